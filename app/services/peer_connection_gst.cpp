@@ -23,6 +23,7 @@
 
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
@@ -106,6 +107,8 @@ QString midOfPayload(const QString &sdp, const QString &kind, int payload)
     return {};
 }
 
+class CaptureFeed;
+
 class GstTrack final : public MediaTrack {
 public:
     GstTrack(QString kind, QString source, bool remote)
@@ -114,12 +117,7 @@ public:
         , m_remote(remote)
     {
     }
-    ~GstTrack() override
-    {
-        const std::lock_guard lock(m_lock);
-        for (GstElement *valve : m_valves)
-            gst_object_unref(valve);
-    }
+    ~GstTrack() override;
 
     QString kind() const override { return m_kind; }
     bool enabled() const override { return m_enabled; }
@@ -128,11 +126,13 @@ public:
         m_enabled = enabled;
         applyValve();
     }
-    void stop() override
-    {
-        m_stopped = true;
-        applyValve();
-    }
+    void stop() override;
+    // The capture runs once, from getUserMedia on, whatever the number of
+    // connections it is sent on.
+    void startCapture(const std::shared_ptr<GstTrack> &self);
+    // The appsrc of a line that sends this track; none gets nothing.
+    void addSink(GstElement *appsrc);
+    void removeSink(GstElement *appsrc);
     qint64 buffersReceived() const override { return m_buffers.load(); }
     QString mid() const override { return m_mid; }
     void setMid(QString mid) { m_mid = std::move(mid); }
@@ -188,6 +188,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<GstElement *> m_valves;
     QImage m_frame;
+    std::unique_ptr<CaptureFeed> m_feed;
 };
 
 // Frames an appsink takes (RGBA) become the track's last frame.
@@ -216,6 +217,147 @@ void showFramesOn(GstElement *appsink, const std::shared_ptr<GstTrack> &track)
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new std::weak_ptr<GstTrack>(track),
                                [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
+}
+
+// The raw form a capture hands its lines: fixed, so that every line's
+// appsrc states it before the first buffer.
+QString rawCapsOf(const QString &kind)
+{
+    return kind == QLatin1String("audio")
+               ? QStringLiteral("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved")
+               : QStringLiteral("video/x-raw,format=I420,width=320,height=240,framerate=24/1,pixel-aspect-ratio=1/1");
+}
+
+// The capture pipeline of one own track: the device, converted to the raw
+// form above, ends in an appsink whose buffers go to the appsrc of every
+// line the track is sent on (a broadcast sends one camera to many
+// viewers; a device opens once); a video capture also feeds the preview.
+class CaptureFeed {
+public:
+    CaptureFeed(const QString &kind, const QString &source, const std::shared_ptr<GstTrack> &track)
+    {
+        const bool video = kind == QLatin1String("video");
+        const QString description =
+            video ? QStringLiteral("%1 ! videoconvert ! videoscale ! videorate ! %2 ! tee name=own "
+                                   "! queue leaky=downstream max-size-buffers=4 ! appsink name=out sync=false "
+                                   "own. ! queue leaky=downstream max-size-buffers=2 ! videoconvert "
+                                   "! video/x-raw,format=RGBA ! appsink name=preview sync=false max-buffers=2 drop=true")
+                        .arg(source, rawCapsOf(kind))
+                  : QStringLiteral("%1 ! audioconvert ! audioresample ! %2 ! appsink name=out sync=false")
+                        .arg(source, rawCapsOf(kind));
+        GError *error = nullptr;
+        m_pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+        if (!m_pipeline || error) {
+            const QString message = error ? QString::fromUtf8(error->message) : QString();
+            g_clear_error(&error);
+            if (m_pipeline)
+                gst_object_unref(m_pipeline);
+            m_pipeline = nullptr;
+            throw std::runtime_error(("NotReadableError: the capture does not start: " + message).toStdString());
+        }
+        if (GstElement *out = gst_bin_get_by_name(GST_BIN(m_pipeline), "out")) {
+            GstAppSinkCallbacks callbacks{};
+            callbacks.new_sample = &CaptureFeed::onSample;
+            gst_app_sink_set_callbacks(GST_APP_SINK(out), &callbacks, this, nullptr);
+            gst_object_unref(out);
+        }
+        if (GstElement *preview = gst_bin_get_by_name(GST_BIN(m_pipeline), "preview")) {
+            showFramesOn(preview, track);
+            gst_object_unref(preview);
+        }
+        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            stop();
+            throw std::runtime_error("NotReadableError: the device does not start");
+        }
+    }
+    ~CaptureFeed() { stop(); }
+
+    void addSink(GstElement *appsrc)
+    {
+        const std::lock_guard lock(m_lock);
+        m_sinks.push_back(GST_ELEMENT(gst_object_ref(appsrc)));
+    }
+    void removeSink(GstElement *appsrc)
+    {
+        const std::lock_guard lock(m_lock);
+        const auto found = std::find(m_sinks.begin(), m_sinks.end(), appsrc);
+        if (found == m_sinks.end())
+            return;
+        gst_object_unref(*found);
+        m_sinks.erase(found);
+    }
+    void stop()
+    {
+        if (m_pipeline) {
+            // Joins the streaming threads: no sample is handed on after it.
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            gst_object_unref(m_pipeline);
+            m_pipeline = nullptr;
+        }
+        const std::lock_guard lock(m_lock);
+        for (GstElement *sink : m_sinks)
+            gst_object_unref(sink);
+        m_sinks.clear();
+    }
+
+private:
+    static GstFlowReturn onSample(GstAppSink *appsink, gpointer data)
+    {
+        auto *feed = static_cast<CaptureFeed *>(data);
+        GstSample *sample = gst_app_sink_pull_sample(appsink);
+        if (!sample)
+            return GST_FLOW_OK;
+        if (GstBuffer *buffer = gst_sample_get_buffer(sample)) {
+            const std::lock_guard lock(feed->m_lock);
+            for (GstElement *sink : feed->m_sinks) {
+                // Each line stamps its copy by its own clock.
+                GstBuffer *copy = gst_buffer_copy(buffer);
+                GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
+                GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+                gst_app_src_push_buffer(GST_APP_SRC(sink), copy);
+            }
+        }
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    }
+
+    GstElement *m_pipeline = nullptr;
+    std::mutex m_lock;
+    std::vector<GstElement *> m_sinks;
+};
+
+GstTrack::~GstTrack()
+{
+    m_feed.reset();
+    const std::lock_guard lock(m_lock);
+    for (GstElement *valve : m_valves)
+        gst_object_unref(valve);
+}
+
+void GstTrack::stop()
+{
+    m_stopped = true;
+    applyValve();
+    if (m_feed)
+        m_feed->stop();
+}
+
+void GstTrack::startCapture(const std::shared_ptr<GstTrack> &self)
+{
+    if (!m_remote && !m_feed)
+        m_feed = std::make_unique<CaptureFeed>(m_kind, m_source, self);
+}
+
+void GstTrack::addSink(GstElement *appsrc)
+{
+    if (m_feed && appsrc)
+        m_feed->addSink(appsrc);
+}
+
+void GstTrack::removeSink(GstElement *appsrc)
+{
+    if (m_feed && appsrc)
+        m_feed->removeSink(appsrc);
 }
 
 class GstStream final : public MediaStream {
@@ -256,6 +398,7 @@ struct SenderLine {
     GstPad *sink = nullptr;
     GstElement *bin = nullptr;
     GstElement *valve = nullptr;
+    GstElement *feed = nullptr;
     std::shared_ptr<GstTrack> track;
     QString kind;
     int payloadType = 0;
@@ -529,18 +672,18 @@ private:
     void attachSource(SenderLine &line, const std::shared_ptr<GstTrack> &own)
     {
         const bool audio = line.kind == QLatin1String("audio");
+        // The track's capture feeds the line through its appsrc.
+        const QString feed = QStringLiteral("appsrc name=in is-live=true format=time do-timestamp=true max-buffers=8 "
+                                            "leaky-type=downstream caps=\"%1\"")
+                                 .arg(rawCapsOf(line.kind));
         const QString description =
-            audio ? QStringLiteral("%1 ! audioconvert ! audioresample ! valve name=valve ! opusenc ! rtpopuspay pt=%2 "
+            audio ? QStringLiteral("%1 ! queue ! audioconvert ! valve name=valve ! opusenc ! rtpopuspay pt=%2 "
                                    "! capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
-                        .arg(own->source())
+                        .arg(feed)
                         .arg(line.payloadType)
-                  // The own picture is shown too: a branch before the valve.
-                  : QStringLiteral("%1 ! videoconvert ! videoscale ! video/x-raw,width=320,height=240 ! tee name=own "
-                                   "! queue ! valve name=valve ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
-                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2 "
-                                   "own. ! queue leaky=downstream max-size-buffers=2 ! videoconvert "
-                                   "! video/x-raw,format=RGBA ! appsink name=preview sync=false max-buffers=2 drop=true")
-                        .arg(own->source())
+                  : QStringLiteral("%1 ! queue ! valve name=valve ! videoconvert ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
+                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2")
+                        .arg(feed)
                         .arg(line.payloadType);
         GError *error = nullptr;
         GstElement *bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
@@ -551,10 +694,7 @@ private:
         }
         line.valve = gst_bin_get_by_name(GST_BIN(bin), "valve");
         own->addValve(line.valve);
-        if (GstElement *preview = gst_bin_get_by_name(GST_BIN(bin), "preview")) {
-            showFramesOn(preview, own);
-            gst_object_unref(preview);
-        }
+        line.feed = gst_bin_get_by_name(GST_BIN(bin), "in");
         gst_bin_add(GST_BIN(m_pipeline), bin);
         GstPad *src = gst_element_get_static_pad(bin, "src");
         const GstPadLinkReturn linked = gst_pad_link(src, line.sink);
@@ -564,10 +704,16 @@ private:
         if (linked != GST_PAD_LINK_OK)
             throw std::runtime_error("the source does not link to the connection");
         gst_element_sync_state_with_parent(bin);
+        own->addSink(line.feed);
     }
 
     void detachSource(SenderLine &line)
     {
+        if (line.track && line.feed)
+            line.track->removeSink(line.feed);
+        if (line.feed)
+            gst_object_unref(line.feed);
+        line.feed = nullptr;
         if (line.track && line.valve)
             line.track->removeValve(line.valve);
         if (line.valve)
@@ -629,6 +775,11 @@ private:
         if (m_webrtc)
             g_signal_handlers_disconnect_by_data(m_webrtc, this);
         for (const std::shared_ptr<SenderLine> &line : m_lines) {
+            if (line->track && line->feed)
+                line->track->removeSink(line->feed);
+            if (line->feed)
+                gst_object_unref(line->feed);
+            line->feed = nullptr;
             if (line->track && line->valve)
                 line->track->removeValve(line->valve);
             if (line->valve)
@@ -850,15 +1001,19 @@ public:
         auto stream = std::make_shared<GstStream>(QStringLiteral("local"));
         const bool audio = constraints.contains("audio") && !(constraints["audio"].is_boolean() && !constraints["audio"]);
         const bool video = constraints.contains("video") && !(constraints["video"].is_boolean() && !constraints["video"]);
+        const auto started = [](QString kind, QString source) {
+            auto track = std::make_shared<GstTrack>(std::move(kind), std::move(source), false);
+            track->startCapture(track);
+            return track;
+        };
         if (audio)
-            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("audio"),
-                                                        capture(m_sources.audio) + voiceProcessing(constraints["audio"]),
-                                                        false));
+            stream->addTrack(
+                started(QStringLiteral("audio"), capture(m_sources.audio) + voiceProcessing(constraints["audio"])));
         const Json screen = video && constraints["video"].is_object() ? constraints["video"] : Json::object();
         if (video && screen.value("screen", false))
-            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("video"), screenCapture(screen), false));
+            stream->addTrack(started(QStringLiteral("video"), screenCapture(screen)));
         else if (video)
-            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("video"), capture(m_sources.video), false));
+            stream->addTrack(started(QStringLiteral("video"), capture(m_sources.video)));
         co_return stream;
     }
     QCoro::Task<MediaStreamPtr> createLocalMediaStream(QString label) override

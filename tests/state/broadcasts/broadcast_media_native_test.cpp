@@ -112,6 +112,10 @@ TEST_F(BroadcastMediaNative, TwoViewersSeeTheHostAndTheCameraComesBackAfterARene
     const QString id = goLive("video");
     ASSERT_FALSE(id.isEmpty());
     ASSERT_TRUE(peerMediaOf(emma()).hasLocalVideo());
+    // The own preview runs on the capture itself, before anyone watches.
+    ASSERT_TRUE(emma().channelBroadcasts().localRenderer());
+    EXPECT_TRUE(processEventsUntil([&] { return !emma().channelBroadcasts().localRenderer()->frame().isNull(); },
+                                   kMediaWaitMs));
     ASSERT_EQ(runTask(state->broadcasts().joinChannelBroadcast(id)), std::nullopt);
     borisDevice = deviceOf(kBoris);
     ASSERT_EQ(runTask(boris().broadcasts().joinChannelBroadcast(id)), std::nullopt);
