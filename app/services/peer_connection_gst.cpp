@@ -1,8 +1,11 @@
 #include "services/peer_connection.h"
 
 // The layer over GStreamer's webrtcbin. One pipeline per peer connection;
-// a local track is a source bin (the capture, a valve, the encoder and the
-// payloader) linked into webrtcbin when it is added; the other party's
+// a local track is a capture pipeline of its own, run once from
+// getUserMedia on; each connection it is sent on gets a line bin (an
+// appsrc the capture feeds, a valve, the encoder and the payloader) on a
+// webrtcbin sink pad, and a replaced track gets a new line bin on the same
+// pad; offers that ask to receive nothing are send-only; the other party's
 // media leave webrtcbin into decodebin and end in a counting fake sink
 // (audio) or an appsink that gives QImages (video). GStreamer calls back
 // on its own threads: every result and event is posted to the UI loop

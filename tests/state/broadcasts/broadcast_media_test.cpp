@@ -367,6 +367,9 @@ TEST_F(BroadcastMediaTest, ScreenWhileSharingSwitchesToAudioAndReportsIt)
     EXPECT_EQ(modeChanges, QStringList{QStringLiteral("audio")});
     EXPECT_FALSE(media->hasLocalVideo());
     EXPECT_FALSE(service->cameraEnabled());
+    // Sound only: the camera switch has nothing to turn on.
+    service->toggleCamera();
+    EXPECT_FALSE(service->cameraEnabled());
 }
 
 TEST_F(BroadcastMediaTest, AScreenShareWithoutAMicrophoneStartsWithVideoOnly)
