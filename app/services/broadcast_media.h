@@ -146,6 +146,8 @@ public:
     virtual std::vector<ChannelBroadcastVideoFeed> videoFeeds(const BroadcastFeedQuery &) const { return {}; }
     // The own preview; none where the media show no picture.
     virtual VideoRenderer *localRenderer() const { return nullptr; }
+    // The users shown as speaking.
+    virtual QSet<QString> activeSpeakers() const { return {}; }
     // The release at the service's disposal (the preview renderer).
     virtual void dispose() {}
 };

@@ -52,6 +52,7 @@ public:
     void resetSpeakerActivity() override { m_speakerActivity.reset(); }
     std::vector<ChannelBroadcastVideoFeed> videoFeeds(const BroadcastFeedQuery &query) const override;
     VideoRenderer *localRenderer() const override { return m_localRenderer.get(); }
+    QSet<QString> activeSpeakers() const override { return m_speakerActivity.activeSpeakers(); }
     void dispose() override;
 
     // ---- read by tests

@@ -85,6 +85,8 @@ public:
     std::vector<ChannelBroadcastVideoFeed> videoFeeds() const;
     // The own preview; none where the media show no picture.
     VideoRenderer *localRenderer() const { return m_media->localRenderer(); }
+    // The users the stage marks as speaking (nothing hears them yet).
+    QSet<QString> activeSpeakers() const { return m_media->activeSpeakers(); }
 
     // ---- what the screens read
     const std::optional<ChannelBroadcast> &currentBroadcast() const { return m_current; }
