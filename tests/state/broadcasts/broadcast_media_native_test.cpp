@@ -126,6 +126,18 @@ TEST_F(BroadcastMediaNative, TwoViewersSeeTheHostAndTheCameraComesBackAfterARene
         << "frames: Анна " << framesShown(anna) << ", Борис " << framesShown(boris().channelBroadcasts());
     EXPECT_EQ(anna.videoFeeds().front().id, kEmmaHost) << "the host's picture, named by the signals' sender";
     EXPECT_EQ(peerMediaOf(emma()).peerCount(), 2u);
+    // Each candidate names its line by the mid its SDP gives the line, not
+    // only by the index webrtcbin reports.
+    int candidates = 0;
+    for (const Json &entry : control.receivedEvents(QStringLiteral("channel_broadcast:signal"))) {
+        if (entry["args"].empty() || readText(entry["args"][0], {"kind"}) != QLatin1String("ice"))
+            continue;
+        const Json &candidate = entry["args"][0]["payload"];
+        ++candidates;
+        EXPECT_FALSE(readText(candidate, {"sdpMid"}).isEmpty()) << candidate.dump();
+        EXPECT_TRUE(candidate["sdpMLineIndex"].is_number_integer()) << candidate.dump();
+    }
+    EXPECT_GT(candidates, 0);
 
     const std::size_t offers = offersOfEmma().size();
     emma().channelBroadcasts().toggleCamera();
