@@ -56,6 +56,19 @@ ChannelBroadcastService::ChannelBroadcastService(Clock &clock, std::unique_ptr<B
                               Json{{"broadcastId", toStd(m_current->id)}, {"toSocketId", toStd(toSocketId)},
                                    {"kind", toStd(kind)}, {"payload", payload}});
     });
+    m_media->attach(BroadcastMediaSession{
+        .generation = [this] { return m_mediaGeneration; },
+        .joined = [this] { return !m_disposed && m_joined; },
+        .publishing = [this] { return m_publishing; },
+        .broadcastId = [this] { return m_current ? m_current->id : QString(); },
+        .fetchIceConfig = [this]() -> QCoro::Task<Json> {
+            if (!m_callbacks.fetchIceConfig)
+                co_return Json::object();
+            auto fetching = m_callbacks.fetchIceConfig();
+            co_return co_await std::move(fetching);
+        },
+        .changed = [this] { notify(); },
+    });
 }
 
 ChannelBroadcastService::~ChannelBroadcastService()
@@ -64,6 +77,7 @@ ChannelBroadcastService::~ChannelBroadcastService()
         dispose();
     *m_alive = false;
     m_media->setSignalSender({});
+    m_media->attach({});
 }
 
 void ChannelBroadcastService::configure(ChannelBroadcastCallbacks callbacks) { m_callbacks = std::move(callbacks); }
@@ -128,6 +142,16 @@ void ChannelBroadcastService::setPublishing(bool publishing)
 {
     m_publishing = publishing;
     notify();
+}
+
+std::vector<ChannelBroadcastVideoFeed> ChannelBroadcastService::videoFeeds() const
+{
+    const QString mode = currentMediaMode();
+    return m_media->videoFeeds(BroadcastFeedQuery{
+        .ownUserId = m_callbacks.ownUserId,
+        .hostId = m_current ? m_current->hostId : QString(),
+        .showOwn = (m_publishing || isBackstage()) && (mode == QLatin1String("screen") || m_cameraEnabled),
+    });
 }
 
 bool ChannelBroadcastService::isHost() const
@@ -347,10 +371,8 @@ void ChannelBroadcastService::onViewerLeft(const Json &payload)
             m_pendingJoinRequestId.reset();
     }
     const QString socketId = readText(payload, {"socketId"});
-    if (!socketId.isEmpty()) {
-        m_socketUsers.remove(socketId);
+    if (!socketId.isEmpty())
         m_media->closePeer(socketId);
-    }
     notify();
 }
 
@@ -365,9 +387,6 @@ void ChannelBroadcastService::onSignal(const Json &payload)
     if (kind != QLatin1String("offer") && kind != QLatin1String("renegotiate") && kind != QLatin1String("answer")
         && kind != QLatin1String("ice"))
         return;
-    const QString userId = readText(payload, {"fromUserId"});
-    if (!userId.isEmpty())
-        m_socketUsers.insert(socketId, userId);
     m_media->onSignal(m_current->id, payload);
 }
 
@@ -400,7 +419,7 @@ void ChannelBroadcastService::enforceMediaPermissions(std::optional<QString> for
     const bool videoForbidden = (mode == QLatin1String("screen") && !permissions.screen)
                                 || (mode == QLatin1String("video") && !permissions.camera);
     if (videoForbidden && !permissions.microphone)
-        m_media->stopLocal();
+        stopLocalMedia();
     else if (videoForbidden)
         spawnIgnoringText(switchLocalMedia(QStringLiteral("audio"), m_mediaGeneration));
     if (!permissions.microphone)
@@ -437,6 +456,7 @@ void ChannelBroadcastService::onGoBackstage(const Json &payload)
     if (!m_current)
         return;
     m_publishing = false;
+    m_media->resetSpeakerActivity();
     spawnDetached(rejoinKeepingMedia(m_current->id));
     notify();
 }

@@ -80,6 +80,13 @@ public:
 
     void configure(ChannelBroadcastCallbacks callbacks);
     BroadcastMedia &media() { return *m_media; }
+    // The stage's pictures (remote ones and the own preview), the host's
+    // first; the renderers stay the media's.
+    std::vector<ChannelBroadcastVideoFeed> videoFeeds() const;
+    // The own preview; none where the media show no picture.
+    VideoRenderer *localRenderer() const { return m_media->localRenderer(); }
+    // The users the stage marks as speaking (nothing hears them yet).
+    QSet<QString> activeSpeakers() const { return m_media->activeSpeakers(); }
 
     // ---- what the screens read
     const std::optional<ChannelBroadcast> &currentBroadcast() const { return m_current; }
@@ -259,8 +266,6 @@ private:
     std::optional<int> m_roundTripMs;
     bool m_disposed = false;
     std::optional<SharedTask<bool>> m_disconnecting;
-    // socket id → user id, for the peers the signals name
-    QHash<QString, QString> m_socketUsers;
 
     // audience
     std::deque<ChannelBroadcastComment> m_comments;

@@ -48,6 +48,8 @@ QString broadcastMediaErrorText(const QString &mediaMode, const QString &failure
     if (mediaMode == QLatin1String("screen")) {
         if (failure.contains(QLatin1String("SCREEN_CAPTURE_PERMISSION_DENIED")))
             return l10n::tr(QStringLiteral("Демонстрация экрана отменена"));
+        if (failure.contains(QLatin1String("MEDIA_PROJECTION_SERVICE_NOT_READY")))
+            return l10n::tr(QStringLiteral("Android не разрешил запустить демонстрацию экрана"));
         return l10n::tr(QStringLiteral("Не удалось начать демонстрацию экрана"));
     }
     if (mediaMode == QLatin1String("audio"))
@@ -122,7 +124,7 @@ QCoro::Task<std::optional<QString>> ChannelBroadcastService::runStart(QString ch
     co_await std::move(capturing);
     if (!*alive || !isCurrent(generation))
         co_return broadcastEnded();
-    m_cameraEnabled = m_media->hasLocalStream() && mediaMode != QLatin1String("audio");
+    m_cameraEnabled = m_media->hasLocalVideo();
     m_muted = false;
     auto asking = emitWithAck(QStringLiteral("channel_broadcast:start"),
                               Json{{"chatId", toStd(chatId)}, {"title", toStd(title)}, {"mediaMode", toStd(mediaMode)}});
@@ -207,7 +209,7 @@ QCoro::Task<std::optional<QString>> ChannelBroadcastService::runJoin(QString bro
             co_await std::move(capturing);
             if (!*alive || !isCurrent(generation))
                 co_return broadcastEnded();
-            m_cameraEnabled = m_media->hasLocalStream() && mode != QLatin1String("audio");
+            m_cameraEnabled = m_media->hasLocalVideo();
         }
     }
     enforceMediaPermissions();
@@ -355,10 +357,13 @@ QCoro::Task<std::optional<QString>> ChannelBroadcastService::switchLocalMedia(QS
     co_await std::move(capturing);
     if (!*alive || !isCurrent(generation))
         co_return std::nullopt;
-    m_cameraEnabled = m_media->hasLocalStream() && mediaMode != QLatin1String("audio");
+    m_cameraEnabled = m_media->hasLocalVideo();
     m_muted = false;
     applyTrackFlags();
     notify();
+    // Every viewer gets the new tracks and a new offer for them.
+    auto resending = m_media->resendToAllPeers();
+    co_await std::move(resending);
     co_return std::nullopt;
 }
 
@@ -369,8 +374,7 @@ QCoro::Task<std::optional<QString>> ChannelBroadcastService::changeMediaMode(QSt
     if (m_busy)
         co_return waitForAction();
     const QString previous = currentMediaMode();
-    const QString target =
-        requested == QLatin1String("screen") && previous == QLatin1String("screen") ? QStringLiteral("audio") : requested;
+    const QString target = resolveMediaModeRequest(requested, previous);
     setBusy(true);
     const std::shared_ptr<bool> alive = m_alive;
     std::optional<QString> result;
@@ -406,8 +410,7 @@ QCoro::Task<std::optional<QString>> ChannelBroadcastService::changeSpeakerMedia(
     if (m_busy)
         co_return waitForAction();
     const QString previous = currentMediaMode();
-    const QString target =
-        requested == QLatin1String("screen") && previous == QLatin1String("screen") ? QStringLiteral("audio") : requested;
+    const QString target = resolveMediaModeRequest(requested, previous);
     const std::shared_ptr<bool> alive = m_alive;
     auto asking = emitAction(QStringLiteral("channel_broadcast:speaker_media"), Json{{"mediaMode", toStd(target)}});
     if (std::optional<QString> refused = co_await std::move(asking))
@@ -451,9 +454,11 @@ void ChannelBroadcastService::toggleMute()
 
 void ChannelBroadcastService::toggleCamera()
 {
-    if (!m_media->hasLocalStream() || currentMediaMode() == QLatin1String("audio"))
+    if (!m_media->hasLocalVideo())
         return;
     m_cameraEnabled = !m_cameraEnabled;
+    if (m_cameraEnabled)
+        m_media->offerToAllPeers();
     applyTrackFlags();
     notify();
 }
@@ -548,7 +553,6 @@ QCoro::Task<bool> ChannelBroadcastService::runDisconnect(bool keepState)
     m_media->stopLocal();
     m_cameraEnabled = false;
     clearAudience();
-    m_socketUsers.clear();
     if (!keepState) {
         m_current.reset();
         cancelClosedPollHide();
@@ -566,6 +570,7 @@ void ChannelBroadcastService::dispose()
     // Set first: nothing the disconnect changes reaches a listener.
     m_disposed = true;
     cancelClosedPollHide();
+    m_media->dispose();
     spawnDetached([](ChannelBroadcastService *self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
         try {
             auto closing = self->disconnect();

@@ -2,8 +2,9 @@
 
 // The thin layer the call media stand on: peer connections, captured
 // streams and their tracks, senders and video renderers. The system layer
-// puts it on GStreamer's webrtcbin (a stream is a source bin, a disabled
-// track a valve, a renderer an appsink); where the platform has no WebRTC
+// puts it on GStreamer's webrtcbin (a track is a capture pipeline that
+// feeds every connection it is sent on, a disabled track a valve, a
+// renderer an appsink); where the platform has no WebRTC
 // library the layer refuses every capture. Every handler is called on the
 // UI loop.
 

@@ -1,8 +1,11 @@
 #include "services/peer_connection.h"
 
 // The layer over GStreamer's webrtcbin. One pipeline per peer connection;
-// a local track is a source bin (the capture, a valve, the encoder and the
-// payloader) linked into webrtcbin when it is added; the other party's
+// a local track is a capture pipeline of its own, run once from
+// getUserMedia on; each connection it is sent on gets a line bin (an
+// appsrc the capture feeds, a valve, the encoder and the payloader) on a
+// webrtcbin sink pad, and a replaced track gets a new line bin on the same
+// pad; offers that ask to receive nothing are send-only; the other party's
 // media leave webrtcbin into decodebin and end in a counting fake sink
 // (audio) or an appsink that gives QImages (video). GStreamer calls back
 // on its own threads: every result and event is posted to the UI loop
@@ -23,6 +26,7 @@
 
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
@@ -106,6 +110,8 @@ QString midOfPayload(const QString &sdp, const QString &kind, int payload)
     return {};
 }
 
+class CaptureFeed;
+
 class GstTrack final : public MediaTrack {
 public:
     GstTrack(QString kind, QString source, bool remote)
@@ -114,7 +120,7 @@ public:
         , m_remote(remote)
     {
     }
-    ~GstTrack() override { setValve(nullptr); }
+    ~GstTrack() override;
 
     QString kind() const override { return m_kind; }
     bool enabled() const override { return m_enabled; }
@@ -123,25 +129,37 @@ public:
         m_enabled = enabled;
         applyValve();
     }
-    void stop() override
-    {
-        m_stopped = true;
-        applyValve();
-    }
+    void stop() override;
+    // The capture runs once, from getUserMedia on, whatever the number of
+    // connections it is sent on.
+    void startCapture(const std::shared_ptr<GstTrack> &self);
+    // The appsrc of a line that sends this track; none gets nothing.
+    void addSink(GstElement *appsrc);
+    void removeSink(GstElement *appsrc);
     qint64 buffersReceived() const override { return m_buffers.load(); }
     QString mid() const override { return m_mid; }
     void setMid(QString mid) { m_mid = std::move(mid); }
 
     const QString &source() const { return m_source; }
     bool remote() const { return m_remote; }
-    void setValve(GstElement *valve)
+    // One valve per connection the track is sent on (a broadcast sends
+    // one track to many): all of them follow the track.
+    void addValve(GstElement *valve)
+    {
+        if (!valve)
+            return;
+        const std::lock_guard lock(m_lock);
+        m_valves.push_back(GST_ELEMENT(gst_object_ref(valve)));
+        g_object_set(valve, "drop", !m_enabled || m_stopped, nullptr);
+    }
+    void removeValve(GstElement *valve)
     {
         const std::lock_guard lock(m_lock);
-        if (m_valve)
-            gst_object_unref(m_valve);
-        m_valve = valve ? GST_ELEMENT(gst_object_ref(valve)) : nullptr;
-        if (m_valve)
-            g_object_set(m_valve, "drop", !m_enabled || m_stopped, nullptr);
+        const auto found = std::find(m_valves.begin(), m_valves.end(), valve);
+        if (found == m_valves.end())
+            return;
+        gst_object_unref(*found);
+        m_valves.erase(found);
     }
     void countBuffer() { m_buffers.fetch_add(1); }
     void setFrame(QImage frame)
@@ -159,8 +177,8 @@ private:
     void applyValve()
     {
         const std::lock_guard lock(m_lock);
-        if (m_valve)
-            g_object_set(m_valve, "drop", !m_enabled || m_stopped, nullptr);
+        for (GstElement *valve : m_valves)
+            g_object_set(valve, "drop", !m_enabled || m_stopped, nullptr);
     }
 
     QString m_kind;
@@ -171,8 +189,9 @@ private:
     bool m_stopped = false;
     std::atomic<qint64> m_buffers{0};
     mutable std::mutex m_lock;
-    GstElement *m_valve = nullptr;
+    std::vector<GstElement *> m_valves;
     QImage m_frame;
+    std::unique_ptr<CaptureFeed> m_feed;
 };
 
 // Frames an appsink takes (RGBA) become the track's last frame.
@@ -201,6 +220,147 @@ void showFramesOn(GstElement *appsink, const std::shared_ptr<GstTrack> &track)
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new std::weak_ptr<GstTrack>(track),
                                [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
+}
+
+// The raw form a capture hands its lines: fixed, so that every line's
+// appsrc states it before the first buffer.
+QString rawCapsOf(const QString &kind)
+{
+    return kind == QLatin1String("audio")
+               ? QStringLiteral("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved")
+               : QStringLiteral("video/x-raw,format=I420,width=320,height=240,framerate=24/1,pixel-aspect-ratio=1/1");
+}
+
+// The capture pipeline of one own track: the device, converted to the raw
+// form above, ends in an appsink whose buffers go to the appsrc of every
+// line the track is sent on (a broadcast sends one camera to many
+// viewers; a device opens once); a video capture also feeds the preview.
+class CaptureFeed {
+public:
+    CaptureFeed(const QString &kind, const QString &source, const std::shared_ptr<GstTrack> &track)
+    {
+        const bool video = kind == QLatin1String("video");
+        const QString description =
+            video ? QStringLiteral("%1 ! videoconvert ! videoscale ! videorate ! %2 ! tee name=own "
+                                   "! queue leaky=downstream max-size-buffers=4 ! appsink name=out sync=false "
+                                   "own. ! queue leaky=downstream max-size-buffers=2 ! videoconvert "
+                                   "! video/x-raw,format=RGBA ! appsink name=preview sync=false max-buffers=2 drop=true")
+                        .arg(source, rawCapsOf(kind))
+                  : QStringLiteral("%1 ! audioconvert ! audioresample ! %2 ! appsink name=out sync=false")
+                        .arg(source, rawCapsOf(kind));
+        GError *error = nullptr;
+        m_pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+        if (!m_pipeline || error) {
+            const QString message = error ? QString::fromUtf8(error->message) : QString();
+            g_clear_error(&error);
+            if (m_pipeline)
+                gst_object_unref(m_pipeline);
+            m_pipeline = nullptr;
+            throw std::runtime_error(("NotReadableError: the capture does not start: " + message).toStdString());
+        }
+        if (GstElement *out = gst_bin_get_by_name(GST_BIN(m_pipeline), "out")) {
+            GstAppSinkCallbacks callbacks{};
+            callbacks.new_sample = &CaptureFeed::onSample;
+            gst_app_sink_set_callbacks(GST_APP_SINK(out), &callbacks, this, nullptr);
+            gst_object_unref(out);
+        }
+        if (GstElement *preview = gst_bin_get_by_name(GST_BIN(m_pipeline), "preview")) {
+            showFramesOn(preview, track);
+            gst_object_unref(preview);
+        }
+        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            stop();
+            throw std::runtime_error("NotReadableError: the device does not start");
+        }
+    }
+    ~CaptureFeed() { stop(); }
+
+    void addSink(GstElement *appsrc)
+    {
+        const std::lock_guard lock(m_lock);
+        m_sinks.push_back(GST_ELEMENT(gst_object_ref(appsrc)));
+    }
+    void removeSink(GstElement *appsrc)
+    {
+        const std::lock_guard lock(m_lock);
+        const auto found = std::find(m_sinks.begin(), m_sinks.end(), appsrc);
+        if (found == m_sinks.end())
+            return;
+        gst_object_unref(*found);
+        m_sinks.erase(found);
+    }
+    void stop()
+    {
+        if (m_pipeline) {
+            // Joins the streaming threads: no sample is handed on after it.
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            gst_object_unref(m_pipeline);
+            m_pipeline = nullptr;
+        }
+        const std::lock_guard lock(m_lock);
+        for (GstElement *sink : m_sinks)
+            gst_object_unref(sink);
+        m_sinks.clear();
+    }
+
+private:
+    static GstFlowReturn onSample(GstAppSink *appsink, gpointer data)
+    {
+        auto *feed = static_cast<CaptureFeed *>(data);
+        GstSample *sample = gst_app_sink_pull_sample(appsink);
+        if (!sample)
+            return GST_FLOW_OK;
+        if (GstBuffer *buffer = gst_sample_get_buffer(sample)) {
+            const std::lock_guard lock(feed->m_lock);
+            for (GstElement *sink : feed->m_sinks) {
+                // Each line stamps its copy by its own clock.
+                GstBuffer *copy = gst_buffer_copy(buffer);
+                GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
+                GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+                gst_app_src_push_buffer(GST_APP_SRC(sink), copy);
+            }
+        }
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    }
+
+    GstElement *m_pipeline = nullptr;
+    std::mutex m_lock;
+    std::vector<GstElement *> m_sinks;
+};
+
+GstTrack::~GstTrack()
+{
+    m_feed.reset();
+    const std::lock_guard lock(m_lock);
+    for (GstElement *valve : m_valves)
+        gst_object_unref(valve);
+}
+
+void GstTrack::stop()
+{
+    m_stopped = true;
+    applyValve();
+    if (m_feed)
+        m_feed->stop();
+}
+
+void GstTrack::startCapture(const std::shared_ptr<GstTrack> &self)
+{
+    if (!m_remote && !m_feed)
+        m_feed = std::make_unique<CaptureFeed>(m_kind, m_source, self);
+}
+
+void GstTrack::addSink(GstElement *appsrc)
+{
+    if (m_feed && appsrc)
+        m_feed->addSink(appsrc);
+}
+
+void GstTrack::removeSink(GstElement *appsrc)
+{
+    if (m_feed && appsrc)
+        m_feed->removeSink(appsrc);
 }
 
 class GstStream final : public MediaStream {
@@ -233,26 +393,34 @@ private:
     std::vector<MediaTrackPtr> m_tracks;
 };
 
+// One own media line of a connection: webrtcbin's sink pad and the source
+// bin of the track sent on it. A replaced track gets a bin of its own on the
+// same pad, so the line and its payload type stay (webrtcbin has no
+// replaceTrack of its own).
+struct SenderLine {
+    GstPad *sink = nullptr;
+    GstElement *bin = nullptr;
+    GstElement *valve = nullptr;
+    GstElement *feed = nullptr;
+    std::shared_ptr<GstTrack> track;
+    QString kind;
+    int payloadType = 0;
+};
+
+class GstPeerConnection;
+
 class GstSender final : public RtpSender {
 public:
-    explicit GstSender(std::shared_ptr<GstTrack> track)
-        : m_track(std::move(track))
+    GstSender(std::weak_ptr<GstPeerConnection> connection, std::shared_ptr<SenderLine> line)
+        : m_connection(std::move(connection))
+        , m_line(std::move(line))
     {
     }
-    QCoro::Task<> replaceTrack(MediaTrackPtr track) override
-    {
-        // The source bin stays linked: a track taken away closes its valve,
-        // the same track given back opens it.
-        if (!track) {
-            m_track->setEnabled(false);
-        } else if (track != m_track) {
-            throw std::runtime_error("a sender carries the track it was made with");
-        }
-        co_return;
-    }
+    QCoro::Task<> replaceTrack(MediaTrackPtr track) override;
 
 private:
-    std::shared_ptr<GstTrack> m_track;
+    std::weak_ptr<GstPeerConnection> m_connection;
+    std::shared_ptr<SenderLine> m_line;
 };
 
 struct PromiseReply {
@@ -294,8 +462,12 @@ public:
 
     void setHandlers(Handlers handlers) override { m_handlers = std::move(handlers); }
 
-    QCoro::Task<SessionDescription> createOffer(Json) override
+    QCoro::Task<SessionDescription> createOffer(Json constraints) override
     {
+        // Asked to receive nothing: every own line is offered send-only.
+        if (m_webrtc && constraints.is_object() && constraints.value("offerToReceiveAudio", Json()) == Json(false)
+            && constraints.value("offerToReceiveVideo", Json()) == Json(false))
+            sendOnly();
         auto waiting = promised("create-offer", nullptr, "offer");
         co_return co_await std::move(waiting);
     }
@@ -307,10 +479,17 @@ public:
     QCoro::Task<> setLocalDescription(SessionDescription description) override
     {
         GstWebRTCSessionDescription *desc = toGst(description);
+        // Known before gathering starts: a candidate names its line's mid.
+        const QString before = m_localSdp;
+        m_localSdp = description.sdp;
         auto waiting = promised("set-local-description", desc, nullptr);
         gst_webrtc_session_description_free(desc);
-        co_await std::move(waiting);
-        m_localSdp = description.sdp;
+        try {
+            co_await std::move(waiting);
+        } catch (...) {
+            m_localSdp = before;
+            throw;
+        }
     }
     QCoro::Task<> setRemoteDescription(SessionDescription description) override
     {
@@ -341,52 +520,35 @@ public:
         if (!own || !m_webrtc)
             throw std::runtime_error("not a track of this layer");
         const bool audio = own->kind() == QLatin1String("audio");
+        auto line = std::make_shared<SenderLine>();
+        line->kind = own->kind();
         // A second video line (a screen beside a camera) takes a payload
         // type of its own, so that the other side tells the lines apart.
-        const int pt = !audio && m_videoLines > 0
-                           ? 100 + m_videoLines
-                           : payloadTypeOf(m_remoteSdp, audio ? QStringLiteral("opus") : QStringLiteral("VP8"))
-                                 .value_or(audio ? 111 : 97);
-        const QString description =
-            audio ? QStringLiteral("%1 ! audioconvert ! audioresample ! valve name=valve ! opusenc ! rtpopuspay pt=%2 "
-                                   "! capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
-                        .arg(own->source())
-                        .arg(pt)
-                  // The own picture is shown too: a branch before the valve.
-                  : QStringLiteral("%1 ! videoconvert ! videoscale ! video/x-raw,width=320,height=240 ! tee name=own "
-                                   "! queue ! valve name=valve ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
-                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2 "
-                                   "own. ! queue leaky=downstream max-size-buffers=2 ! videoconvert "
-                                   "! video/x-raw,format=RGBA ! appsink name=preview sync=false max-buffers=2 drop=true")
-                        .arg(own->source())
-                        .arg(pt);
-        GError *error = nullptr;
-        GstElement *bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
-        if (!bin) {
-            const QString message = error ? QString::fromUtf8(error->message) : QString();
-            g_clear_error(&error);
-            throw std::runtime_error(("the source does not start: " + message).toStdString());
-        }
-        GstElement *valve = gst_bin_get_by_name(GST_BIN(bin), "valve");
-        own->setValve(valve);
-        if (valve)
-            gst_object_unref(valve);
-        if (GstElement *preview = gst_bin_get_by_name(GST_BIN(bin), "preview")) {
-            showFramesOn(preview, own);
-            gst_object_unref(preview);
-        }
-        gst_bin_add(GST_BIN(m_pipeline), bin);
-        GstPad *src = gst_element_get_static_pad(bin, "src");
-        GstPad *sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
-        const GstPadLinkReturn linked = gst_pad_link(src, sink);
-        gst_object_unref(src);
-        gst_object_unref(sink);
-        if (linked != GST_PAD_LINK_OK)
-            throw std::runtime_error("the source does not link to the connection");
-        gst_element_sync_state_with_parent(bin);
+        line->payloadType = !audio && m_videoLines > 0
+                                ? 100 + m_videoLines
+                                : payloadTypeOf(m_remoteSdp, audio ? QStringLiteral("opus") : QStringLiteral("VP8"))
+                                      .value_or(audio ? 111 : 97);
+        line->sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
+        if (!line->sink)
+            throw std::runtime_error("the connection takes no more lines");
+        m_lines.push_back(line);
+        attachSource(*line, own);
         if (!audio)
             ++m_videoLines;
-        co_return std::make_shared<GstSender>(own);
+        co_return std::make_shared<GstSender>(weak_from_this(), line);
+    }
+    // The line sends `track` from now on; none stops sending on it.
+    void replaceSource(SenderLine &line, const std::shared_ptr<GstTrack> &track)
+    {
+        if (!m_webrtc)
+            return;
+        if (track && track->kind() != line.kind)
+            throw std::runtime_error("a line carries one kind of media");
+        if (track == line.track && line.bin)
+            return;
+        detachSource(line);
+        if (track)
+            attachSource(line, track);
     }
     QCoro::Task<> addCandidate(IceCandidateValue candidate) override
     {
@@ -509,6 +671,84 @@ private:
         }
     }
 
+    // The bin of a track's capture, encoder and payloader on the line's pad.
+    void attachSource(SenderLine &line, const std::shared_ptr<GstTrack> &own)
+    {
+        const bool audio = line.kind == QLatin1String("audio");
+        // The track's capture feeds the line through its appsrc.
+        const QString feed = QStringLiteral("appsrc name=in is-live=true format=time do-timestamp=true max-buffers=8 "
+                                            "leaky-type=downstream caps=\"%1\"")
+                                 .arg(rawCapsOf(line.kind));
+        const QString description =
+            audio ? QStringLiteral("%1 ! queue ! audioconvert ! valve name=valve ! opusenc ! rtpopuspay pt=%2 "
+                                   "! capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
+                        .arg(feed)
+                        .arg(line.payloadType)
+                  : QStringLiteral("%1 ! queue ! valve name=valve ! videoconvert ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
+                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2")
+                        .arg(feed)
+                        .arg(line.payloadType);
+        GError *error = nullptr;
+        GstElement *bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+        if (!bin) {
+            const QString message = error ? QString::fromUtf8(error->message) : QString();
+            g_clear_error(&error);
+            throw std::runtime_error(("the source does not start: " + message).toStdString());
+        }
+        line.valve = gst_bin_get_by_name(GST_BIN(bin), "valve");
+        own->addValve(line.valve);
+        line.feed = gst_bin_get_by_name(GST_BIN(bin), "in");
+        gst_bin_add(GST_BIN(m_pipeline), bin);
+        GstPad *src = gst_element_get_static_pad(bin, "src");
+        const GstPadLinkReturn linked = gst_pad_link(src, line.sink);
+        gst_object_unref(src);
+        line.bin = bin;
+        line.track = own;
+        if (linked != GST_PAD_LINK_OK)
+            throw std::runtime_error("the source does not link to the connection");
+        gst_element_sync_state_with_parent(bin);
+        own->addSink(line.feed);
+    }
+
+    void detachSource(SenderLine &line)
+    {
+        if (line.track && line.feed)
+            line.track->removeSink(line.feed);
+        if (line.feed)
+            gst_object_unref(line.feed);
+        line.feed = nullptr;
+        if (line.track && line.valve)
+            line.track->removeValve(line.valve);
+        if (line.valve)
+            gst_object_unref(line.valve);
+        line.valve = nullptr;
+        if (line.bin) {
+            GstPad *src = gst_element_get_static_pad(line.bin, "src");
+            if (src && line.sink)
+                gst_pad_unlink(src, line.sink);
+            if (src)
+                gst_object_unref(src);
+            gst_element_set_state(line.bin, GST_STATE_NULL);
+            if (m_pipeline)
+                gst_bin_remove(GST_BIN(m_pipeline), line.bin);
+        }
+        line.bin = nullptr;
+        line.track.reset();
+    }
+
+    void sendOnly()
+    {
+        GArray *transceivers = nullptr;
+        g_signal_emit_by_name(m_webrtc, "get-transceivers", &transceivers);
+        if (!transceivers)
+            return;
+        for (guint i = 0; i < transceivers->len; ++i) {
+            GstWebRTCRTPTransceiver *transceiver = g_array_index(transceivers, GstWebRTCRTPTransceiver *, i);
+            g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
+        }
+        g_array_unref(transceivers);
+    }
+
     void restrictToLoopback()
     {
         GstWebRTCICE *ice = nullptr;
@@ -537,6 +777,24 @@ private:
         }
         if (m_webrtc)
             g_signal_handlers_disconnect_by_data(m_webrtc, this);
+        for (const std::shared_ptr<SenderLine> &line : m_lines) {
+            if (line->track && line->feed)
+                line->track->removeSink(line->feed);
+            if (line->feed)
+                gst_object_unref(line->feed);
+            line->feed = nullptr;
+            if (line->track && line->valve)
+                line->track->removeValve(line->valve);
+            if (line->valve)
+                gst_object_unref(line->valve);
+            line->valve = nullptr;
+            line->bin = nullptr;
+            line->track.reset();
+            if (line->sink)
+                gst_object_unref(line->sink);
+            line->sink = nullptr;
+        }
+        m_lines.clear();
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         gst_object_unref(m_pipeline);
         m_pipeline = nullptr;
@@ -692,10 +950,21 @@ private:
     Handlers m_handlers;
     QString m_state = QStringLiteral("new");
     int m_videoLines = 0;
+    std::vector<std::shared_ptr<SenderLine>> m_lines;
     QString m_localSdp;
     QString m_remoteSdp;
     std::shared_ptr<GstStream> m_remote = std::make_shared<GstStream>(QStringLiteral("remote"));
 };
+
+QCoro::Task<> GstSender::replaceTrack(MediaTrackPtr track)
+{
+    auto own = std::dynamic_pointer_cast<GstTrack>(track);
+    if (track && !own)
+        throw std::runtime_error("not a track of this layer");
+    if (const std::shared_ptr<GstPeerConnection> connection = m_connection.lock())
+        connection->replaceSource(*m_line, own);
+    co_return;
+}
 
 class GstRenderer final : public VideoRenderer {
 public:
@@ -735,13 +1004,19 @@ public:
         auto stream = std::make_shared<GstStream>(QStringLiteral("local"));
         const bool audio = constraints.contains("audio") && !(constraints["audio"].is_boolean() && !constraints["audio"]);
         const bool video = constraints.contains("video") && !(constraints["video"].is_boolean() && !constraints["video"]);
+        const auto started = [](QString kind, QString source) {
+            auto track = std::make_shared<GstTrack>(std::move(kind), std::move(source), false);
+            track->startCapture(track);
+            return track;
+        };
         if (audio)
-            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("audio"), capture(m_sources.audio), false));
+            stream->addTrack(
+                started(QStringLiteral("audio"), capture(m_sources.audio) + voiceProcessing(constraints["audio"])));
         const Json screen = video && constraints["video"].is_object() ? constraints["video"] : Json::object();
         if (video && screen.value("screen", false))
-            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("video"), screenCapture(screen), false));
+            stream->addTrack(started(QStringLiteral("video"), screenCapture(screen)));
         else if (video)
-            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("video"), capture(m_sources.video), false));
+            stream->addTrack(started(QStringLiteral("video"), capture(m_sources.video)));
         co_return stream;
     }
     QCoro::Task<MediaStreamPtr> createLocalMediaStream(QString label) override
@@ -767,6 +1042,25 @@ private:
         if (element.endsWith(QLatin1String("testsrc")))
             return source + QStringLiteral(" is-live=true");
         return source;
+    }
+
+    // Noise suppression and gain control asked for: webrtcdsp after the
+    // capture. Its echo canceller needs the played sound through an echo
+    // probe, and this layer plays none, so it stays off.
+    static QString voiceProcessing(const Json &constraints)
+    {
+        const bool suppress = constraints.is_object() && constraints.value("noiseSuppression", false) == true;
+        const bool gain = constraints.is_object() && constraints.value("autoGainControl", false) == true;
+        if (!suppress && !gain)
+            return {};
+        GstElementFactory *factory = gst_element_factory_find("webrtcdsp");
+        if (!factory)
+            return {};
+        gst_object_unref(factory);
+        return QStringLiteral(" ! audioconvert ! audioresample ! audio/x-raw,rate=48000 ! webrtcdsp echo-cancel=false "
+                              "noise-suppression=%1 gain-control=%2")
+            .arg(suppress ? QStringLiteral("true") : QStringLiteral("false"),
+                 gain ? QStringLiteral("true") : QStringLiteral("false"));
     }
 
     // A window's id is a number the picker gave; anything else (or none)

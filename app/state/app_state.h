@@ -132,7 +132,8 @@ struct AppStateDeps {
     std::function<std::unique_ptr<PeerConnectionFactory>()> peerConnections = {};
     // The rooms of the group calls; none takes the build's own room client.
     GroupCallRoomFactory groupCallRooms = {};
-    // The media of channel broadcasts; null: none (no capture, no peers).
+    // The media of channel broadcasts; null: their peers over the
+    // platform's layer (`peerConnections`, else over `callCapture`).
     std::function<std::unique_ptr<BroadcastMedia>()> broadcastMedia = {};
     // Told each construction and disposal step by name (diagnostics).
     std::function<void(const QString &step)> trace = {};

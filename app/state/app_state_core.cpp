@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "state/activity/activity_state.h"
+#include "services/broadcast_peer_media.h"
 #include "state/broadcasts/broadcasts_state.h"
 #include "state/calls/calls_state.h"
 #include "state/stories/stories_standin.h"
@@ -83,8 +84,22 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
         m_webRtc = std::make_unique<WebRTCService>(m_deps.clock, m_deps.callIce.defaultIceServers,
             m_deps.peerConnections ? m_deps.peerConnections() : makeSystemPeerConnectionFactory(capture));
     }
-    m_channelBroadcasts = std::make_unique<ChannelBroadcastService>(
-        m_deps.clock, m_deps.broadcastMedia ? m_deps.broadcastMedia() : std::unique_ptr<BroadcastMedia>());
+    {
+        std::unique_ptr<BroadcastMedia> media;
+        if (m_deps.broadcastMedia) {
+            media = m_deps.broadcastMedia();
+        } else {
+            // The broadcast's own connections over the same layer and
+            // devices as calls.
+            CaptureSources capture = m_deps.callCapture;
+            capture.loopbackOnly = capture.loopbackOnly || m_deps.callIce.loopbackOnly;
+            media = std::make_unique<BroadcastPeerMedia>(
+                m_deps.peerConnections ? std::shared_ptr<PeerConnectionFactory>(m_deps.peerConnections())
+                                       : std::shared_ptr<PeerConnectionFactory>(makeSystemPeerConnectionFactory(capture)),
+                BroadcastPeerMediaSettings{.fallbackIceServers = m_deps.callIce.defaultIceServers});
+        }
+        m_channelBroadcasts = std::make_unique<ChannelBroadcastService>(m_deps.clock, std::move(media));
+    }
     {
         GroupCallRoomFactory rooms = m_deps.groupCallRooms;
         if (!rooms) {

@@ -234,7 +234,7 @@ protected:
                                QStringLiteral("videotestsrc pattern=ball")};
     // The rooms of group calls; none: the build's own.
     GroupCallRoomFactory groupCallRooms;
-    // The media of broadcasts; none: no capture, no peers.
+    // The media of broadcasts; none: the state's own over the test sources.
     std::function<std::unique_ptr<BroadcastMedia>()> broadcastMedia;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
