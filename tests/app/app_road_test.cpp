@@ -14,6 +14,7 @@
 #include "app/road_m57.h"
 #include "app/road_m48.h"
 #include "app/road_group_calls.h"
+#include "app/road_broadcast_screen.h"
 #include "app/road_m60.h"
 #include "app/road_m82.h"
 #include "app/road_m83.h"
@@ -1284,7 +1285,8 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
-                    groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad}))
+                    groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
+                    broadcastScreenRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);

@@ -2,6 +2,7 @@
 
 #include "ui/widgets/account_status_badge.h"
 #include "ui/group_call/group_call_screen.h"
+#include "ui/broadcasts/broadcast_screen.h"
 
 #include "ui/widgets/auto_delete_timer_sheet.h"
 
@@ -480,8 +481,7 @@ ChatHeader::ChatHeader(AppState &state, ChatHeaderActions actions, QWidget *pare
     });
     m_broadcast = headerButton(l10n::tr(QStringLiteral("Начать трансляцию")));
     m_broadcast->setObjectName(QStringLiteral("chat-header-broadcast"));
-    connect(m_broadcast, &QToolButton::clicked, this,
-            [this] { openPlaceholder(QStringLiteral("ChannelBroadcastScreen"), l10n::tr(QStringLiteral("Трансляция"))); });
+    connect(m_broadcast, &QToolButton::clicked, this, &ChatHeader::openBroadcast);
     m_groupCall = headerButton(l10n::tr(QStringLiteral("Групповой звонок")));
     m_groupCall->setObjectName(QStringLiteral("chat-header-group-call"));
     connect(m_groupCall, &QToolButton::clicked, this, &ChatHeader::openGroupCall);
@@ -948,7 +948,7 @@ QCoro::Task<> ChatHeader::chooseMenuItem(QString value)
     } else if (value == u"gift") {
         openPlaceholder(QStringLiteral("PersonGiftsScreen"), l10n::tr(QStringLiteral("Сделать подарок")));
     } else if (value == u"broadcast") {
-        openPlaceholder(QStringLiteral("ChannelBroadcastScreen"), l10n::tr(QStringLiteral("Трансляция")));
+        openBroadcast();
     } else if (value == u"group_call") {
         openGroupCall();
     } else if (value == u"clear") {
@@ -959,6 +959,17 @@ QCoro::Task<> ChatHeader::chooseMenuItem(QString value)
 void ChatHeader::openGroupCall()
 {
     spawnDetached(startOrEnterGroupCall(QPointer<QWidget>(this), m_state, m_inputs.chatId));
+}
+
+void ChatHeader::openBroadcast()
+{
+    // The set-up sheet is not built yet: its stand-in opens when the
+    // channel has no live broadcast.
+    const QPointer<ChatHeader> self(this);
+    spawnDetached(openChannelBroadcastForChat(QPointer<QWidget>(this), m_state, m_inputs.chatId, [self] {
+        if (self)
+            self->openPlaceholder(QStringLiteral("ChannelBroadcastSetupSheet"), l10n::tr(QStringLiteral("Новая трансляция")));
+    }));
 }
 
 void ChatHeader::openPlaceholder(const QString &name, const QString &title)

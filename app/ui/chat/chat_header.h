@@ -237,6 +237,8 @@ private:
     void openPlaceholder(const QString &name, const QString &title);
     // Starts the group's call unless one runs, then opens its screen.
     void openGroupCall();
+    // The channel's live broadcast, or the set-up for an administrator.
+    void openBroadcast();
     QCoro::Task<> clearHistory();
 
     AppState &m_state;

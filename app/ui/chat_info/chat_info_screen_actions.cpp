@@ -7,6 +7,7 @@
 #include "ui/chat_info/chat_info_screen.h"
 #include "theme/media_settings.h"
 #include "ui/group_call/group_call_screen.h"
+#include "ui/broadcasts/broadcast_screen.h"
 #include "ui/chat_info/chat_media_screen.h"
 
 #include "l10n/tr.h"
@@ -282,8 +283,8 @@ QCoro::Task<> ChatInfoScreen::openBroadcast()
         openStandIn(QStringLiteral("ChannelBroadcastSetupSheet"), l10n::tr(QStringLiteral("Эфир")));
         co_return;
     }
-    qCInfo(lcChatInfoActions).noquote() << "broadcast page asked for (not built yet):" << m_chatId;
-    openStandIn(QStringLiteral("ChannelBroadcastScreen"), l10n::tr(QStringLiteral("Трансляция")));
+    auto opening = openChannelBroadcastScreen(this, state, m_chatId, live->id);
+    co_await std::move(opening);
 }
 
 void ChatInfoScreen::openStandIn(const QString &name, const QString &title)
