@@ -9,7 +9,6 @@
 #include "ui/broadcasts/broadcast_screen.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_header.h"
-#include "ui/layout/overlay_host.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QToolButton>
@@ -98,12 +97,10 @@ void broadcastScreenRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     ASSERT_TRUE(controls);
     ASSERT_TRUE(clickWidget(person, controls->control(QStringLiteral("Ещё")), "Ещё"));
     QAbstractButton *leaveRow = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        OverlayHost *host = OverlayHost::of(&window);
-        OverlayLayer *top = host ? host->topLayer() : nullptr;
-        leaveRow = top ? top->findChild<QAbstractButton *>(broadcastMoreActionName(BroadcastMoreAction::leave)) : nullptr;
-        return leaveRow && pageSettled(top);
-    })) << "the Ещё sheet has no leave row";
+    const QString leaveName = broadcastMoreActionName(BroadcastMoreAction::leave);
+    ASSERT_TRUE(processEventsUntil([&] { return (leaveRow = visibleOne<QAbstractButton>(window, leaveName)) != nullptr; }))
+        << "the Ещё sheet has no leave row";
+    person.shoot(QStringLiteral("m92_broadcast_more_sheet"));
     ASSERT_TRUE(clickWidget(person, leaveRow, "Выйти из эфира"));
     ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "leaving kept the page open";
     EXPECT_TRUE(processEventsUntil([&] { return !service.joined(); })) << "the leave left Анна in the broadcast";

@@ -261,7 +261,7 @@ ChannelBroadcastPrimaryControls::ChannelBroadcastPrimaryControls(BroadcastContro
     auto *surface = new VelminaGlassSurface(look);
     surface->setObjectName(QStringLiteral("broadcast-controls-surface"));
     auto *inner = new QHBoxLayout(surface);
-    inner->setContentsMargins(12, 10, 12, 14);
+    inner->setContentsMargins(4, 10, 4, 14);
     m_layout = new VelminaCallControlsLayout(minimumItemWidth());
     for (const BroadcastPrimaryControlModel &model : broadcastPrimaryControlModels(m_inputs)) {
         auto *control = new BroadcastPrimaryControl(model);

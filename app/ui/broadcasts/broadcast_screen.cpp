@@ -118,7 +118,9 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill());
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        painter.setPen(Qt::white);
+        // The letters keep their contrast on the lighter danger red of a
+        // dark theme.
+        painter.setPen(fill().lightnessF() > 0.6 ? QColor(0x1a, 0x12, 0x12) : QColor(Qt::white));
         painter.setFont(sizedFont(this, 11, 900));
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("LIVE"));
     }
@@ -216,7 +218,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(sizedFont(this, 13, 600));
-        return {std::min(200, 16 + (m_muted ? 26 : 0) + metrics.horizontalAdvance(text()) + 16), 48};
+        return {std::min(260, 16 + (m_muted ? 26 : 0) + metrics.horizontalAdvance(text()) + 20), 48};
     }
 
 protected:
@@ -704,22 +706,27 @@ void ChannelBroadcastScreen::buildRows(const BroadcastUiSnapshot &snapshot)
 
     // 2. The user is invited on stage.
     if (service.hasPendingInvite()) {
-        auto *content = new QHBoxLayout;
+        auto *content = new QVBoxLayout;
         content->setSpacing(8);
-        auto *text = new OneLine(l10n::tr(QStringLiteral("Вас приглашают выступить")), 14, 600, mainText,
-                                 "broadcast-invite-text");
-        content->addWidget(text, 1);
+        auto *text = centredLabel(l10n::tr(QStringLiteral("Вас приглашают выступить")), [](const QWidget *w) {
+            return themeOf(w).textTheme.titleSmall.withWeight(600).withColor(VelminaColors::of(w).textMain);
+        }, Qt::AlignLeft | Qt::AlignTop);
+        text->setObjectName(QStringLiteral("broadcast-invite-text"));
+        content->addWidget(text);
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        buttons->addStretch(1);
         ChannelBroadcastService *svc = &service;
         auto *decline = new VelminaDialogAction({l10n::tr(QStringLiteral("Отклонить")), [svc] {
                                                      spawnDetached(svc->declineInvite());
                                                  }});
         decline->setObjectName(QStringLiteral("broadcast-invite-decline"));
-        content->addWidget(decline);
-        auto *accept = new VelminaDialogAction({l10n::tr(QStringLiteral("Принять")), [this] {
-                                                    spawnDetached(acceptInvite());
-                                                }, true});
+        buttons->addWidget(decline);
+        auto *accept = new VelminaFilledButton(l10n::tr(QStringLiteral("Принять")), [this] { spawnDetached(acceptInvite()); });
+        accept->setMetrics({.minHeight = 40, .iconSize = 18, .horizontalPadding = 20});
         accept->setObjectName(QStringLiteral("broadcast-invite-accept"));
-        content->addWidget(accept);
+        buttons->addWidget(accept);
+        content->addLayout(buttons);
         padded(glassCard("broadcast-stage-invitation", content));
     }
 
