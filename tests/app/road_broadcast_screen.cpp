@@ -5,12 +5,16 @@
 #include "services/channel_broadcast_service.h"
 #include "state/app_state.h"
 #include "support/test_support.h"
+#include "ui/broadcasts/broadcast_comment_composer.h"
 #include "ui/broadcasts/broadcast_controls_bar.h"
+#include "ui/broadcasts/broadcast_live_overlays.h"
 #include "ui/broadcasts/broadcast_screen.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_header.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -70,7 +74,11 @@ void broadcastScreenRoad(PersonAtWindow &person, QWidget &window, AppState &stat
                                 {"hostId", kBroadcastHost.toStdString()}, {"title", "Вечерний эфир"},
                                 {"mediaMode", "audio"}, {"status", "live"}, {"viewerCount", 0},
                                 {"host", Json{{"_id", kBroadcastHost.toStdString()}, {"username", "Emma Clarke"}}},
-                                {"commentsEnabled", true}, {"joinRequestMode", "popup"}}})}}));
+                                {"speakers", Json::array()}, {"commentsEnabled", true}, {"joinRequestMode", "popup"},
+                                {"paused", false}, {"videoHidden", false}, {"audioMuted", false},
+                                {"questions", Json::array()}, {"activePoll", nullptr}, {"commentBans", Json::array()},
+                                {"guestPermissions", Json{{"microphone", true}, {"camera", false}, {"screen", false}}},
+                                {"pinnedOverlay", nullptr}}})}}));
 
     ChatDetailScreen *chat = openChatFromList(person, window, channelId);
     ASSERT_TRUE(chat) << "the channel did not open";
@@ -82,6 +90,42 @@ void broadcastScreenRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     EXPECT_EQ(service.currentBroadcast()->id, kBroadcastId);
     EXPECT_TRUE(service.screenVisible());
     person.shoot(QStringLiteral("m92_broadcast_screen"));
+
+    // A comment: "Комментарии" opens the composer, Enter sends, and the
+    // server's comment floats over the stage.
+    ASSERT_TRUE(clickWidget(person, shown->controls()->control(QStringLiteral("Комментарии")), "Комментарии"));
+    ChannelBroadcastCommentComposer *composer = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return shown && (composer = shown->composer()) && composer->isVisible(); }))
+        << "no comment composer";
+    ASSERT_TRUE(clickWidget(person, composer->field(), "the comment field"));
+    const QString said = QStringLiteral("Привет из Velmina!");
+    person.type(said);
+    person.press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (const ChannelBroadcastComment &comment : service.comments())
+            if (comment.text == said)
+                return shown && shown->commentOverlay() && !shown->commentOverlay()->capsules().isEmpty();
+        return false;
+    })) << "the comment did not come back over the stage: field \"" << composer->field()->text().toStdString()
+        << "\", error \"" << composer->error().value_or(QString()).toStdString() << "\", "
+        << service.comments().size() << " comments, sending " << composer->sending() << ", focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+    EXPECT_TRUE(processEventsUntil([&] { return composer->field()->text().isEmpty() && !composer->sending(); }))
+        << "the sent comment stayed in the field";
+    ASSERT_TRUE(clickWidget(person, composer->closeButton(), "Свернуть комментарии"));
+    ASSERT_TRUE(processEventsUntil([&] { return shown && shown->controls() && shown->controls()->isVisible(); }));
+
+    // A reaction: "Реакция" opens the sheet, a tap sends one.
+    ASSERT_TRUE(clickWidget(person, shown->controls()->control(QStringLiteral("Реакция")), "Реакция"));
+    QAbstractButton *heart = nullptr;
+    const QString heartName = QStringLiteral("broadcast-reaction-") + channelBroadcastReactionEmojis().first();
+    ASSERT_TRUE(processEventsUntil([&] { return (heart = visibleOne<QAbstractButton>(window, heartName)) != nullptr; }))
+        << "no reactions sheet";
+    person.shoot(QStringLiteral("m92_broadcast_reactions_sheet"));
+    ASSERT_TRUE(clickWidget(person, heart, "the first reaction"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !service.reactions().empty() && shown && !shown->reactionOverlay()->kept().empty();
+    })) << "the reaction did not float up";
+    person.shoot(QStringLiteral("m92_broadcast_comment_and_reaction"));
 
     // "Назад": the page goes, Анна stays in the broadcast.
     ASSERT_TRUE(clickWidget(person, newestChild<QWidget>(shown, QStringLiteral("broadcast-back")), "Назад"));

@@ -9,8 +9,11 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/broadcasts/broadcast_comment_composer.h"
 #include "ui/broadcasts/broadcast_end_dialog.h"
+#include "ui/broadcasts/broadcast_live_overlays.h"
 #include "ui/broadcasts/broadcast_screen_glyphs.h"
+#include "ui/broadcasts/broadcast_stage.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/overlay_host.h"
@@ -280,7 +283,7 @@ protected:
 // The stage and what floats over it, placed by hand as a stack.
 class BroadcastStageArea final : public QWidget {
 public:
-    BroadcastStageArea() { setObjectName(QStringLiteral("broadcast-stage-area")); }
+    explicit BroadcastStageArea(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("broadcast-stage-area")); }
     QWidget *stage = nullptr;
     QWidget *comments = nullptr;
     QWidget *reactions = nullptr;
@@ -550,6 +553,12 @@ void ChannelBroadcastScreen::rebuild()
     const BroadcastUiSnapshot snapshot = m_deps.state.broadcasts().broadcastUiSnapshot(chatId(), broadcastId());
     m_last = snapshot;
     closeWhenFinished();
+    // What lives across builds leaves the column before it is emptied.
+    for (QWidget *kept : {static_cast<QWidget *>(m_stageArea), m_composerRow.data()})
+        if (kept) {
+            m_column->removeWidget(kept);
+            kept->hide();
+        }
     clearLayoutLater(m_column, LayoutClear::markGone);
     m_controls = nullptr;
     // The snapshot, not the state's own view of the service: the first
@@ -573,9 +582,13 @@ void ChannelBroadcastScreen::rebuild()
     }
     m_view = View::live;
     m_column->addWidget(buildHeader(snapshot));
-    m_column->addWidget(buildStage(snapshot), 1);
+    QWidget *stage = buildStage(snapshot);
+    m_column->addWidget(stage, 1);
+    stage->show();
     buildRows(snapshot);
-    m_column->addWidget(buildBottomBar(snapshot));
+    QWidget *bottom = buildBottomBar(snapshot);
+    m_column->addWidget(bottom);
+    bottom->show();
 }
 
 QWidget *ChannelBroadcastScreen::buildHeader(const BroadcastUiSnapshot &snapshot)
@@ -652,33 +665,83 @@ QWidget *ChannelBroadcastScreen::buildHeader(const BroadcastUiSnapshot &snapshot
 
 QWidget *ChannelBroadcastScreen::buildStage(const BroadcastUiSnapshot &snapshot)
 {
+    // The stage and its overlays live as long as the page: the stage keeps
+    // its renderers and rebuilds on its own narrower snapshot, and each
+    // floating reaction keeps its run across the page's builds.
+    AppState &state = m_deps.state;
+    ChannelBroadcastService &service = state.channelBroadcasts();
     const ChannelBroadcast &b = *snapshot.currentBroadcast;
-    auto *area = new BroadcastStageArea;
-    area->stage = new PartPlaceholder(QStringLiteral("BroadcastStage"), l10n::tr(QStringLiteral("Сцена эфира")));
-    area->stage->setParent(area);
-    area->comments = new PartPlaceholder(QStringLiteral("ChannelBroadcastCommentOverlay"),
-                                         l10n::tr(QStringLiteral("Комментарии эфира")), !canModerate());
-    area->comments->setFixedHeight(snapshot.comments.empty() ? 0 : 56);
-    area->comments->setParent(area);
-    area->reactions = new PartPlaceholder(QStringLiteral("ChannelBroadcastReactionOverlay"),
-                                          l10n::tr(QStringLiteral("Реакции")), true);
-    area->reactions->setParent(area);
-    if (b.pinnedOverlay) {
-        area->pinned = new PartPlaceholder(QStringLiteral("ChannelBroadcastPinnedOverlayCard"),
-                                           b.pinnedOverlay->text);
-        area->pinned->setFixedHeight(72);
-        area->pinned->setParent(area);
+    BroadcastStageArea *area = m_stageArea;
+    if (!area) {
+        area = m_stageArea = new BroadcastStageArea(this);
+        PerformanceSettings *performance = state.performanceSettings();
+        area->stage = new BroadcastStage(state, service, state.clock(), performance, nullptr, area);
+        auto *comments = new ChannelBroadcastCommentOverlay(performance, nullptr, area);
+        connect(comments, &ChannelBroadcastCommentOverlay::commentTapped, this, [this](const ChannelBroadcastComment &) {
+            openPlaceholderSheet(QStringLiteral("ChannelBroadcastCommentActionsSheet"),
+                                 l10n::tr(QStringLiteral("Действия с комментарием")));
+        });
+        area->comments = m_commentOverlay = comments;
+        area->reactions = m_reactionOverlay = new ChannelBroadcastReactionOverlay(state.clock(), performance, area);
+        m_pinnedCard = new ChannelBroadcastPinnedOverlayCard(area);
+        connect(m_pinnedCard, &ChannelBroadcastPinnedOverlayCard::unpinRequested, this, [this] {
+            spawnDetached([](QPointer<ChannelBroadcastScreen> page, ChannelBroadcastService &svc) -> QCoro::Task<> {
+                auto clearing = svc.clearPinnedOverlay();
+                const std::optional<QString> error = co_await std::move(clearing);
+                if (page && page->shown() && error)
+                    page->showError(*error);
+            }(QPointer<ChannelBroadcastScreen>(this), m_deps.state.channelBroadcasts()));
+        });
     }
+    const bool moderate = canModerate();
+    const BroadcastNameFor nameFor = [&state](const ChannelBroadcastUser &user) {
+        return state.chats().userDisplayName(user.id, user.name);
+    };
+    const std::vector<ChannelBroadcastComment> comments = snapshot.comments;
+    const BroadcastAvatarFor avatarFor = [&state, comments](const QString &userId) -> std::optional<QString> {
+        std::optional<QString> fallback;
+        for (auto it = comments.rbegin(); it != comments.rend(); ++it)
+            if (it->user.id == userId) {
+                fallback = it->user.avatar;
+                break;
+            }
+        return state.chats().userAvatarUrl(userId, fallback);
+    };
+    m_commentOverlay->setComments(snapshot.comments, nameFor, avatarFor, moderate);
+    m_reactionOverlay->setReactions(snapshot.reactions);
+    if (b.pinnedOverlay) {
+        m_pinnedCard->setOverlay(*b.pinnedOverlay, moderate, nameFor);
+        m_pinnedCard->show();
+        area->pinned = m_pinnedCard;
+    } else {
+        m_pinnedCard->hide();
+        area->pinned = nullptr;
+    }
+    delete area->poll;
+    area->poll = nullptr;
     if (snapshot.visiblePoll) {
+        // The poll card is built elsewhere; its slot keeps its place.
         area->poll = new PartPlaceholder(QStringLiteral("BroadcastPollCard"), snapshot.visiblePoll->question);
         area->poll->setFixedHeight(96);
         area->poll->setParent(area);
+        area->poll->show();
     }
+    delete area->paused;
+    area->paused = nullptr;
     if (b.paused) {
         area->paused = new PausePill;
         area->paused->setParent(area);
+        area->paused->show();
     }
+    area->place();
     return area;
+}
+
+ChannelBroadcastCommentComposer *ChannelBroadcastScreen::composer() const { return m_composer.data(); }
+
+int ChannelBroadcastScreen::pollSlotTop() const
+{
+    return m_stageArea && m_stageArea->poll ? m_stageArea->poll->y() : -1;
 }
 
 void ChannelBroadcastScreen::buildRows(const BroadcastUiSnapshot &snapshot)
@@ -792,18 +855,23 @@ QWidget *ChannelBroadcastScreen::buildBottomBar(const BroadcastUiSnapshot &snaps
     const ChannelBroadcast &b = *snapshot.currentBroadcast;
     ChannelBroadcastService &service = m_deps.state.channelBroadcasts();
     if (m_screen.commentsOpen()) {
-        auto *composer = new PartPlaceholder(QStringLiteral("ChannelBroadcastCommentComposer"),
-                                             l10n::tr(QStringLiteral("Комментарий в эфир…")));
-        composer->setFixedHeight(62);
-        auto *holder = new QWidget;
-        auto *row = new QHBoxLayout(holder);
-        row->setContentsMargins(12, 6, 12, 12);
-        auto *close = new TonalButton(VelminaIcons::close(), l10n::tr(QStringLiteral("Свернуть комментарии")),
-                                      "broadcast-comment-close", 42);
-        connect(close, &QAbstractButton::clicked, this, [this] { openComposer(false); });
-        row->addWidget(close);
-        row->addWidget(composer, 1);
-        return holder;
+        const ChannelBroadcastCommentInputs commentInputs{b.commentsEnabled, snapshot.commentBanned, canModerate()};
+        if (!m_composerRow) {
+            m_composerRow = new QWidget(this);
+            m_composerRow->setObjectName(QStringLiteral("broadcast-composer-row"));
+            auto *row = new QVBoxLayout(m_composerRow);
+            row->setContentsMargins(0, 6, 0, 10);
+            m_composer = new ChannelBroadcastCommentComposer(sendCommentThrough(service), commentInputs);
+            connect(m_composer, &ChannelBroadcastCommentComposer::closeRequested, this, [this] { openComposer(false); });
+            connect(m_composer, &ChannelBroadcastCommentComposer::settingsRequested, this, [this] {
+                openPlaceholderSheet(QStringLiteral("ChannelBroadcastManagementSheet"),
+                                     l10n::tr(QStringLiteral("Настройки эфира")));
+            });
+            row->addWidget(m_composer);
+        } else if (m_composer) {
+            m_composer->setInputs(commentInputs);
+        }
+        return m_composerRow;
     }
     BroadcastControlsInputs inputs;
     inputs.publishing = snapshot.publishing;
@@ -831,7 +899,7 @@ QWidget *ChannelBroadcastScreen::buildBottomBar(const BroadcastUiSnapshot &snaps
     };
     actions.onReaction = [self] {
         if (self)
-            self->openPlaceholderSheet(QStringLiteral("ChannelBroadcastReactionsSheet"), l10n::tr(QStringLiteral("Реакции")));
+            spawnDetached(self->pickReaction());
     };
     actions.onMedia = [self] {
         if (self)
@@ -868,6 +936,14 @@ void ChannelBroadcastScreen::openComposer(bool open)
     if (m_screen.commentsOpen() == open)
         return;
     m_screen.setCommentsOpen(open);
+    if (!open && m_composerRow) {
+        // Closing drops what was typed, with the composer.
+        m_column->removeWidget(m_composerRow);
+        m_composerRow->hide();
+        m_composerRow->deleteLater();
+        m_composerRow = nullptr;
+        m_composer = nullptr;
+    }
     rebuild();
 }
 
@@ -918,6 +994,27 @@ QCoro::Task<> ChannelBroadcastScreen::confirmEnd()
         co_return;
     }
     closeWhenFinished();
+}
+
+QCoro::Task<> ChannelBroadcastScreen::pickReaction()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    // The sheet sits in a holder whose layout gives the sheet layer a size
+    // hint: the sheet itself has only its minimum height.
+    auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("broadcast-reactions-holder"));
+    auto *box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(new ChannelBroadcastReactionsSheet(channelBroadcastReactionEmojis()));
+    auto picking = showAdaptiveModalSheet(this, holder, {.backgroundColor = QColor(Qt::transparent), .useSafeArea = true});
+    const std::optional<QVariant> picked = co_await std::move(picking);
+    const QString emoji = picked ? picked->toString() : QString();
+    if (emoji.isEmpty() || !*alive || !shown())
+        co_return;
+    auto sending = m_deps.state.channelBroadcasts().sendReaction(emoji);
+    const std::optional<QString> error = co_await std::move(sending);
+    if (*alive && shown() && error)
+        showError(*error);
 }
 
 QCoro::Task<> ChannelBroadcastScreen::acceptInvite()

@@ -29,6 +29,11 @@ class QVBoxLayout;
 namespace velmina {
 
 class AppState;
+class BroadcastStageArea;
+class ChannelBroadcastCommentComposer;
+class ChannelBroadcastCommentOverlay;
+class ChannelBroadcastPinnedOverlayCard;
+class ChannelBroadcastReactionOverlay;
 
 struct ChannelBroadcastScreenDeps {
     AppState &state;
@@ -65,6 +70,12 @@ public:
     const ChannelBroadcastScreenState &screenState() const { return m_screen; }
     // The controls of the newest build; none while the composer replaces them.
     ChannelBroadcastPrimaryControls *controls() const { return m_controls; }
+    // The composer while comments are open.
+    ChannelBroadcastCommentComposer *composer() const;
+    ChannelBroadcastCommentOverlay *commentOverlay() const { return m_commentOverlay; }
+    ChannelBroadcastReactionOverlay *reactionOverlay() const { return m_reactionOverlay; }
+    // The poll card's top in the stage area; -1 without a poll.
+    int pollSlotTop() const;
 
     // What the page works out at every build.
     bool channelAdmin() const;
@@ -76,6 +87,7 @@ public:
     QCoro::Task<> leave();
     QCoro::Task<> confirmEnd();
     QCoro::Task<> acceptInvite();
+    QCoro::Task<> pickReaction();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -104,6 +116,12 @@ private:
     std::optional<BroadcastUiSnapshot> m_last;
     QVBoxLayout *m_column = nullptr;
     QPointer<ChannelBroadcastPrimaryControls> m_controls;
+    BroadcastStageArea *m_stageArea = nullptr;
+    ChannelBroadcastCommentOverlay *m_commentOverlay = nullptr;
+    ChannelBroadcastReactionOverlay *m_reactionOverlay = nullptr;
+    ChannelBroadcastPinnedOverlayCard *m_pinnedCard = nullptr;
+    QPointer<QWidget> m_composerRow;
+    QPointer<ChannelBroadcastCommentComposer> m_composer;
     View m_view = View::progress;
     int m_rebuilds = 0;
     int m_closeRequests = 0;
