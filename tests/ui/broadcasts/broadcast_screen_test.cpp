@@ -275,7 +275,13 @@ TEST_F(BroadcastScreenTest, OpeningJoinsOnceBehindTheProgressAndAFailedJoinKeeps
     ASSERT_TRUE(processEventsUntil([&] { return joinsBy(kAnna) == 1; }));
     EXPECT_TRUE(screen->screenState().joining());
     EXPECT_EQ(screen->view(), ChannelBroadcastScreen::View::progress);
-    shoot(QStringLiteral("broadcast_screen_joining_400_light"));
+    EXPECT_TRUE(named<QWidget>(QStringLiteral("broadcast-progress")));
+    for (const QSize size : {QSize(400, 760), QSize(1200, 800)})
+        for (const char *theme : {"light", "dark"}) {
+            themes->setThemeKey(QString::fromLatin1(theme));
+            root->resize(size);
+            shoot(QStringLiteral("broadcast_screen_joining_%1_%2").arg(size.width()).arg(QString::fromLatin1(theme)));
+        }
     control.post(QStringLiteral("/__test/broadcasts"), Json{{"release", true}});
     ASSERT_TRUE(processEventsUntil([&] { return opened(); }));
     EXPECT_TRUE(service().joined());
@@ -463,6 +469,26 @@ TEST_F(BroadcastScreenTest, TheLiveBadgeIsOnTheDangerColour)
     EXPECT_LE(std::abs(probe.red() - danger.red()), 2);
     EXPECT_LE(std::abs(probe.green() - danger.green()), 2);
     EXPECT_LE(std::abs(probe.blue() - danger.blue()), 2);
+}
+
+TEST_F(BroadcastScreenTest, ThePollSlotStandsUnderThePinnedCard)
+{
+    const QString id = annaWatching();
+    window();
+    open(id);
+    ASSERT_TRUE(processEventsUntil([&] { return opened(); }));
+    EXPECT_EQ(screen->pollSlotTop(), -1);
+    const Json poll{{"id", "po-1"}, {"question", "Что дальше?"}, {"closed", false},
+                    {"options", Json::array({Json{{"id", "a"}, {"text", "Папки"}}, Json{{"id", "b"}, {"text", "Темы"}}})}};
+    apply([&](Json &b) { b["activePoll"] = poll; });
+    ASSERT_TRUE(processEventsUntil([&] { return screen->pollSlotTop() >= 0; }));
+    EXPECT_EQ(screen->pollSlotTop(), 10);
+    apply([&](Json &b) {
+        b["activePoll"] = poll;
+        b["pinnedOverlay"] = Json{{"sourceType", "message"}, {"text", "Добро пожаловать"}};
+    });
+    EXPECT_EQ(screen->pollSlotTop(), 92);
+    shoot(QStringLiteral("broadcast_screen_poll_under_pinned_400_light"));
 }
 
 TEST_F(BroadcastScreenTest, Screens)
