@@ -22,6 +22,7 @@
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
 #include "ui/broadcasts/broadcast_controls_bar.h"
+#include "ui/broadcasts/broadcast_live_overlays.h"
 #include "ui/broadcasts/broadcast_screen.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
@@ -489,6 +490,40 @@ TEST_F(BroadcastScreenTest, ThePollSlotStandsUnderThePinnedCard)
     });
     EXPECT_EQ(screen->pollSlotTop(), 92);
     shoot(QStringLiteral("broadcast_screen_poll_under_pinned_400_light"));
+}
+
+TEST_F(BroadcastScreenTest, AViewersTapOnACommentReachesTheStageAndAModeratorsTheCapsule)
+{
+    const QString id = annaWatching();
+    window();
+    open(id);
+    ASSERT_TRUE(processEventsUntil([&] { return opened(); }));
+    service().onComment(Json{{"id", "cm-1"}, {"broadcastId", id.toStdString()}, {"text", "Привет всем"},
+                             {"user", Json{{"_id", kBoris.toStdString()}, {"username", "Boris Petrov"}}}});
+    ChannelBroadcastCommentOverlay *overlay = screen->commentOverlay();
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->capsules().size() == 1 && overlay->capsules().first()->isVisible(); }));
+    const auto hitAtCapsule = [&] {
+        QWidget *capsule = overlay->capsules().first();
+        const QPoint point = capsule->mapTo(root.get(), capsule->rect().center());
+        return std::make_pair(capsule, root->childAt(point));
+    };
+    auto [capsule, hit] = hitAtCapsule();
+    ASSERT_TRUE(hit);
+    EXPECT_FALSE(hit == capsule || capsule->isAncestorOf(hit) || overlay->isAncestorOf(hit));
+    EXPECT_TRUE(screen->isAncestorOf(hit));
+
+    // A moderator's tap reaches the capsule and opens its actions.
+    apply([&](Json &b) { b["speakers"] = Json::array({speaker(kAnna, "active", "moderator")}); });
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->canManage() && overlay->capsules().size() == 1; }));
+    std::tie(capsule, hit) = hitAtCapsule();
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit == capsule || capsule->isAncestorOf(hit));
+    QTest::mouseClick(capsule, Qt::LeftButton, {}, capsule->rect().center());
+    OverlayHost *host = OverlayHost::of(screen.data());
+    EXPECT_TRUE(processEventsUntil([&] {
+        return host->topLayer()
+            && host->topLayer()->findChild<QWidget *>(QStringLiteral("ChannelBroadcastCommentActionsSheet"));
+    }));
 }
 
 TEST_F(BroadcastScreenTest, Screens)
