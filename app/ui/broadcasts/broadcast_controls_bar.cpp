@@ -111,8 +111,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(VelminaColors::of(this).raised());
+        const VelminaColors &colors = VelminaColors::of(this);
+        painter.setBrush(colors.raised());
         painter.drawRoundedRect(QRectF(rect()).adjusted(8, 0, -8, -8), 24, 24);
+        // The drag handle, on the panel itself: the sheet around it is clear.
+        painter.setBrush(withOpacity(colors.textSec, 0.4));
+        painter.drawRoundedRect(QRectF(width() / 2.0 - 18, 8, 36, 4), 2, 2);
     }
 };
 
@@ -338,7 +342,7 @@ QCoro::Task<> ChannelBroadcastPrimaryControls::openMore()
     auto *sheet = new MorePanel;
     sheet->setObjectName(QStringLiteral("broadcast-more-sheet"));
     auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(8, 10, 8, 18);
+    column->setContentsMargins(8, 20, 8, 18);
     column->setSpacing(0);
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
@@ -361,8 +365,7 @@ QCoro::Task<> ChannelBroadcastPrimaryControls::openMore()
     scroll->setMinimumHeight(std::min(list->sizeHint().height(), 420));
     column->addWidget(scroll, 1);
     auto showing = showAdaptiveModalSheet(this, sheet,
-                                          {.backgroundColor = QColor(Qt::transparent), .showDragHandle = true,
-                                           .useSafeArea = true});
+                                          {.backgroundColor = QColor(Qt::transparent), .useSafeArea = true});
     const std::optional<QVariant> chosen = co_await std::move(showing);
     if (!chosen || !*alive || !isVisible())
         co_return;

@@ -178,6 +178,9 @@ TEST_F(BroadcastBarTest, AViewersMoreSheetHoldsExactlyItsRowsAndAChosenRowRunsIt
             labels << row->text();
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Вопросы"), QStringLiteral("Реакции"), QStringLiteral("Выйти из эфира")}));
     EXPECT_EQ(sheet->findChildren<QWidget *>(QStringLiteral("broadcast-more-divider")).size(), 1);
+    host->topLayer()->finishAnimation();
+    QCoreApplication::processEvents();
+    saveScreenshot(root.get(), QStringLiteral("broadcast_controls_more_sheet_viewer_400_light"));
     auto *row = sheet->findChild<QAbstractButton *>(QStringLiteral("BroadcastMoreAction.questions"));
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton);
