@@ -7,6 +7,7 @@
 #include "theme/velmina_colors.h"
 #include "ui/broadcasts/broadcast_screen_glyphs.h"
 #include "ui/calls/call_controls.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -185,18 +186,16 @@ std::vector<BroadcastMoreRowModel> broadcastMoreRowModels(const BroadcastControl
 
 // ---- one button
 
-BroadcastPrimaryControl::BroadcastPrimaryControl(BroadcastPrimaryControlModel model, QWidget *parent)
+BroadcastPrimaryControl::BroadcastPrimaryControl(BroadcastPrimaryControlModel model, Clock *clock, QWidget *parent)
     : QAbstractButton(parent)
     , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("broadcast-primary-control"));
-    setText(m_model.label);
-    setToolTip(m_model.label);
-    setAccessibleName(m_model.label);
     setCheckable(true);
-    setChecked(m_model.active);
-    setEnabled(!m_model.disabled);
-    setCursor(m_model.disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    if (clock) {
+        m_motion = new ClockTween(*clock, 1.0, QEasingCurve::InOutCubic, this);
+        connect(m_motion, &ClockTween::valueChanged, this, qOverload<>(&QWidget::update));
+    }
     // The toggled state shows only what the bar was built with.
     connect(this, &QAbstractButton::toggled, this, [this](bool) {
         if (isChecked() != m_model.active) {
@@ -204,6 +203,46 @@ BroadcastPrimaryControl::BroadcastPrimaryControl(BroadcastPrimaryControlModel mo
             setChecked(m_model.active);
         }
     });
+    apply();
+}
+
+void BroadcastPrimaryControl::setModel(BroadcastPrimaryControlModel model)
+{
+    const QColor from = shownFill();
+    const bool lookChanged = model.active != m_model.active || model.disabled != m_model.disabled;
+    m_model = std::move(model);
+    apply();
+    if (lookChanged && m_motion) {
+        m_fromFill = from;
+        m_motion->animateTo(0.0, Duration::zero());
+        m_motion->animateTo(1.0, reducedMotionDuration(this, kFillChange));
+    }
+    update();
+}
+
+void BroadcastPrimaryControl::apply()
+{
+    setText(m_model.label);
+    setToolTip(m_model.label);
+    setAccessibleName(m_model.label);
+    {
+        const QSignalBlocker quiet(this);
+        setChecked(m_model.active);
+    }
+    setEnabled(!m_model.disabled);
+    setCursor(m_model.disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+QColor BroadcastPrimaryControl::shownFill() const
+{
+    const double t = m_motion ? m_motion->value() : 1.0;
+    if (t >= 1.0 || !m_fromFill.isValid())
+        return circleFill();
+    const QColor a = m_fromFill.toRgb();
+    const QColor b = circleFill().toRgb();
+    const auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
+                            float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));
 }
 
 QColor BroadcastPrimaryControl::foreground() const
@@ -234,7 +273,7 @@ void BroadcastPrimaryControl::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor tone = foreground();
-    QColor fill = circleFill();
+    QColor fill = shownFill();
     if (!m_model.disabled && (underMouse() || hasFocus()))
         fill = withOpacity(tone, std::min(1.0, fill.alphaF() + 0.06));
     const QRectF circle(width() / 2.0 - 24, 4, 48, 48);
@@ -252,7 +291,8 @@ void BroadcastPrimaryControl::paintEvent(QPaintEvent *)
 // ---- the bar
 
 ChannelBroadcastPrimaryControls::ChannelBroadcastPrimaryControls(BroadcastControlsInputs inputs,
-                                                                 BroadcastControlsActions actions, QWidget *parent)
+                                                                 BroadcastControlsActions actions, Clock *clock,
+                                                                 QWidget *parent)
     : QWidget(parent)
     , m_inputs(std::move(inputs))
     , m_actions(std::move(actions))
@@ -268,9 +308,8 @@ ChannelBroadcastPrimaryControls::ChannelBroadcastPrimaryControls(BroadcastContro
     inner->setContentsMargins(4, 10, 4, 14);
     m_layout = new VelminaCallControlsLayout(minimumItemWidth());
     for (const BroadcastPrimaryControlModel &model : broadcastPrimaryControlModels(m_inputs)) {
-        auto *control = new BroadcastPrimaryControl(model);
-        const BroadcastPrimaryAction action = model.action;
-        connect(control, &QAbstractButton::clicked, this, [this, action] { press(action); });
+        auto *control = new BroadcastPrimaryControl(model, clock);
+        connect(control, &QAbstractButton::clicked, this, [this, control] { press(control->model().action); });
         m_controls.push_back(control);
         m_layout->addControl(control);
     }
@@ -280,6 +319,15 @@ ChannelBroadcastPrimaryControls::ChannelBroadcastPrimaryControls(BroadcastContro
 }
 
 ChannelBroadcastPrimaryControls::~ChannelBroadcastPrimaryControls() { *m_alive = false; }
+
+void ChannelBroadcastPrimaryControls::setInputs(BroadcastControlsInputs inputs, BroadcastControlsActions actions)
+{
+    m_inputs = std::move(inputs);
+    m_actions = std::move(actions);
+    const std::vector<BroadcastPrimaryControlModel> models = broadcastPrimaryControlModels(m_inputs);
+    for (std::size_t i = 0; i < models.size() && i < m_controls.size(); ++i)
+        m_controls[i]->setModel(models[i]);
+}
 
 void ChannelBroadcastPrimaryControls::resizeEvent(QResizeEvent *event)
 {

@@ -8,6 +8,7 @@
 // rows exist, which are enabled and highlighted, and what each one runs.
 
 #include "theme/velmina_icons.h"
+#include "utils/clock.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -22,6 +23,8 @@
 
 namespace velmina {
 
+class Clock;
+class ClockTween;
 class VelminaCallControlsLayout;
 
 struct BroadcastControlsInputs {
@@ -86,28 +89,42 @@ std::vector<BroadcastMoreRowModel> broadcastMoreRowModels(const BroadcastControl
 
 // One bar button: the icon in a circle, the label under it. Highlighted: an
 // accent tint behind an accent icon; disabled: the muted text colour.
+// A change of the highlight eases the circle's fill over 160 ms (at once
+// under reduced motion, or without a clock).
 class BroadcastPrimaryControl : public QAbstractButton {
     Q_OBJECT
 public:
-    BroadcastPrimaryControl(BroadcastPrimaryControlModel model, QWidget *parent = nullptr);
+    static constexpr Duration kFillChange = std::chrono::milliseconds(160);
+
+    BroadcastPrimaryControl(BroadcastPrimaryControlModel model, Clock *clock = nullptr, QWidget *parent = nullptr);
     const BroadcastPrimaryControlModel &model() const { return m_model; }
+    void setModel(BroadcastPrimaryControlModel model);
     QColor foreground() const;
+    // The fill the model asks for, and the one drawn now.
     QColor circleFill() const;
+    QColor shownFill() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void apply();
+
     BroadcastPrimaryControlModel m_model;
+    ClockTween *m_motion = nullptr;
+    QColor m_fromFill;
 };
 
 class ChannelBroadcastPrimaryControls : public QWidget {
     Q_OBJECT
 public:
     ChannelBroadcastPrimaryControls(BroadcastControlsInputs inputs, BroadcastControlsActions actions,
-                                    QWidget *parent = nullptr);
+                                    Clock *clock = nullptr, QWidget *parent = nullptr);
     ~ChannelBroadcastPrimaryControls() override;
+
+    // The screen's next build: the same four buttons take their new looks.
+    void setInputs(BroadcastControlsInputs inputs, BroadcastControlsActions actions);
 
     const BroadcastControlsInputs &inputs() const { return m_inputs; }
     const std::vector<BroadcastPrimaryControl *> &controls() const { return m_controls; }

@@ -554,13 +554,13 @@ void ChannelBroadcastScreen::rebuild()
     m_last = snapshot;
     closeWhenFinished();
     // What lives across builds leaves the column before it is emptied.
-    for (QWidget *kept : {static_cast<QWidget *>(m_stageArea), m_composerRow.data()})
+    for (QWidget *kept : {static_cast<QWidget *>(m_stageArea), m_composerRow.data(),
+                          static_cast<QWidget *>(m_controls.data())})
         if (kept) {
             m_column->removeWidget(kept);
             kept->hide();
         }
     clearLayoutLater(m_column, LayoutClear::markGone);
-    m_controls = nullptr;
     // The snapshot, not the state's own view of the service: the first
     // build comes before the first frame has handed the state its service.
     if (snapshot.terminating) {
@@ -926,7 +926,13 @@ QWidget *ChannelBroadcastScreen::buildBottomBar(const BroadcastUiSnapshot &snaps
         if (self && self->shown())
             self->showError(text);
     };
-    auto *bar = new ChannelBroadcastPrimaryControls(inputs, std::move(actions));
+    // The bar stays from build to build, so its buttons ease into their
+    // new looks.
+    if (m_controls) {
+        m_controls->setInputs(inputs, std::move(actions));
+        return m_controls;
+    }
+    auto *bar = new ChannelBroadcastPrimaryControls(inputs, std::move(actions), &m_deps.state.clock(), this);
     m_controls = bar;
     return bar;
 }

@@ -68,7 +68,8 @@ public:
     // Whether any build so far showed only the progress.
     bool showedProgress() const { return m_showedProgress; }
     const ChannelBroadcastScreenState &screenState() const { return m_screen; }
-    // The controls of the newest build; none while the composer replaces them.
+    // The controls (kept from build to build); hidden while the composer
+    // replaces them.
     ChannelBroadcastPrimaryControls *controls() const { return m_controls; }
     // The composer while comments are open.
     ChannelBroadcastCommentComposer *composer() const;

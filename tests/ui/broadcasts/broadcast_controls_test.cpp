@@ -187,6 +187,39 @@ TEST_F(BroadcastBarTest, AViewersMoreSheetHoldsExactlyItsRowsAndAChosenRowRunsIt
     ASSERT_TRUE(processEventsUntil([&] { return questions == 1; }));
 }
 
+TEST_F(BroadcastBarTest, ANewHighlightEasesInOverItsTimeAndAtOnceUnderReducedMotion)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        root->findChild<MediaSettings *>()->setReducedMotion(reduced);
+        BroadcastControlsInputs muted;
+        muted.publishing = true;
+        muted.muted = true;
+        auto *made = new ChannelBroadcastPrimaryControls(muted, {}, &clock);
+        box->addWidget(made, 0, Qt::AlignBottom);
+        QCoreApplication::processEvents();
+        BroadcastPrimaryControl *microphone = made->controls().front();
+        const QColor before = microphone->shownFill();
+        BroadcastControlsInputs speaking = muted;
+        speaking.muted = false;
+        made->setInputs(speaking, {});
+        EXPECT_EQ(made->controls().front(), microphone) << "the same button takes the new look";
+        EXPECT_EQ(microphone->text(), QStringLiteral("Микрофон"));
+        EXPECT_TRUE(microphone->isChecked());
+        if (reduced) {
+            EXPECT_EQ(microphone->shownFill(), microphone->circleFill());
+        } else {
+            EXPECT_EQ(microphone->shownFill(), before);
+            clock.advance(BroadcastPrimaryControl::kFillChange / 2);
+            EXPECT_NE(microphone->shownFill(), before);
+            EXPECT_NE(microphone->shownFill(), microphone->circleFill());
+            clock.advance(BroadcastPrimaryControl::kFillChange);
+            EXPECT_EQ(microphone->shownFill(), microphone->circleFill());
+        }
+        delete made;
+    }
+}
+
 TEST_F(BroadcastBarTest, TheEndDialogReportsFalseForCancelAndTrueForEnd)
 {
     for (const bool confirm : {false, true}) {
