@@ -2,6 +2,7 @@
 
 #include "ui/broadcasts/live_session_mini_banner.h"
 #include "ui/group_call/group_call_screen.h"
+#include "ui/broadcasts/broadcast_screen.h"
 #include "ui/layout/live_session_mini_banner_placement.h"
 
 #include "state/downloads/downloads_state.h"
@@ -291,6 +292,12 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                  return new GroupCallScreen(
                                                      {.state = *m_deps.state, .makeRenderer = groupCallRoomRenderers(*m_deps.state)},
                                                      chatId, callId);
+                                             })
+                                                                            : std::function<QWidget *(const QString &, const QString &)>(),
+                                         .buildBroadcastPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
+                                             [this](const QString &chatId, const QString &broadcastId) -> QWidget * {
+                                                 return new ChannelBroadcastScreen({.state = *m_deps.state}, chatId,
+                                                                                   broadcastId);
                                              })
                                                                             : std::function<QWidget *(const QString &, const QString &)>(),
                                          .buildSharePicker = m_deps.state ? std::function<QWidget *(const AndroidSharePayload &)>(

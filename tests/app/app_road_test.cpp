@@ -15,6 +15,7 @@
 #include "app/road_m57.h"
 #include "app/road_m48.h"
 #include "app/road_group_calls.h"
+#include "app/road_broadcast_screen.h"
 #include "app/road_m60.h"
 #include "app/road_m82.h"
 #include "app/road_m83.h"
@@ -1288,7 +1289,7 @@ TEST_F(AppRun, DISABLED_SignedInTools)
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
                     groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
-                     channelReaderRoad, liveBannerRoad, broadcastStartRoad}))
+                     channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);

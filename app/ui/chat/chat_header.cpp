@@ -3,6 +3,7 @@
 #include "ui/widgets/account_status_badge.h"
 #include "ui/broadcasts/broadcast_start_sheet.h"
 #include "ui/group_call/group_call_screen.h"
+#include "ui/broadcasts/broadcast_screen.h"
 
 #include "ui/widgets/auto_delete_timer_sheet.h"
 
@@ -963,16 +964,17 @@ void ChatHeader::openGroupCall()
 
 void ChatHeader::openBroadcast()
 {
-    if (!m_state.channelBroadcasts().liveBroadcastForChat(m_inputs.chatId)) {
-        spawnDetached(setUpBroadcast());
-        return;
-    }
-    openLiveBroadcast();
+    // A channel without a live broadcast is set up and started first.
+    const QPointer<ChatHeader> self(this);
+    spawnDetached(openChannelBroadcastForChat(QPointer<QWidget>(this), m_state, m_inputs.chatId, [self] {
+        if (self)
+            spawnDetached(self->setUpBroadcast());
+    }));
 }
 
 void ChatHeader::openLiveBroadcast()
 {
-    openPlaceholder(QStringLiteral("ChannelBroadcastScreen"), l10n::tr(QStringLiteral("Трансляция")));
+    spawnDetached(openChannelBroadcastForChat(QPointer<QWidget>(this), m_state, m_inputs.chatId, {}));
 }
 
 QCoro::Task<> ChatHeader::setUpBroadcast()

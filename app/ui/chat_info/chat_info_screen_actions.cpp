@@ -8,6 +8,7 @@
 #include "theme/media_settings.h"
 #include "ui/group_call/group_call_screen.h"
 #include "ui/broadcasts/broadcast_start_sheet.h"
+#include "ui/broadcasts/broadcast_screen.h"
 #include "ui/chat_info/chat_media_screen.h"
 
 #include "l10n/tr.h"
@@ -283,9 +284,12 @@ QCoro::Task<> ChatInfoScreen::openBroadcast()
         const bool started = co_await std::move(setting);
         if (!*alive || !started)
             co_return;
+        live = state.channelBroadcasts().liveBroadcastForChat(m_chatId);
+        if (!live)
+            co_return;
     }
-    qCInfo(lcChatInfoActions).noquote() << "broadcast page asked for (not built yet):" << m_chatId;
-    openStandIn(QStringLiteral("ChannelBroadcastScreen"), l10n::tr(QStringLiteral("Трансляция")));
+    auto opening = openChannelBroadcastScreen(this, state, m_chatId, live->id);
+    co_await std::move(opening);
 }
 
 void ChatInfoScreen::openStandIn(const QString &name, const QString &title)

@@ -81,6 +81,9 @@ struct AuthGateDeps {
     // Builds the page of a group call (the chat's id and the call's); none
     // pushes a named stand-in.
     std::function<QWidget *(const QString &, const QString &)> buildGroupCallPage = {};
+    // Builds the page of a channel's live broadcast (the chat's id and the
+    // broadcast's); none pushes a named stand-in.
+    std::function<QWidget *(const QString &, const QString &)> buildBroadcastPage = {};
     // Builds the share picker for a shared payload; none opens nothing.
     std::function<QWidget *(const AndroidSharePayload &)> buildSharePicker = {};
     // Builds the login-protection set-up the gate opens once per account

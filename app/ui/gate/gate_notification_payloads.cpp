@@ -235,8 +235,8 @@ QCoro::Task<bool> GateNotificationPayloads::openNotificationPayload(QString payl
                 const QString route = group ? QStringLiteral("/group/") + chatId + QStringLiteral("/call/") + sessionId
                                             : QStringLiteral("/channel/") + chatId + QStringLiteral("/broadcast/") + sessionId;
                 navigator->popToFirst();
-                QWidget *page = group && m_context.deps.buildGroupCallPage
-                                  ? m_context.deps.buildGroupCallPage(chatId, sessionId)
+                const auto &build = group ? m_context.deps.buildGroupCallPage : m_context.deps.buildBroadcastPage;
+                QWidget *page = build ? build(chatId, sessionId)
                                   : pushedPlaceholder(group ? QStringLiteral("GroupCallScreen")
                                                             : QStringLiteral("ChannelBroadcastScreen"),
                                                       group ? l10n::tr(QStringLiteral("Групповой звонок"))
