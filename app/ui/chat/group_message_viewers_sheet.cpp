@@ -9,8 +9,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
-#include "ui/layout/overlay_host.h"
-#include "ui/widgets/initials_avatar.h"
+#include "ui/chat/people_sheet.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
@@ -19,7 +18,6 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -37,22 +35,14 @@ constexpr int kViewerRowHeight = 64;
 
 // One viewer: the avatar, the name and a forward arrow; rows after the
 // first draw their divider above them, indented past the avatar.
-class ViewerSheetRow final : public QAbstractButton {
+class ViewerSheetRow final : public PersonRow {
 public:
     ViewerSheetRow(const QString &name, const std::optional<QString> &avatar, PictureSource *pictures,
                    bool dividerAbove)
-        : m_dividerAbove(dividerAbove)
+        : PersonRow(name, avatar, pictures, 22, {20, (kViewerRowHeight - 44) / 2})
+        , m_dividerAbove(dividerAbove)
     {
-        setText(name);
-        setAccessibleName(name);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        auto *face = new InitialsAvatar(name, 22, this);
-        face->setPictureSource(pictures);
-        face->setImageUrl(avatar);
-        face->setAttribute(Qt::WA_TransparentForMouseEvents);
-        face->setGeometry(20, (kViewerRowHeight - 44) / 2, 44, 44);
     }
     QSize sizeHint() const override { return {320, kViewerRowHeight}; }
     QSize minimumSizeHint() const override { return {160, kViewerRowHeight}; }
@@ -329,13 +319,7 @@ void GroupMessageViewersSheet::rebuild()
             row->setObjectName(QStringLiteral("viewer-") + id);
             if (!id.isEmpty()) {
                 row->setCursor(Qt::PointingHandCursor);
-                connect(row, &QAbstractButton::clicked, this, [this, id] {
-                    if (m_state.currentUserId() != m_accountId || !m_openProfile)
-                        return;
-                    const auto open = m_openProfile;
-                    closeEnclosingLayer(this);
-                    open(id);
-                });
+                openProfileOnTap(row, this, m_state, m_accountId, m_openProfile, id);
             } else {
                 row->setFocusPolicy(Qt::NoFocus);
             }
@@ -359,30 +343,14 @@ void GroupMessageViewersSheet::rebuild()
 void GroupMessageViewersSheet::paintEvent(QPaintEvent *)
 {
     // The surface, its top corners rounded.
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const QRectF r = rect();
-    path.addRoundedRect(r.adjusted(0, 0, 0, 24), 24, 24);
-    p.setClipRect(r);
-    p.fillPath(path, VelminaColors::of(this).surface);
+    paintSheetSurface(this, 24, VelminaColors::of(this).surface);
 }
 
 void showGroupMessageViewersSheet(QWidget *context, AppState &state, GroupMessageViewersSheet::Params params,
                                   std::function<void(const QString &)> openProfile)
 {
     auto *sheet = new GroupMessageViewersSheet(state, std::move(params), std::move(openProfile));
-    if (OverlayHost *host = OverlayHost::of(context))
-        sheet->setMaximumHeight(int(0.72 * host->root()->height()));
-    QObject::connect(context, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
-    spawnDetached([](QPointer<QWidget> at, QWidget *content) -> QCoro::Task<> {
-        if (!at)
-            co_return;
-        auto shown = showAdaptiveModalSheet(at, content,
-                                            {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true,
-                                             .useSafeArea = true});
-        (void)co_await std::move(shown);
-    }(QPointer<QWidget>(context), sheet));
+    spawnDetached(showSheetOver(context, sheet, 0.72));
 }
 
 } // namespace velmina

@@ -6,8 +6,8 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/bubbles/user_id_resolver.h"
+#include "ui/chat/people_sheet.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
@@ -25,19 +25,11 @@ namespace velmina {
 namespace {
 
 // One voter: the avatar and the name; a tap opens the profile.
-class PollVoterRow final : public QAbstractButton {
+class PollVoterRow final : public PersonRow {
 public:
     PollVoterRow(const QString &name, const std::optional<QString> &avatar, PictureSource *pictures)
+        : PersonRow(name, avatar, pictures, 20, {0, 4})
     {
-        setText(name);
-        setAccessibleName(name);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
-        auto *face = new InitialsAvatar(name, 20, this);
-        face->setPictureSource(pictures);
-        face->setImageUrl(avatar);
-        face->setAttribute(Qt::WA_TransparentForMouseEvents);
-        face->setGeometry(0, 4, 40, 40);
     }
     QSize sizeHint() const override { return {280, 48}; }
     QSize minimumSizeHint() const override { return {120, 48}; }
@@ -118,24 +110,16 @@ PollVotersView::PollVotersView(AppState &state, const Json &poll, std::function<
     rebuild();
     if (ids.isEmpty())
         return;
-    spawnDetached([](QPointer<PollVotersView> self, std::shared_ptr<bool> alive, AppState *state,
-                     QStringList ids) -> QCoro::Task<> {
-        UserIdResolver resolver(*state);
-        // A closed dialog asks no more: `wanted` fails at the next id.
-        QCoro::Task<> resolving = resolver.resolve(
-            ids, [self, alive] { return *alive && self; },
-            [self](const QString &id, const ResolvedUser &user) {
-                if (!self)
-                    return;
-                self->m_resolved.insert(id, VoterData{id, user.name, user.avatar});
-                self->rebuild();
-            });
-        co_await std::move(resolving);
-        if (!*alive || !self)
-            co_return;
-        self->m_loading = false;
-        self->rebuild();
-    }(QPointer<PollVotersView>(this), m_alive, &m_state, ids));
+    nameIdsWhileShown(
+        this, m_alive, m_state, ids,
+        [this](const QString &id, const ResolvedUser &user) {
+            m_resolved.insert(id, VoterData{id, user.name, user.avatar});
+            rebuild();
+        },
+        [this] {
+            m_loading = false;
+            rebuild();
+        });
 }
 
 PollVotersView::~PollVotersView() { *m_alive = false; }
@@ -238,14 +222,7 @@ void PollVotersView::rebuild()
                     row->setFocusPolicy(Qt::NoFocus);
                 } else {
                     row->setCursor(Qt::PointingHandCursor);
-                    connect(row, &QAbstractButton::clicked, this, [this, id = voter.id] {
-                        // Only for the account that opened the dialog.
-                        if (m_state.currentUserId() != m_accountId || !m_openProfile)
-                            return;
-                        const auto open = m_openProfile;
-                        closeEnclosingLayer(this);
-                        open(id);
-                    });
+                    openProfileOnTap(row, this, m_state, m_accountId, m_openProfile, voter.id);
                 }
                 m_list->addWidget(row);
                 m_built << row;
