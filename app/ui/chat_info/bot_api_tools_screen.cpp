@@ -115,12 +115,7 @@ BotApiToolsScreen::BotApiToolsScreen(Deps deps, QWidget *parent)
         clipboard->setText(QString::fromStdString(m_lastResponse->dump(2)));
         snack(l10n::tr(QStringLiteral("Ответ скопирован")));
     });
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("bot-back"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("bot-back"));
     m_scroll = makePageScrollArea(QStringLiteral("bot-scroll"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

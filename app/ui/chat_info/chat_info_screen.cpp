@@ -294,12 +294,7 @@ ChatInfoScreen::ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget
                                           [s = &state] { return s->mediaUrlContext(); }, this);
     m_motion = new ProfileAvatarMotion(state.clock(), this);
 
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("chat-info-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("chat-info-back"));
     m_back = back;
     m_title = new CollapsingProfileTitle(l10n::tr(QStringLiteral("О чате")));
     m_title->setObjectName(QStringLiteral("chat-info-title"));

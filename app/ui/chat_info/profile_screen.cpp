@@ -324,12 +324,7 @@ ProfileScreen::ProfileScreen(Deps deps, std::optional<QString> userId, QWidget *
                                           [s = &state] { return s->mediaUrlContext(); }, this);
     m_motion = new ProfileAvatarMotion(state.clock(), this);
 
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("profile-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("profile-back"));
     auto *title = plainLabel(l10n::tr(QStringLiteral("Профиль")));
     applyTextStyle(title, [](const QWidget *w) { return profileText(w, 20, 600, VelminaColors::of(w).textMain); });
     auto *posts = makeThemedIconButton(hugeIcon(0xF58C), 22, l10n::tr(QStringLiteral("Публикации пользователя")));

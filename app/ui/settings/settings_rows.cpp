@@ -33,12 +33,7 @@ QLabel *settingsLabel(const QString &text, double size, int weight, bool seconda
 QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName,
                               QList<QWidget *> actions, QWidget *above, QWidget *below)
 {
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(backName);
-    QObject::connect(back, &QToolButton::clicked, page, [page] {
-        if (Navigator *navigator = Navigator::of(page))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(page, backName);
     auto *bar = GlassAppBar::withTitle(title, actions, back);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

@@ -1,7 +1,10 @@
 #include "ui/widgets/widget_style.h"
 
+#include "l10n/tr.h"
 #include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
+#include "ui/layout/navigator.h"
+#include "utils/async.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -133,6 +136,18 @@ QToolButton *makeThemedIconButton(const VelminaIcon &icon, int iconSize, const Q
             QIcon(VelminaIcons::pixmap(icon, iconSize, VelminaColors::of(w).textSec, w->devicePixelRatioF())));
     });
     return button;
+}
+
+QToolButton *makePageBackButton(QWidget *page, const QString &objectName)
+{
+    QToolButton *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
+    if (!objectName.isEmpty())
+        back->setObjectName(objectName);
+    QObject::connect(back, &QToolButton::clicked, page, [page] {
+        if (Navigator *navigator = Navigator::of(page))
+            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
+    });
+    return back;
 }
 
 QLabel *themedIconLabel(const VelminaIcon &icon, int iconSize, QColor (*color)(const QWidget *), QWidget *parent)

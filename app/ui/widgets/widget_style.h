@@ -41,6 +41,9 @@ QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor 
 // The same in the secondary text colour of whatever theme the button sees.
 QToolButton *makeThemedIconButton(const VelminaIcon &icon, int iconSize, const QString &tooltip, int minSide = 44,
                                   QWidget *parent = nullptr);
+// A page's "Назад" in the bar: takes the page off its navigator (which may
+// ask the page first).
+QToolButton *makePageBackButton(QWidget *page, const QString &objectName = {});
 // A label showing the icon in the colour the function picks from the theme
 // the label sees, drawn again when that theme changes.
 QLabel *themedIconLabel(const VelminaIcon &icon, int iconSize, QColor (*color)(const QWidget *),
