@@ -119,18 +119,6 @@ protected:
     }
 };
 
-QLabel *viewersLabel(const QString &text, double size, bool secondary, int weight = 400)
-{
-    auto *label = plainLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, [size, secondary, weight](const QWidget *w) {
-        const VelminaColors &c = VelminaColors::of(w);
-        return themeOf(w).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
-                                                                                                     : c.textMain);
-    });
-    return label;
-}
-
 QString viewerIdOf(const Json &viewer)
 {
     const QString id = idToString(field(viewer, "_id"));
@@ -194,10 +182,10 @@ GroupMessageViewersSheet::GroupMessageViewersSheet(AppState &state, Params param
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(3);
-    QLabel *title = viewersLabel(l10n::tr(QStringLiteral("Просмотры")), 20, false, 700);
+    QLabel *title = bodyTextLabel(l10n::tr(QStringLiteral("Просмотры")), 20, 700, false, true);
     title->setObjectName(QStringLiteral("viewers-title"));
     texts->addWidget(title);
-    m_count = viewersLabel(QString(), 14, true);
+    m_count = bodyTextLabel(QString(), 14, 400, true, true);
     m_count->setObjectName(QStringLiteral("viewers-count"));
     texts->addWidget(m_count);
     header->addLayout(texts, 1);
@@ -223,7 +211,7 @@ GroupMessageViewersSheet::GroupMessageViewersSheet(AppState &state, Params param
     // After setWidget, which turns the filling on: the sheet's surface shows.
     list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    m_note = viewersLabel(l10n::tr(QStringLiteral("Показаны доступные данные")), 12, true);
+    m_note = bodyTextLabel(l10n::tr(QStringLiteral("Показаны доступные данные")), 12, 400, true, true);
     m_note->setObjectName(QStringLiteral("viewers-note"));
     m_note->setContentsMargins(20, 4, 20, 12);
     column->addWidget(m_note);
@@ -329,7 +317,7 @@ void GroupMessageViewersSheet::rebuild()
         }
         m_body->addSpacing(7);
     } else {
-        m_empty = viewersLabel(l10n::tr(QStringLiteral("Пока никто не посмотрел сообщение")), 14, true);
+        m_empty = bodyTextLabel(l10n::tr(QStringLiteral("Пока никто не посмотрел сообщение")), 14, 400, true, true);
         m_empty->setObjectName(QStringLiteral("viewers-empty"));
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setContentsMargins(28, 28, 28, 28);

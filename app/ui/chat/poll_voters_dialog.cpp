@@ -56,18 +56,6 @@ protected:
     }
 };
 
-QLabel *votersLabel(const QString &text, double size, bool secondary, int weight)
-{
-    auto *label = plainLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, [size, secondary, weight](const QWidget *w) {
-        const VelminaColors &c = VelminaColors::of(w);
-        return themeOf(w).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
-                                                                                                     : c.textMain);
-    });
-    return label;
-}
-
 // A vote map's name: "username", or "name" when "username" is absent.
 QString voteMapName(const Json &vote)
 {
@@ -200,14 +188,14 @@ void PollVotersView::rebuild()
     const QList<QStringList> names = shownNames();
     for (std::size_t i = 0; i < m_options.size(); ++i) {
         const Json &option = m_options[i];
-        QLabel *title = votersLabel(titles[int(i)], 14, false, 700);
+        QLabel *title = bodyTextLabel(titles[int(i)], 14, 700, false, true);
         title->setObjectName(QStringLiteral("poll-voters-option"));
         m_list->addWidget(title);
         m_built << title;
         m_list->addSpacing(6);
         const Json *votes = readArray(option, {"votes"});
         if (!votes || votes->empty()) {
-            QLabel *none = votersLabel(l10n::tr(QStringLiteral("Пока нет голосов")), 13, true, 400);
+            QLabel *none = bodyTextLabel(l10n::tr(QStringLiteral("Пока нет голосов")), 13, 400, true, true);
             none->setObjectName(QStringLiteral("poll-voters-none"));
             m_list->addWidget(none);
             m_built << none;

@@ -20,14 +20,7 @@ namespace velmina {
 
 QLabel *settingsLabel(const QString &text, double size, int weight, bool secondary, bool wrap)
 {
-    QLabel *label = plainLabel(text);
-    label->setWordWrap(wrap);
-    applyTextStyle(label, [size, weight, secondary](const QWidget *at) {
-        const VelminaColors &c = VelminaColors::of(at);
-        return themeOf(at).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
-                                                                                                      : c.textMain);
-    });
-    return label;
+    return bodyTextLabel(text, size, weight, secondary, wrap);
 }
 
 QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName,

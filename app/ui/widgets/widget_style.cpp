@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "theme/media_settings.h"
+#include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/layout/navigator.h"
 #include "utils/async.h"
@@ -75,6 +76,18 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel *bodyTextLabel(const QString &text, double size, int weight, bool secondary, bool wrap)
+{
+    QLabel *label = plainLabel(text);
+    label->setWordWrap(wrap);
+    applyTextStyle(label, [size, weight, secondary](const QWidget *w) {
+        const VelminaColors &c = VelminaColors::of(w);
+        return themeOf(w).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
+                                                                                                     : c.textMain);
+    });
     return label;
 }
 
