@@ -46,12 +46,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        const QRectF r = QRectF(rect());
-        path.addRoundedRect(r.adjusted(0, 0, 0, 24), 24, 24);
-        painter.fillPath(path, withOpacity(VelminaColors::of(this).surface, 0.92));
+        paintSheetSurface(this, 24, withOpacity(VelminaColors::of(this).surface, 0.92));
     }
 };
 
