@@ -10,6 +10,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "ui/chat/people_sheet.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
@@ -263,16 +264,10 @@ QString GroupMessageViewersSheet::noteText() const { return m_note->isVisibleTo(
 
 void GroupMessageViewersSheet::rebuild()
 {
-    for (QWidget *built : std::as_const(m_built)) {
-        built->hide();
-        built->deleteLater();
-    }
-    m_built.clear();
     m_rows.clear();
     m_empty = nullptr;
     m_spinnerShown = false;
-    while (QLayoutItem *item = m_body->takeAt(0))
-        delete item;
+    clearLayoutLater(m_body);
 
     const Json empty = Json::object();
     const Json &answer = m_answer ? *m_answer : empty;
@@ -289,7 +284,6 @@ void GroupMessageViewersSheet::rebuild()
         line->addWidget(new VelminaSpinner(20, 2));
         line->addStretch(1);
         m_body->addWidget(holder);
-        m_built << holder;
         m_spinnerShown = true;
     } else if (!shown.empty()) {
         m_body->addSpacing(7);
@@ -312,7 +306,6 @@ void GroupMessageViewersSheet::rebuild()
                 row->setFocusPolicy(Qt::NoFocus);
             }
             m_body->addWidget(row);
-            m_built << row;
             m_rows << row;
         }
         m_body->addSpacing(7);
@@ -322,7 +315,6 @@ void GroupMessageViewersSheet::rebuild()
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setContentsMargins(28, 28, 28, 28);
         m_body->addWidget(m_empty);
-        m_built << m_empty;
     }
     m_note->setVisible(m_phase == Phase::failed && !shown.empty());
     updateGeometry();

@@ -8,6 +8,7 @@
 #include "ui/bubbles/user_id_resolver.h"
 #include "ui/chat/people_sheet.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
@@ -176,14 +177,8 @@ QList<QStringList> PollVotersView::shownNames() const
 
 void PollVotersView::rebuild()
 {
-    for (QWidget *built : std::as_const(m_built)) {
-        built->hide();
-        built->deleteLater();
-    }
-    m_built.clear();
     m_rows.clear();
-    while (QLayoutItem *item = m_list->takeAt(0))
-        delete item;
+    clearLayoutLater(m_list);
     const QStringList titles = optionTitles();
     const QList<QStringList> names = shownNames();
     for (std::size_t i = 0; i < m_options.size(); ++i) {
@@ -191,14 +186,12 @@ void PollVotersView::rebuild()
         QLabel *title = bodyTextLabel(titles[int(i)], 14, 700, false, true);
         title->setObjectName(QStringLiteral("poll-voters-option"));
         m_list->addWidget(title);
-        m_built << title;
         m_list->addSpacing(6);
         const Json *votes = readArray(option, {"votes"});
         if (!votes || votes->empty()) {
             QLabel *none = bodyTextLabel(l10n::tr(QStringLiteral("Пока нет голосов")), 13, 400, true, true);
             none->setObjectName(QStringLiteral("poll-voters-none"));
             m_list->addWidget(none);
-            m_built << none;
         } else {
             int n = 0;
             for (const Json &vote : *votes) {
@@ -213,7 +206,6 @@ void PollVotersView::rebuild()
                     openProfileOnTap(row, this, m_state, m_accountId, m_openProfile, voter.id);
                 }
                 m_list->addWidget(row);
-                m_built << row;
                 m_rows << row;
             }
         }

@@ -7,6 +7,7 @@
 #include "ui/bubbles/reaction_row.h"
 #include "ui/bubbles/user_id_resolver.h"
 #include "ui/chat/people_sheet.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
@@ -130,11 +131,8 @@ QStringList ReactionUsersSheet::names() const
 
 void ReactionUsersSheet::rebuild()
 {
-    for (QAbstractButton *row : std::as_const(m_rows))
-        row->deleteLater();
     m_rows.clear();
-    while (QLayoutItem *item = m_list->takeAt(0))
-        delete item;
+    clearLayoutLater(m_list);
     for (const Json &item : m_users) {
         QString hint;
         QString id;
