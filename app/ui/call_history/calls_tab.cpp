@@ -135,8 +135,7 @@ CallsTab::CallsTab(Deps deps, QWidget *parent)
 {
     setObjectName(QStringLiteral("CallsTab"));
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -170,8 +170,7 @@ GroupMessageViewersSheet::GroupMessageViewersSheet(AppState &state, Params param
 {
     setObjectName(QStringLiteral("group-message-viewers-sheet"));
     m_params.initialViewers = mapsOf(m_params.initialViewers);
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -87,8 +87,7 @@ PollVotersView::PollVotersView(AppState &state, const Json &poll, std::function<
         for (const Json &option : *options)
             if (option.is_object())
                 m_options.push_back(option);
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     m_list = new QVBoxLayout(this);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);

@@ -75,8 +75,7 @@ ReactionUsersSheet::ReactionUsersSheet(AppState &state, QString emoji, Json user
     , m_accountId(state.currentUserId())
 {
     setObjectName(QStringLiteral("reaction-users-sheet"));
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -71,8 +71,7 @@ AdminLogServices AdminLogServices::of(AppState &state)
     s.get = [&state](QString path, QueryItems query) { return state.api().get(std::move(path), std::move(query)); };
     s.english = [] { return AppLang::code() == u"en"; };
     s.pictures = [&state](QObject *owner) -> PictureSource * {
-        return new NetworkPictureSource(state.mediaImages(), state.paths(), [s = &state] { return s->mediaUrlContext(); },
-                                        owner);
+        return NetworkPictureSource::forAccount(state, owner);
     };
     s.apiOrigin = [&state] { return state.mediaUrlContext().apiOrigin; };
     return s;

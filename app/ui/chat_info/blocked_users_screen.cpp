@@ -203,8 +203,7 @@ BlockedUsersScreen::BlockedUsersScreen(AppState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("BlockedUsersScreen"));
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     auto *back = makePageBackButton(this, QStringLiteral("blocked-back"));
     m_refresh = makeThemedIconButton(blockedRefreshGlyph(), 24, l10n::tr(QStringLiteral("Обновить")));
     m_refresh->setObjectName(QStringLiteral("blocked-refresh"));

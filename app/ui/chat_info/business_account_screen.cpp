@@ -101,8 +101,7 @@ BusinessAccountScreen::BusinessAccountScreen(Deps deps, QWidget *parent)
 {
     setObjectName(QStringLiteral("BusinessAccountScreen"));
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     auto *back = makePageBackButton(this, QStringLiteral("business-back"));
     auto *title = plainLabel(l10n::tr(QStringLiteral("Бизнес-аккаунт")));
     applyTextStyle(title, [](const QWidget *w) { return businessText(w, 20, 600, false); });

@@ -290,8 +290,7 @@ ChatInfoScreen::ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget
 {
     setObjectName(QStringLiteral("ChatInfoScreen"));
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     m_motion = new ProfileAvatarMotion(state.clock(), this);
 
     auto *back = makePageBackButton(this, QStringLiteral("chat-info-back"));

@@ -182,8 +182,7 @@ ChatMediaScreen::ChatMediaScreen(Deps deps, QString chatId, QString title, QWidg
     AppState &state = m_deps.state;
     m_pictures = m_deps.pictures;
     if (!m_pictures)
-        m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                              [s = &state] { return s->mediaUrlContext(); }, this);
+        m_pictures = NetworkPictureSource::forAccount(state, this);
     connect(m_pictures, &PictureSource::changed, this, [this] {
         if (m_grid)
             m_grid->update();

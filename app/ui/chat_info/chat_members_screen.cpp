@@ -216,8 +216,7 @@ ChatMembersScreen::ChatMembersScreen(AppState &state, QString chatId, QWidget *p
     , m_chatId(std::move(chatId))
 {
     setObjectName(QStringLiteral("ChatMembersScreen"));
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     auto *back = makePageBackButton(this, QStringLiteral("members-back"));
     m_refresh = makeThemedIconButton(membersRefreshGlyph(), 24, l10n::tr(QStringLiteral("Обновить участников")));
     m_refresh->setObjectName(QStringLiteral("members-refresh"));

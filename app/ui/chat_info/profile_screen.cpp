@@ -320,8 +320,7 @@ ProfileScreen::ProfileScreen(Deps deps, std::optional<QString> userId, QWidget *
 {
     setObjectName(QStringLiteral("ProfileScreen"));
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     m_motion = new ProfileAvatarMotion(state.clock(), this);
 
     auto *back = makePageBackButton(this, QStringLiteral("profile-back"));

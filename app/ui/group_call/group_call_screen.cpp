@@ -132,8 +132,7 @@ GroupCallScreen::GroupCallScreen(GroupCallScreenDeps deps, QString chatId, QStri
     m_pictures = m_deps.pictures;
     if (!m_pictures) {
         AppState &state = m_deps.state;
-        m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                              [&state] { return state.mediaUrlContext(); }, this);
+        m_pictures = NetworkPictureSource::forAccount(state, this);
     }
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);

@@ -885,8 +885,7 @@ void MenuTab::build()
         overlayBox->addStretch(1);
         overlayBox->addWidget(photoName);
         if (!m_pictures)
-            m_pictures = new NetworkPictureSource(m_deps.state.mediaImages(), m_deps.state.paths(),
-                                                  [state = &m_deps.state] { return state->mediaUrlContext(); }, this);
+            m_pictures = NetworkPictureSource::forAccount(m_deps.state, this);
         PictureSource *pictures = m_pictures;
         auto *large = new ExpandingProfileAvatar({
             .motion = m_motion,
