@@ -40,22 +40,6 @@ QAbstractButton *lockRoadDialogAction(QWidget &window, const QString &label)
     return nullptr;
 }
 
-MenuTab *openMenu(PersonAtWindow &person, QWidget &window)
-{
-    MainShell *shell = visibleOne<MainShell>(window);
-    EXPECT_TRUE(shell);
-    if (!shell)
-        return nullptr;
-    QAbstractButton *entry = tabEntry(*shell, QStringLiteral("Меню"));
-    EXPECT_TRUE(entry) << "no way to the menu tab";
-    if (!entry || !clickWidget(person, entry, "the menu entry"))
-        return nullptr;
-    MenuTab *menu = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }))
-        << "the menu tab did not show";
-    return menu;
-}
-
 void typeOnKeypad(PersonAtWindow &person, const std::function<QWidget *(int digit)> &key)
 {
     for (const char digit : std::string(kAppLockRoadPin)) {

@@ -20,13 +20,10 @@
 #include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/message_list/message_list_view.h"
-#include "ui/shell/main_shell.h"
-#include "ui/shell/menu_tab.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -130,30 +127,7 @@ QAbstractButton *assistantEntryOf(ComposerActionToolbar *toolbar)
 void assistantRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     using namespace assistant_road;
-    MainShell *shell = visibleOne<MainShell>(window);
-    ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry) << "no way to the menu tab";
-    ASSERT_TRUE(clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    QWidget *row = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("ОРВЕН AI"))) != nullptr; }));
-    // Down the menu until the entry shows inside it.
-    QScrollArea *scroller = menu->scroller();
-    ASSERT_TRUE(processEventsUntil([&] {
-        if (person.reaches(row, person.pointOf(row)) &&
-            scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
-            return true;
-        // A press on the scroll bar's groove below its handle pages down.
-        QScrollBar *bar = scroller->verticalScrollBar();
-        if (bar->isVisible())
-            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
-        else
-            person.scrollAt(person.pointOf(scroller->viewport()), 3);
-        return false;
-    })) << "the menu never scrolled to its ОРВЕН AI entry";
-    ASSERT_TRUE(clickWidget(person, row, "the menu's ОРВЕН AI entry"));
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("ОРВЕН AI")));
     ChatDetailScreen *page = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (page = assistantPage(window)) != nullptr; }, 10000))
         << "the entry opened no assistant chat";

@@ -65,10 +65,8 @@ void loginSecurityRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    MenuTab *menu = openMenu(person, window);
+    ASSERT_TRUE(menu);
     SecurityStatusCard *card = menu->securityCard();
     ASSERT_TRUE(processEventsUntil([&] { return card && card->isVisible() && card->button()->isEnabled(); }));
     ASSERT_TRUE(processEventsUntil([&] {

@@ -31,7 +31,6 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -100,14 +99,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(shell);
 
     // The date scrubber switched on under the menu's "Оформление".
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    QWidget *row = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("Оформление"))) != nullptr; }));
-    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), row)) << "the menu never showed its Оформление entry";
-    ASSERT_TRUE(clickWidget(person, row, "the menu's Оформление entry"));
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Оформление")));
     AppearanceSettingsScreen *settings = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (settings = visibleOne<AppearanceSettingsScreen>(window)) != nullptr; }))
         << "Оформление opened no appearance page";

@@ -24,7 +24,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -98,40 +97,6 @@ std::optional<QPoint> newestFileCard(PersonAtWindow &person, ChatDetailScreen *p
     return std::nullopt;
 }
 
-MenuTab *menuTab(PersonAtWindow &person, QWidget &window)
-{
-    MainShell *shell = visibleOne<MainShell>(window);
-    if (!shell)
-        return nullptr;
-    QAbstractButton *entry = tabEntry(*shell, QStringLiteral("Меню"));
-    if (!entry || !clickWidget(person, entry, "the menu entry"))
-        return nullptr;
-    MenuTab *menu = nullptr;
-    processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; });
-    return menu;
-}
-
-// Down the menu until the row is in reach, then a click on it.
-bool openMenuRow(PersonAtWindow &person, MenuTab &menu, const QString &title)
-{
-    QWidget *row = nullptr;
-    if (!processEventsUntil([&] { return (row = menu.row(title)) != nullptr; }))
-        return false;
-    QScrollArea *scroller = menu.scroller();
-    const bool reached = processEventsUntil([&] {
-        if (person.reaches(row, person.pointOf(row)) &&
-            scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
-            return true;
-        // A press on the scroll bar's groove below its handle pages down.
-        QScrollBar *bar = scroller->verticalScrollBar();
-        if (bar->isVisible())
-            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
-        else
-            person.scrollAt(person.pointOf(scroller->viewport()), 3);
-        return false;
-    });
-    return reached && clickWidget(person, row, "a menu row");
-}
 
 // The visible widget of that name anywhere in the window (a dialog's
 // action among them).
@@ -183,9 +148,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
     EXPECT_TRUE(processEventsUntil([&] { return cardAlive.isNull(); })) << "the card stayed after opening";
 
     // "Загрузки" from the menu lists it; removed with its copy.
-    MenuTab *menu = menuTab(person, window);
-    ASSERT_TRUE(menu) << "the menu did not open";
-    ASSERT_TRUE(openMenuRow(person, *menu, QStringLiteral("Загрузки")));
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Загрузки")));
     DownloadsScreen *downloads = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         downloads = visibleOne<DownloadsScreen>(window);
@@ -228,9 +191,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
     const QString cached = state.paths().tempDir() + QStringLiteral("/road_m81_cache/voice_1.ogg");
     QDir().mkpath(QFileInfo(cached).absolutePath());
     writeFile(cached, QByteArray(2048, 'c'));
-    menu = visibleOne<MenuTab>(window) ? visibleOne<MenuTab>(window) : menuTab(person, window);
-    ASSERT_TRUE(menu);
-    ASSERT_TRUE(openMenuRow(person, *menu, QStringLiteral("Память и кэш")));
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Память и кэш")));
     MemoryCacheSettingsScreen *memory = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         memory = visibleOne<MemoryCacheSettingsScreen>(window);

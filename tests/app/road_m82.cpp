@@ -20,7 +20,6 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -144,14 +143,7 @@ void notificationSettingsRoad(PersonAtWindow &person, QWidget &window, AppState 
     using namespace m82_road;
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    QWidget *row = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("Уведомления"))) != nullptr; }));
-    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), row)) << "the menu never showed its Уведомления entry";
-    ASSERT_TRUE(clickWidget(person, row, "the menu's Уведомления entry"));
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Уведомления")));
     NotificationSettingsScreen *settings = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         settings = visibleOne<NotificationSettingsScreen>(window);

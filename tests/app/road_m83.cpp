@@ -23,9 +23,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
-#include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleOptionSlider>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -46,42 +43,13 @@ void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(shell);
 
     // The own profile: the menu's avatar opens the editor.
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = openMenu(person, window);
+    ASSERT_TRUE(menu);
     QWidget *avatar = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (avatar = visibleOne<QWidget>(window, QStringLiteral("menu-avatar"))) != nullptr; }))
         << "the menu shows no avatar";
-    MenuTab *menu = visibleOne<MenuTab>(window);
-    ASSERT_TRUE(menu);
-    // The menu may still be scrolled down from the pages before: a person
-    // pages it back up to the card.
-    ASSERT_TRUE(processEventsUntil([&] {
-        QScrollArea *scroller = menu->scroller();
-        if (person.reaches(avatar, person.pointOf(avatar))
-            && scroller->viewport()->rect().contains(avatar->mapTo(scroller->viewport(), avatar->rect().center())))
-            return true;
-        // A click on the groove above the handle, below the compact header
-        // that covers the list's top.
-        QScrollBar *bar = scroller->verticalScrollBar();
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = Qt::Vertical;
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.singleStep = bar->singleStep();
-        option.pageStep = bar->pageStep();
-        const QRect above = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubPage, bar);
-        if (bar->isVisible() && above.height() > 4)
-            person.clickAt(person.pointOf(bar, QPoint(above.center().x(), above.bottom() - 2)));
-        else
-            person.scrollAt(person.pointOf(scroller->viewport()), -3);
-        return false;
-    })) << "the menu's avatar is out of reach: at " << avatar->mapTo(menu->scroller()->viewport(), QPoint(0, 0)).y()
-        << " in a view of " << menu->scroller()->viewport()->height() << ", the bar at "
-        << menu->scroller()->verticalScrollBar()->value() << ", the press lands on "
-        << (person.widgetAt(person.pointOf(avatar)) ? person.widgetAt(person.pointOf(avatar))->metaObject()->className() : "nothing");
+    // The menu may still be scrolled down from the pages before.
+    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), avatar)) << "the menu's avatar is out of reach";
     ASSERT_TRUE(clickWidget(person, avatar, "the menu's avatar"));
     ProfileEditScreen *editor = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (editor = visibleOne<ProfileEditScreen>(window)) != nullptr; }))

@@ -51,23 +51,16 @@ bool releaseNotesInTheWay(PersonAtWindow &person, QWidget &window)
     return true;
 }
 
-MenuTab *openMenu(PersonAtWindow &person, QWidget &window)
+MenuTab *menuAfterSwitch(PersonAtWindow &person, QWidget &window)
 {
     // After a switch the window builds the other account's shell afresh.
-    MainShell *shell = nullptr;
     const bool shown = processEventsUntil([&] {
-        return !releaseNotesInTheWay(person, window) && (shell = visibleOne<MainShell>(window)) != nullptr;
+        return !releaseNotesInTheWay(person, window) && visibleOne<MainShell>(window) != nullptr;
     }, 20000);
     if (!shown)
         person.shoot(QStringLiteral("m84_no_shell"));
     EXPECT_TRUE(shown);
-    if (!shell)
-        return nullptr;
-    QAbstractButton *entry = tabEntry(*shell, QStringLiteral("Меню"));
-    EXPECT_TRUE(entry && clickWidget(person, entry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    return menu;
+    return shown ? openMenu(person, window) : nullptr;
 }
 
 // Back by the page's own back button.
@@ -124,7 +117,7 @@ void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &s
     ASSERT_TRUE(shell);
 
     // ---- privacy: Меню → the protection card → Настройки приватности.
-    MenuTab *menu = openMenu(person, window);
+    MenuTab *menu = menuAfterSwitch(person, window);
     ASSERT_TRUE(menu);
     SecurityStatusCard *card = menu->securityCard();
     ASSERT_TRUE(processEventsUntil([&] { return card && card->isVisible() && card->button()->isEnabled(); }));
@@ -219,7 +212,7 @@ void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &s
                !tab->rowsView()->rowRect(kAnnaBorisChat).isEmpty();
     }, 20000)) << "Boris's chat list did not show";
     person.shoot(QStringLiteral("m84_04_boris_chats"));
-    menu = openMenu(person, window);
+    menu = menuAfterSwitch(person, window);
     ASSERT_TRUE(menu);
     ASSERT_TRUE(processEventsUntil([&] {
         accountsButton = nullptr;

@@ -32,7 +32,6 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -50,24 +49,8 @@ OverlayLayer *steadyLayer(QWidget &window)
 
 AppearanceSettingsScreen *openAppearance(PersonAtWindow &person, QWidget &window)
 {
-    MainShell *shell = visibleOne<MainShell>(window);
-    QAbstractButton *menuEntry = shell ? tabEntry(*shell, QStringLiteral("Меню")) : nullptr;
-    if (!menuEntry || !clickWidget(person, menuEntry, "the menu entry")) {
-        ADD_FAILURE() << "no menu entry to click";
-        return nullptr;
-    }
-    MenuTab *menu = nullptr;
-    QWidget *row = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] {
-        menu = visibleOne<MenuTab>(window);
-        return menu && (row = menu->row(QStringLiteral("Оформление"))) != nullptr;
-    }));
-    if (!row || !scrollIntoReach(person, menu->scroller(), row) || !clickWidget(person, row, "the menu's Оформление")) {
+    if (!openMenuRow(person, window, QStringLiteral("Оформление"))) {
         person.shoot(QStringLiteral("m85_menu_unreached"));
-        ADD_FAILURE() << "the menu's Оформление was out of reach (" << (row != nullptr) << ") "
-                      << (row ? row->mapTo(menu->scroller()->viewport(), QPoint(0, 0)).y() : -1) << " bar "
-                      << menu->scroller()->verticalScrollBar()->value() << " of "
-                      << menu->scroller()->verticalScrollBar()->maximum() << " visible " << (row && row->isVisible());
         return nullptr;
     }
     AppearanceSettingsScreen *page = nullptr;

@@ -149,10 +149,8 @@ void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    MenuTab *menu = openMenu(person, window);
+    ASSERT_TRUE(menu);
     QAbstractButton *qrEntry = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         for (QAbstractButton *button : menu->profileCard()->findChildren<QAbstractButton *>()) {
@@ -257,10 +255,8 @@ void cloudDiskRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                                  Json{{"userId", me->id.toStdString()}, {"disk", {{"connected", true}}}}));
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    MenuTab *menu = openMenu(person, window);
+    ASSERT_TRUE(menu);
     ASSERT_TRUE(clickDiskMenuRow(person, *menu, QStringLiteral("Хранилище")));
     MenuCloudStorageScreen *storage = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -302,14 +298,7 @@ void appIconRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    QWidget *searchRow = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (searchRow = menu->row(QStringLiteral("Поиск по настройкам"))) != nullptr; }));
-    ASSERT_TRUE(reachMenuTopRow(person, *menu, searchRow)) << "the menu never showed its search entry";
-    ASSERT_TRUE(clickWidget(person, searchRow, "the menu's Поиск по настройкам entry"));
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Поиск по настройкам")));
     SettingsActionSearchScreen *search = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (search = visibleOne<SettingsActionSearchScreen>(window)) != nullptr; }));
     ASSERT_TRUE(clickWidget(person, search->field(), "the search field"));
@@ -533,10 +522,8 @@ void cloudDiskGateRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                                       {"disk", {{"connected", false}, {"autoSave", false}, {"space", nullptr}}}}));
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    MenuTab *menu = openMenu(person, window);
+    ASSERT_TRUE(menu);
     ASSERT_TRUE(clickDiskMenuRow(person, *menu, QStringLiteral("Хранилище")));
     MenuCloudStorageScreen *storage = nullptr;
     QAbstractButton *diskRow = nullptr;

@@ -14,9 +14,6 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
-#include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleOptionSlider>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -38,36 +35,9 @@ void settingsSearchRoad(PersonAtWindow &person, QWidget &window, AppState &)
     using namespace m87_road;
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    QWidget *row = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("Поиск по настройкам"))) != nullptr; }));
-    // The entry heads the menu, which an earlier road may have left scrolled
-    // down: the scroll bar's handle is dragged up until the entry is in reach.
-    QScrollArea *scroller = menu->scroller();
-    ASSERT_TRUE(processEventsUntil([&] {
-        if (person.reaches(row, person.pointOf(row)) &&
-            scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
-            return true;
-        QScrollBar *bar = scroller->verticalScrollBar();
-        if (!bar->isVisible())
-            return false;
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = Qt::Vertical;
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.pageStep = bar->pageStep();
-        option.singleStep = bar->singleStep();
-        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-        person.dragAt(person.pointOf(bar, handle.center()), person.pointOf(bar, QPoint(handle.center().x(), 0)), 4);
-        return false;
-    })) << "the menu never showed its search entry";
-    ASSERT_TRUE(clickWidget(person, row, "the menu's Поиск по настройкам entry"));
+    // The entry heads the menu, which an earlier road may have left
+    // scrolled down.
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Поиск по настройкам")));
     SettingsActionSearchScreen *search = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (search = visibleOne<SettingsActionSearchScreen>(window)) != nullptr; }))
         << "Поиск по настройкам opened no search";
@@ -107,12 +77,7 @@ void settingsSearchRoad(PersonAtWindow &person, QWidget &window, AppState &)
     }
 
     // Меню → Velmina для Windows: the desktop page over the window's service.
-    QWidget *desktopRow = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        return (desktopRow = menu->row(QStringLiteral("Velmina для Windows"))) != nullptr;
-    }));
-    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), desktopRow)) << "the menu never showed its desktop entry";
-    ASSERT_TRUE(clickWidget(person, desktopRow, "the menu's Velmina для Windows entry"));
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Velmina для Windows")));
     WindowsSettingsScreen *desktop = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         desktop = visibleOne<WindowsSettingsScreen>(window);
@@ -134,14 +99,7 @@ void legalDocumentsRoad(PersonAtWindow &person, QWidget &window, AppState &)
 {
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    QWidget *aboutRow = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (aboutRow = menu->row(QStringLiteral("О приложении"))) != nullptr; }));
-    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), aboutRow)) << "the menu never showed its about entry";
-    ASSERT_TRUE(clickWidget(person, aboutRow, "the menu's О приложении entry"));
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("О приложении")));
 
     // The site's "about" page (the test server stands for the site), read
     // into blocks, under the about card whose update check has answered.

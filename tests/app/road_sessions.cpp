@@ -90,14 +90,7 @@ void endAnotherSessionRoad(PersonAtWindow &person, QWidget &window, AppState &st
 
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    QWidget *searchRow = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (searchRow = menu->row(QStringLiteral("Поиск по настройкам"))) != nullptr; }));
-    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), searchRow));
-    ASSERT_TRUE(clickWidget(person, searchRow, "the menu's Поиск по настройкам entry"));
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Поиск по настройкам")));
     QAbstractButton *devices = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         return (devices = visibleButton(window, QStringLiteral("settings-search-row"), QStringLiteral("Устройства и сессии"))) !=

@@ -229,24 +229,35 @@ bool pageSettled(const QWidget *page)
     return !navigator || !navigator->isTransitioning();
 }
 
-bool openMenuRow(PersonAtWindow &person, QWidget &window, const QString &title)
+MenuTab *openMenu(PersonAtWindow &person, QWidget &window)
 {
     MainShell *shell = visibleOne<MainShell>(window);
     QAbstractButton *menuEntry = shell ? tabEntry(*shell, QStringLiteral("Меню")) : nullptr;
     if (!menuEntry || !clickWidget(person, menuEntry, "the menu entry")) {
         ADD_FAILURE() << "no menu entry";
-        return false;
+        return nullptr;
     }
     MenuTab *menu = nullptr;
+    if (!processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; })) {
+        ADD_FAILURE() << "the menu tab did not show";
+        return nullptr;
+    }
+    return menu;
+}
+
+bool openMenuRow(PersonAtWindow &person, QWidget &window, const QString &title)
+{
+    MenuTab *menu = openMenu(person, window);
     QWidget *row = nullptr;
-    if (!processEventsUntil([&] {
-            menu = visibleOne<MenuTab>(window);
-            return menu && (row = menu->row(title)) != nullptr;
-        })) {
+    if (!menu || !processEventsUntil([&] { return (row = menu->row(title)) != nullptr; })) {
         ADD_FAILURE() << "the menu has no row " << title.toStdString();
         return false;
     }
-    return scrollIntoReach(person, menu->scroller(), row) && clickWidget(person, row, "the menu's row");
+    if (!scrollIntoReach(person, menu->scroller(), row)) {
+        ADD_FAILURE() << "the menu's row " << title.toStdString() << " stayed out of reach";
+        return false;
+    }
+    return clickWidget(person, row, "the menu's row");
 }
 
 } // namespace velmina::testing

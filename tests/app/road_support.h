@@ -15,6 +15,7 @@ class QScrollArea;
 namespace velmina {
 class ChatDetailScreen;
 class MainShell;
+class MenuTab;
 namespace testing {
 class PersonAtWindow;
 
@@ -46,8 +47,12 @@ QAbstractButton *tabEntry(MainShell &shell, const QString &label);
 // never did.
 bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target);
 
+// Меню in the shell clicked: the menu tab once it shows, else null (with
+// the failure said).
+MenuTab *openMenu(PersonAtWindow &person, QWidget &window);
 // Меню in the shell, then the menu's row of that title, brought into reach
-// and clicked; false (with the failure said) when either is missing.
+// (up or down the menu) and clicked; false (with the failure said) when
+// either is missing.
 bool openMenuRow(PersonAtWindow &person, QWidget &window, const QString &title);
 
 // The page is where a person sees it: shown, and its navigator no longer

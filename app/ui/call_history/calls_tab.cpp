@@ -26,7 +26,6 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -136,8 +135,7 @@ CallsTab::CallsTab(Deps deps, QWidget *parent)
 {
     setObjectName(QStringLiteral("CallsTab"));
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -225,13 +223,16 @@ CallsTab::CallsTab(Deps deps, QWidget *parent)
     layout->addStretch(1);
     m_scroll->setWidget(new VelminaContentFrame(column, 720));
 
-    m_pullToRefresh = std::make_unique<ListPullToRefresh>(*m_scroll, *m_header, [this] { startRefresh(); });
-    m_header->installEventFilter(this);
-    m_scroll->viewport()->installEventFilter(this);
-    m_refreshIndicator = new VelminaSpinner(28, 2.5, this);
-    m_refreshIndicator->setObjectName(QStringLiteral("calls-refresh-indicator"));
-    m_refreshIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_refreshIndicator->hide();
+    m_pull = new TabPullRefresh(*this, *m_scroll, *m_header, QStringLiteral("calls-refresh-indicator"), [this] {
+        ++m_loads;
+        return m_deps.state.calls().history().loadCallsHistory();
+    });
+    // After the frame, and only on the first display and each return of the
+    // pane: ordinary rebuilds never load.
+    new PaneEntryWatch(this, [this] {
+        ++m_loads;
+        spawnDetached(m_deps.state.calls().history().loadCallsHistory());
+    });
 
     // Queued, as on the contacts tab: a change told inside another page's
     // teardown must not rebuild this tab there.
@@ -251,44 +252,6 @@ void CallsTab::snack(const QString &text)
 }
 
 bool CallsTab::shown() const { return *m_alive && isVisible(); }
-
-bool CallsTab::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-        if (auto *pane = nearestAttached<PaneVisibilityScope>(this); pane && pane != m_paneScope) {
-            if (m_paneScope)
-                disconnect(m_paneScope, nullptr, this, nullptr);
-            m_paneScope = pane;
-            connect(pane, &PaneVisibilityScope::changed, this, [this] { readPaneVisibility(); });
-        }
-    return QWidget::event(event);
-}
-
-void CallsTab::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    readPaneVisibility();
-}
-
-void CallsTab::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    readPaneVisibility();
-}
-
-void CallsTab::readPaneVisibility()
-{
-    const bool visible = isVisible() && PaneVisibilityScope::visibleOf(this);
-    if (visible && !m_paneVisible) {
-        // After the frame, and only on the first display and each return
-        // of the pane: ordinary rebuilds never load.
-        QTimer::singleShot(0, this, [this] {
-            ++m_loads;
-            spawnDetached(m_deps.state.calls().history().loadCallsHistory());
-        });
-    }
-    m_paneVisible = visible;
-}
 
 std::size_t CallsTab::signature()
 {
@@ -728,7 +691,6 @@ void CallsTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeCards();
-    placeIndicator();
 }
 
 void CallsTab::placeCards()
@@ -737,42 +699,6 @@ void CallsTab::placeCards()
     const bool wide = m_cards->width() >= 300 && 15 * textScaleOf(this) <= 20;
     m_cardsLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_cardsLayout->setSpacing(wide ? 12 : 10);
-}
-
-bool CallsTab::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_pullToRefresh && m_pullToRefresh->filter(watched, event))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-void CallsTab::startRefresh()
-{
-    if (m_refreshing)
-        return;
-    ++m_pullRefreshes;
-    ++m_loads;
-    setRefreshing(true);
-    auto run = [](CallsTab *tab, AppState &state, std::weak_ptr<bool> alive) -> QCoro::Task<> {
-        co_await state.calls().history().loadCallsHistory();
-        if (const std::shared_ptr<bool> still = alive.lock(); still && *still)
-            tab->setRefreshing(false);
-    };
-    spawnDetached(run(this, m_deps.state, m_alive));
-}
-
-void CallsTab::setRefreshing(bool refreshing)
-{
-    m_refreshing = refreshing;
-    m_refreshIndicator->setVisible(refreshing);
-    placeIndicator();
-}
-
-void CallsTab::placeIndicator()
-{
-    const QSize size = m_refreshIndicator->sizeHint();
-    m_refreshIndicator->setGeometry((width() - size.width()) / 2, m_header->height() + 16, size.width(), size.height());
-    m_refreshIndicator->raise();
 }
 
 void CallsTab::paintEvent(QPaintEvent *)

@@ -7,11 +7,10 @@
 // ends after the tab went does nothing more.
 
 #include "state/calls/call_history_records.h"
-#include "ui/chats/chats_pull.h"
+#include "ui/chats/tab_pull_refresh.h"
 #include "ui/layout/chat_open_requests.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
@@ -31,7 +30,6 @@ class QVBoxLayout;
 namespace velmina {
 
 class AppState;
-class PaneVisibilityScope;
 class PictureSource;
 struct CallTarget;
 class CallRowsView;
@@ -64,16 +62,12 @@ public:
     QScrollArea *scrollArea() const { return m_scroll; }
     bool cardsSideBySide() const;
     int loads() const { return m_loads; }
-    int pullRefreshes() const { return m_pullRefreshes; }
-    bool refreshing() const { return m_refreshing; }
+    int pullRefreshes() const { return m_pull->pulls(); }
+    bool refreshing() const { return m_pull->refreshing(); }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row {
@@ -83,7 +77,6 @@ private:
         bool hasChat = false;
     };
 
-    void readPaneVisibility();
     void onStateChanged();
     std::size_t signature();
     void rebuild();
@@ -104,9 +97,6 @@ private:
     void openChat(const QString &chatId, const QString &title);
     void snack(const QString &text);
     bool shown() const;
-    void startRefresh();
-    void setRefreshing(bool refreshing);
-    void placeIndicator();
 
     Deps m_deps;
     QWidget *m_header = nullptr;
@@ -133,13 +123,8 @@ private:
     QHash<const ParsedCallHistoryEntry *, ResolvedCallPartner> m_partnerCache;
     ParsedCallHistory m_parsed;
     std::size_t m_signature = 0;
-    bool m_paneVisible = false;
     int m_loads = 0;
-    std::unique_ptr<ListPullToRefresh> m_pullToRefresh;
-    bool m_refreshing = false;
-    int m_pullRefreshes = 0;
-    QWidget *m_refreshIndicator = nullptr;
-    QPointer<PaneVisibilityScope> m_paneScope;
+    TabPullRefresh *m_pull = nullptr;
     PictureSource *m_pictures = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

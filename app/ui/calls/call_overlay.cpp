@@ -188,8 +188,7 @@ CallOverlay::CallOverlay(Deps deps, QWidget *parent)
     };
     // Avatars through the app's picture source: the token goes only to the
     // service's own origin.
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [&state] { return state.mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     m_context.pictures = m_pictures;
     if (parent) {
         parent->installEventFilter(this);

@@ -318,8 +318,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_renderer->setLinkCards(m_linkCards);
     // Photos from the state's one media cache; failed ones are tried again
     // on the state's clock.
-    auto *pictures = new NetworkPictureSource(m_state.mediaImages(), m_state.paths(),
-                                              [state = &m_state] { return state->mediaUrlContext(); }, this);
+    auto *pictures = NetworkPictureSource::forAccount(m_state, this);
     connect(pictures, &PictureSource::changed, m_list->viewport(), qOverload<>(&QWidget::update));
     m_renderer->setPictureSource(pictures);
     m_pictures = pictures;

@@ -91,16 +91,8 @@ QCoro::Task<> ChatDetailScreen::showTextSelectionSheet(QString messageId)
                 page->m_screen->replyWithFragment(message->toJson(), fragment);
         };
     auto *sheet = new MessageTextSelectionSheet(text, std::move(onFragment));
-    if (OverlayHost *host = OverlayHost::of(this))
-        sheet->setMaximumHeight(int(0.85 * host->root()->height()));
-    connect(this, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
     // The palettes carry no selection highlight of their own: black at 40 %.
-    const QColor barrier(0, 0, 0, 102);
-    auto shown = showAdaptiveModalSheet(
-        this, sheet,
-        {.backgroundColor = QColor(Qt::transparent), .barrierColor = barrier, .isScrollControlled = true,
-         .useSafeArea = true});
-    co_await std::move(shown);
+    co_await showSheetOver(this, sheet, 0.85, QColor(0, 0, 0, 102));
 }
 
 QCoro::Task<> ChatDetailScreen::showTranslationSheet(Json message)
@@ -125,12 +117,7 @@ QCoro::Task<> ChatDetailScreen::showTranslationSheet(Json message)
             page->scheduleBuild();
         };
     auto *sheet = new MessageTranslationSheet(m_state, text.trimmed(), m_selection.chatId, std::move(onTranslated));
-    if (OverlayHost *host = OverlayHost::of(this))
-        sheet->setMaximumHeight(int(0.8 * host->root()->height()));
-    connect(this, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
-    auto shown = showAdaptiveModalSheet(
-        this, sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true, .useSafeArea = true});
-    co_await std::move(shown);
+    co_await showSheetOver(this, sheet, 0.8);
 }
 
 void ChatDetailScreen::openReadingMode(const Json &message)

@@ -516,8 +516,7 @@ ChatHeader::ChatHeader(AppState &state, ChatHeaderActions actions, QWidget *pare
     pinned->addSpacing(10);
     // The pinned media's thumbnail: a photo through the media cache, a
     // video's first frame asked once per file.
-    auto *pictures = new NetworkPictureSource(m_state.mediaImages(), m_state.paths(),
-                                              [state = &m_state] { return state->mediaUrlContext(); }, this);
+    auto *pictures = NetworkPictureSource::forAccount(m_state, this);
     m_pinnedMedia = new PinnedMessageMediaPreview(
         pictures, [state = &m_state](QString source, bool local) -> QCoro::Task<std::optional<QByteArray>> {
             const WaitGuard guard(*state);

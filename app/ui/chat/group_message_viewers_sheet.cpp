@@ -9,8 +9,8 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
-#include "ui/layout/overlay_host.h"
-#include "ui/widgets/initials_avatar.h"
+#include "ui/chat/people_sheet.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
@@ -19,7 +19,6 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -37,22 +36,14 @@ constexpr int kViewerRowHeight = 64;
 
 // One viewer: the avatar, the name and a forward arrow; rows after the
 // first draw their divider above them, indented past the avatar.
-class ViewerSheetRow final : public QAbstractButton {
+class ViewerSheetRow final : public PersonRow {
 public:
     ViewerSheetRow(const QString &name, const std::optional<QString> &avatar, PictureSource *pictures,
                    bool dividerAbove)
-        : m_dividerAbove(dividerAbove)
+        : PersonRow(name, avatar, pictures, 22, {20, (kViewerRowHeight - 44) / 2})
+        , m_dividerAbove(dividerAbove)
     {
-        setText(name);
-        setAccessibleName(name);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        auto *face = new InitialsAvatar(name, 22, this);
-        face->setPictureSource(pictures);
-        face->setImageUrl(avatar);
-        face->setAttribute(Qt::WA_TransparentForMouseEvents);
-        face->setGeometry(20, (kViewerRowHeight - 44) / 2, 44, 44);
     }
     QSize sizeHint() const override { return {320, kViewerRowHeight}; }
     QSize minimumSizeHint() const override { return {160, kViewerRowHeight}; }
@@ -129,18 +120,6 @@ protected:
     }
 };
 
-QLabel *viewersLabel(const QString &text, double size, bool secondary, int weight = 400)
-{
-    auto *label = plainLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, [size, secondary, weight](const QWidget *w) {
-        const VelminaColors &c = VelminaColors::of(w);
-        return themeOf(w).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
-                                                                                                     : c.textMain);
-    });
-    return label;
-}
-
 QString viewerIdOf(const Json &viewer)
 {
     const QString id = idToString(field(viewer, "_id"));
@@ -191,8 +170,7 @@ GroupMessageViewersSheet::GroupMessageViewersSheet(AppState &state, Params param
 {
     setObjectName(QStringLiteral("group-message-viewers-sheet"));
     m_params.initialViewers = mapsOf(m_params.initialViewers);
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -204,10 +182,10 @@ GroupMessageViewersSheet::GroupMessageViewersSheet(AppState &state, Params param
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(3);
-    QLabel *title = viewersLabel(l10n::tr(QStringLiteral("Просмотры")), 20, false, 700);
+    QLabel *title = bodyTextLabel(l10n::tr(QStringLiteral("Просмотры")), 20, 700, false, true);
     title->setObjectName(QStringLiteral("viewers-title"));
     texts->addWidget(title);
-    m_count = viewersLabel(QString(), 14, true);
+    m_count = bodyTextLabel(QString(), 14, 400, true, true);
     m_count->setObjectName(QStringLiteral("viewers-count"));
     texts->addWidget(m_count);
     header->addLayout(texts, 1);
@@ -233,7 +211,7 @@ GroupMessageViewersSheet::GroupMessageViewersSheet(AppState &state, Params param
     // After setWidget, which turns the filling on: the sheet's surface shows.
     list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    m_note = viewersLabel(l10n::tr(QStringLiteral("Показаны доступные данные")), 12, true);
+    m_note = bodyTextLabel(l10n::tr(QStringLiteral("Показаны доступные данные")), 12, 400, true, true);
     m_note->setObjectName(QStringLiteral("viewers-note"));
     m_note->setContentsMargins(20, 4, 20, 12);
     column->addWidget(m_note);
@@ -285,16 +263,10 @@ QString GroupMessageViewersSheet::noteText() const { return m_note->isVisibleTo(
 
 void GroupMessageViewersSheet::rebuild()
 {
-    for (QWidget *built : std::as_const(m_built)) {
-        built->hide();
-        built->deleteLater();
-    }
-    m_built.clear();
     m_rows.clear();
     m_empty = nullptr;
     m_spinnerShown = false;
-    while (QLayoutItem *item = m_body->takeAt(0))
-        delete item;
+    clearLayoutLater(m_body);
 
     const Json empty = Json::object();
     const Json &answer = m_answer ? *m_answer : empty;
@@ -311,7 +283,6 @@ void GroupMessageViewersSheet::rebuild()
         line->addWidget(new VelminaSpinner(20, 2));
         line->addStretch(1);
         m_body->addWidget(holder);
-        m_built << holder;
         m_spinnerShown = true;
     } else if (!shown.empty()) {
         m_body->addSpacing(7);
@@ -329,28 +300,20 @@ void GroupMessageViewersSheet::rebuild()
             row->setObjectName(QStringLiteral("viewer-") + id);
             if (!id.isEmpty()) {
                 row->setCursor(Qt::PointingHandCursor);
-                connect(row, &QAbstractButton::clicked, this, [this, id] {
-                    if (m_state.currentUserId() != m_accountId || !m_openProfile)
-                        return;
-                    const auto open = m_openProfile;
-                    closeEnclosingLayer(this);
-                    open(id);
-                });
+                openProfileOnTap(row, this, m_state, m_accountId, m_openProfile, id);
             } else {
                 row->setFocusPolicy(Qt::NoFocus);
             }
             m_body->addWidget(row);
-            m_built << row;
             m_rows << row;
         }
         m_body->addSpacing(7);
     } else {
-        m_empty = viewersLabel(l10n::tr(QStringLiteral("Пока никто не посмотрел сообщение")), 14, true);
+        m_empty = bodyTextLabel(l10n::tr(QStringLiteral("Пока никто не посмотрел сообщение")), 14, 400, true, true);
         m_empty->setObjectName(QStringLiteral("viewers-empty"));
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setContentsMargins(28, 28, 28, 28);
         m_body->addWidget(m_empty);
-        m_built << m_empty;
     }
     m_note->setVisible(m_phase == Phase::failed && !shown.empty());
     updateGeometry();
@@ -359,30 +322,14 @@ void GroupMessageViewersSheet::rebuild()
 void GroupMessageViewersSheet::paintEvent(QPaintEvent *)
 {
     // The surface, its top corners rounded.
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const QRectF r = rect();
-    path.addRoundedRect(r.adjusted(0, 0, 0, 24), 24, 24);
-    p.setClipRect(r);
-    p.fillPath(path, VelminaColors::of(this).surface);
+    paintSheetSurface(this, 24, VelminaColors::of(this).surface);
 }
 
 void showGroupMessageViewersSheet(QWidget *context, AppState &state, GroupMessageViewersSheet::Params params,
                                   std::function<void(const QString &)> openProfile)
 {
     auto *sheet = new GroupMessageViewersSheet(state, std::move(params), std::move(openProfile));
-    if (OverlayHost *host = OverlayHost::of(context))
-        sheet->setMaximumHeight(int(0.72 * host->root()->height()));
-    QObject::connect(context, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
-    spawnDetached([](QPointer<QWidget> at, QWidget *content) -> QCoro::Task<> {
-        if (!at)
-            co_return;
-        auto shown = showAdaptiveModalSheet(at, content,
-                                            {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true,
-                                             .useSafeArea = true});
-        (void)co_await std::move(shown);
-    }(QPointer<QWidget>(context), sheet));
+    spawnDetached(showSheetOver(context, sheet, 0.72));
 }
 
 } // namespace velmina

@@ -66,7 +66,6 @@ private:
     std::optional<Json> m_answer;
     QLabel *m_count = nullptr;
     QVBoxLayout *m_body = nullptr;
-    QList<QWidget *> m_built;
     QList<QAbstractButton *> m_rows;
     QLabel *m_empty = nullptr;
     QLabel *m_note = nullptr;

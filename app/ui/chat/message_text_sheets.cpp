@@ -16,7 +16,6 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
-#include <QtGui/QPainterPath>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QGuiApplication>
@@ -57,15 +56,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VelminaColors::of(this).raised());
-        const QRectF r = QRectF(rect());
-        QPainterPath path;
-        path.addRoundedRect(r.adjusted(0, 0, 0, 24), 24, 24);
-        painter.setClipRect(r);
-        painter.drawPath(path);
+        paintSheetSurface(this, 24, VelminaColors::of(this).raised());
     }
 };
 

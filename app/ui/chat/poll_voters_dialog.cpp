@@ -6,8 +6,9 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/bubbles/user_id_resolver.h"
+#include "ui/chat/people_sheet.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
@@ -25,19 +26,11 @@ namespace velmina {
 namespace {
 
 // One voter: the avatar and the name; a tap opens the profile.
-class PollVoterRow final : public QAbstractButton {
+class PollVoterRow final : public PersonRow {
 public:
     PollVoterRow(const QString &name, const std::optional<QString> &avatar, PictureSource *pictures)
+        : PersonRow(name, avatar, pictures, 20, {0, 4})
     {
-        setText(name);
-        setAccessibleName(name);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
-        auto *face = new InitialsAvatar(name, 20, this);
-        face->setPictureSource(pictures);
-        face->setImageUrl(avatar);
-        face->setAttribute(Qt::WA_TransparentForMouseEvents);
-        face->setGeometry(0, 4, 40, 40);
     }
     QSize sizeHint() const override { return {280, 48}; }
     QSize minimumSizeHint() const override { return {120, 48}; }
@@ -63,18 +56,6 @@ protected:
                    QFontMetrics(font).elidedText(text(), Qt::ElideRight, room.width()));
     }
 };
-
-QLabel *votersLabel(const QString &text, double size, bool secondary, int weight)
-{
-    auto *label = plainLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, [size, secondary, weight](const QWidget *w) {
-        const VelminaColors &c = VelminaColors::of(w);
-        return themeOf(w).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
-                                                                                                     : c.textMain);
-    });
-    return label;
-}
 
 // A vote map's name: "username", or "name" when "username" is absent.
 QString voteMapName(const Json &vote)
@@ -106,8 +87,7 @@ PollVotersView::PollVotersView(AppState &state, const Json &poll, std::function<
         for (const Json &option : *options)
             if (option.is_object())
                 m_options.push_back(option);
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     m_list = new QVBoxLayout(this);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);
@@ -118,24 +98,16 @@ PollVotersView::PollVotersView(AppState &state, const Json &poll, std::function<
     rebuild();
     if (ids.isEmpty())
         return;
-    spawnDetached([](QPointer<PollVotersView> self, std::shared_ptr<bool> alive, AppState *state,
-                     QStringList ids) -> QCoro::Task<> {
-        UserIdResolver resolver(*state);
-        // A closed dialog asks no more: `wanted` fails at the next id.
-        QCoro::Task<> resolving = resolver.resolve(
-            ids, [self, alive] { return *alive && self; },
-            [self](const QString &id, const ResolvedUser &user) {
-                if (!self)
-                    return;
-                self->m_resolved.insert(id, VoterData{id, user.name, user.avatar});
-                self->rebuild();
-            });
-        co_await std::move(resolving);
-        if (!*alive || !self)
-            co_return;
-        self->m_loading = false;
-        self->rebuild();
-    }(QPointer<PollVotersView>(this), m_alive, &m_state, ids));
+    nameIdsWhileShown(
+        this, m_alive, m_state, ids,
+        [this](const QString &id, const ResolvedUser &user) {
+            m_resolved.insert(id, VoterData{id, user.name, user.avatar});
+            rebuild();
+        },
+        [this] {
+            m_loading = false;
+            rebuild();
+        });
 }
 
 PollVotersView::~PollVotersView() { *m_alive = false; }
@@ -204,29 +176,21 @@ QList<QStringList> PollVotersView::shownNames() const
 
 void PollVotersView::rebuild()
 {
-    for (QWidget *built : std::as_const(m_built)) {
-        built->hide();
-        built->deleteLater();
-    }
-    m_built.clear();
     m_rows.clear();
-    while (QLayoutItem *item = m_list->takeAt(0))
-        delete item;
+    clearLayoutLater(m_list);
     const QStringList titles = optionTitles();
     const QList<QStringList> names = shownNames();
     for (std::size_t i = 0; i < m_options.size(); ++i) {
         const Json &option = m_options[i];
-        QLabel *title = votersLabel(titles[int(i)], 14, false, 700);
+        QLabel *title = bodyTextLabel(titles[int(i)], 14, 700, false, true);
         title->setObjectName(QStringLiteral("poll-voters-option"));
         m_list->addWidget(title);
-        m_built << title;
         m_list->addSpacing(6);
         const Json *votes = readArray(option, {"votes"});
         if (!votes || votes->empty()) {
-            QLabel *none = votersLabel(l10n::tr(QStringLiteral("Пока нет голосов")), 13, true, 400);
+            QLabel *none = bodyTextLabel(l10n::tr(QStringLiteral("Пока нет голосов")), 13, 400, true, true);
             none->setObjectName(QStringLiteral("poll-voters-none"));
             m_list->addWidget(none);
-            m_built << none;
         } else {
             int n = 0;
             for (const Json &vote : *votes) {
@@ -238,17 +202,9 @@ void PollVotersView::rebuild()
                     row->setFocusPolicy(Qt::NoFocus);
                 } else {
                     row->setCursor(Qt::PointingHandCursor);
-                    connect(row, &QAbstractButton::clicked, this, [this, id = voter.id] {
-                        // Only for the account that opened the dialog.
-                        if (m_state.currentUserId() != m_accountId || !m_openProfile)
-                            return;
-                        const auto open = m_openProfile;
-                        closeEnclosingLayer(this);
-                        open(id);
-                    });
+                    openProfileOnTap(row, this, m_state, m_accountId, m_openProfile, voter.id);
                 }
                 m_list->addWidget(row);
-                m_built << row;
                 m_rows << row;
             }
         }

@@ -56,7 +56,6 @@ private:
     bool m_loading = false;
     QVBoxLayout *m_list = nullptr;
     QList<QAbstractButton *> m_rows;
-    QList<QWidget *> m_built;
     PictureSource *m_pictures = nullptr;
     std::vector<UserPtr> m_contactsSeen;
     std::shared_ptr<const std::vector<ChatPtr>> m_chatsSeen;

@@ -6,15 +6,14 @@
 #include "theme/velmina_colors.h"
 #include "ui/bubbles/reaction_row.h"
 #include "ui/bubbles/user_id_resolver.h"
-#include "ui/layout/overlay_host.h"
-#include "ui/widgets/initials_avatar.h"
+#include "ui/chat/people_sheet.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
 #include "utils/async.h"
 
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
@@ -24,21 +23,13 @@ namespace velmina {
 namespace {
 
 // One user: the avatar and the name; a tap opens the profile.
-class ReactionUserRow final : public QAbstractButton {
+class ReactionUserRow final : public PersonRow {
 public:
     ReactionUserRow(const QString &name, const std::optional<QString> &avatar, PictureSource *pictures)
+        : PersonRow(name, avatar, pictures, 20, {20, 8})
     {
-        setText(name);
-        setAccessibleName(name);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
         setMinimumHeight(56);
-        auto *face = new InitialsAvatar(name, 20, this);
-        face->setPictureSource(pictures);
-        face->setImageUrl(avatar);
-        face->setAttribute(Qt::WA_TransparentForMouseEvents);
-        face->setGeometry(20, 8, 40, 40);
     }
     QSize sizeHint() const override { return {320, 56}; }
 
@@ -84,8 +75,7 @@ ReactionUsersSheet::ReactionUsersSheet(AppState &state, QString emoji, Json user
     , m_accountId(state.currentUserId())
 {
     setObjectName(QStringLiteral("reaction-users-sheet"));
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -110,23 +100,16 @@ ReactionUsersSheet::ReactionUsersSheet(AppState &state, QString emoji, Json user
     rebuild();
     if (ids.isEmpty())
         return;
-    spawnDetached([](QPointer<ReactionUsersSheet> self, std::shared_ptr<bool> alive, AppState *state,
-                     QStringList ids) -> QCoro::Task<> {
-        UserIdResolver resolver(*state);
-        QCoro::Task<> resolving = resolver.resolve(
-            ids, [self, alive] { return *alive && self; },
-            [self](const QString &id, const ResolvedUser &user) {
-                if (!self)
-                    return;
-                self->m_resolved.insert(id, {user.name, user.avatar});
-                self->rebuild();
-            });
-        co_await std::move(resolving);
-        if (!*alive || !self)
-            co_return;
-        self->m_loading = false;
-        self->rebuild();
-    }(QPointer<ReactionUsersSheet>(this), m_alive, &m_state, ids));
+    nameIdsWhileShown(
+        this, m_alive, m_state, ids,
+        [this](const QString &id, const ResolvedUser &user) {
+            m_resolved.insert(id, {user.name, user.avatar});
+            rebuild();
+        },
+        [this] {
+            m_loading = false;
+            rebuild();
+        });
 }
 
 ReactionUsersSheet::~ReactionUsersSheet() { *m_alive = false; }
@@ -134,13 +117,7 @@ ReactionUsersSheet::~ReactionUsersSheet() { *m_alive = false; }
 void ReactionUsersSheet::paintEvent(QPaintEvent *)
 {
     // The raised surface, its top corners rounded.
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const QRectF r = rect();
-    path.addRoundedRect(r.adjusted(0, 0, 0, 20), 20, 20);
-    p.setClipRect(r);
-    p.fillPath(path, VelminaColors::of(this).raised());
+    paintSheetSurface(this, 20, VelminaColors::of(this).raised());
 }
 
 QStringList ReactionUsersSheet::names() const
@@ -153,11 +130,8 @@ QStringList ReactionUsersSheet::names() const
 
 void ReactionUsersSheet::rebuild()
 {
-    for (QAbstractButton *row : std::as_const(m_rows))
-        row->deleteLater();
     m_rows.clear();
-    while (QLayoutItem *item = m_list->takeAt(0))
-        delete item;
+    clearLayoutLater(m_list);
     for (const Json &item : m_users) {
         QString hint;
         QString id;
@@ -199,14 +173,7 @@ void ReactionUsersSheet::rebuild()
         auto *row = new ReactionUserRow(shown, m_state.chats().userAvatarUrl(id, avatar), m_pictures);
         row->setObjectName(QStringLiteral("reaction-user-") + id);
         if (!id.isEmpty())
-            connect(row, &QAbstractButton::clicked, this, [this, id] {
-                // Only for the account that opened the sheet.
-                if (m_state.currentUserId() != m_accountId || !m_openProfile)
-                    return;
-                const auto open = m_openProfile;
-                closeEnclosingLayer(this);
-                open(id);
-            });
+            openProfileOnTap(row, this, m_state, m_accountId, m_openProfile, id);
         m_list->addWidget(row);
         m_rows.append(row);
     }
@@ -252,17 +219,7 @@ void showReactionUsersSheet(QWidget *context, AppState &state, const QString &em
                             std::function<void(const QString &)> openProfile)
 {
     auto *sheet = new ReactionUsersSheet(state, emoji, users, std::move(openProfile));
-    if (OverlayHost *host = OverlayHost::of(context))
-        sheet->setMaximumHeight(int(0.82 * host->root()->height()));
-    QObject::connect(context, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
-    spawnDetached([](QPointer<QWidget> at, QWidget *content) -> QCoro::Task<> {
-        if (!at)
-            co_return;
-        auto shown = showAdaptiveModalSheet(at, content,
-                                            {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true,
-                                             .useSafeArea = true});
-        (void)co_await std::move(shown);
-    }(QPointer<QWidget>(context), sheet));
+    spawnDetached(showSheetOver(context, sheet, 0.82));
 }
 
 } // namespace velmina

@@ -46,18 +46,6 @@ QString failureText(const HttpResult &answer)
     return describeChatStateError(nullptr);
 }
 
-QLabel *logLabel(const QString &text, double size, bool secondary, int weight = 400)
-{
-    auto *label = plainLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, [size, secondary, weight](const QWidget *w) {
-        const VelminaColors &c = VelminaColors::of(w);
-        return themeOf(w).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
-                                                                                                     : c.textMain);
-    });
-    return label;
-}
-
 } // namespace
 
 bool isChatOwner(const Json &chat, const QString &currentUserId)
@@ -83,8 +71,7 @@ AdminLogServices AdminLogServices::of(AppState &state)
     s.get = [&state](QString path, QueryItems query) { return state.api().get(std::move(path), std::move(query)); };
     s.english = [] { return AppLang::code() == u"en"; };
     s.pictures = [&state](QObject *owner) -> PictureSource * {
-        return new NetworkPictureSource(state.mediaImages(), state.paths(), [s = &state] { return s->mediaUrlContext(); },
-                                        owner);
+        return NetworkPictureSource::forAccount(state, owner);
     };
     s.apiOrigin = [&state] { return state.mediaUrlContext().apiOrigin; };
     return s;
@@ -281,7 +268,7 @@ void AdminLogSheet::rebuild()
             line->addStretch(1);
             m_body->addWidget(holder);
         } else if (s.error()) {
-            m_errorLabel = logLabel(*s.error(), 15, true);
+            m_errorLabel = bodyTextLabel(*s.error(), 15, 400, true, true);
             m_errorLabel->setAlignment(Qt::AlignCenter);
             m_errorLabel->setContentsMargins(24, 40, 24, 8);
             m_body->addWidget(m_errorLabel);
@@ -306,7 +293,7 @@ void AdminLogSheet::rebuild()
     for (std::size_t i = 0; i < s.events().size(); ++i) {
         const Json &event = s.events()[i];
         if (!headings[i].isEmpty()) {
-            QLabel *day = logLabel(headings[i], 13, true, 600);
+            QLabel *day = bodyTextLabel(headings[i], 13, 600, true, true);
             day->setObjectName(QStringLiteral("admin-log-day"));
             day->setContentsMargins(20, 14, 20, 4);
             m_body->addWidget(day);

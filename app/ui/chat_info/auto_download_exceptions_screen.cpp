@@ -246,12 +246,7 @@ AutoDownloadExceptionsScreen::AutoDownloadExceptionsScreen(AppState &state, QWid
     , m_state(state)
 {
     setObjectName(QStringLiteral("AutoDownloadExceptionsScreen"));
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("exceptions-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("exceptions-back"));
     GlassAppBar *bar = GlassAppBar::withTitle(l10n::tr(QStringLiteral("Исключения")), {}, back);
     QScrollArea *scroll = makePageScrollArea(QStringLiteral("exceptions-list"));
     auto *body = new QWidget;

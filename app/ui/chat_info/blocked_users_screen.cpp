@@ -203,14 +203,8 @@ BlockedUsersScreen::BlockedUsersScreen(AppState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("BlockedUsersScreen"));
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("blocked-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    m_pictures = NetworkPictureSource::forAccount(state, this);
+    auto *back = makePageBackButton(this, QStringLiteral("blocked-back"));
     m_refresh = makeThemedIconButton(blockedRefreshGlyph(), 24, l10n::tr(QStringLiteral("Обновить")));
     m_refresh->setObjectName(QStringLiteral("blocked-refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { spawnDetached(load()); });

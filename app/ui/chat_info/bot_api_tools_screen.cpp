@@ -42,17 +42,6 @@ QString botSignedInId(AppState &state)
     return user ? user->id : QString();
 }
 
-QLabel *settingsLabel(const QString &text, double size, int weight, bool secondary, bool wrap = false)
-{
-    QLabel *label = plainLabel(text);
-    label->setWordWrap(wrap);
-    applyTextStyle(label, [size, weight, secondary](const QWidget *at) {
-        const VelminaColors &c = VelminaColors::of(at);
-        return themeOf(at).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec : c.textMain);
-    });
-    return label;
-}
-
 QPushButton *botButton(const QString &label, const QString &name)
 {
     QPushButton *button = makeOutlinedButton(label);
@@ -115,12 +104,7 @@ BotApiToolsScreen::BotApiToolsScreen(Deps deps, QWidget *parent)
         clipboard->setText(QString::fromStdString(m_lastResponse->dump(2)));
         snack(l10n::tr(QStringLiteral("Ответ скопирован")));
     });
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("bot-back"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("bot-back"));
     m_scroll = makePageScrollArea(QStringLiteral("bot-scroll"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -359,7 +343,7 @@ void BotApiToolsScreen::rebuild()
     m_scroll->verticalScrollBar()->setValue(at);
     if (!sameAccount()) {
         m_shownChanged = true;
-        QLabel *changed = settingsLabel(l10n::tr(QStringLiteral("Аккаунт изменился. Закройте окно и откройте его снова.")), 16,
+        QLabel *changed = bodyTextLabel(l10n::tr(QStringLiteral("Аккаунт изменился. Закройте окно и откройте его снова.")), 16,
                                         400, true, true);
         changed->setObjectName(QStringLiteral("bot-account-changed"));
         column->addWidget(changed);
@@ -367,7 +351,7 @@ void BotApiToolsScreen::rebuild()
         return;
     }
     const bool off = blocked();
-    const auto section = [column](const QString &text) { column->addWidget(settingsLabel(text, 14, 500, true)); };
+    const auto section = [column](const QString &text) { column->addWidget(bodyTextLabel(text, 14, 500, true)); };
     // Pairs stand side by side from 400 wide while 15-point text stays
     // within 20 points; one above the other otherwise.
     m_wide = width() >= 400 && 15 * textScaleOf(this) <= 20;
@@ -378,15 +362,15 @@ void BotApiToolsScreen::rebuild()
         row->addWidget(second, 1);
         column->addLayout(row);
     };
-    column->addWidget(settingsLabel(m_deps.title, 16, 500, false));
-    column->addWidget(settingsLabel(l10n::tr(QStringLiteral("Токен хранится локально в защищённом хранилище.")), 14, 400, true,
+    column->addWidget(bodyTextLabel(m_deps.title, 16, 500, false));
+    column->addWidget(bodyTextLabel(l10n::tr(QStringLiteral("Токен хранится локально в защищённом хранилище.")), 14, 400, true,
                                     true));
     m_token->setEnabled(!off);
     column->addWidget(m_token);
     if (m_loadingToken)
         column->addWidget(new ThinProgressBar(0.3));
     if (m_tokenError) {
-        QLabel *error = settingsLabel(*m_tokenError, 14, 400, false, true);
+        QLabel *error = bodyTextLabel(*m_tokenError, 14, 400, false, true);
         error->setObjectName(QStringLiteral("bot-token-error"));
         applyTextStyle(error, [](const QWidget *w) {
             return themeOf(w).textTheme.bodyMedium.withSize(14).withColor(VelminaColors::of(w).danger());
@@ -437,7 +421,7 @@ void BotApiToolsScreen::rebuild()
     if (m_busy)
         column->addWidget(new ThinProgressBar(0.3));
     section(l10n::tr(QStringLiteral("Последний ответ")));
-    QLabel *answer = settingsLabel(m_lastResponse ? QString::fromStdString(m_lastResponse->dump(2))
+    QLabel *answer = bodyTextLabel(m_lastResponse ? QString::fromStdString(m_lastResponse->dump(2))
                                                   : l10n::tr(QStringLiteral("Здесь появится результат запроса.")),
                                    13, 400, !m_lastResponse, true);
     answer->setObjectName(QStringLiteral("bot-last-response"));

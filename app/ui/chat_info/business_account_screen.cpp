@@ -101,17 +101,8 @@ BusinessAccountScreen::BusinessAccountScreen(Deps deps, QWidget *parent)
 {
     setObjectName(QStringLiteral("BusinessAccountScreen"));
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("business-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](QPointer<Navigator> n) -> QCoro::Task<> {
-                if (n)
-                    (void)co_await n->maybePop();
-            }(navigator));
-    });
+    m_pictures = NetworkPictureSource::forAccount(state, this);
+    auto *back = makePageBackButton(this, QStringLiteral("business-back"));
     auto *title = plainLabel(l10n::tr(QStringLiteral("Бизнес-аккаунт")));
     applyTextStyle(title, [](const QWidget *w) { return businessText(w, 20, 600, false); });
     m_toggle = new QToolButton;

@@ -54,7 +54,6 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -68,7 +67,6 @@ namespace velmina {
 namespace {
 
 const QString kNotes = QStringLiteral("local_notes");
-constexpr Duration kWheelSettleDelay = std::chrono::milliseconds(180);
 
 VelminaIcon copyIcon() { return hugeIcon(0xF759); }
 VelminaIcon chevronIcon() { return hugeIcon(0xF19A); }
@@ -292,16 +290,10 @@ ChatInfoScreen::ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget
 {
     setObjectName(QStringLiteral("ChatInfoScreen"));
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     m_motion = new ProfileAvatarMotion(state.clock(), this);
 
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("chat-info-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("chat-info-back"));
     m_back = back;
     m_title = new CollapsingProfileTitle(l10n::tr(QStringLiteral("О чате")));
     m_title->setObjectName(QStringLiteral("chat-info-title"));
@@ -1140,18 +1132,7 @@ QWidget *ChatInfoScreen::part(const QString &name) const
 
 QWidget *ChatInfoScreen::buildChannelCard(const ProfileChannel &channel)
 {
-    AppState &state = m_deps.state;
-    auto *card = new ProfileChannelCard(
-        channel, {.known = [s = &state](const QString &id) { return s->chats().chatById(id) != nullptr; },
-                  .load = [s = &state](QString id) { return s->chatActions().loadChatInfo(std::move(id)); },
-                  .avatarUrl = [s = &state](const std::optional<QString> &avatar) {
-                      return absoluteMediaUrl(QUrl(s->api().baseUrl())
-                                                  .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                                                  .toString(),
-                                              avatar);
-                  },
-                  .pictures = m_pictures});
-    return card;
+    return new ProfileChannelCard(channel, ProfileChannelCard::depsOf(m_deps.state, m_pictures));
 }
 
 QWidget *ChatInfoScreen::buildOwnBotCard(const Json &bot)
@@ -1451,36 +1432,11 @@ void ChatInfoScreen::syncTitleCollapse()
     }
 }
 
-void ChatInfoScreen::wheelAtTop(double pixels)
-{
-    m_wheelSettle = m_deps.state.clock().singleShot(kWheelSettleDelay, [this] { m_motion->settle(); });
-    if (pixels > 0)
-        m_motion->dragBy(pixels);
-    else
-        m_motion->collapseBy(-pixels);
-}
-
 bool ChatInfoScreen::eventFilter(QObject *watched, QEvent *event)
 {
     const bool ready = !m_loading && !m_error;
-    const auto atTop = [this] {
-        return m_scroll->verticalScrollBar()->value() <= m_scroll->verticalScrollBar()->minimum() + 0.5;
-    };
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel && ready) {
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        const double pixels = !wheel->pixelDelta().isNull() ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 2.0;
-        // Up at the top pulls the avatar open; down while it is open closes
-        // it before the list moves.
-        if (atTop() && ((pixels > 0 && m_motion->value() < 1) || (pixels < 0 && m_motion->value() > 0))) {
-            wheelAtTop(pixels);
-            return true;
-        }
-        return false;
-    }
-    if (watched == m_scroll->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        m_motion->settle();
-        return false;
-    }
+    if (watched == m_scroll->viewport() && (ready || event->type() != QEvent::Wheel))
+        return m_motion->takeListEvent(*m_scroll, event) || NavigatorPage::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || (widget != m_bar && !m_bar->isAncestorOf(widget)))
         return NavigatorPage::eventFilter(watched, event);
@@ -1498,7 +1454,7 @@ bool ChatInfoScreen::eventFilter(QObject *watched, QEvent *event)
         const double y = mouse->globalPosition().y();
         const double delta = y - *m_barDragY;
         m_barDragY = y;
-        if (!ready || !atTop())
+        if (!ready || m_scroll->verticalScrollBar()->value() > m_scroll->verticalScrollBar()->minimum())
             return false;
         if (delta > 0)
             m_motion->dragBy(delta);

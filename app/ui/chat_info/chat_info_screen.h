@@ -173,7 +173,6 @@ private:
     void snack(const QString &text);
     void openUrl(const QUrl &url);
     void showAvatarPreview(const QString &url);
-    void wheelAtTop(double pixels);
 
     // What the page reads of the chat and the state.
     std::optional<Json> peerMap() const;
@@ -211,7 +210,6 @@ private:
     std::optional<double> m_anchorContentOffset;
     bool m_scrollSyncScheduled = false;
     std::optional<double> m_barDragY;
-    Timer m_wheelSettle;
     std::unique_ptr<Record> m_lastRecord;
     bool m_pinBusy = false;
     bool m_muteBusy = false;

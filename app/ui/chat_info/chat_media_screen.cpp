@@ -182,8 +182,7 @@ ChatMediaScreen::ChatMediaScreen(Deps deps, QString chatId, QString title, QWidg
     AppState &state = m_deps.state;
     m_pictures = m_deps.pictures;
     if (!m_pictures)
-        m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                              [s = &state] { return s->mediaUrlContext(); }, this);
+        m_pictures = NetworkPictureSource::forAccount(state, this);
     connect(m_pictures, &PictureSource::changed, this, [this] {
         if (m_grid)
             m_grid->update();
@@ -194,12 +193,7 @@ ChatMediaScreen::ChatMediaScreen(Deps deps, QString chatId, QString title, QWidg
     m_refresh = makeThemedIconButton(hugeIcon(0xF130), 22, l10n::tr(QStringLiteral("Обновить медиа")));
     m_refresh->setObjectName(QStringLiteral("chat-media-refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { spawnDetached(load()); });
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("chat-media-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("chat-media-back"));
     QWidget *bar = reinterpret_cast<QWidget *>(makeSecondaryScreenAppBar(
         l10n::trFormat(QStringLiteral("Медиа · {0}"), {m_title}), {m_refresh}, back));
 

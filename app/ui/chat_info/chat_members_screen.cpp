@@ -216,14 +216,8 @@ ChatMembersScreen::ChatMembersScreen(AppState &state, QString chatId, QWidget *p
     , m_chatId(std::move(chatId))
 {
     setObjectName(QStringLiteral("ChatMembersScreen"));
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("members-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    m_pictures = NetworkPictureSource::forAccount(state, this);
+    auto *back = makePageBackButton(this, QStringLiteral("members-back"));
     m_refresh = makeThemedIconButton(membersRefreshGlyph(), 24, l10n::tr(QStringLiteral("Обновить участников")));
     m_refresh->setObjectName(QStringLiteral("members-refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { spawnDetached(load()); });

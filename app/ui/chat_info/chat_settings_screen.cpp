@@ -187,11 +187,7 @@ ChatSettingsScreen::ChatSettingsScreen(AppState &state, AudioDeviceLister *devic
     , m_devices(devices ? devices : m_ownDevices.get())
 {
     setObjectName(QStringLiteral("ChatSettingsScreen"));
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this);
     auto *menu = new VelminaPopupMenuButton(
         [] { return QList<GlassMenuEntry>{{.value = QStringLiteral("reset"), .label = l10n::tr(QStringLiteral("Восстановить по умолчанию"))}}; },
         [this](const QVariant &value) {

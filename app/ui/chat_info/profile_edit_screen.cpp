@@ -86,8 +86,7 @@ ProfileEditScreen::ProfileEditScreen(Deps deps, QWidget *parent)
 {
     setObjectName(QStringLiteral("ProfileEditScreen"));
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     const UserPtr user = state.currentUser();
     const Json json = user ? user->toJson() : Json::object();
     m_storedHandle = readText(json, {"handle"});

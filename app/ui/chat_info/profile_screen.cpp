@@ -46,12 +46,10 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -60,7 +58,6 @@
 namespace velmina {
 namespace {
 
-constexpr Duration kProfileWheelSettle = std::chrono::milliseconds(180);
 
 TextStyle profileText(const QWidget *w, double size, int weight, QColor color)
 {
@@ -323,16 +320,10 @@ ProfileScreen::ProfileScreen(Deps deps, std::optional<QString> userId, QWidget *
 {
     setObjectName(QStringLiteral("ProfileScreen"));
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     m_motion = new ProfileAvatarMotion(state.clock(), this);
 
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("profile-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("profile-back"));
     auto *title = plainLabel(l10n::tr(QStringLiteral("Профиль")));
     applyTextStyle(title, [](const QWidget *w) { return profileText(w, 20, 600, VelminaColors::of(w).textMain); });
     auto *posts = makeThemedIconButton(hugeIcon(0xF58C), 22, l10n::tr(QStringLiteral("Публикации пользователя")));
@@ -909,17 +900,7 @@ QWidget *ProfileScreen::buildChannelCard()
     const std::optional<ProfileChannel> channel = ProfileChannel::fromJson((*m_profile)["profileChannel"]);
     if (!channel)
         return nullptr;
-    AppState &state = m_deps.state;
-    auto *card = new ProfileChannelCard(
-        *channel, {.known = [s = &state](const QString &id) { return s->chats().chatById(id) != nullptr; },
-                   .load = [s = &state](QString id) { return s->chatActions().loadChatInfo(std::move(id)); },
-                   .avatarUrl = [s = &state](const std::optional<QString> &avatar) {
-                       return absoluteMediaUrl(QUrl(s->api().baseUrl())
-                                                   .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                                                   .toString(),
-                                               avatar);
-                   },
-                   .pictures = m_pictures});
+    auto *card = new ProfileChannelCard(*channel, ProfileChannelCard::depsOf(m_deps.state, m_pictures));
     card->setObjectName(QStringLiteral("profile-channel"));
     return card;
 }
@@ -1128,26 +1109,9 @@ QCoro::Task<> ProfileScreen::showEditProfile()
 bool ProfileScreen::eventFilter(QObject *watched, QEvent *event)
 {
     const bool ready = !m_loading && m_profile;
-    const auto atTop = [this] {
-        return m_scroll->verticalScrollBar()->value() <= m_scroll->verticalScrollBar()->minimum();
-    };
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel && ready) {
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        const double pixels = !wheel->pixelDelta().isNull() ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 2.0;
-        if (atTop() && ((pixels > 0 && m_motion->value() < 1) || (pixels < 0 && m_motion->value() > 0))) {
-            m_wheelSettle = m_deps.state.clock().singleShot(kProfileWheelSettle, [this] { m_motion->settle(); });
-            if (pixels > 0)
-                m_motion->dragBy(pixels);
-            else
-                m_motion->collapseBy(-pixels);
-            return true;
-        }
-        return false;
-    }
-    if (watched == m_scroll->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        m_motion->settle();
-        return false;
-    }
+    if (watched == m_scroll->viewport() && (ready || event->type() != QEvent::Wheel) &&
+        m_motion->takeListEvent(*m_scroll, event))
+        return true;
     return NavigatorPage::eventFilter(watched, event);
 }
 

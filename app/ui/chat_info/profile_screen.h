@@ -127,7 +127,6 @@ private:
     QPointer<VerifiedPhoneTile> m_phoneTile;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_editAction = nullptr;
-    Timer m_wheelSettle;
 };
 
 } // namespace velmina

@@ -155,8 +155,7 @@ ArchivedChatsScreen::ArchivedChatsScreen(AppState &state, LocalChatOptions *opti
     m_rows = new ChatRowsView([this](const ChatPtr &chat) { return m_model.archivedRowValues(chat); });
     m_rows->setOnTap([this](const ChatPtr &chat) { openChat(chat); });
     // Avatars through the state's one picture cache, at their shown size.
-    m_rows->setPictureSource(new NetworkPictureSource(m_state.mediaImages(), m_state.paths(),
-                                                      [state = &m_state] { return state->mediaUrlContext(); }, m_rows));
+    m_rows->setPictureSource(NetworkPictureSource::forAccount(m_state, m_rows));
     m_rows->setClock(&m_state.clock());
     // A long press and a right click both give the archived chat's menu.
     m_rows->setOnLongPress([this](const ChatPtr &chat) {

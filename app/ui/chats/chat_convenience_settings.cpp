@@ -604,12 +604,7 @@ ChatSettingsPage::ChatSettingsPage(AppState &state, LocalChatOptions &options, Q
     : NavigatorPage(parent)
 {
     setObjectName(QStringLiteral("ChatSettingsScreen"));
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("chat-settings-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("chat-settings-back"));
     GlassAppBar *bar = makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Оформление")), {}, back, this);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("chat-settings-scroll"));

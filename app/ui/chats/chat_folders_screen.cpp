@@ -270,12 +270,7 @@ QWidget *appBar(NavigatorPage *page, const QString &title, QWidget *action)
     bar->setFixedHeight(60);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 12, 0);
-    QToolButton *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("folders-back"));
-    QObject::connect(back, &QToolButton::clicked, page, [page] {
-        if (Navigator *navigator = Navigator::of(page))
-            spawnDetached(dropBool(navigator->maybePop()));
-    });
+    QToolButton *back = makePageBackButton(page, QStringLiteral("folders-back"));
     row->addWidget(back);
     QLabel *heading = plainLabel(title);
     applyTextStyle(heading, [](const QWidget *w) {

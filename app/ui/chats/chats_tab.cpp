@@ -246,8 +246,7 @@ void ChatsTab::build()
     m_rows = new ChatRowsView([this](const ChatPtr &chat) { return m_model.rowValues(chat); });
     m_rows->setOnTap([this](const ChatPtr &chat) { onChatTap(chat); });
     // Avatars through the state's one picture cache, at their shown size.
-    m_rows->setPictureSource(new NetworkPictureSource(m_state.mediaImages(), m_state.paths(),
-                                                      [state = &m_state] { return state->mediaUrlContext(); }, m_rows));
+    m_rows->setPictureSource(NetworkPictureSource::forAccount(m_state, m_rows));
     m_rows->setClock(&m_state.clock());
     // A long press starts the selection or, in it, toggles the chat.
     m_rows->setOnLongPress([this](const ChatPtr &chat) { m_model.toggleSelected(chat->id); });

@@ -15,7 +15,6 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
-#include "ui/widgets/layout_utils.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/contacts/contact_book_screen.h"
 #include "ui/contacts/contacts_rules.h"
@@ -24,6 +23,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/search_field.h"
 #include "ui/widgets/velmina_action_menu.h"
@@ -155,8 +155,7 @@ ContactsTab::ContactsTab(Deps deps, QWidget *parent)
 {
     setObjectName(QStringLiteral("ContactsTab"));
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -164,12 +163,7 @@ ContactsTab::ContactsTab(Deps deps, QWidget *parent)
     m_header = new VelminaTabHeader(l10n::tr(QStringLiteral("Контакты")), scaledAppBarHeight(this));
     outer->addWidget(m_header);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("contacts-scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = makePageScrollArea(QStringLiteral("contacts-scroll"));
     outer->addWidget(m_scroll, 1);
 
     auto *column = new QWidget;
@@ -225,13 +219,15 @@ ContactsTab::ContactsTab(Deps deps, QWidget *parent)
 
     m_scroll->setWidget(new VelminaContentFrame(column, 720));
 
-    m_pullToRefresh = std::make_unique<ListPullToRefresh>(*m_scroll, *m_header, [this] { startRefresh(); });
-    m_header->installEventFilter(this);
-    m_scroll->viewport()->installEventFilter(this);
-    m_refreshIndicator = new VelminaSpinner(28, 2.5, this);
-    m_refreshIndicator->setObjectName(QStringLiteral("contacts-refresh-indicator"));
-    m_refreshIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_refreshIndicator->hide();
+    // Without force: a load of the last 30 s stands.
+    m_pull = new TabPullRefresh(*this, *m_scroll, *m_header, QStringLiteral("contacts-refresh-indicator"),
+                                [this] { return m_deps.state.contacts().refreshContacts(); });
+    // After the frame: the first display and every return of the pane
+    // reload, within the contacts' own 30-second rule.
+    new PaneEntryWatch(this, [this] {
+        ++m_reloads;
+        spawnDetached(m_deps.state.contacts().refreshContacts());
+    });
 
     // Queued: a change told while another page goes (a chat's page leaving
     // its chat as the window is torn down) must not rebuild this tab inside
@@ -261,44 +257,6 @@ void ContactsTab::snack(const QString &text)
 QWidget *ContactsTab::rowOf(const QString &userId) const { return m_rows.value(userId); }
 
 QStringList ContactsTab::shownUserIds() const { return m_shown; }
-
-bool ContactsTab::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-        if (auto *pane = nearestAttached<PaneVisibilityScope>(this); pane && pane != m_paneScope) {
-            if (m_paneScope)
-                disconnect(m_paneScope, nullptr, this, nullptr);
-            m_paneScope = pane;
-            connect(pane, &PaneVisibilityScope::changed, this, [this] { readPaneVisibility(); });
-        }
-    return QWidget::event(event);
-}
-
-void ContactsTab::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    readPaneVisibility();
-}
-
-void ContactsTab::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    readPaneVisibility();
-}
-
-void ContactsTab::readPaneVisibility()
-{
-    const bool visible = isVisible() && PaneVisibilityScope::visibleOf(this);
-    if (visible && !m_paneVisible) {
-        // After the frame: the first display and every return of the pane
-        // reload, within the contacts' own 30-second rule.
-        QTimer::singleShot(0, this, [this] {
-            ++m_reloads;
-            spawnDetached(m_deps.state.contacts().refreshContacts());
-        });
-    }
-    m_paneVisible = visible;
-}
 
 void ContactsTab::onStateChanged()
 {
@@ -607,50 +565,6 @@ QCoro::Task<> ContactsTab::invite()
     options.useSafeArea = true;
     options.backgroundColor = QColor(Qt::transparent);
     co_await showAdaptiveModalSheet(this, sheet, options);
-}
-
-void ContactsTab::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeIndicator();
-}
-
-bool ContactsTab::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_pullToRefresh && m_pullToRefresh->filter(watched, event))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-void ContactsTab::startRefresh()
-{
-    if (m_refreshing)
-        return;
-    ++m_pullRefreshes;
-    setRefreshing(true);
-    auto run = [](ContactsTab *tab, AppState &state, std::weak_ptr<bool> alive) -> QCoro::Task<> {
-        // Without force: a load of the last 30 s stands.
-        co_await state.contacts().refreshContacts();
-        if (!alive.expired() && *alive.lock())
-            tab->setRefreshing(false);
-    };
-    spawnDetached(run(this, m_deps.state, m_alive));
-}
-
-void ContactsTab::setRefreshing(bool refreshing)
-{
-    m_refreshing = refreshing;
-    m_refreshIndicator->setVisible(refreshing);
-    placeIndicator();
-}
-
-void ContactsTab::placeIndicator()
-{
-    // It turns just under the header, over the list.
-    const QSize size = m_refreshIndicator->sizeHint();
-    m_refreshIndicator->setGeometry((width() - size.width()) / 2, m_header->height() + 16, size.width(),
-                                    size.height());
-    m_refreshIndicator->raise();
 }
 
 void ContactsTab::paintEvent(QPaintEvent *)

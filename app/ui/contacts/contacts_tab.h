@@ -7,7 +7,7 @@
 // that ends after the tab went does nothing more.
 
 #include "models/user.h"
-#include "ui/chats/chats_pull.h"
+#include "ui/chats/tab_pull_refresh.h"
 #include "ui/layout/chat_open_requests.h"
 
 #include <QtCore/QPointer>
@@ -31,7 +31,6 @@ namespace velmina {
 class AppState;
 class FilePicker;
 class VideoPlayer;
-class PaneVisibilityScope;
 class PictureSource;
 
 class ContactsTab : public QWidget {
@@ -69,20 +68,14 @@ public:
     QStringList shownUserIds() const;
     int reloads() const { return m_reloads; }
     // Pulls that asked for a reload, and whether one still runs.
-    int pullRefreshes() const { return m_pullRefreshes; }
-    bool refreshing() const { return m_refreshing; }
-    QWidget *refreshIndicator() const { return m_refreshIndicator; }
+    int pullRefreshes() const { return m_pull->pulls(); }
+    bool refreshing() const { return m_pull->refreshing(); }
+    QWidget *refreshIndicator() const { return m_pull->indicator(); }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void readPaneVisibility();
     void onStateChanged();
     void rebuild();
     QWidget *makeRow(const UserPtr &user, bool last);
@@ -94,9 +87,6 @@ private:
     QCoro::Task<> invite();
     void snack(const QString &text);
     FilePicker &picker();
-    void startRefresh();
-    void setRefreshing(bool refreshing);
-    void placeIndicator();
 
     Deps m_deps;
     QWidget *m_header = nullptr;
@@ -111,15 +101,10 @@ private:
     QHash<QString, QPointer<QWidget>> m_rows;
     QStringList m_shown;
     std::size_t m_stamp = 0;
-    bool m_paneVisible = false;
     int m_reloads = 0;
-    // The pull at the top: a drag on the header or a trackpad pan past the
-    // list's top, as on the chats tab (there is no strip to open here).
-    std::unique_ptr<ListPullToRefresh> m_pullToRefresh;
-    bool m_refreshing = false;
-    int m_pullRefreshes = 0;
-    QWidget *m_refreshIndicator = nullptr;
-    QPointer<PaneVisibilityScope> m_paneScope;
+    // The pull at the top, as on the chats tab (there is no strip to open
+    // here).
+    TabPullRefresh *m_pull = nullptr;
     PictureSource *m_pictures = nullptr;
     std::unique_ptr<FilePicker> m_ownPicker;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -146,8 +146,7 @@ ShareChatPickerScreen::ShareChatPickerScreen(Deps deps, AndroidSharePayload payl
     if (!m_deps.sender)
         m_deps.sender = std::make_shared<StateShareSender>(m_deps.state);
     AppState &state = m_deps.state;
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
 
     auto *close = makeThemedIconButton(hugeIcon(0xF659), 22, l10n::tr(QStringLiteral("Отменить")));
     close->setObjectName(QStringLiteral("share-close"));

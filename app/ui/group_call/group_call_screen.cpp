@@ -46,12 +46,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        const QRectF r = QRectF(rect());
-        path.addRoundedRect(r.adjusted(0, 0, 0, 24), 24, 24);
-        painter.fillPath(path, withOpacity(VelminaColors::of(this).surface, 0.92));
+        paintSheetSurface(this, 24, withOpacity(VelminaColors::of(this).surface, 0.92));
     }
 };
 
@@ -137,8 +132,7 @@ GroupCallScreen::GroupCallScreen(GroupCallScreenDeps deps, QString chatId, QStri
     m_pictures = m_deps.pictures;
     if (!m_pictures) {
         AppState &state = m_deps.state;
-        m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                              [&state] { return state.mediaUrlContext(); }, this);
+        m_pictures = NetworkPictureSource::forAccount(state, this);
     }
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "theme/media_settings.h"
 #include "ui/layout/navigator.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -82,6 +83,39 @@ void PaneVisibilityScope::setVisible(bool visible)
         return;
     m_visible = visible;
     Q_EMIT changed(visible);
+}
+
+PaneEntryWatch::PaneEntryWatch(QWidget *view, std::function<void()> entered)
+    : QObject(view)
+    , m_view(view)
+    , m_entered(std::move(entered))
+{
+    view->installEventFilter(this);
+}
+
+bool PaneEntryWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_view)
+        return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ParentChange || type == QEvent::Show)
+        if (auto *pane = nearestAttached<PaneVisibilityScope>(m_view); pane && pane != m_scope) {
+            if (m_scope)
+                disconnect(m_scope, nullptr, this, nullptr);
+            m_scope = pane;
+            connect(pane, &PaneVisibilityScope::changed, this, [this] { read(); });
+        }
+    if (type == QEvent::Show || type == QEvent::Hide)
+        read();
+    return false;
+}
+
+void PaneEntryWatch::read()
+{
+    const bool visible = m_view->isVisible() && PaneVisibilityScope::visibleOf(m_view);
+    if (visible && !m_visible)
+        QTimer::singleShot(0, this, [this] { m_entered(); });
+    m_visible = visible;
 }
 
 DetailPaneController::DetailPaneController(QObject *parent)

@@ -85,6 +85,26 @@ private:
     bool m_visible;
 };
 
+// Tells a view each time it comes into view in its pane: the first display
+// and every return, whether the view was shown again or its pane turned
+// visible; `entered` runs after the frame. It watches the view's own show,
+// hide and parent changes.
+class PaneEntryWatch : public QObject {
+public:
+    PaneEntryWatch(QWidget *view, std::function<void()> entered);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void read();
+
+    QWidget *m_view;
+    std::function<void()> m_entered;
+    QPointer<PaneVisibilityScope> m_scope;
+    bool m_visible = false;
+};
+
 // One open detail pane: views inside it intercept the back action through
 // handlers they add while they need it.
 class DetailPaneController : public QObject {

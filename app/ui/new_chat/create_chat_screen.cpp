@@ -657,8 +657,7 @@ GroupInviteScreen::GroupInviteScreen(NewChatContext deps, ChatCreationDraft draf
     m_list = new GroupFriendList;
     m_list->setObjectName(QStringLiteral("invite-friends"));
     AppState &state = *m_deps.state;
-    m_list->setPictureSource(new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                                      [s = &state] { return s->mediaUrlContext(); }, m_list));
+    m_list->setPictureSource(NetworkPictureSource::forAccount(state, m_list));
     parts.column->addWidget(m_list);
     parts.column->addStretch(1);
     connect(m_list, &GroupFriendList::toggled, this, &GroupInviteScreen::toggle);

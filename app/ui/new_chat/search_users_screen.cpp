@@ -184,8 +184,7 @@ SearchUsersScreen::SearchUsersScreen(NewChatContext deps, QWidget *parent)
     setObjectName(QStringLiteral("SearchUsersScreen"));
     AppState &state = *m_deps.state;
     m_accountId = state.currentUserId();
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
 
     m_find = new QToolButton;
     m_find->setObjectName(QStringLiteral("search-find"));

@@ -1092,15 +1092,7 @@ QProgressBar *busyBar()
 
 QWidget *AccountLoginSecurityScreen::buildHub()
 {
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("login-security-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](QPointer<Navigator> navigator) -> QCoro::Task<> {
-                if (navigator)
-                    co_await navigator->maybePop();
-            }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("login-security-back"));
     auto *refresh = makeThemedIconButton(hugeIcon(0xF130), 22, l10n::tr(QStringLiteral("Обновить")), 44);
     refresh->setObjectName(QStringLiteral("login-security-refresh"));
     refresh->setEnabled(!m_busy);

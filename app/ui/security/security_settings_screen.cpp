@@ -384,15 +384,7 @@ void SecuritySettingsScreen::rebuild()
         page->addWidget(new VelminaPageScaffold(nullptr, text));
         return;
     }
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("security-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](QPointer<Navigator> navigator) -> QCoro::Task<> {
-                if (navigator)
-                    co_await navigator->maybePop();
-            }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("security-back"));
     GlassAppBar *bar = makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Безопасность")), {}, back, this);
 
     auto *content = new QWidget;

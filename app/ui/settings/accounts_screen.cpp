@@ -96,8 +96,7 @@ AccountsScreen::AccountsScreen(AppState &state, QWidget *parent)
     , m_signIn(std::make_unique<AppStateSignInSession>(state))
 {
     setObjectName(QStringLiteral("AccountsScreen"));
-    m_pictures = new NetworkPictureSource(state.mediaImages(), state.paths(),
-                                          [s = &state] { return s->mediaUrlContext(); }, this);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
     auto *refresh = makeThemedIconButton(hugeIcon(0xF130), 22, l10n::tr(QStringLiteral("Обновить аккаунты")), 44);
     refresh->setObjectName(QStringLiteral("accounts-refresh"));
     connect(refresh, &QAbstractButton::clicked, this, [this] { load(); });

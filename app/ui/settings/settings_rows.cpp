@@ -20,25 +20,13 @@ namespace velmina {
 
 QLabel *settingsLabel(const QString &text, double size, int weight, bool secondary, bool wrap)
 {
-    QLabel *label = plainLabel(text);
-    label->setWordWrap(wrap);
-    applyTextStyle(label, [size, weight, secondary](const QWidget *at) {
-        const VelminaColors &c = VelminaColors::of(at);
-        return themeOf(at).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
-                                                                                                      : c.textMain);
-    });
-    return label;
+    return bodyTextLabel(text, size, weight, secondary, wrap);
 }
 
 QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName,
                               QList<QWidget *> actions, QWidget *above, QWidget *below)
 {
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(backName);
-    QObject::connect(back, &QToolButton::clicked, page, [page] {
-        if (Navigator *navigator = Navigator::of(page))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(page, backName);
     auto *bar = GlassAppBar::withTitle(title, actions, back);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

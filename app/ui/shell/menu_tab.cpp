@@ -56,7 +56,6 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QWheelEvent>
 #include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -73,8 +72,6 @@ namespace velmina {
 namespace {
 
 constexpr Duration kLongPress = std::chrono::milliseconds(500);
-// A wheel's pull on the avatar settles once the wheel has rested this long.
-constexpr Duration kMenuWheelSettle = std::chrono::milliseconds(180);
 
 // The compact header's and the profile card's motion as the list scrolls:
 // faded, moved up or down and scaled around the top centre, in paint only
@@ -888,8 +885,7 @@ void MenuTab::build()
         overlayBox->addStretch(1);
         overlayBox->addWidget(photoName);
         if (!m_pictures)
-            m_pictures = new NetworkPictureSource(m_deps.state.mediaImages(), m_deps.state.paths(),
-                                                  [state = &m_deps.state] { return state->mediaUrlContext(); }, this);
+            m_pictures = NetworkPictureSource::forAccount(m_deps.state, this);
         PictureSource *pictures = m_pictures;
         auto *large = new ExpandingProfileAvatar({
             .motion = m_motion,
@@ -1221,34 +1217,10 @@ void MenuTab::build()
     });
 }
 
-void MenuTab::wheelAtTop(double pixels)
-{
-    m_wheelSettle = m_deps.clock.singleShot(kMenuWheelSettle, [this] { m_motion->settle(); });
-    if (pixels > 0)
-        m_motion->dragBy(pixels);
-    else
-        m_motion->collapseBy(-pixels);
-}
-
 bool MenuTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->viewport()) {
-        if (event->type() == QEvent::Wheel) {
-            auto *wheel = static_cast<QWheelEvent *>(event);
-            const double pixels = !wheel->pixelDelta().isNull() ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 2.0;
-            const QScrollBar *bar = m_scroll->verticalScrollBar();
-            const bool atTop = bar->value() <= bar->minimum();
-            // Up at the top pulls the avatar open; down while it is open
-            // closes it before the list moves.
-            if (atTop && ((pixels > 0 && m_motion->value() < 1) || (pixels < 0 && m_motion->value() > 0))) {
-                wheelAtTop(pixels);
-                return true;
-            }
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            m_motion->settle();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
+    if (watched == m_scroll->viewport())
+        return m_motion->takeListEvent(*m_scroll, event) || QWidget::eventFilter(watched, event);
     if (watched->objectName() == QLatin1String("menu-avatar") && event->type() == QEvent::MouseButtonRelease)
         openProfileEditor();
     return QWidget::eventFilter(watched, event);

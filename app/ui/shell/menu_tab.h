@@ -203,7 +203,6 @@ private:
     // A chat the server names for the menu (support, the assistant): opened
     // with the title, else a snack with the error or the fallback.
     QCoro::Task<> openNamedChat(QCoro::Task<OpenChatResult> opening, QString title, QString unavailable);
-    void wheelAtTop(double pixels);
     QString sharedStatusDetail() const;
     void openProfileEditor();
     // What the profile card shows of the user, to tell when it changed.
@@ -229,7 +228,6 @@ private:
     PictureSource *m_pictures = nullptr;
     QWidget *m_avatarReveal = nullptr;
     QWidget *m_profileHolder = nullptr;
-    Timer m_wheelSettle;
     std::optional<QString> m_duoActiveUserId;
 };
 

@@ -632,12 +632,7 @@ void DownloadsScreen::updateBar()
         m_bar->setParent(nullptr);
         m_bar->deleteLater();
     }
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("downloads-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("downloads-back"));
     QList<QWidget *> actions;
     QString title = l10n::tr(QStringLiteral("Загрузки"));
     if (m_view && m_view->selectedCount() > 0) {

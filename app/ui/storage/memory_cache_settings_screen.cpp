@@ -170,12 +170,7 @@ MemoryCacheSettingsScreen::MemoryCacheSettingsScreen(AppState &state, QWidget *p
     , m_account(state.currentUserId())
 {
     setObjectName(QStringLiteral("MemoryCacheSettingsScreen"));
-    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
-    back->setObjectName(QStringLiteral("memory-back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
-    });
+    auto *back = makePageBackButton(this, QStringLiteral("memory-back"));
     auto *bar = GlassAppBar::withTitle(l10n::tr(QStringLiteral("Память и хранилище")), {}, back);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("memory-list"));

@@ -5,13 +5,13 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/widget_style.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 #include <QtSvg/QSvgRenderer>
 #include <QtWidgets/QBoxLayout>
@@ -400,13 +400,7 @@ QSize AccountBadgeDetailsSheet::sizeHint() const
 
 void AccountBadgeDetailsSheet::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const QRectF r(rect());
-    path.addRoundedRect(r.adjusted(0, 0, 0, 24), 24, 24);
-    painter.setClipRect(r);
-    painter.fillPath(path, VelminaColors::of(this).surface);
+    paintSheetSurface(this, 24, VelminaColors::of(this).surface);
 }
 
 QCoro::Task<> showAccountBadgeDetails(QWidget *context, AccountBadgeKind kind)

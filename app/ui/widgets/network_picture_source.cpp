@@ -1,10 +1,17 @@
 #include "ui/widgets/network_picture_source.h"
 
 #include "services/media_image_cache.h"
+#include "state/app_state.h"
 
 #include <QtCore/QUrl>
 
 namespace velmina {
+
+NetworkPictureSource *NetworkPictureSource::forAccount(AppState &state, QObject *parent)
+{
+    return new NetworkPictureSource(state.mediaImages(), state.paths(), [s = &state] { return s->mediaUrlContext(); },
+                                    parent);
+}
 
 NetworkPictureSource::NetworkPictureSource(MediaImageCache &cache, AppPaths paths,
                                            std::function<MediaUrlContext()> context, QObject *parent)

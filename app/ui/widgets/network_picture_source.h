@@ -17,6 +17,7 @@
 
 namespace velmina {
 
+class AppState;
 class MediaImageCache;
 struct MediaImageRequest;
 
@@ -25,6 +26,9 @@ class NetworkPictureSource final : public PictureSource {
 public:
     NetworkPictureSource(MediaImageCache &cache, AppPaths paths, std::function<MediaUrlContext()> context,
                          QObject *parent = nullptr);
+    // The pictures of the app's signed-in account: its media cache, its
+    // folders and the media context of whoever is signed in when asked.
+    static NetworkPictureSource *forAccount(AppState &state, QObject *parent);
 
     QImage picture(const QString &url, int pixels) override;
     State pictureState(const QString &url, int pixels) override;

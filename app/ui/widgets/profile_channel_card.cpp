@@ -1,6 +1,11 @@
 #include "ui/widgets/profile_channel_card.h"
 
+#include "api/velmina_api.h"
+#include "config/media_urls.h"
 #include "l10n/tr.h"
+#include "state/app_state.h"
+#include "state/chat_actions/chat_actions.h"
+#include "state/chats/chats_state.h"
 #include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -13,6 +18,18 @@
 #include <QtGui/QPainterPath>
 
 namespace velmina {
+
+ProfileChannelCard::Deps ProfileChannelCard::depsOf(AppState &state, PictureSource *pictures)
+{
+    return {.known = [s = &state](const QString &id) { return s->chats().chatById(id) != nullptr; },
+            .load = [s = &state](QString id) { return s->chatActions().loadChatInfo(std::move(id)); },
+            .avatarUrl = [s = &state](const std::optional<QString> &avatar) {
+                return absoluteMediaUrl(
+                    QUrl(s->api().baseUrl()).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(),
+                    avatar);
+            },
+            .pictures = pictures};
+}
 
 ProfileChannelCard::ProfileChannelCard(ProfileChannel channel, Deps deps, QWidget *parent)
     : QAbstractButton(parent)

@@ -15,6 +15,7 @@
 
 namespace velmina {
 
+class AppState;
 class PictureSource;
 
 class ProfileChannelCard : public QAbstractButton {
@@ -29,6 +30,8 @@ public:
         PictureSource *pictures = nullptr;
     };
     ProfileChannelCard(ProfileChannel channel, Deps deps, QWidget *parent = nullptr);
+    // The account's: its list of chats, its service and its media origin.
+    static Deps depsOf(AppState &state, PictureSource *pictures);
 
     QString titleText() const;
     QString subtitleText() const;

@@ -9,6 +9,9 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <algorithm>
@@ -94,6 +97,28 @@ void ProfileAvatarMotion::collapseBy(double delta)
     m_dragging = true;
     m_scrollCollapsing = true;
     setValue(m_value - delta / kPixelsPerUnit);
+}
+
+bool ProfileAvatarMotion::takeListEvent(const QScrollArea &list, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        settle();
+        return false;
+    }
+    if (event->type() != QEvent::Wheel)
+        return false;
+    const auto *wheel = static_cast<const QWheelEvent *>(event);
+    const double pixels = !wheel->pixelDelta().isNull() ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 2.0;
+    const QScrollBar *bar = list.verticalScrollBar();
+    const bool atTop = bar->value() <= bar->minimum();
+    if (!atTop || !((pixels > 0 && m_value < 1) || (pixels < 0 && m_value > 0)))
+        return false;
+    m_wheelSettle = m_clock.singleShot(std::chrono::milliseconds(180), [this] { settle(); });
+    if (pixels > 0)
+        dragBy(pixels);
+    else
+        collapseBy(-pixels);
+    return true;
 }
 
 void ProfileAvatarMotion::settle()

@@ -21,6 +21,7 @@
 #include <optional>
 
 class QGraphicsOpacityEffect;
+class QScrollArea;
 
 namespace velmina {
 
@@ -54,6 +55,11 @@ public:
     // The gesture ended: to 0 after a collapsing scroll, else to the nearer end
     // (1 from 0.35 on).
     void settle();
+    // An event of the page's list: at the list's top a wheel up pulls the
+    // avatar open and down closes it before the list moves, settling once
+    // the wheel has rested 180 ms; a release of the mouse settles. True when
+    // the event was taken.
+    bool takeListEvent(const QScrollArea &list, QEvent *event);
 
 Q_SIGNALS:
     void changed();
@@ -69,6 +75,7 @@ private:
     bool m_dragging = false;
     bool m_scrollCollapsing = false;
     Timer m_tick;
+    Timer m_wheelSettle;
     Duration m_springStart{};
     double m_springFrom = 0;
     double m_springTarget = 0;

@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QTextBlock>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -310,6 +311,28 @@ void closeEnclosingLayer(const QWidget *widget, std::optional<QVariant> value)
 {
     if (OverlayLayer *layer = OverlayLayer::enclosing(widget))
         layer->close(std::move(value));
+}
+
+QCoro::Task<> showSheetOver(QWidget *context, QWidget *sheet, double heightShare, std::optional<QColor> barrier)
+{
+    if (OverlayHost *host = OverlayHost::of(context))
+        sheet->setMaximumHeight(int(heightShare * host->root()->height()));
+    QObject::connect(context, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
+    auto shown = showAdaptiveModalSheet(context, sheet,
+                                        {.backgroundColor = QColor(Qt::transparent), .barrierColor = barrier,
+                                         .isScrollControlled = true, .useSafeArea = true});
+    (void)co_await std::move(shown);
+}
+
+void paintSheetSurface(QWidget *sheet, double radius, const QColor &color)
+{
+    QPainter p(sheet);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF r = sheet->rect();
+    path.addRoundedRect(r.adjusted(0, 0, 0, radius), radius, radius);
+    p.setClipRect(r);
+    p.fillPath(path, color);
 }
 
 QCoro::Task<std::optional<QVariant>> showVelminaDialog(const QWidget *context, VelminaAlertDialog *dialog,

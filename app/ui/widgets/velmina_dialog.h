@@ -118,6 +118,15 @@ private:
 // Closes the dialog (or other layer) that holds the widget with the value.
 void closeEnclosingLayer(const QWidget *widget, std::optional<QVariant> value = std::nullopt);
 
+// A sheet over the context's window at most `heightShare` of its height,
+// on a clear background (the sheet paints its own surface), closed when the
+// context goes; ends when it closes.
+QCoro::Task<> showSheetOver(QWidget *context, QWidget *sheet, double heightShare,
+                            std::optional<QColor> barrier = std::nullopt);
+
+// A sheet's surface: the whole widget in `color`, its top corners rounded.
+void paintSheetSurface(QWidget *sheet, double radius, const QColor &color);
+
 // Shows the dialog as a layer of the context's overlay host. Completes with
 // the value it was closed with, absent when dismissed or without a host.
 QCoro::Task<std::optional<QVariant>> showVelminaDialog(const QWidget *context, VelminaAlertDialog *dialog,

@@ -1,7 +1,11 @@
 #include "ui/widgets/widget_style.h"
 
+#include "l10n/tr.h"
 #include "theme/media_settings.h"
+#include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "ui/layout/navigator.h"
+#include "utils/async.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -75,6 +79,18 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+QLabel *bodyTextLabel(const QString &text, double size, int weight, bool secondary, bool wrap)
+{
+    QLabel *label = plainLabel(text);
+    label->setWordWrap(wrap);
+    applyTextStyle(label, [size, weight, secondary](const QWidget *w) {
+        const VelminaColors &c = VelminaColors::of(w);
+        return themeOf(w).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
+                                                                                                     : c.textMain);
+    });
+    return label;
+}
+
 QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget *)> style, Qt::Alignment alignment)
 {
     auto *label = plainLabel(text);
@@ -133,6 +149,18 @@ QToolButton *makeThemedIconButton(const VelminaIcon &icon, int iconSize, const Q
             QIcon(VelminaIcons::pixmap(icon, iconSize, VelminaColors::of(w).textSec, w->devicePixelRatioF())));
     });
     return button;
+}
+
+QToolButton *makePageBackButton(QWidget *page, const QString &objectName)
+{
+    QToolButton *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
+    if (!objectName.isEmpty())
+        back->setObjectName(objectName);
+    QObject::connect(back, &QToolButton::clicked, page, [page] {
+        if (Navigator *navigator = Navigator::of(page))
+            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
+    });
+    return back;
 }
 
 QLabel *themedIconLabel(const VelminaIcon &icon, int iconSize, QColor (*color)(const QWidget *), QWidget *parent)

@@ -28,6 +28,9 @@ void applyTextStyle(QLabel *label, std::function<TextStyle(const QWidget *)> sty
 
 // A plain-text label; outside text is never read as markup.
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
+// A plain-text label in the body font at `size` and `weight`, in the main
+// or the secondary text colour of the theme it sees; wrapped when asked.
+QLabel *bodyTextLabel(const QString &text, double size, int weight, bool secondary, bool wrap = false);
 // A plain-text label that wraps, centred, in the style the function gives.
 QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget *)> style,
                      Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop);
@@ -41,6 +44,9 @@ QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor 
 // The same in the secondary text colour of whatever theme the button sees.
 QToolButton *makeThemedIconButton(const VelminaIcon &icon, int iconSize, const QString &tooltip, int minSide = 44,
                                   QWidget *parent = nullptr);
+// A page's "Назад" in the bar: takes the page off its navigator (which may
+// ask the page first).
+QToolButton *makePageBackButton(QWidget *page, const QString &objectName = {});
 // A label showing the icon in the colour the function picks from the theme
 // the label sees, drawn again when that theme changes.
 QLabel *themedIconLabel(const VelminaIcon &icon, int iconSize, QColor (*color)(const QWidget *),

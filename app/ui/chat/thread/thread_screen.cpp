@@ -91,8 +91,7 @@ ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId
         m_list->setCacheExtent(1.5 * performance->listCacheExtent());
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &MessageListView::rowPressed, this, &ThreadScreen::rowPressed);
-    auto *pictures = new NetworkPictureSource(m_state.mediaImages(), m_state.paths(),
-                                              [state = &m_state] { return state->mediaUrlContext(); }, this);
+    auto *pictures = NetworkPictureSource::forAccount(m_state, this);
     connect(pictures, &PictureSource::changed, m_list->viewport(), qOverload<>(&QWidget::update));
     m_rows.setPictureSource(pictures);
     m_rows.setRepaint([viewport = QPointer<QWidget>(m_list->viewport())] {
