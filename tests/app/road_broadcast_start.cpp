@@ -6,13 +6,12 @@
 #include "state/app_state.h"
 #include "state/calls/calls_state.h"
 #include "support/test_support.h"
+#include "ui/broadcasts/broadcast_screen.h"
 #include "ui/broadcasts/broadcast_start_sheet.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_header.h"
-#include "ui/widgets/placeholder_screen.h"
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -89,27 +88,24 @@ void broadcastStartRoad(PersonAtWindow &person, QWidget &window, AppState &state
     EXPECT_EQ(live->value("mediaMode", std::string()), "audio");
     EXPECT_EQ(live->value("title", std::string()), "Прямой эфир · Эфиры Velmina");
     EXPECT_EQ(live->value("hostId", std::string()), me.toStdString());
-    PlaceholderScreen *screen = nullptr;
+    ChannelBroadcastScreen *screen = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
-        for (PlaceholderScreen *page : window.findChildren<PlaceholderScreen *>())
-            if (page->isVisible() && page->screenName() == QStringLiteral("ChannelBroadcastScreen"))
-                screen = page;
-        return screen != nullptr && pageSettled(screen);
+        screen = visibleOne<ChannelBroadcastScreen>(window);
+        return screen != nullptr && pageSettled(screen) && screen->view() == ChannelBroadcastScreen::View::live;
     })) << "the started broadcast opened no broadcast screen";
     EXPECT_TRUE(state.channelBroadcasts().isOnAir());
     person.shoot(QStringLiteral("m93d_broadcast_started"));
 
-    // The screen stands in for now: the broadcast ends on the server, and
-    // the live session with it, so the next road finds none.
+    // The broadcast ends on the server, and the live session with it, so the
+    // next road finds none; the screen closes by itself.
+    const QPointer<ChannelBroadcastScreen> screenShown(screen);
     ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/broadcasts/end"), Json{{"chatId", channelId.toStdString()}}));
     ASSERT_TRUE(processEventsUntil([&] {
         return !state.channelBroadcasts().isOnAir() && !state.channelBroadcasts().liveBroadcastForChat(channelId)
                && state.calls().liveGateOpen();
     })) << "the ended broadcast stayed with the app";
-    const QPointer<PlaceholderScreen> screenShown(screen);
-    ASSERT_TRUE(clickWidget(person, screen->findChild<QAbstractButton *>(QStringLiteral("action")), "\"Назад\""));
     ASSERT_TRUE(processEventsUntil([&] { return !screenShown || !screenShown->isVisible(); }))
-        << "\"Назад\" left the broadcast screen open";
+        << "the ended broadcast left its screen open";
 
     // Back to the list; beside the list (a wide window) the chat has no back.
     if (channel->backButton()->isVisible()) {

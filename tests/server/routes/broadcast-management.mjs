@@ -25,7 +25,7 @@ const RUNTIME = {
 export default function broadcastManagementRoutes(app, deps) {
   const parts = deps.broadcastParts;
   if (!parts) throw new Error('broadcast-management needs routes/broadcasts.mjs first');
-  const { broadcasts, members, action, mayManage, toMembers, liveFor, userView } = parts;
+  const { broadcasts, members, action, mayManage, mayModerate, toMembers, liveFor, userView } = parts;
 
   addSocketEvents(deps, {
     'channel_broadcast:runtime_control': action('channel_broadcast:runtime_control', ({ userId }, broadcast, body) => {
@@ -52,7 +52,7 @@ export default function broadcastManagementRoutes(app, deps) {
       return null;
     }),
     'channel_broadcast:comment_moderate': action('channel_broadcast:comment_moderate', ({ userId }, broadcast, body) => {
-      if (!mayManage(broadcast, userId)) return 'Недостаточно прав';
+      if (!mayModerate(broadcast, userId)) return 'Недостаточно прав';
       const target = text(body.userId);
       if (!target) return 'Пользователь не указан';
       broadcast.commentBans = (broadcast.commentBans ?? []).filter((b) => b.userId !== target);

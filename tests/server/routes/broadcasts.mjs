@@ -61,6 +61,9 @@ export default function broadcastRoutes(app, deps) {
   const mayManage = (broadcast, userId) => broadcast.hostId === userId
     || isAdmin(store.chat(broadcast.chatId), userId)
     || broadcast.speakers.some((s) => s.userId === userId && s.role === 'cohost');
+  // Comments, the pinned card and polls are moderators' too.
+  const mayModerate = (broadcast, userId) => mayManage(broadcast, userId)
+    || broadcast.speakers.some((s) => s.userId === userId && s.role === 'moderator');
   const countsChanged = (io, broadcast) => {
     broadcast.viewerCount = viewerCount(broadcast.id);
     toMembers(io, broadcast, 'channel_broadcast:updated', { stateScope: 'viewer' });
@@ -319,7 +322,7 @@ export default function broadcastRoutes(app, deps) {
   }
 
   // What routes/broadcast-management.mjs builds on.
-  deps.broadcastParts = { broadcasts, members, action, mayManage, toMembers, liveFor, userView };
+  deps.broadcastParts = { broadcasts, members, action, mayManage, mayModerate, toMembers, liveFor, userView };
 
   app.post('/__test/broadcasts', ({ body }) => {
     if (body === null || typeof body !== 'object') throw failure(400, 'JSON object expected');

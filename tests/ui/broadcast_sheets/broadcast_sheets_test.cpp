@@ -423,7 +423,7 @@ TEST_F(BroadcastSheetsTest, ACommentIsPinnedAndItsAuthorForbiddenOrAllowed)
     press(inSheet<BroadcastSheetRow>(QStringLiteral("broadcast-comment-pin")));
     ASSERT_TRUE(processEventsUntil([&] { return !sentFields("channel_broadcast:pin").empty(); }));
     EXPECT_EQ(sentFields("channel_broadcast:pin"), std::vector<Fields>{withBroadcast(Json{{"commentId", "cm7"}})});
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
 }
 
 // ---- the avatar
