@@ -23,8 +23,6 @@ constexpr JsonKeySet kChatKeys{std::to_array<std::string_view>({
     "blocked_by_me", "blockedByPeer", "blocked_by_peer", "messageRequest",
 })};
 
-bool isTrue(const Json *value) { return value && value->is_boolean() && value->get<bool>(); }
-
 bool isNotesChat(const Chat &chat)
 {
     return isLocalNotesChatId(chat.id) || isLocalNotesChatId(chat.type);
@@ -184,17 +182,17 @@ ChatPtr Chat::fromJson(const Json &json, const std::optional<QString> &userId, c
     chat.avatar = avatarText(K.first(v, {K("avatar"), K("avatarUrl"), K("photo"), K("photoUrl"), K("image")}));
 
     const Json *official = at(K("officialVerification"));
-    chat.isOfficialVerified = isTrue(at(K("isOfficialVerified")))
+    chat.isOfficialVerified = isJsonTrue(at(K("isOfficialVerified")))
                               || (official && official->is_object() && readFlag(*official, {"isVerified"}));
     const Json *administrative = at(K("administrativeStatus"));
     if (administrative && !administrative->is_object())
         administrative = nullptr;
-    chat.isBanned = isTrue(at(K("isBanned"))) || (administrative && readFlag(*administrative, {"isBanned"}));
+    chat.isBanned = isJsonTrue(at(K("isBanned"))) || (administrative && readFlag(*administrative, {"isBanned"}));
     if (administrative) {
         chat.bannedReason = readOptionalText(*administrative, {"bannedReason"});
         chat.bannedUntil = dateTimeOf(field(*administrative, "bannedUntil"));
     }
-    chat.isTester = isTrue(at(K("isTester"))) || hasTesterBadge(at(K("badges")));
+    chat.isTester = isJsonTrue(at(K("isTester"))) || hasTesterBadge(at(K("badges")));
 
     chat.participantsCount =
         chatMemberCount(&json, 0, static_cast<qint64>(chat.participants.size()));
@@ -204,16 +202,16 @@ ChatPtr Chat::fromJson(const Json &json, const std::optional<QString> &userId, c
     chat.updatedAt = dateTimeOf(at(K("updatedAt")));
     chat.mutedUntil = dateTimeOf(at(K("mutedUntil")));
     chat.unreadCount = integerOrText(at(K("unreadCount"))).value_or(0);
-    chat.isPinned = isTrue(at(K("isPinned"))) || pinnedByUser(at(K("pinnedBy")), userId);
-    chat.isMuted = isTrue(at(K("isMuted")));
-    chat.isArchived = isTrue(at(K("isArchived")));
-    chat.requireJoinApproval = isTrue(at(K("requireJoinApproval")));
+    chat.isPinned = isJsonTrue(at(K("isPinned"))) || pinnedByUser(at(K("pinnedBy")), userId);
+    chat.isMuted = isJsonTrue(at(K("isMuted")));
+    chat.isArchived = isJsonTrue(at(K("isArchived")));
+    chat.requireJoinApproval = isJsonTrue(at(K("requireJoinApproval")));
     chat.slowMode = objectCopy(at(K("slowMode")));
     if (const Json *pinned = K.first(v, {K("pinnedMessages"), K("pinned_messages")}); pinned && pinned->is_array())
         chat.pinnedMessages = normalizePinnedMessages(*pinned, userId);
-    chat.isBlocked = isTrue(at(K("isBlocked"))) || isTrue(at(K("blocked")));
-    chat.blockedByMe = isTrue(at(K("blockedByMe"))) || isTrue(at(K("blocked_by_me")));
-    chat.blockedByPeer = isTrue(at(K("blockedByPeer"))) || isTrue(at(K("blocked_by_peer")));
+    chat.isBlocked = isJsonTrue(at(K("isBlocked"))) || isJsonTrue(at(K("blocked")));
+    chat.blockedByMe = isJsonTrue(at(K("blockedByMe"))) || isJsonTrue(at(K("blocked_by_me")));
+    chat.blockedByPeer = isJsonTrue(at(K("blockedByPeer"))) || isJsonTrue(at(K("blocked_by_peer")));
     chat.messageRequest = objectCopy(at(K("messageRequest")));
     return make(std::move(chat));
 }

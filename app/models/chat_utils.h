@@ -20,14 +20,6 @@ std::optional<Json> activeBotReplyKeyboard(const Json &messages, const std::opti
 // The user's own channels among the chats, by name in lower case.
 std::vector<ChatPtr> profileChannelsOf(const std::vector<ChatPtr> &chats, const QString &userId);
 
-// An administrative ban as the ban dialog shows it.
-struct AdministrativeBanNotice {
-    QString kind{}; // "channel", "group", "bot" or "user"
-    QString title{};
-    QString text{};
-    std::optional<QString> reason{};
-};
-
 // A birthday as the chat info screen shows it.
 struct BirthdayDateDisplay {
     QString text{};     // day, month name in the genitive, year

@@ -28,8 +28,6 @@ constexpr JsonKeySet kMessageKeys{std::to_array<std::string_view>({
     "isLocalUploading", "uploadProgress",
 })};
 
-bool isTrue(const Json *value) { return value && value->is_boolean() && value->get<bool>(); }
-
 // A JSON number with its fraction dropped, else an integer text; 1 to 20000.
 std::optional<qint64> mediaSide(const Json *value)
 {
@@ -225,13 +223,13 @@ MessagePtr Message::fromJson(const Json &json, const Clock &clock)
     m.firstViewedAt = dateTimeOf(at(K("firstViewedAt")));
     m.destroyedAt = dateTimeOf(at(K("destroyedAt")));
 
-    m.isEdited = isTrue(at(K("isEdited")));
-    m.isPinned = isTrue(at(K("isPinned")));
-    m.destroyed = isTrue(at(K("destroyed")));
+    m.isEdited = isJsonTrue(at(K("isEdited")));
+    m.isPinned = isJsonTrue(at(K("isPinned")));
+    m.destroyed = isJsonTrue(at(K("destroyed")));
     m.readBy = arrayCopy(at(K("readBy")));
-    m.isRead = isTrue(at(K("isRead"))) || isTrue(at(K("read"))) || at(K("readAt")) || (m.readBy && !m.readBy->empty());
-    m.deletedForEveryone = isTrue(at(K("deletedForEveryone"))) || isTrue(at(K("deleted_for_everyone")))
-                           || isTrue(at(K("deletedForAll"))) || isTrue(at(K("isDeleted"))) || isTrue(at(K("deleted")));
+    m.isRead = isJsonTrue(at(K("isRead"))) || isJsonTrue(at(K("read"))) || at(K("readAt")) || (m.readBy && !m.readBy->empty());
+    m.deletedForEveryone = isJsonTrue(at(K("deletedForEveryone"))) || isJsonTrue(at(K("deleted_for_everyone")))
+                           || isJsonTrue(at(K("deletedForAll"))) || isJsonTrue(at(K("isDeleted"))) || isJsonTrue(at(K("deleted")));
 
     m.replyTo = replyToOf(at(K("replyTo")));
     const Json *forwardedFrom = at(K("forwardedFrom"));
@@ -247,7 +245,7 @@ MessagePtr Message::fromJson(const Json &json, const Clock &clock)
         // A business author is named by its company while its profile is on.
         const Json *business = field(*forwardedFrom, "businessProfile");
         if (readText(*forwardedFrom, {"accountType"}) == u"business" && business && business->is_object()
-            && isTrue(field(*business, "enabled"))) {
+            && isJsonTrue(field(*business, "enabled"))) {
             const QString company = readText(*business, {"companyName"}).trimmed();
             if (!company.isEmpty())
                 m.forwardedFromName = company;
@@ -276,7 +274,7 @@ MessagePtr Message::fromJson(const Json &json, const Clock &clock)
     m.tempId = optionalText(K.first(v, {K("tempId"), K("temp_id")}));
     m.deliveryState = deliveryStateFromJson(at(K("deliveryState")));
 
-    m.expired = isTrue(at(K("expired"))) || isTrue(at(K("isExpired")));
+    m.expired = isJsonTrue(at(K("expired"))) || isJsonTrue(at(K("isExpired")));
     m.status = optionalText(at(K("status")));
     m.statusMessage = optionalText(at(K("message")));
     m.fileStatus = optionalText(at(K("fileStatus")));
@@ -284,7 +282,7 @@ MessagePtr Message::fromJson(const Json &json, const Clock &clock)
         m.callLog = *callLog;
     m.callSessionId = optionalText(at(K("callSessionId")));
     m.expiresAt = dateTimeOf(at(K("expiresAt")));
-    m.isLocalUploading = isTrue(at(K("isLocalUploading")));
+    m.isLocalUploading = isJsonTrue(at(K("isLocalUploading")));
     if (const Json *progress = at(K("uploadProgress")))
         m.uploadProgress = asNumber(*progress);
     return make(std::move(m));

@@ -20,8 +20,6 @@ constexpr JsonKeySet kUserKeys{std::to_array<std::string_view>({
     "accountType", "isBusiness", "businessProfile", "fcmTokens", "profileChannel",
 })};
 
-bool isTrue(const Json *value) { return value && value->is_boolean() && value->get<bool>(); }
-
 bool isString(const Json *value, std::string_view text)
 {
     return value && value->is_string() && value->get_ref<const std::string &>() == text;
@@ -99,18 +97,18 @@ UserPtr User::fromJson(const Json &json)
     user.bio = decodedText(at(kUserKeys("bio")));
 
     const Json *official = at(kUserKeys("officialVerification"));
-    user.isVerified = isTrue(at(kUserKeys("isOfficialVerified")))
+    user.isVerified = isJsonTrue(at(kUserKeys("isOfficialVerified")))
                       || (official && official->is_object() && readFlag(*official, {"isVerified"}));
-    user.emailVerified = isTrue(at(kUserKeys("isVerified")));
+    user.emailVerified = isJsonTrue(at(kUserKeys("isVerified")));
     const Json *administrative = at(kUserKeys("administrativeStatus"));
     if (administrative && !administrative->is_object())
         administrative = nullptr;
-    user.isBanned = isTrue(at(kUserKeys("isBanned"))) || (administrative && readFlag(*administrative, {"isBanned"}));
+    user.isBanned = isJsonTrue(at(kUserKeys("isBanned"))) || (administrative && readFlag(*administrative, {"isBanned"}));
     if (administrative) {
         user.bannedReason = readOptionalText(*administrative, {"bannedReason"});
         user.bannedUntil = dateTimeOf(field(*administrative, "bannedUntil"));
     }
-    user.isTester = isTrue(at(kUserKeys("isTester"))) || hasTesterBadge(at(kUserKeys("badges")));
+    user.isTester = isJsonTrue(at(kUserKeys("isTester"))) || hasTesterBadge(at(kUserKeys("badges")));
     const Json *status = at(kUserKeys("status"));
     user.isOnline = isString(status, "online");
     user.status = optionalText(status);
@@ -119,7 +117,7 @@ UserPtr User::fromJson(const Json &json)
     if (const Json *owner = at(kUserKeys("botOwner")))
         user.botOwnerId = owner->is_object() ? optionalText(field(*owner, {"_id", "id"})) : textForm(*owner);
     user.role = optionalText(at(kUserKeys("role")));
-    user.isBot = isTrue(at(kUserKeys("isBot"))) || (user.role && trimText(*user.role).toLower() == QLatin1String("bot"))
+    user.isBot = isJsonTrue(at(kUserKeys("isBot"))) || (user.role && trimText(*user.role).toLower() == QLatin1String("bot"))
                  || (user.handle && trimText(*user.handle).toLower().endsWith(QLatin1String("_bot")));
 
     user.settings = objectCopy(at(kUserKeys("settings")));
@@ -128,10 +126,10 @@ UserPtr User::fromJson(const Json &json)
                                                                : objectCopy(at(kUserKeys("privacy")));
     user.securityBan = objectCopy(at(kUserKeys("securityBan")));
     user.securityRating = truncatedNumber(rating).value_or(100);
-    user.securityRestricted = isTrue(at(kUserKeys("securityRestricted")));
+    user.securityRestricted = isJsonTrue(at(kUserKeys("securityRestricted")));
     if (const Json *type = at(kUserKeys("accountType")))
         user.accountType = textForm(*type);
-    else if (isTrue(at(kUserKeys("isBusiness"))))
+    else if (isJsonTrue(at(kUserKeys("isBusiness"))))
         user.accountType = QStringLiteral("business");
     user.businessProfile = objectCopy(at(kUserKeys("businessProfile")));
     user.fcmTokens = fcmTokensOf(at(kUserKeys("fcmTokens")));

@@ -28,6 +28,13 @@ T copyOf(const T &value)
 // Runs the task to its end without an awaiter; errors go to reportUncaught.
 void spawnDetached(QCoro::Task<> task);
 
+// A task whose answer nobody reads, as a task of nothing (for spawnDetached).
+template <typename T>
+QCoro::Task<> withoutResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
 // Starts a task made by a callable and keeps the callable alive until the
 // task ends: a lambda coroutine reads its captures through the lambda, so the
 // lambda must outlive the run (a time limit may drop every other owner).

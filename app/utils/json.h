@@ -77,6 +77,8 @@ std::optional<qint64> asInt(const Json &value);
 // Any JSON number, or a number written as text.
 std::optional<double> readNumber(const Json &object, Keys keys);
 std::optional<double> asNumber(const Json &value);
+// Whether the value is JSON true: missing, null and every other type are not.
+inline bool isJsonTrue(const Json *value) { return value && value->is_boolean() && value->get<bool>(); }
 // True only for the JSON literal true.
 bool readFlag(const Json &object, Keys keys);
 // Set unless exactly false (a few flags default to on).

@@ -171,7 +171,7 @@ void chatActionsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // The blocked users page has no entry in the window yet (the account
     // settings bring it): it is opened as they will open it.
     auto *blocked = new BlockedUsersScreen(state);
-    spawnDetached(ignoreResult(openInRightPanel(chat, blocked)));
+    spawnDetached(withoutResult(openInRightPanel(chat, blocked)));
     const QPointer<BlockedUsersScreen> blockedShown(blocked);
     const auto dmitryUnblock = [&]() -> std::optional<QPoint> {
         if (!blockedShown || blockedShown->isLoading())

@@ -83,7 +83,7 @@ protected:
     void showPage(QWidget *shown, QSize size)
     {
         page = shown;
-        spawnDetached(ignoreResult(navigator->push(page, QStringLiteral("/"))));
+        spawnDetached(withoutResult(navigator->push(page, QStringLiteral("/"))));
         root.resize(size);
         root.show();
         settle();

@@ -30,11 +30,6 @@ constexpr Duration kConnectWait = std::chrono::seconds(4);
 constexpr Duration kCreationWait = std::chrono::seconds(12);
 constexpr Duration kSecondPendingOfferDelay = std::chrono::milliseconds(700);
 
-QCoro::Task<> ignoreResult(QCoro::Task<bool> task)
-{
-    co_await std::move(task);
-}
-
 QString errorText(const Json &error)
 {
     if (error.is_null())
@@ -239,7 +234,7 @@ void SessionState::markSocketOnline()
 void SessionState::onSocketConnect()
 {
     markSocketOnline();
-    spawnDetached(ignoreResult(state().calls().endLiveSession()));
+    spawnDetached(withoutResult(state().calls().endLiveSession()));
     // Restarting a live broadcast's media is filled in by the broadcasts
     // area; a running call is announced again.
     state().calls().onSocketConnected();

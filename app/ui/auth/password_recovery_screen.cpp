@@ -129,7 +129,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(SignInSession &session, QWidget *pare
     m_haveCode->setObjectName(QStringLiteral("RecoveryHaveCode"));
     connect(m_haveCode, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this); navigator && !m_busy)
-            spawnDetached(ignoreResult(navigator->push(new ResetPasswordScreen(m_session, std::nullopt, false),
+            spawnDetached(withoutResult(navigator->push(new ResetPasswordScreen(m_session, std::nullopt, false),
                                                        QStringLiteral("ResetPasswordScreen"))));
     });
     column->addWidget(m_haveCode, 0, Qt::AlignHCenter);

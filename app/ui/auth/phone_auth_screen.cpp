@@ -714,7 +714,7 @@ void PhoneAuthScreen::openDocument(const QString &id)
 {
     const std::optional<Json> document = documentOf(id);
     auto *page = new PhoneDocumentScreen(document.value_or(Json{{"id", id.toStdString()}}), m_session);
-    spawnDetached(ignoreResult(pushAndWait(this, page, QStringLiteral("PhoneDocumentScreen"))));
+    spawnDetached(withoutResult(pushAndWait(this, page, QStringLiteral("PhoneDocumentScreen"))));
 }
 
 // ---- the views
@@ -780,7 +780,7 @@ void PhoneAuthScreen::build()
     });
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this); navigator && !m_finishing)
-            spawnDetached(ignoreResult([](QPointer<Navigator> n) -> QCoro::Task<std::optional<QVariant>> {
+            spawnDetached(withoutResult([](QPointer<Navigator> n) -> QCoro::Task<std::optional<QVariant>> {
                 if (n) {
                     auto popping = n->maybePop();
                     co_await std::move(popping);

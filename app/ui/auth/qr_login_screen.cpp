@@ -520,7 +520,7 @@ QrScanGuideScreen::QrScanGuideScreen(SignInSession &session, QWidget *parent)
     // A desktop gives no haptic impulse; the scan entry is pushed straight away.
     connect(open, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(navigator->push(new QrScanScreen(m_session), QStringLiteral("QrScanScreen"))));
+            spawnDetached(withoutResult(navigator->push(new QrScanScreen(m_session), QStringLiteral("QrScanScreen"))));
     });
     m_open = open;
     layout->addWidget(open);

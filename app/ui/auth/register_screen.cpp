@@ -166,7 +166,7 @@ RegisterScreen::RegisterScreen(SignInSession &session, bool addingAccount, QWidg
             LegalDocumentPages *pages = LegalDocumentPages::of(this);
             QWidget *page = pages ? pages->make(documentKind)
                                   : makeLaterSignInPage(QStringLiteral("LegalDocumentScreen"), caption);
-            spawnDetached(ignoreResult(pushAndWait(this, page, QStringLiteral("LegalDocumentScreen"))));
+            spawnDetached(withoutResult(pushAndWait(this, page, QStringLiteral("LegalDocumentScreen"))));
         });
         documents->addWidget(link);
     }
@@ -188,7 +188,7 @@ RegisterScreen::RegisterScreen(SignInSession &session, bool addingAccount, QWidg
             navigator->pop();
             return;
         }
-        spawnDetached(ignoreResult(navigator->replace(new LoginScreen(m_session, false), QStringLiteral("LoginScreen"))));
+        spawnDetached(withoutResult(navigator->replace(new LoginScreen(m_session, false), QStringLiteral("LoginScreen"))));
     });
     signInRow->addWidget(signIn);
     signInRow->addStretch(1);
@@ -254,7 +254,7 @@ QCoro::Task<> RegisterScreen::run(QPointer<RegisterScreen> self)
                 navigator->popUntil(QStringLiteral("/accounts"));
         } else if (result.kind == SignInOutcome::Kind::VerifyEmail) {
             if (navigator)
-                spawnDetached(ignoreResult(navigator->replace(new VerifyEmailScreen(session, result.detail, adding),
+                spawnDetached(withoutResult(navigator->replace(new VerifyEmailScreen(session, result.detail, adding),
                                                               QStringLiteral("VerifyEmailScreen"))));
         } else {
             // A registration asks for no other step; anything else is shown.

@@ -964,7 +964,7 @@ void ChannelBroadcastScreen::openPlaceholderSheet(const QString &name, const QSt
         return themeOf(w).textTheme.titleMedium.withWeight(700).withColor(VelminaColors::of(w).textMain);
     }, Qt::AlignCenter);
     column->addWidget(label, 1);
-    spawnDetached(ignoreResult(showAdaptiveModalSheet(this, sheet, {.showDragHandle = true, .useSafeArea = true})));
+    spawnDetached(withoutResult(showAdaptiveModalSheet(this, sheet, {.showDragHandle = true, .useSafeArea = true})));
 }
 
 QCoro::Task<> ChannelBroadcastScreen::leave()

@@ -43,7 +43,7 @@ double lineOf(const QFont &font) { return std::ceil(QFontMetricsF(font).height()
 
 // The text broken at `width` into at most `maxLines` lines, the last one
 // elided when more would follow.
-QStringList wrappedLines(const QString &text, const QFont &font, double width, int maxLines)
+QStringList attachmentLines(const QString &text, const QFont &font, double width, int maxLines)
 {
     QStringList lines;
     QTextLayout layout(text, font);
@@ -466,7 +466,7 @@ QSizeF layoutAttachment(AttachmentLayout &out, AttachmentKind kind, const Bubble
         c.captionFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
         const double nameX = 12 + 40 + 10;
         const double nameWidth = std::max(1.0, width - nameX - 8 - 20 - 12);
-        c.nameText = wrappedLines(displayedFileName(out.fileName), c.nameFont, nameWidth, 2).join(u'\n');
+        c.nameText = attachmentLines(displayedFileName(out.fileName), c.nameFont, nameWidth, 2).join(u'\n');
         const int nameLines = static_cast<int>(c.nameText.count(u'\n')) + 1;
         const double nameLine = lineOf(c.nameFont);
         if (f.fileSize && *f.fileSize > 0)
@@ -484,7 +484,7 @@ QSizeF layoutAttachment(AttachmentLayout &out, AttachmentKind kind, const Bubble
         if (!caption.isEmpty() && f.hasCaption) {
             c.divider = QRectF(12, y + 7, width - 24, 1);
             const double lineHeight = std::ceil(c.captionFont.pixelSize() * 1.3);
-            c.captionText = wrappedLines(caption, c.captionFont, width - 24, 4).join(u'\n');
+            c.captionText = attachmentLines(caption, c.captionFont, width - 24, 4).join(u'\n');
             const int lines = static_cast<int>(c.captionText.count(u'\n')) + 1;
             c.caption = QRectF(12, c.divider.bottom() + 6, width - 24, lines * lineHeight);
             y = c.caption.bottom();

@@ -206,12 +206,6 @@ RequestState requestStateOf(const Chat *chat, const QString &me)
     return {true, !me.isEmpty() && idOf("recipient") == me, !me.isEmpty() && idOf("requester") == me};
 }
 
-// A page opened for good: nothing waits for what it returns.
-QCoro::Task<> withoutResult(QCoro::Task<std::optional<QVariant>> task)
-{
-    (void)co_await std::move(task);
-}
-
 } // namespace
 
 ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack,

@@ -133,7 +133,7 @@ void ChatDetailScreen::openReadingMode(const Json &message)
         [](const Message &m) { return messageActionFacts(m.toJson(), false, {}).readable; });
     auto *page = new ChannelReaderScreen(
         m_state, {.chatTitle = title(), .text = post.text, .photoUrls = post.imageUrls});
-    spawnDetached(ignoreResult(navigator->push(page, QStringLiteral("channel-reader"))));
+    spawnDetached(withoutResult(navigator->push(page, QStringLiteral("channel-reader"))));
 }
 
 void ChatDetailScreen::saveMessageMedia(const Json &message)

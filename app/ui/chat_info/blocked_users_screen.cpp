@@ -300,7 +300,7 @@ void BlockedUsersScreen::showBlockPicker()
                 shown->showSnack(text);
     });
     picker->setWantedHeight(static_cast<int>(host->root()->height() * 0.86));
-    spawnDetached(ignoreResult(host->showSheet(
+    spawnDetached(withoutResult(host->showSheet(
         picker, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true, .useSafeArea = true})));
 }
 

@@ -1184,7 +1184,7 @@ QWidget *ChatInfoScreen::buildOwnBotCard(const Json &bot)
     auto *tools = new InfoRow([this, botId = readText(bot, {"_id"}),
                                title = label.value_or(QStringLiteral("@bot"))] {
         if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(navigator->push(
+            spawnDetached(withoutResult(navigator->push(
                 new BotApiToolsScreen({.state = m_deps.state, .botId = botId, .title = title}),
                 QStringLiteral("BotApiToolsScreen"))));
     });
@@ -1628,7 +1628,7 @@ QWidget *ChatInfoScreen::buildMembersTile()
 
 void ChatInfoScreen::openMembers()
 {
-    spawnDetached(ignoreResult(openInRightPanel(this, new ChatMembersScreen(m_deps.state, m_chatId))));
+    spawnDetached(withoutResult(openInRightPanel(this, new ChatMembersScreen(m_deps.state, m_chatId))));
 }
 
 QWidget *ChatInfoScreen::buildParametersCard()
@@ -1930,7 +1930,7 @@ void ChatInfoScreen::showAllJoinRequests()
     };
     fill();
     connect(this, &ChatInfoScreen::joinRequestsChanged, sheet, fill);
-    spawnDetached(ignoreResult(host->showSheet(
+    spawnDetached(withoutResult(host->showSheet(
         sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true, .useSafeArea = true})));
 }
 
@@ -1978,7 +1978,7 @@ QCoro::Task<> ChatInfoScreen::openBotEditSheet(Json bot)
                 page->snack(l10n::tr(QStringLiteral("Бот обновлён")));
         }(self));
     }, m_deps.files, m_pictures);
-    co_await ignoreResult(host->showSheet(sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true}));
+    co_await withoutResult(host->showSheet(sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true}));
 }
 
 } // namespace velmina

@@ -296,7 +296,7 @@ void ChatInfoScreen::openStandIn(const QString &name, const QString &title)
 {
     qCInfo(lcChatInfoActions).noquote() << "opening the stand-in of" << name << "for" << m_chatId;
     auto *page = new PlaceholderScreen({.name = name, .title = title, .withBack = true});
-    spawnDetached(ignoreResult(openInRightPanel(this, page)));
+    spawnDetached(withoutResult(openInRightPanel(this, page)));
 }
 
 void ChatInfoScreen::closeToChat()

@@ -549,7 +549,7 @@ void ChatMembersScreen::openProfile(const QString &memberId)
     if (memberId.isEmpty())
         return;
     auto *page = new ProfileScreen({.state = m_state}, memberId);
-    spawnDetached(ignoreResult(openInRightPanel(this, page)));
+    spawnDetached(withoutResult(openInRightPanel(this, page)));
 }
 
 QWidget *ChatMembersScreen::buildRow(const Json &member, const ChatRoles &roles)

@@ -260,7 +260,7 @@ void ChatSettingsScreen::rebuild()
         auto *page = new PlaceholderScreen({.name = QStringLiteral("AppearanceSettingsScreen"),
                                             .title = l10n::tr(QStringLiteral("Оформление чатов")),
                                             .withBack = true});
-        spawnDetached(ignoreResult(openInRightPanel(this, page)));
+        spawnDetached(withoutResult(openInRightPanel(this, page)));
     });
     look->setObjectName(QStringLiteral("chat-settings-look"));
     auto *lookTexts = new QVBoxLayout;

@@ -173,7 +173,7 @@ ProfileEditScreen::ProfileEditScreen(Deps deps, QWidget *parent)
             if (m_saving || m_photoBusy)
                 return;
             if (Navigator *navigator = Navigator::of(this))
-                spawnDetached(ignoreResult(navigator->push(new BusinessAccountScreen({.state = m_deps.state, .files = m_deps.files}))));
+                spawnDetached(withoutResult(navigator->push(new BusinessAccountScreen({.state = m_deps.state, .files = m_deps.files}))));
         });
         column->addWidget(m_businessRow);
     }

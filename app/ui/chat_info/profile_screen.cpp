@@ -212,7 +212,7 @@ private:
 QColor successOf(const QWidget *w) { return VelminaColors::of(w).success(); }
 QColor secondaryOf(const QWidget *w) { return VelminaColors::of(w).textSec; }
 
-QColor accentOf(const QWidget *w) { return VelminaColors::of(w).accent; }
+QColor profileAccentOf(const QWidget *w) { return VelminaColors::of(w).accent; }
 QColor dangerOf(const QWidget *w) { return VelminaColors::of(w).danger(); }
 
 // A row of a card: a title (and a value under it) that opens something.
@@ -707,7 +707,7 @@ QWidget *ProfileScreen::buildHeader()
                            .canPropose = !temporarilyBlocked(),
                            .onOpenPartner = [self](const QString &partner) {
                                if (self)
-                                   spawnDetached(ignoreResult(openInRightPanel(
+                                   spawnDetached(withoutResult(openInRightPanel(
                                        self, new ProfileScreen({.state = self->m_deps.state, .copyText = self->m_deps.copyText,
                                                                 .files = self->m_deps.files},
                                                                partner))));
@@ -920,7 +920,7 @@ void ProfileScreen::openStandIn(const QString &name, const QString &title)
         return;
     auto *page = new PlaceholderScreen({.name = name, .title = title, .withBack = true});
     page->setProperty("userId", shownUserId());
-    spawnDetached(ignoreResult(navigator->push(page, name)));
+    spawnDetached(withoutResult(navigator->push(page, name)));
 }
 
 void ProfileScreen::showRatingInfo()
@@ -943,7 +943,7 @@ void ProfileScreen::showRatingInfo()
                                             "восстанавливается в течение недели.")),
          .actions = {understood},
          .radius = 24});
-    spawnDetached(ignoreResult(showVelminaDialog(this, dialog, true)));
+    spawnDetached(withoutResult(showVelminaDialog(this, dialog, true)));
 }
 
 QString ProfileScreen::shareText() const

@@ -481,7 +481,7 @@ void showChatThemePicker(QWidget *context, AppState &state, QString chatId, File
     auto *sheet = new ChatThemePickerSheet(state, std::move(chatId), files, host->root());
     sheet->setParent(nullptr);
     sheet->setWantedHeight(static_cast<int>(host->root()->height() * 0.9));
-    spawnDetached(ignoreResult(host->showSheet(sheet, {.isScrollControlled = true, .useSafeArea = true})));
+    spawnDetached(withoutResult(host->showSheet(sheet, {.isScrollControlled = true, .useSafeArea = true})));
 }
 
 } // namespace velmina

@@ -51,7 +51,7 @@ void openGiftsFor(const QWidget *context, const BirthdayPerson &person)
     auto *page = new PlaceholderScreen(
         {.name = QStringLiteral("GiftsScreen"), .title = person.name, .withBack = true});
     if (Navigator *navigator = Navigator::of(context))
-        spawnDetached(ignoreResult(navigator->push(page, QStringLiteral("GiftsScreen"))));
+        spawnDetached(withoutResult(navigator->push(page, QStringLiteral("GiftsScreen"))));
     else
         delete page;
 }
@@ -194,7 +194,7 @@ void BirthdayBanner::openGreetings()
     options.isScrollControlled = true;
     options.topRadius = 28;
     options.showDragHandle = true;
-    spawnDetached(ignoreResult(showAdaptiveModalSheet(this, sheet, options)));
+    spawnDetached(withoutResult(showAdaptiveModalSheet(this, sheet, options)));
 }
 
 void BirthdayBanner::resizeEvent(QResizeEvent *)

@@ -40,11 +40,6 @@ namespace velmina {
 
 namespace {
 
-QCoro::Task<> dropBool(QCoro::Task<bool> task)
-{
-    co_await std::move(task);
-}
-
 TextStyle styled(double size, int weight, QColor color, double lineHeight = 0)
 {
     TextStyle style;
@@ -485,7 +480,7 @@ void ChatFoldersScreen::setBuiltInVisible(const ChatFolder &folder, bool visible
     for (ChatFolder &f : builtIns)
         if (f.folderId == folder.folderId)
             f = f.copyWith({.visible = visible});
-    spawnDetached(dropBool(save(builtIns, std::nullopt)));
+    spawnDetached(withoutResult(save(builtIns, std::nullopt)));
 }
 
 void ChatFoldersScreen::deleteCustom(const ChatFolder &folder)

@@ -73,11 +73,6 @@ QCoro::Task<bool> confirmDeleteForEveryone(QPointer<QWidget> view, int count)
     co_return closed && closed->toBool();
 }
 
-QCoro::Task<> dropError(QCoro::Task<std::optional<QString>> task)
-{
-    co_await std::move(task);
-}
-
 void showError(const QPointer<QWidget> &view, const std::optional<QString> &error)
 {
     if (!view || !error)
@@ -251,7 +246,7 @@ QCoro::Task<> showChatActions(QPointer<QWidget> view, AppState *state, std::vect
                                                  : l10n::trFormat(QStringLiteral("В архиве чатов: {0}"), {ids.size()});
             offerUndo(*host, s, text, [state, ids] {
                 for (const QString &id : ids)
-                    spawnDetached(dropError(state->chatStates().setArchived(id, false)));
+                    spawnDetached(withoutResult(state->chatStates().setArchived(id, false)));
             });
         }
     } else if (*choice == u"mute") {

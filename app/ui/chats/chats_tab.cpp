@@ -133,17 +133,6 @@ QCoro::Task<> refreshEverything(AppState &state)
     co_await std::move(stories);
 }
 
-// The undo of a deletion reports nothing.
-QCoro::Task<> dropError(QCoro::Task<std::optional<QString>> task)
-{
-    co_await std::move(task);
-}
-
-QCoro::Task<> dropResult(QCoro::Task<std::optional<QVariant>> task)
-{
-    co_await std::move(task);
-}
-
 } // namespace
 
 ChatsTab::ChatsTab(AppState &state, std::function<void(const ChatSelection &)> select, LocalChatOptions *options,
@@ -269,7 +258,7 @@ void ChatsTab::build()
     for (ChatFolderBar *bar : {m_folderBar, m_pinnedBar}) {
         bar->setOnSelect([this](const QString &id) { m_model.selectFolder(id); });
         bar->setOnLongPress([this](const ChatFolder &folder) { offerFolderDeletion(folder); });
-        bar->setOnSettings([this] { spawnDetached(dropResult(openInRightPanel(this, new ChatFoldersScreen(m_state)))); });
+        bar->setOnSettings([this] { spawnDetached(withoutResult(openInRightPanel(this, new ChatFoldersScreen(m_state)))); });
     }
     m_header = new ChatsHeader(
         {.onSearch =
@@ -650,7 +639,7 @@ void ChatsTab::openArchive()
 {
     auto *screen = new ArchivedChatsScreen(m_state, m_options, m_select);
     if (Navigator *navigator = Navigator::of(this))
-        spawnDetached(dropResult(navigator->push(screen, QStringLiteral("/archived-chats"))));
+        spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("/archived-chats"))));
     else
         delete screen;
 }
@@ -680,7 +669,7 @@ QCoro::Task<> deleteFolderFromBar(QPointer<ChatsTab> tab, AppState *state, ChatF
     // "Вернуть" saves the folders as they were, in the account they were
     // deleted from.
     offerUndo(*host, *state, l10n::trFormat(QStringLiteral("Папка «{0}» удалена"), {folder.title}),
-              [state, before] { spawnDetached(dropError(state->folders().saveChatFolders(before))); });
+              [state, before] { spawnDetached(withoutResult(state->folders().saveChatFolders(before))); });
 }
 
 } // namespace
@@ -724,7 +713,7 @@ void ChatsTab::openSearch()
 void ChatsTab::openPlaceholder(const QString &name, const QString &title)
 {
     auto *page = new PlaceholderScreen({.name = name, .title = title, .withBack = true});
-    spawnDetached(dropResult(openInRightPanel(this, page)));
+    spawnDetached(withoutResult(openInRightPanel(this, page)));
 }
 
 void ChatsTab::showEvent(QShowEvent *)

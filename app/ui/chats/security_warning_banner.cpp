@@ -60,7 +60,7 @@ QCoro::Task<> SecurityWarningBanner::acknowledge()
                                                  .title = l10n::tr(QStringLiteral("Центр аккаунта")),
                                                  .withBack = true});
     if (Navigator *navigator = Navigator::of(self))
-        spawnDetached(ignoreResult(navigator->push(page, QStringLiteral("AccountCenterScreen"))));
+        spawnDetached(withoutResult(navigator->push(page, QStringLiteral("AccountCenterScreen"))));
     else
         delete page;
 }

@@ -242,7 +242,7 @@ QCoro::Task<> ContactBookScreen::enable()
     connect(read, &QToolButton::clicked, content, [content] {
         // The phone documents' reader is not built yet: its named stand-in opens.
         if (Navigator *navigator = Navigator::of(content))
-            spawnDetached(ignoreResult(navigator->push(new PlaceholderScreen(
+            spawnDetached(withoutResult(navigator->push(new PlaceholderScreen(
                 {.name = QStringLiteral("PhoneDocumentScreen"),
                  .title = l10n::tr(QStringLiteral("Согласие на синхронизацию контактов")),
                  .withBack = true}))));

@@ -390,7 +390,7 @@ QCoro::Task<> ContactsTab::openChat(UserPtr user)
         if (navigator && *page)
             navigator->pop();
     });
-    spawnDetached(ignoreResult(navigator->push(*page)));
+    spawnDetached(withoutResult(navigator->push(*page)));
 }
 
 QCoro::Task<> ContactsTab::showActions(UserPtr user)
@@ -402,7 +402,7 @@ QCoro::Task<> ContactsTab::showActions(UserPtr user)
     if (!state.chats().contactUserById(user->id) && state.contactBook().matchesById().contains(user->id)) {
         // Known only from the phone book: its screen says where the name came from.
         if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(navigator->push(new ContactBookScreen(state))));
+            spawnDetached(withoutResult(navigator->push(new ContactBookScreen(state))));
         co_return;
     }
     QList<VelminaActionSheetItem> items{
@@ -558,7 +558,7 @@ QCoro::Task<> ContactsTab::invite()
             delete page;
             return;
         }
-        spawnDetached(ignoreResult(navigator->push(page)));
+        spawnDetached(withoutResult(navigator->push(page)));
     });
     SheetOptions options;
     options.isScrollControlled = true;

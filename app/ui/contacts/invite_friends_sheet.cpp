@@ -397,7 +397,7 @@ void InviteFriendsSheet::openPage(QWidget *page)
         return;
     }
     if (Navigator *navigator = Navigator::of(this))
-        spawnDetached(ignoreResult(navigator->push(page)));
+        spawnDetached(withoutResult(navigator->push(page)));
     else
         delete page;
 }

@@ -411,7 +411,7 @@ QCoro::Task<> ShareChatPickerScreen::send()
                 if (navigator && *page)
                     navigator->pop();
             });
-            spawnDetached(ignoreResult(navigator->replace(*page, {}, std::nullopt)));
+            spawnDetached(withoutResult(navigator->replace(*page, {}, std::nullopt)));
         } else if (navigator) {
             navigator->pop(QVariant(true));
         }

@@ -1,9 +1,9 @@
 #include "ui/layout/navigator.h"
 
 #include "theme/media_settings.h"
-#include "ui/layout/overlay_host.h"
 #include "theme/velmina_theme.h"
 #include "ui/layout/overlay_host.h"
+#include "utils/async.h"
 
 #include <QtCore/QVariantAnimation>
 #include <chrono>
@@ -283,11 +283,6 @@ void Navigator::resizeEvent(QResizeEvent *event)
         if (route.page)
             route.page->setGeometry(rect());
     }
-}
-
-QCoro::Task<> ignoreResult(QCoro::Task<std::optional<QVariant>> task)
-{
-    co_await std::move(task);
 }
 
 } // namespace velmina

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/layout/route_result.h"
+#include "utils/async.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QEasingCurve>
@@ -120,8 +121,5 @@ private:
     QPointer<QVariantAnimation> m_transition;
     std::function<void()> m_endTransition;
 };
-
-// Waits for a route whose result nobody needs (a detached push or replace).
-QCoro::Task<> ignoreResult(QCoro::Task<std::optional<QVariant>> task);
 
 } // namespace velmina

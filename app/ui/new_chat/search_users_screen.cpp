@@ -512,7 +512,7 @@ void SearchUsersScreen::openChatPage(const ChatSelection &selection)
         if (navigator && *page && navigator->top() == *page)
             navigator->pop();
     });
-    spawnDetached(ignoreResult(navigator->push(*page)));
+    spawnDetached(withoutResult(navigator->push(*page)));
 }
 
 QWidget *SearchUsersScreen::localRow(const ChatPtr &chat)
@@ -592,7 +592,7 @@ QWidget *SearchUsersScreen::userRow(const Json &user)
         row->trailing()->addWidget(button);
         connect(button, &QToolButton::clicked, this, [this, id = facts.id] {
             auto *page = new ProfileScreen({.state = *m_deps.state, .files = m_deps.picker}, id);
-            spawnDetached(ignoreResult(openInRightPanel(this, page)));
+            spawnDetached(withoutResult(openInRightPanel(this, page)));
         });
     }
     QToolButton *chat = makeThemedIconButton(facts.bot ? newChatIcons::bot() : newChatIcons::chat(), 20,

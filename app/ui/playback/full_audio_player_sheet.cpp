@@ -121,12 +121,6 @@ QLabel *styledLabel(const QString &text, int size, int weight, bool secondary)
     return label;
 }
 
-// A start's text is not shown from the sheet's lists and steps.
-QCoro::Task<> dropText(QCoro::Task<std::optional<QString>> task)
-{
-    co_await std::move(task);
-}
-
 // Times keep their width while they count: the label holds the width of
 // its widest digits (Qt of this build cannot ask a font for tabular
 // figures).
@@ -309,9 +303,9 @@ FullAudioPlayerSheet::FullAudioPlayerSheet(VoicePlaybackController &controller, 
     connect(m_back15, &QAbstractButton::clicked, this, [this] { spawnDetached(m_controller.seekRelative(-std::chrono::seconds(15))); });
     connect(m_forward15, &QAbstractButton::clicked, this, [this] { spawnDetached(m_controller.seekRelative(std::chrono::seconds(15))); });
     connect(m_previous, &QAbstractButton::clicked, this, [this] {
-        spawnDetached(dropText(m_controller.playPrevious()));
+        spawnDetached(withoutResult(m_controller.playPrevious()));
     });
-    connect(m_next, &QAbstractButton::clicked, this, [this] { spawnDetached(dropText(m_controller.playNext())); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { spawnDetached(withoutResult(m_controller.playNext())); });
     connect(m_play, &QAbstractButton::clicked, this, [this] {
         spawnDetached([](QPointer<FullAudioPlayerSheet> self, VoicePlaybackController *controller) -> QCoro::Task<> {
             auto toggling = controller->togglePlayPause();
@@ -528,7 +522,7 @@ QWidget *FullAudioPlayerSheet::trackTile(const VoicePlaybackItem &item, int inde
 {
     const bool current = m_controller.isCurrentItem(item.id);
     auto *tile = new TrackTile(current, current && m_controller.isPlaying(), item.isVoice, [this, item] {
-        spawnDetached(dropText(m_controller.startItem(item)));
+        spawnDetached(withoutResult(m_controller.startItem(item)));
     });
     tile->setObjectName(QStringLiteral("audio-sheet-track-%1").arg(index));
     auto *row = new QHBoxLayout(tile);

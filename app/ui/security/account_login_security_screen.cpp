@@ -680,7 +680,7 @@ void AccountLoginSecurityScreen::showCodes(const QString &joined)
         delete dialog;
         return;
     }
-    spawnDetached(ignoreResult(host->showDialog(dialog, {.barrierDismissible = false})));
+    spawnDetached(withoutResult(host->showDialog(dialog, {.barrierDismissible = false})));
 }
 
 QCoro::Task<> AccountLoginSecurityScreen::password()
@@ -1111,7 +1111,7 @@ QWidget *AccountLoginSecurityScreen::buildHub()
                                           l10n::tr(QStringLiteral("Профиль, защита входа и восстановление")),
                                           [this]() -> QCoro::Task<> {
                                               if (Navigator *navigator = Navigator::of(this))
-                                                  co_await ignoreResult(navigator->push(
+                                                  co_await withoutResult(navigator->push(
                                                       new AccountLoginSecurityScreen(m_state, true),
                                                       QStringLiteral("AccountLoginSecurityScreen")));
                                           })}));
@@ -1119,7 +1119,7 @@ QWidget *AccountLoginSecurityScreen::buildHub()
                                           l10n::tr(QStringLiteral("Яндекс ID и VK ID: ВК, Одноклассники и Mail")),
                                           [this]() -> QCoro::Task<> {
                                               if (Navigator *navigator = Navigator::of(this))
-                                                  co_await ignoreResult(navigator->push(
+                                                  co_await withoutResult(navigator->push(
                                                       makeExternalAccountsPage(m_state),
                                                       QStringLiteral("ExternalAccountsScreen")));
                                           })}));

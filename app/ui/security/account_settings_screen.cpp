@@ -155,7 +155,7 @@ QString AccountSettingsScreen::browserFailureText()
 void AccountSettingsScreen::open(const QString &key, std::function<QWidget *()> build)
 {
     if (Navigator *navigator = Navigator::of(this))
-        spawnDetached(ignoreResult(navigator->push(build(), key)));
+        spawnDetached(withoutResult(navigator->push(build(), key)));
 }
 
 void AccountSettingsScreen::openDeletionForm()

@@ -98,7 +98,7 @@ void showConsentDocument(QWidget *over, const Json &document, SignInSession &ses
     for (QToolButton *button : page->findChildren<QToolButton *>())
         if (button->accessibleName() == l10n::tr(QStringLiteral("Назад")))
             QObject::connect(button, &QToolButton::clicked, page, [page] { closeEnclosingLayer(page); });
-    spawnDetached(ignoreResult(showAdaptiveModalSheet(over, holder)));
+    spawnDetached(withoutResult(showAdaptiveModalSheet(over, holder)));
 }
 
 } // namespace
@@ -157,7 +157,7 @@ void PhoneAccountEntry::open()
     Navigator *navigator = Navigator::of(this);
     if (!navigator || !m_state || !m_capabilities)
         return;
-    spawnDetached(ignoreResult(navigator->push(new PhoneAccountScreen(*m_state, *m_capabilities), QStringLiteral("PhoneAccountScreen"))));
+    spawnDetached(withoutResult(navigator->push(new PhoneAccountScreen(*m_state, *m_capabilities), QStringLiteral("PhoneAccountScreen"))));
 }
 
 // ---- the page
@@ -655,7 +655,7 @@ void PhoneAccountScreen::rebuild()
                                                if (!self)
                                                    return;
                                                if (Navigator *navigator = Navigator::of(self))
-                                                   spawnDetached(ignoreResult(navigator->push(new ContactBookScreen(self->m_state),
+                                                   spawnDetached(withoutResult(navigator->push(new ContactBookScreen(self->m_state),
                                                                                               QStringLiteral("ContactBookScreen"))));
                                            },
                                        .enabled = !m_busy});

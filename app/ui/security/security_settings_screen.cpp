@@ -415,7 +415,7 @@ void SecuritySettingsScreen::rebuild()
                                      l10n::tr(QStringLiteral("Аутентификатор, резервные коды, доверенные устройства и Velmina Trust")),
                                      nullptr, [this] {
                                          if (Navigator *navigator = Navigator::of(this))
-                                             spawnDetached(ignoreResult(navigator->push(
+                                             spawnDetached(withoutResult(navigator->push(
                                                  new AccountLoginSecurityScreen(m_state, false),
                                                  QStringLiteral("AccountLoginSecurityScreen"))));
                                      })));
@@ -423,7 +423,7 @@ void SecuritySettingsScreen::rebuild()
                                      l10n::tr(QStringLiteral("Связанные способы входа")),
                                      l10n::tr(QStringLiteral("Яндекс ID и VK ID для входа и подтверждения")), nullptr, [this] {
                                          if (Navigator *navigator = Navigator::of(this))
-                                             spawnDetached(ignoreResult(navigator->push(
+                                             spawnDetached(withoutResult(navigator->push(
                                                  makeExternalAccountsPage(m_state),
                                                  QStringLiteral("ExternalAccountsScreen"))));
                                      })));
@@ -472,7 +472,7 @@ void SecuritySettingsScreen::rebuild()
     rows->addWidget(card(tappableRow(QStringLiteral("security-privacy"), l10n::tr(QStringLiteral("Настройки приватности")),
                                      QString(), nullptr, [this] {
                                          if (Navigator *navigator = Navigator::of(this))
-                                             spawnDetached(ignoreResult(navigator->push(
+                                             spawnDetached(withoutResult(navigator->push(
                                                  new PrivacySettingsScreen(m_state), QStringLiteral("PrivacySettingsScreen"))));
                                      })));
     rows->addStretch(1);

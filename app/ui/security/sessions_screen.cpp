@@ -448,7 +448,7 @@ void SessionsScreen::rebuild()
     scan->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(scan, &QPushButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(navigator->push(new QrScanGuideScreen(*m_signIn), QStringLiteral("QrScanGuideScreen"))));
+            spawnDetached(withoutResult(navigator->push(new QrScanGuideScreen(*m_signIn), QStringLiteral("QrScanGuideScreen"))));
     });
     qrBox->addWidget(scan);
     column->addWidget(qr);

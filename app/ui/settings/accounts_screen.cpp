@@ -193,7 +193,7 @@ void AccountsScreen::addAccount()
         return;
     }
     if (Navigator *navigator = Navigator::of(this))
-        spawnDetached(ignoreResult(navigator->push(new LoginScreen(*m_signIn, true), QStringLiteral("LoginScreen"))));
+        spawnDetached(withoutResult(navigator->push(new LoginScreen(*m_signIn, true), QStringLiteral("LoginScreen"))));
 }
 
 QCoro::Task<bool> AccountsScreen::willPop() { co_return !m_switching; }
@@ -299,7 +299,7 @@ void AccountsScreen::rebuild()
                                              if (m_switching)
                                                  return;
                                              if (Navigator *navigator = Navigator::of(this))
-                                                 spawnDetached(ignoreResult(navigator->push(
+                                                 spawnDetached(withoutResult(navigator->push(
                                                      new AccountManagementScreen(m_state),
                                                      QStringLiteral("AccountManagementScreen"))));
                                          }});

@@ -752,7 +752,7 @@ void AppearanceSettingsScreen::build()
     m_paletteRow->setObjectName(QStringLiteral("appearance-palette"));
     connect(m_paletteRow, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(navigator->push(new AppPaletteScreen(m_state), QStringLiteral("AppPaletteScreen"))));
+            spawnDetached(withoutResult(navigator->push(new AppPaletteScreen(m_state), QStringLiteral("AppPaletteScreen"))));
     });
     column->addWidget(appearanceRowsCard({m_paletteRow, glassSection()}));
 
@@ -834,7 +834,7 @@ QWidget *AppearanceSettingsScreen::fontSection()
     m_fontRow->setAccessibleDescription(l10n::tr(QStringLiteral("Шрифт приложения")));
     connect(m_fontRow, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(navigator->push(new FontSettingsScreen(m_state), QStringLiteral("FontSettingsScreen"))));
+            spawnDetached(withoutResult(navigator->push(new FontSettingsScreen(m_state), QStringLiteral("FontSettingsScreen"))));
     });
     return appearanceRowsCard({m_fontRow});
 }

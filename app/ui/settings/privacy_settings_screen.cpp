@@ -422,7 +422,7 @@ void PrivacySettingsScreen::rebuild()
          .icon = iconly(0xE928),
          .onTap = [this] {
              if (Navigator *navigator = Navigator::of(this))
-                 spawnDetached(ignoreResult(navigator->push(
+                 spawnDetached(withoutResult(navigator->push(
                      new PlaceholderScreen({.name = QStringLiteral("PostsPrivacyScreen"),
                                             .title = l10n::tr(QStringLiteral("Приватность постов")),
                                             .withBack = true}),

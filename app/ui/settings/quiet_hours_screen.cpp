@@ -349,7 +349,7 @@ QuietHoursTile::QuietHoursTile(AppState &state, QWidget *parent)
     connect(&state.notifications().quietHours(), &QuietHours::changed, this, [this] { QWidget::update(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(navigator->push(new QuietHoursScreen(m_state), QStringLiteral("QuietHoursScreen"))));
+            spawnDetached(withoutResult(navigator->push(new QuietHoursScreen(m_state), QStringLiteral("QuietHoursScreen"))));
     });
 }
 

@@ -229,7 +229,7 @@ void SettingsActionSearchScreen::open(const SettingsAction &action)
     QWidget *page = m_build(action);
     if (!page)
         return;
-    spawnDetached(ignoreResult(navigator->push(page, action.screen)));
+    spawnDetached(withoutResult(navigator->push(page, action.screen)));
 }
 
 } // namespace velmina

@@ -546,7 +546,7 @@ void MainShell::openNewChat()
 
 void MainShell::openSearch()
 {
-    spawnDetached(ignoreResult(openInRightPanel(this, new SearchUsersScreen(newChatContext()))));
+    spawnDetached(withoutResult(openInRightPanel(this, new SearchUsersScreen(newChatContext()))));
 }
 
 void MainShell::afterFirstFrame()

@@ -767,7 +767,7 @@ void MenuTab::openPage(const QString &key, std::function<QWidget *()> builder)
     if (m_deps.openSection && m_deps.openSection(selection))
         return;
     if (Navigator *navigator = Navigator::of(this))
-        spawnDetached(ignoreResult(navigator->push(builder(), key)));
+        spawnDetached(withoutResult(navigator->push(builder(), key)));
 }
 
 void MenuTab::openProfileEditor()
@@ -1308,7 +1308,7 @@ QCoro::Task<> MenuTab::scanQr()
     {
         if (!self->m_signIn)
             self->m_signIn = std::make_unique<AppStateSignInSession>(self->m_deps.state);
-        spawnDetached(ignoreResult(navigator->push(new QrScanScreen(*self->m_signIn), QStringLiteral("QrScanScreen"))));
+        spawnDetached(withoutResult(navigator->push(new QrScanScreen(*self->m_signIn), QStringLiteral("QrScanScreen"))));
     }
 }
 

@@ -448,7 +448,7 @@ QWidget *MemoryCacheSettingsScreen::autoDownloadCard()
         storageLabel(l10n::tr(QStringLiteral("Отдельные настройки для конкретных чатов")), 13, 400, storageSecondary, true));
     auto *exceptions = new VelminaListCard(exceptionsText, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(
+            spawnDetached(withoutResult(
                 navigator->push(new AutoDownloadExceptionsScreen(m_state), QStringLiteral("AutoDownloadExceptionsScreen"))));
     }, QMargins(0, 8, 0, 8));
     exceptions->setObjectName(QStringLiteral("memory-exceptions"));

@@ -60,7 +60,7 @@ MenuCloudStorageScreen::MenuCloudStorageScreen(AppState &state, UrlLauncher *lau
 void MenuCloudStorageScreen::openDisk()
 {
     if (Navigator *navigator = Navigator::of(this))
-        spawnDetached(ignoreResult(navigator->push(new YandexDiskScreen({.state = m_state, .launcher = m_launcher}),
+        spawnDetached(withoutResult(navigator->push(new YandexDiskScreen({.state = m_state, .launcher = m_launcher}),
                                                    QStringLiteral("YandexDiskScreen"))));
 }
 

@@ -148,7 +148,7 @@ void showFeatureDemoSheet(const QWidget *context, FeatureDemo demo, FeatureDemoV
         body->addWidget(tile);
     }
     column->addLayout(body);
-    spawnDetached(ignoreResult(showAdaptiveModalSheet(
+    spawnDetached(withoutResult(showAdaptiveModalSheet(
         context, sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true, .useSafeArea = true})));
 }
 

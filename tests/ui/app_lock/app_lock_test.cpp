@@ -209,7 +209,7 @@ TEST_F(AppLockTest, UnderTheCoverTheAppAndItsDialogsTakeNoClick)
     int dialogClicks = 0;
     auto *button = new QPushButton(QStringLiteral("in a dialog"));
     QObject::connect(button, &QPushButton::clicked, [&] { ++dialogClicks; });
-    spawnDetached(ignoreResult(overlays->showDialog(button, {})));
+    spawnDetached(withoutResult(overlays->showDialog(button, {})));
     settleLock();
     ASSERT_TRUE(processEventsUntil([&] { return button->isVisible(); }));
     settleLock();

@@ -304,7 +304,7 @@ TEST_F(LoginSecurityTest, TheReloadRunsEveryFifteenSecondsOnlyWhileNothingCovers
     ASSERT_TRUE(processEventsUntil([&] { return closed && !overlays->hasModalLayer(); }));
 
     auto *cover = new QWidget;
-    spawnDetached(ignoreResult(navigator->push(cover, QStringLiteral("cover"))));
+    spawnDetached(withoutResult(navigator->push(cover, QStringLiteral("cover"))));
     settleLoginSec();
     clock.advance(AccountLoginSecurityScreen::kReloadEvery);
     settleLoginSec();
@@ -552,7 +552,7 @@ TEST_F(LoginSecurityTest, DoneOnTheLastStepMarksTheSetUpSeenEvenWhenTheServerIsA
 {
     showPage(new QWidget, {1200, 900});
     auto *screen = new AccountLoginSecurityScreen(*state, true);
-    spawnDetached(ignoreResult(navigator->push(screen, QStringLiteral("AccountLoginSecurityScreen"))));
+    spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("AccountLoginSecurityScreen"))));
     ASSERT_TRUE(processEventsUntil([&] { return screen->security().has_value(); }));
     settleLoginSec();
     for (int step = 0; step < 5; ++step) {
@@ -578,7 +578,7 @@ TEST_F(LoginSecurityTest, TheWizardsBackActionClosesOnlyFromTheFirstStep)
     showPage(under, {400, 900});
     auto *screen = new AccountLoginSecurityScreen(*state, true);
     QPointer<AccountLoginSecurityScreen> alive(screen);
-    spawnDetached(ignoreResult(navigator->push(screen, QStringLiteral("AccountLoginSecurityScreen"))));
+    spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("AccountLoginSecurityScreen"))));
     ASSERT_TRUE(processEventsUntil([&] { return screen->security().has_value(); }));
     for (int step = 0; step < 3; ++step) {
         spawnDetached(screen->nextWizard());

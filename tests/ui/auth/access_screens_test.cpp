@@ -193,7 +193,7 @@ protected:
     template <typename T>
     T *push(T *page, const QString &route)
     {
-        spawnDetached(ignoreResult(nav().push(page, route)));
+        spawnDetached(withoutResult(nav().push(page, route)));
         nav().finishTransition();
         settleAccess();
         return page;

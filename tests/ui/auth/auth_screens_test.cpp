@@ -409,7 +409,7 @@ protected:
     }
     void pushPage(QWidget *page, const QString &route)
     {
-        spawnDetached(ignoreResult(nav().push(page, route)));
+        spawnDetached(withoutResult(nav().push(page, route)));
         nav().finishTransition();
         settle();
     }

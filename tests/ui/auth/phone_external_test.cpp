@@ -156,7 +156,7 @@ protected:
         if (options.capabilities.empty())
             options.capabilities = capabilities();
         auto *screen = new PhoneAuthScreen(*signInSession, std::move(options));
-        spawnDetached(ignoreResult(app->navigator()->push(screen, QStringLiteral("PhoneAuthScreen"))));
+        spawnDetached(withoutResult(app->navigator()->push(screen, QStringLiteral("PhoneAuthScreen"))));
         app->navigator()->finishTransition();
         settleEvents();
         return screen;
@@ -522,7 +522,7 @@ TEST_F(PhoneSignIn, DocumentsAreCheckedBeforeAndAfterTheDownload)
     // The page shows the one failure text, and the paragraphs when they come.
     control.post(QStringLiteral("/__test/reset"));
     auto *page = new PhoneDocumentScreen(consent, *signInSession);
-    spawnDetached(ignoreResult(app->navigator()->push(page, QStringLiteral("PhoneDocumentScreen"))));
+    spawnDetached(withoutResult(app->navigator()->push(page, QStringLiteral("PhoneDocumentScreen"))));
     ASSERT_TRUE(processEventsUntil([&] { return page->shown() != PhoneDocumentScreen::Shown::loading; }));
     EXPECT_EQ(page->shown(), PhoneDocumentScreen::Shown::paragraphs);
     saveScreenshot(app.get(), QStringLiteral("auth_phone_document"));
@@ -577,7 +577,7 @@ protected:
         if (!app)
             makeApp();
         auto *screen = new ExternalAuthScreen(*signInSession, std::move(options));
-        spawnDetached(ignoreResult(app->navigator()->push(screen, QStringLiteral("ExternalAuthScreen"))));
+        spawnDetached(withoutResult(app->navigator()->push(screen, QStringLiteral("ExternalAuthScreen"))));
         app->navigator()->finishTransition();
         settleEvents();
         return screen;
@@ -777,7 +777,7 @@ TEST_F(PhoneSignIn, Screenshots)
                 settleEvents();
             }
             ExternalAuthScreen *external = new ExternalAuthScreen(*signInSession, {.provider = QStringLiteral("yandex")});
-            spawnDetached(ignoreResult(app->navigator()->push(external, QStringLiteral("ExternalAuthScreen"))));
+            spawnDetached(withoutResult(app->navigator()->push(external, QStringLiteral("ExternalAuthScreen"))));
             app->navigator()->finishTransition();
             ASSERT_TRUE(processEventsUntil([&] { return !external->busy() && !launcher.launched.isEmpty(); }));
             saveScreenshot(app.get(), QStringLiteral("auth_external") + suffix);

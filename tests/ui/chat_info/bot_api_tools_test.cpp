@@ -75,7 +75,7 @@ protected:
         auto *home = new QWidget;
         showPage(home, {400, 900});
         auto *screen = new BotApiToolsScreen({.state = *state, .botId = kBotId, .title = QStringLiteral("@helper_bot")});
-        spawnDetached(ignoreResult(navigator->push(screen, QStringLiteral("bot"))));
+        spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("bot"))));
         settle();
         if (waitForToken) {
             EXPECT_TRUE(processEventsUntil([&] { return !screen->loadingToken(); }));

@@ -72,7 +72,7 @@ protected:
         auto *chat = new PlaceholderScreen({.name = QStringLiteral("ChatDetailScreen"), .title = QStringLiteral("чат")});
         showPage(chat, {400, 820});
         screen = new ChatInfoScreen({.state = *state}, chatId, QStringLiteral("Заголовок"));
-        spawnDetached(ignoreResult(navigator->push(screen)));
+        spawnDetached(withoutResult(navigator->push(screen)));
         navigator->finishTransition();
         EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
         settle();
@@ -438,7 +438,7 @@ TEST_F(ChatInfoActionsTest, AHideThatEndsAfterAnotherPageOpenedTellsNothing)
     answerDialog(QStringLiteral("Скрыть"));
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("DELETE /api/chats/:id")) == 1; }));
     auto *other = new PlaceholderScreen({.name = QStringLiteral("Other"), .title = QStringLiteral("другая")});
-    spawnDetached(ignoreResult(navigator->push(other)));
+    spawnDetached(withoutResult(navigator->push(other)));
     navigator->finishTransition();
     release();
     ASSERT_TRUE(processEventsUntil([&] { return control.receivedBodies(QStringLiteral("DELETE /api/chats/:id")).size() == 1; }));

@@ -415,9 +415,9 @@ protected:
     {
         // The root page under it, so the editor can be popped.
         auto *base = new QWidget;
-        spawnDetached(ignoreResult(navigator->push(base)));
+        spawnDetached(withoutResult(navigator->push(base)));
         editor = new ProfileEditScreen({.state = *state});
-        spawnDetached(ignoreResult(navigator->push(editor)));
+        spawnDetached(withoutResult(navigator->push(editor)));
         root.resize(400, 820);
         root.show();
         settle();

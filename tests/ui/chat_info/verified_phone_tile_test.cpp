@@ -162,7 +162,7 @@ TEST_F(VerifiedPhoneTileTest, TheTimerAsksAgainOnlyWhileThePageIsOnTop)
     clock.advance(VerifiedPhoneTile::kRefreshEvery);
     ASSERT_TRUE(answered(2));
     auto *cover = new QWidget;
-    spawnDetached(ignoreResult(navigator->push(cover, QStringLiteral("cover"))));
+    spawnDetached(withoutResult(navigator->push(cover, QStringLiteral("cover"))));
     navigator->finishTransition();
     settle();
     clock.advance(VerifiedPhoneTile::kRefreshEvery);

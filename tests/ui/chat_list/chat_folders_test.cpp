@@ -76,7 +76,7 @@ TEST_F(ChatFoldersTest, HidingKeepsThreeBuiltInFoldersShown)
     const ChatFolder channels = *std::find_if(builtIns.begin(), builtIns.end(),
                                               [](const ChatFolder &f) { return f.folderId == u"channels"; });
     auto *editor = new BuiltInFolderEditScreen(channels, 2);
-    spawnDetached(ignoreResult(navigator->push(editor)));
+    spawnDetached(withoutResult(navigator->push(editor)));
     settle();
     editor->visibleSwitch()->toggle();
     settle();
@@ -311,7 +311,7 @@ TEST_F(ChatListActionShots, SelectionMenusSnackFoldersAndEditors)
             overlays->hideSnack();
 
             auto *folders = new ChatFoldersScreen(*state);
-            spawnDetached(ignoreResult(navigator->push(folders)));
+            spawnDetached(withoutResult(navigator->push(folders)));
             shoot(at + "folders_screen");
             folders->openBuiltInEditor(state->folders().chatFolders().at(1));
             shoot(at + "builtin_editor");

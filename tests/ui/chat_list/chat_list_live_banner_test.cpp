@@ -52,7 +52,7 @@ TEST_F(ChatListLiveBanner, InOnePaneTheListKeepsTheBannersRoomUnderItsFolderBarA
 
     // Another page covers the list: the placement goes back to 64.
     auto *cover = new PlaceholderScreen({.name = QStringLiteral("Cover"), .title = QStringLiteral("Cover"), .withBack = true});
-    spawnDetached(ignoreResult(navigator->push(cover, QStringLiteral("/cover"))));
+    spawnDetached(withoutResult(navigator->push(cover, QStringLiteral("/cover"))));
     settle();
     navigator->finishTransition();
     settle();

@@ -47,7 +47,7 @@ TEST_F(AttachedPhotosPageTest, TheirRowOpensTheEditorWithThemAndBackKeepsThem)
                                       nullptr, &chatOptions);
     auto *navigator = new Navigator;
     root->layout()->addWidget(navigator);
-    spawnDetached(ignoreResult(navigator->push(page)));
+    spawnDetached(withoutResult(navigator->push(page)));
     root->show();
     ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
     ChatDetailScreenState &screen = page->screenState();

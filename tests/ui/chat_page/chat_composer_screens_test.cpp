@@ -120,7 +120,7 @@ protected:
         if (inNavigator) {
             auto *navigator = new Navigator;
             root->layout()->addWidget(navigator);
-            spawnDetached(ignoreResult(navigator->push(page)));
+            spawnDetached(withoutResult(navigator->push(page)));
         } else {
             root->layout()->addWidget(page);
         }

@@ -670,9 +670,9 @@ TEST(RemovedChatRoute, TakesDownWhatWasOpenedOverItAndItsOwnPageButNeverTheFirst
     auto *home = new QWidget;
     auto *chat = new QWidget;
     auto *sheet = new QWidget;
-    spawnDetached(ignoreResult(navigator.push(home)));
-    spawnDetached(ignoreResult(navigator.push(chat)));
-    spawnDetached(ignoreResult(navigator.push(sheet)));
+    spawnDetached(withoutResult(navigator.push(home)));
+    spawnDetached(withoutResult(navigator.push(chat)));
+    spawnDetached(withoutResult(navigator.push(sheet)));
     navigator.finishTransition();
     RemovedChatRouteBoundary boundary(chat);
     EXPECT_FALSE(boundary.update(false));

@@ -73,7 +73,7 @@ protected:
         deps.messageId = QStringLiteral("m1");
         deps.appLanguage = QStringLiteral("ru");
         auto *sheet = new VoiceTranscriptionSheet(std::move(deps));
-        spawnDetached(ignoreResult(showAdaptiveModalSheet(&root, sheet, {.backgroundColor = QColor(Qt::transparent),
+        spawnDetached(withoutResult(showAdaptiveModalSheet(&root, sheet, {.backgroundColor = QColor(Qt::transparent),
                                                                          .useSafeArea = true})));
         EXPECT_TRUE(processEventsUntil([&] { return sheet->isVisible(); }));
         clock.advance(std::chrono::seconds(1));

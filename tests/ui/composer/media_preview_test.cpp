@@ -72,7 +72,7 @@ struct PreviewScreen {
         root.resize(width, height);
         navigator->resize(root.size());
         root.show();
-        spawnDetached(ignoreResult(navigator->push(base)));
+        spawnDetached(withoutResult(navigator->push(base)));
         QCoreApplication::processEvents();
     }
     QString photo(const QString &name, QColor colour = QColor(40, 120, 200))

@@ -81,7 +81,7 @@ protected:
 TEST_F(Frame, APageWithItsOwnSlideKeepsItsTimesCurveAndDrift)
 {
     media->setReducedMotion(false);
-    spawnDetached(ignoreResult(navigator->push(new QWidget)));
+    spawnDetached(withoutResult(navigator->push(new QWidget)));
     auto *own = new QWidget;
     Navigator::setTranslucentPage(own);
     Navigator::setPageTransition(own, {.forward = std::chrono::milliseconds(260),
@@ -101,9 +101,9 @@ TEST_F(Frame, APageWithItsOwnSlideKeepsItsTimesCurveAndDrift)
     };
     auto *cover = new QWidget;
     const Step steps[] = {
-        {[&] { spawnDetached(ignoreResult(navigator->push(own))); }, 260, QEasingCurve::OutQuint},
+        {[&] { spawnDetached(withoutResult(navigator->push(own))); }, 260, QEasingCurve::OutQuint},
         // The page over it slides at its own pace; this one drifts 22 %.
-        {[&] { spawnDetached(ignoreResult(navigator->push(cover))); }, 300, QEasingCurve::OutCubic},
+        {[&] { spawnDetached(withoutResult(navigator->push(cover))); }, 300, QEasingCurve::OutCubic},
         {[&] { navigator->pop(); }, 0, QEasingCurve::InOutCubic},
         {[&] { navigator->pop(); }, 220, QEasingCurve::OutQuint},
     };
@@ -137,7 +137,7 @@ TEST_F(Frame, APageWithItsOwnSlideKeepsItsTimesCurveAndDrift)
     media->setReducedMotion(true);
     auto *again = new QWidget;
     Navigator::setPageTransition(again, Navigator::PageTransition{.forward = std::chrono::milliseconds(260)});
-    spawnDetached(ignoreResult(navigator->push(again)));
+    spawnDetached(withoutResult(navigator->push(again)));
     EXPECT_FALSE(navigator->isTransitioning());
 }
 

@@ -1195,7 +1195,7 @@ TEST_F(Gate, SharedPayloadsOpenOneAtATimeAndThePickerClosesWhenTheLockEngages)
                        built.push_back(payload.id);
                        return new NavigatorPage;
                    }});
-    spawnDetached(ignoreResult(navigator->push(new NavigatorPage, QStringLiteral("/"))));
+    spawnDetached(withoutResult(navigator->push(new NavigatorPage, QStringLiteral("/"))));
     settle();
     // Signed out and locked: the payload waits; a newer one replaces it.
     gate.handleIncomingSharePayload(sharedText("p1", "раз"));

@@ -361,7 +361,7 @@ TEST_F(ShellTest, PoppingTheSectionPageClosesThePaneOnce)
          .onDetailChanged = [&](bool open) { reports.push_back(open); }},
         resolveAdaptiveLayout(BoxConstraints::tight(1000, 800)));
     page = workspace;
-    spawnDetached(ignoreResult(navigator->push(workspace)));
+    spawnDetached(withoutResult(navigator->push(workspace)));
     root.resize(1000, 800);
     root.show();
     settle();
@@ -468,7 +468,7 @@ TEST_F(ShellTest, CommandsAreNotConsumedUnderACoveringPage)
     EXPECT_EQ(shell->currentTab(), 4);
     shell->selectTab(0);
 
-    spawnDetached(ignoreResult(navigator->push(new PlaceholderScreen({.name = QStringLiteral("Page")}))));
+    spawnDetached(withoutResult(navigator->push(new PlaceholderScreen({.name = QStringLiteral("Page")}))));
     navigator->finishTransition();
     settle();
     EXPECT_FALSE(commands.dispatch(DesktopCommand::settings));

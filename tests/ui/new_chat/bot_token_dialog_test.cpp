@@ -47,7 +47,7 @@ protected:
         overlays = new OverlayHost(root.get(), clock);
         new MousePressRecorder(root.get(), clock);
         page = new QWidget;
-        spawnDetached(ignoreResult(navigator->push(page)));
+        spawnDetached(withoutResult(navigator->push(page)));
         root->resize(size);
         root->show();
         QCoreApplication::processEvents();

@@ -381,7 +381,7 @@ protected:
     {
         resize(size);
         search = new SearchUsersScreen(deps());
-        spawnDetached(ignoreResult(navigator->push(search)));
+        spawnDetached(withoutResult(navigator->push(search)));
         settle();
         return search;
     }
@@ -575,7 +575,7 @@ TEST_F(NewChatScreens, Screens)
             navigator->pop();
             settle();
             auto *search = new SearchUsersScreen(deps());
-            spawnDetached(ignoreResult(navigator->push(search)));
+            spawnDetached(withoutResult(navigator->push(search)));
             settle();
             search->setFocus();
             search->field()->clearFocus();

@@ -87,7 +87,7 @@ protected:
         auto *home = new QWidget;
         home->setObjectName(QStringLiteral("home"));
         showPage(home, {400, 820});
-        spawnDetached(ignoreResult(navigator->push(shown, QStringLiteral("page"))));
+        spawnDetached(withoutResult(navigator->push(shown, QStringLiteral("page"))));
         settle();
     }
     Json privacySent(std::size_t at = 0)
@@ -493,7 +493,7 @@ TEST_F(ManagementPageTest, SigningOutOfAllLeavesNoTokenAndNoAccount)
     (void)screen;
     // With no account the button is disabled.
     auto *again = new AccountManagementScreen(*state);
-    spawnDetached(ignoreResult(navigator->push(again, QStringLiteral("again"))));
+    spawnDetached(withoutResult(navigator->push(again, QStringLiteral("again"))));
     settle();
     EXPECT_FALSE(part(QStringLiteral("accounts-forget-all"))->isEnabled());
 }

@@ -68,7 +68,7 @@ protected:
         auto *home = new QWidget;
         showPage(home, size);
         auto *screen = new AppIconSettingsScreen(*state);
-        spawnDetached(ignoreResult(navigator->push(screen, QStringLiteral("icons"))));
+        spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("icons"))));
         settle();
         return screen;
     }

@@ -583,7 +583,7 @@ TEST_F(AppearancePageSectionsTest, ScreenshotsNarrowWithLargeTextAndTheChatPicke
     load(Json::array());
     AppearanceSettingsScreen *screen = open({400, 820});
     // The chat picker with no chat of the list, then with some.
-    spawnDetached(ignoreResult([](AppearanceSettingsScreen *page) -> QCoro::Task<std::optional<QVariant>> {
+    spawnDetached(withoutResult([](AppearanceSettingsScreen *page) -> QCoro::Task<std::optional<QVariant>> {
         auto picking = page->pickChat(QStringLiteral("Фон изменится только в выбранном чате."));
         (void)co_await std::move(picking);
         co_return std::nullopt;
@@ -596,7 +596,7 @@ TEST_F(AppearancePageSectionsTest, ScreenshotsNarrowWithLargeTextAndTheChatPicke
     load(Json::array({listedPrivateChat(QStringLiteral("c-boris"), QStringLiteral("6650a1f0c0ffee00000000b2"), "Борис", 300),
                       listedPrivateChat(QStringLiteral("c-vera"), QStringLiteral("6650a1f0c0ffee00000000b3"), "Вера", 200),
                       listedPrivateChat(QStringLiteral("c-gleb"), QStringLiteral("6650a1f0c0ffee00000000b4"), "Глеб", 100)}));
-    spawnDetached(ignoreResult([](AppearanceSettingsScreen *page) -> QCoro::Task<std::optional<QVariant>> {
+    spawnDetached(withoutResult([](AppearanceSettingsScreen *page) -> QCoro::Task<std::optional<QVariant>> {
         auto picking = page->pickChat(QStringLiteral("Фон изменится только в выбранном чате."));
         (void)co_await std::move(picking);
         co_return std::nullopt;
@@ -698,18 +698,18 @@ TEST_F(AppearanceEditorsTest, Screenshots)
     ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
 
     auto *fonts = new FontSettingsScreen(*state);
-    spawnDetached(ignoreResult(navigator->push(fonts, QStringLiteral("fonts"))));
+    spawnDetached(withoutResult(navigator->push(fonts, QStringLiteral("fonts"))));
     settle();
     both(QStringLiteral("appearance_font_page"), {400, 1000});
 
     auto *sheet = new AppearanceQuickSheet(*state);
-    spawnDetached(ignoreResult(navigator->push(pageAround(sheet), QStringLiteral("sheet"))));
+    spawnDetached(withoutResult(navigator->push(pageAround(sheet), QStringLiteral("sheet"))));
     settle();
     resize({400, 700});
     saveScreenshot(&root, QStringLiteral("appearance_quick_sheet_400_light"));
 
     auto *page = new AppearanceSettingsScreen(*state, options);
-    spawnDetached(ignoreResult(navigator->push(page, QStringLiteral("page"))));
+    spawnDetached(withoutResult(navigator->push(page, QStringLiteral("page"))));
     settle();
     page->navigationEditor()->setExpanded(true);
     for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})

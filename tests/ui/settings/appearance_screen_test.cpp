@@ -697,7 +697,7 @@ TEST_F(AppearanceScreenTest, Screenshots)
     QTest::keyClick(overlays->topLayer(), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
     auto *palettes = new AppPaletteScreen(*state);
-    spawnDetached(ignoreResult(navigator->push(palettes, QStringLiteral("palettes"))));
+    spawnDetached(withoutResult(navigator->push(palettes, QStringLiteral("palettes"))));
     settle();
     saveScreenshot(&root, QStringLiteral("appearance_palettes_400_light"));
 }

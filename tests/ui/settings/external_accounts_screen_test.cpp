@@ -91,7 +91,7 @@ protected:
             return answerLater(linkAnswer);
         };
         auto *screen = new ExternalAccountsScreen(std::move(deps));
-        spawnDetached(ignoreResult(navigator->push(screen, QStringLiteral("external"))));
+        spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("external"))));
         EXPECT_TRUE(processEventsUntil([&] { return !screen->loading(); }));
         settle();
         return screen;

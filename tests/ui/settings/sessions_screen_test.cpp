@@ -58,7 +58,7 @@ protected:
         auto *home = new QWidget;
         showPage(home, {400, 820});
         auto *screen = new SessionsScreen(*state);
-        spawnDetached(ignoreResult(navigator->push(screen, QStringLiteral("SessionsScreen"))));
+        spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("SessionsScreen"))));
         navigator->finishTransition();
         settle();
         EXPECT_TRUE(processEventsUntil([&] { return !screen->loading() && !state->accountSettings().sessions().empty(); }));

@@ -65,7 +65,7 @@ protected:
         auto *home = new QWidget;
         showPage(home, {400, 820});
         auto *screen = new YandexDiskScreen({.state = *state, .launcher = &links});
-        spawnDetached(ignoreResult(navigator->push(screen, QStringLiteral("disk"))));
+        spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("disk"))));
         settle();
         EXPECT_TRUE(processEventsUntil([&] { return screen->status() && !screen->busy(); }));
         settle();
@@ -299,7 +299,7 @@ TEST_F(YandexDiskPageTest, AnAccountSwitchDuringTheStatusClearsThePageAndLoadsTh
     auto *home = new QWidget;
     showPage(home, {400, 820});
     auto *screen = new YandexDiskScreen({.state = *state, .launcher = &links});
-    spawnDetached(ignoreResult(navigator->push(screen, QStringLiteral("disk"))));
+    spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("disk"))));
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/cloud/yandex/status")) == 1; }));
     const int before = screen->generation();
     signIn(kBoris, tokensFor(kBoris));
@@ -323,7 +323,7 @@ TEST_F(YandexDiskPageTest, TheStoragePageShowsTheCloudAndFollowsTheDiskPageAbove
     auto *home = new QWidget;
     showPage(home, {400, 820});
     auto *storage = new MenuCloudStorageScreen(*state, &links);
-    spawnDetached(ignoreResult(navigator->push(storage, QStringLiteral("storage"))));
+    spawnDetached(withoutResult(navigator->push(storage, QStringLiteral("storage"))));
     ASSERT_TRUE(processEventsUntil([&] {
         return storage->summary()->overLimitShown()
                && storage->summary()->diskSubtitle() == QStringLiteral("Подключите свой Диск для личных копий")

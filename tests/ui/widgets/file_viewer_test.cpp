@@ -762,7 +762,7 @@ TEST(FileViewerShots, ViewerPanelsDropAndUploads)
                                                        .onCancel = [] {}, .paused = true, .onPauseToggle = [] {}}));
             column->addStretch(1);
             auto *zone = new FileDropZone(QStringLiteral("Вера Лосева"), [](QStringList) {}, page);
-            spawnDetached(ignoreResult(navigator->push(zone, QStringLiteral("drop"))));
+            spawnDetached(withoutResult(navigator->push(zone, QStringLiteral("drop"))));
             navigator->finishTransition();
             QCoreApplication::processEvents();
             saveScreenshot(&root, QStringLiteral("file_upload_indicator_") + suffix);
@@ -776,7 +776,7 @@ TEST(FileViewerShots, ViewerPanelsDropAndUploads)
             delete data;
 
             // The gallery's sheet and question, and the avatar.
-            spawnDetached(ignoreResult(
+            spawnDetached(withoutResult(
                 showAdaptiveModalSheet(&root, makeMediaGalleryActionSheet(QStringLiteral("Удалить у всех"),
                                                                           QStringLiteral("delete_for_everyone")),
                                        {.backgroundColor = QColor(Qt::transparent)})));
@@ -784,7 +784,7 @@ TEST(FileViewerShots, ViewerPanelsDropAndUploads)
             overlays->topLayer()->finishAnimation();
             saveScreenshot(&root, QStringLiteral("media_gallery_action_sheet_") + suffix);
             overlays->topLayer()->close();
-            spawnDetached(ignoreResult(overlays->showDialog(
+            spawnDetached(withoutResult(overlays->showDialog(
                 makeMediaGalleryDeleteDialog(QStringLiteral("Медиа-сообщение будет удалено у всех участников чата.")))));
             processEventsUntil([&] { return overlays->topLayer() && !overlays->topLayer()->isClosing(); });
             overlays->topLayer()->finishAnimation();

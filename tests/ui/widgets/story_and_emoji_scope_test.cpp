@@ -42,7 +42,7 @@ TEST(StoryUnavailable, CloseReturnsToTheOpenerAndDoesNothingOnTheOnlyPage)
 {
     StoryWindow w;
     auto *only = new StoryUnavailable;
-    spawnDetached(ignoreResult(w.navigator->push(only)));
+    spawnDetached(withoutResult(w.navigator->push(only)));
     w.navigator->finishTransition();
     QCoreApplication::processEvents();
     for (const bool dark : {false, true})
@@ -57,7 +57,7 @@ TEST(StoryUnavailable, CloseReturnsToTheOpenerAndDoesNothingOnTheOnlyPage)
     EXPECT_EQ(w.navigator->depth(), 1) << "the only page stays";
 
     auto *story = new StoryUnavailable;
-    spawnDetached(ignoreResult(w.navigator->push(story)));
+    spawnDetached(withoutResult(w.navigator->push(story)));
     w.navigator->finishTransition();
     ASSERT_EQ(w.navigator->depth(), 2);
     QTest::mouseClick(story->closeButton(), Qt::LeftButton, {}, story->closeButton()->rect().center());
