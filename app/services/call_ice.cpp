@@ -125,14 +125,26 @@ QCoro::Task<Json> CallIceConfigurationCache::load(QString key, Json fallback, st
     if (m_cachedKey == key && m_cachedConfig && m_cachedExpiresAtMicros
         && *m_cachedExpiresAtMicros > m_clock.nowMicros() + kReuseMarginMicros)
         co_return copyOf(*m_cachedConfig);
-    if (const auto running = m_inFlight.value(key)) {
-        auto waiting = running->wait();
+    if (m_inFlight.contains(key)) {
+        // The wait keeps the completion's state only, never the completion:
+        // a load that fails drops it, and its waiters then unwind as well
+        // rather than holding it, and themselves, for ever.
+        auto waiting = m_inFlight.value(key)->wait();
         co_return co_await std::move(waiting);
     }
     auto shared = std::make_shared<Completion<Json>>();
     m_inFlight.insert(key, shared);
-    auto loading = runLoad(key, std::move(fallback), std::move(isCurrent), std::move(fetch));
-    Json result = co_await std::move(loading);
+    std::optional<Json> loaded;
+    try {
+        auto loading = runLoad(key, std::move(fallback), std::move(isCurrent), std::move(fetch));
+        loaded = co_await std::move(loading);
+    } catch (...) {
+        // Cancelled (the state is closing): the shared load goes with it.
+        if (m_inFlight.value(key) == shared)
+            m_inFlight.remove(key);
+        throw;
+    }
+    Json result = std::move(*loaded);
     if (m_inFlight.value(key) == shared)
         m_inFlight.remove(key);
     shared->complete(result);

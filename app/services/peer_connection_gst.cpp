@@ -642,8 +642,16 @@ private:
             g_signal_emit_by_name(m_webrtc, signal, desc, promise);
         else
             g_signal_emit_by_name(m_webrtc, signal, nullptr, promise);
+        // The connection holds the completion, not this frame: when it shuts
+        // down the reply can no longer reach the UI loop, and dropping the
+        // completion then ends this wait instead of leaving it suspended.
+        m_promises.push_back(done);
+        const Completion<PromiseReply> *mine = done.get();
         auto waiting = done->wait();
+        done.reset();
         const PromiseReply reply = co_await std::move(waiting);
+        // Answered, so the connection is still here.
+        std::erase_if(m_promises, [mine](const auto &promise) { return promise.get() == mine; });
         if (!reply.error.isEmpty())
             throw std::runtime_error(reply.error.toStdString());
         co_return reply.description;
@@ -773,6 +781,7 @@ private:
     {
         if (!m_pipeline) {
             delete m_context.data();
+            m_promises.clear();
             return;
         }
         if (m_webrtc)
@@ -800,6 +809,7 @@ private:
         m_pipeline = nullptr;
         m_webrtc = nullptr;
         delete m_context.data();
+        m_promises.clear();
     }
 
     // ---- GStreamer's threads
@@ -945,6 +955,8 @@ private:
     }
 
     QPointer<QObject> m_context;
+    // The replies awaited from webrtcbin's promises.
+    std::vector<std::shared_ptr<Completion<PromiseReply>>> m_promises;
     GstElement *m_pipeline = nullptr;
     GstElement *m_webrtc = nullptr;
     Handlers m_handlers;

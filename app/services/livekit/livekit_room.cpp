@@ -82,13 +82,16 @@ std::string candidateInitOf(const IceCandidateValue &candidate)
 std::optional<IceCandidateValue> candidateFromInit(const std::string &text)
 {
     const std::optional<Json> parsed = parseJson(std::string_view(text));
-    if (!parsed || !parsed->is_object() || !(*parsed)["candidate"].is_string())
+    // Looked up, never indexed: a const object's operator[] on a key the
+    // peer left out reads past the end of its fields.
+    const Json *candidate = parsed && parsed->is_object() ? field(*parsed, "candidate") : nullptr;
+    if (!candidate || !candidate->is_string())
         return std::nullopt;
     IceCandidateValue value{readText(*parsed, {"candidate"}), std::nullopt, std::nullopt};
-    if ((*parsed)["sdpMid"].is_string())
+    if (const Json *mid = field(*parsed, "sdpMid"); mid && mid->is_string())
         value.sdpMid = readText(*parsed, {"sdpMid"});
-    if ((*parsed)["sdpMLineIndex"].is_number_integer()) {
-        const auto line = (*parsed)["sdpMLineIndex"].get<long long>();
+    if (const Json *index = field(*parsed, "sdpMLineIndex"); index && index->is_number_integer()) {
+        const auto line = index->get<long long>();
         if (line >= 0 && line < 1024)
             value.sdpMLineIndex = static_cast<int>(line);
     }

@@ -74,6 +74,7 @@ protected:
     int fetches = 0;
     std::optional<Json> answer;
     bool fail = false;
+    bool cancel = false; // the fetch ends as a wait cut off by closing
     QString user = QStringLiteral("u1");
     std::shared_ptr<Completion<>> gate;
     const Json fallback{{"iceServers", Json::array()}, {"fallback", true}};
@@ -92,6 +93,8 @@ protected:
                                   auto waiting = keep->wait();
                                   co_await std::move(waiting);
                               }
+                              if (cancel)
+                                  throw WaitCancelled();
                               if (fail)
                                   throw std::runtime_error("down");
                               co_return answer;
@@ -165,4 +168,20 @@ TEST_F(IceCacheTest, ConcurrentLoadsShareOneRequestAndAUserSwitchCachesNothing)
     answer = std::nullopt;
     EXPECT_EQ(load(QStringLiteral("u2")), fallback);
     EXPECT_EQ(fetches, 3);
+}
+
+TEST_F(IceCacheTest, ACancelledLoadEndsTheLoadsWaitingOnItAndTheNextOneFetchesAfresh)
+{
+    answer = configExpiringIn(std::chrono::seconds(600), "a");
+    gate = std::make_shared<Completion<>>();
+    auto first = loadTask(QStringLiteral("u1"));
+    auto second = loadTask(QStringLiteral("u1"));
+    cancel = true;
+    gate->complete();
+    EXPECT_THROW(runTask(std::move(first), 2000), WaitCancelled);
+    EXPECT_THROW(runTask(std::move(second), 2000), WaitCancelled) << "not left waiting on a load that ended";
+    cancel = false;
+    gate.reset();
+    EXPECT_EQ(load()["tag"], "a");
+    EXPECT_EQ(fetches, 2);
 }

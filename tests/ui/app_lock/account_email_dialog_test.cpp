@@ -73,10 +73,15 @@ protected:
                                               return clipboardWorks;
                                           },
                                       .launcher = &links};
-        spawnDetached([](AccountEmailDialogTest *self, AccountEmailDialog::Deps deps) -> QCoro::Task<> {
-            self->outcome = co_await showAccountEmailDialog(self->page, std::move(deps));
+        spawnDetached([](AccountEmailDialogTest *self, std::weak_ptr<int> alive,
+                         AccountEmailDialog::Deps deps) -> QCoro::Task<> {
+            std::optional<QVariantMap> result = co_await showAccountEmailDialog(self->page, std::move(deps));
+            // A dialog left open by a test ends after its fixture has gone.
+            if (alive.expired())
+                co_return;
+            self->outcome = std::move(result);
             self->closed = true;
-        }(this, std::move(deps)));
+        }(this, fixtureAlive, std::move(deps)));
         settle();
         OverlayLayer *layer = overlays->topLayer();
         if (!layer)
@@ -139,6 +144,7 @@ protected:
     bool clipboardWorks = true;
     std::optional<QVariantMap> outcome;
     bool closed = false;
+    std::shared_ptr<int> fixtureAlive = std::make_shared<int>(0);
 };
 
 TEST(EmailChangeRules, TheAddressTheTimeAndTheCodeReadAsTheFormSays)
