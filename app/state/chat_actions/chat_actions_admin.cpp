@@ -53,7 +53,11 @@ Json daysOf(const Json &body, qint64 &total)
 
 QCoro::Task<std::optional<QString>> ChatActions::muteChat(QString chatId, int durationMinutes)
 {
+    const WaitGuard noted = guard();
     const ResultMap result = co_await api().muteChat(chatId, durationMinutes);
+    // An answer for the account signed in before changes nothing here.
+    if (!noted.holds())
+        co_return chat_actions_texts::accountChanged();
     if (!result.success())
         co_return result.error();
     if (const ChatPtr chat = state().chats().chatById(chatId))
@@ -64,7 +68,11 @@ QCoro::Task<std::optional<QString>> ChatActions::muteChat(QString chatId, int du
 
 QCoro::Task<std::optional<QString>> ChatActions::unmuteChat(QString chatId)
 {
+    const WaitGuard noted = guard();
     const ResultMap result = co_await api().unmuteChat(chatId);
+    // An answer for the account signed in before changes nothing here.
+    if (!noted.holds())
+        co_return chat_actions_texts::accountChanged();
     if (!result.success())
         co_return result.error();
     if (const ChatPtr chat = state().chats().chatById(chatId))

@@ -28,6 +28,19 @@ TEST_F(ChatActionsTest, MutingSendsADurationOnlyWhenThereIsOne)
     EXPECT_TRUE(chats().chatById(kChatTeam)->isMuted);
     EXPECT_FALSE(runTask(actions().unmuteChat(kChatTeam)));
     EXPECT_FALSE(chats().chatById(kChatTeam)->isMuted);
+
+    // Answered after another account signed in: its list keeps the chat as
+    // it was.
+    restFault(Json{{"route", "POST /api/chats/:id/mute"}, {"afterRoute", true}, {"hold", true}});
+    auto muting = running(actions().muteChat(kChatTeam, ChatActions::kMuteForever));
+    waitForRequests(QStringLiteral("POST /api/chats/:id/mute"), 3);
+    signedInAs(kBoris);
+    ASSERT_TRUE(chats().chatById(kChatTeam));
+    ASSERT_FALSE(chats().chatById(kChatTeam)->isMuted);
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/chats/:id/mute"}});
+    finish(muting);
+    EXPECT_TRUE(*muting->result);
+    EXPECT_FALSE(chats().chatById(kChatTeam)->isMuted);
 }
 
 TEST_F(ChatActionsTest, APinShowsAtOnceAndTheServerHasTheLastWord)
