@@ -43,15 +43,11 @@ QFrame *sheetDivider()
     return line;
 }
 
-ChannelBroadcastMediaPermissions withPermission(ChannelBroadcastMediaPermissions set, const QString &field, bool value)
+ChannelBroadcastMediaPermissions withPermission(const ChannelBroadcastMediaPermissions &set, const QString &field,
+                                                bool value)
 {
-    if (field == u"microphone")
-        set.microphone = value;
-    else if (field == u"camera")
-        set.camera = value;
-    else if (field == u"screen")
-        set.screen = value;
-    return set;
+    const auto only = [&](const char *name) { return field == QLatin1String(name) ? std::optional<bool>(value) : std::nullopt; };
+    return set.copyWith(only("microphone"), only("camera"), only("screen"));
 }
 
 bool permissionOf(const ChannelBroadcastMediaPermissions &set, const QString &field)
