@@ -253,10 +253,7 @@ ChannelBroadcastManagementSheet::ChannelBroadcastManagementSheet(AppState &state
     if (const std::optional<ChannelBroadcast> &broadcast = m_state.channelBroadcasts().currentBroadcast())
         m_permissions = broadcast->guestPermissions;
     m_pictures = NetworkPictureSource::forAccount(m_state, this);
-    // The glass is the frame's (`BroadcastGlassSheet`) that shows the sheet.
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    QVBoxLayout *outer = glassSheetBody(this);
     auto *scroll = new QScrollArea;
     m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("broadcast-management-scroll"));
@@ -479,8 +476,7 @@ QCoro::Task<> showChannelBroadcastManagementSheet(const QWidget *context, AppSta
     auto *sheet = new ChannelBroadcastManagementSheet(state);
     if (context && context->window())
         sheet->setMaximumHeight(static_cast<int>(kManageSheetHeightShare * context->window()->height()));
-    auto *frame = new BroadcastGlassSheet(sheet);
-    auto showing = showAdaptiveModalSheet(context, frame,
+    auto showing = showAdaptiveModalSheet(context, sheet,
                                           {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true,
                                            .useSafeArea = true});
     (void)co_await std::move(showing);

@@ -303,6 +303,15 @@ QSize BroadcastSpeakerChip::sizeHint() const
     return {std::min(220, QFontMetrics(f).horizontalAdvance(m_name) + 14 + 20 + 8 + 14), 48};
 }
 
+bool BroadcastSpeakerChip::event(QEvent *event)
+{
+    // Measured before it had a window, the chip took the default theme's
+    // text: once it is in the page its own text size counts.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange)
+        updateGeometry();
+    return QAbstractButton::event(event);
+}
+
 void BroadcastSpeakerChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
