@@ -6,8 +6,11 @@
 #include "state/app_state.h"
 #include "state/calls/calls_state.h"
 #include "support/test_support.h"
+#include "ui/broadcasts/broadcast_controls_bar.h"
+#include "ui/broadcasts/broadcast_management_sheet.h"
 #include "ui/broadcasts/broadcast_screen.h"
 #include "ui/broadcasts/broadcast_start_sheet.h"
+#include "ui/broadcasts/live_session_mini_banner.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_header.h"
 
@@ -31,6 +34,16 @@ std::optional<Json> liveOnServer(const QString &chatId)
         if (record.value("chatId", std::string()) == chatId.toStdString() && record.value("status", std::string()) == "live")
             return record;
     return std::nullopt;
+}
+
+template <typename T> T *shownChild(QWidget *page, const QString &name)
+{
+    T *found = nullptr;
+    if (page)
+        for (T *w : page->findChildren<T *>(name))
+            if (!w->property("gone").toBool() && w->isVisible())
+                found = w;
+    return found;
 }
 
 bool clickNamed(PersonAtWindow &person, QWidget &window, const QString &name, const char *what)
@@ -96,18 +109,59 @@ void broadcastStartRoad(PersonAtWindow &person, QWidget &window, AppState &state
     EXPECT_TRUE(state.channelBroadcasts().isOnAir());
     person.shoot(QStringLiteral("m93d_broadcast_started"));
 
-    // The broadcast ends on the server, and the live session with it, so the
-    // next road finds none; the screen closes by itself.
     const QPointer<ChannelBroadcastScreen> screenShown(screen);
-    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/broadcasts/end"), Json{{"chatId", channelId.toStdString()}}));
+    ChannelBroadcastService &service = state.channelBroadcasts();
+
+    // A setting: the header's "Настройки эфира" opens the management sheet,
+    // and its pause switch pauses the broadcast on the server.
+    ASSERT_TRUE(clickWidget(person, shownChild<QWidget>(screen, QStringLiteral("broadcast-settings")), "Настройки эфира"));
+    QPointer<ChannelBroadcastManagementSheet> manage;
+    ASSERT_TRUE(processEventsUntil([&] { return (manage = visibleOne<ChannelBroadcastManagementSheet>(window)) != nullptr; }))
+        << "Настройки эфира opened no management sheet";
+    ASSERT_TRUE(clickNamed(person, window, QStringLiteral("broadcast-manage-pause"), "Приостановить эфир"));
     ASSERT_TRUE(processEventsUntil([&] {
-        return !state.channelBroadcasts().isOnAir() && !state.channelBroadcasts().liveBroadcastForChat(channelId)
+        live = liveOnServer(channelId);
+        return live && live->value("paused", false) && service.currentBroadcast() && service.currentBroadcast()->paused;
+    })) << "the pause did not reach the server";
+    person.shoot(QStringLiteral("wire_broadcast_management_paused"));
+    // A tap on the dimmed page beside the sheet closes it.
+    person.clickAt(person.pointOf(&window, QPoint(24, 12)));
+    ASSERT_TRUE(processEventsUntil([&] { return !manage || !manage->isVisible(); })) << "a tap beside the sheet left it open";
+    ASSERT_TRUE(processEventsUntil([&] { return screenShown && visibleOne<QWidget>(window, QStringLiteral("broadcast-paused")); }))
+        << "the paused broadcast shows no pause notice";
+
+    // "Назад" keeps the user in the broadcast; the mini banner leads back.
+    ASSERT_TRUE(clickWidget(person, shownChild<QWidget>(screenShown, QStringLiteral("broadcast-back")), "Назад"));
+    ASSERT_TRUE(processEventsUntil([&] { return !screenShown || !screenShown->isVisible(); })) << "Назад left the screen open";
+    EXPECT_TRUE(service.joined()) << "going back left the broadcast";
+    LiveSessionMiniBanner *banner = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        banner = visibleOne<LiveSessionMiniBanner>(window, QStringLiteral("broadcast-mini-banner"));
+        return banner && banner->look().actionLabel == QStringLiteral("Вернуться");
+    })) << "no mini banner leads back to the broadcast";
+    person.shoot(QStringLiteral("wire_broadcast_mini_banner"));
+    ASSERT_TRUE(clickWidget(person, banner, "Вернуться"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        screen = visibleOne<ChannelBroadcastScreen>(window);
+        return screen != nullptr && pageSettled(screen) && screen->view() == ChannelBroadcastScreen::View::live;
+    })) << "the mini banner opened no broadcast screen";
+    const QPointer<ChannelBroadcastScreen> again(screen);
+
+    // The end: "Ещё", "Завершить эфир для всех", then "Завершить".
+    ASSERT_TRUE(again->controls());
+    ASSERT_TRUE(clickWidget(person, again->controls()->control(QStringLiteral("Ещё")), "Ещё"));
+    ASSERT_TRUE(clickNamed(person, window, broadcastMoreActionName(BroadcastMoreAction::end), "Завершить эфир для всех"));
+    ASSERT_TRUE(clickNamed(person, window, QStringLiteral("broadcast-end-confirm"), "Завершить"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !liveOnServer(channelId) && !service.isOnAir() && !service.liveBroadcastForChat(channelId)
                && state.calls().liveGateOpen();
-    })) << "the ended broadcast stayed with the app";
-    ASSERT_TRUE(processEventsUntil([&] { return !screenShown || !screenShown->isVisible(); }))
-        << "the ended broadcast left its screen open";
+    })) << "the ended broadcast stayed live";
+    ASSERT_TRUE(processEventsUntil([&] { return !again || !again->isVisible(); })) << "the ended broadcast left its screen open";
+    EXPECT_TRUE(processEventsUntil([&] { return !visibleOne<LiveSessionMiniBanner>(window, QStringLiteral("broadcast-mini-banner")); }))
+        << "the ended broadcast kept its mini banner";
 
     // Back to the list; beside the list (a wide window) the chat has no back.
+    ASSERT_TRUE(channelShown);
     if (channel->backButton()->isVisible()) {
         ASSERT_TRUE(clickWidget(person, channel->backButton(), "the chat's back button"));
         EXPECT_TRUE(processEventsUntil([&] { return !channelShown || !channelShown->isVisible(); }))

@@ -1,4 +1,5 @@
 #include "ui/broadcasts/broadcast_management_sheet.h"
+#include "ui/broadcasts/broadcast_screen_sheets.h"
 #include "ui/broadcasts/broadcast_start_sheet.h"
 
 #include "l10n/tr.h"
@@ -14,8 +15,8 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/layout/screen_utils.h"
 #include "ui/widgets/account_settings_row.h"
-#include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/layout_utils.h"
+#include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/widget_style.h"
@@ -200,18 +201,15 @@ public:
 };
 
 // A restricted user: avatar, name and the button that lifts the ban.
-QWidget *manageBanRow(const QString &name, const std::optional<QString> &avatar, std::function<void()> lift,
-                const QString &userId)
+QWidget *manageBanRow(AppState &state, PictureSource *pictures, const ChannelBroadcastUser &user, const QString &name,
+                      std::function<void()> lift, const QString &userId)
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("broadcast-manage-ban-") + userId);
     auto *box = new QHBoxLayout(row);
     box->setContentsMargins(20, 6, 12, 6);
     box->setSpacing(12);
-    auto *picture = new InitialsAvatar(name, 18);
-    if (avatar && !avatar->isEmpty())
-        picture->setImageUrl(avatar);
-    box->addWidget(picture, 0, Qt::AlignVCenter);
+    box->addWidget(new BroadcastAvatar(user, state, pictures, 36), 0, Qt::AlignVCenter);
     auto *label = plainLabel(name);
     applyTextStyle(label, [](const QWidget *w) {
         return themeOf(w).textTheme.bodyLarge.withSize(15).withWeight(600).withColor(VelminaColors::of(w).textMain);
@@ -254,6 +252,7 @@ ChannelBroadcastManagementSheet::ChannelBroadcastManagementSheet(AppState &state
     // none, the model's own (microphone only).
     if (const std::optional<ChannelBroadcast> &broadcast = m_state.channelBroadcasts().currentBroadcast())
         m_permissions = broadcast->guestPermissions;
+    m_pictures = NetworkPictureSource::forAccount(m_state, this);
     QVBoxLayout *outer = glassSheetBody(this);
     auto *scroll = new QScrollArea;
     m_scroll = scroll;
@@ -404,7 +403,10 @@ void ChannelBroadcastManagementSheet::addRows(const std::optional<ChannelBroadca
         const QString name = m_state.chats().userDisplayName(ban.user.id.isEmpty() ? ban.userId : ban.user.id,
                                                              ban.user.name);
         const QString userId = ban.userId;
-        m_rows->addWidget(manageBanRow(name, ban.user.avatar, [this, userId] {
+        ChannelBroadcastUser user = ban.user;
+        if (user.id.isEmpty())
+            user.id = ban.userId;
+        m_rows->addWidget(manageBanRow(m_state, m_pictures, user, name, [this, userId] {
             sendThenRebuild(m_state.channelBroadcasts().moderateComments(userId, false));
         }, userId));
     }

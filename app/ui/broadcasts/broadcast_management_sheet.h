@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace velmina {
 
 class AppState;
+class PictureSource;
 
 // The join-request mode chooser's rows: its title and subtitle by mode.
 struct JoinRequestModeChoice {
@@ -75,6 +76,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_rows = nullptr;
     int m_builds = 0;
+    PictureSource *m_pictures = nullptr;
 };
 
 // Shows the sheet over the context's window (no taller than 88 % of it);

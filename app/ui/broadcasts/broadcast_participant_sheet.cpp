@@ -43,15 +43,11 @@ QFrame *sheetDivider()
     return line;
 }
 
-ChannelBroadcastMediaPermissions withPermission(ChannelBroadcastMediaPermissions set, const QString &field, bool value)
+ChannelBroadcastMediaPermissions withPermission(const ChannelBroadcastMediaPermissions &set, const QString &field,
+                                                bool value)
 {
-    if (field == u"microphone")
-        set.microphone = value;
-    else if (field == u"camera")
-        set.camera = value;
-    else if (field == u"screen")
-        set.screen = value;
-    return set;
+    const auto only = [&](const char *name) { return field == QLatin1String(name) ? std::optional<bool>(value) : std::nullopt; };
+    return set.copyWith(only("microphone"), only("camera"), only("screen"));
 }
 
 bool permissionOf(const ChannelBroadcastMediaPermissions &set, const QString &field)
@@ -305,6 +301,15 @@ QSize BroadcastSpeakerChip::sizeHint() const
 {
     const QFont f = themeOf(this).textTheme.labelLarge.font(textScaleOf(this));
     return {std::min(220, QFontMetrics(f).horizontalAdvance(m_name) + 14 + 20 + 8 + 14), 48};
+}
+
+bool BroadcastSpeakerChip::event(QEvent *event)
+{
+    // Measured before it had a window, the chip took the default theme's
+    // text: once it is in the page its own text size counts.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange)
+        updateGeometry();
+    return QAbstractButton::event(event);
 }
 
 void BroadcastSpeakerChip::paintEvent(QPaintEvent *)

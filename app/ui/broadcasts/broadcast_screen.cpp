@@ -11,6 +11,13 @@
 #include "theme/velmina_theme.h"
 #include "ui/broadcasts/broadcast_comment_composer.h"
 #include "ui/broadcasts/broadcast_end_dialog.h"
+#include "ui/broadcasts/broadcast_invite_sheet.h"
+#include "ui/broadcasts/broadcast_join_request_banner.h"
+#include "ui/broadcasts/broadcast_management_sheet.h"
+#include "ui/broadcasts/broadcast_participant_sheet.h"
+#include "ui/broadcasts/broadcast_poll_card.h"
+#include "ui/broadcasts/broadcast_questions_panel.h"
+#include "ui/broadcasts/broadcast_screen_sheets.h"
 #include "ui/broadcasts/broadcast_live_overlays.h"
 #include "ui/broadcasts/broadcast_screen_glyphs.h"
 #include "ui/broadcasts/broadcast_stage.h"
@@ -18,6 +25,7 @@
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/layout_utils.h"
+#include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -162,39 +170,6 @@ private:
     int m_side;
 };
 
-// Where a part of the page stands whose own widget is not in this build
-// yet: it carries that part's name, which tests and later work find it by.
-class PartPlaceholder final : public QWidget {
-public:
-    PartPlaceholder(const QString &name, const QString &title, bool transparentForMouse = false)
-        : m_title(title)
-    {
-        setObjectName(name);
-        setAccessibleName(title);
-        if (transparentForMouse)
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    const QString &title() const { return m_title; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const VelminaColors &colors = VelminaColors::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(withOpacity(colors.textSec, 0.45), 1.2, Qt::DashLine);
-        painter.setPen(pen);
-        painter.setBrush(withOpacity(colors.surface, 0.35));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
-        painter.setPen(colors.textSec);
-        painter.setFont(sizedFont(this, 12, 500));
-        painter.drawText(rect().adjusted(8, 4, -8, -4), Qt::AlignCenter | Qt::TextWordWrap, m_title);
-    }
-
-private:
-    QString m_title;
-};
-
 // A rounded glass card of 18 px corners holding the content.
 QWidget *glassCard(const char *name, QLayout *content)
 {
@@ -206,50 +181,6 @@ QWidget *glassCard(const char *name, QLayout *content)
     content->setContentsMargins(14, 12, 14, 12);
     return card;
 }
-
-// A speaker's chip in the stage and backstage rows.
-class SpeakerChip final : public QAbstractButton {
-public:
-    SpeakerChip(const QString &name, std::optional<bool> muted, const char *objectName)
-        : m_muted(muted)
-    {
-        setObjectName(QString::fromLatin1(objectName));
-        setText(name);
-        setAccessibleName(name);
-        setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(sizedFont(this, 13, 600));
-        return {std::min(260, 16 + (m_muted ? 26 : 0) + metrics.horizontalAdvance(text()) + 20), 48};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const VelminaColors &colors = VelminaColors::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(colors.surface, underMouse() ? 0.95 : 0.8));
-        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        double x = 16;
-        if (m_muted) {
-            VelminaIcons::paint(painter, QRectF(x, height() / 2.0 - 9, 18, 18),
-                                *m_muted ? g::microphoneOff() : g::microphone(),
-                                *m_muted ? colors.textSec : colors.accent);
-            x += 26;
-        }
-        painter.setPen(colors.textMain);
-        painter.setFont(sizedFont(this, 13, 600));
-        const QRectF textRect(x, 0, std::max(0.0, width() - x - 16), height());
-        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
-    }
-
-private:
-    std::optional<bool> m_muted;
-};
 
 // The centred pill over a paused broadcast.
 class PausePill final : public QWidget {
@@ -643,20 +574,16 @@ QWidget *ChannelBroadcastScreen::buildHeader(const BroadcastUiSnapshot &snapshot
     row->addLayout(lines, 1);
 
     auto *output = new TonalButton(g::speaker(), l10n::tr(QStringLiteral("Источник звука")), "broadcast-audio-output");
-    connect(output, &QAbstractButton::clicked, this, [this] {
-        openPlaceholderSheet(QStringLiteral("ChannelBroadcastAudioOutputSheet"), l10n::tr(QStringLiteral("Источник звука")));
-    });
+    connect(output, &QAbstractButton::clicked, this,
+            [this] { spawnDetached(pickBroadcastAudioOutput(this, m_deps.state, errorSink())); });
     row->addWidget(output, 0, Qt::AlignTop);
     if (manage) {
         auto *settings = new TonalButton(g::settings(), l10n::tr(QStringLiteral("Настройки эфира")), "broadcast-settings");
-        connect(settings, &QAbstractButton::clicked, this, [this] {
-            openPlaceholderSheet(QStringLiteral("ChannelBroadcastManagementSheet"), l10n::tr(QStringLiteral("Настройки эфира")));
-        });
+        connect(settings, &QAbstractButton::clicked, this, [this] { openManagement(); });
         row->addWidget(settings, 0, Qt::AlignTop);
         auto *invite = new TonalButton(g::invite(), l10n::tr(QStringLiteral("Пригласить участника")), "broadcast-invite");
-        connect(invite, &QAbstractButton::clicked, this, [this] {
-            openPlaceholderSheet(QStringLiteral("ChannelBroadcastInviteSheet"), l10n::tr(QStringLiteral("Пригласить участника")));
-        });
+        connect(invite, &QAbstractButton::clicked, this,
+                [this] { spawnDetached(openBroadcastInviteSheet(this, m_deps.state)); });
         row->addWidget(invite, 0, Qt::AlignTop);
     }
     (void)service;
@@ -677,10 +604,10 @@ QWidget *ChannelBroadcastScreen::buildStage(const BroadcastUiSnapshot &snapshot)
         PerformanceSettings *performance = state.performanceSettings();
         area->stage = new BroadcastStage(state, service, state.clock(), performance, nullptr, area);
         auto *comments = new ChannelBroadcastCommentOverlay(performance, nullptr, area);
-        connect(comments, &ChannelBroadcastCommentOverlay::commentTapped, this, [this](const ChannelBroadcastComment &) {
-            openPlaceholderSheet(QStringLiteral("ChannelBroadcastCommentActionsSheet"),
-                                 l10n::tr(QStringLiteral("Действия с комментарием")));
-        });
+        connect(comments, &ChannelBroadcastCommentOverlay::commentTapped, this,
+                [this](const ChannelBroadcastComment &comment) {
+                    spawnDetached(moderateBroadcastComment(this, m_deps.state, comment, errorSink()));
+                });
         area->comments = m_commentOverlay = comments;
         area->reactions = m_reactionOverlay = new ChannelBroadcastReactionOverlay(state.clock(), performance, area);
         m_pinnedCard = new ChannelBroadcastPinnedOverlayCard(area);
@@ -717,14 +644,17 @@ QWidget *ChannelBroadcastScreen::buildStage(const BroadcastUiSnapshot &snapshot)
         m_pinnedCard->hide();
         area->pinned = nullptr;
     }
-    delete area->poll;
-    area->poll = nullptr;
     if (snapshot.visiblePoll) {
-        // The poll card is built elsewhere; its slot keeps its place.
-        area->poll = new PartPlaceholder(QStringLiteral("BroadcastPollCard"), snapshot.visiblePoll->question);
-        area->poll->setFixedHeight(96);
-        area->poll->setParent(area);
-        area->poll->show();
+        if (m_pollCard) {
+            m_pollCard->setPoll(*snapshot.visiblePoll, moderate);
+        } else {
+            m_pollCard = new BroadcastPollCard(*snapshot.visiblePoll, moderate, pollActions(), area);
+            m_pollCard->show();
+        }
+        area->poll = m_pollCard;
+    } else {
+        delete m_pollCard;
+        area->poll = nullptr;
     }
     delete area->paused;
     area->paused = nullptr;
@@ -761,9 +691,15 @@ void ChannelBroadcastScreen::buildRows(const BroadcastUiSnapshot &snapshot)
     // 1. Someone asks to join the stage.
     if (manage && b.joinRequestMode == u"popup" && snapshot.joinRequestUser) {
         const ChannelBroadcastUser &who = *snapshot.joinRequestUser;
-        auto *banner = new PartPlaceholder(QStringLiteral("ChannelBroadcastJoinRequestBanner"),
-                                           state.chats().userDisplayName(who.id, who.name));
-        banner->setFixedHeight(64);
+        const QPointer<ChannelBroadcastScreen> self(this);
+        ChannelBroadcastService *svc = &service;
+        const QString userId = who.id;
+        auto *banner = new ChannelBroadcastJoinRequestBanner(
+            {.name = state.chats().userDisplayName(who.id, who.name),
+             .avatarUrl = state.chats().userAvatarUrl(who.id, who.avatar).value_or(QString()),
+             .onInvite = [self, svc, userId] { spawnDetached(sendThenTell(self, svc->inviteToStage(userId))); },
+             .onDismiss = [svc] { svc->dismissJoinRequestPopup(); }});
+        banner->setPictureSource(pictures());
         padded(banner);
     }
 
@@ -812,8 +748,7 @@ void ChannelBroadcastScreen::buildRows(const BroadcastUiSnapshot &snapshot)
     }
 
     // 4 and 5. The manager's rows of speakers.
-    const auto speakerRow = [&](const QString &status, int height, const char *rowName, const char *chipName,
-                                bool withMicrophone) {
+    const auto speakerRow = [&](const QString &status, int height, const char *rowName, bool onStage) {
         std::vector<const ChannelBroadcastSpeaker *> speakers;
         for (const ChannelBroadcastSpeaker &s : b.speakers)
             if (s.status == status)
@@ -825,13 +760,16 @@ void ChannelBroadcastScreen::buildRows(const BroadcastUiSnapshot &snapshot)
         chips->setContentsMargins(12, (height - 48) / 2, 12, (height - 48) / 2);
         chips->setSpacing(8);
         for (const ChannelBroadcastSpeaker *s : speakers) {
-            const QString name = state.chats().userDisplayName(s->userId, s->user.name);
-            auto *chip = new SpeakerChip(name, withMicrophone ? std::optional<bool>(s->muted) : std::nullopt, chipName);
-            connect(chip, &QAbstractButton::clicked, this, [this] {
-                openPlaceholderSheet(QStringLiteral("ChannelBroadcastParticipantSheet"),
-                                     l10n::tr(QStringLiteral("Участник эфира")));
-            });
-            chips->addWidget(chip);
+            const QPointer<ChannelBroadcastScreen> self(this);
+            const ChannelBroadcastSpeaker speaker = *s;
+            const auto onOpen = [self, speaker] {
+                if (self && self->shown())
+                    spawnDetached(openStageParticipantSheet(self, self->m_deps.state, speaker, self->errorSink()));
+            };
+            if (onStage)
+                chips->addWidget(new BroadcastSpeakerChip(speaker, state, onOpen));
+            else
+                chips->addWidget(new BroadcastBackstageChip(speaker, state, onOpen, errorSink()));
         }
         chips->addStretch(1);
         auto *scroll = new QScrollArea;
@@ -846,8 +784,8 @@ void ChannelBroadcastScreen::buildRows(const BroadcastUiSnapshot &snapshot)
         scroll->setFixedHeight(height);
         m_column->addWidget(scroll);
     };
-    speakerRow(QStringLiteral("backstage"), 80, "broadcast-backstage-row", "broadcast-backstage-chip", false);
-    speakerRow(QStringLiteral("active"), 72, "broadcast-stage-row", "broadcast-stage-chip", true);
+    speakerRow(QStringLiteral("backstage"), 80, "broadcast-backstage-row", false);
+    speakerRow(QStringLiteral("active"), 72, "broadcast-stage-row", true);
 }
 
 QWidget *ChannelBroadcastScreen::buildBottomBar(const BroadcastUiSnapshot &snapshot)
@@ -863,10 +801,7 @@ QWidget *ChannelBroadcastScreen::buildBottomBar(const BroadcastUiSnapshot &snaps
             row->setContentsMargins(0, 6, 0, 10);
             m_composer = new ChannelBroadcastCommentComposer(sendCommentThrough(service), commentInputs);
             connect(m_composer, &ChannelBroadcastCommentComposer::closeRequested, this, [this] { openComposer(false); });
-            connect(m_composer, &ChannelBroadcastCommentComposer::settingsRequested, this, [this] {
-                openPlaceholderSheet(QStringLiteral("ChannelBroadcastManagementSheet"),
-                                     l10n::tr(QStringLiteral("Настройки эфира")));
-            });
+            connect(m_composer, &ChannelBroadcastCommentComposer::settingsRequested, this, [this] { openManagement(); });
             row->addWidget(m_composer);
         } else if (m_composer) {
             m_composer->setInputs(commentInputs);
@@ -895,7 +830,7 @@ QWidget *ChannelBroadcastScreen::buildBottomBar(const BroadcastUiSnapshot &snaps
     };
     actions.onQuestions = [self] {
         if (self)
-            self->openPlaceholderSheet(QStringLiteral("ChannelBroadcastQuestionsPanel"), l10n::tr(QStringLiteral("Вопросы")));
+            spawnDetached(showBroadcastQuestionsPanel(self, self->m_deps.state));
     };
     actions.onReaction = [self] {
         if (self)
@@ -903,12 +838,11 @@ QWidget *ChannelBroadcastScreen::buildBottomBar(const BroadcastUiSnapshot &snaps
     };
     actions.onMedia = [self] {
         if (self)
-            self->openPlaceholderSheet(QStringLiteral("ChannelBroadcastMediaSourceSheet"),
-                                       l10n::tr(QStringLiteral("Источник трансляции")));
+            spawnDetached(pickBroadcastMediaSource(self, self->m_deps.state, self->errorSink()));
     };
     actions.onSettings = [self] {
         if (self)
-            self->openPlaceholderSheet(QStringLiteral("ChannelBroadcastManagementSheet"), l10n::tr(QStringLiteral("Настройки эфира")));
+            self->openManagement();
     };
     actions.onLeave = [self]() -> QCoro::Task<> {
         if (self) {
@@ -953,18 +887,40 @@ void ChannelBroadcastScreen::openComposer(bool open)
     rebuild();
 }
 
-void ChannelBroadcastScreen::openPlaceholderSheet(const QString &name, const QString &title)
+void ChannelBroadcastScreen::openManagement()
 {
-    auto *sheet = new QWidget;
-    sheet->setObjectName(name);
-    sheet->setFixedHeight(180);
-    auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(24, 24, 24, 24);
-    auto *label = centredLabel(title, [](const QWidget *w) {
-        return themeOf(w).textTheme.titleMedium.withWeight(700).withColor(VelminaColors::of(w).textMain);
-    }, Qt::AlignCenter);
-    column->addWidget(label, 1);
-    spawnDetached(withoutResult(showAdaptiveModalSheet(this, sheet, {.showDragHandle = true, .useSafeArea = true})));
+    spawnDetached(showChannelBroadcastManagementSheet(this, m_deps.state));
+}
+
+BroadcastErrorSink ChannelBroadcastScreen::errorSink()
+{
+    return [self = QPointer<ChannelBroadcastScreen>(this)](const QString &text) {
+        if (self && self->shown())
+            self->showError(text);
+    };
+}
+
+PictureSource *ChannelBroadcastScreen::pictures()
+{
+    if (!m_pictures)
+        m_pictures = NetworkPictureSource::forAccount(m_deps.state, this);
+    return m_pictures;
+}
+
+BroadcastPollCard::Actions ChannelBroadcastScreen::pollActions()
+{
+    const QPointer<ChannelBroadcastScreen> self(this);
+    ChannelBroadcastService *svc = &m_deps.state.channelBroadcasts();
+    return {.vote = [self, svc](QString optionId) { spawnDetached(sendThenTell(self, svc->votePoll(std::move(optionId)))); },
+            .close = [self, svc] { spawnDetached(sendThenTell(self, svc->closePoll())); }};
+}
+
+QCoro::Task<> ChannelBroadcastScreen::sendThenTell(QPointer<ChannelBroadcastScreen> self,
+                                                   QCoro::Task<std::optional<QString>> request)
+{
+    const std::optional<QString> error = co_await std::move(request);
+    if (self && self->shown() && error)
+        self->showError(*error);
 }
 
 QCoro::Task<> ChannelBroadcastScreen::leave()

@@ -15,6 +15,8 @@
 #include "state/broadcasts/broadcast_screen_states.h"
 #include "state/broadcasts/broadcasts_state.h"
 #include "ui/broadcasts/broadcast_controls_bar.h"
+#include "ui/broadcasts/broadcast_poll_card.h"
+#include "ui/broadcasts/broadcast_screen_sheets.h"
 #include "ui/layout/navigator.h"
 #include "utils/clock.h"
 
@@ -34,6 +36,7 @@ class ChannelBroadcastCommentComposer;
 class ChannelBroadcastCommentOverlay;
 class ChannelBroadcastPinnedOverlayCard;
 class ChannelBroadcastReactionOverlay;
+class PictureSource;
 
 struct ChannelBroadcastScreenDeps {
     AppState &state;
@@ -77,6 +80,8 @@ public:
     ChannelBroadcastReactionOverlay *reactionOverlay() const { return m_reactionOverlay; }
     // The poll card's top in the stage area; -1 without a poll.
     int pollSlotTop() const;
+    // The poll card while a poll is visible.
+    BroadcastPollCard *pollCard() const { return m_pollCard; }
 
     // What the page works out at every build.
     bool channelAdmin() const;
@@ -109,7 +114,13 @@ private:
     QWidget *buildStage(const BroadcastUiSnapshot &snapshot);
     void buildRows(const BroadcastUiSnapshot &snapshot);
     QWidget *buildBottomBar(const BroadcastUiSnapshot &snapshot);
-    void openPlaceholderSheet(const QString &name, const QString &title);
+    void openManagement();
+    BroadcastErrorSink errorSink();
+    PictureSource *pictures();
+    BroadcastPollCard::Actions pollActions();
+    // Awaits a request the page sent and tells its refusal while the page
+    // is still shown.
+    static QCoro::Task<> sendThenTell(QPointer<ChannelBroadcastScreen> self, QCoro::Task<std::optional<QString>> request);
     void openComposer(bool open);
 
     ChannelBroadcastScreenDeps m_deps;
@@ -121,6 +132,8 @@ private:
     ChannelBroadcastCommentOverlay *m_commentOverlay = nullptr;
     ChannelBroadcastReactionOverlay *m_reactionOverlay = nullptr;
     ChannelBroadcastPinnedOverlayCard *m_pinnedCard = nullptr;
+    QPointer<BroadcastPollCard> m_pollCard;
+    PictureSource *m_pictures = nullptr;
     QPointer<QWidget> m_composerRow;
     QPointer<ChannelBroadcastCommentComposer> m_composer;
     View m_view = View::progress;

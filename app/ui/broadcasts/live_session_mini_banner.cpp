@@ -8,11 +8,11 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/broadcasts/broadcast_screen.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/live_session_mini_banner_placement.h"
 #include "ui/layout/navigator.h"
-#include "ui/widgets/placeholder_screen.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetricsF>
@@ -133,13 +133,6 @@ private:
 
 } // namespace
 
-QString broadcastViewerCountText(qint64 count)
-{
-    const QString form = l10n::pluralWord(count, QStringLiteral("{0} зритель"), QStringLiteral("{0} зрителя"),
-                                          QStringLiteral("{0} зрителей"));
-    return QString(form).replace(QStringLiteral("{0}"), QString::number(count));
-}
-
 std::optional<ChannelBroadcastMiniBannerContent> broadcastMiniBannerContent(const ChannelBroadcastService &broadcasts,
                                                                             const GroupCallService &calls,
                                                                             const std::optional<QString> &openChatId)
@@ -206,15 +199,10 @@ QRectF liveSessionMiniBannerRect(QSizeF window, const QMarginsF &insets, double 
                   kLiveSessionMiniBannerHeight);
 }
 
-QCoro::Task<> openBroadcastFromMiniBanner(const QWidget *context, AppState &, QString chatId, QString broadcastId)
+QCoro::Task<> openBroadcastFromMiniBanner(const QWidget *context, AppState &state, QString chatId, QString broadcastId)
 {
-    Navigator *navigator = rootNavigatorOf(context);
-    if (!navigator)
-        co_return;
-    auto *page = new PlaceholderScreen(
-        {.name = QStringLiteral("ChannelBroadcastScreen"), .title = l10n::tr(QStringLiteral("Трансляция")), .withBack = true});
-    auto pushed = navigator->push(page, QStringLiteral("/channel/") + chatId + QStringLiteral("/broadcast/") + broadcastId);
-    (void)co_await std::move(pushed);
+    auto opening = openChannelBroadcastScreen(context, state, std::move(chatId), std::move(broadcastId));
+    co_await std::move(opening);
 }
 
 // ---- the bar
@@ -313,7 +301,7 @@ void LiveSessionMiniBannerOverlay::rebuild()
         if (m_broadcast) {
             shown = true;
             look.title = m_broadcast->broadcast.title;
-            look.subtitle = QStringLiteral("LIVE · ") + broadcastViewerCountText(m_broadcast->broadcast.viewerCount);
+            look.subtitle = QStringLiteral("LIVE · ") + viewerCountLabel(m_broadcast->broadcast.viewerCount);
             look.actionLabel = m_broadcast->actionLabel;
             look.preview = m_broadcast->preview;
         }

@@ -33,9 +33,6 @@ class VelminaGlassSurface;
 
 // ---- what a banner shows
 
-// "{0} зритель", "{0} зрителя" or "{0} зрителей" of the count.
-QString broadcastViewerCountText(qint64 count);
-
 struct ChannelBroadcastMiniBannerContent {
     ChannelBroadcast broadcast;
     QString actionLabel; // "Вернуться" or "Войти"
@@ -108,8 +105,7 @@ private:
 };
 
 // The broadcast's screen for the banner, pushed on the window's root page
-// stack; nothing before that stack exists. It stands in with the named
-// placeholder page until the screen is built.
+// stack; nothing before that stack exists.
 QCoro::Task<> openBroadcastFromMiniBanner(const QWidget *context, AppState &state, QString chatId, QString broadcastId);
 
 // ---- the overlay: one banner kept over the root view

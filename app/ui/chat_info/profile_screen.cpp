@@ -724,7 +724,7 @@ QWidget *ProfileScreen::buildRating()
                             [](const QWidget *w) { return profileText(w, 13, 400, VelminaColors::of(w).textSec); },
                             QStringLiteral("profile-rating"));
     const bool good = isGoodSecurityRating(*rating);
-    auto *button = new ProfileToneChip(QString::number(*rating) + u'%', good ? accentOf : dangerOf, false);
+    auto *button = new ProfileToneChip(QString::number(*rating) + u'%', good ? profileAccentOf : dangerOf, false);
     button->setObjectName(QStringLiteral("profile-rating"));
     button->setAccessibleName(l10n::trFormat(QStringLiteral("Рейтинг аккаунта {0} процентов. Подробнее"), {*rating}));
     button->setCursor(Qt::PointingHandCursor);
@@ -763,14 +763,14 @@ QWidget *ProfileScreen::buildContactActions()
     auto *stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(10);
-    auto *write = new ProfileWideButton(l10n::tr(QStringLiteral("Написать")), true, accentOf);
+    auto *write = new ProfileWideButton(l10n::tr(QStringLiteral("Написать")), true, profileAccentOf);
     write->setObjectName(QStringLiteral("profile-write"));
     write->setEnabled(!blocked);
     connect(write, &QPushButton::clicked, this, [this] { spawnDetached(openDirectConversation()); });
     stack->addWidget(write);
     auto *toggle = new ProfileWideButton(contact ? l10n::tr(QStringLiteral("Удалить контакт"))
                                                  : l10n::tr(QStringLiteral("Добавить в контакты")),
-                                         false, contact ? dangerOf : accentOf);
+                                         false, contact ? dangerOf : profileAccentOf);
     toggle->setObjectName(QStringLiteral("profile-contact"));
     toggle->setEnabled(!blocked && !m_contactBusy);
     toggle->setBusy(m_contactSaving);

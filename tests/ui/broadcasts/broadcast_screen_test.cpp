@@ -22,6 +22,8 @@
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
 #include "ui/broadcasts/broadcast_controls_bar.h"
+#include "ui/broadcasts/broadcast_join_request_banner.h"
+#include "ui/broadcasts/broadcast_poll_card.h"
 #include "ui/broadcasts/broadcast_live_overlays.h"
 #include "ui/broadcasts/broadcast_screen.h"
 #include "ui/layout/navigator.h"
@@ -522,8 +524,155 @@ TEST_F(BroadcastScreenTest, AViewersTapOnACommentReachesTheStageAndAModeratorsTh
     OverlayHost *host = OverlayHost::of(screen.data());
     EXPECT_TRUE(processEventsUntil([&] {
         return host->topLayer()
-            && host->topLayer()->findChild<QWidget *>(QStringLiteral("ChannelBroadcastCommentActionsSheet"));
+            && host->topLayer()->findChild<QWidget *>(QStringLiteral("broadcast-comment-sheet"));
     }));
+}
+
+// The page's own buttons open the parts they stand for: a click on each
+// shows its sheet over the page.
+TEST_F(BroadcastScreenTest, EachButtonOpensItsSheet)
+{
+    const QString id = annaWatching();
+    control.post(QStringLiteral("/__test/chat"),
+                 Json{{"id", channelId.toStdString()}, {"admins", Json::array({kEmma.toStdString(), kAnna.toStdString()})}});
+    runTask(chats().refreshChats());
+    const struct {
+        const char *button;
+        const char *sheet;
+    } cases[] = {{"broadcast-audio-output", "broadcast-audio-output-sheet"},
+                 {"broadcast-settings", "broadcast-management-sheet"},
+                 {"broadcast-invite", "broadcast-invite-sheet"},
+                 {"broadcast-speaker-chip-" "6650a1f0c0ffee0000000003", "broadcast-participant-sheet"},
+                 {"broadcast-backstage-chip-open", "broadcast-participant-sheet"}};
+    for (const auto &c : cases) {
+        window();
+        open(id);
+        ASSERT_TRUE(processEventsUntil([&] { return opened() && screen->canManage(); })) << c.button;
+        apply([&](Json &b) {
+            b["speakers"] = Json::array({speaker(kBoris, "backstage"), speaker(kDmitryId, "active", "speaker", true)});
+        });
+        QWidget *button = named<QWidget>(QString::fromLatin1(c.button));
+        ASSERT_TRUE(button) << c.button;
+        ASSERT_TRUE(processEventsUntil([&] { return button->isVisible(); })) << c.button;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        OverlayHost *host = OverlayHost::of(screen.data());
+        EXPECT_TRUE(processEventsUntil([&] {
+            return host->topLayer() && host->topLayer()->findChild<QWidget *>(QString::fromLatin1(c.sheet));
+        })) << c.button << " opened no " << c.sheet;
+    }
+
+    // "Ещё" → "Вопросы" opens the questions panel, "Ещё" → "Настройки эфира"
+    // the management sheet.
+    const struct {
+        BroadcastMoreAction action;
+        const char *sheet;
+    } more[] = {{BroadcastMoreAction::questions, "broadcast-questions-panel"},
+                {BroadcastMoreAction::settings, "broadcast-management-sheet"}};
+    for (const auto &m : more) {
+        window();
+        open(id);
+        ASSERT_TRUE(processEventsUntil([&] { return opened() && screen->canManage(); }));
+        QWidget *moreButton = screen->controls()->control(QStringLiteral("Ещё"));
+        ASSERT_TRUE(moreButton);
+        QTest::mouseClick(moreButton, Qt::LeftButton, {}, moreButton->rect().center());
+        OverlayHost *host = OverlayHost::of(screen.data());
+        QAbstractButton *row = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            return host->topLayer()
+                && (row = host->topLayer()->findChild<QAbstractButton *>(broadcastMoreActionName(m.action)))
+                && row->isVisible();
+        })) << m.sheet;
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        EXPECT_TRUE(processEventsUntil([&] {
+            return host->topLayer() && host->topLayer()->findChild<QWidget *>(QString::fromLatin1(m.sheet));
+        })) << "no " << m.sheet;
+    }
+}
+
+// Emma's poll lies over Anna's stage in its slot, takes Anna's vote to the
+// server, and goes once the closed poll has had its while.
+TEST_F(BroadcastScreenTest, ThePollCardComesWithAPollVotesAndGoesWhenItEnds)
+{
+    const QString id = annaWatching();
+    window();
+    open(id);
+    ASSERT_TRUE(processEventsUntil([&] { return opened(); }));
+    EXPECT_FALSE(screen->pollCard());
+    ASSERT_EQ(runTask(emma().channelBroadcasts().createPoll(QStringLiteral("Что дальше?"),
+                                                            {QStringLiteral("Папки"), QStringLiteral("Темы")})),
+              std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->pollCard() && screen->pollCard()->isVisible(); }));
+    BroadcastPollCard *card = screen->pollCard();
+    const QWidget *area = card->parentWidget();
+    EXPECT_EQ(card->geometry().left(), 12);
+    EXPECT_EQ(card->geometry().top(), 10);
+    EXPECT_EQ(area->width() - card->geometry().right() - 1, 88);
+    EXPECT_FALSE(card->closeButton() && card->closeButton()->isVisible());
+
+    ASSERT_EQ(card->optionRows().size(), 2);
+    const QString first = card->poll().options.front().id;
+    QWidget *row = card->optionRows().front();
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (const Json &entry : control.receivedEvents(QStringLiteral("channel_broadcast:poll_vote")))
+            if (readText(entry, {"userId"}) == kAnna && !entry["args"].empty() && readText(entry["args"][0], {"optionId"}) == first)
+                return true;
+        return false;
+    })) << "the vote did not reach the server";
+    // The same card takes the closed poll: it stays a while, then goes.
+    ASSERT_EQ(runTask(emma().channelBroadcasts().closePoll()), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->pollCard() && screen->pollCard()->poll().closed; }));
+    EXPECT_EQ(screen->pollCard(), card);
+    clock.advance(ChannelBroadcastService::kClosedPollShown + 1s);
+    EXPECT_TRUE(processEventsUntil([&] { return !screen->pollCard(); })) << "the ended poll stayed";
+    EXPECT_EQ(screen->pollSlotTop(), -1);
+}
+
+// A viewer's raised hand shows its banner to a manager, and "Пригласить"
+// invites that viewer.
+TEST_F(BroadcastScreenTest, AJoinRequestShowsItsBannerAndInvites)
+{
+    const QString id = annaWatching();
+    control.post(QStringLiteral("/__test/chat"),
+                 Json{{"id", channelId.toStdString()}, {"admins", Json::array({kEmma.toStdString(), kAnna.toStdString()})}});
+    runTask(chats().refreshChats());
+    window();
+    open(id);
+    ASSERT_TRUE(processEventsUntil([&] { return opened() && screen->canManage(); }));
+    EXPECT_FALSE(named<ChannelBroadcastJoinRequestBanner>(QStringLiteral("broadcast-join-request-banner")));
+    apply([](Json &b) { b["joinRequestMode"] = "popup"; });
+    service().onHandRaised(Json{{"broadcastId", id.toStdString()},
+                                {"user", Json{{"_id", kBoris.toStdString()}, {"username", "Boris Petrov"}}}});
+    ChannelBroadcastJoinRequestBanner *banner = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        banner = named<ChannelBroadcastJoinRequestBanner>(QStringLiteral("broadcast-join-request-banner"));
+        return banner && banner->isVisible();
+    }));
+    EXPECT_TRUE(banner->shownText().contains(chats().userDisplayName(kBoris, QStringLiteral("Boris Petrov"))))
+        << banner->shownText().toStdString();
+    QTest::mouseClick(banner->inviteButton(), Qt::LeftButton, {}, banner->inviteButton()->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (const Json &entry : control.receivedEvents(QStringLiteral("channel_broadcast:invite")))
+            if (!entry["args"].empty() && readText(entry["args"][0], {"userId"}) == kBoris)
+                return true;
+        return false;
+    })) << "the invite did not reach the server";
+    EXPECT_TRUE(processEventsUntil([&] {
+        return !named<ChannelBroadcastJoinRequestBanner>(QStringLiteral("broadcast-join-request-banner"));
+    })) << "the answered request kept its banner";
+
+    // The close button drops the next request's banner without an invite.
+    service().onHandRaised(Json{{"broadcastId", id.toStdString()},
+                                {"user", Json{{"_id", kDmitryId.toStdString()}, {"username", "Dmitry"}}}});
+    ASSERT_TRUE(processEventsUntil([&] {
+        banner = named<ChannelBroadcastJoinRequestBanner>(QStringLiteral("broadcast-join-request-banner"));
+        return banner && banner->isVisible();
+    }));
+    QTest::mouseClick(banner->dismissButton(), Qt::LeftButton, {}, banner->dismissButton()->rect().center());
+    EXPECT_TRUE(processEventsUntil([&] {
+        return !named<ChannelBroadcastJoinRequestBanner>(QStringLiteral("broadcast-join-request-banner"));
+    }));
+    EXPECT_FALSE(service().pendingJoinRequest());
 }
 
 TEST_F(BroadcastScreenTest, Screens)
@@ -570,6 +719,22 @@ TEST_F(BroadcastScreenTest, Screens)
     });
     EXPECT_EQ(lineText("broadcast-viewer-drop"), QStringLiteral("↓ 25% за последние 2 минуты"));
     EXPECT_EQ(lineText("broadcast-audience"), QStringLiteral("90 зрителей · 2 на сцене"));
+    // The host's view with a poll over the stage and a raised hand.
+    shootAround(QStringLiteral("host_poll_request"), [&] {
+        live();
+        apply([&](Json &b) {
+            b["joinRequestMode"] = "popup";
+            b["speakers"] = Json::array({speaker(kDmitryId, "active", "speaker", true)});
+            b["activePoll"] = Json{{"id", "po-1"}, {"question", "Что обсудим дальше?"}, {"closed", false},
+                                   {"options", Json::array({Json{{"id", "a"}, {"text", "Папки"}, {"votes", 3}},
+                                                            Json{{"id", "b"}, {"text", "Темы"}, {"votes", 1}}})}};
+        });
+        service().onHandRaised(Json{{"broadcastId", id.toStdString()},
+                                    {"user", Json{{"_id", kBoris.toStdString()}, {"username", "Boris Petrov"}}}});
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(screen->pollCard());
+        ASSERT_TRUE(named<QWidget>(QStringLiteral("broadcast-join-request-banner")));
+    });
 
     // Leaving: the page says so until it closes. A clear page on top keeps
     // it from closing while it is shot in each size and theme.

@@ -3,6 +3,7 @@
 // panes, how they move, and what a tap opens.
 
 #include "ui/broadcasts/live_session_mini_banner.h"
+#include "ui/broadcasts/broadcast_screen.h"
 
 #include "services/channel_broadcast_service.h"
 #include "services/group_call_service.h"
@@ -202,11 +203,11 @@ TEST(LiveSessionMiniBanner, ACallWithoutItsIdsShowsNoBanner)
 
 TEST(LiveSessionMiniBanner, ViewerCountsTakeTheirRussianForms)
 {
-    EXPECT_EQ(broadcastViewerCountText(1), QStringLiteral("1 зритель"));
-    EXPECT_EQ(broadcastViewerCountText(3), QStringLiteral("3 зрителя"));
-    EXPECT_EQ(broadcastViewerCountText(11), QStringLiteral("11 зрителей"));
-    EXPECT_EQ(broadcastViewerCountText(21), QStringLiteral("21 зритель"));
-    EXPECT_EQ(broadcastViewerCountText(0), QStringLiteral("0 зрителей"));
+    EXPECT_EQ(viewerCountLabel(1, QStringLiteral("ru")), QStringLiteral("1 зритель"));
+    EXPECT_EQ(viewerCountLabel(3, QStringLiteral("ru")), QStringLiteral("3 зрителя"));
+    EXPECT_EQ(viewerCountLabel(11, QStringLiteral("ru")), QStringLiteral("11 зрителей"));
+    EXPECT_EQ(viewerCountLabel(21, QStringLiteral("ru")), QStringLiteral("21 зритель"));
+    EXPECT_EQ(viewerCountLabel(0, QStringLiteral("ru")), QStringLiteral("0 зрителей"));
 }
 
 TEST(LiveSessionMiniBanner, PlacementPutsItUnderTheHeaderInOnePaneAndAtTheCornerInTwo)
