@@ -124,9 +124,10 @@ void broadcastStartRoad(PersonAtWindow &person, QWidget &window, AppState &state
         return live && live->value("paused", false) && service.currentBroadcast() && service.currentBroadcast()->paused;
     })) << "the pause did not reach the server";
     person.shoot(QStringLiteral("wire_broadcast_management_paused"));
-    // A tap on the dimmed page beside the sheet closes it.
-    person.clickAt(person.pointOf(&window, QPoint(24, 12)));
-    ASSERT_TRUE(processEventsUntil([&] { return !manage || !manage->isVisible(); })) << "a tap beside the sheet left it open";
+    // Escape closes the sheet, whose rebuild after the pause took the
+    // focused switch away, and leaves the broadcast screen under it.
+    person.press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !manage || !manage->isVisible(); })) << "Escape left the sheet open";
     ASSERT_TRUE(processEventsUntil([&] { return screenShown && visibleOne<QWidget>(window, QStringLiteral("broadcast-paused")); }))
         << "the paused broadcast shows no pause notice";
 

@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "services/channel_broadcast_service.h"
 #include "theme/media_settings.h"
+#include "theme/text_lines.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -16,7 +17,6 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QTextLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -238,33 +238,6 @@ QFont capsuleFont(const QWidget *widget, double size, int weight)
     return font;
 }
 
-// The text cut to three lines, the last one ending in an ellipsis.
-QStringList capsuleLines(const QString &text, const QFont &font, int width, int maxLines)
-{
-    QStringList lines;
-    if (width <= 0)
-        return lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
-
 } // namespace
 
 LiveCommentCapsule::LiveCommentCapsule(ChannelBroadcastComment comment, QString authorName,
@@ -305,7 +278,7 @@ QSize LiveCommentCapsule::sizeHint() const
     const int nameWidth = QFontMetrics(nameFont).horizontalAdvance(m_name);
     const int bodyWidth = QFontMetrics(textFont).horizontalAdvance(m_comment.text);
     const int inner = std::min(textSpace, std::max(nameWidth, bodyWidth));
-    const QStringList lines = capsuleLines(m_comment.text, textFont, textSpace, 3);
+    const QStringList lines = wrappedLines(m_comment.text, textFont, textSpace, 3);
     const int height = QFontMetrics(nameFont).height() + 2
         + int(std::max<qsizetype>(1, lines.size())) * QFontMetrics(textFont).lineSpacing();
     return {kCapsulePadding * 3 + kCapsuleAvatar + extra + inner + 6,
@@ -355,7 +328,7 @@ void LiveCommentCapsule::paintEvent(QPaintEvent *)
                      nameMetrics.elidedText(m_name, Qt::ElideRight, int(textWidth)));
     y += nameMetrics.height() + 2;
     painter.setFont(textFont);
-    for (const QString &line : capsuleLines(m_comment.text, textFont, int(textWidth), 3)) {
+    for (const QString &line : wrappedLines(m_comment.text, textFont, int(textWidth), 3)) {
         painter.drawText(QRectF(left, y, textWidth, textMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
                          line);
         y += textMetrics.lineSpacing();

@@ -1,13 +1,13 @@
 #include "ui/broadcasts/broadcast_lifecycle_card.h"
 
 #include "l10n/tr.h"
+#include "theme/text_lines.h"
 #include "theme/theme_scope.h"
 #include "utils/lifecycle_time.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
-#include <QtGui/QTextLayout>
 #include <QtSvg/QSvgRenderer>
 #include <algorithm>
 #include <cmath>
@@ -22,35 +22,6 @@ constexpr double kTop = 10;
 constexpr double kBottom = 11;
 constexpr double kPictureSide = 38;
 constexpr double kPictureGap = 9;
-
-QFont cardFont(const QFont &base, double px, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, int(std::lround(px))));
-    font.setWeight(weight);
-    return font;
-}
-
-// Lines of the text at the width, the last of `most` elided.
-QStringList cardLines(const QString &text, const QFont &font, double width, int most)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    while (lines.size() < most) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == most - 1) {
-            lines << QFontMetricsF(font).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
 
 Json fieldOf(const Json &object, const char *key)
 {
@@ -127,10 +98,10 @@ ChannelBroadcastLifecycleCardLayout layoutChannelBroadcastLifecycleCard(const Js
     ChannelBroadcastLifecycleCardLayout out;
     out.model = channelBroadcastLifecycleCardModel(message);
     out.picture = broadcastLifecyclePicture(out.model.ended, dark);
-    out.headingFont = cardFont(base, 13.2 * scale, QFont::Black);
-    out.titleFont = cardFont(base, 11.5 * scale, QFont::DemiBold);
-    out.labelFont = cardFont(base, 10.5 * scale, QFont::DemiBold);
-    out.valueFont = cardFont(base, 10.5 * scale, QFont::Bold);
+    out.headingFont = pixelFont(base, 13.2 * scale, QFont::Black);
+    out.titleFont = pixelFont(base, 11.5 * scale, QFont::DemiBold);
+    out.labelFont = pixelFont(base, 10.5 * scale, QFont::DemiBold);
+    out.valueFont = pixelFont(base, 10.5 * scale, QFont::Bold);
     const double cardWidth = std::max(120.0, std::min(kCardWidest, width - 16));
     const double left = (width - cardWidth) / 2;
     const double textLeft = left + kSide + kPictureSide + kPictureGap;
@@ -140,7 +111,7 @@ ChannelBroadcastLifecycleCardLayout layoutChannelBroadcastLifecycleCard(const Js
     const double headingLine = out.headingFont.pixelSize() * 1.15;
     out.headingRect = QRectF(textLeft, kTop, textWidth, headingLine);
     const double titleLine = out.titleFont.pixelSize() * 1.25;
-    out.titleLines = cardLines(out.model.title, out.titleFont, textWidth, 2);
+    out.titleLines = wrappedLines(out.model.title, out.titleFont, textWidth, 2);
     out.titleRect = QRectF(textLeft, out.headingRect.bottom() + 3, textWidth, out.titleLines.size() * titleLine);
     double y = out.titleRect.bottom();
     if (!out.model.metas.empty())

@@ -435,24 +435,7 @@ void ChannelBroadcastScreen::closeWhenFinished()
     if (!m_screen.closeCheck())
         return;
     ++m_closeRequests;
-    QTimer::singleShot(0, this, [this] {
-        if (!shown())
-            return;
-        popSelf();
-        m_closeRetry = m_deps.state.clock().singleShot(kCloseRetry, [this] {
-            Navigator *navigator = Navigator::of(this);
-            if (shown() && navigator && navigator->top() == navigator->routePageOf(this))
-                popSelf();
-        });
-    });
-}
-
-void ChannelBroadcastScreen::popSelf()
-{
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator || navigator->depth() < 2 || navigator->top() != navigator->routePageOf(this))
-        return;
-    navigator->pop();
+    Navigator::popWhenEnded(this, m_deps.state.clock(), m_closeRetry);
 }
 
 void ChannelBroadcastScreen::showError(const QString &text)
@@ -468,7 +451,7 @@ void ChannelBroadcastScreen::buildCentred(QWidget *content)
     auto *top = new QHBoxLayout;
     top->setContentsMargins(8, 8, 8, 0);
     auto *back = new TonalButton(VelminaIcons::back(), l10n::tr(QStringLiteral("Назад")), "broadcast-back");
-    connect(back, &QAbstractButton::clicked, this, [this] { popSelf(); });
+    connect(back, &QAbstractButton::clicked, this, [this] { Navigator::popPageOf(this); });
     top->addWidget(back);
     top->addStretch(1);
     m_column->addLayout(top);
@@ -533,7 +516,7 @@ QWidget *ChannelBroadcastScreen::buildHeader(const BroadcastUiSnapshot &snapshot
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
     auto *back = new TonalButton(VelminaIcons::back(), l10n::tr(QStringLiteral("Назад")), "broadcast-back");
-    connect(back, &QAbstractButton::clicked, this, [this] { popSelf(); });
+    connect(back, &QAbstractButton::clicked, this, [this] { Navigator::popPageOf(this); });
     row->addWidget(back, 0, Qt::AlignTop);
 
     auto *lines = new QVBoxLayout;
@@ -937,7 +920,7 @@ QCoro::Task<> ChannelBroadcastScreen::leave()
     if (error && host && state.currentUserId() == userId)
         host->showSnack(*error);
     if (*alive && shown())
-        popSelf();
+        Navigator::popPageOf(this);
 }
 
 QCoro::Task<> ChannelBroadcastScreen::confirmEnd()

@@ -56,7 +56,6 @@ std::optional<QString> viewerDropWarning(std::optional<double> growthPercent, bo
 class ChannelBroadcastScreen : public NavigatorPage {
     Q_OBJECT
 public:
-    static constexpr Duration kCloseRetry = std::chrono::milliseconds(250);
     enum class View { terminating, progress, live };
 
     ChannelBroadcastScreen(ChannelBroadcastScreenDeps deps, QString chatId, QString broadcastId,
@@ -103,7 +102,6 @@ private:
     void rebuild();
     void afterFirstFrame();
     void closeWhenFinished();
-    void popSelf();
     void onStackChanged();
     void release();
     void showError(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "theme/text_lines.h"
 #include "theme/velmina_icons.h"
 #include "ui/bubbles/message_bubble_style.h"
 #include "ui/bubbles/video_poster_source.h"
@@ -15,7 +16,6 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -31,41 +31,7 @@ VelminaIcon locationPinGlyph() { return {0xE0C8, IconFamily::materialRounded}; }
 
 QString twoDigits(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-QFont attachmentFont(const QFont &base, double px, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
-    font.setWeight(weight);
-    return font;
-}
-
 double lineOf(const QFont &font) { return std::ceil(QFontMetricsF(font).height()); }
-
-// The text broken at `width` into at most `maxLines` lines, the last one
-// elided when more would follow.
-QStringList attachmentLines(const QString &text, const QFont &font, double width, int maxLines)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() + 1 == maxLines) {
-            const QString rest = text.mid(line.textStart());
-            lines << QFontMetricsF(font).elidedText(rest.simplified(), Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
 
 void drawLines(QPainter &painter, const QRectF &rect, const QString &joined, const QFont &font, const QColor &color,
                double lineHeight)
@@ -393,8 +359,8 @@ QSizeF layoutAttachment(AttachmentLayout &out, AttachmentKind kind, const Bubble
     case AttachmentKind::voice: {
         VoicePlayerLayout &v = out.voice;
         const double width = std::min(216.0, maxWidth);
-        v.timeFont = attachmentFont(base, 12 * scale, QFont::Medium);
-        v.speedFont = attachmentFont(base, 12 * scale, QFont::Bold);
+        v.timeFont = pixelFont(base, 12 * scale, QFont::Medium);
+        v.speedFont = pixelFont(base, 12 * scale, QFont::Bold);
         if (m && m->waveform)
             v.samples = *m->waveform;
         const double column = 34 + 7;
@@ -421,8 +387,8 @@ QSizeF layoutAttachment(AttachmentLayout &out, AttachmentKind kind, const Bubble
     case AttachmentKind::audio: {
         AudioPlayerLayout &a = out.audio;
         const double width = std::min(242.0, maxWidth);
-        a.nameFont = attachmentFont(base, 13.5 * scale, QFont::DemiBold);
-        a.timeFont = attachmentFont(base, 11.5 * scale, QFont::Medium);
+        a.nameFont = pixelFont(base, 13.5 * scale, QFont::DemiBold);
+        a.timeFont = pixelFont(base, 11.5 * scale, QFont::Medium);
         out.fileName = f.fileName;
         a.nameText = f.fileName.isEmpty() ? l10n::tr(QStringLiteral("Аудио")) : displayedFileName(f.fileName);
         const double nameLine = lineOf(a.nameFont);
@@ -448,8 +414,8 @@ QSizeF layoutAttachment(AttachmentLayout &out, AttachmentKind kind, const Bubble
         if (poster)
             v.posterSize = QSize(poster->width, poster->height);
         v.drawnPoster = std::make_shared<VoicePlayerLayout::WaveImage>();
-        v.lengthFont = attachmentFont(base, 12 * scale, QFont::DemiBold);
-        v.sizeFont = attachmentFont(base, 11 * scale, QFont::Normal);
+        v.lengthFont = pixelFont(base, 12 * scale, QFont::DemiBold);
+        v.sizeFont = pixelFont(base, 11 * scale, QFont::Normal);
         if (f.fileSize && *f.fileSize > 0)
             v.sizeText = formatAttachmentSize(*f.fileSize);
         out.fileName = f.fileName.isEmpty() ? l10n::tr(QStringLiteral("Видео")) : f.fileName;
@@ -460,13 +426,13 @@ QSizeF layoutAttachment(AttachmentLayout &out, AttachmentKind kind, const Bubble
         const double width = std::min(240.0, maxWidth);
         out.fileName = f.fileName.isEmpty() ? l10n::tr(QStringLiteral("Файл")) : f.fileName;
         c.icon = fileTypeIcon(out.fileName);
-        c.nameFont = attachmentFont(base, 13.5 * scale, QFont::DemiBold);
-        c.sizeFont = attachmentFont(base, 12 * scale, QFont::Normal);
-        c.captionFont = attachmentFont(base, f.fontSize * scale, QFont::Normal);
+        c.nameFont = pixelFont(base, 13.5 * scale, QFont::DemiBold);
+        c.sizeFont = pixelFont(base, 12 * scale, QFont::Normal);
+        c.captionFont = pixelFont(base, f.fontSize * scale, QFont::Normal);
         c.captionFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
         const double nameX = 12 + 40 + 10;
         const double nameWidth = std::max(1.0, width - nameX - 8 - 20 - 12);
-        c.nameText = attachmentLines(displayedFileName(out.fileName), c.nameFont, nameWidth, 2).join(u'\n');
+        c.nameText = wrappedLines(displayedFileName(out.fileName), c.nameFont, nameWidth, 2).join(u'\n');
         const int nameLines = static_cast<int>(c.nameText.count(u'\n')) + 1;
         const double nameLine = lineOf(c.nameFont);
         if (f.fileSize && *f.fileSize > 0)
@@ -484,7 +450,7 @@ QSizeF layoutAttachment(AttachmentLayout &out, AttachmentKind kind, const Bubble
         if (!caption.isEmpty() && f.hasCaption) {
             c.divider = QRectF(12, y + 7, width - 24, 1);
             const double lineHeight = std::ceil(c.captionFont.pixelSize() * 1.3);
-            c.captionText = attachmentLines(caption, c.captionFont, width - 24, 4).join(u'\n');
+            c.captionText = wrappedLines(caption, c.captionFont, width - 24, 4).join(u'\n');
             const int lines = static_cast<int>(c.captionText.count(u'\n')) + 1;
             c.caption = QRectF(12, c.divider.bottom() + 6, width - 24, lines * lineHeight);
             y = c.caption.bottom();
@@ -501,10 +467,10 @@ QSizeF layoutAttachment(AttachmentLayout &out, AttachmentKind kind, const Bubble
         }
         l.look = *look;
         const double width = std::min(236.0, maxWidth);
-        l.titleFont = attachmentFont(base, 14 * scale, QFont::DemiBold);
-        l.addressFont = attachmentFont(base, 11.5 * scale, QFont::Normal);
-        l.coordinatesFont = attachmentFont(base, 12 * scale, QFont::Normal);
-        l.openFont = attachmentFont(base, 13 * scale, QFont::DemiBold);
+        l.titleFont = pixelFont(base, 14 * scale, QFont::DemiBold);
+        l.addressFont = pixelFont(base, 11.5 * scale, QFont::Normal);
+        l.coordinatesFont = pixelFont(base, 12 * scale, QFont::Normal);
+        l.openFont = pixelFont(base, 13 * scale, QFont::DemiBold);
         l.preview = QRectF(5, 5, width - 10, 112);
         const double titleLine = lineOf(l.titleFont);
         const double addressLine = lineOf(l.addressFont);

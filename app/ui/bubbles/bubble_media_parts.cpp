@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "services/media_image_cache.h"
 #include "theme/color_utils.h"
+#include "theme/text_lines.h"
 #include "theme/velmina_icons.h"
 #include "ui/bubbles/bubble_frame.h"
 #include "ui/bubbles/bubble_media.h"
@@ -30,14 +31,6 @@ VelminaIcon refresh() { return hugeIcon(0xF130); }
 VelminaIcon microphone() { return hugeIcon(0xF5A0); }
 VelminaIcon video() { return hugeIcon(0xF6D0); }
 } // namespace glyphs
-
-QFont sized(const QFont &base, double px, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
-    font.setWeight(weight);
-    return font;
-}
 
 // An integer from a JSON integer, a number (truncated) or a text that
 // parses as one.
@@ -226,8 +219,8 @@ ViewOnceTileLayout layoutViewOnceTile(qint64 seconds, double maxWidth, const QFo
     const QString titleText = l10n::tr(QStringLiteral("Одноразовое изображение"));
     const QString subtitleText =
         l10n::trFormat(QStringLiteral("Доступно {0} после открытия"), {viewOnceDurationLabel(seconds)});
-    out.titleFont = sized(base, 14 * scale, QFont::ExtraBold);
-    out.subtitleFont = sized(base, 12 * scale, QFont::DemiBold);
+    out.titleFont = pixelFont(base, 14 * scale, QFont::ExtraBold);
+    out.subtitleFont = pixelFont(base, 12 * scale, QFont::DemiBold);
     const QFontMetricsF title(out.titleFont);
     const QFontMetricsF subtitle(out.subtitleFont);
     const double textWidth = std::max(title.horizontalAdvance(titleText), subtitle.horizontalAdvance(subtitleText));
@@ -336,8 +329,8 @@ UploadOverlayLayout layoutUploadOverlay(const UploadOverlayLook &look, const QRe
     UploadOverlayLayout out;
     out.look = look;
     out.rect = picture;
-    out.statusFont = sized(base, 12, QFont::Bold);
-    out.detailFont = sized(base, 11, QFont::Normal);
+    out.statusFont = pixelFont(base, 12, QFont::Bold);
+    out.detailFont = pixelFont(base, 11, QFont::Normal);
     const QFontMetricsF status(out.statusFont);
     const QFontMetricsF detail(out.detailFont);
     const double width = std::max(1.0, picture.width() - 20);
@@ -430,7 +423,7 @@ MediaCardLayout layoutMediaCard(const BubbleFacts &f, const Json *entry, double 
     out.kind = mediaCardKind(f);
     if (out.kind == MediaCardKind::expired) {
         out.notice = expiredMediaNoticeText(f.kind);
-        out.titleFont = sized(base, 13.5 * scale, QFont::DemiBold);
+        out.titleFont = pixelFont(base, 13.5 * scale, QFont::DemiBold);
         const QFontMetricsF metrics(out.titleFont);
         const double room = std::min(236.0, std::max(1.0, maxWidth)) - 24;
         const double line = std::ceil(metrics.height() * 1.2);
@@ -446,8 +439,8 @@ MediaCardLayout layoutMediaCard(const BubbleFacts &f, const Json *entry, double 
     out.pending = pendingMediaCardLook(entry, video ? l10n::tr(QStringLiteral("Отправка видео…"))
                                                     : l10n::tr(QStringLiteral("Отправка голосового…")),
                                        video);
-    out.titleFont = sized(base, 13 * scale, QFont::DemiBold);
-    out.detailFont = sized(base, 11 * scale, QFont::Normal);
+    out.titleFont = pixelFont(base, 13 * scale, QFont::DemiBold);
+    out.detailFont = pixelFont(base, 11 * scale, QFont::Normal);
     const QFontMetricsF title(out.titleFont);
     const QFontMetricsF detail(out.detailFont);
     const double pad = video ? 8 : 0; // the video's card stands in padding 8

@@ -2,9 +2,9 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "theme/text_lines.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "theme/velmina_icons.h"
-#include "ui/bubbles/poll_view.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -17,14 +17,6 @@ namespace {
 
 VelminaIcon checklistGlyph() { return {0xE6B1, IconFamily::materialRounded}; }
 VelminaIcon checklistTick() { return {0xE5CA, IconFamily::materialRounded}; }
-
-QFont checklistFont(const QFont &base, double px, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -57,11 +49,11 @@ ChecklistBlockLayout layoutChecklistBlock(const Json &value, double maxWidth, co
             out.checkedCount += row.checked ? 1 : 0;
             out.items.push_back(std::move(row));
         }
-    out.captionFont = checklistFont(base, 10 * scale, QFont::DemiBold);
+    out.captionFont = pixelFont(base, 10 * scale, QFont::DemiBold);
     out.captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
-    out.titleFont = checklistFont(base, 15 * scale, QFont::DemiBold);
-    out.countFont = checklistFont(base, 12 * scale, QFont::Bold);
-    out.itemFont = checklistFont(base, 14 * scale, QFont::Normal);
+    out.titleFont = pixelFont(base, 15 * scale, QFont::DemiBold);
+    out.countFont = pixelFont(base, 12 * scale, QFont::Bold);
+    out.itemFont = pixelFont(base, 14 * scale, QFont::Normal);
 
     const double width = std::max(140.0, std::min(ChecklistBlockLayout::kMaxWidth, maxWidth));
     out.iconBox = QRectF(0, 0, 30, 30);

@@ -2,13 +2,13 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "theme/text_lines.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "theme/velmina_icons.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -18,14 +18,6 @@ namespace {
 
 VelminaIcon pollGlyph() { return {0xE801, IconFamily::materialRounded}; }
 VelminaIcon pollCheckGlyph() { return {0xE5CA, IconFamily::materialRounded}; }
-
-QFont pollFont(const QFont &base, double px, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
-    font.setWeight(weight);
-    return font;
-}
 
 const Json &optionsOf(const Json &poll)
 {
@@ -135,33 +127,6 @@ bool pollAcceptsVote(const Json &poll, const PollTally &tally, qint64 nowMs)
     return !(tally.hasVoted() && !multiple);
 }
 
-QStringList wrappedLines(const QString &text, const QFont &font, double width, int maxLines)
-{
-    QStringList lines;
-    if (text.isEmpty() || maxLines < 1)
-        return lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(std::max(1.0, width));
-        if (lines.size() == maxLines - 1) {
-            // The last allowed line takes the rest, elided.
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
 void PollBlockLayout::translate(QPointF by)
 {
     for (QRectF *r : {&rect, &icon, &caption, &questionRect, &rule, &votesRect, &closeRect})
@@ -190,11 +155,11 @@ PollBlockLayout layoutPollBlock(const Json &pollValue, const QString &currentUse
     out.resultsVisible = out.finished || out.tally.hasVoted();
     out.acceptsVote = pollAcceptsVote(poll, out.tally, nowMs);
     out.canClose = isMine && !out.finished;
-    out.captionFont = pollFont(base, 11 * scale, QFont::Bold);
-    out.questionFont = pollFont(base, 15 * scale, QFont::DemiBold);
-    out.chipFont = pollFont(base, 11 * scale, QFont::DemiBold);
-    out.optionFont = pollFont(base, 14 * scale, QFont::Normal);
-    out.footerFont = pollFont(base, 13 * scale, QFont::DemiBold);
+    out.captionFont = pixelFont(base, 11 * scale, QFont::Bold);
+    out.questionFont = pixelFont(base, 15 * scale, QFont::DemiBold);
+    out.chipFont = pixelFont(base, 11 * scale, QFont::DemiBold);
+    out.optionFont = pixelFont(base, 14 * scale, QFont::Normal);
+    out.footerFont = pixelFont(base, 13 * scale, QFont::DemiBold);
 
     const double width = std::max(120.0, std::min(PollBlockLayout::kMaxWidth, maxWidth));
     out.rect = QRectF(0, 0, width, 0);

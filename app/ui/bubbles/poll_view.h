@@ -103,7 +103,4 @@ PollBlockLayout layoutPollBlock(const Json &poll, const QString &currentUserId, 
 void paintPollBlock(QPainter &painter, const PollBlockLayout &poll, const VelminaColors &colors, bool isMine,
                     const QColor &bubble);
 
-// Lines of `text` wrapped at `width`, at most `maxLines`, the last elided.
-QStringList wrappedLines(const QString &text, const QFont &font, double width, int maxLines);
-
 } // namespace velmina

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "theme/text_lines.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_heads.h"
 #include "ui/widgets/picture_source.h"
@@ -15,14 +16,6 @@
 namespace velmina {
 
 namespace {
-
-QFont serviceFont(const QFont &base, double px, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
-    font.setWeight(weight);
-    return font;
-}
 
 // The wrapped lines' widest advance.
 double widestLine(const QString &text, const QFont &font)
@@ -80,7 +73,7 @@ ServiceRowLayout layoutServiceRow(const BubbleFacts &f, const std::optional<Bubb
         out.radius = 999;
         out.fill = withOpacity(theme.surface, 0.9);
         out.textColor = theme.textMain;
-        out.font = serviceFont(font, 12.5 * scale, QFont::Medium);
+        out.font = pixelFont(font, 12.5 * scale, QFont::Medium);
         out.lineHeight = std::ceil(12.5 * scale * 1.25);
         const QString sentence = service && !service->sentence.isEmpty() ? service->sentence : preview;
         const double outer = std::min(0.78 * width, 360.0);
@@ -112,14 +105,14 @@ ServiceRowLayout layoutServiceRow(const BubbleFacts &f, const std::optional<Bubb
         out.iconGlyph = callStatusIcon(info.type);
         out.iconColor = f.colors.accent;
         out.textColor = f.colors.accent;
-        out.font = serviceFont(font, 13.5 * scale, QFont::Medium);
+        out.font = pixelFont(font, 13.5 * scale, QFont::Medium);
         out.lineHeight = std::ceil(13.5 * scale * 1.25);
         iconSpace = 17 + 6;
         out.text = info.label;
     } else {
         out.fill = withOpacity(f.colors.msgIn, 0.5);
         out.textColor = withOpacity(f.colors.textSec, 0.9);
-        out.font = serviceFont(font, 12 * scale, QFont::Normal);
+        out.font = pixelFont(font, 12 * scale, QFont::Normal);
         out.lineHeight = std::ceil(12 * scale * 1.25);
         out.text = preview;
     }

@@ -3,6 +3,7 @@
 
 #include "l10n/tr.h"
 #include "theme/media_settings.h"
+#include "theme/text_lines.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/chat/chat_days.h"
@@ -13,7 +14,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QTextLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -105,28 +105,6 @@ QToolButton *addHeader(QVBoxLayout *column, QWidget *sheet, const HeaderLook &lo
     return close;
 }
 
-// The text in at most `lines` lines of `width`, the last one cut with "…".
-QStringList elidedLines(const QString &text, const QFont &font, double width, int lines)
-{
-    QStringList out;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    const QFontMetricsF metrics(font);
-    while (out.size() < lines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (out.size() == lines - 1) {
-            out << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return out;
-}
-
 // One day of the dates sheet.
 class DayRow : public SheetRowButton {
 public:
@@ -208,7 +186,7 @@ protected:
             p.fillRect(rect(), withAlpha(colors.textMain, isDown() ? 0.10 : 0.05));
         VelminaIcons::paint(p, QRectF(20, (height() - 22) / 2.0, 22, 22), pinIcon(), colors.accent);
         const QFont font = titleFont();
-        const QStringList lines = elidedLines(text(), font, textWidth(width()), 2);
+        const QStringList lines = wrappedLines(text(), font, textWidth(width()), 2);
         const double spacing = QFontMetricsF(font).lineSpacing();
         double y = (height() - spacing * lines.size()) / 2;
         p.setFont(font);

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "theme/text_lines.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 #include "utils/lifecycle_time.h"
@@ -10,7 +11,6 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QTextLayout>
 #include <QtSvg/QSvgRenderer>
 #include <algorithm>
 #include <cmath>
@@ -24,34 +24,6 @@ constexpr double kPadding = 14;
 constexpr double kPicture = 38;
 constexpr double kGap = 12;
 constexpr double kJoinHeight = 36;
-
-QFont sized(const QFont &base, double px, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, int(std::lround(px))));
-    font.setWeight(weight);
-    return font;
-}
-
-QStringList wrapped(const QString &text, const QFont &font, double width, int most)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    while (lines.size() < most) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == most - 1) {
-            lines << QFontMetricsF(font).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
 
 } // namespace
 
@@ -107,21 +79,21 @@ GroupCallLifecycleCardLayout layoutGroupCallLifecycleCard(const Json &message, b
     out.model = groupCallLifecycleCardModel(message);
     const bool ended = out.model.kind == GroupCallLifecycleCardModel::Kind::ended;
     out.picture = groupCallLifecyclePicture(ended, dark);
-    out.titleFont = sized(base, 14 * scale, QFont::ExtraBold);
-    out.smallFont = sized(base, 12 * scale, QFont::Normal);
-    out.valueFont = sized(base, 12 * scale, QFont::Bold);
+    out.titleFont = pixelFont(base, 14 * scale, QFont::ExtraBold);
+    out.smallFont = pixelFont(base, 12 * scale, QFont::Normal);
+    out.valueFont = pixelFont(base, 12 * scale, QFont::Bold);
     const double cardWidth = std::max(120.0, std::min(kCardMaxWidth, width - 16));
     const double left = (width - cardWidth) / 2;
     const double textLeft = left + kPadding + kPicture + kGap;
     const double textWidth = std::max(40.0, left + cardWidth - kPadding - textLeft);
     out.pictureRect = QRectF(left + kPadding, kPadding, kPicture, kPicture);
     const QFontMetricsF title(out.titleFont);
-    const QStringList titleLines = wrapped(out.model.title, out.titleFont, textWidth, 2);
+    const QStringList titleLines = wrappedLines(out.model.title, out.titleFont, textWidth, 2);
     double y = kPadding;
     out.titleRect = QRectF(textLeft, y, textWidth, titleLines.size() * title.height());
     y = out.titleRect.bottom() + 2;
     const QFontMetricsF small(out.smallFont);
-    out.groupLines = wrapped(out.model.groupLine, out.smallFont, textWidth, 2);
+    out.groupLines = wrappedLines(out.model.groupLine, out.smallFont, textWidth, 2);
     out.groupRect = QRectF(textLeft, y, textWidth, out.groupLines.size() * small.height());
     y = std::max(out.groupRect.bottom(), out.pictureRect.bottom());
     if (!out.model.metas.empty())

@@ -292,24 +292,7 @@ void GroupCallScreen::checkClosing(const GroupCallUiSnapshot &snapshot)
     if (m_closeScheduled || (!ended && !droppedOut))
         return;
     m_closeScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        if (!shown())
-            return;
-        popSelf();
-        m_closeRetry = m_deps.state.clock().singleShot(kCloseRetry, [this] {
-            Navigator *navigator = Navigator::of(this);
-            if (shown() && navigator && navigator->top() == navigator->routePageOf(this))
-                popSelf();
-        });
-    });
-}
-
-void GroupCallScreen::popSelf()
-{
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator || navigator->depth() < 2 || navigator->top() != navigator->routePageOf(this))
-        return;
-    navigator->pop();
+    Navigator::popWhenEnded(this, m_deps.state.clock(), m_closeRetry);
 }
 
 void GroupCallScreen::snack(const QString &text)
@@ -355,7 +338,7 @@ void GroupCallScreen::buildTerminatingView()
     text->setObjectName(QStringLiteral("group-call-terminating"));
     text->setContentsMargins(24, 0, 24, 0);
     m_column->addWidget(text);
-    auto *back = new VelminaDialogAction({l10n::tr(QStringLiteral("Вернуться в чат")), [this] { popSelf(); }});
+    auto *back = new VelminaDialogAction({l10n::tr(QStringLiteral("Вернуться в чат")), [this] { Navigator::popPageOf(this); }});
     back->setObjectName(QStringLiteral("group-call-back-to-chat"));
     m_column->addWidget(back, 0, Qt::AlignHCenter);
     m_column->addStretch(1);
@@ -379,7 +362,7 @@ void GroupCallScreen::buildCallView(const GroupCallUiSnapshot &snapshot)
     headerRow->setContentsMargins(8, 8, 8, 4);
     QToolButton *back = makeThemedIconButton(VelminaIcons::back(), 22, l10n::tr(QStringLiteral("Назад")));
     back->setObjectName(QStringLiteral("group-call-back"));
-    connect(back, &QToolButton::clicked, this, [this] { popSelf(); });
+    connect(back, &QToolButton::clicked, this, [this] { Navigator::popPageOf(this); });
     headerRow->addWidget(back);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -567,7 +550,7 @@ QCoro::Task<> GroupCallScreen::leave()
         co_return;
     if (error)
         snack(*error);
-    popSelf();
+    Navigator::popPageOf(this);
 }
 
 QCoro::Task<> GroupCallScreen::endForEveryone()
@@ -595,7 +578,7 @@ QCoro::Task<> GroupCallScreen::endForEveryone()
     if (!*alive || !shown())
         co_return;
     if (!error) {
-        popSelf();
+        Navigator::popPageOf(this);
         co_return;
     }
     m_errorText = l10n::trFormat(QStringLiteral("Сервер не подтвердил завершение звонка. {0}"), {*error});

@@ -38,7 +38,6 @@ struct GroupCallScreenDeps {
 class GroupCallScreen : public NavigatorPage {
     Q_OBJECT
 public:
-    static constexpr Duration kCloseRetry = std::chrono::milliseconds(250);
     enum class View { connecting, failed, inCall, terminating };
 
     GroupCallScreen(GroupCallScreenDeps deps, QString chatId, QString callId, QWidget *parent = nullptr);
@@ -76,7 +75,6 @@ private:
     void afterFirstFrame();
     QCoro::Task<> connectToCall();
     void checkClosing(const GroupCallUiSnapshot &snapshot);
-    void popSelf();
     void onStackChanged();
     void snack(const QString &text);
     bool shown() const;

@@ -5,6 +5,7 @@
 #include "ui/layout/overlay_host.h"
 #include "utils/async.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <chrono>
 
@@ -153,6 +154,29 @@ QCoro::Task<bool> Navigator::maybePop(std::optional<QVariant> result)
             co_return false;
     }
     co_return self->pop(std::move(result));
+}
+
+bool Navigator::popPageOf(const QWidget *widget)
+{
+    Navigator *navigator = Navigator::of(widget);
+    if (!navigator || navigator->depth() < 2 || navigator->top() != navigator->routePageOf(widget))
+        return false;
+    return navigator->pop();
+}
+
+void Navigator::popWhenEnded(NavigatorPage *page, Clock &clock, Timer &retry)
+{
+    // Not at once: the page learns of the end in the middle of its own
+    // rebuild, which finishes before the page goes.
+    QTimer::singleShot(0, page, [page, &clock, &retry] {
+        if (page->isClosing())
+            return;
+        popPageOf(page);
+        retry = clock.singleShot(kEndedPageRetry, [page = QPointer<NavigatorPage>(page)] {
+            if (page && !page->isClosing())
+                popPageOf(page);
+        });
+    });
 }
 
 void Navigator::popUntil(const QString &routeName)

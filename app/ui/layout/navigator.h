@@ -2,6 +2,7 @@
 
 #include "ui/layout/route_result.h"
 #include "utils/async.h"
+#include "utils/clock.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QEasingCurve>
@@ -79,6 +80,16 @@ public:
     bool pop(std::optional<QVariant> result = std::nullopt);
     // A pop the top page may refuse (NavigatorPage::willPop); true if popped.
     QCoro::Task<bool> maybePop(std::optional<QVariant> result = std::nullopt);
+    // Pops the page that holds the widget if it is the top one of its
+    // navigator and not the only one; true if it did.
+    static bool popPageOf(const QWidget *widget);
+    // A page whose subject has ended (a call, a broadcast) closes: it is
+    // popped on the next turn of the event loop if it is on top then, and
+    // looked at once more after kEndedPageRetry in case another page lay
+    // over it. A page that has begun closing is left alone. The second look
+    // lives in `retry`, which the page holds, so it goes with the page.
+    static constexpr Duration kEndedPageRetry = std::chrono::milliseconds(250);
+    static void popWhenEnded(NavigatorPage *page, Clock &clock, Timer &retry);
     // Pops until the top page has the route name, or only the first is left.
     void popUntil(const QString &routeName);
     void popToFirst();

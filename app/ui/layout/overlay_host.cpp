@@ -12,6 +12,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <algorithm>
 #include <chrono>
@@ -442,6 +443,16 @@ OverlayHost::OverlayHost(QWidget *root, Clock &clock)
     , m_clock(clock)
 {
     root->installEventFilter(this);
+    // The focus stays in the top layer, as in any modal window: a focused
+    // row that a sheet's rebuild hides hands the focus on along the
+    // window's chain, out of the layer into the page beneath, and Escape
+    // pressed then would reach the page (going back there) instead of
+    // closing the layer; Tab would wander there too.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        OverlayLayer *top = topLayer();
+        if (top && now && this->root()->isAncestorOf(now) && OverlayLayer::enclosing(now) != top)
+            top->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 OverlayHost::~OverlayHost()

@@ -4,6 +4,7 @@
 #include "services/desktop_commands.h"
 #include "services/windows_desktop_service.h"
 #include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/widgets/refreshable_list.h"
 #include "utils/async.h"
 
@@ -101,6 +102,10 @@ bool DesktopShortcuts::onEarlyKey(const QKeyEvent &event)
         return false;
     // An input method that is composing gets Escape itself.
     if (m_composing == focus)
+        return false;
+    // A field in a dialog or a sheet leaves Escape to its layer, which
+    // closes; going back would take the page under the layer instead.
+    if (OverlayLayer::enclosing(focus))
         return false;
     spawnDetached(goBack());
     return true;

@@ -1,8 +1,17 @@
 #include "services/desktop_commands.h"
 #include "services/shortcut_rules.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/shell/desktop_shortcuts.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace velmina {
@@ -177,6 +186,50 @@ TEST_F(ShortcutsWidgetTest, TabKeysNeedATabSelector)
     commands.tabSelector = [&](int tab) { selected = tab; };
     EXPECT_TRUE(shortcuts.handleKey(ctrl2));
     EXPECT_EQ(selected, 1);
+}
+
+// Escape typed into a text field goes back early, before the field sees it;
+// a field in a dialog leaves it to the dialog, which closes, and the page
+// under the dialog stays.
+TEST(DesktopShortcutsWindow, EscapeInADialogsTextFieldClosesTheDialogAndKeepsThePage)
+{
+    testing::FakeClock clock;
+    DesktopCommands commands;
+    auto *app = new QWidget;
+    auto *media = new MediaSettings(app);
+    media->setReducedMotion(true);
+    new ThemeController(app);
+    auto *box = new QVBoxLayout(app);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator;
+    box->addWidget(navigator);
+    auto *overlays = new OverlayHost(app, clock);
+    DesktopShortcuts window({.commands = commands, .rootNavigator = [navigator] { return navigator; },
+                             .enabled = [] { return true; }},
+                            app);
+    navigator->push(new QWidget, QStringLiteral("home"));
+    navigator->push(new QWidget, QStringLiteral("chat"));
+    window.resize(400, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.isActiveWindow(); }));
+
+    auto *field = new QLineEdit;
+    auto showing = overlays->showDialog(field);
+    field->setFocus();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return field->hasFocus(); }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overlays->topLayer(), nullptr) << "the dialog stayed open";
+    EXPECT_EQ(navigator->topRouteName(), QStringLiteral("chat")) << "the page under the dialog went";
+
+    // With no dialog, Escape in a field of the page goes back.
+    auto *search = new QLineEdit(navigator->top());
+    search->show();
+    search->setFocus();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return search->hasFocus(); }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return navigator->topRouteName() == QStringLiteral("home"); }));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTimeZone>
+#include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -145,6 +146,18 @@ TEST(BroadcastLifecycleCard, PicturesFollowTheKindAndTheThemeAndTheCardStaysCent
     ASSERT_EQ(wide.metaRows.size(), 3u);
     EXPECT_DOUBLE_EQ(wide.card.bottom() - wide.metaRows.back().label.bottom(), 11);
     EXPECT_LE(layoutChannelBroadcastLifecycleCard(ended, false, 300, QFont()).card.width(), 300 - 16);
+}
+
+TEST(BroadcastLifecycleCard, ATitleOfOneLongWordBreaksWithinTheCardOnTwoLines)
+{
+    const QString word = QString(80, u'ж');
+    const ChannelBroadcastLifecycleCardLayout card =
+        layoutChannelBroadcastLifecycleCard(endedCard({{"title", word.toStdString()}}), false, 400, QFont());
+    ASSERT_EQ(card.titleLines.size(), 2);
+    EXPECT_TRUE(card.titleLines[1].endsWith(QChar(0x2026)));
+    const QFontMetricsF metrics(card.titleFont);
+    for (const QString &line : card.titleLines)
+        EXPECT_LE(metrics.horizontalAdvance(line), card.titleRect.width() + 0.5);
 }
 
 TEST(BroadcastLifecycleCard, TheChatsListDrawsTheCardForBothActionsInsteadOfTheirText)

@@ -12,6 +12,8 @@
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_switch.h"
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
@@ -254,6 +256,41 @@ TEST_F(ManagementSheetTest, WithoutABroadcastTheSheetOpensDisabledAndAPermission
     ASSERT_TRUE(processEventsUntil([&] { return snack() == QStringLiteral("Трансляция недоступна"); }));
     EXPECT_FALSE(tile("broadcast-manage-permission-camera")->control()->value());
     EXPECT_TRUE(sent("channel_broadcast:guest_permissions").empty());
+}
+
+TEST_F(ManagementSheetTest, EscapeAtTheWindowClosesTheSheetAfterASwitchRebuiltItsRows)
+{
+    window();
+    // The page under the sheet holds a button that can take the focus, as
+    // the broadcast screen's header does.
+    auto *page = new QWidget;
+    auto *beneath = new QPushButton(QStringLiteral("Назад"), page);
+    beneath->setObjectName(QStringLiteral("page-button"));
+    spawnDetached([](Navigator *n, QWidget *p) -> QCoro::Task<> { (void)co_await n->push(p); }(navigator, page));
+    navigator->finishTransition();
+    const int depth = navigator->depth();
+    root->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return root->isActiveWindow(); }));
+    goLive();
+    open();
+    ASSERT_TRUE(sheet);
+
+    // A click on the pause switch gives it the focus; the answer rebuilds
+    // the rows, and the focused one goes with the old build.
+    const int before = sheet->builds();
+    VelminaSwitchListTile *pause = tile("broadcast-manage-pause");
+    ASSERT_TRUE(pause);
+    QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, pause->mapTo(root.get(), pause->rect().center()));
+    ASSERT_TRUE(rebuiltShowing(before, QStringLiteral("broadcast-manage-pause")));
+    ASSERT_TRUE(sheet->isOpen());
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && OverlayLayer::enclosing(focus)) << "the focus left the sheet for "
+                                                          << (focus ? focus->objectName().toStdString() : "nothing");
+
+    QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
+    settleLayers();
+    EXPECT_TRUE(!sheet || !sheet->isOpen()) << "Escape left the sheet open";
+    EXPECT_EQ(navigator->depth(), depth) << "the page under the sheet stays";
 }
 
 TEST_F(ManagementSheetTest, Pictures)

@@ -320,7 +320,7 @@ TEST_F(BroadcastScreenTest, ABroadcastLeavingLiveClosesThePageOnceOverManyBuilds
     }
     EXPECT_GT(screen ? screen->rebuilds() : builds + 1, builds);
     ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == depth - 1; }));
-    clock.advance(ChannelBroadcastScreen::kCloseRetry * 4);
+    clock.advance(Navigator::kEndedPageRetry * 4);
     QCoreApplication::processEvents();
     EXPECT_EQ(navigator->depth(), depth - 1);
     if (screen) {

@@ -192,6 +192,35 @@ TEST_F(Frame, ReplaceCompletesTheOldPageAndKeepsTheDepth)
     EXPECT_TRUE(runTask(std::move(verify), 2000)->toBool());
 }
 
+TEST_F(Frame, AnEndedPageGoesWhenOnTopOrAtItsSecondLookAndTakesNoOtherPage)
+{
+    navigator->push(new QWidget, QStringLiteral("home"));
+    auto *ended = new NavigatorPage;
+    navigator->push(ended, QStringLiteral("call"));
+    navigator->push(new QWidget, QStringLiteral("picker"));
+    Timer retry;
+    Navigator::popWhenEnded(ended, clock, retry);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(navigator->topRouteName(), QStringLiteral("picker")) << "the page over it stays";
+    navigator->pop();
+    navigator->finishTransition();
+    clock.advance(Navigator::kEndedPageRetry);
+    EXPECT_EQ(navigator->topRouteName(), QStringLiteral("home")) << "the second look found it on top";
+
+    // On top at once: it goes, and the second look pops nothing more.
+    navigator->push(new QWidget, QStringLiteral("list"));
+    auto *second = new NavigatorPage;
+    navigator->push(second, QStringLiteral("call"));
+    Navigator::popWhenEnded(second, clock, retry);
+    QCoreApplication::processEvents();
+    navigator->finishTransition();
+    EXPECT_EQ(navigator->topRouteName(), QStringLiteral("list"));
+    clock.advance(Navigator::kEndedPageRetry);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(navigator->topRouteName(), QStringLiteral("list"));
+    EXPECT_EQ(navigator->depth(), 2);
+}
+
 TEST_F(Frame, APageCanRefuseAPopItIsAsked)
 {
     navigator->push(new QWidget, QStringLiteral("home"));

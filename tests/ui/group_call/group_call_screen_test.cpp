@@ -198,7 +198,7 @@ TEST_F(GroupCallScreenTest, AnEndedCallClosesThePageOnceOverManyRebuilds)
     }
     ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == depth - 1; }));
     navigator->finishTransition();
-    clock.advance(GroupCallScreen::kCloseRetry);
+    clock.advance(Navigator::kEndedPageRetry);
     QCoreApplication::processEvents();
     EXPECT_EQ(navigator->depth(), depth - 1) << "closed once, the page below stays";
 }
@@ -433,7 +433,7 @@ TEST_F(GroupCallScreenTest, ARefusedEndKeepsTheCallAndThePageWithItsText)
     EXPECT_EQ(*screen->errorText(), expected);
     // The page's rebuilds after the answer keep it.
     announce();
-    clock.advance(GroupCallScreen::kCloseRetry);
+    clock.advance(Navigator::kEndedPageRetry);
     QCoreApplication::processEvents();
     ASSERT_TRUE(screen);
     EXPECT_TRUE(onTop());
