@@ -12,14 +12,15 @@ endfunction()
 # instantiated and optimised once per unit rather than once per file; that
 # is most of a cold build's cost. Units are cut by folder, in name order, at
 # most a batch of files each: a new file changes only its own folder's units,
-# and names private to a file clash only with its folder's. The app's
-# libraries take 32 files a unit (VELMINA_APP_UNITY_BATCH), which builds
-# them in two thirds of the time 8 take; the tests and benches keep 8
-# (VELMINA_UNITY_BATCH). Sources with their own compile definitions stay on
-# their own (CMake leaves them out). VELMINA_UNITY=OFF builds file by file.
+# and names private to a file clash only with its folder's, so a file's
+# private helpers, fixtures and macros carry names that say what they are.
+# The app's libraries (VELMINA_APP_UNITY_BATCH) and the tests and benches
+# (VELMINA_UNITY_BATCH) take 32 files a unit, which builds them in two
+# thirds of the time 8 take. Sources with their own compile definitions stay
+# on their own (CMake leaves them out). VELMINA_UNITY=OFF builds file by file.
 # velmina_unity(<target> [BATCH <files>])
 option(VELMINA_UNITY "Compile each folder's sources a few at a time as one unit" ON)
-set(VELMINA_UNITY_BATCH 8 CACHE STRING "Most source files in one unity unit of the tests and benches")
+set(VELMINA_UNITY_BATCH 32 CACHE STRING "Most source files in one unity unit of the tests and benches")
 set(VELMINA_APP_UNITY_BATCH 32 CACHE STRING "Most source files in one unity unit of the app's libraries")
 function(velmina_unity target)
   cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})

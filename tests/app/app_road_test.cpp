@@ -135,7 +135,6 @@ extern "C" int velmina_app_main(const VelminaHostContext *context);
 namespace velmina::testing {
 namespace {
 
-const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
 const QString kForwardComment = QStringLiteral("look at this");
 // Dmitry's chat, with the seeded album of five and the GIF sticker.
@@ -429,7 +428,7 @@ void chatListActionsRoad(PersonAtWindow &person, QWidget &window, AppState &stat
         ASSERT_TRUE(processEventsUntil([&] { return rowPoint(person, tab, kTeamChat).has_value(); }));
         ASSERT_TRUE(person.holdAt(*rowPoint(person, tab, kTeamChat), [&] { return tab->model().selecting(); }))
             << "a held row started no selection";
-        ASSERT_TRUE(person.clickWhenSteady(tab->rowsView(), [&] { return rowPoint(person, tab, kBorisChat); },
+        ASSERT_TRUE(person.clickWhenSteady(tab->rowsView(), [&] { return rowPoint(person, tab, kServerChat); },
                                            "Boris's row in the selection"));
         ASSERT_EQ(tab->model().selection().size(), 2);
         QAbstractButton *actions = tab->header()->selectionActionsButton();
@@ -439,7 +438,7 @@ void chatListActionsRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     person.shoot(QStringLiteral("09_two_chosen_menu"));
     ASSERT_TRUE(chooseInMenu(person, window, QStringLiteral("Закрепить")));
     EXPECT_TRUE(processEventsUntil([&] {
-        return state.chats().chatById(kTeamChat)->isPinned && state.chats().chatById(kBorisChat)->isPinned;
+        return state.chats().chatById(kTeamChat)->isPinned && state.chats().chatById(kServerChat)->isPinned;
     })) << "the chosen chats were not pinned";
     ASSERT_TRUE(processEventsUntil([&] { return !tab->model().selecting(); })) << "the pinning kept the selection";
 
@@ -453,7 +452,7 @@ void chatListActionsRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     SnackBar *snack = host->currentSnack();
     person.clickAt(person.pointOf(snack, snack->actionRect().center()));
     EXPECT_TRUE(processEventsUntil([&] {
-        return !state.chatStates().isArchived(kTeamChat) && !state.chatStates().isArchived(kBorisChat);
+        return !state.chatStates().isArchived(kTeamChat) && !state.chatStates().isArchived(kServerChat);
     })) << "\"Вернуть\" did not bring the chats back";
 
     // The folders screen from the bar's settings button; a new folder.
@@ -620,7 +619,7 @@ void signInToTheChatList(PersonAtWindow &person, QWidget &window)
     EXPECT_EQ(passPagesAboveTheShell(person, 1), 1);
     ASSERT_TRUE(processEventsUntil([&] {
         ChatsTab *tab = chatsTab(window);
-        return tab && rowPoint(person, tab, kTeamChat) && rowPoint(person, tab, kBorisChat);
+        return tab && rowPoint(person, tab, kTeamChat) && rowPoint(person, tab, kServerChat);
     })) << "the chat list never showed the sample chats";
 }
 
@@ -657,7 +656,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
 
     ASSERT_TRUE(processEventsUntil([&] {
         ChatsTab *tab = chatsTab(window);
-        return tab && rowPoint(person, tab, kTeamChat) && rowPoint(person, tab, kBorisChat);
+        return tab && rowPoint(person, tab, kTeamChat) && rowPoint(person, tab, kServerChat);
     })) << "the chat list never showed the sample chats";
     ChatsTab *tab = chatsTab(window);
     person.shoot(QStringLiteral("04_chats"));
@@ -672,7 +671,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     ASSERT_TRUE(person.clickWhenSteady(folders, [&] { return chipPoint("channels"); }, "the channels chip"));
     EXPECT_TRUE(processEventsUntil([&] { return folders->selectedId() == QLatin1String("channels"); }))
         << "the chip's folder was not selected";
-    EXPECT_TRUE(processEventsUntil([&] { return tab->rowsView()->rowRect(kBorisChat).isEmpty() &&
+    EXPECT_TRUE(processEventsUntil([&] { return tab->rowsView()->rowRect(kServerChat).isEmpty() &&
                                                 tab->rowsView()->rowRect(kTeamChat).isEmpty(); }))
         << "the channels folder still lists the private chat and the group";
     ASSERT_TRUE(processEventsUntil([&] { return rowPoint(person, tab, kNewsChannel).has_value(); }))
@@ -781,11 +780,11 @@ TEST_F(AppRun, DISABLED_FirstRun)
         tab->rowsView(),
         [&]() -> std::optional<QPoint> {
             tab = chatsTab(window);
-            return tab ? rowPoint(person, tab, kBorisChat) : std::nullopt;
+            return tab ? rowPoint(person, tab, kServerChat) : std::nullopt;
         },
         "Boris's row"));
-    ASSERT_TRUE(processEventsUntil([&] { return openChat(window, kBorisChat) != nullptr; }));
-    ChatDetailScreen *chat = openChat(window, kBorisChat);
+    ASSERT_TRUE(processEventsUntil([&] { return openChat(window, kServerChat) != nullptr; }));
+    ChatDetailScreen *chat = openChat(window, kServerChat);
     MessageListView *list = chat->list();
     person.shoot(QStringLiteral("06b_boris_chat"));
     const bool historyShown =
@@ -812,7 +811,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     // The own bubble, and its mark once the server has the message.
     ASSERT_TRUE(processEventsUntil([&] { return paintedInView(list, kWritten); })) << "the own bubble is not shown";
     EXPECT_TRUE(processEventsUntil([&] {
-        const MessagePtr own = ownMessage(state, kBorisChat, kWritten, list);
+        const MessagePtr own = ownMessage(state, kServerChat, kWritten, list);
         return own && (own->deliveryState == LocalDeliveryState::sent || own->deliveryState == LocalDeliveryState::read);
     })) << "the own message never got its sent mark";
     person.shoot(QStringLiteral("07_sent"));
@@ -882,7 +881,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     ChatHeader *header = chat->header();
     EXPECT_TRUE(person.reaches(header->titleLabel(), person.pointOf(header->titleLabel())))
         << "the header's title lies under something";
-    EXPECT_EQ(header->titleLabel()->text(), state.chats().chatTitle(state.chats().chatById(kBorisChat).get()));
+    EXPECT_EQ(header->titleLabel()->text(), state.chats().chatTitle(state.chats().chatById(kServerChat).get()));
     EXPECT_FALSE(header->subtitle()->text().isEmpty()) << "the header says nothing of the peer";
     person.shoot(QStringLiteral("08c_header"));
 
@@ -949,7 +948,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     ASSERT_TRUE(chooseInMenu(QStringLiteral("К началу"), QStringLiteral("08e_header_menu")));
     const auto highlighted = [&](const QString &text) {
         const std::optional<QString> id = chat->screenState().highlightedMessageId();
-        const MessagePtr message = id ? state.chats().messageInChat(kBorisChat, *id) : nullptr;
+        const MessagePtr message = id ? state.chats().messageInChat(kServerChat, *id) : nullptr;
         return message && message->content.value_or(QString()) == text;
     };
     EXPECT_TRUE(processEventsUntil([&] { return highlighted(firstText) && paintedInView(list, firstText); }, 10000))
@@ -985,7 +984,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     person.press(Qt::Key_Return);
     const auto highlightedOfToday = [&]() -> MessagePtr {
         const std::optional<QString> id = chat->screenState().highlightedMessageId();
-        const MessagePtr message = id ? state.chats().messageInChat(kBorisChat, *id) : nullptr;
+        const MessagePtr message = id ? state.chats().messageInChat(kServerChat, *id) : nullptr;
         const bool ofToday =
             message && QDateTime::fromMSecsSinceEpoch(message->createdAt.millis()).date() == today;
         return ofToday ? message : nullptr;
@@ -1236,7 +1235,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     ASSERT_TRUE(person.clickWhenSteady(list->viewport(), mentionPoint, "the channel's mention"));
     const auto clubPage = [&]() -> ChatDetailScreen * {
         for (ChatDetailScreen *page : window.findChildren<ChatDetailScreen *>())
-            if (page->isVisible() && page->title() != QString() && page->selection().chatId != kBorisChat &&
+            if (page->isVisible() && page->title() != QString() && page->selection().chatId != kServerChat &&
                 page->joinBar()->isVisible())
                 return page;
         return nullptr;
@@ -1262,10 +1261,10 @@ TEST_F(AppRun, DISABLED_FirstRun)
     EXPECT_TRUE(processEventsUntil([&] { return state.sending().outboxQueue().empty(); }));
     if (!takeRoads(person, window, state, {chatListActionsRoad, pollsRoad}))
         return;
-    filesFromTheDesktopRoad(person, window, state, openChat(window, kBorisChat));
+    filesFromTheDesktopRoad(person, window, state, openChat(window, kServerChat));
     if (HasFatalFailure())
         return;
-    sendPreviewRoad(person, window, state, openChat(window, kBorisChat));
+    sendPreviewRoad(person, window, state, openChat(window, kServerChat));
     if (HasFatalFailure())
         return;
     if (!takeRoads(person, window, state,
@@ -1324,7 +1323,7 @@ TEST_F(AppRun, DISABLED_Restart)
     EXPECT_EQ(shown<LoginScreen>(window), nullptr);
     ASSERT_TRUE(processEventsUntil([&] {
         ChatsTab *tab = chatsTab(window);
-        return tab && rowPoint(person, tab, kBorisChat);
+        return tab && rowPoint(person, tab, kServerChat);
     }));
     person.shoot(QStringLiteral("09_restart"));
     AppState &state = shell(window)->state();
@@ -1476,7 +1475,7 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
                                                       {"participants", Json::array({"6650a1f0c0ffee0000000004"})},
                                                       {"handle", toStd(kClubHandle)},
                                                       {"isPublic", true}});
-    control.post(QStringLiteral("/__test/messages"), Json{{"chatId", toStd(kBorisChat)},
+    control.post(QStringLiteral("/__test/messages"), Json{{"chatId", toStd(kServerChat)},
                                                           {"senderId", toStd(kBoris)},
                                                           {"count", 1},
                                                           {"content", toStd(kClubMention)}});

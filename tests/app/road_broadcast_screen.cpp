@@ -25,18 +25,6 @@ namespace {
 const QString kBroadcastHost = QStringLiteral("6650a1f0c0ffee0000000004");
 const QString kBroadcastId = QStringLiteral("br-road-evening");
 
-// The page's widget of that name from its newest build.
-template <typename T>
-T *newestChild(QWidget *page, const QString &name)
-{
-    T *found = nullptr;
-    if (page)
-        for (T *w : page->findChildren<T *>(name))
-            if (!w->property("gone").toBool())
-                found = w;
-    return found;
-}
-
 ChannelBroadcastScreen *broadcastPageFromHeader(PersonAtWindow &person, QWidget &window, ChatDetailScreen *chat)
 {
     QToolButton *button = chat->header()->broadcastButton();

@@ -55,17 +55,6 @@ void expectPlaced(QWidget &window, const QWidget *banner, int headerOffset)
     }
 }
 
-template <typename T>
-T *newestChild(QWidget *page, const char *name)
-{
-    T *found = nullptr;
-    if (page)
-        for (T *w : page->findChildren<T *>(QString::fromLatin1(name)))
-            if (!w->property("gone").toBool())
-                found = w;
-    return found;
-}
-
 // Clicks the banner and waits for the call's page in the room.
 QPointer<GroupCallScreen> enterByBanner(PersonAtWindow &person, QWidget &window, AppState &state)
 {
@@ -115,7 +104,7 @@ void liveBannerRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     QPointer<GroupCallScreen> page = enterByBanner(person, window, state);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(clickWidget(person, newestChild<QToolButton>(page, "group-call-back"), "the call page's way back"));
+    ASSERT_TRUE(clickWidget(person, newestChild<QToolButton>(page, QStringLiteral("group-call-back")), "the call page's way back"));
     ASSERT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); })) << "the way back left the page open";
     ASSERT_TRUE(state.groupCalls().isRoomConnected()) << "going back left the call";
 
@@ -134,7 +123,7 @@ void liveBannerRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     page = enterByBanner(person, window, state);
     ASSERT_TRUE(page);
     // The team's owner ends it for everyone; the page closes by itself.
-    ASSERT_TRUE(clickWidget(person, newestChild<VelminaCallControl>(page, "group-call-hang-up"), "Завершить"));
+    ASSERT_TRUE(clickWidget(person, newestChild<VelminaCallControl>(page, QStringLiteral("group-call-hang-up")), "Завершить"));
     VelminaDialogAction *confirm = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         OverlayHost *host = page ? OverlayHost::of(page.data()) : nullptr;

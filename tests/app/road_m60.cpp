@@ -1,5 +1,6 @@
 #include "app/road_m60.h"
 
+#include "api/socket/socket_test_support.h"
 #include "app/person_at_window.h"
 #include "app/road_support.h"
 #include "state/app_state.h"
@@ -36,8 +37,6 @@
 namespace velmina::testing {
 
 namespace m60_road {
-
-const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
 // A row of a message of the day stands inside the list's viewport.
 bool dayInView(ChatDetailScreen &chat, const QDate &day)
@@ -143,9 +142,9 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     const QString threeDaysAgo =
         QDateTime::currentDateTimeUtc().addDays(-3).toString(Qt::ISODateWithMs);
     ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/messages"),
-                                 Json{{"chatId", toStd(kBorisChat)}, {"senderId", "6650a1f0c0ffee0000000002"},
+                                 Json{{"chatId", toStd(kServerChat)}, {"senderId", toStd(kBoris)},
                                       {"count", 2}, {"content", "старое"}, {"endAt", toStd(threeDaysAgo)}, {"deliver", true}}));
-    ChatDetailScreen *chat = openChatFromList(person, window, kBorisChat);
+    ChatDetailScreen *chat = openChatFromList(person, window, kServerChat);
     ASSERT_TRUE(chat);
     ChatDateScrubber *scrubber = chat->dateScrubber();
     ASSERT_TRUE(processEventsUntil([&] { return scrubber->isVisible() && scrubber->dates().size() >= 2; }, 10000))
@@ -203,7 +202,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(clickWidget(person, editor->sendButton(), "the editor's send button"));
     ASSERT_TRUE(processEventsUntil([&] { return !visibleOne<ExpandedChatComposer>(window); })) << "the editor stayed";
     ASSERT_TRUE(processEventsUntil([&] {
-        const ChatPtr listed = state.chats().chatById(kBorisChat);
+        const ChatPtr listed = state.chats().chatById(kServerChat);
         return listed && listed->lastMessage && listed->lastMessage->content == written.trimmed() &&
                !listed->lastMessage->id.startsWith(QLatin1String("temp_")) && state.sending().outboxQueue().empty();
     }, 15000)) << "the text did not reach the server as written";
@@ -211,7 +210,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
 
     // The sent message translated from its menu: the translation shows
     // under it in the bubble and folds to its header.
-    const QString sentId = state.chats().chatById(kBorisChat)->lastMessage->id;
+    const QString sentId = state.chats().chatById(kServerChat)->lastMessage->id;
     std::optional<QPoint> bubble;
     // The scrubber left the list at the oldest day: the wheel brings the
     // newest end back.

@@ -1,5 +1,6 @@
 #include "app/road_m67.h"
 
+#include "api/socket/socket_test_support.h"
 #include "app/person_at_window.h"
 #include "app/road_support.h"
 #include "state/app_state.h"
@@ -24,7 +25,6 @@ namespace velmina::testing {
 namespace members_road {
 
 const QString kTeam = QStringLiteral("6650a1f0c0ffee00000000c3");
-const QString kBoris = QStringLiteral("6650a1f0c0ffee0000000002");
 
 // The middle of the page's part once the list shows it: a person pages
 // the list with clicks on its scroll bar's groove, below the handle to go

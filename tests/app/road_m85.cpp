@@ -1,5 +1,6 @@
 #include "app/road_m85.h"
 
+#include "api/socket/socket_test_support.h"
 #include "app/person_at_window.h"
 #include "app/road_support.h"
 #include "config/preferences.h"
@@ -37,8 +38,6 @@
 namespace velmina::testing {
 
 namespace appearance_road {
-
-const QString kBoris = QStringLiteral("6650a1f0c0ffee00000000c1");
 
 OverlayLayer *steadyLayer(QWidget &window)
 {
@@ -100,9 +99,9 @@ void putWallpaper(PersonAtWindow &person, QWidget &window, AppearanceSettingsScr
     QAbstractButton *card = page->wallpaperCard(id);
     ASSERT_TRUE(card);
     ASSERT_TRUE(reachAndClick(person, page, card, "a wallpaper of the carousel"));
-    ASSERT_TRUE(chooseInSheet(person, window, QStringLiteral("pick-chat-") + kBoris, "Boris's chat in the picker"));
+    ASSERT_TRUE(chooseInSheet(person, window, QStringLiteral("pick-chat-") + kServerChat, "Boris's chat in the picker"));
     ASSERT_TRUE(processEventsUntil([&] {
-        return state.wallpapers().chatWallpaperId(kBoris).value_or(QString()) == id && page->carouselSelection() == id;
+        return state.wallpapers().chatWallpaperId(kServerChat).value_or(QString()) == id && page->carouselSelection() == id;
     })) << "the wallpaper did not go into the chat";
 }
 
@@ -223,7 +222,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
     ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
-    ChatDetailScreen *chat = openChatFromList(person, window, kBoris);
+    ChatDetailScreen *chat = openChatFromList(person, window, kServerChat);
     ASSERT_TRUE(chat);
     CustomChatBackground *background = chat->look()->background();
     ASSERT_TRUE(processEventsUntil([&] { return background->patternId() == u"loc_ocean"; }))

@@ -35,6 +35,19 @@ T *visibleOne(QWidget &window, const QString &name = {})
     return nullptr;
 }
 
+// The page's widget of that type and name from its newest build: a page
+// built again deletes its old widgets later and marks them "gone" meanwhile.
+template <typename T>
+T *newestChild(QWidget *page, const QString &name)
+{
+    T *found = nullptr;
+    if (page)
+        for (T *widget : page->findChildren<T *>(name))
+            if (!widget->property("gone").toBool())
+                found = widget;
+    return found;
+}
+
 // A click on the middle of the widget once it stands still; false when
 // there is no widget or the click did not land on it.
 bool clickWidget(PersonAtWindow &person, const QWidget *widget, const char *what);

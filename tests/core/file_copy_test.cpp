@@ -11,7 +11,9 @@
 #include <vector>
 
 using namespace velmina;
+using velmina::testing::readFile;
 using velmina::testing::TempDir;
+using velmina::testing::writeFile;
 
 namespace {
 
@@ -21,19 +23,6 @@ QByteArray patterned(qint64 size)
     for (qint64 i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 131) % 251);
     return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST(FileCopy, TheBytesArriveWholeAndEveryPieceIsToldUpToTheTotal)

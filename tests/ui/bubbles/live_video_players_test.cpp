@@ -53,8 +53,8 @@ private:
     bool m_playing = false;
 };
 
-const QString kClip = QStringLiteral("data:video/mp4;base64,") + QByteArray("round clip").toBase64();
-const QString kBroken = QStringLiteral("data:video/mp4;base64");
+const QString kPlayableClip = QStringLiteral("data:video/mp4;base64,") + QByteArray("round clip").toBase64();
+const QString kBrokenClip = QStringLiteral("data:video/mp4;base64");
 
 class LivePlayersTest : public ::testing::Test {
 protected:
@@ -76,7 +76,7 @@ protected:
                             .makePlayer = [this] { return std::unique_ptr<VideoPlayer>(new CountingDecoder(decoders)); }},
                 .saving = [this] { return saving; }};
     }
-    std::unique_ptr<LiveVideoReactionChipState> chip(const QString &url = kClip)
+    std::unique_ptr<LiveVideoReactionChipState> chip(const QString &url = kPlayableClip)
     {
         return std::make_unique<LiveVideoReactionChipState>(services(), url);
     }
@@ -157,7 +157,7 @@ TEST_F(LivePlayersTest, AChipBackSoonerKeepsItsPlayer)
 TEST_F(LivePlayersTest, AFailedChipShowsItAndReturnsItsLease)
 {
     limit = 1;
-    auto broken = chip(kBroken);
+    auto broken = chip(kBrokenClip);
     auto next = chip();
     broken->setVisibleFraction(1.0);
     next->setVisibleFraction(1.0);
@@ -191,7 +191,7 @@ TEST_F(LivePlayersTest, AnAppInTheBackgroundReleasesEveryChip)
 
 TEST_F(LivePlayersTest, AVideoMessageIsReleasedThirtySecondsHiddenButNotWithItsViewerOpen)
 {
-    P2pVideoMessagePlayerState message(services(), kClip);
+    P2pVideoMessagePlayerState message(services(), kPlayableClip);
     message.setVisibleFraction(1.0);
     settle();
     ASSERT_TRUE(message.hasPlayer()) << "prepared in the background";
@@ -227,7 +227,7 @@ TEST_F(LivePlayersTest, ATapTakesAnIdleChipsDecoderAndWithAllBusyShowsTheError)
     }
     settle();
     ASSERT_EQ(pool.length(), 2);
-    P2pVideoMessagePlayerState message(services(), kClip);
+    P2pVideoMessagePlayerState message(services(), kPlayableClip);
     runTask(message.toggleInline());
     settle();
     EXPECT_TRUE(message.playing()) << "an idle chip gave its decoder up";
@@ -235,11 +235,11 @@ TEST_F(LivePlayersTest, ATapTakesAnIdleChipsDecoderAndWithAllBusyShowsTheError)
     EXPECT_LE(decoders.most, 2);
 
     // Now both decoders are with videos that play: a third tap fails.
-    P2pVideoMessagePlayerState second(services(), kClip);
+    P2pVideoMessagePlayerState second(services(), kPlayableClip);
     runTask(second.toggleInline());
     settle();
     ASSERT_TRUE(second.playing());
-    P2pVideoMessagePlayerState third(services(), kClip);
+    P2pVideoMessagePlayerState third(services(), kPlayableClip);
     runTask(third.toggleInline());
     settle();
     EXPECT_TRUE(third.failed()) << "every owner is busy: the error icon";

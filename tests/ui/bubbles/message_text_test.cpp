@@ -16,8 +16,8 @@ MessageTextStyle baseStyle(const QColor &color = Qt::black)
     return messageTextStyle(QFont(QStringLiteral("DejaVu Sans")), color, 16);
 }
 
-std::unique_ptr<MessageTextLayout> layoutOf(const QString &text, bool isMine = false,
-                                            const VelminaColors &colors = VelminaColors::fallback())
+std::unique_ptr<MessageTextLayout> textLayoutOf(const QString &text, bool isMine = false,
+                                                const VelminaColors &colors = VelminaColors::fallback())
 {
     return std::make_unique<MessageTextLayout>(MessageMarkup::parseBlocks(text), baseStyle(), isMine, colors);
 }
@@ -26,7 +26,7 @@ std::unique_ptr<MessageTextLayout> layoutOf(const QString &text, bool isMine = f
 
 TEST(AdaptiveMetadata, OneShortLineTakesTheTimeBeside)
 {
-    auto text = layoutOf(QStringLiteral("Привет"));
+    auto text = textLayoutOf(QStringLiteral("Привет"));
     const double lineWidth = text->naturalWidth();
     ASSERT_GT(lineWidth, 10);
     const QSizeF meta(40, 14);
@@ -41,7 +41,7 @@ TEST(AdaptiveMetadata, OneShortLineTakesTheTimeBeside)
 
 TEST(AdaptiveMetadata, WrappedLastLineWithoutRoomPutsTheTimeUnder)
 {
-    auto text = layoutOf(QStringLiteral("слово слово слово слово слово слово слово слово слово длинноеслово"));
+    auto text = textLayoutOf(QStringLiteral("слово слово слово слово слово слово слово слово слово длинноеслово"));
     const QSizeF meta(40, 14);
     const double width = 200;
     const auto placed = AdaptiveMetadata::place(*text, meta, width);
@@ -54,8 +54,8 @@ TEST(AdaptiveMetadata, WrappedLastLineWithoutRoomPutsTheTimeUnder)
         EXPECT_DOUBLE_EQ(placed.metaTopLeft.x(), width - 40);
     }
     // Narrow enough that the last word fills its line: the time goes under.
-    auto full = layoutOf(QStringLiteral("ааааааааааааааааааааа ббббббббббббббббббббб"));
-    const double lineOne = layoutOf(QStringLiteral("ббббббббббббббббббббб"))->naturalWidth();
+    auto full = textLayoutOf(QStringLiteral("ааааааааааааааааааааа ббббббббббббббббббббб"));
+    const double lineOne = textLayoutOf(QStringLiteral("ббббббббббббббббббббб"))->naturalWidth();
     const auto under = AdaptiveMetadata::place(*full, meta, lineOne + 20);
     EXPECT_FALSE(under.beside);
     EXPECT_EQ(under.size.height(), full->size().height() + 2 + 14);
@@ -63,8 +63,8 @@ TEST(AdaptiveMetadata, WrappedLastLineWithoutRoomPutsTheTimeUnder)
 
 TEST(AdaptiveMetadata, ShortLastLineAfterALongOne)
 {
-    auto text = layoutOf(QStringLiteral("Это довольно длинная первая строка текста\nок"));
-    const double longLine = layoutOf(QStringLiteral("Это довольно длинная первая строка текста"))->naturalWidth();
+    auto text = textLayoutOf(QStringLiteral("Это довольно длинная первая строка текста\nок"));
+    const double longLine = textLayoutOf(QStringLiteral("Это довольно длинная первая строка текста"))->naturalWidth();
     const auto placed = AdaptiveMetadata::place(*text, QSizeF(40, 14), 2000);
     EXPECT_TRUE(placed.beside);
     EXPECT_EQ(placed.size.width(), std::ceil(longLine));
@@ -81,20 +81,20 @@ TEST(AdaptiveMetadata, FitTestEdges)
     EXPECT_EQ(AdaptiveMetadata::slack(3), 7.5);
 
     // Unbounded: the preferred width; zero width: never beside.
-    auto text = layoutOf(QStringLiteral("Привет"));
+    auto text = textLayoutOf(QStringLiteral("Привет"));
     const double preferred = AdaptiveMetadata::preferredWidth(*text, 40, 6);
     EXPECT_EQ(AdaptiveMetadata::place(*text, QSizeF(40, 14), std::numeric_limits<double>::infinity()).size.width(),
               preferred);
     EXPECT_FALSE(AdaptiveMetadata::place(*text, QSizeF(40, 14), 0).beside);
     // No text at all: the metadata's own width.
-    auto empty = layoutOf(QString());
+    auto empty = textLayoutOf(QString());
     EXPECT_EQ(AdaptiveMetadata::preferredWidth(*empty, 40, 6), 40);
     EXPECT_EQ(empty->layout(300), QSizeF(0, 0));
 }
 
 TEST(AdaptiveMetadata, TrailingBlanksDoNotCount)
 {
-    auto plain = layoutOf(QStringLiteral("слово"));
+    auto plain = textLayoutOf(QStringLiteral("слово"));
     auto blanks = std::make_unique<MessageTextLayout>(
         QList<MessageMarkupBlock>{{MessageMarkupBlockKind::paragraph, QStringLiteral("слово    ")}}, baseStyle(), false,
         VelminaColors::fallback());
@@ -136,11 +136,11 @@ TEST(MessageTextStyles, HeadingAndParagraphHeights)
         {"##### абв", std::ceil(std::lround(16 * 1.05) * 1.25 + 5)},
     };
     for (const Case &c : cases) {
-        auto text = layoutOf(QString::fromUtf8(c.text));
+        auto text = textLayoutOf(QString::fromUtf8(c.text));
         EXPECT_NEAR(text->layout(400).height(), c.height, 1.0) << c.text;
     }
     // A code block keeps one line per source line however narrow.
-    auto code = layoutOf(QStringLiteral("```\nfirst line of code that is long\nsecond\n```"));
+    auto code = textLayoutOf(QStringLiteral("```\nfirst line of code that is long\nsecond\n```"));
     code->layout(60);
     EXPECT_EQ(code->lineCount(), 2);
     EXPECT_LE(code->size().width(), 60);
@@ -151,8 +151,8 @@ TEST(MessageTextStyles, HeadingAndParagraphHeights)
 // furthest offset, and a block that fits does not scroll at all.
 TEST(MessageTextCode, LongLinesScrollSidewaysInsideTheirBox)
 {
-    EXPECT_TRUE(layoutOf(QStringLiteral("```\nshort\n```"))->codeScrollers().empty());
-    auto text = layoutOf(QStringLiteral("```\nx%1W\n```").arg(QString(90, QLatin1Char(' '))));
+    EXPECT_TRUE(textLayoutOf(QStringLiteral("```\nshort\n```"))->codeScrollers().empty());
+    auto text = textLayoutOf(QStringLiteral("```\nx%1W\n```").arg(QString(90, QLatin1Char(' '))));
     text->layout(200);
     const auto scrollers = text->codeScrollers();
     ASSERT_EQ(scrollers.size(), 1u);
@@ -256,7 +256,7 @@ TEST(MessageTextSpoilers, HiddenShowsNoGlyphPixels)
 // stays behind at the end of a line.
 TEST(MessageTextStyles, CommandsNeverBreakAfterTheirSlash)
 {
-    auto text = layoutOf(QStringLiteral("команда /start"));
+    auto text = textLayoutOf(QStringLiteral("команда /start"));
     const QFontMetricsF metrics(baseStyle().font);
     const double before = metrics.horizontalAdvance(QStringLiteral("команда /"));
     for (double width = before - 4; width < before + 30; width += 2) {

@@ -40,7 +40,7 @@ QStringList shown(const ReactionRowContent &content)
     return out;
 }
 
-Json message(const char *id, bool mine, Json reactions)
+Json reactionMessage(const char *id, bool mine, Json reactions)
 {
     return Json{{"_id", id},
                 {"type", "text"},
@@ -149,9 +149,9 @@ TEST(ReactionRow, CountsReadShortAboveAThousand)
 TEST(ReactionRow, TheBubblePutsTheRowWhereThePlacementSays)
 {
     const Json reactions = Json::array({reaction("👍", 2)});
-    const auto bare = laidOut(message("m1", true, Json::array()), true, ReactionPlacement::outside);
+    const auto bare = laidOut(reactionMessage("m1", true, Json::array()), true, ReactionPlacement::outside);
     for (const bool mine : {true, false}) {
-        const auto under = laidOut(message("m1", mine, reactions), mine, ReactionPlacement::outside);
+        const auto under = laidOut(reactionMessage("m1", mine, reactions), mine, ReactionPlacement::outside);
         ASSERT_TRUE(under->reactions);
         const ReactionRowLayout &row = *under->reactions;
         EXPECT_EQ(row.form, ReactionRowForm::capsule);
@@ -163,19 +163,19 @@ TEST(ReactionRow, TheBubblePutsTheRowWhereThePlacementSays)
         else
             EXPECT_EQ(row.rect.left(), under->bubble.left());
     }
-    const auto channel = laidOut(message("m1", true, reactions), true, ReactionPlacement::outside,
+    const auto channel = laidOut(reactionMessage("m1", true, reactions), true, ReactionPlacement::outside,
                                  QStringLiteral("channel"));
     ASSERT_TRUE(channel->reactions);
     EXPECT_EQ(channel->reactions->rect.bottom(), channel->bubble.bottom() + 34);
     EXPECT_EQ(channel->reactions->rect.left(), channel->bubble.left());
 
-    const auto inside = laidOut(message("m1", true, reactions), true, ReactionPlacement::inside);
+    const auto inside = laidOut(reactionMessage("m1", true, reactions), true, ReactionPlacement::inside);
     ASSERT_TRUE(inside->reactions);
     EXPECT_TRUE(inside->bubble.contains(inside->reactions->rect));
     EXPECT_GE(inside->reactions->rect.top(), inside->metaRect.bottom());
     EXPECT_EQ(inside->height, inside->bubble.height());
 
-    const auto time = laidOut(message("m1", true, reactions), true, ReactionPlacement::time);
+    const auto time = laidOut(reactionMessage("m1", true, reactions), true, ReactionPlacement::time);
     ASSERT_TRUE(time->reactions);
     EXPECT_EQ(time->reactions->form, ReactionRowForm::compact);
     EXPECT_TRUE(time->bubble.contains(time->reactions->rect));
@@ -186,7 +186,7 @@ TEST(ReactionRow, TheBubblePutsTheRowWhereThePlacementSays)
 TEST(ReactionRow, EachReactionAndTheAddButtonAreTargetsOnlyWithAnId)
 {
     const Json reactions = Json::array({reaction("👍", 2), reaction("🔥", 1)});
-    const auto layout = laidOut(message("m1", false, reactions), false, ReactionPlacement::outside);
+    const auto layout = laidOut(reactionMessage("m1", false, reactions), false, ReactionPlacement::outside);
     const auto targetOf = [&](const QString &name) -> std::optional<QRectF> {
         for (const auto &[target, rect] : layout->targets)
             if (target == name)
@@ -201,7 +201,7 @@ TEST(ReactionRow, EachReactionAndTheAddButtonAreTargetsOnlyWithAnId)
     EXPECT_EQ(hit.kind, BubbleTarget::Kind::reaction);
     EXPECT_EQ(hit.index, 1);
 
-    Json noId = message("m1", false, reactions);
+    Json noId = reactionMessage("m1", false, reactions);
     noId.erase("_id");
     const auto shownOnly = laidOut(noId, false, ReactionPlacement::outside);
     ASSERT_TRUE(shownOnly->reactions);
@@ -226,7 +226,7 @@ TEST(ReactionRow, AGroupsReactionShowsTwoReactorsOnceEachInAStackOfItsOwn)
     env.reactionPlacement = ReactionPlacement::outside;
     env.currentUserId = QStringLiteral("me");
     const QFont font(QStringLiteral("DejaVu Sans"));
-    BubbleInputs inputs{.message = record(message("m1", false, reactions)), .chatType = QStringLiteral("group")};
+    BubbleInputs inputs{.message = record(reactionMessage("m1", false, reactions)), .chatType = QStringLiteral("group")};
     const auto plain = BubbleLayouter::layout(inputs, env, {.width = 400, .font = font});
     inputs.reactors.insert(QStringLiteral("👍"), {{QStringLiteral("Анна"), std::nullopt}, {QStringLiteral("Борис"), std::nullopt}});
     const auto faced = BubbleLayouter::layout(inputs, env, {.width = 400, .font = font});
@@ -277,24 +277,24 @@ TEST(ReactionRow, TheRendererKeepsTheOrderAndFadesOnlyTheChangedRow)
         out[1].inputs = {.message = record(second), .chatType = QStringLiteral("private")};
         return out;
     };
-    const Json other = message("m2", false, Json::array({reaction("👍", 1)}));
+    const Json other = reactionMessage("m2", false, Json::array({reaction("👍", 1)}));
     const auto emojisOf = [](const BubbleRowLayout &layout) {
         QStringList out;
         for (const ReactionButtonLayout &button : layout.reactions->buttons)
             out << button.emoji;
         return out;
     };
-    renderer.setRows(rows(message("m1", false, Json::array({reaction("❤️", 5), reaction("👍", 5)})), other));
+    renderer.setRows(rows(reactionMessage("m1", false, Json::array({reaction("❤️", 5), reaction("👍", 5)})), other));
     auto first = renderer.layoutAt(0, {QStringLiteral("m1"), 1}, 400);
     renderer.layoutAt(1, {QStringLiteral("m2"), 1}, 400);
     EXPECT_EQ(emojisOf(*first), (QStringList{"❤️", "👍"}));
 
-    renderer.setRows(rows(message("m1", false, Json::array({reaction("👍", 5), reaction("❤️", 5)})), other));
+    renderer.setRows(rows(reactionMessage("m1", false, Json::array({reaction("👍", 5), reaction("❤️", 5)})), other));
     const auto again = renderer.layoutAt(0, {QStringLiteral("m1"), 2}, 400);
     EXPECT_EQ(emojisOf(*again), (QStringList{"❤️", "👍"}));
     EXPECT_FALSE(renderer.stateOf(QStringLiteral("m1")).fadingReactions) << "the same content does not fade";
 
-    renderer.setRows(rows(message("m1", false, Json::array({reaction("👍", 6), reaction("❤️", 5)})), other));
+    renderer.setRows(rows(reactionMessage("m1", false, Json::array({reaction("👍", 6), reaction("❤️", 5)})), other));
     QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     renderer.paint(painter, 0, {QStringLiteral("m1"), 3}, QRectF(0, 0, 400, 100));
@@ -341,10 +341,10 @@ TEST(ReactionRow, Screens)
                 renderer.setEnvironment(env, look.font);
                 const Json many = Json::array({reaction("❤️", 1), reaction("😂", 1200), reaction("👍", 3)});
                 std::vector<BubbleRow> rows(2);
-                rows[0].inputs = {.message = record(message("a", true, many)), .isMine = true,
+                rows[0].inputs = {.message = record(reactionMessage("a", true, many)), .isMine = true,
                                   .chatType = QStringLiteral("private")};
                 rows[0].bottomGap = 7;
-                rows[1].inputs = {.message = record(message("b", false, Json::array({reaction("🔥", 2)}))),
+                rows[1].inputs = {.message = record(reactionMessage("b", false, Json::array({reaction("🔥", 2)}))),
                                   .chatType = QStringLiteral("group")};
                 rows[1].inputs.reactors.insert(QStringLiteral("🔥"), {{QStringLiteral("Анна"), std::nullopt},
                                                                      {QStringLiteral("Борис"), std::nullopt}});

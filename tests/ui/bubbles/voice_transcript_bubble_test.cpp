@@ -37,8 +37,8 @@ Json voiceMessage(const char *id, const char *type = "voice", const char *sender
                 {"waveform", Json::array({0.2, 0.5, 0.9, 0.4, 0.6, 0.8, 0.3, 0.7})}};
 }
 
-std::shared_ptr<BubbleRowLayout> layoutOf(const Json &message, bool mine, std::optional<QString> transcript,
-                                          double width = 400)
+std::shared_ptr<BubbleRowLayout> voiceRowLayoutOf(const Json &message, bool mine, std::optional<QString> transcript,
+                                                  double width = 400)
 {
     BubbleInputs inputs{.message = record(message), .isMine = mine, .chatType = QStringLiteral("private")};
     inputs.voiceTranscript = std::move(transcript);
@@ -75,8 +75,8 @@ TEST(VoiceTranscriptBubble, ShownOnlyForAVoiceNoteWithText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto without = layoutOf(voiceMessage("v1", c.type), c.mine, std::nullopt);
-        const auto with = layoutOf(voiceMessage("v1", c.type), c.mine, c.transcript);
+        const auto without = voiceRowLayoutOf(voiceMessage("v1", c.type), c.mine, std::nullopt);
+        const auto with = voiceRowLayoutOf(voiceMessage("v1", c.type), c.mine, c.transcript);
         ASSERT_EQ(with->attachment.kind, AttachmentKind::voice);
         if (!c.shown) {
             EXPECT_EQ(with->transcript, nullptr);
@@ -101,7 +101,7 @@ TEST(VoiceTranscriptBubble, ALongTranscriptWrapsWithinTheBubble)
 {
     for (const double width : {400.0, 1200.0}) {
         SCOPED_TRACE(width);
-        const auto layout = layoutOf(voiceMessage("v1"), true, kLong, width);
+        const auto layout = voiceRowLayoutOf(voiceMessage("v1"), true, kLong, width);
         ASSERT_NE(layout->transcript, nullptr);
         EXPECT_GT(layout->transcript->lineCount(), 1);
         EXPECT_LE(layout->bubble.width(), layout->widths.maxBubble + 0.5);
