@@ -10,6 +10,7 @@
 
 #include "services/open_link.h"
 #include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
 #include "support/test_support.h"
 #include "ui/chat_info/chat_info_screen.h"
 #include "ui/widgets/avatar_viewer.h"
@@ -503,6 +504,10 @@ TEST_F(ChatInfoScreenTest, ChangesOutsideWhatThePageShowsRebuildNothing)
 {
     runTask(state->chats().refreshChats());
     open(kServerChat);
+    // The page asks for the contacts as it opens and does not wait for them:
+    // their answer may land after the details, and the peer found a contact
+    // rebuilds the page (its menu's contact entry follows it).
+    ASSERT_TRUE(processEventsUntil([&] { return !state->contacts().loading() && state->contacts().loadedGeneration(); }));
     const int before = screen->rebuilds();
     state->notifyListeners();
     clock.advance(std::chrono::milliseconds(200));
