@@ -156,7 +156,7 @@ void m48Road(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_TRUE(processEventsUntil([&] { return progress() != nullptr; }, 10000))
         << "no progress while the new picture uploads";
     person.shoot(QStringLiteral("m48f_replace_progress"));
-    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/release"), Json{{"route", "POST /api/upload"}}));
+    ASSERT_TRUE(releaseWhenHeld(QStringLiteral("POST /api/upload"))) << "the new picture's upload never reached the server";
     EXPECT_TRUE(processEventsUntil([&] {
         const MessagePtr now = newestShown(chat, [&](const Message &m) { return m.id == photoId; });
         return !progress() && now && now->fileName.value_or(QString()).startsWith(u"road_m48_swap");

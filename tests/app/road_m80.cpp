@@ -163,7 +163,7 @@ void cameraVideoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the pending video has no upload record";
     person.shoot(QStringLiteral("camera_video_pending"));
 
-    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/release"), Json::object()));
+    ASSERT_TRUE(releaseWhenHeld(QStringLiteral("POST /api/upload"))) << "the video's upload never reached the server";
     MessagePtr sent;
     ASSERT_TRUE(processEventsUntil([&] {
         sent = newestVideo(state);

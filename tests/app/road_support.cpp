@@ -75,6 +75,15 @@ std::optional<Json> getFromTestServer(const QString &path)
     return askTestServer(path, std::nullopt);
 }
 
+bool releaseWhenHeld(const QString &route)
+{
+    return processEventsUntil([&] {
+        const std::optional<Json> released =
+            postToTestServer(QStringLiteral("/__test/release"), Json{{"route", route.toStdString()}});
+        return released && released->value("released", 0) >= 1;
+    }, 20000);
+}
+
 bool clickWidget(PersonAtWindow &person, const QWidget *widget, const char *what)
 {
     return widget && person.click(widget, what);

@@ -24,6 +24,12 @@ class PersonAtWindow;
 std::optional<Json> postToTestServer(const QString &path, const Json &body);
 // A GET of the run's own server (a /__test/ record), the same way.
 std::optional<Json> getFromTestServer(const QString &path);
+// Sends the answers a "hold" fault keeps back on the route, once the server
+// holds one: the app's request may reach the server after the road asks (it
+// prepares the file first, or opens a connection), and a release before it
+// would free nothing and leave the request held for good. False when none
+// was held in time.
+bool releaseWhenHeld(const QString &route);
 
 // The first widget of the type (and name) the window shows.
 template <typename T>

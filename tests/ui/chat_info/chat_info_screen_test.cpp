@@ -105,7 +105,10 @@ protected:
                                     chatId, QStringLiteral("Заголовок"));
         showPage(screen, size);
         if (waitLoaded) {
-            EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); })) << "the details never arrived";
+            // A private chat's page also refreshes the contacts once loaded;
+            // their answer makes the page again, so its parts are taken after it.
+            EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading() && !state->contacts().loading(); }))
+                << "the details never arrived";
         }
         settle();
         return screen;

@@ -184,6 +184,15 @@ protected:
     {
         control.post(QStringLiteral("/__test/fault"), Json{{"route", route.toStdString()}, {"afterRoute", true}, {"hold", true}});
     }
+    // The held answer goes once the server holds it: the app's request may
+    // reach the server after the test asks for the release, which would then
+    // release nothing and leave the request held for good.
+    bool release(const QString &route)
+    {
+        return processEventsUntil([&] {
+            return control.post(QStringLiteral("/__test/release"), Json{{"route", route.toStdString()}}).value("released", 0) >= 1;
+        });
+    }
     Json requests(const QString &route)
     {
         return control.get(QStringLiteral("/__test/requests?route=") + QString::fromUtf8(QUrl::toPercentEncoding(route)))["requests"];
@@ -462,7 +471,7 @@ TEST_F(ChatMembersTest, ThreeRequestsShowAllAndAFourthAddsTheWholeList)
     EXPECT_TRUE(info->joinRequestInFlight(who));
     spawnDetached(info->actOnJoinRequest(who, QStringLiteral("approve")));
     settle();
-    control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/chats/:id/join-requests/:userId/action"}});
+    ASSERT_TRUE(release(QStringLiteral("POST /api/chats/:id/join-requests/:userId/action"))) << "the request was never held";
     ASSERT_TRUE(processEventsUntil([&] { return !info->joinRequestInFlight(who); }));
     EXPECT_EQ(requests(QStringLiteral("POST /api/chats/:id/join-requests/:userId/action")).size(), 1u);
 }
