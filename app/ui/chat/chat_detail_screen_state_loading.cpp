@@ -171,7 +171,9 @@ QCoro::Task<> ChatDetailScreenState::loadBotInfo()
     }
     bool owned = !guard.userId.isEmpty() && bot->botOwnerId == guard.userId;
     bool started = owned;
-    for (const MessagePtr &message : *chatMessagesOf(m_state, guard.chatId))
+    // Held here: a range over `*chatMessagesOf(...)` would outlive the list.
+    const auto messages = chatMessagesOf(m_state, guard.chatId);
+    for (const MessagePtr &message : *messages)
         started = started || sentBy(*message, guard.userId);
     QString description = !bot->botDescription.value_or(QString()).isEmpty() ? *bot->botDescription
                                                                               : bot->bio.value_or(QString());

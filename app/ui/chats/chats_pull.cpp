@@ -145,7 +145,9 @@ bool ListPullToRefresh::listAtTop() const
 
 bool ListPullToRefresh::filter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list.viewport() && event->type() == QEvent::Wheel) {
+    // The type first: the viewport still hears events while the list is
+    // being destroyed, when the list can no longer be asked for it.
+    if (event->type() == QEvent::Wheel && watched == m_list.viewport()) {
         switch (m_pan.read(*static_cast<QWheelEvent *>(event), m_pull, listAtTop())) {
         case PullPanReader::Step::pulled:
             return true;

@@ -11,6 +11,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/security/security_settings_screen.h"
 #include "theme/velmina_icons.h"
+#include "ui/chat_info/duo_status_line.h"
 #include "ui/shell/menu_tab.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -197,9 +198,6 @@ TEST_F(MenuTabTest, TheMainSectionHoldsNineRowsWithAllShortcuts)
     EXPECT_FALSE(menu->compactHeader()->isVisible());
 }
 
-// The shared-status row says "Активен" beside its title while the status
-// of the signed-in account is active; a report for another account does
-// nothing, and an inactive one leaves the bare 44 px row.
 // A row whose icon has no drawing shows an empty square in its place.
 TEST_F(MenuTabTest, EveryRowsIconHasItsDrawing)
 {
@@ -210,11 +208,21 @@ TEST_F(MenuTabTest, EveryRowsIconHasItsDrawing)
         EXPECT_TRUE(VelminaIcons::hasArtwork(row->icon())) << row->text().toStdString();
 }
 
+// The shared-status row says "Активен" beside its title while the status
+// of the signed-in account is active; a report for another account does
+// nothing, and an inactive one leaves the bare 44 px row.
 TEST_F(MenuTabTest, TheSharedStatusRowSaysActiveOnlyForTheSignedInAccount)
 {
     MenuTab *menu = showMenu({400, 800});
     MenuRow *duo = menu->row(QStringLiteral("Vaz Edozar"));
     ASSERT_TRUE(duo);
+    // The card's own line reports Anna's (absent) status once its load
+    // answers; the reports below must come after it, or that answer
+    // overwrites them whenever the server is slower than the menu.
+    auto *line = menu->findChild<DuoStatusProfileLine *>(QStringLiteral("menu-duo-line"));
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(processEventsUntil([&] { return line->loaded(); }));
+    settleMenu();
     EXPECT_EQ(duo->shownLayout().minHeight, 44);
     EXPECT_TRUE(duo->shownLayout().rightDetail.isEmpty());
     menu->reportSharedStatus(kBoris, true);

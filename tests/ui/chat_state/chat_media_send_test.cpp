@@ -501,7 +501,7 @@ TEST_F(ChatMediaSendTest, AttachedPhotosWaitForTheTimerToGoAndForACaptionOfAtMos
 
     // A photo that cannot be cleaned, with the removal chosen in the editor:
     // nothing goes, both stay attached, and only the preparation's notice shows.
-    const QString broken = makeFile(QStringLiteral("broken.jpg"), QByteArray("\xFF\xD8\xFF not a photo", 20));
+    const QString broken = makeFile(QStringLiteral("broken.jpg"), QByteArray("\xFF\xD8\xFF not a photo"));
     attach({photo, broken}, true);
     run(screen->sendAttachedAlbum());
     EXPECT_EQ(sent().size(), 1u);
