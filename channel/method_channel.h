@@ -34,6 +34,13 @@ public:
     // False, with nothing sent and onReply never called, when the arguments
     // cannot be encoded (see encode()). onReply may be empty when no answer
     // is awaited.
+    //
+    // Otherwise onReply runs exactly once: with the reply, or with an error of
+    // code kClosedCode when the reply can no longer come: the messenger
+    // dropped the call unanswered (it went away first), or this channel went.
+    // The latter runs inside whatever dropped it (the messenger's or this
+    // channel's destructor), so onReply must only record the end, never call
+    // into either.
     bool invokeMethod(std::string method, EncodableValue arguments = {},
                       ReplyHandler onReply = {});
 
@@ -43,9 +50,14 @@ public:
     void setMethodCallHandler(MethodCallHandler handler);
 
 private:
+    class PendingCalls;
+    class SentCall;
+
     BinaryMessenger& messenger_;
     std::string name_;
     bool hasHandler_ = false;
+    // The calls still awaiting their reply, ended by this channel's end.
+    std::shared_ptr<PendingCalls> pending_;
 };
 
 } // namespace velmina::channel

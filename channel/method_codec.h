@@ -32,6 +32,8 @@ namespace velmina::channel {
 inline constexpr std::string_view kMalformedCallCode = "channel-malformed-call";
 inline constexpr std::string_view kUnencodableCode = "channel-unencodable";
 inline constexpr std::string_view kUnansweredCode = "channel-unanswered";
+// A call whose reply can no longer come: its channel or messenger went first.
+inline constexpr std::string_view kClosedCode = "channel-closed";
 
 struct MethodCall {
     std::string method;

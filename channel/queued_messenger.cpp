@@ -66,7 +66,11 @@ public:
             reply.bytes = std::move(bytes);
             reply.callback = std::move(onReply_);
             state->post(std::move(reply));
+            return;
         }
+        // The messenger is gone: the sender's callback goes now, unanswered,
+        // which tells the sender's channel that no reply will come.
+        onReply_ = nullptr;
     }
 
 private:

@@ -10,7 +10,9 @@
 // answer a call it finished. Handlers and reply callbacks run only on the
 // thread that pumps.
 //
-// Lifetime: replies that arrive after the messenger is gone are dropped. A
+// Lifetime: replies that arrive after the messenger is gone are dropped, and
+// the sender's callback with them, uncalled, as are the callbacks still queued
+// when it goes: the sender's MethodChannel ends such a call closed. A
 // handler that drops its reply without calling it answers "not implemented"
 // (an empty reply) the moment the last copy of the reply is destroyed.
 

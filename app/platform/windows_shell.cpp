@@ -112,6 +112,8 @@ QCoro::Task<std::optional<EncodableValue>> WindowsShell::invokeOn(channel::Metho
     std::optional<MethodReply> reply = co_await std::move(waiting);
     if (!reply)
         throw HostChannelError("host channel: the reply cannot be decoded");
+    if (const channel::MethodError *error = reply->errorInfo(); error && error->code == channel::kClosedCode)
+        throw HostChannelClosed();
     if (const EncodableValue *value = reply->result())
         co_return *value;
     co_return std::nullopt;

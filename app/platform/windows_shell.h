@@ -7,12 +7,14 @@
 // answer and "not implemented" read as an absent result, and each operation
 // gives its fall-back value. Only a failure of the channel itself (a reply
 // that cannot be decoded, arguments that cannot be encoded) or a value of an
-// unexpected type reaches the caller, as HostChannelError.
+// unexpected type reaches the caller, as HostChannelError; a channel that
+// closes with requests still waiting ends each with HostChannelClosed.
 
 #include "channel/binary_messenger.h"
 #include "channel/encodable_value.h"
 #include "channel/media_channels.h"
 #include "channel/method_channel.h"
+#include "utils/clock.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -29,6 +31,14 @@ namespace velmina {
 class HostChannelError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// What a request throws when the channel closed before the host answered:
+// the host, or the shell, is going away. A cancellation, so the waiting
+// chain unwinds without a report and none of it goes on as if answered.
+class HostChannelClosed : public WaitCancelled {
+public:
+    const char *what() const noexcept override { return "host channel: closed before the reply"; }
 };
 
 // The kind of taskbar progress, sent as the integer "state".

@@ -2,7 +2,7 @@
 
 #include "l10n/tr.h"
 #include "utils/async.h"
-#include "utils/completion.h"
+#include "utils/answer_waits.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QUuid>
@@ -48,6 +48,7 @@ void spawnIgnoringText(QCoro::Task<std::optional<QString>> task)
 ChannelBroadcastService::ChannelBroadcastService(Clock &clock, std::unique_ptr<BroadcastMedia> media)
     : m_clock(clock)
     , m_media(media ? std::move(media) : std::make_unique<NoBroadcastMedia>())
+    , m_answers(clock)
 {
     m_media->setSignalSender([this](const QString &toSocketId, const QString &kind, const Json &payload) {
         if (!m_current || !m_callbacks.sendEvent)
@@ -235,16 +236,14 @@ QCoro::Task<Json> ChannelBroadcastService::emitWithAck(QString event, Json paylo
 {
     if (!m_callbacks.sendRequest)
         co_return broadcastFailure(u"Нет соединения");
-    auto done = std::make_shared<Completion<Json>>();
-    m_callbacks.sendRequest(event, payload, [done, event](const Json &value, int count) {
-        if (!done->complete(readAck(value, count)))
+    AnswerWaits<Json>::Opened opened = m_answers.open(kAnswerWait, broadcastFailure(u"Сервер не ответил"));
+    m_callbacks.sendRequest(event, payload, [answer = opened.answer, event](const Json &value, int count) {
+        if (!answer(readAck(value, count)))
             qInfo().noquote() << "broadcast: a late answer to" << event << "is dropped";
     });
-    const Timer limit = m_clock.singleShot(kAnswerWait, [done] { done->complete(broadcastFailure(u"Сервер не ответил")); });
     const QString askedFor = m_callbacks.ownUserId;
     const std::shared_ptr<bool> alive = m_alive;
-    auto waiting = done->wait();
-    Json answer = co_await std::move(waiting);
+    Json answer = co_await std::move(opened.wait);
     // An answer to the account signed in before never lands in this one.
     if (*alive && m_callbacks.ownUserId != askedFor)
         co_return broadcastFailure(u"Аккаунт изменился");

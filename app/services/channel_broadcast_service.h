@@ -20,6 +20,7 @@
 
 #include "models/channel_broadcast.h"
 #include "services/broadcast_media.h"
+#include "utils/answer_waits.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 #include "utils/shared_task.h"
@@ -250,6 +251,9 @@ private:
     Clock &m_clock;
     std::unique_ptr<BroadcastMedia> m_media;
     ChannelBroadcastCallbacks m_callbacks;
+    // The server's acknowledgements still awaited: they end with the service,
+    // whatever became of the socket that was to bring them.
+    AnswerWaits<Json> m_answers;
 
     std::optional<ChannelBroadcast> m_current;
     QHash<QString, ChannelBroadcast> m_broadcastsByChat;

@@ -1,8 +1,8 @@
 #include "services/group_call_service.h"
 
 #include "l10n/tr.h"
+#include "utils/answer_waits.h"
 #include "utils/async.h"
-#include "utils/completion.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QUuid>
@@ -42,6 +42,7 @@ QString trimmedOr(const std::optional<QString> &given, const QString &current)
 GroupCallService::GroupCallService(Clock &clock, GroupCallRoomFactory roomFactory)
     : m_clock(clock)
     , m_roomFactory(std::move(roomFactory))
+    , m_answers(clock)
 {
 }
 
@@ -121,15 +122,12 @@ QCoro::Task<Json> GroupCallService::emitWithAck(QString event, Json payload)
 {
     if (!m_configured || !m_callbacks.emit)
         co_return failureAnswer(u"Нет соединения");
-    auto done = std::make_shared<Completion<Json>>();
-    m_callbacks.emit(event, payload, [done, event](const Json &value) {
-        const bool first = done->complete(value.is_object() ? value : failureAnswer(u"Некорректный ответ сервера"));
-        if (!first)
+    AnswerWaits<Json>::Opened opened = m_answers.open(kAnswerWait, failureAnswer(u"Сервер не ответил"));
+    m_callbacks.emit(event, payload, [answer = opened.answer, event](const Json &value) {
+        if (!answer(value.is_object() ? value : failureAnswer(u"Некорректный ответ сервера")))
             qInfo().noquote() << "group call: a late answer to" << event << "is dropped";
     });
-    const Timer limit = m_clock.singleShot(kAnswerWait, [done] { done->complete(failureAnswer(u"Сервер не ответил")); });
-    auto waiting = done->wait();
-    Json answer = co_await std::move(waiting);
+    Json answer = co_await std::move(opened.wait);
     co_return answer;
 }
 

@@ -12,6 +12,7 @@
 // its wait, so a leave or a newer join wins over a step still waiting.
 
 #include "services/group_call_room.h"
+#include "utils/answer_waits.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 #include "utils/shared_task.h"
@@ -131,6 +132,9 @@ private:
     bool m_notifyPending = false;
     quint64 m_generation = 0;
     bool m_disposed = false;
+    // The server's acknowledgements still awaited: they end with the service,
+    // whatever became of the socket that was to bring them.
+    AnswerWaits<Json> m_answers;
     // Tasks still waiting when the service goes find it gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -274,9 +274,15 @@ TEST(QueuedMessenger, ExceptionFromAHandlerKeepsTheRestQueued)
     EXPECT_EQ(answered, 2);
 }
 
-TEST(QueuedMessenger, AnswerAfterTheMessengerIsGoneIsDropped)
+bool isClosed(const std::optional<MethodReply>& reply)
+{
+    return reply && reply->isError() && reply->errorInfo()->code == kClosedCode;
+}
+
+TEST(QueuedMessenger, ACallWhoseChannelGoesEndsClosedAndItsLateAnswerIsDropped)
 {
     std::unique_ptr<MethodResult> kept;
+    std::vector<std::optional<MethodReply>> replies;
     {
         QueuedMessenger messenger;
         MethodChannel host(messenger.host(), kChannel);
@@ -284,12 +290,56 @@ TEST(QueuedMessenger, AnswerAfterTheMessengerIsGoneIsDropped)
         host.setMethodCallHandler([&](const MethodCall&, std::unique_ptr<MethodResult> result) {
             kept = std::move(result);
         });
-        app.invokeMethod("grab", {}, [](std::optional<MethodReply>) { FAIL(); });
+        app.invokeMethod("grab", {}, [&](std::optional<MethodReply> reply) { replies.push_back(reply); });
         messenger.runPending();
+        EXPECT_TRUE(replies.empty());
     }
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(isClosed(replies[0]));
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->success(1));
+    EXPECT_EQ(replies.size(), 1u);
 }
+
+// The messenger goes while the app's channel stays: with the call not yet
+// delivered, with its reply not yet delivered, or with the host holding the
+// call (which ends when the host answers or lets it go).
+enum class DroppedAt { Call, Reply, Host };
+
+class MessengerGoesFirst : public ::testing::TestWithParam<DroppedAt> {};
+
+TEST_P(MessengerGoesFirst, TheCallStillWaitingEndsClosedOnce)
+{
+    auto messenger = std::make_unique<QueuedMessenger>();
+    auto host = std::make_unique<MethodChannel>(messenger->host(), kChannel);
+    MethodChannel app(messenger->app(), kChannel);
+    std::vector<std::optional<MethodReply>> replies;
+    std::unique_ptr<MethodResult> kept;
+    host->setMethodCallHandler([&](const MethodCall&, std::unique_ptr<MethodResult> result) {
+        if (GetParam() == DroppedAt::Reply)
+            result->success(1);
+        else
+            kept = std::move(result);
+    });
+    app.invokeMethod("grab", {}, [&](std::optional<MethodReply> reply) { replies.push_back(reply); });
+    if (GetParam() != DroppedAt::Call)
+        EXPECT_EQ(messenger->pump(), 1u);
+    EXPECT_EQ(messenger->hasPending(), GetParam() != DroppedAt::Host);
+    host.reset();
+    messenger.reset();
+    if (kept) {
+        // Still held by the host: its late answer has nowhere to go, and ends the call.
+        EXPECT_TRUE(replies.empty());
+        kept->success(2);
+    }
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(isClosed(replies[0]));
+    kept.reset();
+    EXPECT_EQ(replies.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MessengerGoesFirst,
+                         ::testing::Values(DroppedAt::Call, DroppedAt::Reply, DroppedAt::Host));
 
 } // namespace
 } // namespace velmina::channel

@@ -184,6 +184,43 @@ TEST_F(ShellTest, ArgumentsThatCannotBeEncodedAreAnErrorAndNothingIsSent)
     EXPECT_TRUE(calls.empty());
 }
 
+TEST(ShellClosingTest, RequestsStillWaitingWhenTheChannelClosesEndClosedAndGoNoFurther)
+{
+    channel::QueuedMessenger messenger;
+    channel::MethodChannel host(messenger.host(), WindowsShell::kChannel);
+    std::vector<std::unique_ptr<MethodResult>> held;
+    host.setMethodCallHandler([&](const MethodCall &, std::unique_ptr<MethodResult> result) {
+        held.push_back(std::move(result));
+    });
+    auto shell = std::make_unique<WindowsShell>(messenger.app());
+    struct Seen {
+        bool closed = false;
+        bool resumed = false;
+    };
+    const auto waitFor = [](QCoro::Task<> request, Seen &seen) -> QCoro::Task<> {
+        try {
+            co_await std::move(request);
+            seen.resumed = true;
+        } catch (const HostChannelClosed &) {
+            seen.closed = true;
+        }
+    };
+    Seen delivered; // the host holds it
+    Seen queued;    // still on its way to the host
+    spawnDetached(waitFor(shell->setHidePreview(true), delivered));
+    messenger.runPending();
+    spawnDetached(waitFor(shell->setHidePreview(false), queued));
+    ASSERT_EQ(held.size(), 1u);
+
+    shell.reset();
+    EXPECT_TRUE(delivered.closed && queued.closed);
+    // The host's late answers reach no one.
+    for (auto &result : held)
+        result->success();
+    messenger.runPending();
+    EXPECT_FALSE(delivered.resumed || queued.resumed);
+}
+
 TEST_F(ShellTest, RequestsInFlightAreAnsweredSeparately)
 {
     std::vector<std::unique_ptr<MethodResult>> held;

@@ -1,4 +1,6 @@
+#include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "utils/answer_waits.h"
 #include "utils/async.h"
 #include "utils/completion.h"
 #include "utils/error_report.h"
@@ -148,4 +150,63 @@ TEST(Completion, AMoveOnlyValueMovesToItsOneWaiter)
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, 42);
     EXPECT_FALSE(completion.complete(std::make_unique<int>(1)));
+}
+
+namespace {
+
+QCoro::Task<> awaitAnswer(QCoro::Task<int> wait, Seen &seen)
+{
+    FrameMark mark{seen};
+    try {
+        seen.value = co_await std::move(wait);
+    } catch (const CompletionAbandoned &) {
+        seen.abandoned = true;
+    }
+}
+
+} // namespace
+
+TEST(AnswerWaits, AWaitEndsWithItsFirstAnswerOrItsFallBackAtTheLimitAndRefusesWhatComesLater)
+{
+    velmina::testing::FakeClock clock;
+    AnswerWaits<int> waits(clock);
+    auto answered = waits.open(std::chrono::seconds(15), -1);
+    auto silent = waits.open(std::chrono::seconds(15), -1);
+    Seen first;
+    Seen second;
+    spawnDetached(awaitAnswer(std::move(answered.wait), first));
+    spawnDetached(awaitAnswer(std::move(silent.wait), second));
+    EXPECT_EQ(waits.openCount(), 2u);
+
+    EXPECT_TRUE(answered.answer(7));
+    EXPECT_EQ(first.value, 7);
+    EXPECT_FALSE(answered.answer(8));
+    EXPECT_EQ(clock.pendingTimers(), 1) << "an answered wait takes its time limit with it";
+
+    clock.advance(std::chrono::seconds(15));
+    EXPECT_EQ(second.value, -1);
+    EXPECT_FALSE(silent.answer(9));
+    EXPECT_EQ(second.value, -1);
+    EXPECT_EQ(waits.openCount(), 0u);
+    EXPECT_TRUE(first.frameFreed && second.frameFreed);
+}
+
+TEST(AnswerWaits, GoingWithItsOwnerItEndsTheOpenWaitsOnTheNextTurnAndRefusesTheirAnswers)
+{
+    velmina::testing::FakeClock clock;
+    Seen seen;
+    std::function<bool(int)> late;
+    {
+        AnswerWaits<int> waits(clock);
+        auto opened = waits.open(std::chrono::seconds(15), -1);
+        late = opened.answer;
+        spawnDetached(awaitAnswer(std::move(opened.wait), seen));
+    }
+    EXPECT_EQ(clock.pendingTimers(), 0);
+    EXPECT_FALSE(seen.abandoned || seen.frameFreed) << "nothing resumes inside the owner's destructor";
+    EXPECT_FALSE(late(5));
+    drainEvents();
+    EXPECT_TRUE(seen.abandoned);
+    EXPECT_FALSE(seen.value);
+    EXPECT_TRUE(seen.frameFreed);
 }

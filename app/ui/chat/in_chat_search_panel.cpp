@@ -301,7 +301,8 @@ QCoro::Task<> InChatSearchState::runServerSearch(QString query, quint64 generati
     const std::shared_ptr<bool> alive = m_alive;
     std::optional<Json> answer;
     try {
-        answer = co_await m_services.searchMessages(m_chatId, query);
+        auto asking = m_services.searchMessages(m_chatId, query);
+        answer = co_await std::move(asking);
     } catch (...) {
         answer.reset();
     }

@@ -9,6 +9,7 @@
 #include "support/fake_group_call_room.h"
 #include "support/test_support.h"
 #include "utils/async.h"
+#include "utils/completion.h"
 
 #include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
@@ -120,6 +121,32 @@ TEST_F(GroupCallServiceTest, ASilentServerAnswersAfterFifteenSecondsAndALaterAns
     sent.back().ack(Json{{"success", true}, {"call", call("k1", "c1")}});
     EXPECT_EQ(service->currentCall(), std::nullopt);
     EXPECT_EQ(service->activeCallForChat(QStringLiteral("c1")), std::nullopt);
+}
+
+TEST_F(GroupCallServiceTest, AWaitForAnAnswerThatNeverComesEndsWithTheServiceAndItsSocket)
+{
+    // The socket keeps its acknowledgement callback and never calls it; the
+    // service goes first, then the socket with the callback.
+    bool unwound = false;
+    bool resumed = false;
+    spawnDetached([](GroupCallService &calls, bool &unwound, bool &resumed) -> QCoro::Task<> {
+        try {
+            auto leaving = calls.leave(QStringLiteral("k1"));
+            (void)co_await std::move(leaving);
+            resumed = true;
+        } catch (const CompletionAbandoned &) {
+            unwound = true;
+        }
+    }(*service, unwound, resumed));
+    ASSERT_EQ(count("group_call:leave"), 1);
+    service.reset();
+    EXPECT_FALSE(unwound) << "the wait ends on the next turn, not inside the destructor";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(unwound);
+    EXPECT_FALSE(resumed);
+    sent.back().ack(Json{{"success", true}});
+    sent.clear();
+    EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 TEST_F(GroupCallServiceTest, TheWrongAnswersReadAsTheirTexts)

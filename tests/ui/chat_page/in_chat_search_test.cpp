@@ -69,6 +69,9 @@ struct Fixture {
             auto answer = std::make_shared<Completion<Json>>();
             answers.push_back(answer);
             auto wait = answer->wait();
+            // The test alone holds the answer: dropping it unanswered ends
+            // the search, as a server that goes away does.
+            answer.reset();
             co_return co_await std::move(wait);
         };
         s.previewText = [](const Json &m) { return readText(m, {"content"}); };
