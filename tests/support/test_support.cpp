@@ -7,6 +7,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
 #include <QtWidgets/QWidget>
@@ -23,9 +24,18 @@ bool processEventsUntil(const std::function<bool()> &predicate, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    // Sleeps until the next event instead of spinning: a spinning wait takes
+    // a whole core from the app, the server and the other suites it waits
+    // for, which on a small machine doubles what a suite costs. The tick
+    // wakes it for what changes without an event here (a file, a process).
+    // What the wait woke for, and all it set going, is then done before the
+    // next look, as a caller expects of a wait that returns.
+    QTimer tick;
+    tick.start(5);
     while (!predicate()) {
         if (timer.elapsed() > timeoutMs)
             return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
