@@ -24,6 +24,18 @@ namespace velmina {
 class ChatsStateTestAccess {
 public:
     static void applyLoaded(ChatsState &chats, const Json &list) { chats.applyLoadedChats(list); }
+    // The two halves of a loaded answer's merge: the read, which the app runs
+    // on a worker while the window stays free, and the merge on the UI thread.
+    using ListRead = ChatsState::ListRead;
+    static ListRead read(const ChatsState &chats, const Json &list)
+    {
+        return ChatsState::readChatList(list, chats.m_loadedChats, chats.m_lastAnswer,
+                                        chats.state().currentUserId(), chats.clock());
+    }
+    static void merge(ChatsState &chats, const Json &list, ListRead read)
+    {
+        chats.applyLoadedChats(list, std::nullopt, std::move(read));
+    }
 };
 
 namespace bench {

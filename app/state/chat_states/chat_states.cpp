@@ -243,11 +243,18 @@ ChatStates::ServerRead ChatStates::readServerChats(const Json &chats)
 void ChatStates::applyServerChats(const std::optional<QString> &accountId, const Json &chats,
                                   std::optional<quint64> listDigest, std::optional<quint64> askedAt)
 {
+    applyServerChats(accountId, chats, listDigest, askedAt, std::nullopt);
+}
+
+void ChatStates::applyServerChats(const std::optional<QString> &accountId, const Json &chats,
+                                  std::optional<quint64> listDigest, std::optional<quint64> askedAt,
+                                  std::optional<ServerRead> given)
+{
     if (!accountId || accountId != m_accountId || !chats.is_array())
         return;
     // The same answer again (every refresh of an idle account) is not read again.
     const bool again = listDigest && m_lastRead && m_lastRead->first == *listDigest;
-    ServerRead read = again ? m_lastRead->second : readServerChats(chats);
+    ServerRead read = again ? m_lastRead->second : given ? std::move(*given) : readServerChats(chats);
     if (listDigest && !again)
         m_lastRead.emplace(*listDigest, read);
     // A list whose chats never say whether they are archived carries no

@@ -46,6 +46,17 @@ public:
     void applyServerChats(const std::optional<QString> &accountId, const Json &chats,
                           std::optional<quint64> listDigest = std::nullopt,
                           std::optional<quint64> askedAt = std::nullopt);
+    // What the list says of these states, read anywhere (it reads nothing
+    // else), and handed in: a long list is read off the UI thread.
+    struct ServerRead {
+        QStringList archived;
+        QStringList unread;
+        std::vector<std::pair<QString, int>> timers;
+        bool carriesState = false;
+    };
+    static ServerRead readServerChats(const Json &chats);
+    void applyServerChats(const std::optional<QString> &accountId, const Json &chats, std::optional<quint64> listDigest,
+                          std::optional<quint64> askedAt, std::optional<ServerRead> read);
     // Counts the changes of single chats made here or by an event.
     quint64 changeCount() const { return m_changes; }
     // Absent on success, else the text to show; the state is back as it was.
@@ -60,13 +71,6 @@ public:
     static QString storageKey(const QString &accountId);
 
 private:
-    struct ServerRead {
-        QStringList archived;
-        QStringList unread;
-        std::vector<std::pair<QString, int>> timers;
-        bool carriesState = false;
-    };
-    static ServerRead readServerChats(const Json &chats);
     QCoro::Task<std::optional<QString>> commit(QString path, Json body, std::function<void()> apply,
                                                std::function<void()> rollback, bool put);
     void changed(bool save = true);

@@ -19,6 +19,7 @@
 // keeps its object, so "unchanged" is a pointer comparison for every reader.
 
 #include "models/chat.h"
+#include "state/chat_states/chat_states.h"
 #include "state/state_area.h"
 #include "utils/clock.h"
 #include "utils/debounced_timer.h"
@@ -237,6 +238,9 @@ public:
     static QString pinnedMessageIdOf(const Json &entry);
     static bool payloadHasContent(const Json *payload);
     void applyHistoryClearedAt(const QString &chatId, const Json &payload);
+    void applyHistoryClearedAt(const QString &chatId, const DateTimeUs &at);
+    // The cleared time a chat's map carries; reads nothing else.
+    static std::optional<DateTimeUs> historyClearedAtOf(const Json &payload);
     void onChatUpdatedRealtime(const Json &payload);
     void onChatCleared(const QString &chatId, const std::optional<QString> &clearedAt = std::nullopt);
 
@@ -280,7 +284,30 @@ private:
         quint64 chats = 0;
         quint64 states = 0;
     };
+    // What reading an answer's maps gives, which needs nothing of this state:
+    // the digest and id of each map, and the maps that were not shown as they
+    // are, read into records. A long answer is read on a worker while the
+    // window stays free; the merge then runs here.
+    using ListKeys = std::vector<std::pair<QString, quint64>>;
+    using LastAnswer = std::pair<quint64, ListKeys>; // the list's digest, each map's id and digest
+    struct ListRead {
+        std::shared_ptr<const LastAnswer> answer;
+        std::vector<ChatPtr> chats; // by place; null where not read or unreadable
+        std::vector<char> read;     // by place: the map was read
+        std::vector<std::pair<std::size_t, DateTimeUs>> clearedAt; // by place, where a map says
+        ChatStates::ServerRead states;
+    };
+    struct LoadedChat;
+    // `shown` is taken by value and let go of before the read ends, so that
+    // the list's own table is not shared (and copied) when it is changed.
+    static ListRead readChatList(const Json &list, QHash<QString, LoadedChat> shown,
+                                 std::shared_ptr<const LastAnswer> last, const std::optional<QString> &userId,
+                                 const Clock &clock);
+    QCoro::Task<ListRead> readOnWorker(std::shared_ptr<const Json> list) const;
+    // Answers handed to a worker to read.
+    quint64 m_answerReads = 0;
     void applyLoadedChats(const Json &list, std::optional<ListAsked> asked = std::nullopt);
+    void applyLoadedChats(const Json &list, std::optional<ListAsked> asked, ListRead read);
     // Both counts together: grows with every change either sees.
     quint64 changeCount() const;
     ChatPtr parseChat(const Json &map) const;
@@ -346,7 +373,7 @@ private:
     // map, messages and hidden state are as they were keeps its object
     // without being read and merged again.
     // The last list answer's digest with each map's id and digest.
-    std::optional<std::pair<quint64, std::vector<std::pair<QString, quint64>>>> m_lastAnswer;
+    std::shared_ptr<const LastAnswer> m_lastAnswer;
     struct LoadedChat {
         quint64 digest = 0;
         ChatPtr shown;
@@ -359,7 +386,10 @@ private:
     // Grows when a hidden, deleting, cleared or pinned record changes: any of
     // them can change what a merge makes of the same map.
     quint64 m_mergeInputs = 0;
-    ChatPtr reusableLoadedChat(const QString &id, quint64 digest) const;
+    // The last load's entry for a chat, when it still names the chat at
+    // its place in the list.
+    const LoadedChat *listedLoadedChat(const QString &id) const;
+    ChatPtr reusableLoadedChat(const LoadedChat *listed, const QString &id, quint64 digest) const;
 
     // the ordered view
     std::vector<ChatPtr> m_sortedKey;

@@ -14,6 +14,7 @@
 #include "l10n/tr.h"
 #include "storage/indexed_message_store.h"
 #include "utils/async.h"
+#include "utils/worker.h"
 
 #include <bit>
 #include <QtConcurrent/QtConcurrentMap>
@@ -107,17 +108,55 @@ QCoro::Task<bool> ChatsState::loadChats()
     const ListAsked askedAt{m_localChanges, state().chatStates().changeCount()};
     const quint64 clears = m_listClears;
     QCoro::Task<ResultMap> request = api().getChats();
-    const ResultMap reply = co_await std::move(request);
-    const Json &result = reply.json();
+    ResultMap reply = co_await std::move(request);
     if (!session.holds() || m_listClears != clears)
         co_return false;
-    const Json *list = readArray(result, {"chats"});
-    if (!readFlag(result, {"success"}) || !list) {
+    if (!readFlag(reply.json(), {"success"}) || !readArray(reply.json(), {"chats"})) {
         scheduleChatSyncRetry();
         co_return false;
     }
-    applyLoadedChats(*list, askedAt);
+    // The maps are read on a worker, which owns all it reads: the answer, a
+    // copy of what the list showed, and the time the answer came.
+    const auto list = std::make_shared<const Json>(std::move(reply.json()["chats"]));
+    ++m_answerReads;
+    QCoro::Task<ListRead> reading = readOnWorker(list);
+    ListRead read = co_await std::move(reading);
+    if (!session.holds() || m_listClears != clears)
+        co_return false;
+    applyLoadedChats(*list, askedAt, std::move(read));
     co_return true;
+}
+
+namespace {
+
+// The answer's time, for the maps that carry none, on the worker that reads
+// them: the app's clock is not the worker's to hold.
+class AnswerClock final : public Clock {
+public:
+    AnswerClock(std::int64_t now, Duration monotonic) : m_now(now), m_monotonic(monotonic) {}
+    std::int64_t nowMicros() const override { return m_now; }
+    Duration monotonic() const override { return m_monotonic; }
+    Timer singleShot(Duration, std::function<void()>) override { return nullptr; }
+    Timer repeating(Duration, std::function<void()>) override { return nullptr; }
+
+private:
+    std::int64_t m_now;
+    Duration m_monotonic;
+};
+
+} // namespace
+
+// Not a coroutine: the lambda is made here, where g++ 12 copies what it
+// captures once (see utils/worker.h).
+QCoro::Task<ChatsState::ListRead> ChatsState::readOnWorker(std::shared_ptr<const Json> list) const
+{
+    auto work = [list = std::move(list), shown = m_loadedChats, last = m_lastAnswer,
+                 userId = std::optional<QString>(state().currentUserId()), now = clock().nowMicros(),
+                 monotonic = clock().monotonic()]() mutable {
+        const AnswerClock clock(now, monotonic);
+        return readChatList(*list, std::move(shown), std::move(last), userId, clock);
+    };
+    return runOnWorker<ListRead>(std::move(work));
 }
 
 namespace {
@@ -141,7 +180,8 @@ void forEachMapIndex(std::size_t count, const Each &each)
         return;
     }
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    const std::size_t step = (count + threads - 1) / threads;
+    // Ranges a few times the threads: one slow thread then holds up less.
+    const std::size_t step = (count + 4 * threads - 1) / (4 * threads);
     for (std::size_t from = 0; from < count; from += step)
         ranges.emplace_back(from, std::min(count, from + step));
     QtConcurrent::blockingMap(ranges, range);
@@ -192,19 +232,23 @@ quint64 digestOfDigests(const std::vector<quint64> &digests)
 
 } // namespace
 
-ChatPtr ChatsState::reusableLoadedChat(const QString &id, quint64 digest) const
+const ChatsState::LoadedChat *ChatsState::listedLoadedChat(const QString &id) const
 {
     if (id.isEmpty())
         return nullptr;
     const auto it = m_loadedChats.constFind(id);
     if (it == m_loadedChats.constEnd() || !it->shown)
         return nullptr;
-    const LoadedChat &loaded = *it;
     // Still the listed object at its place: nothing replaced it since.
-    const bool listed = loaded.index < m_chats.size() && m_chats[loaded.index] == loaded.shown;
-    const bool same = listed && loaded.digest == digest && loaded.mergeInputs == m_mergeInputs &&
-                      loaded.storeStamp == store().chatStamp(id) && loaded.open == state().isChatOpen(id);
-    return same ? loaded.shown : nullptr;
+    const bool listed = it->index < m_chats.size() && m_chats[it->index] == it->shown;
+    return listed ? &*it : nullptr;
+}
+
+ChatPtr ChatsState::reusableLoadedChat(const LoadedChat *listed, const QString &id, quint64 digest) const
+{
+    const bool same = listed && listed->digest == digest && listed->mergeInputs == m_mergeInputs &&
+                      listed->storeStamp == store().chatStamp(id) && listed->open == state().isChatOpen(id);
+    return same ? listed->shown : nullptr;
 }
 
 ChatPtr ChatsState::parseChat(const Json &map) const { return readChatMap(map, state().currentUserId(), clock()); }
@@ -214,29 +258,65 @@ quint64 ChatsState::changeCount() const
     return m_localChanges + state().chatStates().changeCount();
 }
 
-void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked)
+ChatsState::ListRead ChatsState::readChatList(const Json &list, QHash<QString, LoadedChat> shown,
+                                              std::shared_ptr<const LastAnswer> last,
+                                              const std::optional<QString> &userId, const Clock &clock)
 {
-    const QString userId = state().currentUserId();
     const std::vector<quint64> digests = digestChatMaps(list);
     const quint64 listDigest = digestOfDigests(digests);
-    // Id and digest of each map, in list order; the same answer as the last
-    // one (an idle account's refresh) keeps the ids already read.
-    const bool sameAnswer = m_lastAnswer && m_lastAnswer->first == listDigest && m_lastAnswer->second.size() == list.size();
-    std::vector<std::pair<QString, quint64>> keys;
-    if (sameAnswer) {
-        keys = m_lastAnswer->second;
+    ListRead read;
+    // The same answer as the last one (an idle account's refresh) keeps the
+    // ids already read.
+    if (last && last->first == listDigest && last->second.size() == list.size()) {
+        read.answer = std::move(last);
     } else {
+        ListKeys keys;
         keys.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Json &map = list[i];
             const QString id = map.is_object() ? idToString(field(map, {"_id", "id"})) : QString();
             keys.emplace_back(id, id.isEmpty() ? 0 : digests[i]);
         }
-        m_lastAnswer.emplace(listDigest, keys);
+        read.answer = std::make_shared<const LastAnswer>(listDigest, std::move(keys));
     }
+    // A map shown as it is may keep its record; whether it does is for the
+    // merge to say, with this state as it is then.
+    const ListKeys &keys = read.answer->second;
+    std::vector<std::size_t> toRead;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto it = keys[i].first.isEmpty() ? shown.constEnd() : shown.constFind(keys[i].first);
+        if (it == shown.constEnd() || it->digest != keys[i].second)
+            toRead.push_back(i);
+    }
+    QHash<QString, LoadedChat>().swap(shown);
+    read.chats.resize(list.size());
+    read.read.assign(list.size(), 0);
+    forEachMapIndex(toRead.size(), [&](std::size_t k) {
+        read.chats[toRead[k]] = readChatMap(list[toRead[k]], userId, clock);
+        read.read[toRead[k]] = 1;
+    });
     for (std::size_t i = 0; i < list.size(); ++i)
         if (!keys[i].first.isEmpty())
-            applyHistoryClearedAt(keys[i].first, list[i]);
+            if (const std::optional<DateTimeUs> at = historyClearedAtOf(list[i]))
+                read.clearedAt.emplace_back(i, *at);
+    read.states = ChatStates::readServerChats(list);
+    return read;
+}
+
+void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked)
+{
+    applyLoadedChats(list, asked,
+                     readChatList(list, m_loadedChats, m_lastAnswer, state().currentUserId(), clock()));
+}
+
+void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked, ListRead maps)
+{
+    const QString userId = state().currentUserId();
+    const quint64 listDigest = maps.answer->first;
+    const ListKeys &keys = maps.answer->second;
+    m_lastAnswer = maps.answer;
+    for (const auto &[at, clearedAt] : maps.clearedAt)
+        applyHistoryClearedAt(keys[at].first, clearedAt);
 
     state().session().markNetworkReachable();
     if (!state().session().isSocketConnected())
@@ -246,7 +326,8 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     const std::optional<QString> account = userId.isEmpty() ? std::nullopt : std::optional(userId);
     state().chatStates().load(account);
     state().chatStates().applyServerChats(account, list, listDigest,
-                                          asked ? std::optional(asked->states) : std::nullopt);
+                                          asked ? std::optional(asked->states) : std::nullopt,
+                                          std::move(maps.states));
 
     const auto zeroUnreadWhenCleared = [this](ChatPtr chat) {
         if (chat->unreadCount != 0 && m_clearedAt.contains(chat->id) && chat->lastMessage &&
@@ -260,13 +341,19 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     fresh.reserve(list.size() + m_locallyCreated.size() + 1);
     reused.reserve(list.size());
     bool allReused = true;
-    // The chats shown as they are, then the others read from their maps
-    // (alongside one another, as a first answer after a start changes them
-    // all); what depends on this state is applied here afterwards.
+    // The chats shown as they are, then the others as their maps were read
+    // (off this thread, alongside one another, as a first answer after a
+    // start changes them all); what depends on this state is applied here.
     std::vector<ChatPtr> read(list.size());
     std::vector<std::size_t> toRead;
+    // Where each chat is listed, from the last load's entry; -1: not known
+    // from it (looked up when merged).
+    std::vector<qsizetype> listedAt(list.size(), -1);
     for (std::size_t i = 0; i < list.size(); ++i) {
-        read[i] = reusableLoadedChat(keys[i].first, keys[i].second);
+        const LoadedChat *listed = listedLoadedChat(keys[i].first);
+        if (listed)
+            listedAt[i] = static_cast<qsizetype>(listed->index);
+        read[i] = reusableLoadedChat(listed, keys[i].first, keys[i].second);
         if (!read[i])
             toRead.push_back(i);
     }
@@ -275,7 +362,10 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     store().ensureIndex();
     const std::optional<QString> reader = userId;
     forEachMapIndex(toRead.size(), [&, &clock = clock()](std::size_t k) {
-        ChatPtr chat = readChatMap(list[toRead[k]], reader, clock);
+        const std::size_t at = toRead[k];
+        // Read already, unless the read took it for shown as it is and it no
+        // longer is (a message hidden, a chat opened meanwhile).
+        ChatPtr chat = maps.read[at] ? std::move(maps.chats[at]) : readChatMap(list[at], reader, clock);
         if (chat)
             chat = reconcileUnreadCount(zeroUnreadWhenCleared(withVisibleLastMessage(chat)));
         if (chat && (chat->id.isEmpty() || isChatWithOnlyMe(*chat, userId)))
@@ -283,11 +373,14 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         read[toRead[k]] = std::move(chat);
     });
     std::size_t nextToRead = 0;
+    std::vector<qsizetype> oldAt; // by place in `fresh`: where a chat read afresh is listed
+    oldAt.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const bool wasReused = nextToRead >= toRead.size() || toRead[nextToRead] != i;
         if (wasReused) {
             fresh.push_back(std::move(read[i]));
             reused.push_back(true);
+            oldAt.push_back(-1);
             continue;
         }
         ++nextToRead;
@@ -295,6 +388,8 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         ChatPtr chat = std::move(read[i]);
         if (!chat)
             continue;
+        // The entry was for the map's id; a chat read under another id is looked up.
+        oldAt.push_back(chat->id == keys[i].first ? listedAt[i] : -1);
         fresh.push_back(std::move(chat));
         reused.push_back(false);
     }
@@ -334,24 +429,23 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         m_snapshotChangeAt.clear();
     }
 
-    // Only chats read afresh are merged with the listed ones.
-    QHash<QString, qsizetype> known;
-    if (!allReused) {
-        known.reserve(static_cast<qsizetype>(m_chats.size()));
-        for (qsizetype i = static_cast<qsizetype>(m_chats.size()) - 1; i >= 0; --i)
-            known.insert(m_chats[static_cast<std::size_t>(i)]->id, i);
-    }
-    // The merges only read this state, so a long answer's run alongside one
-    // another; hydrating pinned messages fills a shared cache, so chats that
-    // bring pinned messages are merged here afterwards, in order.
+    // Only chats read afresh are merged with the listed ones. The merges
+    // only read this state, so a long answer's run alongside one another;
+    // hydrating pinned messages fills a shared cache, so chats that bring
+    // pinned messages are merged here afterwards, in order.
     std::vector<std::size_t> toMerge;
     std::vector<std::size_t> toHydrate;
-    for (std::size_t i = 0; i < reused.size(); ++i)
-        if (!reused[i] && known.contains(fresh[i]->id))
+    for (std::size_t i = 0; i < reused.size(); ++i) {
+        if (reused[i])
+            continue;
+        if (oldAt[i] < 0)
+            oldAt[i] = indexOfChat(fresh[i]->id);
+        if (oldAt[i] >= 0)
             (fresh[i]->pinnedMessages ? toHydrate : toMerge).push_back(i);
+    }
     const auto mergeOne = [&](std::size_t i, bool hydrate) {
         ChatPtr &chat = fresh[i];
-        const Chat &old = *m_chats[static_cast<std::size_t>(known.value(chat->id))];
+        const Chat &old = *m_chats[static_cast<std::size_t>(oldAt[i])];
         MessagePtr last = resolveMergedLastMessage(old, *chat);
         if (!last)
             last = chat->lastMessage;
@@ -718,7 +812,9 @@ ChatPtr ChatsState::withVisibleLastMessage(const ChatPtr &chat) const
     const Message &last = *chat->lastMessage;
     const QString chatId = last.chatId.isEmpty() ? chat->id : last.chatId;
     bool visible = !last.deletedForEveryone;
-    if (visible) {
+    // Most chats hide nothing and nothing is being deleted: then there is
+    // no need to list the message's identities.
+    if (visible && (!m_deletingMessageIds.isEmpty() || m_hidden.contains(chatId))) {
         QStringList ids{last.id};
         ids += identityStringsOf(last);
         visible = std::none_of(ids.begin(), ids.end(), [&](const QString &id) {

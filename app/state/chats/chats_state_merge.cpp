@@ -83,6 +83,8 @@ MessagePtr ChatsState::resolveMergedLastMessage(const Chat &known, const Chat &m
 {
     const auto excluded = [&](const MessagePtr &message) {
         const QString chatId = message->chatId.isEmpty() ? merged.id : message->chatId;
+        if (m_deletingMessageIds.isEmpty())
+            return isHidden(chatId, *message);
         return m_deletingMessageIds.contains(message->id) || isHidden(chatId, *message) ||
                std::ranges::any_of(identityStringsOf(*message), [&](const QString &id) { return m_deletingMessageIds.contains(id); });
     };
@@ -282,17 +284,25 @@ void ChatsState::refreshPinnedMessages(const QString &chatId)
         replaceListedChat(at, chat->copyWith({.pinnedMessages = std::move(hydrated)}));
 }
 
-void ChatsState::applyHistoryClearedAt(const QString &chatId, const Json &payload)
+std::optional<DateTimeUs> ChatsState::historyClearedAtOf(const Json &payload)
 {
     const Json *value = field(payload, {"historyClearedForEveryoneAt", "historyClearedAt"});
     if (!value || value->is_null())
-        return;
-    const std::optional<DateTimeUs> at = parseIsoDateTime(textForm(*value));
-    if (!at)
-        return;
+        return std::nullopt;
+    return parseIsoDateTime(textForm(*value));
+}
+
+void ChatsState::applyHistoryClearedAt(const QString &chatId, const Json &payload)
+{
+    if (const std::optional<DateTimeUs> at = historyClearedAtOf(payload))
+        applyHistoryClearedAt(chatId, *at);
+}
+
+void ChatsState::applyHistoryClearedAt(const QString &chatId, const DateTimeUs &at)
+{
     const qint64 known = m_clearedAt.contains(chatId) ? m_clearedAt.value(chatId).micros : 0;
-    if (at->micros > known)
-        onChatCleared(chatId, formatIsoDateTime(*at));
+    if (at.micros > known)
+        onChatCleared(chatId, formatIsoDateTime(at));
 }
 
 void ChatsState::onChatUpdatedRealtime(const Json &payload)

@@ -9,6 +9,9 @@
 #include "storage/record_files.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QSemaphore>
+#include <QtCore/QThreadPool>
 #include <functional>
 
 namespace velmina::testing {
@@ -157,6 +160,60 @@ TEST_F(ChatsLoadTest, ALoadAnsweredAfterTheListWasClearedLandsNowhere)
     runTask(chats().refreshChats());
     EXPECT_EQ(loads(), 2);
     EXPECT_GT(chats().chats().size(), 1u);
+}
+
+// An answer's maps are read on a worker while the window stays free. What
+// happens here meanwhile is what the answer lands in: a list cleared gets
+// nothing of it, and a chat whose last message was hidden is read again
+// rather than kept as the read found it.
+TEST_F(ChatsLoadTest, WhatChangesWhileAnAnswerIsReadIsWhatItLandsIn)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const ChatPtr &listed)> meanwhile;
+        std::function<void(const ChatPtr &listed)> check;
+    };
+    const std::vector<Case> cases{
+        {"the list is cleared", [this](const ChatPtr &) { chats().clearAccount(false); },
+         [this](const ChatPtr &) {
+             EXPECT_TRUE(listedIds().isEmpty()) << listedIds().join(u' ').toStdString();
+             EXPECT_FALSE(chats().lastLoadAt());
+         }},
+        {"the last message is hidden",
+         [this](const ChatPtr &listed) { chats().hideMessageIds(listed->id, {listed->lastMessage->id}); },
+         [this](const ChatPtr &listed) {
+             const ChatPtr shown = chats().chatById(listed->id);
+             ASSERT_TRUE(shown) << "the chat left the list";
+             EXPECT_FALSE(shown->lastMessage && shown->lastMessage->id == listed->lastMessage->id);
+         }},
+    };
+    // The pool's one thread is held, so the read waits until it is let go.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    const auto restore = qScopeGuard([&] { pool.setMaxThreadCount(threads); });
+    runTask(chats().refreshChats());
+    ASSERT_GT(chats().chats().size(), 1u);
+    const QString chatId = chats().chats().back()->id;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        control.post(QStringLiteral("/__test/messages"),
+                     Json{{"chatId", chatId.toStdString()}, {"senderId", kAnna.toStdString()}, {"count", 1}});
+        runTask(chats().refreshChats());
+        const ChatPtr listed = chats().chatById(chatId);
+        ASSERT_TRUE(listed && listed->lastMessage);
+        pool.setMaxThreadCount(1);
+        QSemaphore held;
+        pool.start([&held] { held.acquire(); });
+        const quint64 reads = ChatsStateTestAccess::answerReads(chats());
+        bool done = false;
+        spawnDetached(markDone(chats().refreshChats(), done));
+        ASSERT_TRUE(processEventsUntil([&] { return ChatsStateTestAccess::answerReads(chats()) > reads; }));
+        c.meanwhile(listed);
+        held.release();
+        ASSERT_TRUE(processEventsUntil([&] { return done; }));
+        pool.setMaxThreadCount(threads);
+        c.check(listed);
+    }
 }
 
 TEST_F(ChatsLoadTest, FailuresRetryAfterTwoFourEightSecondsAndASuccessResetsTheDelay)

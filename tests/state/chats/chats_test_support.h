@@ -23,6 +23,8 @@ public:
     static quint64 localChanges(const ChatsState &chats) { return chats.m_localChanges; }
     static quint64 statesChanges(const ChatsState &chats) { return chats.changeCount() - chats.m_localChanges; }
     static void setChats(ChatsState &chats, std::vector<ChatPtr> list) { chats.m_chats = std::move(list); }
+    // Answers handed to a worker to read so far.
+    static quint64 answerReads(const ChatsState &chats) { return chats.m_answerReads; }
 };
 
 namespace testing {
