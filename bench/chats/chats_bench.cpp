@@ -19,6 +19,8 @@
 
 #include <QtCore/QThreadPool>
 
+#include <array>
+
 using namespace velmina;
 
 namespace {
@@ -82,13 +84,13 @@ void BM_ReadChatListAnswer(benchmark::State &run)
 }
 BENCHMARK(BM_ReadChatListAnswer)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Two answers in turn, each chat with another last message and unread count
-// than the other's: every merge changes every chat.
-void BM_MergeChatListAnswerEveryChatChanged(benchmark::State &run)
+// Two answers of `count` chats, each chat with another last message and
+// unread count in the second: every merge of one after the other changes
+// every chat.
+std::array<Json, 2> answersWhereEveryChatChanged(int count)
 {
-    Account account;
-    Json answers[2] = {Json::array(), Json::array()};
-    for (int i = 0; i < run.range(0); ++i) {
+    std::array<Json, 2> answers{Json::array(), Json::array()};
+    for (int i = 0; i < count; ++i) {
         Json chat = chatMap(i);
         answers[0].push_back(chat);
         chat["lastMessage"]["_id"] = chat["_id"].get<std::string>() + "n";
@@ -98,6 +100,13 @@ void BM_MergeChatListAnswerEveryChatChanged(benchmark::State &run)
         chat["unreadCount"] = i % 5 + 1;
         answers[1].push_back(std::move(chat));
     }
+    return answers;
+}
+
+void BM_MergeChatListAnswerEveryChatChanged(benchmark::State &run)
+{
+    Account account;
+    const std::array<Json, 2> answers = answersWhereEveryChatChanged(static_cast<int>(run.range(0)));
     ChatsState &chats = account.state->chats();
     ChatsStateTestAccess::applyLoaded(chats, answers[0]);
     int next = 1;
@@ -119,13 +128,7 @@ BENCHMARK(BM_MergeChatListAnswerEveryChatChanged)->Arg(10'000)->Unit(benchmark::
 void BM_ReadChatListAnswerEveryChatChanged(benchmark::State &run)
 {
     Account account;
-    Json answers[2] = {Json::array(), Json::array()};
-    for (int i = 0; i < run.range(0); ++i) {
-        Json chat = chatMap(i);
-        answers[0].push_back(chat);
-        chat["unreadCount"] = i % 5 + 1;
-        answers[1].push_back(std::move(chat));
-    }
+    const std::array<Json, 2> answers = answersWhereEveryChatChanged(static_cast<int>(run.range(0)));
     ChatsState &chats = account.state->chats();
     ChatsStateTestAccess::applyLoaded(chats, answers[0]);
     for (auto _ : run)
