@@ -18,6 +18,7 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
@@ -216,13 +217,28 @@ bool pickInFileDialog(QWidget &window, const QString &path)
         ADD_FAILURE() << "no file picker opened";
         return false;
     }
+    // Typing goes where the dialog has put the focus: its name field, once
+    // the dialog is the active window.
+    QLineEdit *name = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!processEventsUntil([&] { return picker && picker->isActiveWindow() && name && name->hasFocus(); }, 5000)) {
+        ADD_FAILURE() << "the file picker's name field never took the keys";
+        return false;
+    }
     PersonAtWindow atPicker(*picker);
     atPicker.type(path);
-    atPicker.press(Qt::Key_Return);
-    // A completion list that took the first Return lets the second through.
-    if (!processEventsUntil([&] { return !picker || !picker->isVisible(); }, 1500))
+    if (!processEventsUntil([&] { return !picker || name->text() == path; }, 5000)) {
+        ADD_FAILURE() << "the typed path did not reach the file picker";
+        return false;
+    }
+    // The dialog's completion list comes up when its folder has been read on
+    // the dialog's own thread, which on a busy machine is late, and a Return
+    // it holds only closes the list: as a person would, Return again while
+    // the dialog is still open.
+    bool closed = false;
+    for (int presses = 0; presses < 5 && !closed; ++presses) {
         atPicker.press(Qt::Key_Return);
-    const bool closed = processEventsUntil([&] { return !picker || !picker->isVisible(); }, 3000);
+        closed = processEventsUntil([&] { return !picker || !picker->isVisible(); }, 2000);
+    }
     if (!closed)
         ADD_FAILURE() << "the file picker stayed open";
     // The window manager gives the window back its activation.
