@@ -47,11 +47,6 @@ IceCandidateValue candidateOf(const Json &payload)
     return value;
 }
 
-Json descriptionJson(const SessionDescription &description)
-{
-    return Json{{"sdp", toStd(description.sdp)}, {"type", toStd(description.type)}};
-}
-
 } // namespace
 
 PeerConnectionPtr BroadcastPeerMedia::peerOf(const QString &socketId) const
@@ -271,7 +266,7 @@ QCoro::Task<> BroadcastPeerMedia::runOffer(QString socketId)
     co_await std::move(setting);
     stillCurrent();
     // The socket stays in flight until its answer comes or its peer closes.
-    signal(socketId, QStringLiteral("offer"), descriptionJson(offer));
+    signal(socketId, QStringLiteral("offer"), offer.toJson());
 }
 
 QCoro::Task<> BroadcastPeerMedia::resendToAllPeers()
@@ -364,7 +359,7 @@ QCoro::Task<> BroadcastPeerMedia::handleSignal(QString socketId, QString kind, J
             co_await std::move(settingLocal);
             if (!current())
                 co_return;
-            signal(socketId, QStringLiteral("answer"), descriptionJson(reply));
+            signal(socketId, QStringLiteral("answer"), reply.toJson());
         } else if (kind == QLatin1String("ice")) {
             const IceCandidateValue candidate = candidateOf(payload);
             const auto queued = m_pendingCandidates.find(socketId);

@@ -24,6 +24,8 @@ namespace velmina {
 struct SessionDescription {
     QString sdp;
     QString type;
+    // As the signalling server passes it on: {"sdp", "type"}.
+    Json toJson() const { return Json{{"sdp", toStd(sdp)}, {"type", toStd(type)}}; }
 };
 
 struct IceCandidateValue {

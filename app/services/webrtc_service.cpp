@@ -22,8 +22,6 @@ Json candidateJson(const IceCandidateValue &c)
     return value;
 }
 
-Json descriptionJson(const SessionDescription &d) { return Json{{"sdp", toStd(d.sdp)}, {"type", toStd(d.type)}}; }
-
 SessionDescription readDescription(const Json &map, const char *defaultType)
 {
     const QString type = map.is_object() ? readText(map, {"type"}) : QString();
@@ -364,7 +362,7 @@ QCoro::Task<> WebRTCService::sendLocalDescription(QString event, const char *key
     }
     if (m_generation != g || m_peerConnection != pc)
         throwMediaClosed();
-    base[key] = descriptionJson(description);
+    base[key] = description.toJson();
     if (m_callbacks.sendSignal)
         m_callbacks.sendSignal(event, base);
     m_descriptionSent = true;
