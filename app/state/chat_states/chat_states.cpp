@@ -241,12 +241,6 @@ ChatStates::ServerRead ChatStates::readServerChats(const Json &chats)
 }
 
 void ChatStates::applyServerChats(const std::optional<QString> &accountId, const Json &chats,
-                                  std::optional<quint64> listDigest, std::optional<quint64> askedAt)
-{
-    applyServerChats(accountId, chats, listDigest, askedAt, std::nullopt);
-}
-
-void ChatStates::applyServerChats(const std::optional<QString> &accountId, const Json &chats,
                                   std::optional<quint64> listDigest, std::optional<quint64> askedAt,
                                   std::optional<ServerRead> given)
 {

@@ -38,16 +38,8 @@ public:
     // Switches to the account (none: signed out); the same account again
     // changes nothing.
     void load(const std::optional<QString> &accountId);
-    // The server's chat list replaces the state, unless none of its chats
-    // says whether it is archived. `listDigest` (jsonDigest-based, of the
-    // whole list) lets an answer seen just before skip the reading.
-    // `askedAt` (changeCount when the list was asked for): a chat changed
-    // since keeps its state as it is.
-    void applyServerChats(const std::optional<QString> &accountId, const Json &chats,
-                          std::optional<quint64> listDigest = std::nullopt,
-                          std::optional<quint64> askedAt = std::nullopt);
     // What the list says of these states, read anywhere (it reads nothing
-    // else), and handed in: a long list is read off the UI thread.
+    // else): a long list is read off the UI thread and handed in as `read`.
     struct ServerRead {
         QStringList archived;
         QStringList unread;
@@ -55,8 +47,14 @@ public:
         bool carriesState = false;
     };
     static ServerRead readServerChats(const Json &chats);
-    void applyServerChats(const std::optional<QString> &accountId, const Json &chats, std::optional<quint64> listDigest,
-                          std::optional<quint64> askedAt, std::optional<ServerRead> read);
+    // The server's chat list replaces the state, unless none of its chats
+    // says whether it is archived. `listDigest` (jsonDigest-based, of the
+    // whole list) lets an answer seen just before skip the reading.
+    // `askedAt` (changeCount when the list was asked for): a chat changed
+    // since keeps its state as it is.
+    void applyServerChats(const std::optional<QString> &accountId, const Json &chats,
+                          std::optional<quint64> listDigest = std::nullopt,
+                          std::optional<quint64> askedAt = std::nullopt, std::optional<ServerRead> read = std::nullopt);
     // Counts the changes of single chats made here or by an event.
     quint64 changeCount() const { return m_changes; }
     // Absent on success, else the text to show; the state is back as it was.
