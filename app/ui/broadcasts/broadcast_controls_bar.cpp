@@ -5,7 +5,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
-#include "ui/broadcasts/broadcast_screen_glyphs.h"
+#include "ui/broadcasts/broadcast_glyphs.h"
 #include "ui/calls/call_controls.h"
 #include "ui/glass/clock_tween.h"
 #include "ui/glass/glass_surface.h"
@@ -25,7 +25,7 @@ namespace velmina {
 
 namespace {
 
-namespace g = broadcast_screen_glyphs;
+namespace g = broadcast_glyphs;
 
 QFont controlLabelFont(const QWidget *widget)
 {

@@ -9,7 +9,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
 #include "ui/broadcasts/broadcast_screen_sheets.h"
-#include "ui/broadcasts/broadcast_sheet_glyphs.h"
+#include "ui/broadcasts/broadcast_glyphs.h"
 #include "ui/glass/glass_sheet_body.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/network_picture_source.h"
@@ -163,7 +163,7 @@ BroadcastInviteSheet::BroadcastInviteSheet(AppState &state, std::vector<ChannelB
         menu->setToolTip(l10n::tr(QStringLiteral("Действия с участником")));
         menu->setFixedSize(44, 44);
         whenThemed(menu, [menu](QWidget *w) {
-            menu->setIcon(QIcon(VelminaIcons::pixmap(broadcast_sheet_glyphs::more(), 22, VelminaColors::of(w).textSec,
+            menu->setIcon(QIcon(VelminaIcons::pixmap(broadcast_glyphs::more(), 22, VelminaColors::of(w).textSec,
                                                      w->devicePixelRatioF())));
         });
         menu->setIconSize(QSize(22, 22));

@@ -9,7 +9,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
-#include "ui/broadcasts/broadcast_sheet_glyphs.h"
+#include "ui/broadcasts/broadcast_glyphs.h"
 #include "ui/glass/glass_sheet_body.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -27,7 +27,7 @@ namespace velmina {
 
 namespace {
 
-namespace pglyph = broadcast_sheet_glyphs;
+namespace pglyph = broadcast_glyphs;
 
 QFrame *sheetDivider()
 {

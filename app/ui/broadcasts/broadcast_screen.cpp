@@ -19,7 +19,7 @@
 #include "ui/broadcasts/broadcast_questions_panel.h"
 #include "ui/broadcasts/broadcast_screen_sheets.h"
 #include "ui/broadcasts/broadcast_live_overlays.h"
-#include "ui/broadcasts/broadcast_screen_glyphs.h"
+#include "ui/broadcasts/broadcast_glyphs.h"
 #include "ui/broadcasts/broadcast_stage.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/adaptive_layout.h"
@@ -46,7 +46,7 @@ namespace velmina {
 
 namespace {
 
-namespace g = broadcast_screen_glyphs;
+namespace g = broadcast_glyphs;
 
 QFont sizedFont(const QWidget *widget, double px, int weight)
 {
@@ -717,7 +717,7 @@ void ChannelBroadcastScreen::buildRows(const BroadcastUiSnapshot &snapshot)
     if (own && own->status == u"backstage") {
         auto *content = new QHBoxLayout;
         content->setSpacing(12);
-        content->addWidget(themedIconLabel(g::backstage(), 24, accentText), 0, Qt::AlignTop);
+        content->addWidget(themedIconLabel(g::waitingBackstage(), 24, accentText), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(new OneLine(l10n::tr(QStringLiteral("Вы за кулисами")), 14, 700, mainText, "broadcast-backstage-title"));

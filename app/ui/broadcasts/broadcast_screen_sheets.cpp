@@ -9,7 +9,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
-#include "ui/broadcasts/broadcast_sheet_glyphs.h"
+#include "ui/broadcasts/broadcast_glyphs.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/initials_avatar.h"
@@ -29,7 +29,7 @@ namespace velmina {
 
 namespace {
 
-namespace sheetGlyph = broadcast_sheet_glyphs;
+namespace sheetGlyph = broadcast_glyphs;
 
 constexpr int kSheetRowIcon = 22;
 
@@ -307,7 +307,7 @@ BroadcastBackstageChip::BroadcastBackstageChip(ChannelBroadcastSpeaker speaker, 
     line->addWidget(live);
     whenThemed(this, [open](QWidget *w) {
         const VelminaColors &colors = VelminaColors::of(w);
-        open->setIcon(QIcon(VelminaIcons::pixmap(sheetGlyph::backstage(), 18, colors.textSec, w->devicePixelRatioF())));
+        open->setIcon(QIcon(VelminaIcons::pixmap(sheetGlyph::backstageList(), 18, colors.textSec, w->devicePixelRatioF())));
         QPalette palette = open->palette();
         palette.setColor(QPalette::ButtonText, colors.textMain);
         open->setPalette(palette);
@@ -377,7 +377,7 @@ QCoro::Task<> pickBroadcastMediaSource(QWidget *host, AppState &state, Broadcast
                                  : l10n::tr(QStringLiteral("Экран, фото или приложение")),
                 .subtitle = sharing ? l10n::tr(QStringLiteral("Вернуться в режим только аудио"))
                                     : l10n::tr(QStringLiteral("Android покажет системное окно выбора демонстрации")),
-                .icon = sharing ? sheetGlyph::stopScreen() : sheetGlyph::screen(),
+                .icon = sharing ? sheetGlyph::stopScreen() : sheetGlyph::screenSource(),
                 .accentIcon = true,
                 .enabled = allowed.screen},
                QStringLiteral("screen"), QStringLiteral("broadcast-media-screen"));
