@@ -1,6 +1,7 @@
 #include "platform/media_recording.h"
 #include "utils/async.h"
 
+#include "platform/libav_stream_file.h"
 #include "platform/tone_writer.h"
 
 #include <QtCore/QFile>
@@ -184,42 +185,18 @@ bool writePatternVideo(const QString &path, double seconds, const CameraSettings
         codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!codec)
         return false;
-    AVFormatContext *out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "mp4", name.constData()) < 0)
+    const auto file = LibavStreamFile::open(name, "mp4", codec, [&](AVCodecContext &video) {
+        video.width = side;
+        video.height = side;
+        video.pix_fmt = AV_PIX_FMT_YUV420P;
+        video.time_base = {1, fps};
+        video.framerate = {fps, 1};
+        video.gop_size = fps;
+        video.bit_rate = settings.videoBitRate.value_or(300'000);
+    });
+    if (!file)
         return false;
-    AVCodecContext *video = avcodec_alloc_context3(codec);
-    video->width = side;
-    video->height = side;
-    video->pix_fmt = AV_PIX_FMT_YUV420P;
-    video->time_base = {1, fps};
-    video->framerate = {fps, 1};
-    video->gop_size = fps;
-    video->bit_rate = settings.videoBitRate.value_or(300'000);
-    if (out->oformat->flags & AVFMT_GLOBALHEADER)
-        video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    bool ok = avcodec_open2(video, codec, nullptr) >= 0;
-    AVStream *stream = ok ? avformat_new_stream(out, nullptr) : nullptr;
-    if (stream) {
-        avcodec_parameters_from_context(stream->codecpar, video);
-        stream->time_base = video->time_base;
-    }
-    ok = ok && stream && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
-         avformat_write_header(out, nullptr) >= 0;
-    if (!ok) {
-        avcodec_free_context(&video);
-        if (out->pb)
-            avio_closep(&out->pb);
-        avformat_free_context(out);
-        return false;
-    }
-    AVPacket *packet = av_packet_alloc();
-    const auto drain = [&] {
-        while (avcodec_receive_packet(video, packet) >= 0) {
-            av_packet_rescale_ts(packet, video->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            av_interleaved_write_frame(out, packet);
-        }
-    };
+    const AVCodecContext *video = &file->codec();
     AVFrame *frame = av_frame_alloc();
     frame->format = video->pix_fmt;
     frame->width = side;
@@ -244,17 +221,10 @@ bool writePatternVideo(const QString &path, double seconds, const CameraSettings
             }
         }
         frame->pts = index;
-        avcodec_send_frame(video, frame);
-        drain();
+        file->send(frame);
     }
-    avcodec_send_frame(video, nullptr);
-    drain();
-    av_write_trailer(out);
+    file->finish();
     av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&video);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
     return QFileInfo(path).size() > 0;
 }
 #endif

@@ -1,5 +1,7 @@
 #include "platform/tone_writer.h"
 
+#include "platform/libav_stream_file.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <algorithm>
@@ -61,41 +63,17 @@ bool writeTone(const QString &path, const ToneSpec &spec)
     const AVSampleFormat format = pickFormat(codec);
     if (format == AV_SAMPLE_FMT_NONE)
         return false;
-    AVFormatContext *out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, spec.muxer.toLatin1().constData(), name.constData()) < 0)
+    const auto file = LibavStreamFile::open(name, spec.muxer.toLatin1().constData(), codec, [&](AVCodecContext &audio) {
+        audio.sample_fmt = format;
+        audio.sample_rate = pickRate(codec, spec.sampleRate);
+        av_channel_layout_default(&audio.ch_layout, 1);
+        audio.time_base = {1, audio.sample_rate};
+        audio.bit_rate = spec.bitRate;
+        audio.strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    });
+    if (!file)
         return false;
-    AVCodecContext *audio = avcodec_alloc_context3(codec);
-    audio->sample_fmt = format;
-    audio->sample_rate = pickRate(codec, spec.sampleRate);
-    av_channel_layout_default(&audio->ch_layout, 1);
-    audio->time_base = {1, audio->sample_rate};
-    audio->bit_rate = spec.bitRate;
-    audio->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
-    if (out->oformat->flags & AVFMT_GLOBALHEADER)
-        audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    bool ok = avcodec_open2(audio, codec, nullptr) >= 0;
-    AVStream *stream = ok ? avformat_new_stream(out, nullptr) : nullptr;
-    if (stream) {
-        avcodec_parameters_from_context(stream->codecpar, audio);
-        stream->time_base = audio->time_base;
-    }
-    ok = ok && stream && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
-         avformat_write_header(out, nullptr) >= 0;
-    if (!ok) {
-        avcodec_free_context(&audio);
-        if (out->pb)
-            avio_closep(&out->pb);
-        avformat_free_context(out);
-        return false;
-    }
-    AVPacket *packet = av_packet_alloc();
-    const auto drain = [&] {
-        while (avcodec_receive_packet(audio, packet) >= 0) {
-            av_packet_rescale_ts(packet, audio->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            av_interleaved_write_frame(out, packet);
-        }
-    };
+    AVCodecContext *audio = &file->codec();
     const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
     // At least one frame, so that even the shortest tone is a file.
     const qint64 total = std::max<qint64>(frameSize, qint64(spec.seconds * audio->sample_rate));
@@ -119,21 +97,14 @@ bool writeTone(const QString &path, const ToneSpec &spec)
                 reinterpret_cast<int16_t *>(frame->data[0])[s] = int16_t(value * 32767);
         }
         frame->pts = at;
-        avcodec_send_frame(audio, frame);
-        drain();
+        file->send(frame);
         av_frame_unref(frame);
         frame->format = audio->sample_fmt;
         frame->sample_rate = audio->sample_rate;
         av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
     }
-    avcodec_send_frame(audio, nullptr);
-    drain();
-    av_write_trailer(out);
+    file->finish();
     av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&audio);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
     return QFileInfo(path).size() > 0;
 #endif
 }
