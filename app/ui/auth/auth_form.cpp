@@ -133,4 +133,15 @@ void fillWithScrollingPage(QWidget *page, QWidget *bar, QWidget *body, int maxWi
     outer->addWidget(new VelminaPageScaffold(bar, scroll));
 }
 
+void popAfterSignIn(QWidget *screen, bool addingAccount)
+{
+    Navigator *navigator = Navigator::of(screen);
+    if (!navigator)
+        return;
+    if (addingAccount)
+        navigator->popUntil(QStringLiteral("/accounts"));
+    else
+        navigator->popToFirst();
+}
+
 } // namespace velmina

@@ -29,6 +29,11 @@ QToolButton *makeTextLink(const QString &text, double size, int weight, bool acc
 // navigator (true when it has none).
 bool isShownAndCurrent(const QPointer<QWidget> &screen);
 
+// Where a screen pushed over the sign-in pages goes once the user is
+// signed in: back to the saved accounts in the add-account mode (they are
+// below it then), else to the first page.
+void popAfterSignIn(QWidget *screen, bool addingAccount);
+
 // A named page of a way in that comes later; it is pushed where the forms
 // push it and yields nothing.
 QWidget *makeLaterSignInPage(const QString &name, const QString &title);

@@ -149,17 +149,6 @@ void TwoFactorScreen::notice(const QString &text)
         overlays->showSnack(text);
 }
 
-void TwoFactorScreen::popAfterSignIn()
-{
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator)
-        return;
-    if (m_addingAccount)
-        navigator->popUntil(QStringLiteral("/accounts"));
-    else
-        navigator->popToFirst();
-}
-
 QCoro::Task<> TwoFactorScreen::submit()
 {
     return runSubmit(QPointer<TwoFactorScreen>(this));
@@ -179,7 +168,7 @@ QCoro::Task<> TwoFactorScreen::runSubmit(QPointer<TwoFactorScreen> self)
         if (!self)
             co_return;
         if (result.kind == SignInOutcome::Kind::SignedIn)
-            self->popAfterSignIn();
+            popAfterSignIn(self, self->m_addingAccount);
         else
             self->notice(result.detail.isEmpty() ? l10n::tr(QStringLiteral("Неверный код")) : result.detail);
     } catch (...) {

@@ -41,7 +41,6 @@ private:
     void setBusy(bool busy);
     void sync();
     void notice(const QString &text);
-    void popAfterSignIn();
 
     SignInSession &m_session;
     QString m_userId;

@@ -172,18 +172,6 @@ void VerifyEmailScreen::notice(const QString &text)
         overlays->showSnack(text);
 }
 
-void VerifyEmailScreen::popAfterSignIn()
-{
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator)
-        return;
-    // Add-account mode stops at the saved accounts when they are below.
-    if (m_addingAccount)
-        navigator->popUntil(QStringLiteral("/accounts"));
-    else
-        navigator->popToFirst();
-}
-
 QCoro::Task<> VerifyEmailScreen::submit()
 {
     return runSubmit(QPointer<VerifyEmailScreen>(this));
@@ -217,14 +205,14 @@ QCoro::Task<> VerifyEmailScreen::runSubmit(QPointer<VerifyEmailScreen> self)
         if (!self)
             co_return;
         if (result.kind == SignInOutcome::Kind::SignedIn) {
-            self->popAfterSignIn();
+            popAfterSignIn(self, self->m_addingAccount);
         } else if (result.kind == SignInOutcome::Kind::SecurityCheck) {
             auto challenge = runLoginChallenge(self, session, email, adding);
             const LoginChallengeResult outcome = co_await std::move(challenge);
             if (!self)
                 co_return;
             if (outcome.outcome == LoginChallengeResult::SignedIn)
-                self->popAfterSignIn();
+                popAfterSignIn(self, self->m_addingAccount);
             else if (outcome.outcome == LoginChallengeResult::Failed)
                 self->notice(outcome.error);
         } else {
