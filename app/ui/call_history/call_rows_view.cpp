@@ -11,7 +11,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QScrollArea>
 
 #include <cmath>
 
@@ -458,21 +457,13 @@ void CallRowsView::setCurrent(int index)
     updateItem(m_current);
     m_current = index;
     updateItem(m_current);
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget()) {
-            const QRect row = itemRect(index);
-            const QPoint centre = mapTo(area->widget(), row.center());
-            area->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 1);
-            break;
-        }
-    }
+    scrollPaintedItemIntoView(this, itemRect(index));
     notifyPaintedItemFocus(this, m_current);
 }
 
 void CallRowsView::keyPressEvent(QKeyEvent *event)
 {
-    const bool menuKey = event->key() == Qt::Key_Menu ||
-                         (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+    const bool menuKey = isContextMenuKey(*event);
     if (isCallRow(m_current) && (menuKey || (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier))) {
         if (m_onMenu && m_items[static_cast<std::size_t>(m_current)].hasMenu)
             m_onMenu(m_current);

@@ -11,7 +11,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QScrollArea>
 #include <cmath>
 
 namespace velmina {
@@ -326,22 +325,13 @@ void ChatRowsView::setCurrent(int index)
     updateRow(m_current);
     m_current = index;
     updateRow(m_current);
-    // The row comes into view in whichever scroll area holds the list.
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget()) {
-            const QRect row = itemRect(index);
-            const QPoint centre = mapTo(area->widget(), row.center());
-            area->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 1);
-            break;
-        }
-    }
+    scrollPaintedItemIntoView(this, itemRect(index));
     notifyPaintedItemFocus(this, m_current);
 }
 
 void ChatRowsView::keyPressEvent(QKeyEvent *event)
 {
-    const bool menuKey = event->key() == Qt::Key_Menu ||
-                         (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+    const bool menuKey = isContextMenuKey(*event);
     if (m_current >= 0 && menuKey && m_onMenu) {
         const QRect row = itemRect(m_current);
         openMenu(m_current, mapToGlobal(QPoint(row.left() + 72, row.center().y())));

@@ -4,6 +4,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 #include <functional>
 
@@ -303,6 +304,22 @@ std::optional<PaintedItemKey> paintedItemKey(const QKeyEvent &event, int current
     case Qt::Key_Space: return PaintedItemKey{.press = true, .index = current};
     default: return std::nullopt;
     }
+}
+
+void scrollPaintedItemIntoView(QWidget *view, const QRect &item)
+{
+    for (QWidget *w = view->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget()) {
+            const QPoint centre = view->mapTo(area->widget(), item.center());
+            area->ensureVisible(centre.x(), centre.y(), 0, item.height() / 2 + 1);
+            return;
+        }
+    }
+}
+
+bool isContextMenuKey(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Menu || (event.key() == Qt::Key_F10 && (event.modifiers() & Qt::ShiftModifier));
 }
 
 } // namespace velmina

@@ -54,6 +54,14 @@ void installPaintedItemsAccessibility();
 // Tells assistive technology that the keyboard moved to that item.
 void notifyPaintedItemFocus(QWidget *view, int index);
 
+// Brings an item (`item` in the view's own coordinates) into view in
+// whichever scroll area holds the view.
+void scrollPaintedItemIntoView(QWidget *view, const QRect &item);
+
+// Whether the key asks for the current item's context menu: the Menu key
+// or Shift+F10.
+bool isContextMenuKey(const QKeyEvent &event);
+
 // What a key does among painted items laid out along `orientation`: the
 // arrows, Home and End (and Page Up and Page Down by `page` items, when it is
 // above 0) move the keyboard to an item, left for the view to clamp; Enter,
