@@ -10,13 +10,13 @@
 #include "ui/glass/glass_app_bar.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
+#include "ui/widgets/page_text_view.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
 #include <QtCore/QUrl>
-#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextBlock>
@@ -129,23 +129,12 @@ std::optional<QString> channelReaderPhotoUrl(const MediaUrlContext &context, con
 // The post's blocks as one read-only document, selectable across blocks
 // and as tall as its text; the page around it scrolls. Only text goes in,
 // through the cursor, so nothing of the post is read as markup.
-class ChannelReaderArticle final : public QTextEdit {
+class ChannelReaderArticle final : public PageTextView {
 public:
     ChannelReaderArticle()
+        : PageTextView(QStringLiteral("channel-reader-article"))
     {
-        setObjectName(QStringLiteral("channel-reader-article"));
-        setReadOnly(true);
-        setUndoRedoEnabled(false);
-        setAcceptRichText(false);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setFrameShape(QFrame::NoFrame);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        viewport()->setAutoFillBackground(false);
         document()->setDocumentMargin(0);
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                [this] { fit(); });
     }
 
     void write(const QList<MessageMarkupBlock> &blocks, double textSize, bool formatting)
@@ -221,18 +210,11 @@ public:
             for (const MessageInlineToken &token : MessageMarkup::tokenizeInline(block.text))
                 cursor.insertText(readerInOneBlock(token.text), tokenFormat(styled, token.kind, colors, size));
         }
-        fit();
+        fitToText();
         viewport()->update();
     }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QTextEdit::resizeEvent(event);
-        fit();
-    }
-    // The page scrolls, not the text.
-    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
     void paintEvent(QPaintEvent *event) override
     {
         paintBoxes();
@@ -307,14 +289,6 @@ private:
                 painter.fillRect(QRectF(area.left(), area.top(), kReaderQuoteBar, area.height()), colors.accent);
             }
         }
-    }
-
-    void fit()
-    {
-        document()->setTextWidth(viewport()->width());
-        const int height = int(std::ceil(document()->size().height())) + 2 * frameWidth();
-        if (height != this->height())
-            setFixedHeight(height);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/settings_rows.h"
 #include "ui/widgets/layout_utils.h"
+#include "ui/widgets/page_text_view.h"
 #include "ui/widgets/search_field.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -23,7 +24,6 @@
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextList>
-#include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -36,46 +36,6 @@ namespace velmina {
 namespace {
 
 QString legalText(const char *russian) { return l10n::tr(QString::fromUtf8(russian)); }
-
-// The document's text: read-only plain text, selectable across blocks and
-// as tall as its text, scrolled by the page around it. Only text is ever
-// put in (no markup, no images), so nothing can be loaded from it.
-class DocumentText final : public QTextEdit {
-public:
-    DocumentText()
-    {
-        setObjectName(QStringLiteral("legal-document-text"));
-        setReadOnly(true);
-        setUndoRedoEnabled(false);
-        setAcceptRichText(false);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setFrameShape(QFrame::NoFrame);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        viewport()->setAutoFillBackground(false);
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                [this] { fit(); });
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QTextEdit::resizeEvent(event);
-        fit();
-    }
-    // The page scrolls, not the text.
-    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
-
-private:
-    void fit()
-    {
-        document()->setTextWidth(viewport()->width());
-        const int height = int(std::ceil(document()->size().height())) + 2 * frameWidth();
-        if (height != this->height())
-            setFixedHeight(height);
-    }
-};
 
 QFont sizedFont(const QWidget *at, double px, int weight, const QString &family = {})
 {
@@ -360,7 +320,7 @@ void LegalDocumentScreen::showDocument()
     site->setCursor(Qt::PointingHandCursor);
     connect(site, &QPushButton::clicked, this, [this] { openOnSite(); });
     m_area->addWidget(site, 0, Qt::AlignLeft);
-    auto *text = new DocumentText;
+    auto *text = new PageTextView(QStringLiteral("legal-document-text"));
     m_text = text;
     const QList<DocumentBlock> shown = shownBlocks();
     whenThemed(text, [shown](QWidget *w) { writeBlocks(static_cast<QTextEdit *>(w), shown); });
