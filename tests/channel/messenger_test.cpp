@@ -322,8 +322,9 @@ TEST_P(MessengerGoesFirst, TheCallStillWaitingEndsClosedOnce)
             kept = std::move(result);
     });
     app.invokeMethod("grab", {}, [&](std::optional<MethodReply> reply) { replies.push_back(reply); });
-    if (GetParam() != DroppedAt::Call)
+    if (GetParam() != DroppedAt::Call) {
         EXPECT_EQ(messenger->pump(), 1u);
+    }
     EXPECT_EQ(messenger->hasPending(), GetParam() != DroppedAt::Host);
     host.reset();
     messenger.reset();

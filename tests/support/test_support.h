@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "utils/async.h"
+
 class QWidget;
 
 namespace velmina::testing {
@@ -60,6 +62,36 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 20000)
     return std::move(*outcome->result);
 }
 void runTask(QCoro::Task<> task, int timeoutMs = 20000);
+
+// An operation left running while the test acts (it waits on the server or
+// on the clock); its answer is read once done() says it has come. A task
+// without a result gives true when it ends.
+template <typename T>
+struct Started {
+    std::shared_ptr<std::optional<T>> value = std::make_shared<std::optional<T>>();
+    bool done() const { return value->has_value(); }
+    const T &result() const { return **value; }
+};
+
+template <typename T>
+Started<T> startTask(QCoro::Task<T> task)
+{
+    Started<T> started;
+    spawnDetached([](QCoro::Task<T> running, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
+        out->emplace(co_await std::move(running));
+    }(std::move(task), started.value));
+    return started;
+}
+
+inline Started<bool> startTask(QCoro::Task<> task)
+{
+    Started<bool> started;
+    spawnDetached([](QCoro::Task<> running, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+        co_await std::move(running);
+        out->emplace(true);
+    }(std::move(task), started.value));
+    return started;
+}
 
 // Saves a picture of the widget for people to look at: <build>/screenshots.
 QString saveScreenshot(QWidget *widget, const QString &name);

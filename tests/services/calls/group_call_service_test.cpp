@@ -20,34 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using Text = std::optional<QString>;
 
-// A started operation whose answer the test reads once it has come.
-template <typename T>
-struct Started {
-    std::shared_ptr<std::optional<T>> value = std::make_shared<std::optional<T>>();
-    bool done() const { return value->has_value(); }
-    const T &result() const { return **value; }
-};
-
-template <typename T>
-Started<T> start(QCoro::Task<T> task)
-{
-    Started<T> started;
-    spawnDetached([](QCoro::Task<T> running, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
-        out->emplace(co_await std::move(running));
-    }(std::move(task), started.value));
-    return started;
-}
-
-Started<bool> start(QCoro::Task<> task)
-{
-    Started<bool> started;
-    spawnDetached([](QCoro::Task<> running, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
-        co_await std::move(running);
-        out->emplace(true);
-    }(std::move(task), started.value));
-    return started;
-}
-
 struct Sent {
     QString event;
     Json payload;
@@ -111,7 +83,7 @@ protected:
 
 TEST_F(GroupCallServiceTest, ASilentServerAnswersAfterFifteenSecondsAndALaterAnswerIsIgnored)
 {
-    auto asking = start(service->start(QStringLiteral("c1")));
+    auto asking = startTask(service->start(QStringLiteral("c1")));
     ASSERT_EQ(count("group_call:start"), 1);
     clock.advance(14999ms);
     EXPECT_FALSE(asking.done());
@@ -159,19 +131,19 @@ TEST_F(GroupCallServiceTest, TheWrongAnswersReadAsTheirTexts)
         Text expected;
     };
     const std::vector<Case> cases{
-        {"a text instead of a map", [&] { return start(service->start(QStringLiteral("c1"))); }, "group_call:start",
+        {"a text instead of a map", [&] { return startTask(service->start(QStringLiteral("c1"))); }, "group_call:start",
          Json("nope"), QStringLiteral("Некорректный ответ сервера")},
-        {"a refusal with the server's text", [&] { return start(service->start(QStringLiteral("c1"))); },
+        {"a refusal with the server's text", [&] { return startTask(service->start(QStringLiteral("c1"))); },
          "group_call:start", Json{{"success", false}, {"error", "Нельзя"}}, QStringLiteral("Нельзя")},
-        {"a refusal without a text", [&] { return start(service->start(QStringLiteral("c1"))); }, "group_call:start",
+        {"a refusal without a text", [&] { return startTask(service->start(QStringLiteral("c1"))); }, "group_call:start",
          Json{{"success", "true"}}, QStringLiteral("Не удалось начать звонок")},
-        {"an end of a call already gone", [&] { return start(service->end(QStringLiteral("k1"))); }, "group_call:end",
+        {"an end of a call already gone", [&] { return startTask(service->end(QStringLiteral("k1"))); }, "group_call:end",
          Json{{"success", false}, {"code", "CALL_NOT_FOUND"}, {"error", "нет"}}, std::nullopt},
-        {"a join without a room address", [&] { return start(service->join(QStringLiteral("k1"))); },
+        {"a join without a room address", [&] { return startTask(service->join(QStringLiteral("k1"))); },
          "group_call:join", Json{{"success", true}, {"token", "t"}}, QStringLiteral("Сервер звонков не настроен")},
         {"a join the room refuses", [&] {
              rooms.script.refuse = true;
-             return start(service->join(QStringLiteral("k1")));
+             return startTask(service->join(QStringLiteral("k1")));
          },
          "group_call:join", Json{{"success", true}, {"livekitUrl", "wss://x"}, {"token", "t"}},
          QStringLiteral("Не удалось подключиться к групповому звонку")},
@@ -281,15 +253,15 @@ TEST_F(GroupCallServiceTest, ASecondJoinWaitsAndADisconnectDuringAJoinLeavesNoRo
     rooms.script.holdConnect = true;
     answers["group_call:join"] =
         Json{{"success", true}, {"call", call("k1", "c1", 1)}, {"livekitUrl", "wss://127.0.0.1:1"}, {"token", "t"}};
-    auto first = start(service->join(QStringLiteral("k1")));
+    auto first = startTask(service->join(QStringLiteral("k1")));
     ASSERT_TRUE(processEventsUntil([&] { return rooms.log->live != nullptr; }));
     EXPECT_TRUE(service->joining());
-    auto second = start(service->join(QStringLiteral("k1")));
+    auto second = startTask(service->join(QStringLiteral("k1")));
     ASSERT_TRUE(second.done());
     EXPECT_EQ(second.result(), QStringLiteral("Подождите"));
     EXPECT_EQ(count("group_call:join"), 1);
 
-    auto leaving = start(service->disconnect());
+    auto leaving = startTask(service->disconnect());
     EXPECT_FALSE(service->joining());
     rooms.log->live->connectGate.complete();
     ASSERT_TRUE(processEventsUntil([&] { return first.done() && leaving.done(); }));
@@ -305,8 +277,8 @@ TEST_F(GroupCallServiceTest, TwoQuickScreenRequestsChangeItOnce)
     rooms.script.holdScreen = true;
     joined();
     rooms.log->steps.clear();
-    auto first = start(service->toggleScreenShare(QStringLiteral("screen:1")));
-    auto second = start(service->toggleScreenShare(std::nullopt));
+    auto first = startTask(service->toggleScreenShare(QStringLiteral("screen:1")));
+    auto second = startTask(service->toggleScreenShare(std::nullopt));
     EXPECT_FALSE(first.done());
     EXPECT_FALSE(second.done());
     rooms.log->live->screenGate.complete();
@@ -341,7 +313,7 @@ TEST_F(GroupCallServiceTest, ARoomThatDoesNotCloseIsDisposedAfterFiveSeconds)
 {
     rooms.script.holdDisconnect = true;
     joined();
-    auto leaving = start(service->disconnect());
+    auto leaving = startTask(service->disconnect());
     EXPECT_EQ(service->room(), nullptr);
     clock.advance(4999ms);
     EXPECT_FALSE(leaving.done());

@@ -27,24 +27,6 @@ const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
 const QString kEmma = QStringLiteral("6650a1f0c0ffee0000000004");
 const QString kDmitryId = QStringLiteral("6650a1f0c0ffee0000000003");
 
-// A started operation whose answer the test reads once it has come.
-template <typename T>
-struct Started {
-    std::shared_ptr<std::optional<T>> value = std::make_shared<std::optional<T>>();
-    bool done() const { return value->has_value(); }
-    const T &result() const { return **value; }
-};
-
-template <typename T>
-Started<T> begin(QCoro::Task<T> task)
-{
-    Started<T> started;
-    spawnDetached([](QCoro::Task<T> running, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
-        out->emplace(co_await std::move(running));
-    }(std::move(task), started.value));
-    return started;
-}
-
 class BroadcastsServerTest : public ChatsTest {
 protected:
     void SetUp() override
@@ -176,7 +158,7 @@ TEST_F(BroadcastsServerTest, ASilentServerAnswersAfterFifteenSecondsAndItsLateAn
 {
     const QString id = emmaLive();
     switches(Json{{"ack", "held"}, {"event", "channel_broadcast:join"}});
-    auto joining = begin(service().join(id));
+    auto joining = startTask(service().join(id));
     ASSERT_TRUE(processEventsUntil([&] { return sent("channel_broadcast:join", kAnna).size() == 1; }));
     clock.advance(14999ms);
     EXPECT_FALSE(joining.done());
@@ -196,7 +178,7 @@ TEST_F(BroadcastsServerTest, AnAnswerToTheAccountBeforeNeverLandsInTheNextOne)
 {
     const QString id = emmaLive();
     switches(Json{{"ack", "held"}, {"event", "channel_broadcast:join"}});
-    auto joining = begin(service().join(id));
+    auto joining = startTask(service().join(id));
     ASSERT_TRUE(processEventsUntil([&] { return sent("channel_broadcast:join", kAnna).size() == 1; }));
     signIn(kBoris, tokensFor(kBoris));
     state->calls().configureCallServices();
@@ -309,7 +291,7 @@ TEST_F(BroadcastsServerTest, ASecondStartAndASecondAcceptAreRefusedWithTheirText
 {
     switches(Json{{"ack", "held"}, {"event", "channel_broadcast:start"}});
     BroadcastsState &host = emma().broadcasts();
-    auto first = begin(host.startChannelBroadcast(channelId, QStringLiteral("audio"), QStringLiteral("Эфир")));
+    auto first = startTask(host.startChannelBroadcast(channelId, QStringLiteral("audio"), QStringLiteral("Эфир")));
     ASSERT_TRUE(processEventsUntil([&] { return emma().channelBroadcasts().busy(); }));
     EXPECT_EQ(runTask(host.startChannelBroadcast(channelId, QStringLiteral("audio"), QStringLiteral("Эфир"))),
               QStringLiteral("Подождите завершения текущего действия"));
@@ -327,7 +309,7 @@ TEST_F(BroadcastsServerTest, ASecondStartAndASecondAcceptAreRefusedWithTheirText
     ASSERT_EQ(runTask(emma().channelBroadcasts().inviteToStage(kAnna)), std::nullopt);
     ASSERT_TRUE(processEventsUntil([&] { return service().hasPendingInvite(); }));
     switches(Json{{"ack", "held"}, {"event", "channel_broadcast:accept_invite"}});
-    auto accepting = begin(broadcasts().acceptStageInvite());
+    auto accepting = startTask(broadcasts().acceptStageInvite());
     ASSERT_TRUE(processEventsUntil([&] { return service().busy(); }));
     EXPECT_EQ(runTask(service().acceptInvite()), QStringLiteral("Дождитесь завершения текущего действия"));
     ASSERT_TRUE(processEventsUntil([&] { return sent("channel_broadcast:accept_invite", kAnna).size() == 1; }));
@@ -344,7 +326,7 @@ TEST_F(BroadcastsServerTest, ADisconnectWhileTheJoinWaitsEndsItWithoutJoining)
 {
     const QString id = emmaLive();
     switches(Json{{"ack", "held"}, {"event", "channel_broadcast:join"}});
-    auto joining = begin(service().join(id));
+    auto joining = startTask(service().join(id));
     ASSERT_TRUE(processEventsUntil([&] { return sent("channel_broadcast:join", kAnna).size() == 1; }));
     runTask(service().disconnect());
     switches(Json{{"release", true}});
@@ -527,7 +509,7 @@ TEST_F(BroadcastsServerTest, AnAcceptanceAcrossAnAccountSwitchGivesItsTwoTexts)
 
     // The account changes while the acceptance waits for its answer.
     switches(Json{{"ack", "held"}, {"event", "channel_broadcast:accept_invite"}});
-    auto accepting = begin(broadcasts().acceptStageInvite());
+    auto accepting = startTask(broadcasts().acceptStageInvite());
     ASSERT_TRUE(processEventsUntil([&] { return sent("channel_broadcast:accept_invite", kAnna).size() == 1; }));
     signIn(kBoris, tokensFor(kBoris));
     switches(Json{{"release", true}});
@@ -545,7 +527,7 @@ TEST_F(BroadcastsServerTest, AnAccountSwitchBeforeTheAcceptanceAsksItToBeOpenedA
     // A release of the session runs and holds; the acceptance waits for it.
     annaMedia->holdClosing = std::make_shared<Completion<>>();
     spawnDetached(state->calls().releaseLiveSession(QStringLiteral("broadcast"), id));
-    auto accepting = begin(broadcasts().acceptStageInvite());
+    auto accepting = startTask(broadcasts().acceptStageInvite());
     signIn(kBoris, tokensFor(kBoris));
     annaMedia->holdClosing->complete();
     ASSERT_TRUE(processEventsUntil([&] { return accepting.done(); }));
@@ -576,7 +558,7 @@ TEST_F(BroadcastsServerTest, TheScreenJoinsWhenItOpensAndClosesOnceWhenTheBroadc
     auto screen = std::make_unique<ChannelBroadcastScreenState>(channelId, id);
     int changes = 0;
     QStringList errors;
-    auto opening = begin([](ChannelBroadcastScreenState &s, AppState &a, int &n, QStringList &e) -> QCoro::Task<bool> {
+    auto opening = startTask([](ChannelBroadcastScreenState &s, AppState &a, int &n, QStringList &e) -> QCoro::Task<bool> {
         auto running = s.open(a, [&n] { ++n; }, [&e](QString text) { e << text; });
         co_await std::move(running);
         co_return true;
@@ -614,7 +596,7 @@ TEST_F(BroadcastsServerTest, TheCommentComposerSendsOneAtATimeAndKeepsAFailedTex
     const auto send = [this](QString text) { return service().sendComment(std::move(text)); };
     composer.setText(QStringLiteral("  Первый  "));
     switches(Json{{"ack", "held"}, {"event", "channel_broadcast:comment"}});
-    auto first = begin([](ChannelBroadcastCommentComposerState &c, ChannelBroadcastCommentComposerState::Send s,
+    auto first = startTask([](ChannelBroadcastCommentComposerState &c, ChannelBroadcastCommentComposerState::Send s,
                           int &n) -> QCoro::Task<bool> {
         auto sending = c.send(true, std::move(s), {}, [&n] { ++n; });
         co_await std::move(sending);

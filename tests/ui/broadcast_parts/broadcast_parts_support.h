@@ -159,22 +159,4 @@ private:
     QWidget *m_target;
 };
 
-// A started operation whose answer the test reads once it has come.
-template <typename T>
-struct Started {
-    std::shared_ptr<std::optional<T>> value = std::make_shared<std::optional<T>>();
-    bool done() const { return value->has_value(); }
-    const T &result() const { return **value; }
-};
-
-template <typename T>
-Started<T> begin(QCoro::Task<T> task)
-{
-    Started<T> started;
-    spawnDetached([](QCoro::Task<T> running, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
-        out->emplace(co_await std::move(running));
-    }(std::move(task), started.value));
-    return started;
-}
-
 } // namespace velmina::testing

@@ -537,7 +537,7 @@ TEST(BroadcastReactionsSheet, APickClosesWithTheEmojiADismissalWithNothing)
     FakeClock clock;
     PartsWindow window(clock, {400, 700});
     window.show();
-    auto picked = begin(showChannelBroadcastReactionsSheet(&window.root, channelBroadcastReactionEmojis()));
+    auto picked = startTask(showChannelBroadcastReactionsSheet(&window.root, channelBroadcastReactionEmojis()));
     ASSERT_TRUE(processEventsUntil([&] { return window.top() != nullptr; }));
     auto *sheet = window.top()->findChild<ChannelBroadcastReactionsSheet *>();
     ASSERT_TRUE(sheet);
@@ -548,7 +548,7 @@ TEST(BroadcastReactionsSheet, APickClosesWithTheEmojiADismissalWithNothing)
     ASSERT_TRUE(processEventsUntil([&] { return picked.done(); }));
     EXPECT_EQ(picked.result(), QStringLiteral("\U0001F525"));
 
-    auto dismissed = begin(showChannelBroadcastReactionsSheet(&window.root, channelBroadcastReactionEmojis()));
+    auto dismissed = startTask(showChannelBroadcastReactionsSheet(&window.root, channelBroadcastReactionEmojis()));
     ASSERT_TRUE(processEventsUntil([&] { return window.top() != nullptr; }));
     QTest::keyClick(window.top(), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return dismissed.done(); }));

@@ -30,6 +30,7 @@
 #include "ui/layout/overlay_host.h"
 #include "utils/async.h"
 #include "utils/completion.h"
+#include "ui/navigator_test_window.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -148,19 +149,10 @@ protected:
     void window(QSize size = {400, 760}, const QString &theme = QStringLiteral("light"))
     {
         root.reset();
-        root = std::make_unique<QWidget>();
-        (new MediaSettings(root.get()))->setReducedMotion(true);
-        themes = new ThemeController(root.get());
-        themes->setThemeKey(theme);
-        auto *box = new QVBoxLayout(root.get());
-        box->setContentsMargins(0, 0, 0, 0);
-        new OverlayHost(root.get(), clock);
-        navigator = new Navigator;
-        box->addWidget(navigator);
-        spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->push(new QWidget, QStringLiteral("/")); }(navigator));
-        root->resize(size);
-        root->show();
-        QCoreApplication::processEvents();
+        NavigatorTestWindow shown = showNavigatorTestWindow(clock, size, theme);
+        root = std::move(shown.root);
+        themes = shown.themes;
+        navigator = shown.navigator;
     }
     ChannelBroadcastScreen *open(const QString &broadcastId)
     {

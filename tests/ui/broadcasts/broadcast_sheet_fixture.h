@@ -16,6 +16,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "utils/async.h"
+#include "ui/navigator_test_window.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
@@ -52,21 +53,12 @@ protected:
     void window(QSize size = {400, 760}, const QString &theme = QStringLiteral("light"), double textScale = 1.0)
     {
         root.reset();
-        root = std::make_unique<QWidget>();
-        media = new MediaSettings(root.get());
-        media->setReducedMotion(true);
-        media->setTextScaler({.systemScale = textScale});
-        themes = new ThemeController(root.get());
-        themes->setThemeKey(theme);
-        auto *box = new QVBoxLayout(root.get());
-        box->setContentsMargins(0, 0, 0, 0);
-        overlays = new OverlayHost(root.get(), clock);
-        navigator = new Navigator;
-        box->addWidget(navigator);
-        spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->push(new QWidget, QStringLiteral("/")); }(navigator));
-        root->resize(size);
-        root->show();
-        QCoreApplication::processEvents();
+        NavigatorTestWindow shown = showNavigatorTestWindow(clock, size, theme, textScale);
+        root = std::move(shown.root);
+        media = shown.media;
+        themes = shown.themes;
+        overlays = shown.overlays;
+        navigator = shown.navigator;
     }
     // Анна goes live in her channel; the broadcast's id.
     QString goLive(const char *mode = "audio")
