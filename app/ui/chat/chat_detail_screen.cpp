@@ -1279,9 +1279,15 @@ void ChatDetailScreen::rowLongPressed(const QString &key, const QString &part, Q
     if (!target || !m_screen)
         return;
     const MessageGestureContext context = gestureContext(*target);
-    // A held link offers its own actions.
-    if (!context.selectionMode && BubbleTarget::parse(part).kind == BubbleTarget::Kind::token)
-        return;
+    // A held link offers its own actions, and a held reaction (or the stack
+    // of who reacted) lists who reacted: the row's actions opening as well
+    // would cover that list, and Escape would close only them.
+    if (!context.selectionMode) {
+        const BubbleTarget::Kind held = BubbleTarget::parse(part).kind;
+        if (held == BubbleTarget::Kind::token || held == BubbleTarget::Kind::reaction ||
+            held == BubbleTarget::Kind::reactionUsers)
+            return;
+    }
     switch (rowLongPressOutcome(context)) {
     case RowLongPressOutcome::toggleSelection:
         m_screen->toggleSelectedItem(target->itemIds);

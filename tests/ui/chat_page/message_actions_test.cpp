@@ -22,9 +22,11 @@
 #include "ui/chat/message_row_facts.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/chat/message_row_chrome.h"
+#include "ui/chat/message_row_gestures.h"
 #include "ui/layout/overlay_host.h"
 #include "models/message_markup.h"
 
+#include <QtTest/QSignalSpy>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
@@ -892,13 +894,19 @@ TEST_F(MessageActionMenuTest, APressOnTheBubblesReactionTogglesItAndANewOneBurst
     QStringList asked;
     QObject::connect(page, &ChatDetailScreen::reactionUsersRequested, page,
                      [&](const QString &messageId, const QString &emoji) { asked << messageId + emoji; });
+    QSignalSpy actions(page, &ChatDetailScreen::messageActionsRequested);
     const QPoint held = reactionAt(QStringLiteral("👍"));
     QTest::mousePress(page->list()->viewport(), Qt::LeftButton, {}, held);
     ASSERT_TRUE(processEventsUntil([&] { return !asked.isEmpty(); }));
+    // Held on past a row's own long press: the list stays the hold's one
+    // answer, with no actions over it.
+    clock.advance(MessageRowGestures::kLongPress);
     QTest::mouseRelease(page->list()->viewport(), Qt::LeftButton, {}, held);
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, QStringList{id + QStringLiteral("👍")});
     EXPECT_EQ(sent().size(), 2u);
+    EXPECT_EQ(actions.count(), 0) << "the row's actions opened over the list";
+    EXPECT_FALSE(page->screenState().selectionMode());
 }
 
 TEST_F(MessageActionMenuTest, ThePopupInEveryLook)
