@@ -140,8 +140,10 @@ private:
     QCoro::Task<std::optional<Json>> hold(QString what, QString argument)
     {
         held.push_back(Held{std::move(what), std::move(argument)});
-        auto answer = held.back().answer;
-        auto wait = answer->wait();
+        // The wait holds the answer's state, not the answer: a call the
+        // test drops (the held list cleared, the session gone) ends then as
+        // abandoned, instead of waiting on forever.
+        auto wait = held.back().answer->wait();
         co_return co_await std::move(wait);
     }
 };
