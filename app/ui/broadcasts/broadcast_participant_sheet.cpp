@@ -27,7 +27,7 @@ namespace velmina {
 
 namespace {
 
-namespace pglyph = broadcast_glyphs;
+namespace g = broadcast_glyphs;
 
 QFrame *sheetDivider()
 {
@@ -140,7 +140,7 @@ BroadcastParticipantSheet::BroadcastParticipantSheet(AppState &state, ChannelBro
     const QString role = m_speaker.role.isEmpty() ? QStringLiteral("speaker") : m_speaker.role;
     auto *roleHead = new BroadcastSheetRow({.title = l10n::tr(QStringLiteral("Назначить роль")),
                                             .subtitle = broadcastRoleLabel(role),
-                                            .icon = pglyph::role(),
+                                            .icon = g::role(),
                                             .accentIcon = true});
     roleHead->setObjectName(QStringLiteral("broadcast-participant-role"));
     m_column->addWidget(roleHead);
@@ -157,27 +157,27 @@ BroadcastParticipantSheet::BroadcastParticipantSheet(AppState &state, ChannelBro
     if (m_speaker.status == u"backstage")
         addClosingRow({.title = l10n::tr(QStringLiteral("В эфир")),
                        .subtitle = l10n::tr(QStringLiteral("Сделать участника видимым и слышимым")),
-                       .icon = pglyph::bringLive(),
+                       .icon = g::bringLive(),
                        .accentIcon = true},
                       QStringLiteral("bring_live"));
     if (m_speaker.status == u"active")
         addClosingRow({.title = l10n::tr(QStringLiteral("За кулисы")),
                        .subtitle = l10n::tr(QStringLiteral("Оставить подключённым без публикации")),
-                       .icon = pglyph::sendBackstage(),
+                       .icon = g::sendBackstage(),
                        .accentIcon = true},
                       QStringLiteral("send_backstage"));
     if (m_speaker.muted)
-        addClosingRow({.title = l10n::tr(QStringLiteral("Разрешить микрофон")), .icon = pglyph::microphone()},
+        addClosingRow({.title = l10n::tr(QStringLiteral("Разрешить микрофон")), .icon = g::microphone()},
                       QStringLiteral("unmute"));
     else
-        addClosingRow({.title = l10n::tr(QStringLiteral("Выключить микрофон")), .icon = pglyph::microphoneOff()},
+        addClosingRow({.title = l10n::tr(QStringLiteral("Выключить микрофон")), .icon = g::microphoneOff()},
                       QStringLiteral("mute"));
-    addClosingRow({.title = l10n::tr(QStringLiteral("Убрать со сцены")), .icon = pglyph::removeFromStage()},
+    addClosingRow({.title = l10n::tr(QStringLiteral("Убрать со сцены")), .icon = g::removeFromStage()},
                   QStringLiteral("remove"));
-    addClosingRow({.title = l10n::tr(QStringLiteral("Кикнуть из трансляции")), .icon = pglyph::kick(), .dangerIcon = true},
+    addClosingRow({.title = l10n::tr(QStringLiteral("Кикнуть из трансляции")), .icon = g::kick(), .dangerIcon = true},
                   QStringLiteral("kick"));
     addClosingRow(
-        {.title = l10n::tr(QStringLiteral("Заблокировать на 15 минут")), .icon = pglyph::timedBlock(), .dangerIcon = true},
+        {.title = l10n::tr(QStringLiteral("Заблокировать на 15 минут")), .icon = g::timedBlock(), .dangerIcon = true},
         QStringLiteral("block"));
 }
 
@@ -322,7 +322,7 @@ void BroadcastSpeakerChip::paintEvent(QPaintEvent *)
     p.setPen(QPen(hasFocus() ? colors.accent : colors.border, 1));
     p.setBrush(isDown() ? colors.subtle() : theme.components.chip.background);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    const VelminaIcon icon = m_speaker.muted ? pglyph::microphoneOff() : pglyph::microphone();
+    const VelminaIcon icon = m_speaker.muted ? g::microphoneOff() : g::microphone();
     const QColor ink = m_speaker.muted ? colors.danger() : colors.accent;
     const QPixmap glyph = VelminaIcons::pixmap(icon, 20, ink, devicePixelRatioF());
     p.drawPixmap(QPointF(14, (height() - 20) / 2.0), glyph);

@@ -29,7 +29,7 @@ namespace velmina {
 
 namespace {
 
-namespace sheetGlyph = broadcast_glyphs;
+namespace g = broadcast_glyphs;
 
 constexpr int kSheetRowIcon = 22;
 
@@ -171,18 +171,18 @@ void BroadcastSheetRow::applyIcon()
         QColor colour = colors.accent;
         switch (m_params.mark) {
         case Mark::checked:
-            icon = sheetGlyph::checked();
+            icon = g::checked();
             break;
         case Mark::unchecked:
-            icon = sheetGlyph::unchecked();
+            icon = g::unchecked();
             colour = colors.textSec;
             break;
         case Mark::radioOn:
-            icon = sheetGlyph::radioOn();
+            icon = g::radioOn();
             break;
         case Mark::radioOff:
         case Mark::none:
-            icon = sheetGlyph::radioOff();
+            icon = g::radioOff();
             colour = colors.textSec;
             break;
         }
@@ -298,7 +298,7 @@ BroadcastBackstageChip::BroadcastBackstageChip(ChannelBroadcastSpeaker speaker, 
     open->setIconSize(QSize(18, 18));
     open->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_open = open;
-    auto *live = makeIconButton(sheetGlyph::bringLive(), 18, VelminaColors::of(this).accent,
+    auto *live = makeIconButton(g::bringLive(), 18, VelminaColors::of(this).accent,
                                 l10n::tr(QStringLiteral("В эфир")), 32, this);
     live->setObjectName(QStringLiteral("broadcast-backstage-chip-live"));
     live->setAccessibleName(l10n::tr(QStringLiteral("В эфир")));
@@ -307,7 +307,7 @@ BroadcastBackstageChip::BroadcastBackstageChip(ChannelBroadcastSpeaker speaker, 
     line->addWidget(live);
     whenThemed(this, [open](QWidget *w) {
         const VelminaColors &colors = VelminaColors::of(w);
-        open->setIcon(QIcon(VelminaIcons::pixmap(sheetGlyph::backstageList(), 18, colors.textSec, w->devicePixelRatioF())));
+        open->setIcon(QIcon(VelminaIcons::pixmap(g::backstageList(), 18, colors.textSec, w->devicePixelRatioF())));
         QPalette palette = open->palette();
         palette.setColor(QPalette::ButtonText, colors.textMain);
         open->setPalette(palette);
@@ -361,14 +361,14 @@ QCoro::Task<> pickBroadcastMediaSource(QWidget *host, AppState &state, Broadcast
     closingRow(sheet, column,
                {.title = l10n::tr(QStringLiteral("Только аудио")),
                 .subtitle = allowed.microphone ? QString() : needsApproval,
-                .icon = sheetGlyph::microphone(),
+                .icon = g::microphone(),
                 .accentIcon = true,
                 .enabled = allowed.microphone},
                QStringLiteral("audio"), QStringLiteral("broadcast-media-audio"));
     closingRow(sheet, column,
                {.title = l10n::tr(QStringLiteral("Камера")),
                 .subtitle = allowed.camera ? QString() : needsApproval,
-                .icon = sheetGlyph::camera(),
+                .icon = g::camera(),
                 .accentIcon = true,
                 .enabled = allowed.camera},
                QStringLiteral("video"), QStringLiteral("broadcast-media-camera"));
@@ -377,7 +377,7 @@ QCoro::Task<> pickBroadcastMediaSource(QWidget *host, AppState &state, Broadcast
                                  : l10n::tr(QStringLiteral("Экран, фото или приложение")),
                 .subtitle = sharing ? l10n::tr(QStringLiteral("Вернуться в режим только аудио"))
                                     : l10n::tr(QStringLiteral("Android покажет системное окно выбора демонстрации")),
-                .icon = sharing ? sheetGlyph::stopScreen() : sheetGlyph::screenSource(),
+                .icon = sharing ? g::stopScreen() : g::screenSource(),
                 .accentIcon = true,
                 .enabled = allowed.screen},
                QStringLiteral("screen"), QStringLiteral("broadcast-media-screen"));
@@ -417,10 +417,10 @@ QCoro::Task<> pickBroadcastAudioOutput(QWidget *host, AppState &state, Broadcast
         VelminaIcon icon;
     } outputs[] = {
         {l10n::tr(QStringLiteral("Автоматически")), l10n::tr(QStringLiteral("Bluetooth → гарнитура → динамик")),
-         QStringLiteral("auto"), sheetGlyph::automatic()},
-        {l10n::tr(QStringLiteral("Динамик")), QString(), QStringLiteral("speaker"), sheetGlyph::speaker()},
-        {l10n::tr(QStringLiteral("Телефон")), QString(), QStringLiteral("phone"), sheetGlyph::phone()},
-        {QStringLiteral("Bluetooth"), QString(), QStringLiteral("bluetooth"), sheetGlyph::bluetooth()},
+         QStringLiteral("auto"), g::automatic()},
+        {l10n::tr(QStringLiteral("Динамик")), QString(), QStringLiteral("speaker"), g::speaker()},
+        {l10n::tr(QStringLiteral("Телефон")), QString(), QStringLiteral("phone"), g::phone()},
+        {QStringLiteral("Bluetooth"), QString(), QStringLiteral("bluetooth"), g::bluetooth()},
     };
     for (const auto &output : outputs) {
         BroadcastSheetRow *row = closingRow(
@@ -463,7 +463,7 @@ QCoro::Task<> moderateBroadcastComment(QWidget *host, AppState &state, ChannelBr
     closingRow(sheet, column,
                {.title = l10n::tr(QStringLiteral("Закрепить поверх эфира")),
                 .subtitle = comment.text,
-                .icon = sheetGlyph::pin(),
+                .icon = g::pin(),
                 .accentIcon = true,
                 .singleLineSubtitle = true},
                QStringLiteral("pin"), QStringLiteral("broadcast-comment-pin"));
@@ -471,7 +471,7 @@ QCoro::Task<> moderateBroadcastComment(QWidget *host, AppState &state, ChannelBr
                {.title = banned ? l10n::tr(QStringLiteral("Разрешить комментарии"))
                                 : l10n::tr(QStringLiteral("Запретить комментировать")),
                 .subtitle = state.chats().userDisplayName(comment.user.id, comment.user.name),
-                .icon = banned ? sheetGlyph::allowComments() : sheetGlyph::block(),
+                .icon = banned ? g::allowComments() : g::block(),
                 .dangerIcon = !banned,
                 .accentIcon = banned},
                QStringLiteral("moderate"), QStringLiteral("broadcast-comment-moderate"));
