@@ -12,9 +12,15 @@ WaitGuard::WaitGuard(const AppState &state)
 {
 }
 
+WaitGuard::WaitGuard(std::weak_ptr<bool> ownerAlive)
+    : m_alive(std::move(ownerAlive))
+{
+}
+
 WaitGuard &WaitGuard::withSignInAttempt()
 {
-    m_signInAttempt = m_state->signInAttempt();
+    if (m_state)
+        m_signInAttempt = m_state->signInAttempt();
     return *this;
 }
 
@@ -28,13 +34,25 @@ bool WaitGuard::holds() const
 {
     // The state is read only once its token says it still exists.
     const auto alive = m_alive.lock();
-    if (!alive || !*alive || m_state->isDisposed())
+    if (!alive || !*alive || (m_state && m_state->isDisposed()))
         return false;
-    if (m_state->sessionGeneration() != m_generation || m_state->currentUserId() != m_userId)
+    if (m_state && (m_state->sessionGeneration() != m_generation || m_state->currentUserId() != m_userId))
         return false;
-    if (m_signInAttempt && m_state->signInAttempt() != *m_signInAttempt)
+    if (m_state && m_signInAttempt && m_state->signInAttempt() != *m_signInAttempt)
         return false;
     return !m_stillWanted || m_stillWanted();
+}
+
+void WaitGuard::ensureHolds() const
+{
+    if (!holds())
+        throw StaleAnswer();
+}
+
+void WaitGuard::ensureAlive() const
+{
+    if (!alive())
+        throw StaleAnswer();
 }
 
 } // namespace velmina

@@ -4,6 +4,8 @@
 #include <deque>
 #include <utility>
 
+#include <qcoro/qcorotask.h>
+
 namespace velmina {
 
 // Lets coroutines on one thread run a section one at a time, in the order
@@ -61,6 +63,12 @@ public:
 
     // co_await mutex.lock() gives the Guard once every earlier holder is done.
     LockAwaiter lock() { return LockAwaiter{*this}; }
+    // The same turn as a task, for waits that go through a task's guard.
+    QCoro::Task<Guard> turn()
+    {
+        LockAwaiter waiting{*this};
+        co_return co_await waiting;
+    }
     bool isLocked() const { return m_locked; }
     int waiting() const { return static_cast<int>(m_waiters.size()); }
 
