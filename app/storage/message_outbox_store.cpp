@@ -2,6 +2,8 @@
 
 #include "utils/atomic_file.h"
 
+#include "utils/worker.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -126,12 +128,24 @@ struct Place {
 // variable. g++ 12 mishandles both (parameters captured from the caller's
 // copy, awaited temporaries destroyed twice).
 
+// The workers' jobs, made outside the coroutines for that reason.
+auto readJob(QString path, QString legacyPath, QString accountId)
+{
+    return [path, legacyPath, accountId] { return readNow(path, legacyPath, accountId); };
+}
+
+auto writeJob(QString path, QString accountId, std::vector<Json> records)
+{
+    return [path, accountId, records = std::move(records)] { return writeNow(path, accountId, records); };
+}
+
 QCoro::Task<std::vector<Json>> readRecords(Place place, QString path, QString accountId)
 {
     const QString legacyPath =
         place.legacyFolder.isEmpty() ? QString() : QDir(place.legacyFolder).filePath(QFileInfo(path).fileName());
-    QFuture<ReadResult> reading = QtConcurrent::run(place.pool, readNow, path, legacyPath, accountId);
-    ReadResult result = co_await reading;
+    auto job = readJob(path, legacyPath, accountId);
+    QCoro::Task<ReadResult> reading = runOnWorker<ReadResult>(*place.pool, std::move(job));
+    ReadResult result = co_await std::move(reading);
     if (result.error)
         fail(*result.error);
     std::vector<Json> records = std::move(result.records);
@@ -140,8 +154,9 @@ QCoro::Task<std::vector<Json>> readRecords(Place place, QString path, QString ac
 
 QCoro::Task<> writeRecords(Place place, QString path, QString accountId, std::vector<Json> records)
 {
-    QFuture<std::optional<QString>> writing = QtConcurrent::run(place.pool, writeNow, path, accountId, records);
-    const std::optional<QString> error = co_await writing;
+    auto job = writeJob(path, accountId, std::move(records));
+    QCoro::Task<std::optional<QString>> writing = runOnWorker<std::optional<QString>>(*place.pool, std::move(job));
+    const std::optional<QString> error = co_await std::move(writing);
     if (error)
         fail(*error);
 }

@@ -4,6 +4,8 @@
 #include "utils/aes_gcm.h"
 #include "utils/async.h"
 
+#include "utils/worker.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -59,19 +61,6 @@ MessageWarmCache::Messages decodePayload(QByteArray bytes)
             messages.push_back(element);
     }
     return MessageWarmCache::prepare(std::move(messages));
-}
-
-// Runs `work` on a worker thread and hands back its one answer. The lambda
-// is named before it is awaited (g++ 12 destroys a capturing lambda written
-// inside a co_await expression twice).
-template <typename Result, typename Work>
-QCoro::Task<Result> onWorker(Work work)
-{
-    auto answer = std::make_shared<std::optional<Result>>();
-    auto job = [work = std::move(work), answer]() mutable { answer->emplace(work()); };
-    QFuture<void> done = QtConcurrent::run(std::move(job));
-    co_await done;
-    co_return std::move(**answer);
 }
 
 } // namespace
@@ -133,7 +122,7 @@ QCoro::Task<> MessageWarmCache::writeEntry(std::shared_ptr<SecureFileStore> stor
     if (userId.isEmpty() || chatId.isEmpty())
         co_return;
     auto encode = [messages = std::move(messages)]() mutable { return encodePayload(std::move(messages)); };
-    QByteArray buffer = co_await onWorker<QByteArray>(std::move(encode));
+    QByteArray buffer = co_await runOnWorker<QByteArray>(std::move(encode));
     WipeOnExit wipeBuffer{&buffer};
     co_await store->write(userId, kNamePrefix + chatId, buffer);
 }
@@ -148,7 +137,7 @@ QCoro::Task<MessageWarmCache::Messages> MessageWarmCache::read(QString userId, Q
             co_return Messages();
         auto decode = [copy = deepCopy(*bytes)]() mutable { return decodePayload(std::move(copy)); };
         wipe(*bytes);
-        co_return co_await onWorker<Messages>(std::move(decode));
+        co_return co_await runOnWorker<Messages>(std::move(decode));
     } catch (...) {
         // Whatever went wrong, the chat simply loads from the server.
         co_return Messages();

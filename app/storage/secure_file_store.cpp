@@ -6,6 +6,8 @@
 #include "utils/secure_random.h"
 #include "utils/storage_errors.h"
 
+#include "utils/worker.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -120,17 +122,16 @@ QCoro::Task<QByteArray> SecureFileStore::crypt(QByteArray associatedData, bool e
     CryptJob job{deepCopy(associatedData), encrypt, deepCopy(input), deepCopy(key), deepCopy(nonce)};
     wipe(key);
     wipe(input);
-    // The answer comes back through a holder of its own rather than the
-    // future's result store, so the only copy of it is the one wiped later.
-    // (The worker's lambda is named first: g++ 12 destroys a capturing lambda
-    // written inside a co_await expression twice.)
-    auto answer = std::make_shared<std::optional<QByteArray>>();
-    auto work = [job = std::move(job), answer]() mutable { *answer = runCryptJob(std::move(job)); };
-    QFuture<void> done = QtConcurrent::run(std::move(work));
-    co_await done;
-    if (!*answer)
+    // The answer comes back through the worker's hand-over, moved, rather
+    // than the future's result store, so the only copy of it is the one
+    // wiped later. (The worker's lambda is named first: g++ 12 destroys a
+    // capturing lambda written inside a co_await expression twice.)
+    auto work = [job = std::move(job)]() mutable { return runCryptJob(std::move(job)); };
+    QCoro::Task<std::optional<QByteArray>> running = runOnWorker<std::optional<QByteArray>>(std::move(work));
+    std::optional<QByteArray> answer = co_await std::move(running);
+    if (!answer)
         throw AuthenticationError();
-    co_return std::move(**answer);
+    co_return std::move(*answer);
 }
 
 QCoro::Task<> SecureFileStore::write(QString scope, QString name, QByteArray bytes)
