@@ -12,7 +12,8 @@
 // Every operation calls the server first and changes the local state only
 // once the server has confirmed (pinning a chat alone shows at once and is
 // rolled back). Only status 200 is success; errors come back as the text to
-// show, never as exceptions.
+// show, never as exceptions. An operation whose answer comes after an account
+// switch or a sign-out writes nothing and ends with `StaleAnswer`.
 
 #include "api/http_transport.h"
 #include "models/chat.h"
@@ -136,12 +137,12 @@ public:
     // ---- the full description and the members (chat_actions_info.cpp)
     // True when the chat was merged into the list.
     QCoro::Task<bool> loadChatInfo(QString chatId);
-    // The chat's map with its member list; none on failure or a changed account.
+    // The chat's map with its member list; none on failure.
     QCoro::Task<std::optional<Json>> loadChatDetails(QString chatId);
     QCoro::Task<std::optional<Json>> loadChatParticipants(QString chatId, Json info, WaitGuard noted);
     static constexpr int kMembersPageLimit = 100;
     // A page from `offset`, or, with a query, the server's search of the
-    // members; none on any failure or once the account changed meanwhile.
+    // members; none on any failure.
     QCoro::Task<std::optional<ChatMembersPage>> loadChatMembersPage(QString chatId, qint64 offset = 0,
                                                                     QString query = QString());
     void setJoinRequestPending(const QString &chatId, bool pending);

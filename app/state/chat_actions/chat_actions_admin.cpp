@@ -54,10 +54,7 @@ Json daysOf(const Json &body, qint64 &total)
 QCoro::Task<std::optional<QString>> ChatActions::muteChat(QString chatId, int durationMinutes)
 {
     const WaitGuard noted = guard();
-    const ResultMap result = co_await api().muteChat(chatId, durationMinutes);
-    // An answer for the account signed in before changes nothing here.
-    if (!noted.holds())
-        co_return chat_actions_texts::accountChanged();
+    const ResultMap result = co_await noted.waitFor(api().muteChat(chatId, durationMinutes));
     if (!result.success())
         co_return result.error();
     if (const ChatPtr chat = state().chats().chatById(chatId))
@@ -69,10 +66,7 @@ QCoro::Task<std::optional<QString>> ChatActions::muteChat(QString chatId, int du
 QCoro::Task<std::optional<QString>> ChatActions::unmuteChat(QString chatId)
 {
     const WaitGuard noted = guard();
-    const ResultMap result = co_await api().unmuteChat(chatId);
-    // An answer for the account signed in before changes nothing here.
-    if (!noted.holds())
-        co_return chat_actions_texts::accountChanged();
+    const ResultMap result = co_await noted.waitFor(api().unmuteChat(chatId));
     if (!result.success())
         co_return result.error();
     if (const ChatPtr chat = state().chats().chatById(chatId))
@@ -100,12 +94,10 @@ QCoro::Task<std::optional<QString>> ChatActions::togglePinChat(QString chatId)
     state().notifyListeners();
     if (chatId == ChatsState::kLocalNotesId)
         co_return std::nullopt; // pinned on this device only
+    // Another account's list may be shown when the server answers: neither
+    // the answer nor the rollback belongs in it.
     const WaitGuard noted = guard();
-    const ResultMap result = co_await api().setChatPinned(chatId);
-    // Another account's list is shown now: neither the answer nor the
-    // rollback belongs in it.
-    if (!noted.holds())
-        co_return chat_actions_texts::accountChanged();
+    const ResultMap result = co_await noted.waitFor(api().setChatPinned(chatId));
     if (result.success()) {
         if (const Json *pinned = field(result.json(), "isPinned"); pinned && pinned->is_boolean()) {
             setPinned(pinned->get<bool>());
@@ -122,6 +114,7 @@ QCoro::Task<std::optional<QString>> ChatActions::togglePinChat(QString chatId)
 QCoro::Task<std::optional<QString>> ChatActions::editChat(QString chatId, std::optional<QString> name,
                                                           std::optional<QString> description, ChatAvatarUpload avatar)
 {
+    const WaitGuard noted = guard();
     Json fields = Json::object();
     if (name)
         fields["name"] = name->toStdString();
@@ -133,15 +126,15 @@ QCoro::Task<std::optional<QString>> ChatActions::editChat(QString chatId, std::o
         for (const auto &[key, value] : fields.items())
             form->parts.append({QByteArray::fromStdString(key), {}, {}, textForm(value).toUtf8()});
         form->parts.append({"avatar", avatar.fileName->toUtf8(), "application/octet-stream", *avatar.bytes});
-        answer = co_await api().putWithLongTimeout(chatPath(chatId), std::shared_ptr<const MultipartForm>(form));
+        answer = co_await noted.waitFor(api().putWithLongTimeout(chatPath(chatId), std::shared_ptr<const MultipartForm>(form)));
     } else {
-        answer = co_await api().putJson(chatPath(chatId), fields);
+        answer = co_await noted.waitFor(api().putJson(chatPath(chatId), fields));
     }
     if (!answer.isResponse())
         co_return describeRequestError(answer.error(), actionFailed());
     if (answer.response().status != 200)
         co_return refusal(answer.response());
-    co_await applyChatSystemEvents(chatId, answer.response().body);
+    co_await noted.waitFor(applyChatSystemEvents(chatId, answer.response().body));
     co_return std::nullopt;
 }
 
@@ -164,13 +157,10 @@ QCoro::Task<std::optional<QString>> ChatActions::updateOwnedBot(QString botId, C
         for (const auto &[key, value] : fields.items())
             form->parts.append({QByteArray::fromStdString(key), {}, {}, textForm(value).toUtf8()});
         form->parts.append({"botPic", avatar.fileName->toUtf8(), "application/octet-stream", *avatar.bytes});
-        answer = co_await api().postWithLongTimeout(path, std::shared_ptr<const MultipartForm>(form));
+        answer = co_await noted.waitFor(api().postWithLongTimeout(path, std::shared_ptr<const MultipartForm>(form)));
     } else {
-        answer = co_await api().postJson(path, fields);
+        answer = co_await noted.waitFor(api().postJson(path, fields));
     }
-    // The sheet of another account drops what this says.
-    if (!noted.holds())
-        co_return failed;
     if (!answer.isResponse())
         co_return describeRequestError(answer.error(), l10n::tr(QStringLiteral("Не удалось сохранить данные бота. Попробуйте ещё раз.")));
     if (answer.response().status != 200) {
@@ -182,26 +172,28 @@ QCoro::Task<std::optional<QString>> ChatActions::updateOwnedBot(QString botId, C
 
 QCoro::Task<std::optional<QString>> ChatActions::addParticipant(QString chatId, QString action, QString userId)
 {
+    const WaitGuard noted = guard();
     const QString path = chatPath(chatId, QStringLiteral("/participants"));
     Json body = Json::object();
     body["action"] = action.toStdString();
     body["userId"] = userId.toStdString();
-    const HttpResult answer = co_await api().postJson(path, body);
+    const HttpResult answer = co_await noted.waitFor(api().postJson(path, body));
     if (!answer.isResponse())
         co_return describeRequestError(answer.error(), l10n::tr(QStringLiteral("Не удалось добавить пользователя в группу")));
     if (answer.response().status != 200)
         co_return refusal(answer.response());
-    co_await applyChatSystemEvents(chatId, answer.response().body);
+    co_await noted.waitFor(applyChatSystemEvents(chatId, answer.response().body));
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> ChatActions::setSlowMode(QString chatId, int delaySeconds, bool enabled)
 {
+    const WaitGuard noted = guard();
     const QString path = chatPath(chatId, QStringLiteral("/slow-mode"));
     Json body = Json::object();
     body["enabled"] = enabled;
     body["delay"] = delaySeconds;
-    const HttpResult answer = co_await api().putJson(path, body);
+    const HttpResult answer = co_await noted.waitFor(api().putJson(path, body));
     if (!answer.isResponse())
         co_return describeRequestError(answer.error(), actionFailed());
     if (answer.response().status != 200)
@@ -211,10 +203,11 @@ QCoro::Task<std::optional<QString>> ChatActions::setSlowMode(QString chatId, int
 
 QCoro::Task<std::optional<QString>> ChatActions::setJoinApproval(QString chatId, bool required)
 {
+    const WaitGuard noted = guard();
     const QString path = chatPath(chatId, QStringLiteral("/join-approval"));
     Json body = Json::object();
     body["requireJoinApproval"] = required;
-    const HttpResult answer = co_await api().putJson(path, body);
+    const HttpResult answer = co_await noted.waitFor(api().putJson(path, body));
     if (!answer.isResponse())
         co_return describeRequestError(answer.error(), actionFailed());
     if (answer.response().status != 200)
@@ -224,8 +217,9 @@ QCoro::Task<std::optional<QString>> ChatActions::setJoinApproval(QString chatId,
 
 QCoro::Task<Json> ChatActions::loadJoinRequests(QString chatId)
 {
+    const WaitGuard noted = guard();
     const QString path = chatPath(chatId, QStringLiteral("/join-requests"));
-    const HttpResult answer = co_await api().get(path);
+    const HttpResult answer = co_await noted.waitFor(api().get(path));
     Json result = Json::object();
     result["requests"] = Json::array();
     if (!answer.isResponse()) {
@@ -247,28 +241,30 @@ QCoro::Task<Json> ChatActions::loadJoinRequests(QString chatId)
 
 QCoro::Task<std::optional<QString>> ChatActions::actOnJoinRequest(QString chatId, QString userId, bool approve)
 {
+    const WaitGuard noted = guard();
     const QString path = chatPath(chatId, QStringLiteral("/join-requests/") + pathSegment(userId) + QStringLiteral("/action"));
     Json body = Json::object();
     body["action"] = approve ? "approve" : "reject";
-    const HttpResult answer = co_await api().postJson(path, body);
+    const HttpResult answer = co_await noted.waitFor(api().postJson(path, body));
     if (!answer.isResponse())
         co_return describeRequestError(answer.error(), actionFailed());
     if (answer.response().status != 200)
         co_return refusal(answer.response());
-    co_await applyChatSystemEvents(chatId, answer.response().body);
+    co_await noted.waitFor(applyChatSystemEvents(chatId, answer.response().body));
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> ChatActions::answerMessageRequest(QString chatId, QString action)
 {
     const WaitGuard noted = guard();
-    const auto accountChanged = [] { return l10n::tr(QStringLiteral("Аккаунт изменился")); };
     HttpResult answer = HttpError{};
     try {
         const QString path = chatPath(chatId, QStringLiteral("/message-request/action"));
         Json body = Json::object();
         body["action"] = action.toStdString();
-        answer = co_await api().postJson(path, body);
+        answer = co_await noted.waitFor(api().postJson(path, body));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return l10n::tr(QStringLiteral("Не удалось обработать запрос. Попробуйте ещё раз."));
     }
@@ -279,19 +275,15 @@ QCoro::Task<std::optional<QString>> ChatActions::answerMessageRequest(QString ch
                 response.body.is_object() ? readOptionalText(response.body, {"error"}) : std::nullopt;
             co_return error.value_or(l10n::tr(QStringLiteral("Не удалось обработать запрос")));
         }
-        co_await state().chats().refreshChats();
+        co_await noted.waitFor(state().chats().refreshChats());
         if (action == u"contact")
-            co_await state().contacts().refreshContacts(true);
+            co_await noted.waitFor(state().contacts().refreshContacts(true));
         co_return std::nullopt;
     }
     const HttpError error = answer.error();
-    if (!noted.holds())
-        co_return accountChanged();
     if (error.status() == 409) {
         // Answered already (on another device): the same answer stands.
-        co_await state().chats().refreshChats();
-        if (!noted.holds())
-            co_return accountChanged();
+        co_await noted.waitFor(state().chats().refreshChats());
         const ChatPtr chat = state().chats().chatById(chatId);
         if (chat && chat->messageRequest && chat->messageRequest->is_object()) {
             const QString status = readText(*chat->messageRequest, {"status"});
@@ -305,8 +297,9 @@ QCoro::Task<std::optional<QString>> ChatActions::answerMessageRequest(QString ch
 QCoro::Task<Json> ChatActions::loadChatStats(QString chatId)
 {
     const auto failed = [] { return Json{{"error", l10n::tr(QStringLiteral("Не удалось загрузить статистику")).toStdString()}}; };
+    const WaitGuard noted = guard();
     const QString path = chatPath(chatId, QStringLiteral("/stats"));
-    const HttpResult answer = co_await api().get(path);
+    const HttpResult answer = co_await noted.waitFor(api().get(path));
     if (!answer.isResponse() || answer.response().status != 200 || answer.response().body.is_null())
         co_return failed();
     const Json &body = answer.response().body;
@@ -324,6 +317,7 @@ QCoro::Task<Json> ChatActions::loadChatStats(QString chatId)
 
 QCoro::Task<> ChatActions::applyChatSystemEvents(QString chatId, Json body)
 {
+    const WaitGuard noted = guard();
     if (body.is_object()) {
         if (const std::optional<Json> chat = ChatsState::chatFromResponse(body))
             state().chats().onChatUpdatedRealtime(*chat);
@@ -350,7 +344,7 @@ QCoro::Task<> ChatActions::applyChatSystemEvents(QString chatId, Json body)
             }
         }
     }
-    co_await state().messages().syncChatMessages(chatId);
+    co_await noted.waitFor(state().messages().syncChatMessages(chatId));
 }
 
 } // namespace velmina

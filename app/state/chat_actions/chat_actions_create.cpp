@@ -10,7 +10,6 @@
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
-#include "state/chat_actions/chat_actions_texts.h"
 #include "models/administrative_ban_notice.h"
 #include "state/chats/chats_state.h"
 #include "utils/async.h"
@@ -19,7 +18,6 @@ namespace velmina {
 
 namespace {
 
-using chat_actions_texts::accountChanged;
 QString notesForSelf() { return l10n::tr(QStringLiteral("Используйте «Заметки» для сообщений самому себе")); }
 QString createFailed() { return QStringLiteral("Failed to create chat"); }
 
@@ -79,50 +77,50 @@ void ChatActions::clearAccount()
 
 QCoro::Task<bool> ChatActions::botRecoverySupported()
 {
+    const WaitGuard noted = guard();
     auto supported = std::make_shared<bool>(false);
-    const auto probe = [this, supported]() -> QCoro::Task<> {
+    // The probe waits through its own copy of the guard: past the limit it
+    // runs on unawaited, after this frame has gone.
+    const auto probe = [noted, supported, this]() -> QCoro::Task<> {
         const QString path = QStringLiteral("/mobile/chat-creation-capabilities");
-        const HttpResult answer = co_await api().get(path);
+        const HttpResult answer = co_await noted.waitFor(api().get(path));
         if (!answer.isResponse() || answer.response().status != 200)
             co_return;
         const Json &body = answer.response().body;
         const Json *recovery = body.is_object() ? field(body, "botCreationRecovery") : nullptr;
         *supported = recovery && recovery->is_number() && recovery->get<double>() == 1.0;
     };
-    const WaitResult waited = co_await waitAtMost(clock(), kBotProbeLimit, runOwned(probe));
+    const WaitResult waited = co_await noted.waitFor(waitAtMost(clock(), kBotProbeLimit, runOwned(probe)));
     co_return waited.completed() && *supported;
 }
 
 QCoro::Task<HttpResult> ChatActions::sendCreateRequest(CreateChatRequest request)
 {
+    const WaitGuard noted = guard();
     const Json fields = createFields(request, true);
     const QString path = QStringLiteral("/chats");
     if (request.avatar.usable()) {
         std::shared_ptr<const MultipartForm> form = formOf(fields, request.avatar);
-        co_return co_await api().postWithLongTimeout(path, form);
+        co_return co_await noted.waitFor(api().postWithLongTimeout(path, form));
     }
-    co_return co_await api().postJson(path, fields);
+    co_return co_await noted.waitFor(api().postJson(path, fields));
 }
 
 QCoro::Task<CreateChatResult> ChatActions::createChat(CreateChatRequest request)
 {
     const WaitGuard noted = guard();
     const bool bot = request.type == u"bot";
-    const bool recovery = bot && co_await botRecoverySupported();
-    if (!noted.holds())
-        co_return CreateChatResult{.error = accountChanged()};
+    const bool recovery = bot && co_await noted.waitFor(botRecoverySupported());
     if (bot && !recovery)
         request.creationKey.reset();
 
     std::optional<HttpError> failure;
     std::optional<HttpResponse> answer;
     try {
-        HttpResult sent = co_await sendCreateRequest(request);
+        HttpResult sent = co_await noted.waitFor(sendCreateRequest(request));
         if (!sent.isResponse()) {
             const HttpError error = sent.error();
             const int status = error.status().value_or(0);
-            if (!noted.holds())
-                co_return CreateChatResult{.error = accountChanged()};
             if (bot && !recovery && !isClientError(status))
                 co_return CreateChatResult{
                     .error = l10n::tr(QStringLiteral(
@@ -131,10 +129,8 @@ QCoro::Task<CreateChatResult> ChatActions::createChat(CreateChatRequest request)
             if (!request.creationKey || error.kind == HttpErrorKind::Cancel || isClientError(status)) {
                 failure = error;
             } else {
-                co_await clock().sleep(kCreateResendDelay);
-                if (!noted.holds())
-                    co_return CreateChatResult{.error = accountChanged()};
-                sent = co_await sendCreateRequest(request);
+                co_await noted.waitFor(clock().sleep(kCreateResendDelay));
+                sent = co_await noted.waitFor(sendCreateRequest(request));
             }
         }
         if (!failure) {
@@ -143,15 +139,13 @@ QCoro::Task<CreateChatResult> ChatActions::createChat(CreateChatRequest request)
             else
                 failure = sent.error();
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
-        if (!noted.holds())
-            co_return CreateChatResult{.error = accountChanged()};
         co_return CreateChatResult{.error = describeRequestError(
                                        nullptr, l10n::tr(QStringLiteral(
                                                     "Не удалось создать чат. Проверьте данные и попробуйте ещё раз.")))};
     }
-    if (!noted.holds())
-        co_return CreateChatResult{.error = accountChanged()};
     if (failure)
         co_return CreateChatResult{
             .error = describeRequestError(
@@ -198,6 +192,7 @@ QCoro::Task<OpenChatResult> ChatActions::openPrivateChat(QString userId)
 {
     if (userId.trimmed().isEmpty() || userId == state().currentUserId())
         co_return OpenChatResult{.error = notesForSelf()};
+    const WaitGuard noted = guard();
     try {
         if (const ChatPtr listed = listedPrivateChatWith(userId); listed && !listed->id.isEmpty()) {
             if (state().chats().isChatBanned(listed.get()))
@@ -207,10 +202,12 @@ QCoro::Task<OpenChatResult> ChatActions::openPrivateChat(QString userId)
         }
         QStringList ids;
         ids << userId;
-        co_await createPrivateChat(ids);
+        co_await noted.waitFor(createPrivateChat(ids));
         if (const ChatPtr made = listedPrivateChatWith(userId); made && !made->id.isEmpty())
             co_return OpenChatResult{.chatId = made->id};
         co_return OpenChatResult{.error = createFailed()};
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return OpenChatResult{.error = describeRequestError(nullptr)};
     }
@@ -224,16 +221,14 @@ QCoro::Task<std::optional<QString>> ChatActions::createPrivateChat(QStringList u
             co_return notesForSelf();
     const QString type = QStringLiteral("private");
     const WaitGuard noted = guard();
-    const ResultMap result = co_await api().createChat(userIds, type);
-    if (!noted.holds())
-        co_return accountChanged();
+    const ResultMap result = co_await noted.waitFor(api().createChat(userIds, type));
     if (!result.success()) {
         const std::optional<QString> error = readOptionalText(result.json(), {"error"});
         co_return error.value_or(createFailed());
     }
     const Json *map = field(result.json(), "chat");
     if (!map || !map->is_object()) {
-        co_await state().chats().refreshChats();
+        co_await noted.waitFor(state().chats().refreshChats());
         co_return std::nullopt;
     }
     const ChatPtr chat = parse(*map);

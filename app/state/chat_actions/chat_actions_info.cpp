@@ -44,8 +44,8 @@ Json notesDetails(const UserPtr &user, const Clock &clock)
 QCoro::Task<bool> ChatActions::loadChatInfo(QString chatId)
 {
     const WaitGuard noted = guard();
-    const HttpResult answer = co_await api().get(infoPath(chatId));
-    if (!noted.holds() || !answer.isResponse() || answer.response().status != 200 || !answer.response().body.is_object())
+    const HttpResult answer = co_await noted.waitFor(api().get(infoPath(chatId)));
+    if (!answer.isResponse() || answer.response().status != 200 || !answer.response().body.is_object())
         co_return false;
     const std::optional<Json> chat = ChatsState::chatFromResponse(answer.response().body);
     if (!chat)
@@ -90,23 +90,19 @@ QCoro::Task<std::optional<Json>> ChatActions::loadChatDetails(QString chatId)
     if (chatId == ChatsState::kLocalNotesId)
         co_return notesDetails(state().currentUser(), clock());
     const WaitGuard noted = guard();
-    const HttpResult answer = co_await api().get(infoPath(chatId));
-    if (!noted.holds())
-        co_return std::nullopt;
+    const HttpResult answer = co_await noted.waitFor(api().get(infoPath(chatId)));
     if (!answer.isResponse() || answer.response().status != 200 || answer.response().body.is_null())
         co_return std::nullopt;
     const Json &body = answer.response().body;
     if (const std::optional<Json> chat = ChatsState::chatFromResponse(body))
-        co_return co_await loadChatParticipants(chatId, *chat, noted);
+        co_return co_await noted.waitFor(loadChatParticipants(chatId, *chat, noted));
     if (body.is_object())
-        co_return co_await loadChatParticipants(chatId, body, noted);
+        co_return co_await noted.waitFor(loadChatParticipants(chatId, body, noted));
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<Json>> ChatActions::loadChatParticipants(QString chatId, Json info, WaitGuard noted)
 {
-    if (!noted.holds())
-        co_return std::nullopt;
     const qint64 listed = listLength(info, "participants");
     qint64 fallbackCount = 0;
     qint64 fallbackLength = 0;
@@ -121,9 +117,7 @@ QCoro::Task<std::optional<Json>> ChatActions::loadChatParticipants(QString chatI
         co_return info;
     try {
         const QString path = QStringLiteral("/chats");
-        const HttpResult answer = co_await api().get(path);
-        if (!noted.holds())
-            co_return std::nullopt;
+        const HttpResult answer = co_await noted.waitFor(api().get(path));
         if (!answer.isResponse() || answer.response().status != 200)
             co_return info;
         const Json &body = answer.response().body;
@@ -159,9 +153,9 @@ QCoro::Task<std::optional<Json>> ChatActions::loadChatParticipants(QString chatI
         completed["participantsCount"] = chatMemberCount(entry, static_cast<qint64>(members.size()));
         completed["participants"] = std::move(members);
         co_return completed;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
-        if (!noted.holds())
-            co_return std::nullopt;
         co_return info;
     }
 }
@@ -178,8 +172,8 @@ QCoro::Task<std::optional<ChatMembersPage>> ChatActions::loadChatMembersPage(QSt
     items.push_back({QStringLiteral("limit"), QString::number(kMembersPageLimit)});
     try {
         const QString path = QStringLiteral("/chats/") + pathSegment(chatId) + QStringLiteral("/members");
-        const HttpResult answer = co_await api().get(path, items);
-        if (!noted.holds() || !answer.isResponse() || answer.response().status != 200)
+        const HttpResult answer = co_await noted.waitFor(api().get(path, items));
+        if (!answer.isResponse() || answer.response().status != 200)
             co_return std::nullopt;
         const Json &body = answer.response().body;
         const Json *members = body.is_object() ? field(body, "members") : nullptr;
@@ -192,6 +186,8 @@ QCoro::Task<std::optional<ChatMembersPage>> ChatActions::loadChatMembersPage(QSt
         if (const Json *next = field(body, "nextOffset"))
             page.nextOffset = asWholeNumber(*next);
         co_return page;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return std::nullopt;
     }

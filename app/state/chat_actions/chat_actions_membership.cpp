@@ -18,7 +18,6 @@ namespace velmina {
 
 namespace {
 
-using chat_actions_texts::accountChanged;
 QString noAccount() { return l10n::tr(QStringLiteral("Нет активного аккаунта")); }
 using chat_actions_texts::genericError;
 
@@ -49,9 +48,7 @@ QCoro::Task<JoinChatResult> ChatActions::joinChat(QString chatId)
 {
     const QString path = emptyBodyPath(chatId, "join");
     const WaitGuard noted = guard();
-    const HttpResult answer = co_await api().postJson(path, Json::object());
-    if (!noted.holds())
-        co_return JoinChatResult{.error = accountChanged()};
+    const HttpResult answer = co_await noted.waitFor(api().postJson(path, Json::object()));
     if (!answer.isResponse())
         co_return JoinChatResult{.error = describeRequestError(
                                      answer.error(), l10n::tr(QStringLiteral("Не удалось вступить в чат. Попробуйте ещё раз.")))};
@@ -74,9 +71,7 @@ QCoro::Task<JoinChatResult> ChatActions::joinByInvite(QString code)
 {
     const QString path = QStringLiteral("/chats/join/") + pathSegment(code);
     const WaitGuard noted = guard();
-    const HttpResult answer = co_await api().postJson(path, Json::object());
-    if (!noted.holds())
-        co_return JoinChatResult{.error = accountChanged()};
+    const HttpResult answer = co_await noted.waitFor(api().postJson(path, Json::object()));
     if (!answer.isResponse())
         co_return JoinChatResult{.error = describeRequestError(
                                      answer.error(), l10n::tr(QStringLiteral("Не удалось вступить по приглашению.")))};
@@ -121,13 +116,14 @@ void ChatActions::markChatJoined(const QString &chatId, std::optional<Json> chat
 
 QCoro::Task<> ChatActions::applyJoinResult(QString chatId)
 {
+    const WaitGuard noted = guard();
     try {
-        std::optional<Json> details = co_await loadChatDetails(chatId);
+        std::optional<Json> details = co_await noted.waitFor(loadChatDetails(chatId));
         if (details && details->is_object()) {
             (*details)["isMember"] = true;
             state().chats().mergeChatMap(*details);
         }
-        co_await state().chats().refreshChats();
+        co_await noted.waitFor(state().chats().refreshChats());
     } catch (...) {
         // A background refresh: the join itself already succeeded.
     }
@@ -138,9 +134,7 @@ QCoro::Task<std::optional<QString>> ChatActions::leaveChat(QString chatId)
     if (!state().sessionToken())
         co_return noAccount();
     const WaitGuard noted = guard();
-    const ResultMap result = co_await api().leaveChat(chatId);
-    if (!noted.holds())
-        co_return accountChanged();
+    const ResultMap result = co_await noted.waitFor(api().leaveChat(chatId));
     if (!result.success()) {
         const std::optional<QString> error = readOptionalText(result.json(), {"error"});
         co_return error.value_or(l10n::tr(QStringLiteral("Не удалось выйти из чата")));
@@ -153,8 +147,11 @@ QCoro::Task<std::optional<QString>> ChatActions::leaveChat(QString chatId)
 
 QCoro::Task<std::optional<QString>> ChatActions::leaveChatSafe(QString chatId)
 {
+    const WaitGuard noted = guard();
     try {
-        co_return co_await leaveChat(chatId);
+        co_return co_await noted.waitFor(leaveChat(chatId));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return describeRequestError(nullptr, l10n::tr(QStringLiteral("Не удалось выполнить действие. Повторите попытку.")));
     }
@@ -165,9 +162,7 @@ QCoro::Task<std::optional<QString>> ChatActions::deleteChat(QString chatId, std:
     // Noted before the wait as the other chat actions do: a delete that ends
     // after an account switch must not remove a chat of the new account.
     const WaitGuard noted = guard();
-    const ResultMap result = co_await api().deleteChat(chatId, mode);
-    if (!noted.holds())
-        co_return accountChanged();
+    const ResultMap result = co_await noted.waitFor(api().deleteChat(chatId, mode));
     if (!result.success()) {
         const std::optional<QString> error = readOptionalText(result.json(), {"error"});
         co_return error.value_or(QStringLiteral("Failed to delete chat"));
@@ -175,7 +170,7 @@ QCoro::Task<std::optional<QString>> ChatActions::deleteChat(QString chatId, std:
     ChatsState &chats = state().chats();
     chats.markRemoved(chatId);
     forgetOpenChat(chatId);
-    co_await state().messages().removeChatLocally(chatId);
+    co_await noted.waitFor(state().messages().removeChatLocally(chatId));
     co_return std::nullopt;
 }
 
@@ -189,35 +184,33 @@ QCoro::Task<std::optional<QString>> ChatActions::clearLocalNotes()
     };
     dropNotes();
     try {
-        co_await state().sending().clearLocalNotes(noted.userId());
+        co_await noted.waitFor(state().sending().clearLocalNotes(noted.userId()));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         // Nothing was written; what the file holds shows again on its next read.
     }
-    if (noted.holds()) {
-        // A change queued before this one showed its notes when it ended.
-        dropNotes();
-        ChatsState &chats = state().chats();
-        chats.setLocalNotesLastMessage(nullptr);
-        chats.ensureLocalNotesChat();
-        chats.setHistoryLoaded(ChatsState::kLocalNotesId, true);
-        chats.bumpMessagesVersion({ChatsState::kLocalNotesId});
-        state().notifyListeners();
-    }
+    // A change queued before this one showed its notes when it ended.
+    dropNotes();
+    ChatsState &chats = state().chats();
+    chats.setLocalNotesLastMessage(nullptr);
+    chats.ensureLocalNotesChat();
+    chats.setHistoryLoaded(ChatsState::kLocalNotesId, true);
+    chats.bumpMessagesVersion({ChatsState::kLocalNotesId});
+    state().notifyListeners();
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> ChatActions::clearHistory(QString chatId)
 {
+    const WaitGuard noted = guard();
     if (chatId == ChatsState::kLocalNotesId)
-        co_return co_await clearLocalNotes();
+        co_return co_await noted.waitFor(clearLocalNotes());
     if (!state().sessionToken())
         co_return noAccount();
-    const WaitGuard noted = guard();
     const QString startedAt = localNow(clock());
     try {
-        const ResultMap result = co_await api().clearChatHistory(chatId);
-        if (!noted.holds())
-            co_return accountChanged();
+        const ResultMap result = co_await noted.waitFor(api().clearChatHistory(chatId));
         if (!result.success()) {
             const std::optional<QString> error = readOptionalText(result.json(), {"error"});
             co_return error.value_or(l10n::tr(QStringLiteral("Не удалось очистить историю")));
@@ -226,6 +219,8 @@ QCoro::Task<std::optional<QString>> ChatActions::clearHistory(QString chatId)
         state().chats().onChatCleared(chatId, clearedAt);
         state().chats().saveChatsCache();
         co_return std::nullopt;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return describeRequestError(nullptr, l10n::tr(QStringLiteral("Не удалось очистить историю. Повторите попытку.")));
     }
@@ -240,9 +235,7 @@ QCoro::Task<std::optional<QString>> ChatActions::confirmClearHistory(QString cha
         co_return l10n::tr(QStringLiteral("Нет соединения с сервером. История не очищена."));
     const WaitGuard noted = guard();
     try {
-        const Json ack = co_await socket->clearChatForEveryone(chatId);
-        if (!noted.holds())
-            co_return accountChanged();
+        const Json ack = co_await noted.waitFor(socket->clearChatForEveryone(chatId));
         if (readFlag(ack, {"success"})) {
             state().chats().onChatCleared(chatId, readOptionalText(ack, {"clearedAt"}));
             state().chats().saveChatsCache();
@@ -250,6 +243,8 @@ QCoro::Task<std::optional<QString>> ChatActions::confirmClearHistory(QString cha
         }
         const std::optional<QString> error = readOptionalText(ack, {"error"});
         co_return error.value_or(l10n::tr(QStringLiteral("Сервер не подтвердил очистку истории")));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return describeRequestError(nullptr, l10n::tr(QStringLiteral("Не удалось подтвердить очистку истории. Обновите чат.")));
     }

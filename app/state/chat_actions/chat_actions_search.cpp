@@ -10,7 +10,6 @@
 #include "l10n/tr.h"
 #include "models/administrative_ban_notice.h"
 #include "models/search_text.h"
-#include "state/chat_actions/chat_actions_texts.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
 #include "utils/async.h"
@@ -53,15 +52,16 @@ bool isDigits(const QString &text)
 
 QCoro::Task<Json> ChatActions::searchGlobal(QString query)
 {
+    const WaitGuard noted = guard();
     try {
         std::unique_ptr<PhoneIdentityApi> phones = state().makePhoneIdentityApi();
-        std::optional<Json> byPhone = co_await phones->searchByPhone(query);
+        std::optional<Json> byPhone = co_await noted.waitFor(phones->searchByPhone(query));
         if (byPhone)
             co_return *byPhone;
         const QString path = QStringLiteral("/search");
         QueryItems items;
         items.append({QStringLiteral("q"), query});
-        const HttpResult answer = co_await api().get(path, items);
+        const HttpResult answer = co_await noted.waitFor(api().get(path, items));
         if (!answer.isResponse()) {
             Json failed = emptySearch();
             failed["error"] = describeRequestError(answer.error()).toStdString();
@@ -79,6 +79,8 @@ QCoro::Task<Json> ChatActions::searchGlobal(QString query)
             co_return failed;
         }
         co_return Json{{"users", mapsOf(response.body, "users")}, {"chats", mapsOf(response.body, "chats")}};
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         Json failed = emptySearch();
         failed["error"] = describeRequestError(nullptr).toStdString();
@@ -88,12 +90,13 @@ QCoro::Task<Json> ChatActions::searchGlobal(QString query)
 
 QCoro::Task<Json> ChatActions::searchMessages(QString chatId, QString query)
 {
+    const WaitGuard noted = guard();
     if (chatId != ChatsState::kLocalNotesId) {
         const QString path = QStringLiteral("/chats/") + pathSegment(chatId) + QStringLiteral("/messages-search");
         QueryItems items;
         items.append({QStringLiteral("q"), query});
         items.append({QStringLiteral("limit"), QString::number(kMessageSearchLimit)});
-        const HttpResult answer = co_await api().get(path, items);
+        const HttpResult answer = co_await noted.waitFor(api().get(path, items));
         if (!answer.isResponse())
             co_return messagesResult(Json::array(), describeRequestError(answer.error()));
         const HttpResponse &response = answer.response();
@@ -109,9 +112,7 @@ QCoro::Task<Json> ChatActions::searchMessages(QString chatId, QString query)
     const QString userId = state().currentUserId();
     if (userId.isEmpty() || wanted.size() < 2)
         co_return messagesResult(Json::array());
-    const std::vector<MessagePtr> notes = co_await state().sending().localNotesStorage(userId);
-    if (state().isDisposed() || state().currentUserId() != userId)
-        co_return messagesResult(Json::array());
+    const std::vector<MessagePtr> notes = co_await noted.waitFor(state().sending().localNotesStorage(userId));
     Json found = Json::array();
     for (auto it = notes.rbegin(); it != notes.rend() && found.size() < static_cast<std::size_t>(kMessageSearchLimit); ++it) {
         const Json map = (*it)->toJson();
@@ -129,11 +130,12 @@ QCoro::Task<OpenChatResult> ChatActions::openMention(QString text)
         handle.remove(0, 1);
     if (handle.isEmpty())
         co_return OpenChatResult{.error = l10n::tr(QStringLiteral("Пустая ссылка"))};
+    const WaitGuard noted = guard();
     const QString lower = handle.toLower();
     if (lower.startsWith(u"id") && isDigits(handle.mid(2)))
-        co_return co_await openPrivateChat(handle.mid(2));
+        co_return co_await noted.waitFor(openPrivateChat(handle.mid(2)));
 
-    const Json found = co_await searchGlobal(handle);
+    const Json found = co_await noted.waitFor(searchGlobal(handle));
     QString error;
     if (const std::optional<QString> searchError = readOptionalText(found, {"error"})) {
         error = *searchError;
@@ -142,14 +144,14 @@ QCoro::Task<OpenChatResult> ChatActions::openMention(QString text)
         if (chats && chats->is_array())
             for (const Json &chat : *chats)
                 if (readText(chat, {"handle"}).toLower() == lower && !idToString(field(chat, "_id")).isEmpty())
-                    co_return co_await openEntity(chat);
+                    co_return co_await noted.waitFor(openEntity(chat));
         const Json *users = field(found, "users");
         if (users && users->is_array())
             for (const Json &user : *users) {
                 const bool named = readText(user, {"handle"}).toLower() == lower || readText(user, {"username"}).toLower() == lower;
                 const QString id = idToString(field(user, "_id"));
                 if (named && !id.isEmpty())
-                    co_return co_await openPrivateChat(id);
+                    co_return co_await noted.waitFor(openPrivateChat(id));
             }
         error = l10n::trFormat(QStringLiteral("Пользователь или канал @{0} не найден"), {text});
     }
@@ -189,9 +191,7 @@ QCoro::Task<OpenChatResult> ChatActions::openEntity(Json chatMap)
     ChatsState &chats = state().chats();
     chats.unmarkRemoved(id);
     const WaitGuard noted = guard();
-    const std::optional<Json> details = co_await loadChatDetails(id);
-    if (!noted.holds())
-        co_return OpenChatResult{.error = chat_actions_texts::accountChanged()};
+    const std::optional<Json> details = co_await noted.waitFor(loadChatDetails(id));
     ChatPtr chat;
     if (!details) {
         if (const ChatPtr listed = chats.chatById(id); listed && chats.isChatMember(listed.get())) {
@@ -227,9 +227,7 @@ QCoro::Task<OpenChatResult> ChatActions::openSupportChat()
 {
     try {
         const WaitGuard noted = guard();
-        const ResultMap result = co_await api().openSupportChat();
-        if (!noted.holds())
-            co_return OpenChatResult{.error = chat_actions_texts::accountChanged()};
+        const ResultMap result = co_await noted.waitFor(api().openSupportChat());
         if (!result.success() || !field(result.json(), "chat")) {
             const std::optional<QString> error = readOptionalText(result.json(), {"error"});
             co_return OpenChatResult{.error = error.value_or(QStringLiteral("Support chat not available"))};
@@ -245,6 +243,8 @@ QCoro::Task<OpenChatResult> ChatActions::openSupportChat()
             spawnDetached(chats.refreshChats());
         const QString chatId = listed ? listed->id : id;
         co_return OpenChatResult{.chatId = chatId.isEmpty() ? std::nullopt : std::optional(chatId)};
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return OpenChatResult{.error = describeRequestError(nullptr)};
     }

@@ -4,7 +4,8 @@
 // everyone, or hidden for the user alone) and reporting it; votes in a poll,
 // closing it and ticking a checklist item, which go over the socket as
 // acknowledged events under a 10 s limit; and the comments of a post's
-// thread.
+// thread. An answer that comes after an account switch or a sign-out writes
+// nothing and ends the operation with `StaleAnswer`.
 //
 // Split by concern: message_actions_pins.cpp, message_actions_polls.cpp,
 // message_actions_threads.cpp.

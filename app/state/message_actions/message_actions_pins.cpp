@@ -57,11 +57,9 @@ QCoro::Task<std::optional<QString>> MessageActions::pinChange(QString messageId,
         const WaitGuard noted = guard();
         HttpResult answer = HttpError{};
         if (pin)
-            answer = co_await api().postJson(path, body);
+            answer = co_await noted.waitFor(api().postJson(path, body));
         else
-            answer = co_await api().deleteJson(path, body);
-        if (!noted.holds())
-            co_return l10n::tr(QStringLiteral("Аккаунт изменился"));
+            answer = co_await noted.waitFor(api().deleteJson(path, body));
         if (!answer.isResponse())
             co_return describeRequestError(answer.error(), fallback);
         ChatsState &chats = state().chats();
@@ -137,6 +135,8 @@ QCoro::Task<std::optional<QString>> MessageActions::pinChange(QString messageId,
         chats.bumpMessagesVersion({chatId});
         state().notifyListeners();
         co_return std::nullopt;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return describeRequestError(nullptr, fallback);
     }
@@ -144,7 +144,8 @@ QCoro::Task<std::optional<QString>> MessageActions::pinChange(QString messageId,
 
 QCoro::Task<std::optional<QString>> MessageActions::reportMessage(QString messageId, QString reason)
 {
-    const ResultMap result = co_await api().reportMessage(messageId, reason);
+    const WaitGuard noted = guard();
+    const ResultMap result = co_await noted.waitFor(api().reportMessage(messageId, reason));
     if (result.success())
         co_return std::nullopt;
     const std::optional<QString> error = readOptionalText(result.json(), {"error"});

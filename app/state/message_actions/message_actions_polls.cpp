@@ -57,16 +57,18 @@ const Json *ackChecklist(const Json &payload)
 
 QCoro::Task<std::optional<QString>> MessageActions::awaitAck(std::shared_ptr<AckResult> result, QString timeoutText)
 {
+    const WaitGuard noted = guard();
     Timer limit;
     if (!result->answer.isCompleted())
         limit = result->limit(clock(), kAckLimit, std::move(timeoutText));
     auto waiting = result->answer.wait();
-    std::optional<QString> value = co_await std::move(waiting);
+    std::optional<QString> value = co_await noted.waitFor(std::move(waiting));
     co_return value;
 }
 
 QCoro::Task<std::optional<QString>> MessageActions::votePoll(QString messageId, qint64 optionIndex, bool multipleChoice)
 {
+    const WaitGuard noted = guard();
     VelminaSocket *socket = state().socket();
     if (!socket)
         co_return l10n::tr(QStringLiteral("Нет подключения"));
@@ -77,11 +79,12 @@ QCoro::Task<std::optional<QString>> MessageActions::votePoll(QString messageId, 
                              r->answer.complete(ackError(payload));
                      });
     const QString timeout = l10n::tr(QStringLiteral("Таймаут голосования"));
-    co_return co_await awaitAck(result, timeout);
+    co_return co_await noted.waitFor(awaitAck(result, timeout));
 }
 
 QCoro::Task<std::optional<QString>> MessageActions::closePoll(QString messageId)
 {
+    const WaitGuard noted = guard();
     VelminaSocket *socket = state().socket();
     if (!socket)
         co_return l10n::tr(QStringLiteral("Нет подключения"));
@@ -91,7 +94,7 @@ QCoro::Task<std::optional<QString>> MessageActions::closePoll(QString messageId)
             r->answer.complete(ackError(payload));
     });
     const QString timeout = l10n::tr(QStringLiteral("Таймаут"));
-    co_return co_await awaitAck(result, timeout);
+    co_return co_await noted.waitFor(awaitAck(result, timeout));
 }
 
 QCoro::Task<std::optional<QString>> MessageActions::toggleChecklistItem(QString messageId, qint64 itemIndex)
@@ -128,25 +131,27 @@ QCoro::Task<std::optional<QString>> MessageActions::toggleChecklistItem(QString 
     chats.applyChecklistUpdate(messageId, next);
 
     auto result = std::make_shared<AckResult>();
-    // A late acknowledgement still applies the server's checklist (or the
-    // rollback); only its result reaches nobody.
-    const WaitGuard owner = guard();
+    // An acknowledgement after the time-out still applies the server's
+    // checklist (or the rollback); only its result reaches nobody. After a
+    // switch or a sign-out it touches nothing: the list is another account's.
+    const WaitGuard noted = guard();
     socket->toggleChecklistItem(messageId, itemIndex,
-                                [owner, &chats, messageId, previous, weak = std::weak_ptr<AckResult>(result)](
+                                [noted, &chats, messageId, previous, weak = std::weak_ptr<AckResult>(result)](
                                     const Json &payload) {
-                                    if (!owner.alive())
-                                        return;
                                     const std::optional<QString> error = ackError(payload);
-                                    if (error)
-                                        chats.applyChecklistUpdate(messageId, previous);
-                                    else if (const Json *checklist = ackChecklist(payload))
-                                        chats.applyChecklistUpdate(messageId, *checklist);
+                                    if (noted.holds()) {
+                                        if (error)
+                                            chats.applyChecklistUpdate(messageId, previous);
+                                        else if (const Json *checklist = ackChecklist(payload))
+                                            chats.applyChecklistUpdate(messageId, *checklist);
+                                    }
+                                    // The waiter ends now, stale or not.
                                     if (auto r = weak.lock())
                                         r->answer.complete(error);
                                 });
     const QString failed = l10n::tr(QStringLiteral("Не удалось обновить пункт"));
-    std::optional<QString> outcome = co_await awaitAck(result, failed);
-    if (result->timedOut && !state().isDisposed())
+    std::optional<QString> outcome = co_await noted.waitFor(awaitAck(result, failed));
+    if (result->timedOut)
         chats.applyChecklistUpdate(messageId, previous);
     co_return outcome;
 }

@@ -46,8 +46,9 @@ QCoro::Task<Json> MessageActions::loadThreadComments(QString rootMessageId)
 {
     const QString fallback = l10n::tr(QStringLiteral("Не удалось загрузить комментарии. Попробуйте ещё раз."));
     Json result{{"comments", Json::array()}};
+    const WaitGuard noted = guard();
     try {
-        const HttpResult answer = co_await api().get(threadPath(rootMessageId));
+        const HttpResult answer = co_await noted.waitFor(api().get(threadPath(rootMessageId)));
         if (!answer.isResponse()) {
             result["error"] = (answer.error().status() == 403
                                    ? l10n::tr(QStringLiteral("Вступите в канал, чтобы открыть комментарии"))
@@ -69,6 +70,8 @@ QCoro::Task<Json> MessageActions::loadThreadComments(QString rootMessageId)
         if (const Json *root = field(body, {"rootMessage", "rootMsg", "root"}))
             result["rootMessage"] = *root;
         co_return result;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return Json{{"error", fallback.toStdString()}, {"comments", Json::array()}};
     }
@@ -88,8 +91,9 @@ QCoro::Task<Json> MessageActions::sendThreadComment(QString rootMessageId, Threa
         body["fileUrl"] = comment.fileUrl->toStdString();
     if (comment.fileName)
         body["fileName"] = comment.fileName->toStdString();
+    const WaitGuard noted = guard();
     try {
-        const HttpResult answer = co_await api().postJson(threadPath(rootMessageId), body);
+        const HttpResult answer = co_await noted.waitFor(api().postJson(threadPath(rootMessageId), body));
         if (!answer.isResponse())
             co_return failed(describeRequestError(answer.error(), fallback));
         const HttpResponse &response = answer.response();
@@ -104,6 +108,8 @@ QCoro::Task<Json> MessageActions::sendThreadComment(QString rootMessageId, Threa
             co_return result;
         }
         co_return failed(errorOr(refusal, genericError()));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return failed(fallback);
     }
@@ -112,11 +118,12 @@ QCoro::Task<Json> MessageActions::sendThreadComment(QString rootMessageId, Threa
 QCoro::Task<Json> MessageActions::reactToThreadComment(QString commentId, QString emoji)
 {
     const QString fallback = l10n::tr(QStringLiteral("Не удалось изменить реакцию. Попробуйте ещё раз."));
+    const WaitGuard noted = guard();
     try {
         const QString path = QStringLiteral("/messages/") + pathSegment(commentId) + QStringLiteral("/thread-reaction");
         Json request = Json::object();
         request["emoji"] = emoji.toStdString();
-        const HttpResult answer = co_await api().postJson(path, request);
+        const HttpResult answer = co_await noted.waitFor(api().postJson(path, request));
         if (!answer.isResponse())
             co_return failed(describeRequestError(answer.error(), fallback));
         const Json body = objectBody(answer.response());
@@ -124,6 +131,8 @@ QCoro::Task<Json> MessageActions::reactToThreadComment(QString commentId, QStrin
             co_return failed(errorOr(body, genericError()));
         const Json *reactions = field(body, "reactions");
         co_return Json{{"reactions", reactions ? *reactions : Json()}};
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return failed(fallback);
     }
@@ -132,14 +141,17 @@ QCoro::Task<Json> MessageActions::reactToThreadComment(QString commentId, QStrin
 QCoro::Task<std::optional<QString>> MessageActions::deleteThreadComment(QString rootMessageId, QString commentId)
 {
     const QString fallback = l10n::tr(QStringLiteral("Не удалось удалить комментарий. Попробуйте ещё раз."));
+    const WaitGuard noted = guard();
     try {
         const QString path = threadPath(rootMessageId) + QLatin1Char('/') + pathSegment(commentId);
-        const HttpResult answer = co_await api().deleteRequest(path);
+        const HttpResult answer = co_await noted.waitFor(api().deleteRequest(path));
         if (!answer.isResponse())
             co_return describeRequestError(answer.error(), fallback);
         if (answer.response().status == 200)
             co_return std::nullopt;
         co_return errorOr(objectBody(answer.response()), genericError());
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return fallback;
     }
@@ -147,7 +159,8 @@ QCoro::Task<std::optional<QString>> MessageActions::deleteThreadComment(QString 
 
 QCoro::Task<Json> MessageActions::editThreadComment(QString rootMessageId, QString commentId, QString content)
 {
-    const ResultMap result = co_await api().editThreadComment(std::move(rootMessageId), std::move(commentId), std::move(content));
+    const WaitGuard noted = guard();
+    const ResultMap result = co_await noted.waitFor(api().editThreadComment(std::move(rootMessageId), std::move(commentId), std::move(content)));
     co_return result.json();
 }
 

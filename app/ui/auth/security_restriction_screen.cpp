@@ -266,7 +266,15 @@ QCoro::Task<> SecurityRestrictionScreen::runOpenSupport(QPointer<SecurityRestric
         co_return;
     self->m_opening = true;
     auto call = self->m_session.openSupportChat();
-    const SignInSession::SupportChat result = co_await std::move(call);
+    SignInSession::SupportChat result;
+    try {
+        result = co_await std::move(call);
+    } catch (const WaitCancelled &) {
+        // Signed out or switched meanwhile: the button is free again, nothing is said.
+        if (self)
+            self->m_opening = false;
+        throw;
+    }
     if (!self)
         co_return;
     self->m_opening = false;

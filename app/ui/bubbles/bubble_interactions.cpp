@@ -725,6 +725,8 @@ void BubbleInteractions::pollOrChecklistPressed(const QString &key, const Bubble
         try {
             auto toggle = self->m_actions.toggleChecklistItem(messageId, item);
             error = co_await std::move(toggle);
+        } catch (const WaitCancelled &) {
+            // Another account's list now, or the app is closing: nothing to say.
         } catch (...) {
             error = l10n::tr(QStringLiteral("Не удалось обновить список. Попробуйте ещё раз."));
         }

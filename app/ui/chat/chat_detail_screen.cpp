@@ -2057,7 +2057,17 @@ QCoro::Task<> ChatDetailScreen::answerRequest(QString action)
     m_requestBusy = true;
     syncComposer();
     QCoro::Task<std::optional<QString>> answering = m_state.chatActions().answerMessageRequest(chatId, action);
-    const std::optional<QString> error = co_await std::move(answering);
+    std::optional<QString> error;
+    try {
+        error = co_await std::move(answering);
+    } catch (const StaleAnswer &) {
+        // Answered in another account, or not at all: the buttons rest no more.
+        if (self) {
+            m_requestBusy = false;
+            syncComposer();
+        }
+        throw;
+    }
     if (!self)
         co_return;
     m_requestBusy = false;
@@ -2566,7 +2576,16 @@ QCoro::Task<> ChatDetailScreen::join()
     m_joinBusy = true;
     syncComposer();
     auto joining = m_state.chatActions().joinChat(chatId);
-    const JoinChatResult result = co_await std::move(joining);
+    JoinChatResult result;
+    try {
+        result = co_await std::move(joining);
+    } catch (const StaleAnswer &) {
+        if (self) {
+            m_joinBusy = false;
+            syncComposer();
+        }
+        throw;
+    }
     if (!self)
         co_return;
     m_joinBusy = false;
@@ -2599,7 +2618,16 @@ QCoro::Task<> ChatDetailScreen::toggleMute()
     // Twenty years stands for "until switched back on".
     auto changing = chat->isMuted ? m_state.chatActions().unmuteChat(chatId)
                                   : m_state.chatActions().muteChat(chatId, ChatActions::kMuteTwentyYears);
-    const std::optional<QString> error = co_await std::move(changing);
+    std::optional<QString> error;
+    try {
+        error = co_await std::move(changing);
+    } catch (const StaleAnswer &) {
+        if (self) {
+            m_muteBusy = false;
+            syncComposer();
+        }
+        throw;
+    }
     if (!self)
         co_return;
     m_muteBusy = false;

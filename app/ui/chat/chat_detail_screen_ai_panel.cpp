@@ -145,7 +145,16 @@ QCoro::Task<> ChatDetailScreen::clearAiHistory()
     const WaitGuard noted = WaitGuard(m_state).whileWanted(
         [page, chatId] { return page && page->m_screen && page->m_selection.chatId == chatId; });
     auto clearing = m_state.chatActions().clearHistory(chatId);
-    const std::optional<QString> error = co_await std::move(clearing);
+    std::optional<QString> error;
+    try {
+        error = co_await std::move(clearing);
+    } catch (const StaleAnswer &) {
+        if (page && page->m_screen) {
+            m_clearHistoryBusy = false;
+            applyHeader();
+        }
+        throw;
+    }
     if (!page || !page->m_screen)
         co_return;
     m_clearHistoryBusy = false;

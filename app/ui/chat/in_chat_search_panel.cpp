@@ -303,6 +303,9 @@ QCoro::Task<> InChatSearchState::runServerSearch(QString query, quint64 generati
     try {
         auto asking = m_services.searchMessages(m_chatId, query);
         answer = co_await std::move(asking);
+    } catch (const StaleAnswer &) {
+        // Another account's answer: the panel says nothing of it.
+        co_return;
     } catch (...) {
         answer.reset();
     }

@@ -338,6 +338,8 @@ QCoro::Task<> GroupChannelEditSheet::save()
     try {
         auto saving = m_state.chatActions().editChat(m_params.chatId, changes.name, changes.description, avatar);
         error = co_await std::move(saving);
+    } catch (const StaleAnswer &) {
+        co_return; // another account's sheet now: the answer is dropped
     } catch (...) {
         error = l10n::tr(QStringLiteral("Не удалось выполнить действие. Повторите попытку."));
     }
@@ -450,6 +452,8 @@ QCoro::Task<> OwnedBotEditSheet::save()
     try {
         auto saving = m_state.chatActions().updateOwnedBot(id, avatar, m_description->text(), name);
         error = co_await std::move(saving);
+    } catch (const StaleAnswer &) {
+        co_return; // another account's sheet now: the answer is dropped
     } catch (...) {
         error = l10n::tr(QStringLiteral("Не удалось сохранить данные бота. Попробуйте ещё раз."));
     }

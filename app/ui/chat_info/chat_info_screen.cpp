@@ -945,7 +945,15 @@ QCoro::Task<> ChatInfoScreen::togglePin()
         co_return;
     m_pinBusy = true;
     const std::shared_ptr<bool> alive = m_alive;
-    const std::optional<QString> error = co_await m_deps.state.chatActions().togglePinChat(m_chatId);
+    std::optional<QString> error;
+    try {
+        error = co_await m_deps.state.chatActions().togglePinChat(m_chatId);
+    } catch (const StaleAnswer &) {
+        // Another account's page now: the switch is free again, nothing is said.
+        if (*alive)
+            m_pinBusy = false;
+        throw;
+    }
     if (!*alive)
         co_return;
     m_pinBusy = false;
@@ -1830,7 +1838,14 @@ QCoro::Task<> ChatInfoScreen::refreshJoinRequests()
     m_joinRequestsLoading = true;
     rebuild();
     auto asking = m_deps.state.chatActions().loadJoinRequests(m_chatId);
-    const Json answer = co_await std::move(asking);
+    Json answer;
+    try {
+        answer = co_await std::move(asking);
+    } catch (const StaleAnswer &) {
+        if (*alive)
+            m_joinRequestsLoading = false;
+        throw;
+    }
     if (!*alive)
         co_return;
     m_joinRequestsLoading = false;

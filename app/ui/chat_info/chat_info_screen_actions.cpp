@@ -2,7 +2,10 @@
 // the "Действия" menu and the confirmed actions it runs. Every step after a
 // wait asks whether the page is still there; hiding, leaving and deleting
 // also ask whether the page is still the top of its navigator, so a user
-// who moved on meanwhile is neither told nor taken anywhere.
+// who moved on meanwhile is neither told nor taken anywhere. An action that
+// asks first notes the account before its dialog opens: the answer to a
+// dialog left open over an account switch acts on no chat of the other
+// account that has the same id.
 
 #include "ui/chat_info/chat_info_screen.h"
 #include "theme/media_settings.h"
@@ -211,35 +214,38 @@ QCoro::Task<> ChatInfoScreen::toggleMute(bool muted)
     if (m_muteBusy)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
+    AppState &state = m_deps.state;
+    const WaitGuard noted = WaitGuard(state).whileWanted([alive] { return *alive; });
     std::optional<int> minutes;
     if (!muted) {
         OverlayHost *host = OverlayHost::of(this);
         if (!host)
             co_return;
         auto choosing = host->showSheet(muteSheet(), {.showDragHandle = true});
-        const std::optional<QVariant> chosen = co_await std::move(choosing);
-        if (!*alive || !chosen)
+        const std::optional<QVariant> chosen = co_await noted.waitFor(std::move(choosing));
+        if (!chosen)
             co_return;
         minutes = chosen->toInt();
     }
-    AppState &state = m_deps.state;
-    const WaitGuard noted = WaitGuard(state).whileWanted([alive] { return *alive; });
     m_muteBusy = true;
     rebuild();
     std::optional<QString> error;
     bool failed = false;
     try {
         auto changing = muted ? state.chatActions().unmuteChat(m_chatId) : state.chatActions().muteChat(m_chatId, *minutes);
-        error = co_await std::move(changing);
+        error = co_await noted.waitFor(std::move(changing));
+    } catch (const StaleAnswer &) {
+        // Gone, or another account's page now: nothing is said.
+        if (*alive) {
+            m_muteBusy = false;
+            rebuild();
+        }
+        throw;
     } catch (...) {
         failed = true;
     }
-    if (!*alive)
-        co_return;
     m_muteBusy = false;
     rebuild();
-    if (!noted.holds())
-        co_return;
     // The operation's own text is not shown: one sentence for every failure.
     if (error || failed)
         snack(l10n::tr(QStringLiteral("Не удалось изменить уведомления. Попробуйте ещё раз.")));
@@ -433,16 +439,16 @@ QCoro::Task<> ChatInfoScreen::runConfirmed(Confirmed action)
     // Leaving a chat the user is no longer in asks nothing and does nothing.
     if (action.leaves && !(m_chat && state.chats().isChatMember(*m_chat)))
         co_return;
+    // Noted before the dialog: the page's chat id belongs to this account.
+    const WaitGuard noted = WaitGuard(state).whileWanted([alive] { return *alive; });
     auto asking = confirmWithVelminaDialog(this, action.question);
-    const bool proceed = co_await std::move(asking);
-    if (!proceed || !*alive)
+    const bool proceed = co_await noted.waitFor(std::move(asking));
+    if (!proceed)
         co_return;
     const QPointer<Navigator> navigator = Navigator::of(this);
     const QPointer<QWidget> route = navigator ? navigator->routePageOf(this) : nullptr;
     auto running = action.operation(state.chatActions(), m_chatId);
-    const std::optional<QString> error = co_await std::move(running);
-    if (!*alive)
-        co_return;
+    const std::optional<QString> error = co_await noted.waitFor(std::move(running));
     const bool onTop = navigator && route && navigator->top() == route;
     if (action.checksRoute && !onTop)
         co_return;
@@ -475,6 +481,8 @@ QCoro::Task<> ChatInfoScreen::setContact(QString peerId, bool add)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     AppState &state = m_deps.state;
+    // Noted before the dialog: the peer is this account's contact.
+    const WaitGuard noted = WaitGuard(state).whileWanted([alive] { return *alive; });
     if (!add) {
         auto asking = confirmWithVelminaDialog(
             this, {.title = l10n::tr(QStringLiteral("Удалить из контактов?")),
@@ -482,19 +490,15 @@ QCoro::Task<> ChatInfoScreen::setContact(QString peerId, bool add)
                    .cancel = l10n::tr(QStringLiteral("Отмена")),
                    .proceed = l10n::tr(QStringLiteral("Удалить")),
                    .destructive = true});
-        const bool proceed = co_await std::move(asking);
-        if (!proceed || !*alive)
+        const bool proceed = co_await noted.waitFor(std::move(asking));
+        if (!proceed)
             co_return;
     }
     auto changing = add ? state.contacts().addContact(peerId) : state.contacts().removeContact(peerId);
-    const std::optional<QString> error = co_await std::move(changing);
-    if (!*alive)
-        co_return;
+    const std::optional<QString> error = co_await noted.waitFor(std::move(changing));
     if (!error) {
         auto reloading = state.contacts().refreshContacts(true);
-        co_await std::move(reloading);
-        if (!*alive)
-            co_return;
+        co_await noted.waitFor(std::move(reloading));
         rebuild();
     }
     snack(error.value_or(add ? l10n::tr(QStringLiteral("Добавлено в контакты")) : l10n::tr(QStringLiteral("Удалено из контактов"))));

@@ -380,15 +380,18 @@ QCoro::Task<> ChatMembersScreen::load()
     rebuild();
     std::optional<Json> chat;
     bool threw = false;
+    bool stale = false;
     try {
         auto loading = m_state.chatActions().loadChatDetails(m_chatId);
         chat = co_await std::move(loading);
+    } catch (const StaleAnswer &) {
+        stale = true;
     } catch (...) {
         threw = true;
     }
     if (!*alive)
         co_return;
-    if (m_state.currentUserId() == me) {
+    if (m_state.currentUserId() == me && !stale) {
         if (chat && !threw) {
             m_chat = std::move(chat);
             m_nextOffset = isPartial() ? std::optional<qint64>(kMembersFirstLoad) : std::nullopt;
@@ -409,15 +412,20 @@ QCoro::Task<> ChatMembersScreen::loadMore()
     m_loadingMore = true;
     rebuild();
     std::optional<ChatMembersPage> page;
+    bool stale = false;
     try {
         auto loading = m_state.chatActions().loadChatMembersPage(m_chatId, *m_nextOffset);
         page = co_await std::move(loading);
+    } catch (const StaleAnswer &) {
+        stale = true;
     } catch (...) {
     }
     if (!*alive)
         co_return;
     m_loadingMore = false;
-    if (page) {
+    if (stale) {
+        // Another account's page now: nothing to say.
+    } else if (page) {
         if (m_chat)
             if (std::optional<Json> merged = mergeChatMembers(*m_chat, page->members))
                 m_chat = std::move(merged);
@@ -508,6 +516,9 @@ QCoro::Task<> ChatMembersScreen::act(QString value, QString memberId)
                                            : l10n::tr(QStringLiteral("Участник удалён")));
                 spawnDetached(load());
             }
+        } catch (const StaleAnswer &) {
+            if (!*alive)
+                co_return;
         } catch (...) {
             if (!*alive)
                 co_return;
@@ -798,6 +809,12 @@ QCoro::Task<> AddParticipantDialog::submit()
     try {
         auto asking = m_submit(value);
         error = co_await std::move(asking);
+    } catch (const StaleAnswer &) {
+        if (*alive) {
+            m_submitting = false;
+            sync();
+        }
+        co_return;
     } catch (...) {
         error = l10n::tr(QStringLiteral("Не удалось добавить участника. Повторите попытку."));
     }

@@ -343,6 +343,8 @@ QCoro::Task<> CreateChatScreen::joinByInvite()
             closeNewChatPage(this, QVariant::fromValue(CreatedChat{.chatId = *result.chatId, .title = title}));
             co_return;
         }
+    } catch (const StaleAnswer &) {
+        // Joined in another account, or not at all: nothing to tell this one.
     } catch (...) {
         if (!*alive)
             co_return;
@@ -608,6 +610,10 @@ QCoro::Task<std::optional<CreatedChat>> ChatDetailsScreen::create(ChatCreationDr
                               .isBot = m_kind == u"bot",
                               .notice = result.notice,
                               .botToken = result.botToken};
+    } catch (const StaleAnswer &) {
+        if (*alive)
+            setCreating(false);
+        co_return std::nullopt;
     } catch (...) {
         if (!*alive)
             co_return std::nullopt;

@@ -643,6 +643,8 @@ QCoro::Task<> SearchUsersScreen::openUserChat(QPointer<SearchResultRow> row, QSt
         } else {
             openChatPage({.chatId = *result.chatId, .title = name});
         }
+    } catch (const StaleAnswer &) {
+        // Another account is signed in now: its screen is told nothing.
     } catch (...) {
         if (*alive)
             if (OverlayHost *host = OverlayHost::of(this))

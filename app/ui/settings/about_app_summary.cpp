@@ -246,6 +246,8 @@ QCoro::Task<> AboutAppSummary::openSupport()
             auto shown = m_deps.openChat(*chatId);
             co_await std::move(shown);
         }
+    } catch (const WaitCancelled &) {
+        // The account changed or the app is closing: nothing to say.
     } catch (...) {
         if (self)
             snack(trText("Не удалось открыть поддержку. Попробуйте ещё раз."));

@@ -39,7 +39,7 @@ TEST_F(ChatActionsTest, MutingSendsADurationOnlyWhenThereIsOne)
     ASSERT_FALSE(chats().chatById(kChatTeam)->isMuted);
     control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/chats/:id/mute"}});
     finish(muting);
-    EXPECT_TRUE(*muting->result);
+    EXPECT_TRUE(muting->stale);
     EXPECT_FALSE(chats().chatById(kChatTeam)->isMuted);
 }
 
@@ -270,7 +270,7 @@ TEST_F(ChatActionsTest, MemberPagesComeFromTheOffsetOrTheLiteralSearchAndNeverAf
     signIn(kBoris, tokensFor(kBoris));
     control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/chats/:id/members"}});
     finish(paging);
-    EXPECT_FALSE(*paging->result);
+    EXPECT_TRUE(paging->stale);
 }
 
 TEST_F(ChatActionsTest, OnlyTheBotsOwnerEditsItAndABlankNameAsksNothing)

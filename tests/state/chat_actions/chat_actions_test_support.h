@@ -14,20 +14,27 @@
 namespace velmina::testing {
 
 inline const QString kDmitry = QStringLiteral("6650a1f0c0ffee0000000003");
+inline const QString kEmma = QStringLiteral("6650a1f0c0ffee0000000004");
 inline const QString kChatAnnaBoris = QStringLiteral("6650a1f0c0ffee00000000c1");
 inline const QString kChatTeam = QStringLiteral("6650a1f0c0ffee00000000c3");
 
-// A task's result once it has ended; started with `running(...)`.
+// A task's result once it has ended, or that it ended stale (its answer
+// came after the account changed); started with `running(...)`.
 template <typename T>
 struct Running {
     bool done = false;
+    bool stale = false;
     std::optional<T> result;
 };
 
 template <typename T>
 QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Running<T>> into)
 {
-    into->result = co_await std::move(task);
+    try {
+        into->result = co_await std::move(task);
+    } catch (const StaleAnswer &) {
+        into->stale = true;
+    }
     into->done = true;
 }
 

@@ -161,7 +161,7 @@ TEST_F(ChatActionsTest, ACreationEndingAfterAnAccountSwitchChangesNothing)
     signedInAs(kBoris);
     const QStringList before = listedIds();
     finish(created);
-    EXPECT_EQ(created->result->error, QStringLiteral("Аккаунт изменился"));
+    EXPECT_TRUE(created->stale);
     EXPECT_EQ(listedIds(), before);
 }
 

@@ -118,7 +118,7 @@ TEST_F(ChatActionsTest, ADeleteEndingAfterAnAccountSwitchLeavesTheNewAccountsCha
     signedInAs(kBoris); // Boris has the same chat
     ASSERT_TRUE(chats().chatById(kChatAnnaBoris));
     finish(deleting);
-    EXPECT_EQ(deleting->result, QStringLiteral("Аккаунт изменился"));
+    EXPECT_TRUE(deleting->stale);
     EXPECT_TRUE(chats().chatById(kChatAnnaBoris));
     EXPECT_FALSE(chats().isRecentlyRemovedChat(kChatAnnaBoris));
 }
@@ -221,9 +221,9 @@ QCoro::Task<std::optional<QString>> errorOf(QCoro::Task<Result> task)
     co_return result.error;
 }
 
-// Each awaited action is answered only after the switch to Boris: it
-// reports the change and leaves Boris's list as it was (no chat joined,
-// made, opened or pinned in it, no rollback of Anna's pin applied to it).
+// Each awaited action is answered only after the switch to Boris: it ends
+// stale and leaves Boris's list as it was (no chat joined, made, opened or
+// pinned in it, no rollback of Anna's pin applied to it).
 TEST_F(ChatActionsTest, AnActionAnsweredAfterASwitchWritesNothingIntoTheNextAccount)
 {
     const QString club = serverChat(Json{{"type", "channel"}, {"name", "Клуб"}, {"isPublic", true}, {"inviteCode", "club"},
@@ -239,6 +239,9 @@ TEST_F(ChatActionsTest, AnActionAnsweredAfterASwitchWritesNothingIntoTheNextAcco
         {"GET /api/chats/:id/info",
          [&] { return errorOf(actions().openEntity(Json{{"_id", club.toStdString()}, {"type", "channel"}})); }},
         {"POST /api/chats/:id/pin", [&] { return actions().togglePinChat(kChatAnnaBoris); }},
+        {"PUT /api/chats/:id", [&] { return actions().editChat(kChatTeam, QStringLiteral("Чужое имя"), std::nullopt); }},
+        {"PUT /api/chats/:id/slow-mode", [&] { return actions().setSlowMode(kChatTeam, 30, true); }},
+        {"POST /api/chats", [&] { return errorOf(actions().openPrivateChat(kEmma)); }},
     };
     const auto shown = [&] {
         QStringList rows;
@@ -258,7 +261,7 @@ TEST_F(ChatActionsTest, AnActionAnsweredAfterASwitchWritesNothingIntoTheNextAcco
 
         control.post(QStringLiteral("/__test/release"), Json{{"route", c.route}});
         finish(answer);
-        EXPECT_EQ(answer->result, std::optional(QStringLiteral("Аккаунт изменился")));
+        EXPECT_TRUE(answer->stale);
         EXPECT_EQ(shown(), boris);
         EXPECT_FALSE(state->openChatId()) << "nothing opened in Boris's account";
     }

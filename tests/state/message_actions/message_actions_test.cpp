@@ -203,6 +203,43 @@ TEST_F(MessageActionsTest, ATickIsRefusedBeforeAnythingChangesWhenItCannotBeSent
     EXPECT_EQ(runTask(actions().votePoll(id, 0, false)), QStringLiteral("Нет подключения"));
 }
 
+QCoro::Task<std::optional<QString>> errorIn(QCoro::Task<Json> task)
+{
+    const Json answer = co_await std::move(task);
+    co_return readOptionalText(answer, {"error"});
+}
+
+// An answer that comes after the switch to Boris (who has the same chat)
+// ends the action stale: Anna's pin is not written into Boris's chat, and
+// no text reaches his screen.
+TEST_F(MessageActionsTest, AnAnswerAfterAnAccountSwitchEndsTheActionStale)
+{
+    signedInAs(kAnna);
+    const QString id = postAndStore(Json::object());
+    const struct {
+        const char *route;
+        std::function<QCoro::Task<std::optional<QString>>()> start;
+    } cases[] = {
+        {"POST /api/messages/:id/pin", [&] { return actions().pinMessage(id, kChatAnnaBoris); }},
+        {"POST /api/reports/messages", [&] { return actions().reportMessage(id, QStringLiteral("spam")); }},
+        {"GET /api/messages/:id/thread", [&] { return errorIn(actions().loadThreadComments(id)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        signedInAs(kAnna);
+        restFault(Json{{"route", c.route}, {"afterRoute", true}, {"hold", true}});
+        const int before = static_cast<int>(requests(QString::fromLatin1(c.route)).size());
+        const auto answer = running(c.start());
+        waitForRequests(QString::fromLatin1(c.route), before + 1);
+        signedInAs(kBoris);
+        const Json borisPins = pinnedOf(kChatAnnaBoris);
+        control.post(QStringLiteral("/__test/release"), Json{{"route", c.route}});
+        finish(answer);
+        EXPECT_TRUE(answer->stale);
+        EXPECT_EQ(pinnedOf(kChatAnnaBoris), borisPins);
+    }
+}
+
 TEST_F(MessageActionsTest, TheThreadAnswerIsReadInEveryShape)
 {
     signedInAs();

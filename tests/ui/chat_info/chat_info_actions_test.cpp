@@ -468,6 +468,61 @@ TEST_F(ChatInfoActionsTest, ARefusedClearForEveryoneShowsTheServersReason)
     EXPECT_EQ(navigator->top(), screen.data()) << "the page stays open";
 }
 
+// A confirmation left open over an account switch: its answer acts on no
+// chat or contact of the account signed in now (Boris has chats of the same
+// ids), and the page says nothing.
+TEST_F(ChatInfoActionsTest, AConfirmationAnsweredAfterAnAccountSwitchSendsNothing)
+{
+    const struct {
+        const char *entry;
+        const char *confirm;
+        QString chatId;
+        const char *route;
+    } cases[] = {
+        {"Скрыть чат", "Скрыть", kServerChat, "DELETE /api/chats/:id"},
+        {"Очистить историю у себя", "Очистить", kServerChat, "POST /api/chats/:id/clear"},
+        {"Выйти из группы", "Выйти", kTeamChat, "POST /api/chats/:id/leave"},
+        {"Удалить группу", "Удалить", kTeamChat, "DELETE /api/chats/:id"},
+        {"Удалить из контактов", "Удалить", kDmitryChat, "POST /api/contacts/remove"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        signIn(kAnna, tokensFor(kAnna));
+        runTask(state->chats().refreshChats());
+        runTask(state->contacts().refreshContacts(true));
+        open(c.chatId);
+        openMenu();
+        choose(QString::fromUtf8(c.entry));
+        ASSERT_TRUE(processEventsUntil([&] { return dialog() != nullptr; })) << "no dialog";
+        const int before = requestsTo(QString::fromLatin1(c.route));
+
+        signIn(kBoris, tokensFor(kBoris));
+        answerDialog(QString::fromUtf8(c.confirm));
+        for (int i = 0; i < 20; ++i)
+            settle();
+        EXPECT_EQ(requestsTo(QString::fromLatin1(c.route)), before);
+        EXPECT_TRUE(snack().isEmpty()) << snack().toStdString();
+        EXPECT_EQ(navigator->top(), screen.data()) << "the page is not closed for the other account";
+        delete screen.data();
+        overlays->clearSnacks();
+    }
+}
+
+TEST_F(ChatInfoActionsTest, AMuteChosenAfterAnAccountSwitchSendsNothing)
+{
+    open(kServerChat);
+    click(quick(QStringLiteral("quick-action-mute")));
+    ASSERT_TRUE(processEventsUntil([&] { return top() && top()->findChild<QWidget *>(QStringLiteral("mute-choice-60")); }));
+    top()->finishAnimation();
+    signIn(kBoris, tokensFor(kBoris));
+    click(top()->findChild<QWidget *>(QStringLiteral("mute-choice-60")));
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/chats/:id/mute")), 0);
+    EXPECT_TRUE(snack().isEmpty()) << snack().toStdString();
+    EXPECT_FALSE(screen->muteBusy());
+}
+
 // ---- statistics
 
 TEST_F(ChatInfoActionsTest, StatisticsShowTheFiguresBarsAndTheRingWhileRefreshing)
