@@ -184,8 +184,8 @@ public:
 
     // ---- sign-in flows (session_sign_in.cpp). Each ends in a
     // `SignInOutcome`: signed in, the step it asks for next, or an error
-    // text to show. `isCurrent` answers whether the screen still wants the
-    // result.
+    // text to show; an answer that came too late ends it with `StaleAnswer`.
+    // `isCurrent` answers whether the screen still wants the result.
     using IsCurrent = std::function<bool()>;
     QCoro::Task<SignInOutcome> login(QString email, QString password, bool addingAccount, IsCurrent isCurrent);
     QCoro::Task<SignInOutcome> registerAccount(
