@@ -185,7 +185,11 @@ QCoro::Task<SendingState::Delivery> SendingState::deliver(MessageToSend message,
     if (reconnectForeign && socket && socket->isConnected() &&
         (socket->userId() != accountId || socket->token() != token)) {
         QCoro::Task<> reconnect = state().session().ensureSocketConnected();
-        co_await std::move(reconnect);
+        try {
+            co_await std::move(reconnect);
+        } catch (const StaleAnswer &) {
+            // The account changed while the socket reconnected: told below.
+        }
         if (!current()) {
             delivery.end = Delivery::End::GoneBeforeWire;
             co_return delivery;

@@ -38,6 +38,22 @@ namespace {
 
 constexpr Duration kServerSignOutLimit = std::chrono::seconds(8);
 
+// How a task ended, as a value: the caller gives back what it holds before
+// it passes a failure on. Ends stale only when the state has gone.
+struct TaskEnding {
+    std::exception_ptr failure; // none: it succeeded
+};
+
+QCoro::Task<TaskEnding> endingOfTask(WaitGuard noted, QCoro::Task<> task)
+{
+    try {
+        co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(task));
+    } catch (...) {
+        co_return TaskEnding{std::current_exception()};
+    }
+    co_return TaskEnding{};
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QString>> SessionState::addAccountFromSignIn(
@@ -53,50 +69,57 @@ QCoro::Task<std::optional<QString>> SessionState::addAccountFromSignIn(
     if (const auto limit = limitText(user->id, addingAccount))
         co_return limit;
     const Json *refresh = field(result, "refreshToken");
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     QCoro::Task<> activation = activateAndStart(
         std::move(user), textForm(*token), refresh ? std::optional(textForm(*refresh)) : std::nullopt);
-    co_await std::move(activation);
-    if (guard.alive())
-        m_loginChallenge.reset();
+    // The activation makes this sign-in's account current, so the session
+    // noted before it has ended by design; one overtaken by another ends
+    // stale by itself.
+    co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(activation));
+    m_loginChallenge.reset();
     co_return std::nullopt;
 }
 
 QCoro::Task<> SessionState::activateAndStart(
     UserPtr user, QString accessToken, std::optional<QString> refreshToken, bool awaitPersistence)
 {
-    const WaitGuard guard(state());
-    QCoro::Task<std::optional<qint64>> activation
+    const WaitGuard noted = guard();
+    QCoro::Task<qint64> activation
         = activate(std::move(user), std::move(accessToken), std::move(refreshToken), awaitPersistence);
-    const std::optional<qint64> ready = co_await std::move(activation);
-    // An activation overtaken by another one or by a sign-out ends before it
-    // saves the account and starts nothing: the session it made must still
-    // be the current one, not merely some session be ready.
-    if (ready && guard.alive() && ownsSession(*ready) && isSignedIn())
-        startSignedInSession(*ready);
+    // The account it makes current is this operation's own; an activation
+    // overtaken by another one or by a sign-out ends stale before it saves
+    // the account and so starts nothing.
+    const qint64 made = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(activation));
+    if (isSignedIn())
+        startSignedInSession(made);
 }
 
 QCoro::Task<> SessionState::activateAccount(
     UserPtr user, QString accessToken, std::optional<QString> refreshToken, bool awaitPersistence)
 {
-    QCoro::Task<std::optional<qint64>> activation
+    const WaitGuard noted = guard();
+    QCoro::Task<qint64> activation
         = activate(std::move(user), std::move(accessToken), std::move(refreshToken), awaitPersistence);
-    co_await std::move(activation);
+    // As in activateAndStart: the new session is this operation's own.
+    co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(activation));
 }
 
-QCoro::Task<std::optional<qint64>> SessionState::activate(
+QCoro::Task<qint64> SessionState::activate(
     UserPtr user, QString accessToken, std::optional<QString> refreshToken, bool awaitPersistence)
 {
-    const WaitGuard guard(state());
     if (m_forceSignOutFuture) {
+        const WaitGuard before = guard();
         const SharedTask<bool> running = *m_forceSignOutFuture;
         try {
-            co_await running.result();
+            // The sign-out ends the session noted here; only its end is
+            // waited for, and the account this activation is for goes on.
+            QCoro::Task<bool> signingOut = running.result();
+            co_await before.waitRegardless(WaitGoesOn::OwnAccount, std::move(signingOut));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             // The sign-out's own failure is its caller's; this account goes on.
         }
-        if (!guard.alive())
-            co_return std::nullopt;
     }
     if (!user)
         throw StateError(l10n::tr("Не авторизовано"));
@@ -159,6 +182,11 @@ QCoro::Task<std::optional<qint64>> SessionState::activate(
     state().accountSettings().clearAccount();
     state().cloudDisk().clearAccount();
     state().m_currentUser = user;
+    // The session this activation makes, not the one before it: another
+    // activation or a sign-out from here on (a listener told below may start
+    // one at once) overtakes this one.
+    WaitGuard made = guard();
+    made.whileWanted([this, generation] { return state().sessionGeneration() == generation; });
     state().notifications().choices().setActiveAccountId(user->id);
     spawnDetached(state().accountSettings().loadAutoDownloadSettings());
     state().m_contactAliases.clear();
@@ -175,11 +203,7 @@ QCoro::Task<std::optional<qint64>> SessionState::activate(
     state().notifyListeners();
 
     QCoro::Task<> caches = restoreChatCaches();
-    co_await std::move(caches);
-    // The generation this activation made, not the one the guard noted
-    // before it.
-    if (!guard.alive() || state().isDisposed() || state().sessionGeneration() != generation)
-        co_return std::nullopt;
+    co_await made.waitFor(std::move(caches));
     // The account's unsent messages come back beside the rest of its start
     // (the restore checks the generation itself).
     spawnDetached(state().sending().restoreOutbox(generation));
@@ -189,7 +213,7 @@ QCoro::Task<std::optional<qint64>> SessionState::activate(
     putSavedAccount(user->id, {user, accessToken, refreshToken});
     if (awaitPersistence) {
         QCoro::Task<> persistence = queueClearExplicitLogout(generation);
-        co_await std::move(persistence);
+        co_await made.waitFor(std::move(persistence));
     } else {
         spawnDetached(queueClearExplicitLogout(generation));
     }
@@ -209,18 +233,15 @@ QCoro::Task<std::optional<QString>> SessionState::switchAccount(QString userId)
     const SavedAccountSession account = saved->second;
     if (const auto error = state().currentAccountToken(account.token, account.user->id))
         co_return error;
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     m_switchingAccount = true;
     state().notifyListeners();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> activation = activateAndStart(account.user, account.token, account.refreshToken, false);
-        co_await std::move(activation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard.alive())
-        co_return std::nullopt;
+    QCoro::Task<> activation = activateAndStart(account.user, account.token, account.refreshToken, false);
+    QCoro::Task<TaskEnding> ending = endingOfTask(noted, std::move(activation));
+    // The switch's own flag is given back however the activation ended, an
+    // activation overtaken by another included.
+    const TaskEnding ended = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(ending));
+    const std::exception_ptr failure = ended.failure;
     m_switchingAccount = false;
     state().notifyListeners();
     if (failure)
@@ -230,10 +251,10 @@ QCoro::Task<std::optional<QString>> SessionState::switchAccount(QString userId)
 
 QCoro::Task<> SessionState::updateSavedAccount()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     QCoro::Task<SavedAccountsLoadStatus> load = loadSavedAccounts();
-    const SavedAccountsLoadStatus status = co_await std::move(load);
-    if (!guard.alive() || status == SavedAccountsLoadStatus::Unavailable)
+    const SavedAccountsLoadStatus status = co_await noted.waitFor(std::move(load));
+    if (status == SavedAccountsLoadStatus::Unavailable)
         co_return;
     adoptSavedAccountForToken();
     if (state().currentUser() && state().sessionToken() && !state().sessionToken()->isEmpty()) {
@@ -245,9 +266,7 @@ QCoro::Task<> SessionState::updateSavedAccount()
             state().currentUser()->id, {state().currentUser(), *state().sessionToken(), state().refreshToken()});
         if (differs) {
             QCoro::Task<> persist = persistSavedAccounts();
-            co_await std::move(persist);
-            if (!guard.alive())
-                co_return;
+            co_await noted.waitFor(std::move(persist));
         }
     }
     state().notifyListeners();
@@ -255,33 +274,32 @@ QCoro::Task<> SessionState::updateSavedAccount()
 
 QCoro::Task<> SessionState::removeSavedAccount(QString userId)
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     const bool current = !userId.isEmpty() && userId == state().currentUserId();
     eraseSavedAccount(userId);
     QCoro::Task<> persist = persistSavedAccounts();
-    co_await std::move(persist);
-    if (!guard.alive())
-        co_return;
     // The entry went; the sign-out or the switch is the removed account's
     // only while it is still the current one.
-    if (!current || !guard.holds()) {
+    co_await noted.waitFor(std::move(persist));
+    if (!current) {
         state().notifyListeners();
         co_return;
     }
     QCoro::Task<> leave = leaveCurrentAccount();
-    co_await std::move(leave);
+    // Leaving ends the session noted here: that is what it is for.
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(leave));
 }
 
 QCoro::Task<> SessionState::forgetAllAccounts()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     m_savedAccounts.clear();
     QCoro::Task<> persist = persistSavedAccounts(true);
-    co_await std::move(persist);
-    if (!guard.alive())
-        co_return;
+    // Every account is forgotten and the device signs out, whichever of them
+    // became current meanwhile.
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(persist));
     QCoro::Task<> signOut = logout();
-    co_await std::move(signOut);
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(signOut));
 }
 
 std::vector<Json> SessionState::savedAccountsForDisplay() const
@@ -308,48 +326,49 @@ std::vector<Json> SessionState::savedAccountsForDisplay() const
 
 QCoro::Task<> SessionState::logout()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     // The account signing out: the server's answer may come after the person
-    // switched to another one, which then stays signed in.
+    // switched to another one, which then stays signed in. The sign-out's
+    // steps go on whatever changed; what they do is decided below.
     const QString userId = state().currentUserId();
     WindowsLog::write(QStringLiteral("session: sign-out by the person"));
     QCoro::Task<> told = api().logout();
     QCoro::Task<WaitResult> server = waitAtMost(clock(), kServerSignOutLimit, std::move(told));
     try {
-        co_await std::move(server);
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(server));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         // The server is told when it can be; the device signs out regardless.
     }
-    if (!guard.alive())
-        co_return;
     if (!userId.isEmpty()) {
         eraseSavedAccount(userId);
         QCoro::Task<> persist = persistSavedAccounts();
-        co_await std::move(persist);
-        if (!guard.alive())
-            co_return;
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(persist));
     }
     // Another account became current meanwhile: it stays. The account
     // signing out may also have been signed out under it (the server voids
     // its token, and a request still on its way gets a 401): the person's
     // sign-out then goes on to the next saved account all the same.
-    if (const QString now = state().currentUserId(); !now.isEmpty() && (now != userId || !guard.holds())) {
+    if (const QString now = state().currentUserId(); !now.isEmpty() && (now != userId || !noted.holds())) {
         state().notifyListeners();
         co_return;
     }
     QCoro::Task<> leave = leaveCurrentAccount();
-    co_await std::move(leave);
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(leave));
 }
 
 QCoro::Task<> SessionState::leaveCurrentAccount()
 {
+    // Either way the session noted here ends: leaving it is the point.
+    const WaitGuard noted = guard();
     if (m_savedAccounts.empty()) {
         QCoro::Task<> signOut = forceSignOut();
-        co_await std::move(signOut);
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(signOut));
         co_return;
     }
     QCoro::Task<std::optional<QString>> next = switchAccount(m_savedAccounts.front().first);
-    co_await std::move(next);
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(next));
 }
 
 } // namespace velmina

@@ -63,40 +63,43 @@ QCoro::Task<> SessionState::forceSignOut(std::optional<QString> reason)
     // Why and from where the device was signed out; the reason is a fixed
     // text, never a server's word.
     WindowsLog::write(QStringLiteral("session: forced sign-out ") + reason.value_or(QString()));
+    // The sign-out ends the session noted here: that is its point.
+    const WaitGuard noted = guard();
     if (m_forceSignOutFuture) {
         const SharedTask<bool> running = *m_forceSignOutFuture;
-        co_await running.result();
+        QCoro::Task<bool> joined = running.result();
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(joined));
         co_return;
     }
     const SharedTask<bool> run(completing(clearSessionLocally(std::move(reason))));
     m_forceSignOutFuture = run;
-    co_await awaitFlight(&SessionState::m_forceSignOutFuture, run);
+    QCoro::Task<> flight = awaitFlight(&SessionState::m_forceSignOutFuture, run);
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(flight));
 }
 
 QCoro::Task<> SessionState::onSessionEnded(const VelminaSocket *socket)
 {
-    const WaitGuard guard(state());
-    const bool refreshed = co_await api().refreshSession();
-    if (!guard.alive() || state().isDisposed() || state().sessionGeneration() != guard.generation())
-        co_return;
+    const WaitGuard noted = guard();
+    QCoro::Task<bool> refreshing = api().refreshSession();
+    const bool refreshed = co_await noted.waitFor(std::move(refreshing));
     if (!refreshed && !api().hasTerminalAuthFailure()) {
         scheduleSocketReconnect(kSocketDownDelay);
         co_return;
     }
     if (!refreshed || !state().sessionToken() || !state().currentUser()) {
         QCoro::Task<> signOut = forceSignOut(l10n::tr("Сеанс завершён. Войдите снова."));
-        co_await std::move(signOut);
+        // The sign-out ends the session noted here: that is its point.
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(signOut));
         co_return;
     }
     if (socket && state().m_socket.get() == socket) {
         const std::shared_ptr<VelminaSocket> old = detachSocket();
-        co_await old->disconnect();
-        if (!guard.alive())
-            co_return;
+        QCoro::Task<> closing = old->disconnect();
+        co_await noted.waitFor(std::move(closing));
     }
     // The new socket's creation runs on; this caller waits its own limit.
     QCoro::Task<WaitResult> creation = waitAtMost(clock(), kSocketAfterRefreshWait, ensureSocketConnected());
-    co_await std::move(creation);
+    co_await noted.waitFor(std::move(creation));
 }
 
 // ---- the account restriction
@@ -171,15 +174,12 @@ QCoro::Task<> SessionState::loadSecurityStatus()
     if (m_securityStatusLoadGeneration == generation)
         co_return;
     m_securityStatusLoadGeneration = generation;
-    const WaitGuard guard(state());
+    // A late answer leaves the marker: it names a generation that is over.
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().getRestrictionStatus();
-    const ResultMap status = co_await std::move(call);
-    if (!guard.alive())
-        co_return;
+    const ResultMap status = co_await noted.waitFor(std::move(call));
     if (m_securityStatusLoadGeneration == generation)
         m_securityStatusLoadGeneration.reset();
-    if (state().isDisposed() || state().sessionGeneration() != generation)
-        co_return;
     if (!status.success()) {
         // One retry while a restriction waits for its end to be confirmed.
         if (m_accountRestriction && !m_restrictionTimer) {

@@ -4,7 +4,7 @@
 // activation. A refusal is an error outcome whose text the screen shows,
 // never an exception; an answer that arrives after the screen went away,
 // after a later attempt began or after an account change applies nothing
-// and reads "Вход отменён".
+// and ends the road with `StaleAnswer`, which the screen ends quietly on.
 
 #include "state/session/session_state.h"
 
@@ -18,11 +18,6 @@ namespace velmina {
 namespace {
 
 const QString kQrCookieName = QStringLiteral("velmina_qr_claim=");
-
-QString cancelledText()
-{
-    return l10n::tr("Вход отменён");
-}
 
 QString retryText()
 {
@@ -124,9 +119,7 @@ QCoro::Task<SignInOutcome> SessionState::login(QString email, QString password, 
     const WaitGuard session = signInGuard(state(), isCurrent);
     const QString address = email.trimmed();
     QCoro::Task<ResultMap> call = api().login(address, password);
-    const ResultMap answer = co_await std::move(call);
-    if (!session.holds())
-        co_return SignInOutcome::error(cancelledText());
+    const ResultMap answer = co_await session.waitFor(std::move(call));
     const Json &body = answer.json();
     if (readFlag(body, {"requireLoginChallenge"})) {
         m_loginChallenge = body;
@@ -149,9 +142,11 @@ QCoro::Task<SignInOutcome> SessionState::login(QString email, QString password, 
         co_return SignInOutcome::error(QStringLiteral("Invalid user data"));
     if (const auto limit = limitText(user->id, addingAccount))
         co_return SignInOutcome::error(*limit);
-    // A failed activation reaches the screen as a failure of this call.
+    // A failed activation reaches the screen as a failure of this call. The
+    // account it makes current is this sign-in's own (the session noted
+    // before it ends there by design); one overtaken ends stale by itself.
     QCoro::Task<> activation = activateAndStart(std::move(user), *token, refreshOf(body));
-    co_await std::move(activation);
+    co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(activation));
     co_return SignInOutcome::signedIn();
 }
 
@@ -164,9 +159,7 @@ QCoro::Task<SignInOutcome> SessionState::registerAccount(
         co_return SignInOutcome::error(l10n::trFormat("Можно добавить не более {0} аккаунтов", {kMaxSavedAccounts}));
     const QString address = email.trimmed();
     QCoro::Task<ResultMap> call = api().registerAccount(address, password, username.trimmed());
-    const ResultMap answer = co_await std::move(call);
-    if (!session.holds())
-        co_return SignInOutcome::error(cancelledText());
+    const ResultMap answer = co_await session.waitFor(std::move(call));
     const Json &body = answer.json();
     if (readFlag(body, {"requireVerification"}))
         co_return SignInOutcome::verifyEmail(readOptionalText(body, {"email"}).value_or(address));
@@ -174,8 +167,9 @@ QCoro::Task<SignInOutcome> SessionState::registerAccount(
     if (answer.success() && token) {
         const Json *userJson = field(body, "user");
         if (UserPtr user = userJson ? User::fromAny(*userJson) : nullptr) {
+            // As in login: the new session is this sign-in's own.
             QCoro::Task<> activation = activateAndStart(std::move(user), *token, refreshOf(body));
-            co_await std::move(activation);
+            co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(activation));
         }
         co_return SignInOutcome::signedIn();
     }
@@ -190,9 +184,7 @@ QCoro::Task<SignInOutcome> SessionState::loginWithTwoFactor(
     std::exception_ptr failure;
     try {
         QCoro::Task<ResultMap> call = api().loginTwoFactor(userId, code);
-        const ResultMap answer = co_await std::move(call);
-        if (!session.holds())
-            co_return SignInOutcome::error(cancelledText());
+        const ResultMap answer = co_await session.waitFor(std::move(call));
         const Json &body = answer.json();
         const std::optional<QString> token = tokenOf(body);
         const Json *userJson = field(body, "user");
@@ -202,11 +194,14 @@ QCoro::Task<SignInOutcome> SessionState::loginWithTwoFactor(
                 co_return SignInOutcome::error(l10n::tr("Неверный формат пользователя от сервера"));
             if (const auto limit = limitText(user->id, addingAccount))
                 co_return SignInOutcome::error(*limit);
+            // As in login: the new session is this sign-in's own.
             QCoro::Task<> activation = activateAndStart(std::move(user), *token, refreshOf(body));
-            co_await std::move(activation);
+            co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(activation));
             co_return SignInOutcome::signedIn();
         }
         co_return SignInOutcome::error(readOptionalText(body, {"error"}).value_or(l10n::tr("Неверный код")));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -224,12 +219,8 @@ QCoro::Task<SignInOutcome> SessionState::verifyEmailCode(
     try {
         Json request{{"email", toStd(email)}, {"code", toStd(code)}, {"authFlowVersion", 2}};
         QCoro::Task<HttpResult> call = api().postJson(QStringLiteral("/auth/verify-code"), std::move(request));
-        const HttpResult result = co_await std::move(call);
-        if (!session.alive())
-            co_return SignInOutcome::error(cancelledText());
-        if (!session.holds()) {
-            outcome = SignInOutcome::error(cancelledText());
-        } else if (const std::optional<Json> body = okBody(result)) {
+        const HttpResult result = co_await session.waitFor(std::move(call));
+        if (const std::optional<Json> body = okBody(result)) {
             const std::optional<QString> token = [&]() -> std::optional<QString> {
                 const Json *value = field(*body, {"accessToken", "token", "authToken"});
                 return value ? std::optional(textForm(*value)) : std::nullopt;
@@ -250,12 +241,13 @@ QCoro::Task<SignInOutcome> SessionState::verifyEmailCode(
                 } else if (const auto limit = limitText(user->id, addingAccount)) {
                     outcome = SignInOutcome::error(*limit);
                 } else {
+                    // As in login: the new session is this sign-in's own,
+                    // and its data loads under a guard of its own.
                     QCoro::Task<> activation = activateAndStart(std::move(user), *token, refreshOf(*body));
-                    co_await std::move(activation);
-                    if (!session.alive())
-                        co_return SignInOutcome::signedIn();
+                    co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(activation));
+                    const WaitGuard signedIn = guard();
                     QCoro::Task<> accountData = loadAccountData();
-                    co_await std::move(accountData);
+                    co_await signedIn.waitFor(std::move(accountData));
                 }
             }
             // Without a token the address is confirmed and nobody is signed in.
@@ -264,11 +256,11 @@ QCoro::Task<SignInOutcome> SessionState::verifyEmailCode(
         } else {
             outcome = SignInOutcome::error(refusalText(result).value_or(l10n::tr("Ошибка верификации")));
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!session.alive())
-        co_return SignInOutcome::error(cancelledText());
     if (failure)
         outcome = SignInOutcome::error(failureText(failure, retryText()));
     state().notifyListeners();
@@ -284,27 +276,23 @@ QCoro::Task<PasswordResetOutcome> SessionState::resetPassword(QString resetToken
     // request of this one may hear so first and sign the device out while
     // the reset's own answer is still on its way.
     QCoro::Task<HttpResult> call = api().postOutsideSession(QStringLiteral("/auth/reset-password"), std::move(request));
-    const HttpResult result = co_await std::move(call);
-    if (!sent.alive())
-        co_return PasswordResetOutcome::done();
+    // It is read whatever the session did meanwhile, for the account it was
+    // sent in (below); only a state that has gone leaves it unread.
+    const HttpResult result = co_await sent.waitRegardless(WaitGoesOn::OwnAccount, std::move(call));
     if (const std::optional<Json> body = okBody(result)) {
         // The old sessions are void now: this device signs out first, also
         // when the server asks for a login challenge next. Only the session
         // the reset was sent in goes; when it already ended, its sign-out
         // (if still running) is waited for, and a session begun since stays.
-        if (state().sessionGeneration() == sent.generation() || m_forceSignOutFuture) {
+        if (sent.holds() || m_forceSignOutFuture) {
             QCoro::Task<> signOut = forceSignOut();
-            co_await std::move(signOut);
-            if (!sent.alive())
-                co_return PasswordResetOutcome::done();
+            co_await sent.waitRegardless(WaitGoesOn::OwnCleanup, std::move(signOut));
         } else if (sentToken) {
             // The person switched to another account meanwhile: that one
             // stays, but the account the reset was sent in keeps no entry
             // whose tokens the reset voided.
             QCoro::Task<> forget = forgetSavedSession(sent.userId(), *sentToken);
-            co_await std::move(forget);
-            if (!sent.alive())
-                co_return PasswordResetOutcome::done();
+            co_await sent.waitRegardless(WaitGoesOn::OwnAccount, std::move(forget));
         }
         if (readFlag(*body, {"requireLoginChallenge"})) {
             m_loginChallenge = *body;
@@ -327,8 +315,9 @@ QCoro::Task<PasswordResetOutcome> SessionState::resetPassword(QString resetToken
 
 QCoro::Task<Json> SessionState::generateQrLogin()
 {
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> call = api().postJson(QStringLiteral("/auth/qr/generate"), Json::object());
-    const HttpResult result = co_await std::move(call);
+    const HttpResult result = co_await noted.waitFor(std::move(call));
     if (result.isResponse() && result.response().status == 200 && result.response().body.is_object()) {
         const Json &body = result.response().body;
         m_qrClaimCookie = qrClaimCookie(result.response().headers);
@@ -348,8 +337,9 @@ QCoro::Task<Json> SessionState::generateQrLogin()
 
 QCoro::Task<Json> SessionState::checkQrLoginStatus(QString tokenId)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> call = api().get(QStringLiteral("/auth/qr/status/") + pathSegment(tokenId));
-    const HttpResult result = co_await std::move(call);
+    const HttpResult result = co_await noted.waitFor(std::move(call));
     if (result.isResponse() && result.response().status == 200 && result.response().body.is_object()) {
         const Json &body = result.response().body;
         Json answer{{"error", nullptr},
@@ -377,17 +367,16 @@ QCoro::Task<Json> SessionState::claimQrLogin(QString tokenId, QString challenge,
     std::exception_ptr failure;
     try {
         QCoro::Task<HttpResult> call = api().postJson(QStringLiteral("/auth/qr/claim"), std::move(request), headers);
-        const HttpResult result = co_await std::move(call);
-        if (!sent.alive())
-            co_return Json{{"error", toStd(cancelledText())}};
+        const HttpResult result = co_await sent.waitFor(std::move(call));
         if (result.isResponse() && result.response().status == 200 && result.response().body.is_object()) {
             const Json &body = result.response().body;
             const QString token = tokenOf(body).value_or(QString());
             const Json *userJson = field(body, "user");
             UserPtr user = userJson && userJson->is_object() ? User::fromJson(*userJson) : nullptr;
             if (!token.isEmpty() && user) {
+                // As in login: the new session is this sign-in's own.
                 QCoro::Task<> activation = activateAndStart(std::move(user), token, refreshOf(body));
-                co_await std::move(activation);
+                co_await sent.waitRegardless(WaitGoesOn::OwnAccount, std::move(activation));
                 co_return Json{{"error", nullptr}};
             }
             co_return Json{
@@ -396,6 +385,8 @@ QCoro::Task<Json> SessionState::claimQrLogin(QString tokenId, QString challenge,
         if (isTransportFailure(result))
             co_return Json{{"error", toStd(describeRequestError(result.error()))}};
         co_return Json{{"error", toStd(refusalText(result).value_or(l10n::tr("Не удалось завершить вход")))}};
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }

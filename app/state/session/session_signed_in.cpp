@@ -34,10 +34,10 @@ namespace {
 
 // The stored copy is already current; the server's replaces it when it comes,
 // and a failure leaves it.
-QCoro::Task<> fetchQuietHoursIgnoringFailure(QuietHours &hours, VelminaApi &api)
+QCoro::Task<> fetchQuietHoursIgnoringFailure(WaitGuard noted, QuietHours &hours, VelminaApi &api)
 {
-    auto fetching = hours.fetchFromServer(api);
-    co_await std::move(fetching);
+    QCoro::Task<std::optional<HttpError>> fetching = hours.fetchFromServer(api);
+    co_await noted.waitFor(std::move(fetching));
 }
 
 } // namespace
@@ -47,23 +47,20 @@ void SessionState::startSignedInSession(qint64 generation)
     spawnDetached(runSignedInSession(generation));
 }
 
-QCoro::Task<bool> SessionState::awaitWithinLimit(qint64 generation, QCoro::Task<> task, Duration limit)
+QCoro::Task<bool> SessionState::awaitWithinLimit(WaitGuard noted, QCoro::Task<> task, Duration limit)
 {
-    const WaitGuard guard(state());
     QCoro::Task<WaitResult> limited = waitAtMost(clock(), limit, std::move(task));
-    const WaitResult result = co_await std::move(limited);
-    co_return result.completed() && guard.alive() && state().sessionGeneration() == generation;
+    const WaitResult result = co_await noted.waitFor(std::move(limited));
+    co_return result.completed();
 }
 
 QCoro::Task<> SessionState::runSignedInSession(qint64 generation)
 {
     if (generation != state().sessionGeneration() || state().isDisposed())
         co_return;
-    const WaitGuard guard(state());
-    const auto current
-        = [&] { return guard.alive() && !state().isDisposed() && state().sessionGeneration() == generation; };
+    const WaitGuard noted = guard();
     state().contactBook().onAccountChanged();
-    spawnDetached(fetchQuietHoursIgnoringFailure(state().notifications().quietHours(), api()));
+    spawnDetached(fetchQuietHoursIgnoringFailure(noted, state().notifications().quietHours(), api()));
     startHealthTimer();
     const std::vector<ChatPtr> &listed = state().chats().chats();
     m_initialChatSync = std::none_of(
@@ -71,46 +68,45 @@ QCoro::Task<> SessionState::runSignedInSession(qint64 generation)
     state().notifyListeners();
 
     try {
-        QCoro::Task<bool> security = awaitWithinLimit(generation, loadSecurityStatus(), kSecurityLimit);
-        QCoro::Task<bool> socket = awaitWithinLimit(generation, ensureSocketConnected(), kSocketStartLimit);
-        QCoro::Task<bool> data = awaitWithinLimit(generation, loadAccountData(), kAccountDataLimit);
-        co_await std::move(security);
-        const bool socketInTime = co_await std::move(socket);
-        const bool dataInTime = co_await std::move(data);
-        if (current()) {
-            if (!socketInTime)
-                scheduleSocketReconnect(kLateSocketCheck);
-            if (!dataInTime)
-                state().chats().scheduleChatSyncRetry();
-            if (!m_accountRestriction)
-                state().media().resumePendingUploadsNow();
-        }
-    } catch (...) {
-        if (current()) {
-            m_initialChatSync = false;
-            state().notifyListeners();
-        }
+        QCoro::Task<bool> security = awaitWithinLimit(noted, loadSecurityStatus(), kSecurityLimit);
+        QCoro::Task<bool> socket = awaitWithinLimit(noted, ensureSocketConnected(), kSocketStartLimit);
+        QCoro::Task<bool> data = awaitWithinLimit(noted, loadAccountData(), kAccountDataLimit);
+        co_await noted.waitFor(std::move(security));
+        const bool socketInTime = co_await noted.waitFor(std::move(socket));
+        const bool dataInTime = co_await noted.waitFor(std::move(data));
+        if (!socketInTime)
+            scheduleSocketReconnect(kLateSocketCheck);
+        if (!dataInTime)
+            state().chats().scheduleChatSyncRetry();
+        if (!m_accountRestriction)
+            state().media().resumePendingUploadsNow();
+    } catch (const StaleAnswer &) {
+        // The flag is the newer session's now.
         throw;
-    }
-    if (current()) {
+    } catch (...) {
         m_initialChatSync = false;
         state().notifyListeners();
+        throw;
     }
+    m_initialChatSync = false;
+    state().notifyListeners();
 }
 
 QCoro::Task<> SessionState::loadAccountData()
 {
     if (!state().sessionToken())
         co_return;
+    const WaitGuard noted = guard();
     std::vector<QCoro::Task<>> loads;
-    loads.push_back(finishInitialChatSync(state().sessionGeneration()));
+    loads.push_back(finishInitialChatSync());
     loads.push_back(loadAccountDataStep());
     QCoro::Task<> all = whenAll(std::move(loads));
-    co_await std::move(all);
+    co_await noted.waitFor(std::move(all));
 }
 
 QCoro::Task<> SessionState::loadAccountDataStep()
 {
+    const WaitGuard noted = guard();
     std::vector<QCoro::Task<>> loads;
     loads.push_back(refreshCurrentUser());
     loads.push_back(state().contacts().refreshContacts(false));
@@ -120,51 +116,53 @@ QCoro::Task<> SessionState::loadAccountDataStep()
     loads.push_back(state().contacts().loadBlockedUsers());
     loads.push_back(state().folders().loadChatFolders());
     QCoro::Task<> all = whenAll(std::move(loads));
-    co_await std::move(all);
+    co_await noted.waitFor(std::move(all));
 }
 
-QCoro::Task<> SessionState::finishInitialChatSync(qint64 generation)
+QCoro::Task<> SessionState::finishInitialChatSync()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     std::exception_ptr failure;
     try {
-        co_await state().chats().refreshChats();
+        QCoro::Task<> reload = state().chats().refreshChats();
+        co_await noted.waitFor(std::move(reload));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!guard.alive() || state().isDisposed())
-        co_return;
-    if (state().sessionGeneration() == generation) {
-        m_initialChatSync = false;
-        state().notifyListeners();
-    }
+    m_initialChatSync = false;
+    state().notifyListeners();
     if (failure)
         std::rethrow_exception(failure);
 }
 
 QCoro::Task<> SessionState::refreshCurrentUser()
 {
+    const WaitGuard noted = guard();
     try {
-        co_await fetchCurrentUser();
+        QCoro::Task<bool> fetch = fetchCurrentUser();
+        co_await noted.waitFor(std::move(fetch));
     } catch (...) {
     }
 }
 
 QCoro::Task<bool> SessionState::fetchCurrentUser()
 {
+    const WaitGuard noted = guard();
     if (m_currentUserFetchFuture) {
         const SharedTask<bool> running = *m_currentUserFetchFuture;
-        co_return co_await running.result();
+        QCoro::Task<bool> joined = running.result();
+        co_return co_await noted.waitFor(std::move(joined));
     }
     const SharedTask<bool> run(applySignedInUser());
     m_currentUserFetchFuture = run;
-    const WaitGuard guard(state());
-    bool applied = false;
-    try {
-        applied = co_await run.result();
-    } catch (...) {
-    }
-    if (guard.alive() && m_currentUserFetchFuture && m_currentUserFetchFuture->sameRun(run))
+    // The run answers false for whatever made it late, and its slot is this
+    // fetch's own to give back, so that the next fetch asks again; a caller
+    // of a session since moved on hears so through its own guard.
+    QCoro::Task<bool> fetched = run.result();
+    const bool applied = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(fetched));
+    if (m_currentUserFetchFuture && m_currentUserFetchFuture->sameRun(run))
         m_currentUserFetchFuture.reset();
     co_return applied;
 }
@@ -173,13 +171,18 @@ QCoro::Task<bool> SessionState::applySignedInUser()
 {
     if (!state().sessionToken() || state().isDisposed())
         co_return false;
-    const WaitGuard guard(state());
-    const auto current
-        = [&] { return guard.alive() && !state().isDisposed() && state().sessionGeneration() == guard.generation(); };
+    // The user as the read is asked: one changed while the read is on its
+    // way (a rename's answer, a settings change) is newer than this answer,
+    // which would undo it in memory and on disk. Newest by asking wins.
+    const auto recordOf = [](const UserPtr &user) { return user ? user->toJson() : Json(); };
+    Json askedOver = recordOf(state().currentUser());
+    WaitGuard noted = guard();
+    noted.whileWanted([this, &askedOver, recordOf] { return recordOf(state().currentUser()) == askedOver; });
     const bool hadUser = state().currentUser() != nullptr;
     try {
-        const ResultMap answer = co_await api().getMe();
-        if (!current() || !answer.success())
+        QCoro::Task<ResultMap> asking = api().getMe();
+        const ResultMap answer = co_await noted.waitFor(std::move(asking));
+        if (!answer.success())
             co_return false;
         const Json *userJson = field(answer.json(), "user");
         UserPtr user = User::fromAny(userJson ? *userJson : answer.json());
@@ -189,47 +192,51 @@ QCoro::Task<bool> SessionState::applySignedInUser()
         state().m_currentUser = user;
         state().appearance().setAppearanceSettings(user->settings.value_or(Json::object()));
         state().appearance().applyServerSettings(state().appearance().settings(), {});
-        co_await cacheCurrentUser();
-        if (!current())
-            co_return false;
-        co_await state().appearance().saveAppearanceLocally();
-        if (!current())
-            co_return false;
+        // From here on the user as this read left it (the signed-in one when
+        // none was known).
+        askedOver = recordOf(state().currentUser());
+        WaitGuard applied = guard();
+        applied.whileWanted([this, &askedOver, recordOf] { return recordOf(state().currentUser()) == askedOver; });
+        QCoro::Task<> caching = cacheCurrentUser();
+        co_await applied.waitFor(std::move(caching));
+        QCoro::Task<> saving = state().appearance().saveAppearanceLocally();
+        co_await applied.waitFor(std::move(saving));
         if (!hadUser && m_restoreCompleted) {
             watchConnectivity();
-            startSignedInSession(guard.generation());
+            startSignedInSession(applied.generation());
         }
         state().notifyListeners();
         co_return true;
     } catch (...) {
+        // A late answer applies nothing and, like a failure, answers false.
         co_return false;
     }
 }
 
 QCoro::Task<std::optional<QString>> SessionState::sendEmailVerification()
 {
-    const WaitGuard guard(state());
-    const ResultMap answer = co_await api().requestEmailVerification();
-    if (!guard.alive())
-        co_return std::nullopt;
+    const WaitGuard noted = guard();
+    QCoro::Task<ResultMap> asking = api().requestEmailVerification();
+    const ResultMap answer = co_await noted.waitFor(std::move(asking));
     if (!answer.success()) {
         const QString error = answer.error();
         co_return error.isEmpty() ? l10n::tr(QStringLiteral("Не удалось отправить подтверждение")) : error;
     }
     if (readFlag(answer.json(), {"verified"})) {
-        co_await reloadUserAfterVerification();
-        if (!guard.alive())
-            co_return std::nullopt;
+        QCoro::Task<> reloading = reloadUserAfterVerification();
+        co_await noted.waitFor(std::move(reloading));
     }
-    co_await refreshSecuritySummary();
+    QCoro::Task<> summary = refreshSecuritySummary();
+    co_await noted.waitFor(std::move(summary));
     co_return std::nullopt;
 }
 
 QCoro::Task<> SessionState::refreshSecuritySummary()
 {
-    const WaitGuard guard(state());
-    const ResultMap answer = co_await api().getSecurityStatus();
-    if (!guard.alive() || state().sessionGeneration() != guard.generation() || !answer.success())
+    const WaitGuard noted = guard();
+    QCoro::Task<ResultMap> asking = api().getSecurityStatus();
+    const ResultMap answer = co_await noted.waitFor(std::move(asking));
+    if (!answer.success())
         co_return;
     Json summary = answer.json();
     summary.erase("success");
@@ -240,7 +247,9 @@ QCoro::Task<> SessionState::refreshSecuritySummary()
 
 QCoro::Task<> SessionState::reloadUserAfterVerification()
 {
-    co_await refreshCurrentUser();
+    const WaitGuard noted = guard();
+    QCoro::Task<> refresh = refreshCurrentUser();
+    co_await noted.waitFor(std::move(refresh));
 }
 
 } // namespace velmina

@@ -62,7 +62,8 @@ void SessionState::closeSocket(std::shared_ptr<VelminaSocket> socket)
 {
     if (!socket)
         return;
-    spawnDetached(runOwned([socket]() -> QCoro::Task<> { co_await socket->disconnect(); }));
+    // The lambda keeps the socket alive until its goodbye has been said.
+    spawnDetached(runOwned([socket] { return socket->disconnect(); }));
 }
 
 void SessionState::ensureSocketSoon()
@@ -89,14 +90,17 @@ void SessionState::scheduleSocketReconnect(Duration delay)
 
 QCoro::Task<> SessionState::runSocketReconnect()
 {
+    const WaitGuard noted = guard();
     if (m_socketReconnectRun) {
         const SharedTask<bool> running = *m_socketReconnectRun;
-        co_await running.result();
+        QCoro::Task<bool> joined = running.result();
+        co_await noted.waitFor(std::move(joined));
         co_return;
     }
     const SharedTask<bool> run(completing(connectSocket()));
     m_socketReconnectRun = run;
-    co_await awaitFlight(&SessionState::m_socketReconnectRun, run);
+    QCoro::Task<> flight = awaitFlight(&SessionState::m_socketReconnectRun, run);
+    co_await noted.waitFor(std::move(flight));
 }
 
 QCoro::Task<> SessionState::connectSocket()
@@ -107,13 +111,12 @@ QCoro::Task<> SessionState::connectSocket()
         markSocketOnline();
         co_return;
     }
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     if (state().m_socket && isSocketForCurrentSession(state().m_socket.get())) {
         const std::shared_ptr<VelminaSocket> socket = state().m_socket;
         socket->reconnectIfIdle();
-        const bool connected = co_await waitForSocketConnection(kConnectWait);
-        if (!guard.alive())
-            co_return;
+        QCoro::Task<bool> waiting = waitForSocketConnection(kConnectWait);
+        const bool connected = co_await noted.waitFor(std::move(waiting));
         if (connected) {
             markSocketOnline();
             co_return;
@@ -123,29 +126,28 @@ QCoro::Task<> SessionState::connectSocket()
     }
     if (isSocketConnected() && isSocketForCurrentSession(state().m_socket.get()))
         co_return;
-    co_await ensureSocketConnected();
+    QCoro::Task<> connecting = ensureSocketConnected();
+    co_await noted.waitFor(std::move(connecting));
 }
 
 QCoro::Task<> SessionState::ensureSocketConnected()
 {
     if (!isSignedIn())
         co_return;
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     if (isSocketConnected()) {
         if (isSocketForCurrentSession(state().m_socket.get())) {
             markSocketOnline();
             co_return;
         }
         const std::shared_ptr<VelminaSocket> foreign = detachSocket();
-        co_await foreign->disconnect();
-        if (!guard.alive())
-            co_return;
+        QCoro::Task<> closing = foreign->disconnect();
+        co_await noted.waitFor(std::move(closing));
     }
     if (m_socketConnectFuture) {
         const SharedTask<bool> running = *m_socketConnectFuture;
-        co_await running.result();
-        if (!guard.alive())
-            co_return;
+        QCoro::Task<bool> joined = running.result();
+        co_await noted.waitFor(std::move(joined));
         if (isSocketConnected()) {
             markSocketOnline();
             co_return;
@@ -153,20 +155,21 @@ QCoro::Task<> SessionState::ensureSocketConnected()
     }
     const SharedTask<bool> run(completing(createSocket()));
     m_socketConnectFuture = run;
-    co_await awaitFlight(&SessionState::m_socketConnectFuture, run);
+    QCoro::Task<> flight = awaitFlight(&SessionState::m_socketConnectFuture, run);
+    co_await noted.waitFor(std::move(flight));
 }
 
 QCoro::Task<> SessionState::createSocket()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     const QString userId = state().currentUserId();
     if (!state().sessionToken() || userId.isEmpty())
         co_return;
     m_socketCreatedAt = clock().nowMicros();
     if (const std::shared_ptr<VelminaSocket> old = state().m_socket) {
-        co_await old->disconnect();
-        if (!guard.alive() || state().sessionGeneration() != guard.generation())
-            co_return; // the account changed while the old socket closed
+        // The account may change while the old socket closes.
+        QCoro::Task<> closing = old->disconnect();
+        co_await noted.waitFor(std::move(closing));
         if (state().m_socket == old)
             state().m_socket.reset();
     }
@@ -179,12 +182,17 @@ QCoro::Task<> SessionState::createSocket()
     auto self = std::make_shared<const VelminaSocket *>(nullptr);
     // Shared with the state, which moves it on when the same account with
     // the same token is activated again.
-    auto socketGeneration = std::make_shared<qint64>(guard.generation());
+    auto socketGeneration = std::make_shared<qint64>(noted.generation());
     state().m_socketGeneration = socketGeneration;
-    auto isCurrent = [this, guard, socketGeneration, token, userId] {
-        return guard.alive() && !state().isDisposed() && state().sessionGeneration() == *socketGeneration
+    // Not the session's guard: the socket outlives a generation when the
+    // same account is activated again. It holds while the state lives and
+    // the socket is still this session's, asked only while the state lives.
+    WaitGuard socketOwner(state().aliveToken());
+    socketOwner.whileWanted([this, socketGeneration, token, userId] {
+        return !state().isDisposed() && state().sessionGeneration() == *socketGeneration
             && state().sessionToken() == token && state().currentUserId() == userId;
-    };
+    });
+    auto isCurrent = [socketOwner] { return socketOwner.holds(); };
     auto socket = std::make_shared<VelminaSocket>(clock(), state().m_deps.endpoints, state().m_deps.socketFactory,
         token, userId, std::move(isCurrent), socketCallbacks(self));
     *self = socket.get();
@@ -198,9 +206,8 @@ QCoro::Task<> SessionState::createSocket()
     Clock &clock = StateArea::clock();
     const Duration deadline = clock.monotonic() + kCreationWait;
     while (clock.monotonic() < deadline && state().m_socket == socket && !socket->isConnected()) {
-        co_await clock.sleep(kSocketWaitStep);
-        if (!guard.alive())
-            co_return;
+        QCoro::Task<> step = clock.sleep(kSocketWaitStep);
+        co_await noted.waitFor(std::move(step));
     }
     if (state().m_socket == socket && socket->isConnected())
         m_socketConnected = true;
@@ -314,13 +321,17 @@ QCoro::Task<> SessionState::onForceLogout(const VelminaSocket *socket)
 {
     if (socket
         && isSameSocketSession(
-            state().sessionToken().value_or(QString()), state().currentUserId(), socket->token(), socket->userId()))
-        co_await forceSignOut(QStringLiteral("Session ended. Please sign in again."));
+            state().sessionToken().value_or(QString()), state().currentUserId(), socket->token(), socket->userId())) {
+        const WaitGuard noted = guard();
+        QCoro::Task<> signOut = forceSignOut(QStringLiteral("Session ended. Please sign in again."));
+        // The sign-out ends the session noted here: that is its point.
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(signOut));
+    }
 }
 
 QCoro::Task<bool> SessionState::waitForSocketConnection(Duration limit)
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     Clock &clock = StateArea::clock();
     const Duration deadline = clock.monotonic() + limit;
     while (clock.monotonic() < deadline) {
@@ -328,9 +339,8 @@ QCoro::Task<bool> SessionState::waitForSocketConnection(Duration limit)
             m_socketConnected = true;
             co_return true;
         }
-        co_await clock.sleep(kSocketWaitStep);
-        if (!guard.alive())
-            co_return false;
+        QCoro::Task<> step = clock.sleep(kSocketWaitStep);
+        co_await noted.waitFor(std::move(step));
     }
     co_return isSocketConnected();
 }
@@ -382,9 +392,10 @@ void SessionState::healthTick()
 
 QCoro::Task<> SessionState::refreshTokenOrRepair()
 {
-    const WaitGuard guard(state());
-    const bool refreshed = co_await api().refreshSession();
-    if (guard.alive() && !refreshed)
+    const WaitGuard noted = guard();
+    QCoro::Task<bool> refreshing = api().refreshSession();
+    const bool refreshed = co_await noted.waitFor(std::move(refreshing));
+    if (!refreshed)
         repairSessionInBackground();
 }
 

@@ -160,10 +160,10 @@ public:
 
     // ---- the signed-in session and the current user (session_signed_in.cpp)
     void startSignedInSession(qint64 generation);
-    QCoro::Task<bool> awaitWithinLimit(qint64 generation, QCoro::Task<> task, Duration limit);
+    QCoro::Task<bool> awaitWithinLimit(WaitGuard noted, QCoro::Task<> task, Duration limit);
     QCoro::Task<> loadAccountData();
     QCoro::Task<> loadAccountDataStep();
-    QCoro::Task<> finishInitialChatSync(qint64 generation);
+    QCoro::Task<> finishInitialChatSync();
     QCoro::Task<> refreshCurrentUser();
     QCoro::Task<bool> fetchCurrentUser();
     QCoro::Task<std::optional<QString>> sendEmailVerification();
@@ -184,8 +184,8 @@ public:
 
     // ---- sign-in flows (session_sign_in.cpp). Each ends in a
     // `SignInOutcome`: signed in, the step it asks for next, or an error
-    // text to show. `isCurrent` answers whether the screen still wants the
-    // result.
+    // text to show; an answer that came too late ends it with `StaleAnswer`.
+    // `isCurrent` answers whether the screen still wants the result.
     using IsCurrent = std::function<bool()>;
     QCoro::Task<SignInOutcome> login(QString email, QString password, bool addingAccount, IsCurrent isCurrent);
     QCoro::Task<SignInOutcome> registerAccount(
@@ -210,7 +210,8 @@ public:
 
     // ---- accounts: add, switch, remove, sign-out (session_accounts.cpp)
     // Makes the account current and stores it; fails with a StateError
-    // whose message is the text to show. The signed-in session is started
+    // whose message is the text to show, and ends stale when another
+    // activation or a sign-out overtakes it. The signed-in session is started
     // by the sign-in and switch operations (`activateAndStart`).
     QCoro::Task<> activateAccount(
         UserPtr user, QString accessToken, std::optional<QString> refreshToken, bool awaitPersistence = true);
@@ -306,9 +307,10 @@ private:
     QCoro::Task<> runSignedInSession(qint64 generation);
     QCoro::Task<bool> applySignedInUser();
 
-    // accounts internals: the activation itself; the generation it made
-    // when that is still the current one at its end, else none.
-    QCoro::Task<std::optional<qint64>> activate(
+    // accounts internals: the activation itself; the generation it made,
+    // still the current one at its end. One overtaken by another activation
+    // or a sign-out ends stale.
+    QCoro::Task<qint64> activate(
         UserPtr user, QString accessToken, std::optional<QString> refreshToken, bool awaitPersistence);
     // The current account's entry is gone: the first remaining one becomes
     // current, or the device signs out when none is left.

@@ -5,6 +5,7 @@
 #include "services/app_links.h"
 #include "services/open_link.h"
 #include "state/settings/external_sign_in.h"
+#include "state/wait_guard.h"
 #include "theme/theme_scope.h"
 #include "ui/auth/auth_form.h"
 #include "ui/auth/login_challenge_screen.h"
@@ -186,6 +187,8 @@ QCoro::Task<> ExternalAuthScreen::runStart(QPointer<ExternalAuthScreen> self)
                 if (OverlayHost *host = OverlayHost::of(self))
                     host->showSnack(l10n::tr(QStringLiteral("Не удалось открыть ссылку")));
         }
+    } catch (const StaleAnswer &) {
+        // A late answer ends the start quietly.
     } catch (...) {
         if (self)
             self->m_error = errorOf(std::current_exception());
@@ -209,6 +212,19 @@ QCoro::Task<> ExternalAuthScreen::runComplete(QPointer<ExternalAuthScreen> self,
     self->m_error.reset();
     ++self->m_completions;
     self->sync();
+    // Every way out gives the page its buttons back, the ones that end early
+    // because the page was covered or the account changed included: a busy
+    // page would keep "Открыть вход заново" disabled for good.
+    struct GivesButtonsBack {
+        QPointer<ExternalAuthScreen> page;
+        ~GivesButtonsBack()
+        {
+            if (page && page->m_busy) {
+                page->m_busy = false;
+                page->sync();
+            }
+        }
+    } givesButtonsBack{self};
     SignInSession &session = self->m_session;
     const QString userId = session.currentUserId();
     const qint64 generation = session.accountGeneration();
@@ -300,6 +316,8 @@ QCoro::Task<> ExternalAuthScreen::runComplete(QPointer<ExternalAuthScreen> self,
                 co_return;
             }
         }
+    } catch (const StaleAnswer &) {
+        // A late answer ends the completion quietly.
     } catch (...) {
         if (self)
             self->m_error = errorOf(std::current_exception());

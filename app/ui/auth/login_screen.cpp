@@ -1,4 +1,5 @@
 #include "ui/auth/login_screen.h"
+#include "state/wait_guard.h"
 #include "ui/layout/legal_document_pages.h"
 
 #include "config/preferences.h"
@@ -428,6 +429,8 @@ QCoro::Task<> LoginScreen::run(QPointer<LoginScreen> self)
             self->setError(result.detail);
             break;
         }
+    } catch (const StaleAnswer &) {
+        // A late answer ends the attempt quietly; the page gets its buttons back.
     } catch (...) {
         if (self)
             self->setError(session.describeError(std::current_exception()));

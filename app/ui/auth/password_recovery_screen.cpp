@@ -1,4 +1,5 @@
 #include "ui/auth/password_recovery_screen.h"
+#include "state/wait_guard.h"
 
 #include "ui/auth/phone_auth_entry.h"
 
@@ -364,6 +365,8 @@ QCoro::Task<> ResetPasswordScreen::runSubmit(QPointer<ResetPasswordScreen> self)
             self->notice(outcome.detail);
             break;
         }
+    } catch (const StaleAnswer &) {
+        // A late answer ends the attempt quietly; the page gets its buttons back.
     } catch (...) {
         if (self)
             self->notice(l10n::tr(QStringLiteral("Не удалось обновить пароль. Попробуйте ещё раз.")));

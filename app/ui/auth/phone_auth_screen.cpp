@@ -1,4 +1,5 @@
 #include "ui/auth/phone_auth_screen.h"
+#include "state/wait_guard.h"
 
 #include "api/http_transport.h"
 #include "api/velmina_api.h"
@@ -526,6 +527,9 @@ QCoro::Task<> PhoneAuthScreen::finishStep(QPointer<PhoneAuthScreen> self, int g)
         // the new session; adding an account goes back to the form.
         if (Navigator *now = Navigator::of(self))
             now->pop(QVariant(true));
+    } catch (const StaleAnswer &) {
+        // A late sign-in ends quietly; the page may finish again.
+        release();
     } catch (...) {
         release();
         throw;

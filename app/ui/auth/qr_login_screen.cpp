@@ -1,4 +1,5 @@
 #include "ui/auth/qr_login_screen.h"
+#include "state/wait_guard.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
@@ -239,6 +240,8 @@ QCoro::Task<> QrLoginDisplayScreen::runRefresh(QPointer<QrLoginDisplayScreen> se
             self->startPolling(tokenId, generation);
             self->startCountdown();
         }
+    } catch (const StaleAnswer &) {
+        // A late answer shows no failure; the page stops loading.
     } catch (...) {
         failed = true;
     }
@@ -349,6 +352,13 @@ QCoro::Task<> QrLoginDisplayScreen::runClaim(QPointer<QrLoginDisplayScreen> self
     try {
         auto call = session.claimQrLogin(tokenId, self->m_challenge, self->m_signature);
         answer = co_await std::move(call);
+    } catch (const StaleAnswer &) {
+        // A late answer shows no failure; the page may claim again.
+        if (self) {
+            self->m_claiming = false;
+            self->sync();
+        }
+        co_return;
     } catch (...) {
         if (self) {
             self->m_claiming = false;

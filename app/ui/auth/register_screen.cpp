@@ -1,4 +1,5 @@
 #include "ui/auth/register_screen.h"
+#include "state/wait_guard.h"
 #include "ui/layout/legal_document_pages.h"
 
 #include "l10n/tr.h"
@@ -260,6 +261,8 @@ QCoro::Task<> RegisterScreen::run(QPointer<RegisterScreen> self)
             // A registration asks for no other step; anything else is shown.
             self->setError(result.detail);
         }
+    } catch (const StaleAnswer &) {
+        // A late answer ends the attempt quietly; the page gets its buttons back.
     } catch (...) {
         if (self)
             self->setError(l10n::tr(QStringLiteral("Не удалось зарегистрироваться. Проверьте соединение и повторите.")));

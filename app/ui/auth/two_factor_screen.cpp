@@ -1,4 +1,5 @@
 #include "ui/auth/two_factor_screen.h"
+#include "state/wait_guard.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
@@ -171,6 +172,8 @@ QCoro::Task<> TwoFactorScreen::runSubmit(QPointer<TwoFactorScreen> self)
             popAfterSignIn(self, self->m_addingAccount);
         else
             self->notice(result.detail.isEmpty() ? l10n::tr(QStringLiteral("Неверный код")) : result.detail);
+    } catch (const StaleAnswer &) {
+        // A late answer ends the attempt quietly; the page gets its buttons back.
     } catch (...) {
         if (self)
             self->notice(l10n::tr(QStringLiteral("Не удалось проверить код. Попробуйте ещё раз.")));

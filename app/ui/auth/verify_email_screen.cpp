@@ -1,4 +1,5 @@
 #include "ui/auth/verify_email_screen.h"
+#include "state/wait_guard.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
@@ -219,6 +220,8 @@ QCoro::Task<> VerifyEmailScreen::runSubmit(QPointer<VerifyEmailScreen> self)
             // A code asks for no other step; anything else is shown.
             self->notice(result.detail);
         }
+    } catch (const StaleAnswer &) {
+        // A late answer ends the attempt quietly; the page gets its buttons back.
     } catch (...) {
         if (self)
             self->notice(l10n::tr(QStringLiteral("Не удалось подтвердить почту. Попробуйте ещё раз.")));

@@ -1,4 +1,5 @@
 #include "ui/settings/accounts_screen.h"
+#include "state/wait_guard.h"
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
@@ -125,6 +126,8 @@ QCoro::Task<> AccountsScreen::runLoad(QPointer<AccountsScreen> self)
     try {
         QCoro::Task<> updating = self->m_state.session().updateSavedAccount();
         co_await std::move(updating);
+    } catch (const StaleAnswer &) {
+        // The account changed meanwhile: nothing failed, the list follows it.
     } catch (...) {
         failed = true;
     }
@@ -160,9 +163,13 @@ QCoro::Task<> AccountsScreen::runSwitch(QPointer<AccountsScreen> self, QString i
     if (!self)
         co_return;
     std::optional<QString> result;
+    bool overtaken = false;
     try {
         QCoro::Task<std::optional<QString>> switching = self->m_state.session().switchAccount(id);
         result = co_await std::move(switching);
+    } catch (const StaleAnswer &) {
+        // Another switch or a sign-out came first: it decides what is shown.
+        overtaken = true;
     } catch (...) {
         result = l10n::tr(QStringLiteral("Не удалось переключить аккаунт. Попробуйте ещё раз."));
     }
@@ -175,6 +182,8 @@ QCoro::Task<> AccountsScreen::runSwitch(QPointer<AccountsScreen> self, QString i
         self->m_overlay = nullptr;
     }
     self->scheduleRebuild();
+    if (overtaken)
+        co_return;
     if (result) {
         showAccountSnack(self, *result);
         co_return;
@@ -379,6 +388,8 @@ QCoro::Task<> AccountManagementScreen::runRemove(QPointer<AccountManagementScree
     try {
         QCoro::Task<> removing = entry ? state.session().removeSavedAccount(id) : state.session().forgetAllAccounts();
         co_await std::move(removing);
+    } catch (const StaleAnswer &) {
+        // The account changed meanwhile: the entry went all the same.
     } catch (...) {
         failed = true;
     }

@@ -1,4 +1,5 @@
 #include "ui/shell/menu_tab.h"
+#include "state/wait_guard.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/duo_status_line.h"
 #include "ui/chat_info/duo_status_screen.h"
@@ -648,7 +649,17 @@ QCoro::Task<> SecurityStatusCard::confirmEmail()
         co_return;
     m_sending = true;
     sync();
-    const std::optional<QString> error = co_await m_deps.state.session().sendEmailVerification();
+    std::optional<QString> error;
+    try {
+        error = co_await m_deps.state.session().sendEmailVerification();
+    } catch (const StaleAnswer &) {
+        // The account changed meanwhile: the card is given back, nothing is said.
+        if (self) {
+            m_sending = false;
+            sync();
+        }
+        co_return;
+    }
     if (!self)
         co_return;
     m_sending = false;
@@ -1283,6 +1294,8 @@ QCoro::Task<> MenuTab::signOut()
     AppState &state = m_deps.state;
     try {
         co_await state.session().logout();
+    } catch (const StaleAnswer &) {
+        // The state went while signing out: nothing is left to tell.
     } catch (const std::exception &error) {
         if (self)
             if (OverlayHost *host = OverlayHost::of(self))

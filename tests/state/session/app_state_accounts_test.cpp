@@ -83,6 +83,20 @@ protected:
         }));
     }
 
+    // As settle, for a task that may end with the stale outcome: whether it did.
+    bool settleStale(QCoro::Task<> task)
+    {
+        bool stale = false;
+        settle([](QCoro::Task<> task, bool &stale) -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+            } catch (const StaleAnswer &) {
+                stale = true;
+            }
+        }(std::move(task), stale));
+        return stale;
+    }
+
     PasswordResetOutcome settleReset(QCoro::Task<PasswordResetOutcome> task)
     {
         PasswordResetOutcome result = PasswordResetOutcome::error(QString());
@@ -165,22 +179,30 @@ TEST_F(AccountsTest, SignInAnswersBecomeTheScreensTexts)
 
 TEST_F(AccountsTest, ALaterAttemptCancelsTheEarlierOne)
 {
+    // The earlier attempt ends with the stale outcome, which its screen ends
+    // quietly on; the later one signs in.
     std::optional<SignInOutcome> first;
     std::optional<SignInOutcome> second;
-    auto keep = [](QCoro::Task<SignInOutcome> task, std::optional<SignInOutcome> &into) -> QCoro::Task<> {
-        into = co_await std::move(task);
+    bool firstStale = false;
+    auto keep = [](QCoro::Task<SignInOutcome> task, std::optional<SignInOutcome> &into, bool &stale) -> QCoro::Task<> {
+        try {
+            into = co_await std::move(task);
+        } catch (const StaleAnswer &) {
+            stale = true;
+        }
     };
-    spawnDetached(keep(state->session().login(mailOf(kAnna), kPassword, false, [] { return true; }), first));
-    spawnDetached(keep(state->session().login(mailOf(kBoris), kPassword, false, [] { return true; }), second));
-    ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
-    EXPECT_EQ(*first, SignInOutcome::error(l10n::tr("Вход отменён")));
+    bool secondStale = false;
+    spawnDetached(keep(state->session().login(mailOf(kAnna), kPassword, false, [] { return true; }), first, firstStale));
+    spawnDetached(keep(state->session().login(mailOf(kBoris), kPassword, false, [] { return true; }), second, secondStale));
+    ASSERT_TRUE(processEventsUntil([&] { return (first || firstStale) && (second || secondStale); }));
+    EXPECT_TRUE(firstStale) << "the earlier attempt answered " << ::testing::PrintToString(first);
+    ASSERT_TRUE(second);
     EXPECT_EQ(*second, SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kBoris);
     EXPECT_EQ(savedIds(), QStringList{kBoris});
 
-    // A screen that went away gets the same answer and nothing applied.
-    EXPECT_EQ(runTask(state->session().login(mailOf(kAnna), kPassword, true, [] { return false; })),
-              SignInOutcome::error(l10n::tr("Вход отменён")));
+    // A screen that went away gets the same outcome and nothing applied.
+    EXPECT_THROW(runTask(state->session().login(mailOf(kAnna), kPassword, true, [] { return false; })), StaleAnswer);
     EXPECT_EQ(state->currentUserId(), kBoris);
 }
 
@@ -387,6 +409,41 @@ TEST_F(AccountsTest, AResetAnsweredAfterASwitchForgetsTheAccountItVoided)
     EXPECT_EQ(state->api().accessToken(), state->sessionToken());
 }
 
+// A reset whose answer comes after the state itself has gone reads nothing
+// of it: the page hears the stale outcome, not that the reset was done.
+// (Gone as its token tells: the state's own end cancels the request.)
+TEST_F(AccountsTest, AResetAnsweredAfterTheStateHasGoneEndsStale)
+{
+    control.post(QStringLiteral("/api/auth/forgot-password"), Json{{"email", "anna@velmina.test"}});
+    const QString token = kAnna + u':' + codeOf(kAnna, "passwordReset");
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/auth/reset-password"}, {"afterRoute", true}, {"hold", true}});
+    struct Ended {
+        std::optional<PasswordResetOutcome> answer;
+        bool stale = false;
+        bool failed = false;
+        bool done() const { return answer || stale || failed; }
+    };
+    const auto ended = std::make_shared<Ended>();
+    spawnDetached([](QCoro::Task<PasswordResetOutcome> task, std::shared_ptr<Ended> into) -> QCoro::Task<> {
+        try {
+            into->answer = co_await std::move(task);
+        } catch (const StaleAnswer &) {
+            into->stale = true;
+        } catch (...) {
+            into->failed = true;
+        }
+    }(state->session().resetPassword(token, QStringLiteral("new-secret-1")), ended));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/auth/reset-password")) == 1; }));
+    AppStateTestAccess::setGone(*state, true);
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/auth/reset-password"}});
+    const bool answered = processEventsUntil([&] { return ended->done(); });
+    AppStateTestAccess::setGone(*state, false);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(ended->stale) << (ended->answer ? "answered, kind " + std::to_string(static_cast<int>(ended->answer->kind))
+                                                : std::string(ended->failed ? "failed" : ""));
+}
+
 TEST_F(AccountsTest, SwitchingKeepsAccountsApart)
 {
     ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
@@ -401,8 +458,15 @@ TEST_F(AccountsTest, SwitchingKeepsAccountsApart)
     control.post(QStringLiteral("/__test/restrict"),
                  Json{{"userId", kBoris.toStdString()}, {"expiresAt", "2099-01-01T00:00:00Z"}});
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "/api/security/status"}, {"stallMs", 400}});
+    // Boris's load ends with the stale outcome.
     bool loaded = false;
-    spawnDetached(markDone(state->session().loadSecurityStatus(), loaded));
+    spawnDetached([](QCoro::Task<> task, bool &ended) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const StaleAnswer &) {
+        }
+        ended = true;
+    }(state->session().loadSecurityStatus(), loaded));
     const qint64 generation = state->sessionGeneration();
     EXPECT_EQ(runTask(state->session().switchAccount(kBoris)), std::nullopt); // the current one: nothing happens
     EXPECT_EQ(state->sessionGeneration(), generation);
@@ -526,7 +590,8 @@ TEST_F(AccountsTest, AnOvertakenActivationStartsNothing)
             state->session().activateAndStart(User::make({.id = kDmitry}), dmitry.access, dmitry.refresh), newerDone));
     });
     const qint64 startsBefore = state->contactBook().generation();
-    settle(state->session().activateAndStart(User::make({.id = kBoris}), boris.access, boris.refresh));
+    EXPECT_TRUE(settleStale(state->session().activateAndStart(User::make({.id = kBoris}), boris.access, boris.refresh)))
+        << "the overtaken activation ends with the stale outcome";
     QObject::disconnect(overtaking);
     ASSERT_TRUE(started);
     followClockUntil([&] { return newerDone; });

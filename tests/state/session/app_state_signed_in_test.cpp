@@ -2,11 +2,15 @@
 // older start that outlives an account switch, the reconnect check for a
 // socket that missed the start's limit, when a fetched user starts the
 // session, answers for another user, the order of the e-mail confirmation's
-// requests and the single flight of the user fetch.
+// requests, the single flight of the user fetch and a read that a rename
+// overtook.
 
 #include "app_state_test_support.h"
+#include "state/settings/account_settings.h"
 #include "state/settings/appearance_settings.h"
 #include "state/session/session_state.h"
+#include "state/wait_guard.h"
+#include "storage/token_storage.h"
 
 #include <QtNetwork/QTcpServer>
 
@@ -19,6 +23,22 @@ namespace {
 QCoro::Task<> keepResult(QCoro::Task<bool> task, std::optional<bool> &result)
 {
     result = co_await std::move(task);
+}
+
+// How a task that may come back to a session that moved on ended.
+struct Ending {
+    bool ended = false;
+    bool stale = false;
+};
+
+QCoro::Task<> keepEnding(QCoro::Task<> task, Ending &ending)
+{
+    try {
+        co_await std::move(task);
+    } catch (const StaleAnswer &) {
+        ending.stale = true;
+    }
+    ending.ended = true;
 }
 
 class AppStateSignedIn : public AppStateTest {
@@ -49,8 +69,8 @@ TEST_F(AppStateSignedIn, AnOlderStartChangesNothingOnceAnotherAccountIsActive)
 {
     const Tokens boris = tokensFor(kBoris);
     signIn(kAnna, tokensFor(kAnna));
-    bool ended = false;
-    spawnDetached(markDone(AppStateTestAccess::runSignedInSession(*state, state->sessionGeneration()), ended));
+    Ending start;
+    spawnDetached(keepEnding(AppStateTestAccess::runSignedInSession(*state, state->sessionGeneration()), start));
     ASSERT_TRUE(state->session().initialChatSync()) << "no chats yet";
     ASSERT_EQ(socketsMade, 1);
     signIn(kBoris, boris);
@@ -58,10 +78,11 @@ TEST_F(AppStateSignedIn, AnOlderStartChangesNothingOnceAnotherAccountIsActive)
     // Anna's loads answer as of another session and her socket's creation
     // ends on the next tick; at the latest the limits end the waits.
     ASSERT_TRUE(processEventsUntil([&] {
-        if (!ended)
+        if (!start.ended)
             clock.advance(100ms);
-        return ended;
+        return start.ended;
     }));
+    EXPECT_TRUE(start.stale) << "the older start ends with the stale outcome";
     EXPECT_TRUE(state->session().initialChatSync()) << "the flag is the new account's to clear";
     EXPECT_EQ(notifications, before);
     EXPECT_FALSE(state->session().socketReconnectDueMicros()) << "no reconnect check for the old start";
@@ -228,6 +249,36 @@ TEST_F(AppStateSignedIn, AFetchAfterAnAccountSwitchDoesNotWaitForTheOldAccountsF
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/auth/me")), 2);
     ASSERT_TRUE(processEventsUntil([&] { return annas.has_value(); }));
     EXPECT_FALSE(*annas);
+}
+
+// A profile read asked before a rename answers after it with the old name:
+// the rename is the newer by the order of asking and stays, in memory and
+// in the stored copy of the user.
+TEST_F(AppStateSignedIn, AProfileReadAskedBeforeARenameDoesNotUndoIt)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    ASSERT_TRUE(runTask(state->session().fetchCurrentUser()));
+    const QString oldName = state->currentUser()->username;
+    const QString newName = QStringLiteral("Анна Новая");
+    ASSERT_NE(oldName, newName);
+    const int reads = requestsTo(QStringLiteral("GET /api/auth/me"));
+    // The read is answered as the server had it, before the rename.
+    fault("GET /api/auth/me", {{"afterRoute", true}, {"hold", true}});
+    std::optional<bool> read;
+    spawnDetached(keepResult(state->session().fetchCurrentUser(), read));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/auth/me")) == reads + 1; }));
+    ASSERT_EQ(runTask(state->accountSettings().updateProfile({.username = newName})), std::nullopt);
+    ASSERT_EQ(state->currentUser()->username, newName);
+
+    control.post(QStringLiteral("/__test/release"));
+    ASSERT_TRUE(processEventsUntil([&] { return read.has_value(); }));
+    EXPECT_FALSE(*read) << "the older read was applied";
+    EXPECT_EQ(state->currentUser()->username, newName);
+    const std::optional<QString> stored = runTask(state->tokenStorage().readValue(QStringLiteral("cached_user_json")));
+    ASSERT_TRUE(stored);
+    const UserPtr storedUser = User::fromAny(Json::parse(stored->toStdString()));
+    ASSERT_TRUE(storedUser);
+    EXPECT_EQ(storedUser->username, newName) << "the stored copy went back to the old name";
 }
 
 } // namespace

@@ -70,6 +70,9 @@ public:
     {
         s.m_sessionArea->putSavedAccount(userId, {User::make({.id = userId, .username = userId}), token, std::nullopt});
     }
+    // The state as its alive token tells it once it has gone, while it still
+    // exists: what an answer held past the state's end comes back to.
+    static void setGone(AppState &s, bool gone) { *s.m_alive = !gone; }
     // The device keeps no account, without anything else noticing.
     static void forgetSavedAccounts(AppState &s) { s.m_sessionArea->m_savedAccounts.clear(); }
 };

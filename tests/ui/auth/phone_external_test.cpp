@@ -27,12 +27,14 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "services/app_links.h"
+#include "utils/completion.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
 using namespace velmina;
@@ -607,6 +609,70 @@ TEST_F(ExternalSignInPage, ACallbackDuringTheStartIsCompletedOnceAfterIt)
     // The real callback signs in.
     screen->receiveLink(callbackFor(QStringLiteral("yandex")));
     ASSERT_TRUE(processEventsUntil([&] { return state->currentUserId() == kBoris; }));
+}
+
+// The pending record's read, held until the test lets it go.
+class HeldRecordSession final : public AppStateSignInSession {
+public:
+    using AppStateSignInSession::AppStateSignInSession;
+    QCoro::Task<std::optional<Json>> externalAuthPendingRecord(QString provider) override
+    {
+        if (hold) {
+            reading = true;
+            auto waiting = released.wait();
+            co_await std::move(waiting);
+        }
+        auto read = AppStateSignInSession::externalAuthPendingRecord(std::move(provider));
+        co_return co_await std::move(read);
+    }
+    bool hold = false;
+    bool reading = false;
+    Completion<bool> released;
+};
+
+// A completion that ends early, because another page covered this one while
+// an answer was on its way, gives the page its buttons back: once it is on
+// top again "Открыть вход заново" works.
+TEST_F(ExternalSignInPage, ACompletionThatEndsEarlyGivesThePageItsButtonsBack)
+{
+    auto *session = new HeldRecordSession(*state);
+    signInSession.reset(session); // before the window takes it
+    enum class Held { RecordRead, Finish };
+    for (const Held held : {Held::RecordRead, Held::Finish}) {
+        SCOPED_TRACE(held == Held::RecordRead ? "while the pending record is read" : "while the server finishes");
+        const qsizetype launched = launcher.launched.size();
+        ExternalAuthScreen *screen = openExternal({.provider = QStringLiteral("yandex")});
+        ASSERT_TRUE(processEventsUntil([&] { return launcher.launched.size() == launched + 1 && !screen->busy(); }));
+        if (held == Held::RecordRead)
+            session->hold = true;
+        else
+            control.post(QStringLiteral("/__test/fault"),
+                         Json{{"route", "POST /api/auth/yandex/finish-code"}, {"afterRoute", true}, {"hold", true}});
+        screen->receiveLink(callbackFor(QStringLiteral("yandex")));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return held == Held::RecordRead ? session->reading
+                                            : requests(QStringLiteral("POST /api/auth/yandex/finish-code")) == 1;
+        }));
+        ASSERT_TRUE(screen->busy());
+
+        spawnDetached(withoutResult(app->navigator()->push(new NavigatorPage, QStringLiteral("cover"))));
+        app->navigator()->finishTransition();
+        settleEvents();
+        if (held == Held::RecordRead)
+            session->released.complete(true);
+        else
+            control.post(QStringLiteral("/__test/release"));
+        EXPECT_TRUE(processEventsUntil([&] { return !screen->busy(); })) << "the page stayed busy";
+        app->navigator()->pop();
+        app->navigator()->finishTransition();
+        settleEvents();
+        EXPECT_TRUE(screen->reopenButton()->isEnabled());
+        EXPECT_FALSE(screen->errorText()) << screen->errorText().value_or(QString()).toStdString();
+        session->hold = false;
+        app->navigator()->pop();
+        app->navigator()->finishTransition();
+        settleEvents();
+    }
 }
 
 TEST_F(ExternalSignInPage, AForeignAuthorizationHostNeverReachesTheBrowser)
