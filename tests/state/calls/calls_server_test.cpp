@@ -251,6 +251,52 @@ TEST_F(CallsServerTest, AnAnswerDuringTheCaptureStartsNoRingTimeOut)
     EXPECT_TRUE(sent("call_cancel", kAnna).empty());
 }
 
+// Анна asks for a call while her socket reconnects and switches to Boris
+// meanwhile: the call she asked for is never placed from his account.
+TEST_F(CallsServerTest, ACallAskedForBeforeAnAccountSwitchIsNeverPlacedFromTheNextAccount)
+{
+    const auto parked = [&] { return control.get(QStringLiteral("/__test/socket/handshakes"))["parked"].get<int>(); };
+    control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", true}});
+    control.post(QStringLiteral("/__test/socket/drop"), Json{{"userId", kAnna.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] { return !state->socket() || !state->socket()->isConnected(); }));
+
+    struct Outcome {
+        bool stale = false;
+        std::optional<std::optional<QString>> answer;
+    } outcome;
+    spawnDetached([](CallsState &c, Outcome &out) -> QCoro::Task<> {
+        try {
+            auto starting = c.startCall(kChat, QStringLiteral("audio"));
+            out.answer = co_await std::move(starting);
+        } catch (const StaleAnswer &) {
+            out.stale = true;
+        }
+    }(calls(), outcome));
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(100ms);
+        return parked() > 0;
+    }));
+    ASSERT_FALSE(outcome.stale || outcome.answer);
+
+    // Boris's account, with his chat with Анна listed, before the socket
+    // comes up.
+    signIn(kBoris, tokensFor(kBoris));
+    runTask(chats().refreshChats());
+    ASSERT_TRUE(chats().chatById(kChat));
+    control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", false}});
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(500ms);
+        return outcome.stale || outcome.answer.has_value();
+    }, 30000));
+
+    EXPECT_TRUE(outcome.stale) << "the start answered " << outcome.answer->value_or(QStringLiteral("nothing")).toStdString();
+    EXPECT_EQ(media.count(QStringLiteral("startCall")), 0) << "Boris's account rang Анна";
+    EXPECT_EQ(calls().callPhase(), CallPhase::idle);
+    EXPECT_FALSE(calls().callSessionId());
+    EXPECT_FALSE(calls().callPeerId());
+    EXPECT_TRUE(sent("call_offer", kBoris).empty());
+}
+
 TEST_F(CallsServerTest, AReturningSocketAnnouncesTheCallAgainAndARefusedHeartbeatIsOnlyLogged)
 {
     callBoris();
