@@ -297,6 +297,34 @@ TEST_F(CallsServerTest, ACallAskedForBeforeAnAccountSwitchIsNeverPlacedFromTheNe
     EXPECT_TRUE(sent("call_offer", kBoris).empty());
 }
 
+// The offer is out and the capture still runs when Анна switches to Boris:
+// her call ends where it is, rather than ringing on with no time-out in his
+// account, and the start ends stale.
+TEST_F(CallsServerTest, ASwitchDuringTheCaptureEndsTheCallItPlaced)
+{
+    media.holding = QStringLiteral("startCall");
+    bool stale = false;
+    spawnDetached([](CallsState &c, bool &out) -> QCoro::Task<> {
+        try {
+            auto starting = c.startCall(kChat, QStringLiteral("audio"));
+            co_await std::move(starting);
+        } catch (const StaleAnswer &) {
+            out = true;
+        }
+    }(calls(), stale));
+    ASSERT_TRUE(processEventsUntil([&] { return media.isHeld(); }));
+    ASSERT_EQ(calls().callPhase(), CallPhase::outgoingRinging);
+
+    signIn(kBoris, tokensFor(kBoris));
+    media.release();
+    ASSERT_TRUE(processEventsUntil([&] { return stale; }));
+    EXPECT_EQ(calls().callPhase(), CallPhase::idle);
+    EXPECT_FALSE(calls().callSessionId());
+    EXPECT_FALSE(calls().callPeerId());
+    EXPECT_EQ(media.count(QStringLiteral("closeMedia")), 1);
+    EXPECT_TRUE(sent("call_cancel", kBoris).empty()) << "Анна's call was cancelled over Boris's socket";
+}
+
 TEST_F(CallsServerTest, AReturningSocketAnnouncesTheCallAgainAndARefusedHeartbeatIsOnlyLogged)
 {
     callBoris();
