@@ -308,7 +308,7 @@ QCoro::Task<std::optional<QString>> CallsState::declineWithMessage(MessageTarget
     auto declining = declineRingingCall();
     co_await noted.waitFor(std::move(declining));
     const ChatPtr chat = state().chats().chatById(target.chatId);
-    if (state().currentUserId() == target.userId && chat && state().chats().canSendToChat(chat.get())) {
+    if (chat && state().chats().canSendToChat(chat.get())) {
         auto sending = state().sending().sendTextMessage(target.chatId, text);
         co_return co_await noted.waitFor(std::move(sending));
     }
