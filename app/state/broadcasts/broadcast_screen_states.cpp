@@ -5,6 +5,7 @@
 #include "state/app_state.h"
 #include "state/broadcasts/broadcasts_state.h"
 #include "state/calls/calls_state.h"
+#include "state/wait_guard.h"
 
 namespace velmina {
 
@@ -42,11 +43,21 @@ QCoro::Task<> ChannelBroadcastScreenState::open(AppState &state, std::function<v
     m_joining = true;
     if (changed)
         changed();
-    const std::shared_ptr<bool> alive = m_alive;
+    const WaitGuard noted(m_alive);
     auto joining = state.broadcasts().joinChannelBroadcast(m_broadcastId);
-    const std::optional<QString> refused = co_await std::move(joining);
-    if (!*alive)
-        co_return;
+    std::optional<QString> refused;
+    try {
+        refused = co_await noted.waitFor(std::move(joining));
+    } catch (const StaleAnswer &) {
+        // The join went stale (another account): a screen still shown stops
+        // showing its progress.
+        if (noted.holds()) {
+            m_joining = false;
+            if (changed)
+                changed();
+        }
+        throw;
+    }
     m_joining = false;
     if (changed)
         changed();
@@ -89,11 +100,9 @@ QCoro::Task<> ChannelBroadcastCommentComposerState::send(bool mayComment, Send c
     m_error.reset();
     if (changed)
         changed();
-    const std::shared_ptr<bool> alive = m_alive;
+    const WaitGuard noted(m_alive);
     auto sending = callback(text);
-    std::optional<QString> result = co_await std::move(sending);
-    if (!*alive)
-        co_return;
+    std::optional<QString> result = co_await noted.waitFor(std::move(sending));
     m_sending = false;
     m_error = std::move(result);
     if (!m_error) {
@@ -148,11 +157,9 @@ QCoro::Task<bool> ChannelBroadcastPollComposerState::submit(Submit callback, std
     m_error.reset();
     if (changed)
         changed();
-    const std::shared_ptr<bool> alive = m_alive;
+    const WaitGuard noted(m_alive);
     auto submitting = callback(std::move(draft));
-    std::optional<QString> result = co_await std::move(submitting);
-    if (!*alive)
-        co_return false;
+    std::optional<QString> result = co_await noted.waitFor(std::move(submitting));
     m_submitting = false;
     m_error = std::move(result);
     if (changed)

@@ -26,13 +26,11 @@ ChannelBroadcastService &BroadcastsState::service() const { return state().chann
 
 QCoro::Task<std::optional<QString>> BroadcastsState::startChannelBroadcast(QString chatId, QString mediaMode, QString title)
 {
-    const WaitGuard guard = this->guard();
+    const WaitGuard noted = guard();
     CallsState &calls = state().calls();
     auto access = calls.ensureCallMediaAccess(mediaMode == QLatin1String("video"));
-    if (std::optional<QString> denied = co_await std::move(access))
+    if (std::optional<QString> denied = co_await noted.waitFor(std::move(access)))
         co_return denied;
-    if (!guard.holds())
-        co_return std::nullopt;
     const ChatPtr chat = state().chats().chatById(chatId);
     if (!chat || chat->type != QLatin1String("channel"))
         co_return l10n::tr(QStringLiteral("Трансляции доступны только в каналах"));
@@ -41,20 +39,18 @@ QCoro::Task<std::optional<QString>> BroadcastsState::startChannelBroadcast(QStri
     if (!calls.liveGateOpen())
         co_return liveBusyText();
     auto preparing = calls.prepareLiveAction();
-    if (std::optional<QString> refused = co_await std::move(preparing))
+    if (std::optional<QString> refused = co_await noted.waitFor(std::move(preparing)))
         co_return refused;
-    if (!guard.holds())
-        co_return std::nullopt;
     if (!calls.liveGateOpen())
         co_return liveBusyText();
+    // A start that lands after a switch still has a broadcast to give back,
+    // so its wait goes on; the switch is then told apart by hand.
     auto starting = service().start(chatId, mediaMode, title);
-    std::optional<QString> result = co_await std::move(starting);
-    if (!guard.alive())
-        co_return result;
-    if (!guard.holds()) {
+    std::optional<QString> result = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(starting));
+    if (!noted.holds()) {
         // Another account now: the broadcast it went on is not its to keep.
         spawnDetached(service().disconnect(true));
-        co_return std::nullopt;
+        throw StaleAnswer();
     }
     if (result)
         co_return result;
@@ -71,7 +67,7 @@ QCoro::Task<std::optional<QString>> BroadcastsState::startChannelBroadcast(QStri
     descriptor.capturesMedia = true;
     descriptor.mediaMode = mediaMode;
     auto handing = calls.liveSessionDescriptor(std::move(descriptor));
-    co_await std::move(handing);
+    co_await noted.waitFor(std::move(handing));
     state().notifyListeners();
     co_return std::nullopt;
 }
@@ -84,24 +80,22 @@ QCoro::Task<std::optional<QString>> BroadcastsState::joinChannelBroadcast(QStrin
     CallsState &calls = state().calls();
     if (!calls.liveGateOpen())
         co_return liveBusyText();
-    const WaitGuard guard = this->guard();
+    const WaitGuard noted = guard();
     auto preparing = calls.prepareLiveAction();
-    if (std::optional<QString> refused = co_await std::move(preparing))
+    if (std::optional<QString> refused = co_await noted.waitFor(std::move(preparing)))
         co_return refused;
-    if (!guard.holds())
-        co_return std::nullopt;
     // The socket's wait may have let something else go live.
     if (broadcasts.joined() && broadcasts.currentBroadcast() && broadcasts.currentBroadcast()->id == broadcastId)
         co_return std::nullopt;
     if (!calls.liveGateOpen())
         co_return liveBusyText();
+    // A join that lands after a switch still has a session to give back,
+    // so its wait goes on; the switch is then told apart by hand.
     auto joining = broadcasts.join(broadcastId);
-    std::optional<QString> result = co_await std::move(joining);
-    if (!guard.alive())
-        co_return result;
-    if (!guard.holds()) {
+    std::optional<QString> result = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(joining));
+    if (!noted.holds()) {
         spawnDetached(broadcasts.disconnect(true));
-        co_return std::nullopt;
+        throw StaleAnswer();
     }
     if (result)
         co_return result;
@@ -119,27 +113,30 @@ QCoro::Task<std::optional<QString>> BroadcastsState::joinChannelBroadcast(QStrin
     descriptor.capturesMedia = broadcasts.publishing();
     descriptor.mediaMode = broadcast ? broadcast->mediaMode : QStringLiteral("audio");
     auto handing = calls.liveSessionDescriptor(std::move(descriptor));
-    co_await std::move(handing);
-    if (guard.holds())
-        spawnDetached([](CallsState &live) -> QCoro::Task<> {
-            auto ending = live.endLiveSession();
-            co_await std::move(ending);
-        }(calls));
+    co_await noted.waitFor(std::move(handing));
+    spawnDetached([](CallsState &live, WaitGuard ending) -> QCoro::Task<> {
+        auto carrying = live.endLiveSession();
+        co_await ending.waitFor(std::move(carrying));
+    }(calls, noted));
     state().notifyListeners();
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> BroadcastsState::endBroadcast(std::optional<QString> broadcastId)
 {
+    // Ending undoes the broadcast's own session: it goes on whatever changed.
+    const WaitGuard noted = guard();
     auto ending = state().calls().terminateLiveSession(kBroadcastKind, LiveSessionTermination::end, std::move(broadcastId));
-    co_return co_await std::move(ending);
+    co_return co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(ending));
 }
 
 QCoro::Task<std::optional<QString>> BroadcastsState::leaveBroadcastLiveSession(std::optional<QString> broadcastId)
 {
+    // Leaving undoes the broadcast's own session: it goes on whatever changed.
+    const WaitGuard noted = guard();
     auto leaving =
         state().calls().terminateLiveSession(kBroadcastKind, LiveSessionTermination::leave, std::move(broadcastId));
-    co_return co_await std::move(leaving);
+    co_return co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(leaving));
 }
 
 QCoro::Task<std::optional<QString>> BroadcastsState::acceptStageInvite()
@@ -152,23 +149,15 @@ QCoro::Task<std::optional<QString>> BroadcastsState::acceptStageInvite()
     if (!noted || !noted->isLive() || !broadcasts.hasPendingInvite())
         co_return l10n::tr(QStringLiteral("Приглашение на сцену недействительно"));
     const QString broadcastId = noted->id;
-    const QString userId = state().currentUserId();
-    const WaitGuard guard = this->guard();
+    const WaitGuard asked = guard();
     auto releasing = calls.awaitLiveSessionRelease();
-    co_await std::move(releasing);
-    if (!guard.alive())
-        co_return std::nullopt;
+    co_await asked.waitFor(std::move(releasing));
     const auto &current = broadcasts.currentBroadcast();
-    if (!guard.holds() || state().currentUserId() != userId || calls.callPhase() != CallPhase::idle
-        || state().groupCalls().isRoomConnected() || !current || current->id != broadcastId
-        || !broadcasts.hasPendingInvite())
+    if (calls.callPhase() != CallPhase::idle || state().groupCalls().isRoomConnected() || !current
+        || current->id != broadcastId || !broadcasts.hasPendingInvite())
         co_return l10n::tr(QStringLiteral("Состояние звонка или приглашения изменилось. Откройте его заново."));
     auto accepting = broadcasts.acceptInvite();
-    std::optional<QString> result = co_await std::move(accepting);
-    if (!guard.alive())
-        co_return result;
-    if (!guard.holds() || state().currentUserId() != userId)
-        co_return l10n::tr(QStringLiteral("Аккаунт изменился"));
+    std::optional<QString> result = co_await asked.waitFor(std::move(accepting));
     if (result)
         co_return result;
     const std::optional<ChannelBroadcast> &broadcast = broadcasts.currentBroadcast();
@@ -182,17 +171,17 @@ QCoro::Task<std::optional<QString>> BroadcastsState::acceptStageInvite()
     descriptor.capturesMedia = broadcasts.publishing();
     descriptor.mediaMode = broadcast ? broadcast->mediaMode : QStringLiteral("audio");
     auto handing = calls.liveSessionDescriptor(std::move(descriptor));
-    co_await std::move(handing);
+    co_await asked.waitFor(std::move(handing));
     state().notifyListeners();
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> BroadcastsState::setBroadcastMediaMode(QString mediaMode)
 {
-    const WaitGuard guard = this->guard();
+    const WaitGuard noted = guard();
     auto changing = service().changeMediaMode(mediaMode);
-    std::optional<QString> result = co_await std::move(changing);
-    if (result || !guard.holds())
+    std::optional<QString> result = co_await noted.waitFor(std::move(changing));
+    if (result)
         co_return result;
     const std::optional<ChannelBroadcast> &broadcast = service().currentBroadcast();
     LiveSessionDescriptor descriptor;
@@ -202,7 +191,7 @@ QCoro::Task<std::optional<QString>> BroadcastsState::setBroadcastMediaMode(QStri
     descriptor.kind = kBroadcastKind;
     descriptor.sessionId = broadcast ? broadcast->id : QString();
     auto handing = state().calls().liveSessionDescriptor(std::move(descriptor));
-    co_await std::move(handing);
+    co_await noted.waitFor(std::move(handing));
     co_return std::nullopt;
 }
 
@@ -212,11 +201,10 @@ QCoro::Task<> BroadcastsState::broadcastForChat(QString chatId)
     if (id.isEmpty() || state().currentUserId().isEmpty())
         co_return;
     state().calls().configureCallServices();
-    const WaitGuard guard = this->guard();
+    const WaitGuard noted = guard();
     auto fetching = service().fetchForChat(id);
-    co_await std::move(fetching);
-    if (guard.holds())
-        state().notifyListeners();
+    co_await noted.waitFor(std::move(fetching));
+    state().notifyListeners();
 }
 
 BroadcastUiSnapshot BroadcastsState::broadcastUiSnapshot(const QString &chatId, const QString &broadcastId) const

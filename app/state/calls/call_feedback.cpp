@@ -70,20 +70,19 @@ QCoro::Task<> CallFeedback::claimCallFeedback(std::optional<QString> sessionId)
         body["callSessionId"] = toStd(*sessionId);
     try {
         QCoro::Task<HttpResult> request = api().postJson(QStringLiteral("/call-feedback/claim"), std::move(body));
-        const HttpResult result = co_await std::move(request);
-        if (!noted.alive() || !result.isResponse() || result.response().status < 200 ||
-            result.response().status >= 300)
+        // The claim's answer is kept under the account that claimed, in its
+        // own preference, even after a switch.
+        const HttpResult result = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(request));
+        if (!result.isResponse() || result.response().status < 200 || result.response().status >= 300)
             co_return;
         // Answered: this account is not asked again on this installation.
         preferences->setBool(promptSeenKey(userId), true);
         QCoro::Task<std::optional<QString>> flushing = preferences->flushed();
-        co_await std::move(flushing);
-        if (!noted.alive())
-            co_return;
+        co_await noted.waitFor(std::move(flushing));
         const Json &answer = result.response().body;
         const bool show = answer.is_object() && readFlag(answer, {"shouldShow"});
         const UserPtr &now = state().currentUser();
-        if (!show || !now || now->id.trimmed() != userId || !noted.holds())
+        if (!show || !now || now->id.trimmed() != userId)
             co_return;
         m_pending = true;
         m_sessionId = sessionId;
@@ -112,20 +111,27 @@ QCoro::Task<std::optional<QString>> CallFeedback::sendCallFeedback(QString comme
                     {"performanceMode", performanceModeName(mode)},
                     {"callSessionId", toStd(m_sessionId.value_or(QString()))}};
     const WaitGuard noted = guard();
+    // The busy flag is given back however the send ends, while the state
+    // is there: a switch meanwhile must not leave it sending for ever.
+    const WaitGuard present(state().aliveToken());
     std::optional<QString> error;
     try {
         QCoro::Task<HttpResult> request = api().postJson(QStringLiteral("/call-feedback"), body);
-        const HttpResult result = co_await std::move(request);
+        const HttpResult result = co_await noted.waitFor(std::move(request));
         const QString fallback = l10n::tr(QStringLiteral("Не удалось отправить отзыв. Попробуйте ещё раз."));
         if (!result.isResponse())
             error = describeRequestError(result.error(), fallback);
         else if (result.response().status < 200 || result.response().status >= 300)
             error = fallback;
+    } catch (const StaleAnswer &) {
+        if (present.holds()) {
+            m_sending = false;
+            state().notifyListeners();
+        }
+        throw;
     } catch (...) {
         error = l10n::tr(QStringLiteral("Не удалось отправить отзыв. Попробуйте ещё раз."));
     }
-    if (!noted.alive())
-        co_return error;
     m_sending = false;
     state().notifyListeners();
     co_return error;

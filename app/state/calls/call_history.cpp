@@ -76,19 +76,18 @@ QCoro::Task<> CallHistory::loadCallsHistory()
         co_return;
     const WaitGuard noted = guard();
     ++m_loads;
+    // The count of ended loads is this area's own, kept across accounts: it
+    // is given back whatever changed meanwhile.
     QCoro::Task<> loading = loadOnce(noted, ++m_loadTicket);
-    co_await std::move(loading);
-    if (noted.alive())
-        ++m_loadsEnded;
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(loading));
+    ++m_loadsEnded;
 }
 
 QCoro::Task<> CallHistory::loadOnce(const WaitGuard &noted, quint64 ticket)
 {
     try {
         QCoro::Task<HttpResult> request = api().get(QStringLiteral("/calls/history"));
-        const HttpResult result = co_await std::move(request);
-        if (!noted.holds())
-            co_return;
+        const HttpResult result = co_await noted.waitFor(std::move(request));
         if (!result.isResponse()) {
             WindowsLog::write(QStringLiteral("calls history failed: ") + describeRequestError(result.error()));
             co_return;
@@ -110,26 +109,25 @@ QCoro::Task<> CallHistory::loadOnce(const WaitGuard &noted, quint64 ticket)
             ++m_listId;
         }
         state().notifyListeners();
+    } catch (const StaleAnswer &) {
+        // Another account's by now: nothing to keep, nothing to report.
     } catch (const std::exception &error) {
-        if (noted.alive())
-            WindowsLog::write(QStringLiteral("calls history failed: ") + QString::fromUtf8(error.what()));
+        WindowsLog::write(QStringLiteral("calls history failed: ") + QString::fromUtf8(error.what()));
     }
 }
 
 QCoro::Task<std::optional<QString>> CallHistory::clearCallsHistory()
 {
+    // The list of another account by now is not this answer's to empty.
     const WaitGuard noted = guard();
     QCoro::Task<HttpResult> request = api().deleteRequest(QStringLiteral("/calls/history"));
-    const HttpResult result = co_await std::move(request);
+    const HttpResult result = co_await noted.waitFor(std::move(request));
     if (!succeeded(result))
         co_return failedActionText(result);
-    // The list of another account by now is not this answer's to empty.
-    if (noted.holds()) {
-        followAccount();
-        settleLoads();
-        ownList() = Json::array();
-        state().notifyListeners();
-    }
+    followAccount();
+    settleLoads();
+    ownList() = Json::array();
+    state().notifyListeners();
     co_return std::nullopt;
 }
 
@@ -140,19 +138,17 @@ QCoro::Task<std::optional<QString>> CallHistory::deleteCallsHistoryItem(QString 
         co_return historyActionFallback();
     const WaitGuard noted = guard();
     QCoro::Task<HttpResult> request = api().deleteRequest(QStringLiteral("/calls/history/") + pathSegment(id));
-    const HttpResult result = co_await std::move(request);
+    const HttpResult result = co_await noted.waitFor(std::move(request));
     if (!succeeded(result))
         co_return failedActionText(result);
-    if (noted.holds()) {
-        followAccount();
-        settleLoads();
-        Json rest = Json::array();
-        for (const Json &element : *m_list)
-            if (!callHistoryMatch(element, id))
-                rest.push_back(element);
-        ownList() = std::move(rest);
-        state().notifyListeners();
-    }
+    followAccount();
+    settleLoads();
+    Json rest = Json::array();
+    for (const Json &element : *m_list)
+        if (!callHistoryMatch(element, id))
+            rest.push_back(element);
+    ownList() = std::move(rest);
+    state().notifyListeners();
     co_return std::nullopt;
 }
 

@@ -21,8 +21,9 @@ std::string plainText(const std::optional<QString> &text) { return text.value_or
 
 QCoro::Task<> CallsState::acceptIgnoringAnswer()
 {
+    const WaitGuard noted = guard();
     auto accepting = acceptIncomingCall();
-    co_await std::move(accepting);
+    co_await noted.waitFor(std::move(accepting));
 }
 
 QCoro::Task<std::optional<QString>> CallsState::acceptIncomingCall()
@@ -33,13 +34,11 @@ QCoro::Task<std::optional<QString>> CallsState::acceptIncomingCall()
     const QString caller = m_peerId.value_or(QString());
     if (!offer || caller.isEmpty())
         co_return l10n::tr(QStringLiteral("Нет входящего звонка"));
-    const WaitGuard guard = this->guard();
+    const WaitGuard noted = guard();
     std::exception_ptr error;
     try {
         auto finishing = awaitPendingCallFinish();
-        co_await std::move(finishing);
-        if (!guard.alive())
-            co_return std::nullopt;
+        co_await noted.waitFor(std::move(finishing));
         if (m_accepting || m_ending || m_ended || m_pendingOffer != offer || m_peerId != caller
             || m_phase != CallPhase::incomingRinging)
             co_return std::nullopt;
@@ -51,15 +50,16 @@ QCoro::Task<std::optional<QString>> CallsState::acceptIncomingCall()
         state().notifyListeners();
         logCallAction(QStringLiteral("accept callSessionId=%1").arg(m_sessionId.value_or(QString())));
         auto answering = answerAcceptedCall(*offer, caller, m_chatId.value_or(QString()), m_wantsVideo);
-        co_await std::move(answering);
+        co_await noted.waitFor(std::move(answering));
         co_return std::nullopt;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         error = std::current_exception();
     }
-    if (!guard.alive())
-        co_return std::nullopt;
+    // The failed accept's own call goes, whatever changed meanwhile.
     auto finishing = finishCall(l10n::tr(QStringLiteral("Ошибка принятия звонка")), std::nullopt);
-    co_await std::move(finishing);
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(finishing));
     co_return describeError(error);
 }
 
@@ -78,21 +78,19 @@ bool CallsState::canAcceptOffer(const QString &caller, const QString &chatId,
 QCoro::Task<std::optional<QString>> CallsState::acceptCallWithOffer(QString callerId, QString chatId, Json offer,
                                                                     std::optional<QString> sessionId, bool video)
 {
-    const WaitGuard guard = this->guard();
+    const WaitGuard noted = guard();
     if (!m_accepting && !m_ending && !m_ended) {
         auto access = ensureCallMediaAccess(video);
-        if (std::optional<QString> denied = co_await std::move(access))
+        if (std::optional<QString> denied = co_await noted.waitFor(std::move(access)))
             co_return denied;
-        if (!guard.alive())
-            co_return std::nullopt;
     }
     if (!canAcceptOffer(callerId, chatId, sessionId))
         co_return std::nullopt;
     std::exception_ptr error;
     try {
         auto finishing = awaitPendingCallFinish();
-        co_await std::move(finishing);
-        if (!guard.alive() || !canAcceptOffer(callerId, chatId, sessionId))
+        co_await noted.waitFor(std::move(finishing));
+        if (!canAcceptOffer(callerId, chatId, sessionId))
             co_return std::nullopt;
         m_ending = m_ended = m_declining = false;
         m_accepting = true;
@@ -111,37 +109,57 @@ QCoro::Task<std::optional<QString>> CallsState::acceptCallWithOffer(QString call
         stored["type"] = type.isEmpty() ? std::string("offer") : type.toStdString();
         m_pendingOffer = stored;
         auto answering = answerAcceptedCall(stored, callerId, chatId, video);
-        co_await std::move(answering);
+        co_await noted.waitFor(std::move(answering));
         co_return std::nullopt;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         error = std::current_exception();
     }
-    if (!guard.alive())
-        co_return std::nullopt;
+    // The failed accept's own call goes, whatever changed meanwhile.
     auto finishing = finishCall(l10n::tr(QStringLiteral("Ошибка принятия звонка")), std::nullopt);
-    co_await std::move(finishing);
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(finishing));
     co_return describeError(error);
 }
 
 QCoro::Task<> CallsState::answerAcceptedCall(Json offer, QString caller, QString chatId, bool video)
 {
-    const WaitGuard guard = this->guard();
     // Leaving a joined broadcast belongs to the broadcasts, which are not
     // built: none is ever joined here.
     const std::optional<QString> noted = m_sessionId;
-    const auto owns = [this, guard, noted, caller] {
-        return guard.alive() && m_phase != CallPhase::idle && !m_ended && !m_ending && m_peerId == caller
-            && m_sessionId == noted;
+    const auto owns = [this, noted, caller] {
+        return m_phase != CallPhase::idle && !m_ended && !m_ending && m_peerId == caller && m_sessionId == noted;
     };
+    // The accept has made the call its own: a switch during its waits ends
+    // that call rather than leaving it half-answered, so the waits go on and
+    // the switch is told apart after each.
+    const WaitGuard accepting = guard();
     auto live = ensureLiveSocket();
-    const bool ready = co_await std::move(live);
+    const bool ready = co_await accepting.waitRegardless(WaitGoesOn::OwnCleanup, std::move(live));
+    if (!accepting.holds()) {
+        auto ending = endStaleCall(accepting, noted);
+        co_await accepting.waitRegardless(WaitGoesOn::OwnCleanup, std::move(ending));
+    }
     if (!owns())
         co_return;
     if (!ready)
         throw std::runtime_error("CALL_SIGNALING_NOT_READY");
     configureCallServices();
     auto answering = m_media.answerCall(noted.value_or(QString()), chatId, video, offer, caller);
-    co_await std::move(answering);
+    std::exception_ptr failed;
+    try {
+        co_await accepting.waitRegardless(WaitGoesOn::OwnCleanup, std::move(answering));
+    } catch (const StaleAnswer &) {
+        throw;
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!accepting.holds()) {
+        auto ending = endStaleCall(accepting, noted);
+        co_await accepting.waitRegardless(WaitGoesOn::OwnCleanup, std::move(ending));
+    }
+    if (failed)
+        std::rethrow_exception(failed);
     if (!owns())
         co_return;
     if (state().socket())
@@ -167,7 +185,7 @@ void CallsState::onCallAcceptConfirmed(const Json &payload)
 
 QCoro::Task<> CallsState::handleIncomingCallAnswer(Json payload)
 {
-    if (!payload.is_object() || m_phase == CallPhase::idle || m_ended || m_ending || m_answerInFlight)
+    if (!payload.is_object() || m_phase == CallPhase::idle || m_ended || m_ending || !m_answerInFlight.expired())
         co_return;
     const std::optional<QString> sessionId = readOptionalText(payload, {"callSessionId"});
     if (!matchesCurrentCall(payload) || !isCurrentCallSession(sessionId))
@@ -175,19 +193,18 @@ QCoro::Task<> CallsState::handleIncomingCallAnswer(Json payload)
     const Json *answer = field(payload, "answer");
     if (!answer || !answer->is_object())
         co_return;
-    const WaitGuard guard = this->guard();
+    const WaitGuard applied = guard();
     const std::optional<QString> peer = m_peerId;
     const std::optional<QString> noted = m_sessionId;
-    const auto owns = [this, guard, peer, noted] {
-        return guard.alive() && m_phase != CallPhase::idle && !m_ended && !m_ending && m_peerId == peer
-            && m_sessionId == noted;
+    const auto owns = [this, peer, noted] {
+        return m_phase != CallPhase::idle && !m_ended && !m_ending && m_peerId == peer && m_sessionId == noted;
     };
-    auto marker = std::make_shared<int>(0);
+    const auto marker = std::make_shared<int>(0);
     m_answerInFlight = marker;
     std::exception_ptr error;
     try {
         auto applying = m_media.handleAnswer(*answer);
-        co_await std::move(applying);
+        co_await applied.waitFor(std::move(applying));
         if (owns() && !m_established) {
             cancelRingTimeout();
             if (state().socket())
@@ -196,6 +213,8 @@ QCoro::Task<> CallsState::handleIncomingCallAnswer(Json payload)
                                 {"callSessionId", plainText(m_sessionId)}});
             enterActiveCall(l10n::tr(QStringLiteral("Звонок активен")));
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         error = std::current_exception();
     }
@@ -210,17 +229,16 @@ QCoro::Task<> CallsState::handleIncomingCallAnswer(Json payload)
         logCallAction(QStringLiteral("answer failed: ") + kind);
         if (!m_established) {
             state().pushNotice(l10n::tr(QStringLiteral("Ошибка звонка")));
+            // The call that failed is hung up whatever changed meanwhile.
             if (peer && m_chatId) {
                 auto hangingUp = hangUpCall(noted, false, *m_chatId, m_durationText, QStringLiteral("answer_error"), *peer);
-                co_await std::move(hangingUp);
+                co_await applied.waitRegardless(WaitGoesOn::OwnCleanup, std::move(hangingUp));
             } else {
                 auto finishing = finishCall(l10n::tr(QStringLiteral("Ошибка звонка")), noted);
-                co_await std::move(finishing);
+                co_await applied.waitRegardless(WaitGoesOn::OwnCleanup, std::move(finishing));
             }
         }
     }
-    if (guard.alive() && m_answerInFlight == marker)
-        m_answerInFlight.reset();
 }
 
 void CallsState::enterActiveCall(const QString &status)
@@ -301,8 +319,9 @@ QCoro::Task<> CallsState::handleIncomingIceCandidate(Json payload)
     }
     if (m_ended || !matchesCurrentCall(payload) || !isCurrentCallSession(sessionId))
         co_return;
+    const WaitGuard noted = guard();
     auto adding = m_media.addRemoteCandidate(*candidate);
-    co_await std::move(adding);
+    co_await noted.waitFor(std::move(adding));
 }
 
 QCoro::Task<> CallsState::applyBufferedIce()
@@ -310,16 +329,15 @@ QCoro::Task<> CallsState::applyBufferedIce()
     const QString me = state().currentUserId();
     if (me.isEmpty() || !m_peerId || !m_chatId)
         co_return;
-    const WaitGuard guard = this->guard();
+    const WaitGuard handing = guard();
     const QString peer = *m_peerId;
     const std::optional<QString> noted = m_sessionId;
     const std::vector<Json> kept = m_pendingIce.take(me, *m_chatId, peer, noted);
     for (const Json &candidate : kept) {
-        if (!guard.alive() || m_phase == CallPhase::idle || m_ended || state().currentUserId() != me
-            || m_peerId != peer || m_sessionId != noted)
+        if (m_phase == CallPhase::idle || m_ended || m_peerId != peer || m_sessionId != noted)
             co_return;
         auto adding = m_media.addRemoteCandidate(candidate);
-        co_await std::move(adding);
+        co_await handing.waitFor(std::move(adding));
     }
 }
 

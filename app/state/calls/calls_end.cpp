@@ -19,10 +19,10 @@ std::string sessionText(const std::optional<QString> &text) { return text.value_
 const char *word(bool value) { return value ? "true" : "false"; }
 
 // The upload never reports: its answer and its failure are dropped alike.
-QCoro::Task<> awaitIgnoringFailure(QCoro::Task<HttpResult> request)
+QCoro::Task<> awaitIgnoringFailure(WaitGuard noted, QCoro::Task<HttpResult> request)
 {
     try {
-        co_await std::move(request);
+        co_await noted.waitFor(std::move(request));
     } catch (...) {
     }
 }
@@ -43,27 +43,32 @@ QCoro::Task<> CallsState::endCallFromScreen()
         clearCallNotification();
         co_return;
     }
+    // Ending the call goes on whatever changed meanwhile: it only undoes the
+    // call itself.
+    const WaitGuard noted = guard();
     if (m_phase == CallPhase::incomingRinging) {
         auto declining = declineRingingCall();
-        co_await std::move(declining);
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(declining));
         co_return;
     }
     const bool answered = m_established || m_startedAtMicros;
     if (m_peerId && !m_peerId->isEmpty() && m_chatId && !m_chatId->isEmpty()) {
         auto hangingUp = hangUpCall(m_sessionId, !answered, *m_chatId, m_durationText, QStringLiteral("screen"), *m_peerId);
-        co_await std::move(hangingUp);
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(hangingUp));
         co_return;
     }
     logCallAction(QStringLiteral("end ignored missing state source=screen callSessionId=") + m_sessionId.value_or(QString()));
     auto finishing = finishCall(l10n::tr(QStringLiteral("Звонок завершён")), m_sessionId);
-    co_await std::move(finishing);
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(finishing));
 }
 
 QCoro::Task<> CallsState::declineRingingCall()
 {
     if (m_phase != CallPhase::idle && m_peerId && !m_peerId->isEmpty() && m_chatId && !m_chatId->isEmpty()) {
+        // A decline only ends the ringing call: it goes on whatever changed.
+        const WaitGuard noted = guard();
         auto rejecting = rejectIncomingCall(m_sessionId, *m_chatId, QStringLiteral("screen"), *m_peerId);
-        co_await std::move(rejecting);
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(rejecting));
         co_return;
     }
     logCallAction(QStringLiteral("reject ignored missing state source=screen callSessionId=")
@@ -103,10 +108,12 @@ QCoro::Task<> CallsState::hangUpCall(std::optional<QString> sessionId, bool canc
     }
     callHttpFallback(peerId, id, chatId, cancel ? QStringLiteral("/calls/reject") : QStringLiteral("/calls/end"), source);
     clearCallNotification();
-    const WaitGuard guard = this->guard();
+    // The hang-up's finish tears down only this call: it goes on whatever
+    // changed meanwhile.
+    const WaitGuard noted = guard();
     auto finishing = finishCall(l10n::tr(QStringLiteral("Звонок завершён")), id);
-    co_await std::move(finishing);
-    if (guard.alive() && !cancel)
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(finishing));
+    if (!cancel)
         claimCallFeedback(id);
 }
 
@@ -144,8 +151,20 @@ QCoro::Task<> CallsState::rejectIncomingCall(std::optional<QString> sessionId, Q
     }
     callHttpFallback(callerId, id, chatId, QStringLiteral("/calls/reject"), source);
     clearCallNotification();
+    // The decline's finish tears down only this call: it goes on whatever
+    // changed meanwhile.
+    const WaitGuard noted = guard();
     auto finishing = finishCall(l10n::tr(QStringLiteral("Звонок отклонён")), id);
-    co_await std::move(finishing);
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(finishing));
+}
+
+QCoro::Task<> CallsState::endStaleCall(WaitGuard noted, std::optional<QString> sessionId)
+{
+    logCallAction(QStringLiteral("end stale callSessionId=") + sessionId.value_or(QString()));
+    // Only this call's own teardown: it goes on whatever changed.
+    auto finishing = finishCall(l10n::tr(QStringLiteral("Звонок завершён")), std::move(sessionId));
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(finishing));
+    throw StaleAnswer();
 }
 
 void CallsState::callHttpFallback(const QString &peerId, const std::optional<QString> &sessionId, const QString &chatId,
@@ -163,17 +182,21 @@ void CallsState::callHttpFallback(const QString &peerId, const std::optional<QSt
 
 QCoro::Task<> CallsState::postFallback(QString path, Json body, QString source)
 {
-    const WaitGuard guard = this->guard();
+    // The fall-back only reports the end of its own call to the log: it goes
+    // on whatever changed meanwhile.
+    const WaitGuard noted = guard();
     QString failure;
     try {
         auto posting = api().postJson(path, std::move(body));
-        const HttpResult result = co_await std::move(posting);
+        const HttpResult result = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(posting));
         if (!result.isResponse())
             failure = describeRequestError(result.error());
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!failure.isEmpty() && guard.alive())
+    if (!failure.isEmpty())
         logCallAction(QStringLiteral("HTTP fallback failed source=%1 error=%2").arg(source, failure));
 }
 
@@ -269,16 +292,17 @@ QCoro::Task<> CallsState::finishCall(QString status, std::optional<QString> sess
     m_heartbeatTimer.reset();
     clearCallNotification();
 
-    const WaitGuard guard = this->guard();
+    // The finish is the call's own teardown: it goes on whatever changed
+    // meanwhile, and whoever waits for it is let go however it ends.
+    const WaitGuard noted = guard();
     try {
         auto closing = m_media.closeMedia();
-        co_await std::move(closing);
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(closing));
+    } catch (const StaleAnswer &) {
+        done->complete(true);
+        throw;
     } catch (...) {
         // A failed teardown does not hold the finish up.
-    }
-    if (!guard.alive()) {
-        done->complete(true);
-        co_return;
     }
     const auto ownsCurrentSession = [&] {
         const bool currentEmpty = !m_sessionId || m_sessionId->isEmpty();
@@ -334,7 +358,7 @@ void CallsState::uploadCallDiagnostics(const QString &status)
         list.push_back(line.toStdString());
     body["lines"] = std::move(list);
     body["platform"] = "windows";
-    spawnDetached(awaitIgnoringFailure(api().postJson(QStringLiteral("/calls/diagnostics"), std::move(body))));
+    spawnDetached(awaitIgnoringFailure(guard(), api().postJson(QStringLiteral("/calls/diagnostics"), std::move(body))));
 }
 
 } // namespace velmina

@@ -15,52 +15,44 @@ namespace velmina {
 
 QCoro::Task<std::optional<QString>> CallsState::startChatGroupCall(QString chatId)
 {
-    const WaitGuard guard = this->guard();
+    const WaitGuard noted = guard();
     auto access = ensureCallMediaAccess(false);
-    if (std::optional<QString> denied = co_await std::move(access))
+    if (std::optional<QString> denied = co_await noted.waitFor(std::move(access)))
         co_return denied;
-    if (!guard.holds())
-        co_return std::nullopt;
     const ChatPtr chat = state().chats().chatById(chatId);
     if (!chat || chat->type != QLatin1String("group"))
         co_return l10n::tr(QStringLiteral("Групповые звонки доступны только в группах"));
     if (!liveGateOpen())
         co_return l10n::tr(QStringLiteral("Сначала завершите текущий звонок или трансляцию"));
     auto preparing = prepareLiveAction();
-    if (std::optional<QString> refused = co_await std::move(preparing))
+    if (std::optional<QString> refused = co_await noted.waitFor(std::move(preparing)))
         co_return refused;
-    if (!guard.holds())
-        co_return std::nullopt;
     auto starting = state().groupCalls().start(chatId);
-    co_return co_await std::move(starting);
+    co_return co_await noted.waitFor(std::move(starting));
 }
 
 QCoro::Task<std::optional<QString>> CallsState::joinGroupCallById(QString callId)
 {
-    const WaitGuard guard = this->guard();
+    const WaitGuard noted = guard();
     auto access = ensureCallMediaAccess(false);
-    if (std::optional<QString> denied = co_await std::move(access))
+    if (std::optional<QString> denied = co_await noted.waitFor(std::move(access)))
         co_return denied;
-    if (!guard.holds())
-        co_return std::nullopt;
     GroupCallService &calls = state().groupCalls();
     if (calls.isRoomConnected() && calls.currentCallId() == callId)
         co_return std::nullopt;
     if (!liveGateOpen())
         co_return l10n::tr(QStringLiteral("Сначала завершите текущий звонок или трансляцию"));
     auto preparing = prepareLiveAction();
-    if (std::optional<QString> refused = co_await std::move(preparing))
+    if (std::optional<QString> refused = co_await noted.waitFor(std::move(preparing)))
         co_return refused;
-    if (!guard.holds())
-        co_return std::nullopt;
+    // A join that lands after a switch still has a room to give back, so
+    // its wait goes on; the switch is then told apart by hand.
     auto joining = calls.join(callId);
-    std::optional<QString> result = co_await std::move(joining);
-    if (!guard.alive())
-        co_return result;
-    if (!guard.holds()) {
+    std::optional<QString> result = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(joining));
+    if (!noted.holds()) {
         // Another account now: the room it joined is not its to keep.
         spawnDetached(calls.disconnect());
-        co_return std::nullopt;
+        throw StaleAnswer();
     }
     if (result)
         co_return result;
@@ -78,23 +70,26 @@ QCoro::Task<std::optional<QString>> CallsState::joinGroupCallById(QString callId
     descriptor.capturesMedia = true;
     descriptor.mediaMode = calls.cameraEnabled() ? QStringLiteral("video") : QStringLiteral("audio");
     auto handing = liveSessionDescriptor(std::move(descriptor));
-    co_await std::move(handing);
-    if (guard.holds())
-        startEndLiveSession();
+    co_await noted.waitFor(std::move(handing));
+    startEndLiveSession();
     state().notifyListeners();
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> CallsState::leaveGroupCall(std::optional<QString> callId)
 {
+    // Leaving undoes the call's own session: it goes on whatever changed.
+    const WaitGuard noted = guard();
     auto leaving = terminateLiveSession(QStringLiteral("group_call"), LiveSessionTermination::leave, std::move(callId));
-    co_return co_await std::move(leaving);
+    co_return co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(leaving));
 }
 
 QCoro::Task<std::optional<QString>> CallsState::endGroupCall(std::optional<QString> callId)
 {
+    // Ending undoes the call's own session: it goes on whatever changed.
+    const WaitGuard noted = guard();
     auto ending = terminateLiveSession(QStringLiteral("group_call"), LiveSessionTermination::end, std::move(callId));
-    co_return co_await std::move(ending);
+    co_return co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(ending));
 }
 
 void CallsState::applyGroupCallState(const Json &payload)

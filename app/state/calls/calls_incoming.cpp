@@ -86,11 +86,12 @@ QCoro::Task<> CallsState::renegotiate(QString caller, std::optional<QString> ses
     if (video)
         m_wantsVideo = true;
     const bool remoteWasOn = m_media.remoteVideoEnabled();
+    const WaitGuard noted = guard();
     try {
         auto applying = m_media.handleRenegotiationOffer(sessionId.value_or(m_sessionId.value_or(QString())),
                                                          chatId.isEmpty() ? m_chatId.value_or(QString()) : chatId,
                                                          caller, video, offer);
-        co_await std::move(applying);
+        co_await noted.waitFor(std::move(applying));
         m_media.setRemoteVideoEnabled(remoteWasOn || video);
     } catch (...) {
         // The call goes on with its old description.
@@ -100,7 +101,7 @@ QCoro::Task<> CallsState::renegotiate(QString caller, std::optional<QString> ses
 QCoro::Task<> CallsState::ringNewCall(Json payload, QString caller, std::optional<QString> sessionId, QString chatId,
                                       Json offer, bool video)
 {
-    const WaitGuard guard = this->guard();
+    const WaitGuard noted = guard();
     m_sessionId = sessionId;
     m_ending = m_ended = m_accepting = m_declining = false;
     m_peerId = caller;
@@ -128,9 +129,7 @@ QCoro::Task<> CallsState::ringNewCall(Json payload, QString caller, std::optiona
                       .arg(caller, chatId, sessionId.value_or(QString())));
 
     auto buffered = applyBufferedIce();
-    co_await std::move(buffered);
-    if (!guard.alive())
-        co_return;
+    co_await noted.waitFor(std::move(buffered));
     if (m_phase == CallPhase::idle || m_ended || m_peerId != caller || m_sessionId != sessionId)
         co_return;
     if (m_pendingAccept
@@ -142,9 +141,7 @@ QCoro::Task<> CallsState::ringNewCall(Json payload, QString caller, std::optiona
     bool fullScreen = false;
     if (m_desktop.isFullScreenBusy) {
         auto asking = m_desktop.isFullScreenBusy();
-        fullScreen = co_await std::move(asking);
-        if (!guard.alive())
-            co_return;
+        fullScreen = co_await noted.waitFor(std::move(asking));
     }
     if (fullScreen && m_desktop.showIncomingCall) {
         // The keys in the order the notification's handling reads them.
@@ -307,17 +304,13 @@ QCoro::Task<std::optional<QString>> CallsState::declineWithMessage(MessageTarget
         co_return l10n::tr(QStringLiteral("Введите до 500 символов"));
     if (incomingCallMessageTarget() != target || isCallActionBusy())
         co_return l10n::tr(QStringLiteral("Этот звонок уже завершён"));
-    const qint64 generation = state().sessionGeneration();
-    const WaitGuard guard = this->guard();
+    const WaitGuard noted = guard();
     auto declining = declineRingingCall();
-    co_await std::move(declining);
-    if (!guard.alive())
-        co_return std::nullopt;
+    co_await noted.waitFor(std::move(declining));
     const ChatPtr chat = state().chats().chatById(target.chatId);
-    if (state().sessionGeneration() == generation && state().currentUserId() == target.userId && chat
-        && state().chats().canSendToChat(chat.get())) {
+    if (chat && state().chats().canSendToChat(chat.get())) {
         auto sending = state().sending().sendTextMessage(target.chatId, text);
-        co_return co_await std::move(sending);
+        co_return co_await noted.waitFor(std::move(sending));
     }
     co_return l10n::tr(QStringLiteral("Переписка больше недоступна"));
 }

@@ -64,8 +64,9 @@ void CallsState::configureLiveServices()
             descriptor.mediaMode = mode;
             descriptor.kind = QStringLiteral("broadcast");
             descriptor.sessionId = broadcasts.currentBroadcast() ? broadcasts.currentBroadcast()->id : QString();
+            const WaitGuard noted = guard();
             auto handing = liveSessionDescriptor(std::move(descriptor));
-            co_await std::move(handing);
+            co_await noted.waitFor(std::move(handing));
         },
     });
     state().groupCalls().configure(GroupCallCallbacks{
@@ -85,8 +86,9 @@ void CallsState::configureLiveServices()
             descriptor.mediaMode = QStringLiteral("screen");
             descriptor.kind = QStringLiteral("group_call");
             descriptor.sessionId = state().groupCalls().currentCallId();
+            const WaitGuard noted = guard();
             auto handing = liveSessionDescriptor(std::move(descriptor));
-            co_return co_await std::move(handing);
+            co_return co_await noted.waitFor(std::move(handing));
         },
         .releaseScreenShare =
             [this]() -> QCoro::Task<> {
@@ -97,8 +99,9 @@ void CallsState::configureLiveServices()
             descriptor.mediaMode = calls.cameraEnabled() ? QStringLiteral("video") : QStringLiteral("audio");
             descriptor.kind = QStringLiteral("group_call");
             descriptor.sessionId = calls.currentCallId();
+            const WaitGuard noted = guard();
             auto handing = liveSessionDescriptor(std::move(descriptor));
-            co_await std::move(handing);
+            co_await noted.waitFor(std::move(handing));
         },
     });
 }
@@ -113,19 +116,23 @@ QCoro::Task<> CallsState::awaitLiveSessionRelease()
     if (!m_liveRelease)
         co_return;
     const SharedTask<bool> release = *m_liveRelease;
+    const WaitGuard noted = guard();
     try {
         auto waiting = release.result();
-        co_await std::move(waiting);
+        co_await noted.waitFor(std::move(waiting));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
 }
 
 QCoro::Task<std::optional<QString>> CallsState::prepareLiveAction()
 {
+    const WaitGuard noted = guard();
     auto releasing = awaitLiveSessionRelease();
-    co_await std::move(releasing);
+    co_await noted.waitFor(std::move(releasing));
     auto checking = ensureLiveSocket();
-    const bool connected = co_await std::move(checking);
+    const bool connected = co_await noted.waitFor(std::move(checking));
     if (!connected)
         co_return l10n::tr(QStringLiteral("Нет подключения к серверу"));
     configureCallServices();
@@ -180,7 +187,9 @@ QString CallsState::currentLiveIdFor(const QString &kind) const
 QCoro::Task<std::optional<QString>> CallsState::terminateLiveSession(QString givenKind, LiveSessionTermination mode,
                                                                      std::optional<QString> givenId)
 {
-    const WaitGuard guard = this->guard();
+    // Ending or leaving undoes the live session itself and gives its
+    // single-flight slot back: every wait of it goes on whatever changed.
+    const WaitGuard noted = guard();
     const QString kind = normalLiveKind(givenKind);
     QString id = givenId ? givenId->trimmed() : QString();
     if (id.isEmpty())
@@ -192,19 +201,21 @@ QCoro::Task<std::optional<QString>> CallsState::terminateLiveSession(QString giv
         const SharedTask<std::optional<QString>> running = *m_liveTermination;
         if (m_liveTerminationTag == tag) {
             auto joining = running.result();
-            co_return co_await std::move(joining);
+            co_return co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(joining));
         }
         try {
             auto waiting = running.result();
-            co_await std::move(waiting);
+            co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(waiting));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
         }
-        if (!guard.alive() || !matchesLiveSession(kind, id))
+        if (!matchesLiveSession(kind, id))
             co_return std::nullopt;
         if (m_liveTermination && m_liveTerminationTag == tag) {
             const SharedTask<std::optional<QString>> same = *m_liveTermination;
             auto joining = same.result();
-            co_return co_await std::move(joining);
+            co_return co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(joining));
         }
     }
     m_liveKind = kind;
@@ -217,17 +228,19 @@ QCoro::Task<std::optional<QString>> CallsState::terminateLiveSession(QString giv
     std::optional<QString> result;
     try {
         auto waiting = mine.result();
-        result = co_await std::move(waiting);
+        result = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(waiting));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         result = l10n::tr(QStringLiteral("Не удалось завершить действие"));
     }
-    if (guard.alive() && m_liveTermination && m_liveTermination->sameRun(mine)) {
+    if (m_liveTermination && m_liveTermination->sameRun(mine)) {
         m_liveTermination.reset();
         m_liveTerminationTag.clear();
     }
     // A refused end leaves the call running, its room and media with it:
     // the session is active again unless something ended it meanwhile.
-    if (guard.alive() && result && mode == LiveSessionTermination::end && m_liveKind == kind
+    if (result && mode == LiveSessionTermination::end && m_liveKind == kind
         && m_liveId.value_or(QString()) == id && m_livePhase == LiveSessionPhase::terminating && !m_liveRelease
         && (kind != QLatin1String("group_call") || state().groupCalls().currentCallId() == id)) {
         m_livePhase = LiveSessionPhase::active;
@@ -239,6 +252,8 @@ QCoro::Task<std::optional<QString>> CallsState::terminateLiveSession(QString giv
 QCoro::Task<std::optional<QString>> CallsState::runTermination(QString kind, LiveSessionTermination mode,
                                                                std::optional<QString> id)
 {
+    // The live session's own end: it goes on whatever changed meanwhile.
+    const WaitGuard noted = guard();
     std::optional<QCoro::Task<std::optional<QString>>> request;
     std::optional<QString> result;
     try {
@@ -256,7 +271,9 @@ QCoro::Task<std::optional<QString>> CallsState::runTermination(QString kind, Liv
     // and its media.
     if (request && mode == LiveSessionTermination::end) {
         try {
-            result = co_await std::move(*request);
+            result = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(*request));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             result = l10n::tr(QStringLiteral("Не удалось завершить действие"));
         }
@@ -268,13 +285,17 @@ QCoro::Task<std::optional<QString>> CallsState::runTermination(QString kind, Liv
     auto releasing = releaseLiveSession(kind, id);
     if (request) {
         try {
-            result = co_await std::move(*request);
+            result = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(*request));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             result = l10n::tr(QStringLiteral("Не удалось завершить действие"));
         }
     }
     try {
-        co_await std::move(releasing);
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(releasing));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
     co_return result;
@@ -282,7 +303,9 @@ QCoro::Task<std::optional<QString>> CallsState::runTermination(QString kind, Liv
 
 QCoro::Task<> CallsState::releaseLiveSession(QString givenKind, std::optional<QString> givenId)
 {
-    const WaitGuard guard = this->guard();
+    // The local release stops the session's own media and gives its slot
+    // back: it goes on whatever changed meanwhile.
+    const WaitGuard noted = guard();
     const QString kind = normalLiveKind(givenKind);
     QString id = givenId ? givenId->trimmed() : QString();
     if (id.isEmpty())
@@ -295,10 +318,12 @@ QCoro::Task<> CallsState::releaseLiveSession(QString givenKind, std::optional<QS
         const bool same = m_liveReleaseTag == tag;
         try {
             auto waiting = running.result();
-            co_await std::move(waiting);
+            co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(waiting));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
         }
-        if (same || !guard.alive() || !matchesLiveSession(kind, id))
+        if (same || !matchesLiveSession(kind, id))
             co_return;
     }
     if (!m_liveId || *m_liveId == id || id.isEmpty()) {
@@ -312,11 +337,11 @@ QCoro::Task<> CallsState::releaseLiveSession(QString givenKind, std::optional<QS
     const SharedTask<bool> mine = *m_liveRelease;
     try {
         auto waiting = mine.result();
-        co_await std::move(waiting);
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(waiting));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
-    if (!guard.alive())
-        co_return;
     if (!m_liveId || *m_liveId == id || id.isEmpty())
         m_livePhase = LiveSessionPhase::terminated;
     if (m_liveRelease && m_liveRelease->sameRun(mine)) {
@@ -328,15 +353,19 @@ QCoro::Task<> CallsState::releaseLiveSession(QString givenKind, std::optional<QS
 
 QCoro::Task<bool> CallsState::runLiveRelease(QString kind, QString)
 {
+    // Stopping the session's own media goes on whatever changed meanwhile.
+    const WaitGuard noted = guard();
     try {
         if (kind == QLatin1String("group_call")) {
             auto leaving = state().groupCalls().disconnect();
-            co_await std::move(leaving);
+            co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(leaving));
         } else {
             // Keeps the broadcast's record; only the session goes.
             auto leaving = state().channelBroadcasts().disconnect(true);
-            co_await std::move(leaving);
+            co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(leaving));
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         qWarning() << "live session: the local release failed";
     }
@@ -346,10 +375,10 @@ QCoro::Task<bool> CallsState::runLiveRelease(QString kind, QString)
 
 void CallsState::startEndLiveSession()
 {
-    spawnDetached([](CallsState *self) -> QCoro::Task<> {
+    spawnDetached([](CallsState *self, WaitGuard noted) -> QCoro::Task<> {
         auto ending = self->endLiveSession();
-        co_await std::move(ending);
-    }(this));
+        co_await noted.waitFor(std::move(ending));
+    }(this, guard()));
 }
 
 QCoro::Task<bool> CallsState::endLiveSession()
@@ -359,22 +388,26 @@ QCoro::Task<bool> CallsState::endLiveSession()
     if (m_liveEndRunning || !state().sessionToken() || !state().currentUser())
         co_return false;
     m_liveEndRunning = true;
-    const WaitGuard guard = this->guard();
+    // The platform's end request undoes the live session and gives the
+    // running flag back: it goes on whatever changed meanwhile.
+    const WaitGuard noted = guard();
     bool done = false;
     try {
         auto carrying = carryOutLiveSessionEnd();
-        done = co_await std::move(carrying);
+        done = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(carrying));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         done = false;
     }
-    if (guard.alive())
-        m_liveEndRunning = false;
+    m_liveEndRunning = false;
     co_return done;
 }
 
 QCoro::Task<bool> CallsState::carryOutLiveSessionEnd()
 {
-    const WaitGuard guard = this->guard();
+    // The platform's end request, carried out whatever changed meanwhile.
+    const WaitGuard noted = guard();
     const QString kind = m_pendingLiveEndKind && !m_pendingLiveEndKind->isEmpty() ? *m_pendingLiveEndKind
                                                                                   : QStringLiteral("broadcast");
     const std::optional<QString> id =
@@ -382,20 +415,18 @@ QCoro::Task<bool> CallsState::carryOutLiveSessionEnd()
     const LiveSessionTermination mode =
         m_pendingLiveEndCanEnd == true ? LiveSessionTermination::end : LiveSessionTermination::leave;
     auto checking = ensureLiveSocket();
-    const bool connected = co_await std::move(checking);
-    if (!guard.alive() || !connected)
+    const bool connected = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(checking));
+    if (!connected)
         co_return false;
     configureCallServices();
     std::optional<QString> text;
     if (kind == QLatin1String("group_call") || kind == QLatin1String("broadcast")) {
         auto ending = terminateLiveSession(kind, mode, id);
-        text = co_await std::move(ending);
+        text = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(ending));
     } else {
         auto releasing = releaseLiveSession(QStringLiteral("broadcast"), id);
-        co_await std::move(releasing);
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(releasing));
     }
-    if (!guard.alive())
-        co_return false;
     if (text && !saysSessionIsGone(*text))
         co_return false;
     m_pendingLiveEnd = false;
@@ -420,8 +451,11 @@ QCoro::Task<std::optional<bool>> CallsState::handleLiveSessionNativeCall(QString
             m_pendingLiveEndCanEnd = arguments["canEnd"] == Json(true);
     }
     m_pendingLiveEnd = true;
+    // The platform asked for the end: it is carried out whatever changed, and
+    // the answer only says whether one is left.
+    const WaitGuard noted = guard();
     auto ending = endLiveSession();
-    co_return co_await std::move(ending);
+    co_return co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(ending));
 }
 
 } // namespace velmina

@@ -16,11 +16,12 @@ QCoro::Task<std::optional<QString>> CallsState::ensureCallMediaAccess(bool video
     QList<WindowsDevice> devices{WindowsDevice::microphone};
     if (video)
         devices.append(WindowsDevice::camera);
+    const WaitGuard noted = guard();
     for (const WindowsDevice device : devices) {
         bool allowed = true;
         if (m_desktop.isAllowed) {
             auto asking = m_desktop.isAllowed(device);
-            allowed = co_await std::move(asking);
+            allowed = co_await noted.waitFor(std::move(asking));
         }
         if (!allowed) {
             if (m_desktop.openPrivacySettings)
@@ -36,9 +37,12 @@ QCoro::Task<> CallsState::awaitPendingCallFinish()
     if (!m_finishDone)
         co_return;
     const std::shared_ptr<Completion<bool>> done = m_finishDone;
+    const WaitGuard noted = guard();
     try {
         auto waiting = done->wait();
-        co_await std::move(waiting);
+        co_await noted.waitFor(std::move(waiting));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
 }
@@ -46,26 +50,22 @@ QCoro::Task<> CallsState::awaitPendingCallFinish()
 QCoro::Task<std::optional<QString>> CallsState::startCall(QString chatId, QString kind)
 {
     const bool video = kind == QLatin1String("video");
-    const WaitGuard guard = this->guard();
+    // A call asked for by one account is never placed from the next: every
+    // wait of the start ends it once the session has moved on.
+    const WaitGuard noted = guard();
     auto access = ensureCallMediaAccess(video);
-    if (std::optional<QString> denied = co_await std::move(access))
+    if (std::optional<QString> denied = co_await noted.waitFor(std::move(access)))
         co_return denied;
-    if (!guard.alive())
-        co_return std::nullopt;
     std::exception_ptr error;
     try {
         auto finishing = awaitPendingCallFinish();
-        co_await std::move(finishing);
-        if (!guard.alive())
-            co_return std::nullopt;
+        co_await noted.waitFor(std::move(finishing));
         if (state().channelBroadcasts().joined())
             co_return l10n::tr(QStringLiteral("Сначала покиньте трансляцию"));
         if (m_phase != CallPhase::idle && !m_ended)
             co_return l10n::tr(QStringLiteral("Вы уже находитесь в звонке"));
         auto live = ensureLiveSocket();
-        const bool connected = co_await std::move(live);
-        if (!guard.alive())
-            co_return std::nullopt;
+        const bool connected = co_await noted.waitFor(std::move(live));
         if (!connected)
             co_return l10n::tr(QStringLiteral("Нет подключения к серверу звонков. Проверьте интернет и попробуйте снова."));
         // The socket's wait may have let another call in.
@@ -109,9 +109,23 @@ QCoro::Task<std::optional<QString>> CallsState::startCall(QString chatId, QStrin
                           .arg(chatId, video ? QStringLiteral("true") : QStringLiteral("false"), session));
         configureCallServices();
         auto starting = m_media.startCall(session, chatId, peer->id, video);
-        co_await std::move(starting);
-        if (!guard.alive())
-            co_return std::nullopt;
+        // The call is this start's own from here: a switch during the capture
+        // ends it rather than leaving it ringing with no time-out, so the
+        // wait goes on and the switch is told apart after it.
+        std::exception_ptr failed;
+        try {
+            co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(starting));
+        } catch (const StaleAnswer &) {
+            throw;
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (!noted.holds()) {
+            auto ending = endStaleCall(noted, session);
+            co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(ending));
+        }
+        if (failed)
+            std::rethrow_exception(failed);
         if (m_phase != CallPhase::idle && !m_ended && !m_ending && m_sessionId == session) {
             syncCallSound();
             // An answer that came during the capture needs no time-out.
@@ -120,13 +134,14 @@ QCoro::Task<std::optional<QString>> CallsState::startCall(QString chatId, QStrin
             state().notifyListeners();
         }
         co_return std::nullopt;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         error = std::current_exception();
     }
-    if (!guard.alive())
-        co_return std::nullopt;
+    // The failed start's own call goes, whatever changed meanwhile.
     auto finishing = finishCall(l10n::tr(QStringLiteral("Ошибка звонка")), std::nullopt);
-    co_await std::move(finishing);
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(finishing));
     co_return describeError(error);
 }
 

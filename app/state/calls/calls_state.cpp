@@ -87,11 +87,14 @@ void CallsState::toggleCallMicrophone()
 QCoro::Task<std::optional<QString>> CallsState::toggleCallVideo()
 {
     const bool before = m_wantsVideo;
+    const WaitGuard noted = guard();
     std::optional<QString> answer;
     try {
         configureCallServices();
         auto toggling = m_media.toggleVideo();
-        answer = co_await std::move(toggling);
+        answer = co_await noted.waitFor(std::move(toggling));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return describeError(std::current_exception());
     }
@@ -102,8 +105,9 @@ QCoro::Task<std::optional<QString>> CallsState::toggleCallVideo()
 
 QCoro::Task<std::optional<QString>> CallsState::toggleCallSpeaker()
 {
+    const WaitGuard noted = guard();
     auto toggling = m_media.toggleSpeakerphone();
-    std::optional<QString> answer = co_await std::move(toggling);
+    std::optional<QString> answer = co_await noted.waitFor(std::move(toggling));
     if (answer)
         state().pushNotice(*answer);
     co_return answer;
@@ -111,8 +115,9 @@ QCoro::Task<std::optional<QString>> CallsState::toggleCallSpeaker()
 
 QCoro::Task<> CallsState::switchCallCamera()
 {
+    const WaitGuard noted = guard();
     auto switching = m_media.switchCamera();
-    co_await std::move(switching);
+    co_await noted.waitFor(std::move(switching));
 }
 
 namespace {
@@ -344,46 +349,53 @@ QCoro::Task<bool> CallsState::ensureLiveSocket()
     SessionState &session = state().session();
     if (session.isSocketConnected() && socketConnected() && session.isSocketForCurrentSession(state().socket()))
         co_return true;
+    // Only hands the shared check's answer on: every caller awaits this
+    // through its own guard (the platform's end of a live session goes on
+    // whatever changed).
+    const WaitGuard noted = guard();
     if (!m_liveSocketCheck)
         m_liveSocketCheck.emplace(connectLiveSocket());
     const SharedTask<bool> check = *m_liveSocketCheck;
     auto waiting = check.result();
-    const bool connected = co_await std::move(waiting);
+    const bool connected = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(waiting));
     co_return connected;
 }
 
 QCoro::Task<bool> CallsState::connectLiveSocket()
 {
-    const WaitGuard guard = this->guard();
+    // The one check every waiter shares: each awaits its result through its
+    // own guard, so the check itself goes on whatever changed, and always
+    // gives its slot back for the next one.
+    const WaitGuard noted = guard();
     bool connected = false;
     try {
         auto network = hasNetwork();
-        const bool online = co_await std::move(network);
-        if (online && guard.alive()) {
+        const bool online = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(network));
+        if (online) {
             SessionState &session = state().session();
             if (VelminaSocket *socket = state().socket(); socket && session.isSocketForCurrentSession(socket)) {
                 socket->reconnectIfIdle();
                 auto waiting = session.waitForSocketConnection(kSocketFirstWait);
-                connected = co_await std::move(waiting);
+                connected = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(waiting));
             }
-            for (int attempt = 0; !connected && attempt < 2 && guard.alive(); ++attempt) {
+            for (int attempt = 0; !connected && attempt < 2; ++attempt) {
                 if (attempt == 1) {
                     auto pause = clock().sleep(kSocketAttemptGap);
-                    co_await std::move(pause);
+                    co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(pause));
                 }
                 auto ensuring = state().session().ensureSocketConnected();
-                co_await std::move(ensuring);
-                if (!guard.alive())
-                    break;
+                co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(ensuring));
                 auto waiting = state().session().waitForSocketConnection(kSocketAttemptWait);
-                connected = co_await std::move(waiting);
+                connected = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(waiting));
             }
         }
+    } catch (const StaleAnswer &) {
+        // The state has gone: nothing of it is touched.
+        throw;
     } catch (...) {
         connected = false;
     }
-    if (guard.alive())
-        m_liveSocketCheck.reset();
+    m_liveSocketCheck.reset();
     co_return connected;
 }
 
@@ -394,8 +406,9 @@ QCoro::Task<Json> CallsState::fetchTurnConfig()
     if (userId.isEmpty())
         co_return fallback;
     auto fetch = [this]() -> QCoro::Task<std::optional<Json>> {
+        const WaitGuard noted = guard();
         auto request = api().get(QStringLiteral("/turn-credentials"));
-        const HttpResult result = co_await std::move(request);
+        const HttpResult result = co_await noted.waitFor(std::move(request));
         if (!result.isResponse())
             throw std::runtime_error("turn credentials unavailable");
         const HttpResponse &response = result.response();
@@ -408,14 +421,16 @@ QCoro::Task<Json> CallsState::fetchTurnConfig()
         co_return std::nullopt;
     };
     auto isCurrent = [this, userId] { return state().currentUser() && state().currentUser()->id == userId; };
+    const WaitGuard noted = guard();
     auto loading = m_iceCache.load(userId, std::move(fallback), std::move(isCurrent), std::move(fetch));
-    co_return co_await std::move(loading);
+    co_return co_await noted.waitFor(std::move(loading));
 }
 
 QCoro::Task<> CallsState::prefetchIceConfiguration()
 {
+    const WaitGuard noted = guard();
     auto fetching = fetchTurnConfig();
-    co_await std::move(fetching);
+    co_await noted.waitFor(std::move(fetching));
 }
 
 void CallsState::configureCallServices()
@@ -464,10 +479,10 @@ void CallsState::onSocketConnected()
     ChannelBroadcastService &broadcasts = state().channelBroadcasts();
     if (broadcasts.joined() && broadcasts.currentBroadcast() && broadcasts.currentBroadcast()->isLive()) {
         configureCallServices();
-        spawnDetached([](ChannelBroadcastService &service) -> QCoro::Task<> {
+        spawnDetached([](ChannelBroadcastService &service, WaitGuard noted) -> QCoro::Task<> {
             auto restarting = service.restartMedia();
-            co_await std::move(restarting);
-        }(broadcasts));
+            co_await noted.waitFor(std::move(restarting));
+        }(broadcasts, guard()));
     }
 }
 

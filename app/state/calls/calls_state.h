@@ -296,6 +296,10 @@ private:
     QCoro::Task<> renegotiate(QString caller, std::optional<QString> sessionId, QString chatId, Json offer, bool video);
     QCoro::Task<> awaitPendingCallFinish();
     QCoro::Task<> answerAcceptedCall(Json offer, QString caller, QString chatId, bool video);
+    // A call this operation made its own, whose wait came back after the
+    // session moved on: ends it here (nothing goes out over the next
+    // account's socket), then the operation ends with `StaleAnswer`.
+    QCoro::Task<> endStaleCall(WaitGuard noted, std::optional<QString> sessionId);
     bool canAcceptOffer(const QString &caller, const QString &chatId, const std::optional<QString> &sessionId) const;
     void callHttpFallback(const QString &peerId, const std::optional<QString> &sessionId, const QString &chatId,
                           const QString &path, const QString &source);
@@ -353,7 +357,9 @@ private:
     std::optional<Json> m_pendingOffer;
     std::optional<PendingCallAccept> m_pendingAccept;
     std::deque<QString> m_handledSessions;
-    std::shared_ptr<int> m_answerInFlight;
+    // The answer being applied: its run holds the marker, so the slot is
+    // free again however that run ends.
+    std::weak_ptr<int> m_answerInFlight;
     Timer m_ringTimer;
     Timer m_durationTimer;
     Timer m_heartbeatTimer;

@@ -33,9 +33,10 @@ QCoro::Task<std::optional<QString>> ControllerBubblePlayback::playItem(BubbleVoi
     const QPointer<VoicePlaybackController> controller = m_controller;
     if (!controller || item.id.isEmpty() || item.source.isEmpty())
         co_return std::nullopt;
+    const WaitGuard noted(controller->aliveToken());
     if (controller->isCurrentItem(item.id)) {
         auto toggling = controller->togglePlayPause();
-        co_return co_await std::move(toggling);
+        co_return co_await noted.waitFor(std::move(toggling));
     }
     std::optional<VoicePlaybackItem> queued;
     for (const VoicePlaybackItem &candidate : controller->queue())
@@ -58,7 +59,7 @@ QCoro::Task<std::optional<QString>> ControllerBubblePlayback::playItem(BubbleVoi
         queued = std::move(named);
     }
     auto starting = controller->startItem(std::move(*queued));
-    co_return co_await std::move(starting);
+    co_return co_await noted.waitFor(std::move(starting));
 }
 
 void ControllerBubblePlayback::seek(qint64 ms)

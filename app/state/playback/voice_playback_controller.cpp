@@ -45,11 +45,10 @@ qint64 millisOf(Duration value)
 }
 
 // The two waits of a start under their limits write their results here.
-QCoro::Task<> resolveInto(VoicePlaybackController *self, QCoro::Task<AudioSource> resolving,
+QCoro::Task<> resolveInto(WaitGuard noted, QCoro::Task<AudioSource> resolving,
                           std::shared_ptr<std::optional<AudioSource>> out)
 {
-    (void)self;
-    *out = co_await std::move(resolving);
+    *out = co_await noted.waitFor(std::move(resolving));
 }
 
 } // namespace
@@ -160,6 +159,19 @@ bool VoicePlaybackController::canPlay() const
     return !m_disposed && !m_deps.calls.hasOwners();
 }
 
+WaitGuard VoicePlaybackController::playerGuard() const
+{
+    // Asked only while the token lives, so the player is still there.
+    return WaitGuard(std::weak_ptr<bool>(m_alive)).whileWanted([this] { return !m_disposed; });
+}
+
+WaitGuard VoicePlaybackController::startGuard(int generation) const
+{
+    return WaitGuard(std::weak_ptr<bool>(m_alive)).whileWanted([this, generation] {
+        return !m_disposed && m_generation == generation;
+    });
+}
+
 void VoicePlaybackController::setQueue(std::vector<VoicePlaybackItem> items)
 {
     if (m_disposed || items == m_queue)
@@ -186,23 +198,23 @@ QCoro::Task<> VoicePlaybackController::seek(Duration position)
         target = m_duration;
     m_position = target;
     notify();
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard noted = playerGuard();
     try {
         auto seeking = m_player.seek(target);
-        co_await std::move(seeking);
+        co_await noted.waitFor(std::move(seeking));
     } catch (...) {
         co_return;
     }
-    if (alive.lock())
-        syncMediaSession();
+    syncMediaSession();
 }
 
 QCoro::Task<> VoicePlaybackController::seekRelative(Duration delta)
 {
     if (m_disposed || !m_currentId)
         co_return;
+    const WaitGuard noted = playerGuard();
     auto seeking = seek(m_position + delta);
-    co_await std::move(seeking);
+    co_await noted.waitFor(std::move(seeking));
 }
 
 QCoro::Task<std::optional<QString>> VoicePlaybackController::playNext()
@@ -212,8 +224,9 @@ QCoro::Task<std::optional<QString>> VoicePlaybackController::playNext()
     const int index = currentIndex();
     if (index < 0 || index + 1 >= static_cast<int>(m_queue.size()))
         co_return std::nullopt;
+    const WaitGuard noted = playerGuard();
     auto starting = startItem(m_queue[static_cast<std::size_t>(index) + 1]);
-    co_return co_await std::move(starting);
+    co_return co_await noted.waitFor(std::move(starting));
 }
 
 void VoicePlaybackController::applySpeed()
@@ -262,8 +275,9 @@ QCoro::Task<std::optional<QString>> VoicePlaybackController::playItem(QString id
             co_return std::nullopt;
         }
     }
+    const WaitGuard noted = playerGuard();
     auto starting = startItem(std::move(item));
-    co_return co_await std::move(starting);
+    co_return co_await noted.waitFor(std::move(starting));
 }
 
 QCoro::Task<std::optional<QString>> VoicePlaybackController::togglePlayPause()
@@ -280,8 +294,9 @@ QCoro::Task<std::optional<QString>> VoicePlaybackController::togglePlayPause()
         resumeWithSpeed();
         co_return std::nullopt;
     }
+    const WaitGuard noted = playerGuard();
     auto starting = startItem(*m_currentItem);
-    co_return co_await std::move(starting);
+    co_return co_await noted.waitFor(std::move(starting));
 }
 
 QCoro::Task<std::optional<QString>> VoicePlaybackController::playPrevious()
@@ -289,13 +304,14 @@ QCoro::Task<std::optional<QString>> VoicePlaybackController::playPrevious()
     if (m_disposed)
         co_return std::nullopt;
     const int index = currentIndex();
+    const WaitGuard noted = playerGuard();
     if (index > 0) {
         auto starting = startItem(m_queue[static_cast<std::size_t>(index) - 1]);
-        co_return co_await std::move(starting);
+        co_return co_await noted.waitFor(std::move(starting));
     }
     if (m_position > std::chrono::seconds(3)) {
         auto seeking = seek(Duration::zero());
-        co_await std::move(seeking);
+        co_await noted.waitFor(std::move(seeking));
     }
     co_return std::nullopt;
 }
@@ -306,19 +322,18 @@ QCoro::Task<std::optional<QString>> VoicePlaybackController::startItem(VoicePlay
         co_return std::nullopt;
     if (m_deps.calls.hasOwners())
         co_return callRefusalText();
+    // A newer start, a stop or a call takes over from this one: its waits
+    // end it then.
     const int generation = ++m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
-    const auto superseded = [this, alive, generation] {
-        return !alive.lock() || m_disposed || m_generation != generation;
-    };
+    const WaitGuard noted = startGuard(generation);
     std::exception_ptr failure;
     bool timedOut = false;
     try {
         m_player.stop();
-        if (superseded())
+        if (!noted.holds())
             co_return std::nullopt;
         normalizeVoiceVolume(true);
-        if (superseded())
+        if (!noted.holds())
             co_return std::nullopt;
         m_currentItem = item;
         m_currentId = item.id;
@@ -332,10 +347,8 @@ QCoro::Task<std::optional<QString>> VoicePlaybackController::startItem(VoicePlay
         notify();
 
         auto source = std::make_shared<std::optional<AudioSource>>();
-        auto resolving = waitAtMost(m_deps.clock, kResolveLimit, resolveInto(this, resolveSource(item), source));
-        const WaitResult resolved = co_await std::move(resolving);
-        if (superseded())
-            co_return std::nullopt;
+        auto resolving = waitAtMost(m_deps.clock, kResolveLimit, resolveInto(noted, resolveSource(item), source));
+        const WaitResult resolved = co_await noted.waitFor(std::move(resolving));
         if (resolved.outcome == WaitOutcome::TimedOut)
             throw PlaybackTimeout();
         if (!resolved.completed())
@@ -344,9 +357,7 @@ QCoro::Task<std::optional<QString>> VoicePlaybackController::startItem(VoicePlay
             co_return callRefusalText();
 
         auto playing = waitAtMost(m_deps.clock, kPlayLimit, m_player.play(std::move(**source)));
-        const WaitResult played = co_await std::move(playing);
-        if (superseded())
-            co_return std::nullopt;
+        const WaitResult played = co_await noted.waitFor(std::move(playing));
         if (played.outcome == WaitOutcome::TimedOut)
             throw PlaybackTimeout();
         if (!played.completed())
@@ -354,14 +365,14 @@ QCoro::Task<std::optional<QString>> VoicePlaybackController::startItem(VoicePlay
         applySpeed();
         syncMediaSession();
         co_return std::nullopt;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const PlaybackTimeout &) {
         timedOut = true;
         failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive.lock())
-        co_return std::nullopt;
     QString message = QStringLiteral("unknown");
     try {
         std::rethrow_exception(failure);
@@ -414,8 +425,9 @@ QCoro::Task<AudioSource> VoicePlaybackController::resolveSource(VoicePlaybackIte
         if (info.exists() && info.size() > 0)
             co_return DeviceFileSource{known->second};
     }
+    const WaitGuard noted = playerGuard();
     auto downloading = downloadPlaybackFile(url, key);
-    const QString path = co_await std::move(downloading);
+    const QString path = co_await noted.waitFor(std::move(downloading));
     co_return DeviceFileSource{path};
 }
 
@@ -439,8 +451,9 @@ QCoro::Task<QString> VoicePlaybackController::downloadPlaybackFile(QString url, 
 {
     if (const auto flight = m_downloads.find(key); flight != m_downloads.end()) {
         const std::shared_ptr<Completion<DownloadResult>> joined = flight->second;
+        const WaitGuard noted = playerGuard();
         auto waiting = joined->wait();
-        const DownloadResult result = co_await std::move(waiting);
+        const DownloadResult result = co_await noted.waitFor(std::move(waiting));
         if (result.error)
             std::rethrow_exception(result.error);
         co_return result.path;
@@ -450,14 +463,19 @@ QCoro::Task<QString> VoicePlaybackController::downloadPlaybackFile(QString url, 
     const QString name = safeDownloadFileName(playbackFileNameOf(resolved), resolved, m_deps.clock.nowMillis());
     const auto flight = std::make_shared<Completion<DownloadResult>>();
     m_downloads[key] = flight;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard player = playerGuard();
+    // The file is the download's own until the player keeps it: a file that
+    // comes after the player was disposed or went is removed here, so this
+    // wait goes on whatever happened to the player.
+    const auto fileOwned = std::make_shared<bool>(true);
+    const WaitGuard download{std::weak_ptr<bool>(fileOwned)};
     DownloadResult result;
     try {
         if (!m_deps.downloadToPlaybackFile)
             throw std::runtime_error("no download service");
         auto downloading = m_deps.downloadToPlaybackFile(url, name);
-        result.path = co_await std::move(downloading);
-        if (!alive.lock() || m_disposed) {
+        result.path = co_await download.waitRegardless(WaitGoesOn::OwnCleanup, std::move(downloading));
+        if (!player.holds()) {
             if (QFile::exists(result.path))
                 QFile::remove(result.path);
             throw std::runtime_error("Voice player is disposed");
@@ -467,7 +485,9 @@ QCoro::Task<QString> VoicePlaybackController::downloadPlaybackFile(QString url, 
         result.path.clear();
         result.error = std::current_exception();
     }
-    if (alive.lock()) {
+    // The flight's slot goes while the player (disposed or not) is there.
+    const WaitGuard present{m_alive};
+    if (present.holds()) {
         const auto still = m_downloads.find(key);
         if (still != m_downloads.end() && still->second == flight)
             m_downloads.erase(still);
@@ -632,6 +652,7 @@ QCoro::Task<> VoicePlaybackController::handleMediaCommand(QString action, channe
 {
     if (m_disposed)
         co_return;
+    const WaitGuard noted = playerGuard();
     const channel::EncodableValue args(arguments);
     if (action == u"play") {
         if (m_deps.calls.hasOwners())
@@ -640,25 +661,25 @@ QCoro::Task<> VoicePlaybackController::handleMediaCommand(QString action, channe
             resumeWithSpeed();
         } else if (m_currentItem) {
             auto toggling = togglePlayPause();
-            co_await std::move(toggling);
+            co_await noted.waitFor(std::move(toggling));
         }
     } else if (action == u"pause") {
         if (m_state == PlayerState::playing)
             m_player.pause();
     } else if (action == u"prev") {
         auto stepping = playPrevious();
-        co_await std::move(stepping);
+        co_await noted.waitFor(std::move(stepping));
     } else if (action == u"next") {
         auto stepping = playNext();
-        co_await std::move(stepping);
+        co_await noted.waitFor(std::move(stepping));
     } else if (action == u"stop") {
         stopAndClear();
     } else if (action == u"seek") {
         auto seeking = seek(std::chrono::milliseconds(channel::readInt64(args, "positionMs", 0)));
-        co_await std::move(seeking);
+        co_await noted.waitFor(std::move(seeking));
     } else if (action == u"seekRelative") {
         auto seeking = seekRelative(std::chrono::milliseconds(channel::readInt64(args, "deltaMs", 0)));
-        co_await std::move(seeking);
+        co_await noted.waitFor(std::move(seeking));
     }
 }
 
@@ -726,10 +747,10 @@ void VoicePlaybackController::onPlaybackCompleted()
     if (m_disposed || !m_currentId)
         return;
     if (hasNext()) {
-        spawnDetached([](VoicePlaybackController *self) -> QCoro::Task<> {
+        spawnDetached([](VoicePlaybackController *self, WaitGuard noted) -> QCoro::Task<> {
             auto stepping = self->playNext();
-            co_await std::move(stepping);
-        }(this));
+            co_await noted.waitFor(std::move(stepping));
+        }(this, playerGuard()));
         return;
     }
     ++m_generation;

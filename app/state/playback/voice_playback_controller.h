@@ -12,6 +12,7 @@
 #include "services/audio_player.h"
 #include "services/voice_playback.h"
 #include "state/playback/voice_playback_item.h"
+#include "state/wait_guard.h"
 
 #include <QtCore/QString>
 #include <functional>
@@ -78,6 +79,8 @@ public:
     const std::optional<VoicePlaybackItem> &currentItem() const { return m_currentItem; }
     bool fullPlayerOpen() const override { return m_fullPlayerOpen; }
     bool disposed() const { return m_disposed; }
+    // Lives as long as the player; lets a caller guard its waits on it.
+    std::weak_ptr<bool> aliveToken() const { return m_alive; }
     double appliedVolume() const { return m_appliedVolume; }
     AudioPlayer &player() { return m_player; }
 
@@ -138,6 +141,10 @@ private:
     };
 
     bool canPlay() const;
+    // Holds while the player lives and is not disposed.
+    WaitGuard playerGuard() const;
+    // Also while no newer start (or stop, or call) has taken over.
+    WaitGuard startGuard(int generation) const;
     void notify();
     void applySpeed();
     void resumeWithSpeed();

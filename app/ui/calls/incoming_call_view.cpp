@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/calls/calls_state.h"
+#include "state/wait_guard.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -302,6 +303,8 @@ QCoro::Task<> IncomingCallView::sendReply(QString text)
     try {
         auto declining = calls.declineWithMessage(*target, text);
         result = co_await std::move(declining);
+    } catch (const StaleAnswer &) {
+        // Another account by now: the view is given back, nothing is told.
     } catch (...) {
         result = l10n::tr(QStringLiteral("Не удалось отправить ответ"));
     }

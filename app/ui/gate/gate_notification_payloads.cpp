@@ -131,21 +131,26 @@ QCoro::Task<bool> GateNotificationPayloads::handleNotificationTap(NotificationRe
         VoicePlaybackController *player = m_context.deps.voicePlayback;
         if (!player)
             co_return true;
-        if (action == QLatin1String("audio_play_pause")) {
-            auto toggling = player->togglePlayPause();
-            co_await std::move(toggling);
-        } else if (action == QLatin1String("audio_prev")) {
-            auto stepping = player->playPrevious();
-            co_await std::move(stepping);
-        } else if (action == QLatin1String("audio_next")) {
-            auto stepping = player->playNext();
-            co_await std::move(stepping);
-        } else if (action == QLatin1String("audio_seek_back")) {
-            auto seeking = player->seekRelative(-std::chrono::seconds(15));
-            co_await std::move(seeking);
-        } else if (action == QLatin1String("audio_seek_forward")) {
-            auto seeking = player->seekRelative(std::chrono::seconds(15));
-            co_await std::move(seeking);
+        try {
+            if (action == QLatin1String("audio_play_pause")) {
+                auto toggling = player->togglePlayPause();
+                co_await std::move(toggling);
+            } else if (action == QLatin1String("audio_prev")) {
+                auto stepping = player->playPrevious();
+                co_await std::move(stepping);
+            } else if (action == QLatin1String("audio_next")) {
+                auto stepping = player->playNext();
+                co_await std::move(stepping);
+            } else if (action == QLatin1String("audio_seek_back")) {
+                auto seeking = player->seekRelative(-std::chrono::seconds(15));
+                co_await std::move(seeking);
+            } else if (action == QLatin1String("audio_seek_forward")) {
+                auto seeking = player->seekRelative(std::chrono::seconds(15));
+                co_await std::move(seeking);
+            }
+        } catch (const StaleAnswer &) {
+            // A newer start took over (or the player went): the action was
+            // still taken.
         }
         co_return true;
     }

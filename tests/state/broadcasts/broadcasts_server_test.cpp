@@ -501,7 +501,27 @@ TEST_F(BroadcastsServerTest, AViewerScopedUpdateKeepsTheJoinedBroadcastsDetailed
     EXPECT_FALSE(service().visiblePoll().has_value());
 }
 
-TEST_F(BroadcastsServerTest, AnAcceptanceAcrossAnAccountSwitchGivesItsTwoTexts)
+// How an acceptance ended: stale, or with its answer.
+struct Acceptance {
+    bool stale = false;
+    std::optional<std::optional<QString>> answer;
+    bool done() const { return stale || answer.has_value(); }
+};
+
+std::shared_ptr<Acceptance> startAcceptance(BroadcastsState &broadcasts)
+{
+    auto out = std::make_shared<Acceptance>();
+    spawnDetached([](QCoro::Task<std::optional<QString>> accepting, std::shared_ptr<Acceptance> into) -> QCoro::Task<> {
+        try {
+            into->answer = co_await std::move(accepting);
+        } catch (const StaleAnswer &) {
+            into->stale = true;
+        }
+    }(broadcasts.acceptStageInvite(), out));
+    return out;
+}
+
+TEST_F(BroadcastsServerTest, AnAcceptanceAnsweredAfterAnAccountSwitchEndsStale)
 {
     const QString id = annaWatching();
     ASSERT_EQ(runTask(emma().channelBroadcasts().inviteToStage(kAnna)), std::nullopt);
@@ -509,16 +529,16 @@ TEST_F(BroadcastsServerTest, AnAcceptanceAcrossAnAccountSwitchGivesItsTwoTexts)
 
     // The account changes while the acceptance waits for its answer.
     switches(Json{{"ack", "held"}, {"event", "channel_broadcast:accept_invite"}});
-    auto accepting = startTask(broadcasts().acceptStageInvite());
+    const auto accepting = startAcceptance(broadcasts());
     ASSERT_TRUE(processEventsUntil([&] { return sent("channel_broadcast:accept_invite", kAnna).size() == 1; }));
     signIn(kBoris, tokensFor(kBoris));
     switches(Json{{"release", true}});
     clock.advance(ChannelBroadcastService::kAnswerWait);
-    ASSERT_TRUE(processEventsUntil([&] { return accepting.done(); }));
-    EXPECT_EQ(accepting.result(), QStringLiteral("Аккаунт изменился"));
+    ASSERT_TRUE(processEventsUntil([&] { return accepting->done(); }));
+    EXPECT_TRUE(accepting->stale) << "an answer came: " << accepting->answer->value_or(QStringLiteral("none")).toStdString();
 }
 
-TEST_F(BroadcastsServerTest, AnAccountSwitchBeforeTheAcceptanceAsksItToBeOpenedAgain)
+TEST_F(BroadcastsServerTest, AnAccountSwitchBeforeTheAcceptanceEndsItStaleAndLeavesNothingBusy)
 {
     const QString id = annaWatching();
     ASSERT_EQ(runTask(emma().channelBroadcasts().inviteToStage(kAnna)), std::nullopt);
@@ -527,11 +547,12 @@ TEST_F(BroadcastsServerTest, AnAccountSwitchBeforeTheAcceptanceAsksItToBeOpenedA
     // A release of the session runs and holds; the acceptance waits for it.
     annaMedia->holdClosing = std::make_shared<Completion<>>();
     spawnDetached(state->calls().releaseLiveSession(QStringLiteral("broadcast"), id));
-    auto accepting = startTask(broadcasts().acceptStageInvite());
+    const auto accepting = startAcceptance(broadcasts());
     signIn(kBoris, tokensFor(kBoris));
     annaMedia->holdClosing->complete();
-    ASSERT_TRUE(processEventsUntil([&] { return accepting.done(); }));
-    EXPECT_EQ(accepting.result(), QStringLiteral("Состояние звонка или приглашения изменилось. Откройте его заново."));
+    ASSERT_TRUE(processEventsUntil([&] { return accepting->done(); }));
+    EXPECT_TRUE(accepting->stale);
+    EXPECT_TRUE(sent("channel_broadcast:accept_invite", kAnna).empty());
     EXPECT_FALSE(service().busy());
 }
 

@@ -379,15 +379,21 @@ TEST_F(CallHistoryServerTest, ADeleteAnsweredAfterASwitchLeavesTheOtherAccountsL
     runTask(history().loadCallsHistory());
     fault(Json{{"route", "DELETE /api/calls/history/:id"}, {"afterRoute", true}, {"hold", true}});
     std::optional<std::optional<QString>> answer;
-    spawnDetached([](CallHistory &h, std::optional<std::optional<QString>> &out) -> QCoro::Task<> {
-        out = co_await h.deleteCallsHistoryItem(QStringLiteral("a1"));
-    }(history(), answer));
+    bool stale = false;
+    spawnDetached([](CallHistory &h, std::optional<std::optional<QString>> &out, bool &late) -> QCoro::Task<> {
+        try {
+            out = co_await h.deleteCallsHistoryItem(QStringLiteral("a1"));
+        } catch (const StaleAnswer &) {
+            late = true;
+        }
+    }(history(), answer, stale));
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("DELETE /api/calls/history/:id")) == 1; }));
     signIn(kBoris, tokensFor(kBoris));
     runTask(history().loadCallsHistory());
     ASSERT_EQ(history().callsHistory().size(), 1u);
     control.post(QStringLiteral("/__test/release"), Json{{"route", "DELETE /api/calls/history/:id"}});
-    ASSERT_TRUE(processEventsUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return stale || answer.has_value(); }));
+    EXPECT_TRUE(stale) << "the delete's late answer reached its caller as an answer";
     EXPECT_EQ(history().callsHistory().size(), 1u) << "Анна's answer changed Boris's list";
 }
 

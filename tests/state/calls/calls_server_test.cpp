@@ -251,6 +251,80 @@ TEST_F(CallsServerTest, AnAnswerDuringTheCaptureStartsNoRingTimeOut)
     EXPECT_TRUE(sent("call_cancel", kAnna).empty());
 }
 
+// Анна asks for a call while her socket reconnects and switches to Boris
+// meanwhile: the call she asked for is never placed from his account.
+TEST_F(CallsServerTest, ACallAskedForBeforeAnAccountSwitchIsNeverPlacedFromTheNextAccount)
+{
+    const auto parked = [&] { return control.get(QStringLiteral("/__test/socket/handshakes"))["parked"].get<int>(); };
+    control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", true}});
+    control.post(QStringLiteral("/__test/socket/drop"), Json{{"userId", kAnna.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] { return !state->socket() || !state->socket()->isConnected(); }));
+
+    struct Outcome {
+        bool stale = false;
+        std::optional<std::optional<QString>> answer;
+    } outcome;
+    spawnDetached([](CallsState &c, Outcome &out) -> QCoro::Task<> {
+        try {
+            auto starting = c.startCall(kChat, QStringLiteral("audio"));
+            out.answer = co_await std::move(starting);
+        } catch (const StaleAnswer &) {
+            out.stale = true;
+        }
+    }(calls(), outcome));
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(100ms);
+        return parked() > 0;
+    }));
+    ASSERT_FALSE(outcome.stale || outcome.answer);
+
+    // Boris's account, with his chat with Анна listed, before the socket
+    // comes up.
+    signIn(kBoris, tokensFor(kBoris));
+    runTask(chats().refreshChats());
+    ASSERT_TRUE(chats().chatById(kChat));
+    control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", false}});
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(500ms);
+        return outcome.stale || outcome.answer.has_value();
+    }, 30000));
+
+    EXPECT_TRUE(outcome.stale) << "the start answered " << outcome.answer->value_or(QStringLiteral("nothing")).toStdString();
+    EXPECT_EQ(media.count(QStringLiteral("startCall")), 0) << "Boris's account rang Анна";
+    EXPECT_EQ(calls().callPhase(), CallPhase::idle);
+    EXPECT_FALSE(calls().callSessionId());
+    EXPECT_FALSE(calls().callPeerId());
+    EXPECT_TRUE(sent("call_offer", kBoris).empty());
+}
+
+// The offer is out and the capture still runs when Анна switches to Boris:
+// her call ends where it is, rather than ringing on with no time-out in his
+// account, and the start ends stale.
+TEST_F(CallsServerTest, ASwitchDuringTheCaptureEndsTheCallItPlaced)
+{
+    media.holding = QStringLiteral("startCall");
+    bool stale = false;
+    spawnDetached([](CallsState &c, bool &out) -> QCoro::Task<> {
+        try {
+            auto starting = c.startCall(kChat, QStringLiteral("audio"));
+            co_await std::move(starting);
+        } catch (const StaleAnswer &) {
+            out = true;
+        }
+    }(calls(), stale));
+    ASSERT_TRUE(processEventsUntil([&] { return media.isHeld(); }));
+    ASSERT_EQ(calls().callPhase(), CallPhase::outgoingRinging);
+
+    signIn(kBoris, tokensFor(kBoris));
+    media.release();
+    ASSERT_TRUE(processEventsUntil([&] { return stale; }));
+    EXPECT_EQ(calls().callPhase(), CallPhase::idle);
+    EXPECT_FALSE(calls().callSessionId());
+    EXPECT_FALSE(calls().callPeerId());
+    EXPECT_EQ(media.count(QStringLiteral("closeMedia")), 1);
+    EXPECT_TRUE(sent("call_cancel", kBoris).empty()) << "Анна's call was cancelled over Boris's socket";
+}
+
 TEST_F(CallsServerTest, AReturningSocketAnnouncesTheCallAgainAndARefusedHeartbeatIsOnlyLogged)
 {
     callBoris();

@@ -28,6 +28,8 @@ using namespace std::chrono_literals;
 const QString kUnavailable = QStringLiteral("Файл сообщения временно недоступен");
 const QString kNetwork = QStringLiteral("Не удалось загрузить сообщение. Проверьте интернет и повторите.");
 const QString kCall = QStringLiteral("Во время звонка аудиозаписи приостановлены");
+// What the test records for a start that a newer one took over from.
+const std::optional<QString> kTakenOver = QStringLiteral("taken over");
 
 VoicePlaybackItem itemOf(const QString &id, bool voice = true)
 {
@@ -108,17 +110,22 @@ TEST_F(VoicePlaybackTest, OfTwoQuickStartsOnlyTheSecondPlays)
 {
     native.autoDuration.reset();
     std::vector<std::optional<QString>> results;
+    // A start a newer one took over from ends stale.
     const auto starter = [](VoicePlaybackController &c, VoicePlaybackItem item,
                             std::vector<std::optional<QString>> &out) -> QCoro::Task<> {
-        out.push_back(co_await c.startItem(item));
+        try {
+            out.push_back(co_await c.startItem(item));
+        } catch (const StaleAnswer &) {
+            out.push_back(kTakenOver);
+        }
     };
     starter(*controller, itemOf("a"), results);
     starter(*controller, itemOf("b"), results);
     ASSERT_TRUE(processEventsUntil([&] { return native.live.size() == 1 && native.created.size() == 2; }));
     native.last()->settle(9'000);
     ASSERT_TRUE(processEventsUntil([&] { return results.size() == 2; }));
-    EXPECT_EQ(results[0], std::nullopt);
-    EXPECT_EQ(results[1], std::nullopt);
+    EXPECT_EQ(std::count(results.begin(), results.end(), kTakenOver), 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), std::nullopt), 1);
     EXPECT_TRUE(controller->isCurrentItem(QStringLiteral("b")));
     EXPECT_EQ(controller->state(), PlayerState::playing);
     EXPECT_EQ(controller->duration(), 9s);
@@ -179,9 +186,14 @@ TEST_F(VoicePlaybackTest, OneDownloadPerFileAndTheNameOfItsLastSegment)
     VoicePlaybackItem item = itemOf("v");
     item.url = QStringLiteral("https://media.test/uploads/voice");
     std::vector<std::optional<QString>> results;
+    // A start a newer one took over from ends stale.
     const auto starter = [](VoicePlaybackController &c, VoicePlaybackItem item,
                             std::vector<std::optional<QString>> &out) -> QCoro::Task<> {
-        out.push_back(co_await c.startItem(item));
+        try {
+            out.push_back(co_await c.startItem(item));
+        } catch (const StaleAnswer &) {
+            out.push_back(kTakenOver);
+        }
     };
     starter(*controller, item, results);
     starter(*controller, item, results);
