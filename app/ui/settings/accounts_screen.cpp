@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/session/session_state.h"
+#include "state/wait_guard.h"
 #include "theme/velmina_colors.h"
 #include "ui/auth/login_screen.h"
 #include "ui/auth/sign_in_session.h"
@@ -160,9 +161,13 @@ QCoro::Task<> AccountsScreen::runSwitch(QPointer<AccountsScreen> self, QString i
     if (!self)
         co_return;
     std::optional<QString> result;
+    bool overtaken = false;
     try {
         QCoro::Task<std::optional<QString>> switching = self->m_state.session().switchAccount(id);
         result = co_await std::move(switching);
+    } catch (const StaleAnswer &) {
+        // Another sign-in, switch or sign-out took over: nothing failed.
+        overtaken = true;
     } catch (...) {
         result = l10n::tr(QStringLiteral("Не удалось переключить аккаунт. Попробуйте ещё раз."));
     }
@@ -175,6 +180,8 @@ QCoro::Task<> AccountsScreen::runSwitch(QPointer<AccountsScreen> self, QString i
         self->m_overlay = nullptr;
     }
     self->scheduleRebuild();
+    if (overtaken)
+        co_return;
     if (result) {
         showAccountSnack(self, *result);
         co_return;
