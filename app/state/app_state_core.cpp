@@ -7,6 +7,7 @@
 #include <QtCore/QDebug>
 #include "storage/startup_snapshot_storage.h"
 #include "state/session/session_state.h"
+#include "state/wait_guard.h"
 
 #include <utility>
 
@@ -191,11 +192,14 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
         [this]() -> std::optional<QString> { return m_currentUser ? std::optional(m_currentUser->id) : std::nullopt; },
         [this](QString key) { return tokenStorage().readValue(std::move(key)); },
         [this](QString key, std::optional<QString> value) -> QCoro::Task<> {
+            // The book's records are keyed by their account, and the book
+            // asks its own account generation once the write is done.
+            const WaitGuard noted(*this);
             TokenStorage storage = tokenStorage();
             if (value)
-                co_await storage.writeValue(std::move(key), std::move(*value));
+                co_await noted.waitRegardless(WaitGoesOn::OwnAccount, storage.writeValue(std::move(key), std::move(*value)));
             else
-                co_await storage.deleteValue(std::move(key));
+                co_await noted.waitRegardless(WaitGoesOn::OwnAccount, storage.deleteValue(std::move(key)));
         });
     connect(m_contactBook.get(), &ContactBookSync::changed, this,
             [this] { onPhoneContactBookChanged(m_contactBook->matchesById()); });
@@ -223,15 +227,18 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
                             arguments[key] = *large;
                     }
                 }
-                spawnDetached([](CallsState &calls, std::string method, Json args,
+                spawnDetached([](WaitGuard noted, CallsState &calls, std::string method, Json args,
                                  std::unique_ptr<channel::MethodResult> reply) -> QCoro::Task<> {
                     auto handling = calls.handleLiveSessionNativeCall(QString::fromStdString(method), std::move(args));
-                    const std::optional<bool> answer = co_await std::move(handling);
+                    // The native side waits for its reply whatever changed;
+                    // the call's handling asks its own guards.
+                    const std::optional<bool> answer
+                        = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(handling));
                     if (answer)
                         reply->success(channel::EncodableValue(*answer));
                     else
                         reply->success();
-                }(calls(), call.method, std::move(arguments), std::move(result)));
+                }(WaitGuard(*this), calls(), call.method, std::move(arguments), std::move(result)));
             });
     }
     trace("live session channel");
@@ -532,9 +539,12 @@ void AppState::replaceCurrentUser(UserPtr user)
 
 QCoro::Task<> AppState::writeLegacyValue(QString key, QString value)
 {
+    const WaitGuard noted(*this);
     StartupSnapshotStorage store = StartupSnapshotStorage::legacy(m_deps.vault);
     QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, std::chrono::seconds(3), store.write(key, value));
-    const WaitResult written = co_await std::move(limited);
+    // The copy is the device's, not an account's; what follows only logs,
+    // and the caller awaits it through its own guard.
+    const WaitResult written = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(limited));
     if (written.completed())
         co_return;
     QString why = QStringLiteral("timed out");

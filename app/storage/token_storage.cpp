@@ -366,6 +366,8 @@ QCoro::Task<> TokenStorage::deleteActiveRefreshToken()
     QCoro::Task<> primary = m_primary.remove(kActiveRefreshKey);
     QCoro::Task<> backup = m_backup.remove(kActiveRefreshKey);
     FirstError failure;
+    Preferences *preferences = preferencesOrNull();
+    const bool hadCopy = preferences && preferences->contains(kCopyPrefix + kActiveRefreshKey);
     try {
         clearRecoveryRefreshToken();
     } catch (...) {
@@ -373,6 +375,12 @@ QCoro::Task<> TokenStorage::deleteActiveRefreshToken()
     }
     co_await settle(std::move(primary), failure);
     co_await settle(std::move(backup), failure);
+    // A copy still on the disk would bring the session back at the next start.
+    if (hadCopy) {
+        QCoro::Task<std::optional<QString>> written = preferences->flushed();
+        if (const std::optional<QString> error = co_await std::move(written))
+            failure.keep(std::make_exception_ptr(FileSystemError(*error, preferences->filePath())));
+    }
     failure.rethrowIfAny();
 }
 
@@ -435,7 +443,11 @@ QCoro::Task<> TokenStorage::saveRecoveryCopy(QString name, QString value)
         throw StateError(QStringLiteral("Preferences are unavailable"));
     QByteArray key = *co_await recoveryKey(true);
     WipeOnExit wipeKey{&key};
-    if (auto error = preferences->setString(kCopyPrefix + name, sealRecoveryValue(value, key, name)))
+    preferences->setString(kCopyPrefix + name, sealRecoveryValue(value, key, name));
+    // The copy counts once it is on the disk: the answer of the set itself
+    // is only an earlier write's, and the file is written after this turn.
+    QCoro::Task<std::optional<QString>> written = preferences->flushed();
+    if (const std::optional<QString> error = co_await std::move(written))
         throw FileSystemError(*error, preferences->filePath());
 }
 

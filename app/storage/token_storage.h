@@ -92,13 +92,17 @@ public:
 
     // The newest of the "primary", "backup" and sealed copies of a key.
     QCoro::Task<std::optional<QString>> readNewest(QString key);
-    // Both vault copies and the sealed copy; fails only when all three fail.
+    // Both vault copies and the sealed copy; ends once each is stored or has
+    // failed (the copy once on the disk); fails only when all three fail.
     QCoro::Task<> writeReplicated(QString key, QString value);
+    // Ends once the record and its sealed copy are gone, the copy from the
+    // disk too.
     QCoro::Task<> deleteActiveRefreshToken();
 
     // The 32-byte recovery key, created when absent and `create` is set.
     // One call at a time across the process.
     QCoro::Task<std::optional<QByteArray>> recoveryKey(bool create);
+    // Ends once the sealed copy is on the disk; fails with the disk's error.
     QCoro::Task<> saveRecoveryCopy(QString name, QString value);
     // The sealed copy of `name` in the preferences, opened; absent when there
     // is none.

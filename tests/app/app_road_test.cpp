@@ -100,6 +100,7 @@
 #include "app/road_voters_viewers.h"
 #include "app/road_broadcast_start.h"
 #include "app/road_live_banner.h"
+#include "app/road_restricted_restart.h"
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
@@ -1333,6 +1334,15 @@ TEST_F(AppRun, DISABLED_Restart)
     closeWindow(window);
 }
 
+TEST_F(AppRun, DISABLED_RestrictedRestart)
+{
+    restrictedRestartRoad(person, app.window());
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("RestrictedRestart"));
+    closeWindow(app.window());
+}
+
 // A start with the system (--autostart) stays in the tray; a link handed to
 // a later start brings the window forward with the link's page.
 // Signed out: in by a phone number and its SMS code.
@@ -1530,6 +1540,8 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
     EXPECT_EQ(sent(), 1) << "the restart sent the message again";
 
     EXPECT_TRUE(runApp(env, QStringLiteral("Autostart"), QStringLiteral("AppStartWithTheSystem")));
+    control.post(QStringLiteral("/__test/restrict"), sampleAccountRestriction());
+    EXPECT_TRUE(runApp(env, QStringLiteral("RestrictedRestart")));
 }
 
 // Signed out: an account with two-factor protection signs in with the

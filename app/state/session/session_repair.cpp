@@ -41,12 +41,14 @@ QCoro::Task<> SessionState::startSessionRepair(bool background)
             state().notifyListeners();
         }
         const SharedTask<bool> running = *m_sessionRepairFuture;
-        co_await running.result();
+        const WaitGuard noted = guard();
+        co_await noted.waitFor(running.result());
         co_return;
     }
-    const SharedTask<bool> run(completing(repairSession(state().sessionGeneration(), !background)));
+    const WaitGuard noted = guard();
+    const SharedTask<bool> run(completing(repairSession(!background)));
     m_sessionRepairFuture = run;
-    co_await awaitFlight(&SessionState::m_sessionRepairFuture, run);
+    co_await noted.waitFor(awaitFlight(&SessionState::m_sessionRepairFuture, run));
 }
 
 void SessionState::repairSessionInBackground()
@@ -84,10 +86,9 @@ void SessionState::resetSessionHealth()
     m_healthTimer.reset();
 }
 
-QCoro::Task<> SessionState::repairSession(qint64 generation, bool showPanel)
+QCoro::Task<> SessionState::repairSession(bool showPanel)
 {
-    const WaitGuard guard(state());
-    const auto owns = [&] { return guard.alive() && ownsSession(generation); };
+    const WaitGuard noted = guard();
     m_sessionRepairVisible = showPanel;
     m_sessionRepairFailed = false;
     m_sessionRepairStage = l10n::tr(QStringLiteral("Проверяем подключение и аккаунт"));
@@ -97,9 +98,7 @@ QCoro::Task<> SessionState::repairSession(qint64 generation, bool showPanel)
         // to renew it costs a request.
         if (state().sessionToken() && isTokenExpired(*state().sessionToken()) && state().refreshToken()
             && !state().refreshToken()->isEmpty()) {
-            const bool refreshed = co_await api().refreshSession();
-            if (!owns())
-                co_return;
+            const bool refreshed = co_await noted.waitFor(api().refreshSession());
             if (!refreshed)
                 throw RepairFailed{"Refresh unavailable"};
         }
@@ -113,10 +112,8 @@ QCoro::Task<> SessionState::repairSession(qint64 generation, bool showPanel)
             loads.push_back(refreshCurrentUser());
             loads.push_back(state().chats().refreshChats());
             QCoro::Task<> both = whenAll(std::move(loads));
-            co_await std::move(both);
+            co_await noted.waitFor(std::move(both));
         }
-        if (!owns())
-            co_return;
         if (!state().chats().lastLoadAt() || *state().chats().lastLoadAt() < startedAt)
             throw RepairFailed{"Chat synchronization unavailable"};
         if (!m_profileLoadedAt || *m_profileLoadedAt < startedAt)
@@ -131,19 +128,17 @@ QCoro::Task<> SessionState::repairSession(qint64 generation, bool showPanel)
         {
             const Duration deadline = clock().monotonic() + kSocketWait;
             QCoro::Task<WaitResult> creation = waitAtMost(clock(), kSocketWait, ensureSocketConnected());
-            co_await std::move(creation);
-            if (!owns())
-                co_return;
+            co_await noted.waitFor(std::move(creation));
             const Duration left = deadline - clock().monotonic();
             if (left > Duration::zero()) {
                 try {
-                    co_await waitForSocketConnection(left);
+                    co_await noted.waitFor(waitForSocketConnection(left));
+                } catch (const StaleAnswer &) {
+                    throw;
                 } catch (...) {
                 }
             }
         }
-        if (!owns())
-            co_return;
         const bool socketReady = isSocketConnected() && isSocketForCurrentSession(state().m_socket.get());
         if (!socketReady)
             scheduleSocketReconnect(kReconnectAfterRepair);
@@ -154,9 +149,9 @@ QCoro::Task<> SessionState::repairSession(qint64 generation, bool showPanel)
         }
         m_sessionRepairVisible = false;
         m_sessionRepairDismissed = false;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
-        if (!owns())
-            co_return;
         m_sessionRepairFailed = true;
         m_sessionRepairVisible = showPanel || !m_sessionRepairDismissed;
         m_sessionRepairStage = l10n::tr(
@@ -164,8 +159,7 @@ QCoro::Task<> SessionState::repairSession(qint64 generation, bool showPanel)
         state().chats().scheduleChatSyncRetry();
         scheduleSocketReconnect();
     }
-    if (owns())
-        state().notifyListeners();
+    state().notifyListeners();
 }
 
 } // namespace velmina

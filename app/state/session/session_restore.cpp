@@ -48,15 +48,18 @@ constexpr int kAutomaticRetries = 2;
 using session_keys::kExplicitLogoutKey;
 const QString kSelectedIconKey = QStringLiteral("velmina_selected_app_icon");
 
-template <typename T> QCoro::Task<> fillSlot(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> slot)
+template <typename T>
+QCoro::Task<> fillSlot(WaitGuard noted, QCoro::Task<T> task, std::shared_ptr<std::optional<T>> slot)
 {
-    slot->emplace(co_await std::move(task));
+    slot->emplace(co_await noted.waitFor(std::move(task)));
 }
 
-QCoro::Task<std::optional<QString>> noneOnError(QCoro::Task<std::optional<QString>> task)
+QCoro::Task<std::optional<QString>> noneOnError(WaitGuard noted, QCoro::Task<std::optional<QString>> task)
 {
     try {
-        co_return co_await std::move(task);
+        co_return co_await noted.waitFor(std::move(task));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -70,10 +73,10 @@ std::optional<QString> nonEmpty(std::optional<QString> text)
 }
 
 // The task bounded by the limit, its failure and lateness of no matter.
-QCoro::Task<> withinLimit(Clock &clock, Duration limit, QCoro::Task<> task)
+QCoro::Task<> withinLimit(WaitGuard noted, Clock &clock, Duration limit, QCoro::Task<> task)
 {
     QCoro::Task<WaitResult> limited = waitAtMost(clock, limit, std::move(task));
-    co_await std::move(limited);
+    co_await noted.waitFor(std::move(limited));
 }
 
 void raiseOutcome(const WaitResult &result, const char *what)
@@ -90,22 +93,27 @@ void raiseOutcome(const WaitResult &result, const char *what)
 
 QCoro::Task<> SessionState::restoreAtStart()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = restoreGuard();
+    const std::weak_ptr<bool> alive = state().aliveToken();
     m_restoreCompleted = false;
     m_sessionReady = false;
     m_restoreFailed = false;
     m_lastError.reset();
     state().notifyListeners();
     try {
-        co_await restoreAttempt();
+        co_await noted.waitFor(restoreAttempt());
+    } catch (const StaleAnswer &) {
+        // A sign-in, a switch or a sign-out took over the session: the
+        // restore is over, and the gate must not wait on it.
+        if (!alive.expired() && !state().isDisposed()) {
+            m_restoreCompleted = true;
+            state().notifyListeners();
+        }
+        throw;
     } catch (...) {
-        if (!guard.alive())
-            co_return;
         m_lastError = describeRequestError(nullptr);
         m_restoreFailed = !state().sessionToken() || !state().currentUser();
     }
-    if (!guard.alive())
-        co_return;
     if (m_restoreFailed && !state().isDisposed() && m_restoreAttempts < kAutomaticRetries) {
         const int done = m_restoreAttempts;
         m_restoreAttempts = done + 1;
@@ -123,13 +131,11 @@ QCoro::Task<> SessionState::restoreAtStart()
 
 QCoro::Task<> SessionState::restoreAttempt()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = restoreGuard();
     // Loading the stored endpoint list never waits on the network.
     state().m_deps.endpoints.load();
 
-    co_await restoreSession();
-    if (!guard.alive())
-        co_return;
+    co_await noted.waitFor(restoreSession());
 
     if (state().sessionToken() && state().currentUser()) {
         api().setTokens(state().sessionToken(), state().refreshToken());
@@ -144,11 +150,9 @@ QCoro::Task<> SessionState::restoreAttempt()
 
     {
         auto notes = std::make_shared<std::optional<std::vector<Json>>>();
-        QCoro::Task<> load = fillSlot(loadLocalNotes(), notes);
+        QCoro::Task<> load = fillSlot(noted, loadLocalNotes(), notes);
         QCoro::Task<WaitResult> limited = waitAtMost(clock(), kStoreLimit, std::move(load));
-        const WaitResult loaded = co_await std::move(limited);
-        if (!guard.alive())
-            co_return;
+        const WaitResult loaded = co_await noted.waitFor(std::move(limited));
         if (loaded.completed() && *notes && !(*notes)->empty())
             m_localNotesLastMessage = (*notes)->back();
         insertLocalNotesChat();
@@ -160,9 +164,7 @@ QCoro::Task<> SessionState::restoreAttempt()
         if (!state().currentUser()) {
             QCoro::Task<> fetch = refreshCurrentUser();
             QCoro::Task<WaitResult> limited = waitAtMost(clock(), kUserFetchLimit, std::move(fetch));
-            const WaitResult fetched = co_await std::move(limited);
-            if (!guard.alive())
-                co_return;
+            const WaitResult fetched = co_await noted.waitFor(std::move(limited));
             raiseOutcome(fetched, "The signed-in user did not load in time");
             // A token without its user is no session to show: the attempt
             // fails so that the retries (and then the gate) take over.
@@ -172,47 +174,49 @@ QCoro::Task<> SessionState::restoreAttempt()
     }
 
     try {
-        co_await std::move(autoDownload);
+        co_await noted.waitFor(std::move(autoDownload));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
-    if (!guard.alive())
-        co_return;
 
     if (state().sessionToken() && state().currentUser()) {
         setMediaScope();
-        co_await state().sending().restoreOutbox(state().sessionGeneration());
-        if (!guard.alive())
-            co_return;
+        // From here on the restored user is current, and its waits note it.
+        const WaitGuard signedIn = guard();
+        co_await signedIn.waitFor(state().sending().restoreOutbox(state().sessionGeneration()));
         startHealthTimer();
-        spawnDetached(withinLimit(clock(), kSocketStartLimit, ensureSocketConnected()));
+        // A restricted account starts on its restriction, as after a sign-in.
+        spawnDetached(loadSecurityStatus());
+        spawnDetached(withinLimit(signedIn, clock(), kSocketStartLimit, ensureSocketConnected()));
         watchConnectivity();
         spawnDetached(state().m_deps.endpoints.refreshList());
-        spawnDetached(afterAccountData(state().sessionGeneration()));
-        co_await acceptPendingCall();
+        spawnDetached(afterAccountData());
+        co_await signedIn.waitFor(acceptPendingCall());
     }
 }
 
-QCoro::Task<> SessionState::afterAccountData(qint64 generation)
+QCoro::Task<> SessionState::afterAccountData()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     QCoro::Task<> load = loadAccountData();
     QCoro::Task<WaitResult> limited = waitAtMost(clock(), kAccountDataLimit, std::move(load));
-    const WaitResult loaded = co_await std::move(limited);
-    if (!guard.alive() || !loaded.completed() || state().sessionGeneration() != generation)
+    const WaitResult loaded = co_await noted.waitFor(std::move(limited));
+    if (!loaded.completed())
         co_return;
     state().media().resumePendingUploadsNow();
-    co_await state().sending().flushOutbox();
+    co_await noted.waitFor(state().sending().flushOutbox());
 }
 
 QCoro::Task<> SessionState::acceptPendingCall()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     try {
         auto payload = std::make_shared<std::optional<std::optional<QString>>>();
-        QCoro::Task<> read = fillSlot(state().calls().readPendingCallAccept(), payload);
+        QCoro::Task<> read = fillSlot(noted, state().calls().readPendingCallAccept(), payload);
         QCoro::Task<WaitResult> limited = waitAtMost(clock(), kStoreLimit, std::move(read));
-        const WaitResult outcome = co_await std::move(limited);
-        if (!guard.alive() || !outcome.completed() || !*payload || !**payload || (**payload)->isEmpty())
+        const WaitResult outcome = co_await noted.waitFor(std::move(limited));
+        if (!outcome.completed() || !*payload || !**payload || (**payload)->isEmpty())
             co_return;
         const std::optional<Json> call = parseJson((**payload)->toUtf8());
         if (!call || !call->is_object() || readText(*call, {"kind"}) != QLatin1String("call"))
@@ -231,7 +235,7 @@ QCoro::Task<bool> SessionState::clearAfterExplicitSignOut()
     Preferences *preferences = state().preferences();
     if (!preferences || !preferences->getBool(kExplicitLogoutKey).value_or(false))
         co_return false;
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     WindowsLog::write(QStringLiteral("session: signed out earlier, tokens cleared"));
     preferences->remove(kExplicitLogoutKey);
     TokenStorage storage = state().tokenStorage();
@@ -242,59 +246,60 @@ QCoro::Task<bool> SessionState::clearAfterExplicitSignOut()
     deletes.push_back(storage.deleteActiveRefreshToken());
     QCoro::Task<> all = whenAll(std::move(deletes));
     QCoro::Task<WaitResult> limited = waitAtMost(clock(), kStoreLimit, std::move(all));
-    co_await std::move(limited);
-    if (guard.alive())
-        state().notifyListeners();
+    co_await noted.waitFor(std::move(limited));
+    state().notifyListeners();
     co_return true;
 }
 
 QCoro::Task<> SessionState::restoreSession()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = restoreGuard();
     {
         // The palette and the liquid glass choice are the theme layer's
         // (theme_preferences.h); the state has nothing of them to load.
         QCoro::Task<> theme = state().appearance().loadThemeMode();
-        co_await std::move(theme);
+        co_await noted.waitFor(std::move(theme));
     }
-    if (!guard.alive())
-        co_return;
 
     bool signedOutEarlier = false;
     try {
-        signedOutEarlier = co_await clearAfterExplicitSignOut();
+        signedOutEarlier = co_await noted.waitFor(clearAfterExplicitSignOut());
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
-    if (!guard.alive() || signedOutEarlier)
+    if (signedOutEarlier)
         co_return;
 
     TokenStorage storage = state().tokenStorage();
     QCoro::Task<std::optional<QString>> legacyTokenRead = secureRead(QStringLiteral("token"));
     QCoro::Task<std::optional<QString>> tokenRead = storage.readToken();
-    QCoro::Task<std::optional<QString>> recordRead = noneOnError(storage.readNewest(TokenStorage::kActiveRefreshKey));
+    QCoro::Task<std::optional<QString>> recordRead = noneOnError(noted, storage.readNewest(TokenStorage::kActiveRefreshKey));
     QCoro::Task<std::optional<QString>> legacyUserRead = secureRead(QStringLiteral("user"));
     QCoro::Task<std::optional<QString>> cachedUserRead = storage.readValue(QStringLiteral("cached_user_json"));
     QCoro::Task<SavedAccountsLoadStatus> savedLoad = loadSavedAccounts();
 
     std::exception_ptr failure;
     std::optional<QString> storedToken, cachedUser;
-    const std::optional<QString> legacyToken = co_await std::move(legacyTokenRead);
+    const std::optional<QString> legacyToken = co_await noted.waitFor(std::move(legacyTokenRead));
     try {
-        storedToken = co_await std::move(tokenRead);
+        storedToken = co_await noted.waitFor(std::move(tokenRead));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    const std::optional<QString> recordText = co_await std::move(recordRead);
-    const std::optional<QString> legacyUser = co_await std::move(legacyUserRead);
+    const std::optional<QString> recordText = co_await noted.waitFor(std::move(recordRead));
+    const std::optional<QString> legacyUser = co_await noted.waitFor(std::move(legacyUserRead));
     try {
-        cachedUser = co_await std::move(cachedUserRead);
+        cachedUser = co_await noted.waitFor(std::move(cachedUserRead));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
     }
-    const SavedAccountsLoadStatus savedStatus = co_await std::move(savedLoad);
-    if (!guard.alive())
-        co_return;
+    const SavedAccountsLoadStatus savedStatus = co_await noted.waitFor(std::move(savedLoad));
     if (failure)
         std::rethrow_exception(failure);
 
@@ -342,18 +347,12 @@ QCoro::Task<> SessionState::restoreSession()
                     && dumpJson(account.user->toJson()) == dumpJson(state().currentUser()->toJson());
         putSavedAccount(id, {state().currentUser(), *state().sessionToken(), state().refreshToken()});
         if (!unchanged && savedStatus != SavedAccountsLoadStatus::Unavailable) {
-            co_await persistSavedAccounts();
-            if (!guard.alive())
-                co_return;
+            co_await noted.waitFor(persistSavedAccounts());
         }
     }
 
-    co_await restoreLocalAppearance();
-    if (!guard.alive())
-        co_return;
-    co_await restoreChatCaches();
-    if (!guard.alive())
-        co_return;
+    co_await noted.waitFor(restoreLocalAppearance());
+    co_await noted.waitFor(restoreChatCaches());
     state().notifyListeners();
 }
 
@@ -374,11 +373,14 @@ std::optional<QString> SessionState::readRefreshToken(const std::optional<QStrin
 
 QCoro::Task<std::optional<QString>> SessionState::secureRead(QString key)
 {
+    const WaitGuard noted = guard();
     TokenStorage storage = state().tokenStorage();
     try {
         QCoro::Task<std::optional<QString>> read
             = storage.readSlot(StartupSnapshotStorage::legacy(state().m_deps.vault), key);
-        co_return co_await std::move(read);
+        co_return co_await noted.waitFor(std::move(read));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         // Only the debug output would hear of it, and it is silenced here.
         co_return std::nullopt;
@@ -389,7 +391,8 @@ QCoro::Task<std::optional<bool>> SessionState::readLegacyDarkMode()
 {
     if (state().preferences() && state().preferences()->contains(QStringLiteral("dark_mode")))
         co_return state().preferences()->getBool(QStringLiteral("dark_mode"));
-    const std::optional<QString> stored = co_await secureRead(QStringLiteral("dark_mode"));
+    const WaitGuard noted = guard();
+    const std::optional<QString> stored = co_await noted.waitFor(secureRead(QStringLiteral("dark_mode")));
     if (!stored)
         co_return std::nullopt;
     co_return *stored == u"true";
@@ -399,7 +402,8 @@ QCoro::Task<std::optional<QString>> SessionState::readLegacyThemeKey()
 {
     if (state().preferences() && state().preferences()->contains(QStringLiteral("theme_key")))
         co_return state().preferences()->getString(QStringLiteral("theme_key"));
-    co_return co_await secureRead(QStringLiteral("theme_key"));
+    const WaitGuard noted = guard();
+    co_return co_await noted.waitFor(secureRead(QStringLiteral("theme_key")));
 }
 
 // ---- the app icon
@@ -504,14 +508,16 @@ QCoro::Task<> SessionState::restoreChatCaches()
     state().chats().restoreCachedChats();
     state().messages().restorePendingReadChats();
     state().notifications().quietHours().loadForAccount(state().currentUserId());
+    const WaitGuard noted = guard();
     QCoro::Task<> wallpapers = state().wallpapers().restoreChatWallpapers();
-    co_await std::move(wallpapers);
+    co_await noted.waitFor(std::move(wallpapers));
 }
 
 QCoro::Task<std::vector<Json>> SessionState::loadLocalNotes()
 {
+    const WaitGuard noted = guard();
     QCoro::Task<std::vector<MessagePtr>> read = state().sending().localNotesStorage();
-    const std::vector<MessagePtr> notes = co_await std::move(read);
+    const std::vector<MessagePtr> notes = co_await noted.waitFor(std::move(read));
     std::vector<Json> maps;
     for (const MessagePtr &note : notes)
         maps.push_back(note->toJson());

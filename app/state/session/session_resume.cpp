@@ -97,11 +97,12 @@ QCoro::Task<> SessionState::onLifecycleResume()
 {
     if (state().isDisposed() || !isSignedIn())
         co_return;
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     const bool visible = state().appVisible();
-    co_await onAppResumed(false);
-    if (guard.alive())
-        state().m_appVisible = visible; // waking or unlocking does not bring the window forward
+    // The window's visibility is the app's, not the session's: the resume
+    // gives back what it set whoever is signed in by then.
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, onAppResumed(false));
+    state().m_appVisible = visible; // waking or unlocking does not bring the window forward
 }
 
 void SessionState::subscribeServiceStreams()
@@ -202,23 +203,20 @@ bool SessionState::hasMessage(const QString &chatId, const QString &messageId) c
 
 QCoro::Task<> SessionState::postStart()
 {
-    const WaitGuard guard(state());
+    // It waits across the restore, which makes the stored user current.
+    const WaitGuard noted = restoreGuard();
     Clock &clock = StateArea::clock();
-    co_await postStartWithTimeout(notificationsInitialized());
-    if (!guard.alive())
-        co_return;
+    co_await noted.waitFor(postStartWithTimeout(notificationsInitialized()));
     const Duration deadline = clock.monotonic() + kPostStartLimit;
-    while (!m_restoreCompleted && clock.monotonic() < deadline) {
-        co_await clock.sleep(kRestoreCheckStep);
-        if (!guard.alive())
-            co_return;
-    }
+    while (!m_restoreCompleted && clock.monotonic() < deadline)
+        co_await noted.waitFor(clock.sleep(kRestoreCheckStep));
 }
 
 QCoro::Task<> SessionState::postStartWithTimeout(QCoro::Task<> task, Duration timeout)
 {
     // waitAtMost reports errors and time-outs instead of throwing them.
-    co_await waitAtMost(clock(), timeout, std::move(task));
+    const WaitGuard noted = restoreGuard();
+    co_await noted.waitFor(waitAtMost(clock(), timeout, std::move(task)));
 }
 
 } // namespace velmina

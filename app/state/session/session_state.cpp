@@ -17,10 +17,14 @@ SessionState::~SessionState() = default;
 
 QCoro::Task<> SessionState::awaitFlight(std::optional<SharedTask<bool>> SessionState::*slot, SharedTask<bool> run)
 {
+    const WaitGuard noted = guard();
     const std::weak_ptr<bool> alive = state().aliveToken();
     std::exception_ptr error;
     try {
-        co_await run.result();
+        // The slot is given back whatever changed, a stale run's too, or the
+        // next caller would join a run that has ended; the run asks its own
+        // guard.
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, run.result());
     } catch (...) {
         error = std::current_exception();
     }
@@ -30,11 +34,19 @@ QCoro::Task<> SessionState::awaitFlight(std::optional<SharedTask<bool>> SessionS
         std::rethrow_exception(error);
 }
 
+WaitGuard SessionState::restoreGuard() const
+{
+    WaitGuard noted(state().aliveToken());
+    noted.whileWanted([this, generation = state().sessionGeneration()] { return ownsSession(generation); });
+    return noted;
+}
+
 QCoro::Task<> SessionState::initialize()
 {
     if (m_initializeFuture) {
         const SharedTask<bool> running = *m_initializeFuture;
-        co_await running.result();
+        const WaitGuard noted = restoreGuard();
+        co_await noted.waitFor(running.result());
         co_return;
     }
     if (state().isDisposed())
@@ -43,7 +55,8 @@ QCoro::Task<> SessionState::initialize()
         co_return;
     const SharedTask<bool> run(completing(restoreAtStart()));
     m_initializeFuture = run;
-    co_await awaitFlight(&SessionState::m_initializeFuture, run);
+    const WaitGuard noted = restoreGuard();
+    co_await noted.waitFor(awaitFlight(&SessionState::m_initializeFuture, run));
 }
 
 bool SessionState::isSignedIn() const

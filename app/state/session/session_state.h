@@ -264,6 +264,10 @@ private:
     // Awaits a single-flight run and forgets it when the slot still holds it;
     // the run's error passes on.
     QCoro::Task<> awaitFlight(std::optional<SharedTask<bool>> SessionState::*slot, SharedTask<bool> run);
+    // The guard of the restore's waits: the restore itself makes the stored
+    // user current, so it holds while the session it restores goes on (no
+    // sign-in, switch or sign-out moved the generation), whoever is current.
+    WaitGuard restoreGuard() const;
 
     // socket internals
     QCoro::Task<> createSocket();
@@ -301,7 +305,7 @@ private:
     QCoro::Task<> restoreLocalAppearance();
     QCoro::Task<> acceptPendingCall();
     void onConnectivity(const QStringList &kinds);
-    QCoro::Task<> afterAccountData(qint64 generation);
+    QCoro::Task<> afterAccountData();
 
     // signed-in session internals
     QCoro::Task<> runSignedInSession(qint64 generation);
@@ -323,7 +327,7 @@ private:
     void noteServerTime(const Json &payload);
 
     // repair internals
-    QCoro::Task<> repairSession(qint64 generation, bool showPanel);
+    QCoro::Task<> repairSession(bool showPanel);
     bool ownsSession(qint64 generation) const;
 
     bool isSignedIn() const;

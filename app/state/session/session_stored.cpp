@@ -63,13 +63,14 @@ QCoro::Task<> nothing()
     co_return;
 }
 
-// Waits until a queue's tail has run; its failure is not the waiter's.
-QCoro::Task<> queueTurn(std::optional<SharedTask<bool>> tail)
+// Waits until a queue's tail has run; its failure is not the waiter's, who
+// asks its own guard on the wait for its turn.
+QCoro::Task<> queueTurn(WaitGuard noted, std::optional<SharedTask<bool>> tail)
 {
     if (!tail)
         co_return;
     try {
-        co_await tail->result();
+        co_await noted.waitFor(tail->result());
     } catch (...) {
     }
 }
@@ -109,12 +110,10 @@ bool SessionState::isTokenExpired(const QString &token) const
 
 QCoro::Task<SessionState::SavedAccountsLoadStatus> SessionState::loadSavedAccounts()
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     TokenStorage storage = state().tokenStorage();
     try {
-        std::optional<QString> text = co_await storage.readNewest(kSavedAccountsKey);
-        if (!guard.alive())
-            co_return SavedAccountsLoadStatus::Unavailable;
+        std::optional<QString> text = co_await noted.waitFor(storage.readNewest(kSavedAccountsKey));
         if (!text || text->isEmpty()) {
             m_savedAccountsLoaded = true;
             co_return SavedAccountsLoadStatus::Missing;
@@ -153,10 +152,11 @@ QCoro::Task<SessionState::SavedAccountsLoadStatus> SessionState::loadSavedAccoun
         m_savedAccounts = std::move(taken);
         m_savedAccountsLoaded = true;
         co_return SavedAccountsLoadStatus::Loaded;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
-    if (guard.alive())
-        m_savedAccountsLoaded = false;
+    m_savedAccountsLoaded = false;
     co_return SavedAccountsLoadStatus::Unavailable;
 }
 
@@ -179,12 +179,17 @@ QCoro::Task<> SessionState::persistSavedAccounts(bool force)
     record["version"] = 2;
     record["revision"] = m_savedAccountsRevision;
     record["accounts"] = std::move(accounts);
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     TokenStorage storage = state().tokenStorage();
     try {
-        co_await storage.writeReplicated(kSavedAccountsKey, QString::fromStdString(dumpJson(record)));
-        if (guard.alive())
-            m_savedAccountsLoaded = true;
+        // The list is the device's (every saved account's), not the
+        // session's: what the write marks stands whoever is current now, and
+        // each caller asks its own guard.
+        co_await noted.waitRegardless(WaitGoesOn::CallerChecks,
+            storage.writeReplicated(kSavedAccountsKey, QString::fromStdString(dumpJson(record))));
+        m_savedAccountsLoaded = true;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
 }
@@ -218,11 +223,10 @@ QCoro::Task<> SessionState::forgetSavedSession(QString userId, QString token)
     if (userId == state().currentUserId() || std::none_of(m_savedAccounts.begin(), m_savedAccounts.end(), voided))
         co_return;
     std::erase_if(m_savedAccounts, voided);
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     QCoro::Task<> persist = persistSavedAccounts();
-    co_await std::move(persist);
-    if (guard.alive())
-        state().notifyListeners();
+    co_await noted.waitFor(std::move(persist));
+    state().notifyListeners();
 }
 
 std::optional<SessionState::SavedAccountSession> SessionState::savedAccountForToken(
@@ -264,29 +268,28 @@ QString SessionState::activeTokenRecordJson(const QString &refreshToken) const
 
 QCoro::Task<bool> SessionState::runTokenWrite(std::optional<SharedTask<bool>> previous, qint64 generation)
 {
-    const WaitGuard guard(state());
-    co_await queueTurn(std::move(previous));
-    const auto current = [&] { return guard.alive() && state().sessionGeneration() == generation; };
-    if (!current() || !state().sessionToken())
+    const WaitGuard noted = guard();
+    if (noted.generation() != generation)
+        co_return false;
+    co_await noted.waitFor(queueTurn(noted, std::move(previous)));
+    if (!state().sessionToken())
         co_return false;
     TokenStorage storage = state().tokenStorage();
     try {
         if (state().refreshToken() && !state().refreshToken()->isEmpty())
-            co_await storage.writeReplicated(
-                TokenStorage::kActiveRefreshKey, activeTokenRecordJson(*state().refreshToken()));
+            co_await noted.waitFor(storage.writeReplicated(
+                TokenStorage::kActiveRefreshKey, activeTokenRecordJson(*state().refreshToken())));
         else
-            co_await storage.deleteActiveRefreshToken();
-        if (!current())
-            co_return false;
+            co_await noted.waitFor(storage.deleteActiveRefreshToken());
         const QString token = *state().sessionToken();
         QCoro::Task<> legacy = writeLegacyToken(token);
         QCoro::Task<WaitResult> legacyLimited = waitAtMost(clock(), kLegacyWriteLimit, std::move(legacy));
         QCoro::Task<> stored = storage.writeToken(token);
-        co_await std::move(legacyLimited); // its failure is of no matter
-        co_await std::move(stored);
-        if (!current())
-            co_return false;
-        co_await persistSavedAccounts();
+        co_await noted.waitFor(std::move(legacyLimited)); // its failure is of no matter
+        co_await noted.waitFor(std::move(stored));
+        co_await noted.waitFor(persistSavedAccounts());
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return false;
     }
@@ -295,37 +298,34 @@ QCoro::Task<bool> SessionState::runTokenWrite(std::optional<SharedTask<bool>> pr
 
 QCoro::Task<> SessionState::persistActiveTokens()
 {
+    const WaitGuard noted = guard();
     const SharedTask<bool> task(runTokenWrite(m_tokenWriteQueue, state().sessionGeneration()));
     m_tokenWriteQueue = task;
     try {
-        co_await task.result();
+        co_await noted.waitFor(task.result());
     } catch (...) {
     }
 }
 
 QCoro::Task<bool> SessionState::runSessionWrite(std::optional<SharedTask<bool>> previous, qint64 generation)
 {
-    const WaitGuard guard(state());
-    co_await queueTurn(std::move(previous));
-    const auto current
-        = [&] { return guard.alive() && !state().isDisposed() && state().sessionGeneration() == generation; };
-    if (!current())
+    const WaitGuard noted = guard();
+    if (noted.generation() != generation)
         co_return false;
+    co_await noted.waitFor(queueTurn(noted, std::move(previous)));
     if (state().preferences())
         state().preferences()->remove(kExplicitLogoutKey);
-    if (!current())
-        co_return false;
-    co_await persistActiveTokens();
-    if (!current())
-        co_return false;
+    co_await noted.waitFor(persistActiveTokens());
     try {
-        co_await cacheCurrentUser();
+        co_await noted.waitFor(cacheCurrentUser());
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
-    if (!current())
-        co_return false;
     try {
-        co_await state().appearance().saveAppearanceLocally();
+        co_await noted.waitFor(state().appearance().saveAppearanceLocally());
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
     co_return true;
@@ -333,17 +333,18 @@ QCoro::Task<bool> SessionState::runSessionWrite(std::optional<SharedTask<bool>> 
 
 QCoro::Task<> SessionState::queueClearExplicitLogout(qint64 generation)
 {
+    const WaitGuard noted = guard();
     const SharedTask<bool> task(runSessionWrite(m_sessionWriteQueue, generation));
     m_sessionWriteQueue = task;
     try {
-        co_await task.result();
+        co_await noted.waitFor(task.result());
     } catch (...) {
     }
 }
 
 QCoro::Task<> SessionState::handleTokensRefreshed(QString accessToken, QString refreshToken)
 {
-    const WaitGuard guard(state());
+    const WaitGuard noted = guard();
     const std::optional<QString> owner
         = state().currentUser() ? std::optional(state().currentUser()->id) : accessTokenUserId(state().sessionToken());
     if (!owner || !isTokenForUser(accessToken, *owner))
@@ -353,9 +354,7 @@ QCoro::Task<> SessionState::handleTokensRefreshed(QString accessToken, QString r
     state().m_refreshToken = refreshToken.isEmpty() ? std::nullopt : std::optional(refreshToken);
     if (state().currentUser())
         putSavedAccount(state().currentUser()->id, {state().currentUser(), accessToken, state().refreshToken()});
-    co_await persistActiveTokens();
-    if (!guard.alive() || state().isDisposed() || state().sessionGeneration() != guard.generation())
-        co_return;
+    co_await noted.waitFor(persistActiveTokens());
     spawnDetached(ensureSocketConnected());
 }
 
@@ -363,27 +362,31 @@ QCoro::Task<> SessionState::handleTokensRefreshed(QString accessToken, QString r
 
 QCoro::Task<> SessionState::writeLegacyToken(QString token)
 {
+    const WaitGuard noted = guard();
     StartupSnapshotStorage store = StartupSnapshotStorage::legacy(state().m_deps.vault);
-    co_await store.write(TokenStorage::kLegacyTokenKey, token);
+    co_await noted.waitFor(store.write(TokenStorage::kLegacyTokenKey, token));
 }
 
 QCoro::Task<> SessionState::writeLegacyUser(QString userJson)
 {
+    const WaitGuard noted = guard();
     StartupSnapshotStorage store = StartupSnapshotStorage::legacy(state().m_deps.vault);
-    co_await store.write(QStringLiteral("user"), userJson);
+    co_await noted.waitFor(store.write(QStringLiteral("user"), userJson));
 }
 
 QCoro::Task<> SessionState::clearLegacySessionKeys()
 {
+    const WaitGuard noted = guard();
     StartupSnapshotStorage store = StartupSnapshotStorage::legacy(state().m_deps.vault);
     for (const char *key : {"token", "user", "dark_mode", "theme_key"})
-        co_await store.remove(QString::fromLatin1(key));
+        co_await noted.waitFor(store.remove(QString::fromLatin1(key)));
 }
 
 // ---- the sign-out on this device
 
 QCoro::Task<> SessionState::deleteStoredSession()
 {
+    const WaitGuard noted = guard();
     TokenStorage storage = state().tokenStorage();
     std::vector<QCoro::Task<>> deletes;
     deletes.push_back(clearLegacySessionKeys());
@@ -392,16 +395,18 @@ QCoro::Task<> SessionState::deleteStoredSession()
     deletes.push_back(storage.deleteValue(kContactAliasesKey));
     deletes.push_back(storage.deleteActiveRefreshToken());
     QCoro::Task<> all = whenAll(std::move(deletes));
-    co_await std::move(all);
+    co_await noted.waitFor(std::move(all));
 }
 
 QCoro::Task<> SessionState::clearSessionLocally(std::optional<QString> notice)
 {
-    const WaitGuard guard(state());
     m_mediaScope.set(std::nullopt, std::nullopt);
     state().mediaServices().accountMedia().setScope(QString());
     state().calls().stopCallSound();
     ++state().m_sessionGeneration;
+    // Noted after the generation moved on, so that only a later sign-in,
+    // switch or sign-out ends the sign-out.
+    const WaitGuard leaving = guard();
 
     // The per-account services and the in-memory account state.
     m_accountRestriction.reset();
@@ -416,9 +421,7 @@ QCoro::Task<> SessionState::clearSessionLocally(std::optional<QString> notice)
         = userId.isEmpty() ? std::nullopt : std::optional(QStringLiteral("cached_chats_v2_") + userId);
     if (!userId.isEmpty()) {
         eraseSavedAccount(userId);
-        co_await persistSavedAccounts();
-        if (!guard.alive())
-            co_return;
+        co_await leaving.waitFor(persistSavedAccounts());
     }
 
     state().folders().forgetAccount(userId);
@@ -459,11 +462,11 @@ QCoro::Task<> SessionState::clearSessionLocally(std::optional<QString> notice)
         state().pushNotice(*notice);
     state().notifyListeners();
 
-    // No queued write may store the old session after the deletes.
-    co_await queueTurn(m_sessionWriteQueue);
-    co_await queueTurn(m_tokenWriteQueue);
-    if (!guard.alive())
-        co_return;
+    // No queued write may store the old session after the deletes. The user
+    // is gone now, so the deletes' waits note the signed-out state.
+    const WaitGuard signedOut = guard();
+    co_await signedOut.waitFor(queueTurn(signedOut, m_sessionWriteQueue));
+    co_await signedOut.waitFor(queueTurn(signedOut, m_tokenWriteQueue));
 
     std::vector<QCoro::Task<>> steps;
     steps.push_back(deleteStoredSession());
@@ -471,12 +474,12 @@ QCoro::Task<> SessionState::clearSessionLocally(std::optional<QString> notice)
     QCoro::Task<> both = whenAll(std::move(steps));
     std::exception_ptr failure;
     try {
-        co_await std::move(both);
+        co_await signedOut.waitFor(std::move(both));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!guard.alive())
-        co_return;
     state().offlineBridge().clearAccount(userId);
 
     // The marker is written even when a delete failed: without it the next
@@ -495,11 +498,12 @@ QCoro::Task<> SessionState::clearSessionLocally(std::optional<QString> notice)
 
 QCoro::Task<std::optional<QString>> SessionState::takePendingSecret(QString key)
 {
+    const WaitGuard noted = guard();
     TokenStorage storage = state().tokenStorage();
-    const std::optional<QString> payload = co_await storage.readValue(key);
+    const std::optional<QString> payload = co_await noted.waitFor(storage.readValue(key));
     if (!payload || payload->isEmpty())
         co_return std::nullopt;
-    co_await storage.deleteValue(key);
+    co_await noted.waitFor(storage.deleteValue(key));
     co_return payload;
 }
 
@@ -507,6 +511,7 @@ QCoro::Task<> SessionState::cacheCurrentUser()
 {
     if (!state().currentUser())
         co_return;
+    const WaitGuard noted = guard();
     const UserPtr user = state().currentUser();
     const QString text = QString::fromStdString(dumpJson(user->toJson()));
     if (state().sessionToken())
@@ -516,7 +521,7 @@ QCoro::Task<> SessionState::cacheCurrentUser()
     writes.push_back(storage.writeValue(QStringLiteral("cached_user_json"), text));
     writes.push_back(writeLegacyUser(text));
     QCoro::Task<> both = whenAll(std::move(writes));
-    co_await std::move(both);
+    co_await noted.waitFor(std::move(both));
 }
 
 } // namespace velmina

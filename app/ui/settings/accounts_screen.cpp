@@ -168,7 +168,7 @@ QCoro::Task<> AccountsScreen::runSwitch(QPointer<AccountsScreen> self, QString i
         QCoro::Task<std::optional<QString>> switching = self->m_state.session().switchAccount(id);
         result = co_await std::move(switching);
     } catch (const StaleAnswer &) {
-        // Another switch or a sign-out came first: it decides what is shown.
+        // Another sign-in, switch or sign-out took over: nothing failed.
         overtaken = true;
     } catch (...) {
         result = l10n::tr(QStringLiteral("Не удалось переключить аккаунт. Попробуйте ещё раз."));

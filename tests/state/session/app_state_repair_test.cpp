@@ -283,7 +283,8 @@ TEST_F(AppStateRepair, ARepairOverTakenByAnAccountChangeLeavesThePanelAlone)
         const Tokens boris = tokensFor(kBoris);
         signInSettled();
         bool done = false;
-        spawnDetached(markDone(state->session().startSessionRepair(), done));
+        bool overtaken = false;
+        spawnDetached(markEnded(state->session().startSessionRepair(), done, overtaken));
         ASSERT_TRUE(state->session().sessionRepairVisible());
         ASSERT_EQ(state->session().sessionRepairStage(), kChatsStage); // waits for the user and the chat list
         if (switchAccount) {
@@ -299,6 +300,7 @@ TEST_F(AppStateRepair, ARepairOverTakenByAnAccountChangeLeavesThePanelAlone)
         }
         const int before = notifications;
         ASSERT_TRUE(processEventsUntil([&] { return done; }));
+        EXPECT_TRUE(overtaken);
         EXPECT_EQ(notifications, before);
         EXPECT_FALSE(state->session().sessionRepairVisible());
         EXPECT_FALSE(state->session().sessionRepairFailed());

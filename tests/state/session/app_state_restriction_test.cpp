@@ -6,6 +6,7 @@
 #include "l10n/tr.h"
 #include "state/chats/chats_state.h"
 #include "state/session/session_state.h"
+#include "storage/auth_token_record.h"
 #include "storage/indexed_message_store.h"
 
 namespace velmina {
@@ -55,6 +56,23 @@ TEST_F(RestrictionTest, CountdownRunsOnTheServersClock)
     ASSERT_TRUE(processEventsUntil([&] { return !state->session().accountRestriction(); }));
     EXPECT_EQ(requestsTo(QStringLiteral("/api/security/status")), before + 1);
     EXPECT_FALSE(state->session().restrictionTimerRunning());
+}
+
+// The restriction is asked for on a start with the stored session as after a
+// sign-in, so a restricted account that starts again lands on it.
+TEST_F(RestrictionTest, ARestoredSessionAsksForItsRestriction)
+{
+    control.post(QStringLiteral("/__test/restrict"),
+                 Json{{"userId", kAnna.toStdString()}, {"expiresAt", isoIn(1h).toStdString()}});
+    const Tokens anna = tokensFor(kAnna);
+    vault.values.insert(QStringLiteral("velmina_jwt"), anna.access);
+    vault.values.insert(QStringLiteral("cached_user_json"), userJson(kAnna));
+    vault.values.insert(QStringLiteral("active_refresh_token_v1"),
+                        AuthTokenRecord{anna.access, anna.refresh, kAnna, 5}.encode());
+    make(TestServer::instance().origin());
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().accountRestriction().has_value(); }));
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    EXPECT_TRUE(state->session().restrictionTimerRunning());
 }
 
 TEST_F(RestrictionTest, RestrictionNeedsAnEndAndSupportAccessFollowsIt)

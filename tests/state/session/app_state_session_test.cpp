@@ -274,12 +274,15 @@ TEST_F(AppStateSession, ASignOutWaitsForATokenWriteThatIsReallyInFlight)
 
     // A refreshed token: a write that really has work to do.
     written = false;
-    spawnDetached(markDone(slowState.session().handleTokensRefreshed(tokenFor("u1", 4'000'000'000), QStringLiteral("r1b")), written));
+    bool overtaken = false;
+    spawnDetached(markEnded(slowState.session().handleTokensRefreshed(tokenFor("u1", 4'000'000'000), QStringLiteral("r1b")),
+                            written, overtaken));
     bool signedOut = false;
     spawnDetached(markDone(slowState.session().clearSessionLocally(std::nullopt), signedOut));
     ASSERT_FALSE(written) << "the write waits for the slow store";
     ASSERT_TRUE(advanceUntil(signedOut));
     EXPECT_TRUE(written) << "the sign-out ended only after the queued write";
+    EXPECT_TRUE(overtaken) << "the refreshed tokens' handling went on under the sign-out";
     EXPECT_TRUE(slow.writtenKeys.contains(QStringLiteral("velmina_jwt")));
     for (const char *key : {"velmina_jwt", "token", "active_refresh_token_v1"})
         EXPECT_FALSE(vault.values.contains(QString::fromLatin1(key))) << key << " written after the delete";

@@ -15,6 +15,7 @@
 #include "api/http_transport.h"
 #include "storage/token_storage.h"
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "state/calls/calls_state.h"
 #include "state/chats/chats_state.h"
 #include "state/session/session_state.h"
@@ -119,6 +120,18 @@ inline QCoro::Task<> markDone(QCoro::Task<> task, bool &done)
 {
     co_await std::move(task);
     done = true;
+}
+
+// Like markDone, for a task that a newer session may overtake: raises the
+// flag once it has ended either way, and `overtaken` when it ended stale.
+inline QCoro::Task<> markEnded(QCoro::Task<> task, bool &ended, bool &overtaken)
+{
+    try {
+        co_await std::move(task);
+    } catch (const StaleAnswer &) {
+        overtaken = true;
+    }
+    ended = true;
 }
 
 struct Tokens {

@@ -4,11 +4,17 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/aes_gcm.h"
+#include "utils/atomic_file.h"
+#include "utils/file_write_queue.h"
 #include "utils/secure_random.h"
 #include "utils/storage_errors.h"
 #include "vault_fakes.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -197,7 +203,8 @@ TEST_F(TokenStorageTest, ConcurrentFirstCopiesShareOneRecoveryKey)
     auto b = track(second.saveRecoveryCopy(QStringLiteral("active_refresh_token_v1"), QStringLiteral("record")));
     for (int step = 0; step < 100 && !(a->done && b->done); ++step)
         clock.advance(1ms);
-    ASSERT_TRUE(a->done && b->done);
+    // Each copy is kept once the preferences file is on the disk.
+    ASSERT_TRUE(processEventsUntil([&] { return a->done && b->done; }));
     ASSERT_FALSE(a->error);
     ASSERT_FALSE(b->error);
     EXPECT_EQ(slow.writtenKeys.count(QStringLiteral("velmina_recovery_key_v3")), 2); // primary and backup, once
@@ -255,6 +262,119 @@ TEST_F(TokenStorageTest, WriteReplicatedSucceedsWhileAnyCopyIsStored)
     auto write = track(TokenStorage(freshContext).writeReplicated(kAccounts, QStringLiteral("[]")));
     ASSERT_TRUE(write->done);
     EXPECT_EQ(errorText(write->error), QStringLiteral("The protected storage is damaged"));
+}
+
+// The disk of the preferences file: each write waits in its file sync until
+// let go, and fails there while the disk refuses.
+class HeldDisk final : public FileLayer {
+public:
+    bool syncFile(QFile &file) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_wake.wait(lock, [&] { return m_open; });
+        return !m_refuse && FileLayer::syncFile(file);
+    }
+    // A write has reached the disk and waits there.
+    bool entered()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = false;
+        m_entered = false;
+    }
+    void letGo(bool refuse)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+            m_refuse = refuse;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_entered = false;
+    bool m_open = false;
+    bool m_refuse = false;
+};
+
+// Token storage whose preferences file is written to a held disk, with its
+// recovery key made.
+struct OnHeldDisk {
+    TempDir dir;
+    FakeClock clock;
+    FakeDataProtection protection;
+    WindowsVault vault{dir.file(QStringLiteral("data")), protection, clock};
+    HeldDisk disk;
+    FileWriteQueue writer{disk};
+    Preferences preferences{dir.file(QStringLiteral("preferences.json")), nullptr, &writer};
+    TokenStorageContext context{vault, &preferences, clock, kPassphrase};
+    TokenStorage storage{context};
+
+    OnHeldDisk()
+    {
+        preferences.load();
+        runTask(storage.recoveryKey(true));
+    }
+    ~OnHeldDisk()
+    {
+        disk.letGo(false);
+        writer.stop();
+    }
+    // Whether `task` is still waiting once its preferences write is on the
+    // held disk and the turn has run out.
+    template <typename T> bool waitsForTheDisk(const std::shared_ptr<Tracked<T>> &task)
+    {
+        EXPECT_TRUE(processEventsUntil([&] { return disk.entered(); }));
+        QCoreApplication::processEvents();
+        return !task->done;
+    }
+};
+
+// The sealed copy is the one kept apart from the vault: a replicated write
+// answers only once that copy is on the disk, and with the disk's failure
+// when no other copy was stored.
+TEST(TokenStorageSealedCopy, AReplicatedWriteAnswersOnlyWhenItsCopyIsOnTheDisk)
+{
+    struct Case {
+        const char *name;
+        bool vaultFails;
+        bool diskRefuses;
+        bool fails;
+    };
+    for (const Case c : {Case{"both stored", false, false, false}, Case{"only the vault stored", false, true, false},
+                         Case{"only the copy stored", true, false, false}, Case{"nothing stored", true, true, true}}) {
+        SCOPED_TRACE(c.name);
+        OnHeldDisk held;
+        held.protection.failProtect = c.vaultFails;
+        auto write = track(held.storage.writeReplicated(kAccounts, QStringLiteral("[]")));
+        EXPECT_TRUE(held.waitsForTheDisk(write)) << "answered before the sealed copy was on the disk";
+        held.disk.letGo(c.diskRefuses);
+        ASSERT_TRUE(processEventsUntil([&] { return write->done; }));
+        EXPECT_EQ(write->error != nullptr, c.fails) << errorText(write->error).toStdString();
+    }
+}
+
+// A refresh token's copy left on the disk would sign the user back in at the
+// next start.
+TEST(TokenStorageSealedCopy, ARefreshTokenIsDeletedOnlyOnceItsCopyIsGoneFromTheDisk)
+{
+    OnHeldDisk held;
+    held.disk.letGo(false);
+    runTask(held.storage.writeReplicated(TokenStorage::kActiveRefreshKey, QStringLiteral("record")));
+    held.disk.hold();
+    auto removal = track(held.storage.deleteActiveRefreshToken());
+    EXPECT_TRUE(held.waitsForTheDisk(removal));
+    held.disk.letGo(true);
+    ASSERT_TRUE(processEventsUntil([&] { return removal->done; }));
+    EXPECT_NE(removal->error, nullptr);
 }
 
 // ---- The newest copy ----
