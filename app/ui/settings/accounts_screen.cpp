@@ -1,9 +1,9 @@
 #include "ui/settings/accounts_screen.h"
-#include "state/wait_guard.h"
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/session/session_state.h"
+#include "state/wait_guard.h"
 #include "theme/velmina_colors.h"
 #include "ui/auth/login_screen.h"
 #include "ui/auth/sign_in_session.h"
