@@ -133,9 +133,14 @@ QCoro::Task<DownloadListPtr> DownloadHistory::entriesFor(QString accountId)
     if (found == m_loads.end())
         found = m_loads.emplace(accountId, SharedTask<DownloadListPtr>(load(accountId))).first;
     const SharedTask<DownloadListPtr> run = found->second;
+    const WaitGuard noted = guard();
     try {
-        DownloadListPtr list = co_await run.result();
+        // Every operation of the history names its account and changes only
+        // that account's list and key: it goes on after a switch.
+        DownloadListPtr list = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, run.result());
         co_return list;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         // A load that failed is not kept: the next caller reads again
         // rather than every write storing an empty history over the text.
@@ -155,7 +160,8 @@ QCoro::Task<DownloadListPtr> DownloadHistory::load(QString accountId)
     // Decoded off the loop, even when there is nothing: every first read
     // waits the same way, so a caller never learns of it in its own call.
     auto decode = [bytes = text ? text->toStdString() : std::string("[]")] { return decodeHistory(bytes); };
-    DecodedHistory decoded = co_await runOnWorker<DecodedHistory>(std::move(decode));
+    const WaitGuard noted = guard();
+    DecodedHistory decoded = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, runOnWorker<DecodedHistory>(std::move(decode)));
     if (decoded.damaged && text && state().preferences()) {
         qDebug().noquote() << "Could not load download history: unparsable text kept aside";
         state().preferences()->setString(key + QStringLiteral(".damaged"), *text);
@@ -187,7 +193,8 @@ QCoro::Task<DownloadEntryPtr> DownloadHistory::add(QString accountId, QString na
     entry->chat = std::move(chat);
     entry->savedId = std::move(savedId);
     m_running.insert(entry.get());
-    const DownloadListPtr list = co_await entriesFor(accountId);
+    const WaitGuard noted = guard();
+    const DownloadListPtr list = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, entriesFor(accountId));
     list->insert(list->begin(), entry);
     persist(accountId, *list);
     co_return entry;
@@ -196,7 +203,8 @@ QCoro::Task<DownloadEntryPtr> DownloadHistory::add(QString accountId, QString na
 QCoro::Task<> DownloadHistory::complete(QString accountId, DownloadEntryPtr entry, std::optional<QString> error,
                                         std::optional<QString> path)
 {
-    const DownloadListPtr list = co_await entriesFor(accountId);
+    const WaitGuard noted = guard();
+    const DownloadListPtr list = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, entriesFor(accountId));
     m_running.erase(entry.get());
     if (path) {
         entry->state = DownloadState::complete;
@@ -213,18 +221,21 @@ QCoro::Task<> DownloadHistory::complete(QString accountId, DownloadEntryPtr entr
 QCoro::Task<> DownloadHistory::recordSaved(QString accountId, QString name, std::optional<DownloadOrigin> chat,
                                            QString path, std::optional<QString> savedId)
 {
-    const DownloadListPtr list = co_await entriesFor(accountId);
+    const WaitGuard noted = guard();
+    const DownloadListPtr list = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, entriesFor(accountId));
     for (const DownloadEntryPtr &entry : *list)
         if (entry->state == DownloadState::complete && entry->path == path && entry->chat == chat)
             co_return;
-    DownloadEntryPtr entry = co_await add(accountId, std::move(name), std::move(chat), std::move(savedId));
-    co_await complete(accountId, std::move(entry), std::nullopt, std::move(path));
+    DownloadEntryPtr entry =
+        co_await noted.waitRegardless(WaitGoesOn::OwnAccount, add(accountId, std::move(name), std::move(chat), std::move(savedId)));
+    co_await noted.waitRegardless(WaitGoesOn::OwnAccount, complete(accountId, std::move(entry), std::nullopt, std::move(path)));
 }
 
 QCoro::Task<> DownloadHistory::removeEntries(QString accountId, std::vector<DownloadEntryPtr> entries,
                                              QSet<QString> deletedPaths)
 {
-    const DownloadListPtr list = co_await entriesFor(accountId);
+    const WaitGuard noted = guard();
+    const DownloadListPtr list = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, entriesFor(accountId));
     std::set<const DownloadEntry *> given;
     for (const DownloadEntryPtr &entry : entries)
         given.insert(entry.get());

@@ -25,8 +25,10 @@ DownloadsState::DownloadsState(AppState &state)
             const QString account = owner->currentUserId();
             if (account.isEmpty())
                 co_return paths;
+            const WaitGuard noted(*owner);
             auto loading = owner->pendingUploads().load(account);
-            for (const Json &job : co_await std::move(loading))
+            const std::vector<Json> jobs = co_await noted.waitFor(std::move(loading));
+            for (const Json &job : jobs)
                 if (const QString path = readText(job, {"filePath"}); !path.isEmpty())
                     paths.insert(path);
             co_return paths;
@@ -109,17 +111,15 @@ QCoro::Task<> DownloadsState::syncActiveDownloads(QString accountId)
 {
     const WaitGuard at = guard();
     auto loading = m_history.entriesFor(accountId);
-    const DownloadListPtr entries = co_await std::move(loading);
-    if (!at.holds() || state().currentUserId() != accountId)
+    const DownloadListPtr entries = co_await at.waitFor(std::move(loading));
+    if (state().currentUserId() != accountId)
         co_return;
     const DownloadList copy = *entries;
     for (const DownloadEntryPtr &entry : copy) {
         if (entry->state != DownloadState::active || m_history.isRunning(entry))
             continue;
         auto completing = m_history.complete(accountId, entry, std::nullopt, std::nullopt);
-        co_await std::move(completing);
-        if (!at.holds())
-            co_return;
+        co_await at.waitFor(std::move(completing));
     }
 }
 

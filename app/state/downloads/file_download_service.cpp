@@ -181,10 +181,15 @@ QCoro::Task<std::optional<QString>> FileDownloadService::mediaToken()
     const MediaSessionScope &scope = state().session().mediaSessionScope();
     if (scope.published)
         co_return scope.accessToken;
+    // A token read across a switch may be the next account's: it is not
+    // handed to a download of the one before.
+    const WaitGuard noted = guard();
     try {
         TokenStorage storage = state().tokenStorage();
-        std::optional<QString> token = co_await storage.readToken();
+        std::optional<QString> token = co_await noted.waitFor(storage.readToken());
         co_return token;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -209,7 +214,16 @@ QCoro::Task<> FileDownloadService::copyLocalFile(QString url, QString target, Do
     if (options.cancel)
         link = QObject::connect(options.cancel.get(), &CancelToken::cancelled, [cancelFlag] { cancelFlag->store(true); });
     auto copy = [source, target, cancelFlag] { return copyBlocks(source, target, cancelFlag); };
-    const LocalCopyOutcome outcome = co_await runOnWorker<LocalCopyOutcome>(std::move(copy));
+    const WaitGuard noted = guard();
+    LocalCopyOutcome outcome;
+    try {
+        // The copy goes into the caller's own file for the account it was
+        // started in; the caller judges the outcome.
+        outcome = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, runOnWorker<LocalCopyOutcome>(std::move(copy)));
+    } catch (...) {
+        QObject::disconnect(link);
+        throw;
+    }
     QObject::disconnect(link);
     if (outcome.cancelled)
         throw HttpClientError(downloadCancelled(url));
@@ -222,9 +236,13 @@ QCoro::Task<> FileDownloadService::copyLocalFile(QString url, QString target, Do
 QCoro::Task<> FileDownloadService::downloadToFile(QString url, QString target, DownloadRequestOptions options)
 {
     const MediaUrlContext context = state().mediaUrlContext();
+    // A download belongs to the account it started in: its hops, retries and
+    // body go on with the token read for it after a switch, into the
+    // caller's own file, and end only when the state has gone.
+    const WaitGuard noted = guard();
     url = resolveMediaUrl(context, url);
     if (url.startsWith(u"file:", Qt::CaseInsensitive)) {
-        co_await copyLocalFile(url, target, std::move(options));
+        co_await noted.waitRegardless(WaitGoesOn::OwnAccount, copyLocalFile(url, target, std::move(options)));
         co_return;
     }
     const QUrl parsedUrl(url, QUrl::StrictMode);
@@ -236,7 +254,7 @@ QCoro::Task<> FileDownloadService::downloadToFile(QString url, QString target, D
         if (options.tokenAlreadyRead) {
             token = options.capturedToken;
         } else {
-            token = co_await mediaToken();
+            token = co_await noted.waitFor(mediaToken());
         }
     }
 
@@ -267,7 +285,7 @@ QCoro::Task<> FileDownloadService::downloadToFile(QString url, QString target, D
                 if (progress)
                     progress(got, size);
             };
-            HttpResult result = co_await api().transport().send(std::move(request));
+            HttpResult result = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, api().transport().send(std::move(request)));
             if (!result.isResponse()) {
                 failure = std::move(result.error());
                 break;
@@ -311,7 +329,7 @@ QCoro::Task<> FileDownloadService::downloadToFile(QString url, QString target, D
             throw HttpClientError(downloadCancelled(url));
         if (!isRetryable(error) || attempt == kAttempts - 1)
             throw HttpClientError(error);
-        co_await clock().sleep(kRetryStep * (attempt + 1));
+        co_await noted.waitRegardless(WaitGoesOn::OwnAccount, clock().sleep(kRetryStep * (attempt + 1)));
         if (cancelledToken(options.cancel))
             throw HttpClientError(downloadCancelled(url));
     }
@@ -330,12 +348,14 @@ QCoro::Task<QString> FileDownloadService::downloadToPlaybackFile(QString url, QS
 {
     const QString safe = safeDownloadFileName(name, url, clock().nowMillis());
     const QString part = tempDownloadFile(safe);
+    const WaitGuard noted = guard();
     try {
         DownloadRequestOptions options;
         options.cancel = cancel;
         options.onProgress = std::move(onProgress);
         options.maxBytes = maxBytes;
-        co_await downloadToFile(url, part, std::move(options));
+        // The file goes back to the caller, which deletes it however it ends.
+        co_await noted.waitRegardless(WaitGoesOn::CallerChecks, downloadToFile(url, part, std::move(options)));
         ensureNonEmpty(part);
         const QString renamed = QFileInfo(part).absolutePath() + QStringLiteral("/playback_") +
                                 QString::number(clock().nowMicros()) + QLatin1Char('_') + safe;
@@ -361,11 +381,12 @@ QCoro::Task<std::optional<QString>> FileDownloadService::videoNoteCacheFile(QStr
     const QUrl uri(resolved, QUrl::StrictMode);
     if (!uri.isValid() || !isHttpUri(uri) || uri.host().isEmpty())
         co_return std::nullopt;
+    const WaitGuard noted = guard();
     std::optional<QString> scope;
     std::optional<QString> token;
     if (needsAuthorizedMediaRequest(context, resolved)) {
         const MediaSessionScope session = context.session;
-        token = co_await mediaToken();
+        token = co_await noted.waitFor(mediaToken());
         if (!token || token->isEmpty() || (session.published && (!session.userId || session.userId->isEmpty())))
             co_return std::nullopt;
         scope = session.published ? QStringLiteral("account:") + *session.userId : accountScopeForToken(*token);
@@ -377,7 +398,7 @@ QCoro::Task<std::optional<QString>> FileDownloadService::videoNoteCacheFile(QStr
     const QFileInfo info(file);
     if (info.exists() && info.size() > 0) {
         touchFile(file, clock().nowMillis());
-        std::optional<QString> given = co_await checkScope(file, scope);
+        std::optional<QString> given = co_await noted.waitFor(checkScope(file, scope));
         co_return given;
     }
     if (!downloadIfMissing)
@@ -388,14 +409,18 @@ QCoro::Task<std::optional<QString>> FileDownloadService::videoNoteCacheFile(QStr
     const SharedTask<std::optional<QString>> run = running->second;
     std::optional<QString> result;
     try {
-        result = co_await run.result();
+        // The shared run's entry is given back below whatever changed; the
+        // account's check comes after it.
+        result = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, run.result());
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         result.reset();
     }
     const auto again = m_playbackCacheInflight.find(key);
     if (again != m_playbackCacheInflight.end() && again->second.sameRun(run) && run.isDone())
         m_playbackCacheInflight.erase(again);
-    std::optional<QString> given = co_await checkScope(result, scope);
+    std::optional<QString> given = co_await noted.waitFor(checkScope(result, scope));
     co_return given;
 }
 
@@ -410,7 +435,8 @@ QCoro::Task<std::optional<QString>> FileDownloadService::checkScope(std::optiona
             co_return file;
         co_return std::nullopt;
     }
-    const std::optional<QString> token = co_await mediaToken();
+    const WaitGuard noted = guard();
+    const std::optional<QString> token = co_await noted.waitFor(mediaToken());
     if (token && !token->isEmpty() && accountScopeForToken(*token) == *scope)
         co_return file;
     co_return std::nullopt;
@@ -420,6 +446,7 @@ QCoro::Task<std::optional<QString>> FileDownloadService::downloadPlaybackFile(QS
                                                                               std::optional<QString> token)
 {
     const QString part = cacheFile + QStringLiteral(".part");
+    const WaitGuard noted = guard();
     try {
         QDir().mkpath(QFileInfo(cacheFile).absolutePath());
         if (QFileInfo::exists(part))
@@ -427,7 +454,9 @@ QCoro::Task<std::optional<QString>> FileDownloadService::downloadPlaybackFile(QS
         DownloadRequestOptions options;
         options.capturedToken = token;
         options.tokenAlreadyRead = true;
-        co_await downloadToFile(url, part, std::move(options));
+        // The cache file is named by the account it is fetched for, and
+        // handed out only to that account.
+        co_await noted.waitRegardless(WaitGoesOn::OwnAccount, downloadToFile(url, part, std::move(options)));
         ensureNonEmpty(part);
         if (QFileInfo::exists(cacheFile))
             QFile::remove(cacheFile);
@@ -436,6 +465,10 @@ QCoro::Task<std::optional<QString>> FileDownloadService::downloadPlaybackFile(QS
         touchFile(cacheFile, clock().nowMillis());
         prunePlaybackCache();
         co_return cacheFile;
+    } catch (const StaleAnswer &) {
+        if (QFileInfo::exists(part))
+            QFile::remove(part);
+        throw;
     } catch (...) {
         if (QFileInfo::exists(part))
             QFile::remove(part);
@@ -449,12 +482,12 @@ void FileDownloadService::prunePlaybackCache()
         prunePlaybackFolder(folder);
         return true;
     };
-    spawnDetached([](auto work) -> QCoro::Task<> {
+    spawnDetached([](WaitGuard noted, auto work) -> QCoro::Task<> {
         try {
-            co_await runOnWorker<bool>(std::move(work));
+            co_await noted.waitFor(runOnWorker<bool>(std::move(work)));
         } catch (...) {
         }
-    }(std::move(prune)));
+    }(guard(), std::move(prune)));
 }
 
 QCoro::Task<std::optional<QString>> FileDownloadService::saveToDownloads(QString url, QString name, CancelTokenPtr cancel,
@@ -496,7 +529,9 @@ QCoro::Task<std::optional<QString>> FileDownloadService::saveToDownloads(QString
         options.cancel = cancel;
         options.onProgress = onProgress;
         options.trustedLocalSource = trustedLocalSource;
-        co_await downloadToFile(url, *part, std::move(options));
+        // The save completes into the file it claimed, for the account it
+        // started in (its history entry is that account's).
+        co_await at.waitRegardless(WaitGoesOn::OwnAccount, downloadToFile(url, *part, std::move(options)));
         ensureNonEmpty(*part);
         // The rename never replaces a file: a name taken meanwhile moves the
         // save on to the next free number.
@@ -512,6 +547,10 @@ QCoro::Task<std::optional<QString>> FileDownloadService::saveToDownloads(QString
             throw DownloadFileError(QStringLiteral("rename"));
         part.reset();
         co_return saved;
+    } catch (const StaleAnswer &) {
+        if (part && QFileInfo::exists(*part))
+            QFile::remove(*part);
+        throw;
     } catch (const HttpClientError &e) {
         fail(describeDownloadError(e.error()));
     } catch (const DownloadFileError &e) {
@@ -541,10 +580,16 @@ QCoro::Task<std::optional<QString>> FileDownloadService::downloadWithHistory(QSt
     };
     DownloadEntryPtr entry;
     if (!account.isEmpty()) {
-        entry = co_await m_history.add(account, safeDownloadFileName(name, url, clock().nowMillis()), origin,
-                                       m_history.downloadSavedId(url));
+        // The entry is a record of the account it was added for: one that
+        // changed meanwhile has it completed below, for that account.
+        entry = co_await at.waitRegardless(
+            WaitGoesOn::OwnAccount, m_history.add(account, safeDownloadFileName(name, url, clock().nowMillis()), origin,
+                                                  m_history.downloadSavedId(url)));
         if (!at.holds() || account != currentMediaAccount()) {
-            co_await m_history.complete(account, entry, historyError(), std::nullopt);
+            co_await at.waitRegardless(WaitGoesOn::OwnAccount,
+                                       m_history.complete(account, entry, historyError(), std::nullopt));
+            if (!at.holds())
+                throw StaleAnswer();
             co_return std::nullopt;
         }
     }
@@ -565,14 +610,19 @@ QCoro::Task<std::optional<QString>> FileDownloadService::downloadWithHistory(QSt
     std::optional<QString> saved;
     std::exception_ptr escaped;
     try {
-        saved = co_await saveToDownloads(url, name, cancel, relayError, relayProgress, trustedLocalSource);
+        // The save and its entry finish for the account they began in.
+        saved = co_await at.waitRegardless(
+            WaitGoesOn::OwnAccount, saveToDownloads(url, name, cancel, relayError, relayProgress, trustedLocalSource));
     } catch (...) {
         escaped = std::current_exception();
     }
     if (entry)
-        co_await m_history.complete(account, entry, historyError(), saved);
+        co_await at.waitRegardless(WaitGoesOn::OwnAccount, m_history.complete(account, entry, historyError(), saved));
     if (escaped)
         std::rethrow_exception(escaped);
+    // What was saved is told only to the session it was asked in.
+    if (!at.holds())
+        throw StaleAnswer();
     co_return saved;
 }
 

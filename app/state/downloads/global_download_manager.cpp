@@ -76,8 +76,12 @@ QCoro::Task<> GlobalDownloadManager::runDownload(CancelTokenPtr cancel, QString 
             onProgress(percentOf(received, total), received, total < 1 ? 0 : total);
     };
     std::optional<QString> saved;
+    const WaitGuard noted = guard();
     try {
-        saved = co_await m_service.downloadWithHistory(url, name, cancel, error, progress, origin, trustedLocalSource);
+        saved = co_await noted.waitFor(
+            m_service.downloadWithHistory(url, name, cancel, error, progress, origin, trustedLocalSource));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const HttpClientError &e) {
         if (e.error().kind == HttpErrorKind::Cancel) {
             if (onCancel)
@@ -149,7 +153,16 @@ QCoro::Task<> GlobalDownloadManager::startInline(QString name, QString url, std:
         if (const InlineTaskPtr t = weak.lock(); self && t)
             self->removeTask(t);
     };
-    co_await runDownload(task->cancel, name, url, onCancel, onFailure, onDone, onProgress, chat, trustedLocalSource);
+    const WaitGuard noted = guard();
+    try {
+        co_await noted.waitFor(
+            runDownload(task->cancel, name, url, onCancel, onFailure, onDone, onProgress, chat, trustedLocalSource));
+    } catch (const StaleAnswer &) {
+        // A save that ended in another session leaves no row in it.
+        if (self)
+            self->removeTask(task);
+        throw;
+    }
 }
 
 void GlobalDownloadManager::removeTask(const InlineTaskPtr &task)
@@ -214,9 +227,9 @@ QCoro::Task<> GlobalDownloadManager::downloadBatch(std::vector<DownloadItem> ite
     const QString account = m_service.currentMediaAccount();
     QPointer<GlobalDownloadManager> self(this);
     for (const DownloadItem &item : kept) {
-        if (!self || cancel->isCancelled() || !at.holds() || account != m_service.currentMediaAccount())
+        if (!self || cancel->isCancelled() || account != m_service.currentMediaAccount())
             co_return;
-        co_await startInline(safeDownloadFileName(item.name, item.url, clock().nowMillis()), item.url, origin, cancel);
+        co_await at.waitFor(startInline(safeDownloadFileName(item.name, item.url, clock().nowMillis()), item.url, origin, cancel));
     }
 }
 
@@ -246,8 +259,8 @@ QCoro::Task<> GlobalDownloadManager::runOnItsOwn(QString name, QString url, std:
     auto onDone = [notice, name](QString) { notice(savedNotice(name)); };
     auto onFailure = [notice](QString text) { notice(text); };
     auto onCancel = [notice] { notice(l10n::tr(QStringLiteral("Скачивание отменено"))); };
-    co_await runDownload(std::make_shared<CancelToken>(), name, url, onCancel, onFailure, onDone, {}, origin,
-                         trustedLocalSource);
+    co_await at.waitFor(runDownload(std::make_shared<CancelToken>(), name, url, onCancel, onFailure, onDone, {}, origin,
+                                    trustedLocalSource));
 }
 
 } // namespace velmina

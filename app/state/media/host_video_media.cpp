@@ -19,7 +19,7 @@ using channel::EncodableValue;
 using channel::MethodReply;
 
 // The host's answer; none when it cannot be decoded or the channel went.
-QCoro::Task<std::optional<MethodReply>> askHost(channel::MethodChannel &channel, std::string method,
+QCoro::Task<std::optional<MethodReply>> askHost(WaitGuard noted, channel::MethodChannel &channel, std::string method,
                                                 EncodableValue arguments)
 {
     Completion<std::optional<MethodReply>> replied(CompletionResume::NextTurn);
@@ -28,7 +28,8 @@ QCoro::Task<std::optional<MethodReply>> askHost(channel::MethodChannel &channel,
                               [settle](std::optional<MethodReply> reply) { settle(std::move(reply)); }))
         co_return std::nullopt;
     auto waiting = replied.wait();
-    co_return co_await std::move(waiting);
+    // The reply only goes back; what it is worth is the caller's to judge.
+    co_return co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(waiting));
 }
 
 std::string nativePath(const QString &path)
@@ -76,7 +77,7 @@ HostVideoCompressor::HostVideoCompressor(channel::BinaryMessenger &messenger, QS
 {
 }
 
-HostVideoCompressor::~HostVideoCompressor() = default;
+HostVideoCompressor::~HostVideoCompressor() { *m_alive = false; }
 
 QCoro::Task<std::optional<QString>> HostVideoCompressor::compress(QString path, VideoPreparationProfile profile)
 {
@@ -90,8 +91,9 @@ QCoro::Task<std::optional<QString>> HostVideoCompressor::compress(QString path, 
                            {"quality", aim.lines == 540 ? 1 : 0},
                            {"frameRate", aim.fps},
                            {"includeAudio", true}};
-    auto asking = askHost(*m_channel, "compressVideo", EncodableValue(std::move(arguments)));
-    const std::optional<MethodReply> reply = co_await std::move(asking);
+    const WaitGuard noted(m_alive);
+    auto asking = askHost(noted, *m_channel, "compressVideo", EncodableValue(std::move(arguments)));
+    const std::optional<MethodReply> reply = co_await noted.waitFor(std::move(asking));
     const std::string *json = reply && reply->isSuccess() ? reply->result()->getIf<std::string>() : nullptr;
     if (!json)
         co_return std::nullopt;
@@ -106,18 +108,18 @@ void HostVideoCompressor::cancel()
     m_channel->invokeMethod("cancelCompression");
 }
 
-QCoro::Task<bool> hostTrimVideo(channel::BinaryMessenger &messenger, QString source, QString target, qint64 startMs,
-                                qint64 endMs)
+QCoro::Task<bool> hostTrimVideo(WaitGuard noted, channel::BinaryMessenger &messenger, QString source, QString target,
+                                qint64 startMs, qint64 endMs)
 {
     auto channel = std::make_shared<channel::MethodChannel>(messenger, channel::kVideoTrimChannel);
     // Sent together: the host cuts the video loaded last, and nothing of
     // this thread comes between the two.
     channel->invokeMethod("loadVideo", EncodableValue(EncodableMap{{"path", nativePath(source)}}));
-    auto asking = askHost(*channel, "trimVideo",
+    auto asking = askHost(noted, *channel, "trimVideo",
                           EncodableValue(EncodableMap{{"startTimeMs", static_cast<std::int64_t>(startMs)},
                                                       {"endTimeMs", static_cast<std::int64_t>(endMs)},
                                                       {"includeAudio", true}}));
-    const std::optional<MethodReply> reply = co_await std::move(asking);
+    const std::optional<MethodReply> reply = co_await noted.waitFor(std::move(asking));
     const std::string *output = reply && reply->isSuccess() ? reply->result()->getIf<std::string>() : nullptr;
     co_return output && adoptHostOutput(QString::fromStdString(*output), target);
 }

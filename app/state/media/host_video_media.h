@@ -7,6 +7,7 @@
 // the app's temporary folder at once, so the app's clean-up finds it.
 
 #include "state/media/media_preparation.h"
+#include "state/wait_guard.h"
 
 #include <QtCore/QString>
 #include <memory>
@@ -43,11 +44,13 @@ private:
     std::unique_ptr<channel::MethodChannel> m_channel;
     QString m_workDir;
     int m_runs = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The host's cut of [startMs, endMs) of `source` into `target`; false when
-// the host could not cut it.
-QCoro::Task<bool> hostTrimVideo(channel::BinaryMessenger &messenger, QString source, QString target, qint64 startMs,
-                                qint64 endMs);
+// the host could not cut it. `noted` is the asking owner's guard: a cut
+// that answers after it went ends with StaleAnswer.
+QCoro::Task<bool> hostTrimVideo(WaitGuard noted, channel::BinaryMessenger &messenger, QString source, QString target,
+                                qint64 startMs, qint64 endMs);
 
 } // namespace velmina

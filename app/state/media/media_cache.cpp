@@ -70,10 +70,10 @@ QCoro::Task<QString> MediaSendState::copyToSentMediaCache(QString path, QString 
     };
     const WaitGuard owner = guard();
     QCoro::Task<bool> placing = runOnWorker<bool>(std::move(place));
-    if (!co_await std::move(placing))
+    // The kept copy is the caller's to use or not; the trim after it is the
+    // cache's own housekeeping, whatever account is current.
+    if (!co_await owner.waitRegardless(WaitGoesOn::CallerChecks, std::move(placing)))
         co_return path;
-    if (!owner.alive())
-        co_return target; // the state went during the copy: no trim from here
     // The trim runs beside the app and reports nothing. File times are the
     // system's, so the age is measured on the system's clock.
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000;
@@ -172,13 +172,18 @@ QCoro::Task<std::optional<QString>> MediaSendState::localMediaFileName(QString p
             folder + QLatin1Char('/') + QString::number(clock().nowMicros()) + QLatin1Char('_') + rest + extension;
         auto copy = [source = path, target] { return QFile::copy(source, target); };
         QCoro::Task<bool> copying = runOnWorker<bool>(std::move(copy));
-        if (!co_await std::move(copying))
-            co_return std::nullopt;
-        if (!at.holds()) {
+        bool copied = false;
+        try {
+            copied = co_await at.waitFor(std::move(copying));
+        } catch (const StaleAnswer &) {
             QFile::remove(target); // the note it was for is no longer being written
-            co_return std::nullopt;
+            throw;
         }
+        if (!copied)
+            co_return std::nullopt;
         co_return fileUriOf(target);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return std::nullopt;
     }

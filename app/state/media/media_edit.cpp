@@ -67,9 +67,10 @@ QString MediaSendState::replacedFileType(const QString &fileName, const QString 
 QCoro::Task<std::optional<QString>> MediaSendState::editMessage(QString messageId, QString content)
 {
     const MessagePtr stored = state().messageStore().byId(messageId);
+    const WaitGuard noted = guard();
     QCoro::Task<std::optional<QString>> edit =
         editMessageMedia(stored ? stored->chatId : QString(), messageId, content);
-    co_return co_await std::move(edit);
+    co_return co_await noted.waitFor(std::move(edit));
 }
 
 QCoro::Task<std::optional<QString>> MediaSendState::editMessageMedia(QString chatId, QString messageId,
@@ -102,20 +103,21 @@ QCoro::Task<std::optional<QString>> MediaSendState::editMessageMedia(QString cha
         const WaitGuard at = guard();
         try {
             QCoro::Task<> step = state().sending().changeLocalNote(messageId, changed);
-            co_await std::move(step);
+            co_await at.waitFor(std::move(step));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             co_return actionFailed();
         }
-        if (at.holds()) {
-            state().chats().bumpMessagesVersion({ChatsState::kLocalNotesId});
-            state().notifyListeners();
-        }
+        state().chats().bumpMessagesVersion({ChatsState::kLocalNotesId});
+        state().notifyListeners();
         co_return std::nullopt;
     }
 
+    const WaitGuard noted = guard();
     try {
         QCoro::Task<ResultMap> call = api().editMessage(messageId, content, fileName, fileUrl);
-        const ResultMap result = co_await std::move(call);
+        const ResultMap result = co_await noted.waitFor(std::move(call));
         if (!result.success()) {
             const QString error = result.error();
             co_return error.isEmpty() ? l10n::tr(QStringLiteral("Ошибка редактирования")) : error;
@@ -133,6 +135,8 @@ QCoro::Task<std::optional<QString>> MediaSendState::editMessageMedia(QString cha
         state().chats().bumpMessagesVersion();
         state().notifyListeners();
         co_return std::nullopt;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const HttpClientError &e) {
         co_return describeRequestError(e.error(), actionFailed());
     } catch (...) {
@@ -165,8 +169,6 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadWithActivity(QByteArra
             QSaveFile file(folder + QLatin1Char('/') + QString::number(clock().nowMicros()) + QLatin1Char('_') + safe);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
                 co_return std::nullopt;
-            if (!at.holds())
-                co_return std::nullopt;
             co_return fileUriOf(file.fileName());
         } catch (...) {
             co_return std::nullopt;
@@ -182,9 +184,12 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadWithActivity(QByteArra
                                       {"fileName", fileName.toStdString()},
                                       {"fileSize", bytes.size()}});
     std::optional<QString> url;
+    const WaitGuard noted = guard();
     try {
         QCoro::Task<std::optional<QString>> upload = state().sending().uploadFile(bytes, fileName);
-        url = co_await std::move(upload);
+        url = co_await noted.waitFor(std::move(upload));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         url.reset();
     }
@@ -255,6 +260,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::forwardMessage(QString comme
     const QString comment = commentGiven.trimmed();
 
     if (targetChatId != ChatsState::kLocalNotesId) {
+        const WaitGuard noted = guard();
         try {
             MessageToSend forward{.chatId = targetChatId,
                                   .content = comment,
@@ -273,10 +279,12 @@ QCoro::Task<std::optional<QString>> MediaSendState::forwardMessage(QString comme
                                   .viewDuration = viewDuration,
                                   .selfDestructDuration = selfDestruct};
             QCoro::Task<SendOutcome> sending = state().sending().send(std::move(forward));
-            const SendOutcome outcome = co_await std::move(sending);
+            const SendOutcome outcome = co_await noted.waitFor(std::move(sending));
             if (outcome.sent())
                 co_return std::nullopt;
             co_return outcome.text.isEmpty() ? l10n::tr(QStringLiteral("Ошибка пересылки")) : outcome.text;
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (const HttpClientError &e) {
             co_return describeRequestError(e.error(), actionFailed());
         } catch (...) {
@@ -304,25 +312,32 @@ QCoro::Task<std::optional<QString>> MediaSendState::forwardMessage(QString comme
             name = url.path().section(QLatin1Char('/'), -1);
         FetchedFile fetched;
         std::optional<QString> result;
+        bool stale = false;
         try {
             QCoro::Task<FetchedFile> download = m_fetcher ? m_fetcher(url.toString(), name)
                                                           : downloadToPlaybackFile(url.toString(), name);
-            fetched = co_await std::move(download);
+            // The download is a temporary file of this call's own: it is
+            // removed below whatever changed meanwhile.
+            fetched = co_await at.waitRegardless(WaitGoesOn::OwnCleanup, std::move(download));
             if (!at.holds()) {
-                result = l10n::tr(QStringLiteral("Аккаунт изменился"));
+                stale = true;
             } else {
                 QCoro::Task<std::optional<QString>> copy = localMediaFileName(fetched.path, name);
-                const std::optional<QString> uri = co_await std::move(copy);
-                if (!uri || !at.holds())
+                const std::optional<QString> uri = co_await at.waitFor(std::move(copy));
+                if (!uri)
                     result = l10n::tr(QStringLiteral("Не удалось сохранить вложение"));
                 else
                     fileUrl = uri;
             }
+        } catch (const StaleAnswer &) {
+            stale = true;
         } catch (...) {
             result = l10n::tr(QStringLiteral("Не удалось сохранить вложение на устройстве"));
         }
         if (fetched.temporary && !fetched.path.isEmpty())
             QFile::remove(fetched.path);
+        if (stale)
+            throw StaleAnswer();
         if (result)
             co_return result;
     }
@@ -354,7 +369,9 @@ QCoro::Task<std::optional<QString>> MediaSendState::forwardMessage(QString comme
                  .madeLocally = true};
     try {
         QCoro::Task<> append = state().sending().appendLocalNote(Message::make(std::move(note)));
-        co_await std::move(append);
+        co_await at.waitFor(std::move(append));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return actionFailed();
     }
@@ -366,9 +383,11 @@ QCoro::Task<MediaSendState::FetchedFile> MediaSendState::downloadToPlaybackFile(
     // The bytes land on disk as the server sent them: a note keeps the very
     // file, whatever its kind. Only the service's own origin reaches here,
     // and the download service sends the bearer to nothing else.
+    const WaitGuard noted = guard();
     QCoro::Task<QString> download =
         state().downloads().service().downloadToPlaybackFile(url, name, nullptr, {}, kNoteAttachmentMaxBytes);
-    const QString target = co_await std::move(download);
+    // The file goes back to the caller, which deletes it however it ends.
+    const QString target = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(download));
     co_return FetchedFile{target, true};
 }
 

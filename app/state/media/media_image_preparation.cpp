@@ -5,6 +5,7 @@
 
 #include "state/media/media_preparation.h"
 #include "state/media/photo_privacy.h"
+#include "state/wait_guard.h"
 #include "utils/worker.h"
 
 #include <QtCore/QBuffer>
@@ -162,8 +163,17 @@ QCoro::Task<PreparedMedia> MediaPreparationService::makePrivatePhotoCopy(QString
     auto work = [path, basePath, correctedName, maxSide, quality, removal] {
         return writePrivatePhotoCopy(path, basePath, correctedName, maxSide, quality, removal);
     };
+    const WaitGuard noted(m_alive);
     auto runOnWorkerTask = runOnWorker<QString>(std::move(work));
-    const QString extension = co_await std::move(runOnWorkerTask);
+    QString extension;
+    try {
+        extension = co_await noted.waitFor(std::move(runOnWorkerTask));
+    } catch (const StaleAnswer &) {
+        // The service went while the copy was written: nobody deletes it later.
+        QFile::remove(basePath + QStringLiteral(".png"));
+        QFile::remove(basePath + QStringLiteral(".jpg"));
+        throw;
+    }
     const QString written = basePath + QLatin1Char('.') + extension;
     co_return PreparedMedia{written, stem + QLatin1Char('.') + extension, QFileInfo(written).size(), true, false};
 }
@@ -178,9 +188,10 @@ QCoro::Task<PreparedMedia> MediaPreparationService::prepareImage(QString path, Q
     QString name = fileName;
     if (QFile file(path); file.open(QIODevice::ReadOnly))
         name = correctImageExtension(file.read(32), fileName);
+    const WaitGuard noted(m_alive);
     if (stripMetadata) {
         auto copying = makePrivatePhotoCopy(path, name, removal);
-        co_return co_await std::move(copying);
+        co_return co_await noted.waitFor(std::move(copying));
     }
 
     const PreparedMedia plain{path, name, size, false, false};
@@ -193,7 +204,14 @@ QCoro::Task<PreparedMedia> MediaPreparationService::prepareImage(QString path, Q
                            QStringLiteral(".jpg");
     auto work = [path, target, policy] { return runImageCompression(path, target, policy); };
     auto runOnWorkerTask = runOnWorker<std::optional<QString>>(std::move(work));
-    const std::optional<QString> output = co_await std::move(runOnWorkerTask);
+    std::optional<QString> output;
+    try {
+        output = co_await noted.waitFor(std::move(runOnWorkerTask));
+    } catch (const StaleAnswer &) {
+        if (target != path)
+            QFile::remove(target); // the service went: nobody deletes it later
+        throw;
+    }
     const auto smaller = smallerOutputFile(output, path, size);
     if (!smaller) {
         if (target != path)

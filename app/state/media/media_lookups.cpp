@@ -25,27 +25,31 @@ QString chatPathOf(const QString &chatId, const char *rest)
 
 QCoro::Task<ResultMap> MediaSendState::openViewOnce(QString messageId)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().openViewOnce(messageId);
-    co_return co_await std::move(call);
+    co_return co_await noted.waitFor(std::move(call));
 }
 
 QCoro::Task<> MediaSendState::finishViewOnce(QString messageId)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().finishViewOnce(messageId);
-    (void)co_await std::move(call); // gone locally whatever the server said
+    (void)co_await noted.waitFor(std::move(call)); // gone locally whatever the server said
     state().chats().removeMessage(messageId);
 }
 
 QCoro::Task<ResultMap> MediaSendState::openForwardSource(QString messageId)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().getForwardSource(messageId);
-    co_return co_await std::move(call);
+    co_return co_await noted.waitFor(std::move(call));
 }
 
 QCoro::Task<Json> MediaSendState::loadMessageViewers(QString messageId)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> call = api().get(QStringLiteral("/messages/") + pathSegment(messageId) + QStringLiteral("/viewers"));
-    const HttpResult result = co_await std::move(call);
+    const HttpResult result = co_await noted.waitFor(std::move(call));
     if (!result.isResponse())
         throw HttpClientError(result.error());
     if (result.response().status != 200 || !result.response().body.is_object())
@@ -74,9 +78,10 @@ QCoro::Task<Json> MediaSendState::loadMessageViewers(QString messageId)
 
 QCoro::Task<std::optional<QString>> MediaSendState::jumpToDate(QString chatId, QDate date)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> call =
         api().get(chatPathOf(chatId, "jump"), {{QStringLiteral("date"), date.toString(QStringLiteral("yyyy-MM-dd"))}});
-    const HttpResult result = co_await std::move(call);
+    const HttpResult result = co_await noted.waitFor(std::move(call));
     if (!result.isResponse() || result.response().status != 200 || result.response().body.is_null())
         co_return std::nullopt;
     const Json *id = field(result.response().body, "messageId");
@@ -87,8 +92,9 @@ QCoro::Task<std::optional<QString>> MediaSendState::jumpToDate(QString chatId, Q
 
 QCoro::Task<QSet<QString>> MediaSendState::loadCalendarDates(QString chatId)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> call = api().get(chatPathOf(chatId, "calendar"));
-    const HttpResult result = co_await std::move(call);
+    const HttpResult result = co_await noted.waitFor(std::move(call));
     QSet<QString> dates;
     if (!result.isResponse() || result.response().status != 200)
         co_return dates;
@@ -100,6 +106,7 @@ QCoro::Task<QSet<QString>> MediaSendState::loadCalendarDates(QString chatId)
 
 QCoro::Task<std::vector<Json>> MediaSendState::loadChatMedia(QString chatId)
 {
+    const WaitGuard noted = guard();
     if (isLocalNotesChatId(chatId)) {
         static const QSet<QString> kMediaTypes{
             QStringLiteral("image"), QStringLiteral("video"), QStringLiteral("voice"), QStringLiteral("audio"),
@@ -107,7 +114,7 @@ QCoro::Task<std::vector<Json>> MediaSendState::loadChatMedia(QString chatId)
             QStringLiteral("video_note_"), QStringLiteral("p2p_video"), QStringLiteral("file"),
             QStringLiteral("document"), QStringLiteral("sticker")};
         QCoro::Task<std::vector<MessagePtr>> read = state().sending().localNotesStorage();
-        const std::vector<MessagePtr> notes = co_await std::move(read);
+        const std::vector<MessagePtr> notes = co_await noted.waitFor(std::move(read));
         std::vector<Json> media;
         for (const MessagePtr &note : notes)
             if (!note->fileUrl.value_or(QString()).isEmpty() || kMediaTypes.contains(note->type.toLower()))
@@ -115,7 +122,7 @@ QCoro::Task<std::vector<Json>> MediaSendState::loadChatMedia(QString chatId)
         co_return media;
     }
     QCoro::Task<HttpResult> call = api().get(QStringLiteral("/messages/") + pathSegment(chatId) + QStringLiteral("/media"));
-    const HttpResult result = co_await std::move(call);
+    const HttpResult result = co_await noted.waitFor(std::move(call));
     if (!result.isResponse())
         throw HttpClientError(result.error());
     if (result.response().status != 200)

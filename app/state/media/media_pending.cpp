@@ -101,8 +101,11 @@ QCoro::Task<QString> MediaSendState::moveToPendingUploads(QString path, QString 
             placed = copyFileInPieces(source, target, tell);
         return placed && QFileInfo(target).size() > 0;
     };
+    const WaitGuard noted = guard();
     QCoro::Task<bool> placing = runOnWorker<bool>(std::move(place));
-    const bool placed = co_await std::move(placing);
+    // Where the copy went is the caller's to record (or to set aside for
+    // its owner), whatever changed meanwhile.
+    const bool placed = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(placing));
     if (placed)
         co_return target;
     co_return path;
@@ -115,8 +118,10 @@ QCoro::Task<> MediaSendState::persistPendingUploadJob(Json job)
         owner = state().currentUserId();
     if (owner.isEmpty())
         co_return;
+    const WaitGuard noted = guard();
     QCoro::Task<> update = state().pendingUploads().update(owner, std::move(job));
-    co_await std::move(update);
+    // The job is stored under its own account's id.
+    co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(update));
 }
 
 QCoro::Task<> MediaSendState::deletePendingUploadCopy(QString tempId, bool deleteDurableCopy,
@@ -125,8 +130,10 @@ QCoro::Task<> MediaSendState::deletePendingUploadCopy(QString tempId, bool delet
     const QString owner = ownerId && !ownerId->isEmpty() ? *ownerId : state().currentUserId();
     if (tempId.isEmpty() || owner.isEmpty())
         co_return;
+    const WaitGuard noted = guard();
     QCoro::Task<std::optional<Json>> removal = state().pendingUploads().remove(owner, tempId);
-    const std::optional<Json> removed = co_await std::move(removal);
+    // Its own account's job, and the copy that job kept.
+    const std::optional<Json> removed = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(removal));
     if (deleteDurableCopy && removed)
         deleteStagedUploadCopy(readText(*removed, {"filePath"}));
 }
@@ -140,8 +147,10 @@ void MediaSendState::deleteStagedUploadCopy(const QString &path)
 
 QCoro::Task<> MediaSendState::deleteLater(QString path)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<> wait = clock().sleep(kStagedDeleteDelay);
-    co_await std::move(wait);
+    // A copy nobody needs any more, in the app's own folder.
+    co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(wait));
     QFile::remove(path);
 }
 
@@ -155,8 +164,9 @@ QCoro::Task<std::vector<Json>> MediaSendState::pendingUploadJobs()
         if (message->sender && message->sender->id == user->id && isPendingUploadMessage(*message))
             legacy.insert(message->id);
     const bool adopt = state().session().savedAccounts().size() <= 1;
+    const WaitGuard noted = guard();
     QCoro::Task<std::vector<Json>> load = state().pendingUploads().load(user->id, adopt, legacy);
-    co_return co_await std::move(load);
+    co_return co_await noted.waitFor(std::move(load));
 }
 
 QCoro::Task<std::optional<QString>> MediaSendState::restorePendingUploadFiles(QString tempId)
@@ -175,10 +185,13 @@ QCoro::Task<std::optional<QString>> MediaSendState::restorePendingUploadFiles(QS
     const QString userId = state().currentUserId();
     if (userId.isEmpty())
         co_return std::nullopt;
+    const WaitGuard noted = guard();
     QCoro::Task<std::vector<Json>> jobs = pendingUploadJobs();
-    (void)co_await std::move(jobs);
+    (void)co_await noted.waitFor(std::move(jobs));
     QCoro::Task<std::optional<Json>> removal = state().pendingUploads().remove(userId, tempId);
-    const std::optional<Json> job = co_await std::move(removal);
+    // Once its job is taken, the durable copy goes to the sent cache for
+    // the account that sent it; the path is the caller's to show or not.
+    const std::optional<Json> job = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(removal));
     std::optional<QString> kept;
     if (job) {
         const QString filePath = readText(*job, {"filePath"});
@@ -187,7 +200,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::restorePendingUploadFiles(QS
             if (name.isEmpty())
                 name = MediaSendState::lastPathSegment(filePath);
             QCoro::Task<QString> copy = copyToSentMediaCache(filePath, name, tempId);
-            kept = co_await std::move(copy);
+            kept = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(copy));
         }
     }
     clearUploadProgress(tempId);
@@ -215,13 +228,14 @@ void MediaSendState::resumePendingUploadsNow()
 
 QCoro::Task<> MediaSendState::resumePass(WaitGuard owner)
 {
+    // The state itself, not the session: the pass gives its busy flag back
+    // after a switch too.
+    const WaitGuard present(state().aliveToken());
     m_resumingUploads = true;
     try {
         QCoro::Task<std::vector<Json>> load = pendingUploadJobs();
-        const std::vector<Json> jobs = co_await std::move(load);
+        const std::vector<Json> jobs = co_await owner.waitFor(std::move(load));
         for (const Json &job : jobs) {
-            if (!owner.holds())
-                break;
             const QString id = readText(job, {"id"});
             const QString chatId = readText(job, {"chatId"});
             const QString filePath = readText(job, {"filePath"});
@@ -235,11 +249,9 @@ QCoro::Task<> MediaSendState::resumePass(WaitGuard owner)
             }
             if (!QFileInfo::exists(filePath)) {
                 QCoro::Task<> drop = deletePendingUploadCopy(id, false, owner.userId());
-                co_await std::move(drop);
+                co_await owner.waitFor(std::move(drop));
                 continue;
             }
-            if (!owner.holds())
-                break;
             Options options;
             if (const std::optional<qint64> size = readInt(job, {"fileSizeBytes"}))
                 options.fileSizeBytes = size;
@@ -264,16 +276,18 @@ QCoro::Task<> MediaSendState::resumePass(WaitGuard owner)
             QString type = readText(job, {"messageType"});
             if (type.isEmpty())
                 type = QStringLiteral("file");
-            spawnDetached(runOwned([this, chatId, caption = readText(job, {"caption"}), name = readText(job, {"fileName"}),
-                                    filePath, type, options]() -> QCoro::Task<> {
+            spawnDetached(runOwned([this, owner, chatId, caption = readText(job, {"caption"}),
+                                    name = readText(job, {"fileName"}), filePath, type, options]() -> QCoro::Task<> {
                 QCoro::Task<std::optional<QString>> send = sendMediaMessage(chatId, caption, name, filePath, type, options);
-                (void)co_await std::move(send);
+                (void)co_await owner.waitFor(std::move(send));
             }));
         }
+    } catch (const StaleAnswer &) {
+        // The account changed under the pass: the new one's is asked for below.
     } catch (const std::exception &e) {
         qDebug().noquote() << "Pending upload queue could not be resumed:" << e.what();
     }
-    if (!owner.alive())
+    if (!present.holds())
         co_return;
     m_resumingUploads = false;
     if (!state().isDisposed() && state().currentUser() && state().currentUserId() != owner.userId())

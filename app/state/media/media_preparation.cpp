@@ -1,6 +1,7 @@
 #include "state/media/media_preparation.h"
 
 #include "state/media/host_video_media.h"
+#include "state/wait_guard.h"
 
 #include "utils/async.h"
 #include "utils/shared_task.h"
@@ -38,6 +39,7 @@ namespace {
 class FfmpegVideoCompressor final : public VideoCompressor {
 public:
     explicit FfmpegVideoCompressor(QString workDir) : m_workDir(std::move(workDir)) {}
+    ~FfmpegVideoCompressor() override { *m_alive = false; }
 
     QCoro::Task<std::optional<QString>> compress(QString path, VideoPreparationProfile profile) override
     {
@@ -52,7 +54,14 @@ public:
         auto work = runOnWorker<bool>([path, target, aim, stop] {
             return MediaPreparationService::transcodeToMp4(path, target, aim, stop.get());
         });
-        const bool done = co_await std::move(work);
+        const WaitGuard noted(m_alive);
+        bool done = false;
+        try {
+            done = co_await noted.waitFor(std::move(work));
+        } catch (const StaleAnswer &) {
+            QFile::remove(target); // nobody is left to take the encode
+            throw;
+        }
         if (!done || stop->load()) {
             QFile::remove(target);
             co_return std::nullopt;
@@ -70,6 +79,7 @@ private:
     QString m_workDir;
     int m_runs = 0;
     std::weak_ptr<std::atomic_bool> m_stop;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 bool insideFolder(const QString &path, const QString &folder)
@@ -80,20 +90,23 @@ bool insideFolder(const QString &path, const QString &folder)
 
 // Awaits a shared compression into `into`; the wait may be dropped by a
 // time limit while the compression runs on.
-QCoro::Task<> observeCompression(SharedTask<std::optional<QString>> compression,
+QCoro::Task<> observeCompression(WaitGuard noted, SharedTask<std::optional<QString>> compression,
                                  std::shared_ptr<std::optional<QString>> into)
 {
     auto waiting = compression.result();
-    *into = co_await std::move(waiting);
+    *into = co_await noted.waitFor(std::move(waiting));
 }
 
 // A compression that ended after it was given up: its output is not wanted.
-QCoro::Task<> deleteLateOutput(SharedTask<std::optional<QString>> compression, QString source, QString folder)
+QCoro::Task<> deleteLateOutput(WaitGuard noted, SharedTask<std::optional<QString>> compression, QString source,
+                               QString folder)
 {
     std::optional<QString> output;
     try {
         auto waiting = compression.result();
-        output = co_await std::move(waiting);
+        // The late output is the service's own temporary file; a compressor
+        // that went with it deletes its output itself.
+        output = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(waiting));
     } catch (...) {
         co_return;
     }
@@ -140,10 +153,11 @@ VideoPreparationProfile MediaPreparationService::profileFor(qint64 size, bool is
 
 QCoro::Task<PreparedMedia> MediaPreparationService::prepare(QString path, QString fileName, bool isVideoNote)
 {
-    // In call order; the guard lets the next one go however this one ends.
-    const AsyncMutex::Guard turn = co_await m_turn.lock();
+    const WaitGuard noted(m_alive);
+    // In call order; the turn lets the next one go however this one ends.
+    const AsyncMutex::Guard turn = co_await noted.waitFor(m_turn.turn());
     auto preparing = prepareVideo(std::move(path), std::move(fileName), isVideoNote);
-    co_return co_await std::move(preparing);
+    co_return co_await noted.waitFor(std::move(preparing));
 }
 
 QString MediaPreparationService::nextTargetPath()
@@ -165,16 +179,16 @@ QCoro::Task<PreparedMedia> MediaPreparationService::prepareVideo(QString path, Q
     if (profile == VideoPreparationProfile::passthrough || size == 0 || !m_compressor)
         co_return passed;
 
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard noted(m_alive);
     std::optional<QString> output;
     try {
         auto compressing = compressBounded(path, profile);
-        output = co_await std::move(compressing);
+        output = co_await noted.waitFor(std::move(compressing));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         output.reset();
     }
-    if (!alive.lock())
-        co_return passed;
     const std::optional<std::pair<QString, qint64>> usable = smallerOutputFile(output, path, size);
     if (!usable) {
         deleteFileUnlessSame(output, path);
@@ -187,10 +201,12 @@ QCoro::Task<PreparedMedia> MediaPreparationService::prepareVideo(QString path, Q
         return QDir().mkpath(folder) && (QFile::rename(from, target) || QFile::copy(from, target));
     };
     QCoro::Task<bool> placing = runOnWorker<bool>(std::move(place));
-    const bool placed = co_await std::move(placing);
-    if (!alive.lock()) {
-        QFile::remove(target);
-        co_return passed;
+    bool placed = false;
+    try {
+        placed = co_await noted.waitFor(std::move(placing));
+    } catch (const StaleAnswer &) {
+        QFile::remove(target); // the service went: nobody sends it
+        throw;
     }
     if (!placed) {
         deleteFileUnlessSame(output, path);
@@ -209,10 +225,11 @@ QCoro::Task<PreparedMedia> MediaPreparationService::prepareVideo(QString path, Q
 QCoro::Task<std::optional<QString>> MediaPreparationService::compressBounded(QString path,
                                                                              VideoPreparationProfile profile)
 {
+    const WaitGuard noted(m_alive);
     const SharedTask<std::optional<QString>> compression(m_compressor->compress(path, profile));
     auto answer = std::make_shared<std::optional<QString>>();
-    auto bounded = waitAtMost(*m_clock, kCompressionLimit, observeCompression(compression, answer));
-    const WaitResult outcome = co_await std::move(bounded);
+    auto bounded = waitAtMost(*m_clock, kCompressionLimit, observeCompression(noted, compression, answer));
+    const WaitResult outcome = co_await noted.waitFor(std::move(bounded));
     if (outcome.outcome == WaitOutcome::Failed)
         std::rethrow_exception(outcome.error);
     if (outcome.completed())
@@ -222,12 +239,12 @@ QCoro::Task<std::optional<QString>> MediaPreparationService::compressBounded(QSt
     // output that comes after is deleted.
     m_compressor->cancel();
     auto late = std::make_shared<std::optional<QString>>();
-    auto stopping = waitAtMost(*m_clock, kCancelLimit, observeCompression(compression, late));
-    const WaitResult stopped = co_await std::move(stopping);
+    auto stopping = waitAtMost(*m_clock, kCancelLimit, observeCompression(noted, compression, late));
+    const WaitResult stopped = co_await noted.waitFor(std::move(stopping));
     if (stopped.completed())
         deleteFileUnlessSame(*late, path);
     else if (stopped.outcome == WaitOutcome::TimedOut)
-        spawnDetached(deleteLateOutput(compression, path, m_tempDir));
+        spawnDetached(deleteLateOutput(noted, compression, path, m_tempDir));
     co_return std::nullopt;
 }
 

@@ -110,18 +110,39 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
     send->options = std::move(options);
 
     const WaitGuard owner = guard();
+    // The state itself, not its session: this call's own entries are given
+    // back after a switch too, never once the state has gone.
+    const WaitGuard present(state().aliveToken());
     const CancelTokenPtr token = send->token;
     const QString tempId = send->tempId;
     std::optional<QString> result;
     std::exception_ptr error;
+    bool stale = false;
     try {
         QCoro::Task<std::optional<QString>> run = runSend(send);
-        result = co_await std::move(run);
+        // The run's own waits ask the session; this one only has to give
+        // back what the call took, however the run ended.
+        result = co_await owner.waitRegardless(WaitGoesOn::OwnCleanup, std::move(run));
+    } catch (const StaleAnswer &) {
+        stale = true;
+        error = std::current_exception();
     } catch (...) {
         error = std::current_exception();
     }
+    if (!present.holds())
+        std::rethrow_exception(error ? error : std::make_exception_ptr(StaleAnswer()));
+    if (stale) {
+        // A run that came back to another session (or a closing app) leaves
+        // its item to the owner's next resume pass; a cancelled one is
+        // taken back.
+        QCoro::Task<> aside = abandonSend(send);
+        try {
+            co_await owner.waitRegardless(WaitGoesOn::OwnCleanup, std::move(aside));
+        } catch (...) {
+        }
+    }
     // Only this call's own entry goes; another call's replacement stays.
-    if (owner.alive() && m_cancelTokens.value(tempId) == token)
+    if (present.holds() && m_cancelTokens.value(tempId) == token)
         m_cancelTokens.remove(tempId);
     if (error)
         std::rethrow_exception(error);
@@ -130,6 +151,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
 
 QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send> send)
 {
+    const WaitGuard &session = send->session;
     const auto changed = [send] {
         return send->token->isCancelled() || !send->session.holds();
     };
@@ -139,13 +161,15 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
     if (!send->options.resumeTempId.value_or(QString()).trimmed().isEmpty() && !send->ownerId.isEmpty()) {
         try {
             QCoro::Task<std::vector<Json>> load = state().pendingUploads().load(send->ownerId);
-            const std::vector<Json> jobs = co_await std::move(load);
+            const std::vector<Json> jobs = co_await session.waitFor(std::move(load));
             for (const Json &job : jobs)
                 if (readText(job, {"id"}) == send->tempId) {
                     const QString url = readText(job, {"uploadedUrl"});
                     if (!url.isEmpty())
                         send->uploadedUrl = url;
                 }
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (const std::exception &e) {
             send->heldLoadError = QString::fromUtf8(e.what());
         }
@@ -210,10 +234,13 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
             };
             QCoro::Task<QString> copy = moveToPendingUploads(source, send->fileName, send->tempId,
                                                              send->options.takeSourceOwnership, copied);
-            const QString staged = co_await std::move(copy);
+            // The copy may be the file's only one now: its owner's job below
+            // records it even when the account changed meanwhile.
+            const QString staged = co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(copy));
             if (staged != source) {
                 send->path = staged;
-                if (const MessagePtr echo = state().messageStore().byId(send->tempId)) {
+                const MessagePtr echo = session.holds() ? state().messageStore().byId(send->tempId) : nullptr;
+                if (echo) {
                     Message moved = *echo;
                     moved.localFilePath = staged;
                     if (send->type != u"file")
@@ -228,6 +255,8 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
                 if (sourceName.startsWith(u"vl_image_") || sourceName.startsWith(u"vl_video_"))
                     QFile::remove(source);
             }
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             // The copy is a safeguard; the send goes on from the source.
         }
@@ -242,18 +271,20 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
         }
         // The account went away before the job was recorded: the copy may
         // be the file's only one now, so the job is recorded for its owner
-        // and both wait for the owner's next resume.
+        // and both wait for the owner's next resume (the call sets the item
+        // aside as it ends stale).
         if (send->options.persistUploadJob && !send->ownerId.isEmpty() && !m_closing) {
             try {
                 QCoro::Task<> persist = persistPendingUploadJob(pendingUploadJob(*send));
-                co_await std::move(persist);
+                // Written under the owner's id, for the owner's resume pass.
+                co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(persist));
+            } catch (const StaleAnswer &) {
+                throw;
             } catch (...) {
                 // Without the job the copy is an orphan; it stays for the owner.
             }
         }
-        QCoro::Task<> aside = abandonSend(send);
-        co_await std::move(aside);
-        co_return std::nullopt;
+        throw StaleAnswer();
     }
     if (!earlyEcho)
         publish(send->path);
@@ -261,16 +292,18 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
     std::exception_ptr failure;
     try {
         QCoro::Task<std::optional<QString>> steps = runSendSteps(send);
-        co_return co_await std::move(steps);
+        co_return co_await session.waitFor(std::move(steps));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
 
     // An exception of preparation, upload or send.
     const auto removeTemp = [this, send] { return abandonSend(send); };
-    if (changed() && !send->onTheWire) {
+    if (send->token->isCancelled() && !send->onTheWire) {
         QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         co_return std::nullopt;
     }
     std::optional<HttpError> httpError;
@@ -284,7 +317,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
         const QString reason = httpError->message.toLower();
         if (reason.contains(u"cancelled") && send->token->isCancelled()) {
             QCoro::Task<> removal = removeTemp();
-            co_await std::move(removal);
+            co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         } else {
             keepForRetry(*send);
         }
@@ -356,9 +389,13 @@ QCoro::Task<> MediaSendState::abandonSend(std::shared_ptr<Send> send)
     }
     m_cancelTokens.remove(send->tempId);
     clearUploadProgress(send->tempId);
+    const WaitGuard &session = send->session;
     QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
     try {
-        co_await std::move(job);
+        // The item's own job, under its owner's id: it goes whatever changed.
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(job));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
     deleteStagedUploadCopy(send->path);
@@ -396,9 +433,8 @@ Json MediaSendState::pendingUploadJob(const Send &send)
 // Steps from the job record on; an exception goes to runSend's handling.
 QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr<Send> send)
 {
-    const auto changed = [send] {
-        return send->token->isCancelled() || !send->session.holds();
-    };
+    const WaitGuard &session = send->session;
+    const auto cancelled = [send] { return send->token->isCancelled(); };
     const auto removeTemp = [this, send] { return abandonSend(send); };
     const auto sizeEntry = [send](Json entry) {
         if (send->fileSize) {
@@ -415,24 +451,28 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
         throw std::runtime_error(send->heldLoadError->toStdString());
     if (send->options.persistUploadJob) {
         QCoro::Task<> persist = persistPendingUploadJob(pendingUploadJob(*send));
-        co_await std::move(persist);
+        co_await session.waitFor(std::move(persist));
     }
     if (send->options.onQueued)
         send->options.onQueued();
-    if (changed()) {
+    if (cancelled()) {
         QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         co_return std::nullopt;
     }
 
     if ((send->type == u"p2p_video" && send->options.prepareVideoNote) || send->reencode) {
         QCoro::Task<PreparedMedia> preparing =
             m_preparation->prepare(send->path, send->fileName, send->type == u"p2p_video");
-        const PreparedMedia prepared = co_await std::move(preparing);
+        // The re-encode's output is this send's own temporary file: it is
+        // deleted below whatever changed meanwhile.
+        const PreparedMedia prepared = co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(preparing));
         std::exception_ptr error;
         bool gone = false;
         try {
-            if (changed()) {
+            if (!session.holds())
+                throw StaleAnswer();
+            if (cancelled()) {
                 gone = true;
             } else if (prepared.path != send->path && prepared.reencoded) {
                 if (isPendingUploadPath(send->path)) {
@@ -442,7 +482,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
                         throw std::runtime_error("Unable to stage the compressed video");
                 } else {
                     QCoro::Task<QString> copy = moveToPendingUploads(prepared.path, prepared.fileName, send->tempId);
-                    const QString staged = co_await std::move(copy);
+                    const QString staged = co_await session.waitFor(std::move(copy));
                     if (staged == prepared.path)
                         throw std::runtime_error("Unable to stage the compressed video");
                     send->path = staged;
@@ -467,7 +507,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
                     send->reencode = false;
                     if (send->options.persistUploadJob) {
                         QCoro::Task<> persist = persistPendingUploadJob(pendingUploadJob(*send));
-                        co_await std::move(persist);
+                        co_await session.waitFor(std::move(persist));
                     }
                 }
             }
@@ -479,7 +519,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
             std::rethrow_exception(error);
         if (gone) {
             QCoro::Task<> removal = removeTemp();
-            co_await std::move(removal);
+            co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
             co_return std::nullopt;
         }
     }
@@ -487,27 +527,27 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
     if (isLocalNotesChatId(send->chatId)) {
         if (!QFileInfo::exists(send->path)) {
             QCoro::Task<> removal = removeTemp();
-            co_await std::move(removal);
+            co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
             co_return l10n::tr(QStringLiteral("Файл не найден"));
         }
         if (!send->fileSize)
             send->fileSize = QFileInfo(send->path).size();
         setUploadProgress(send->tempId, sizeEntry(Json{{"status", "uploading"}, {"progress", 1.0}, {"speed", ""}, {"eta", ""}}));
         QCoro::Task<std::optional<QString>> copy = localMediaFileName(send->path, send->fileName);
-        const std::optional<QString> uri = co_await std::move(copy);
+        const std::optional<QString> uri = co_await session.waitFor(std::move(copy));
         if (!uri) {
             QCoro::Task<> removal = removeTemp();
-            co_await std::move(removal);
+            co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
             co_return l10n::tr(QStringLiteral("Не удалось сохранить файл"));
         }
-        if (changed()) {
+        if (cancelled()) {
             QCoro::Task<> removal = removeTemp();
-            co_await std::move(removal);
+            co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
             co_return std::nullopt;
         }
         clearUploadProgress(send->tempId);
         QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
-        co_await std::move(job);
+        co_await session.waitFor(std::move(job));
         state().messageStore().removeWhere([&](const MessagePtr &m) { return m->id == send->tempId; });
         Message note{.id = QStringLiteral("note_") + QString::number(clock().nowMicros()),
                      .chatId = ChatsState::kLocalNotesId,
@@ -523,14 +563,15 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
                      .deliveryState = LocalDeliveryState::sent,
                      .madeLocally = true};
         QCoro::Task<> append = state().sending().appendLocalNote(Message::make(std::move(note)));
-        co_await std::move(append);
+        // Once the note is written its staged copy is only a temporary file.
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(append));
         deleteStagedUploadCopy(send->path);
         co_return std::nullopt;
     }
 
     if (!state().sessionToken() || !state().currentUser()) {
         QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         co_return l10n::tr(QStringLiteral("Не авторизовано"));
     }
     {
@@ -542,7 +583,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
             co_return keepForRetry(*send);
         if (!chat || chats.isChatBlocked(send->chatId) || !chats.canSendToChat(chat.get())) {
             QCoro::Task<> removal = removeTemp();
-            co_await std::move(removal);
+            co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
             const QString text = l10n::tr(QStringLiteral("Собеседник запретил вам отправку сообщений"));
             state().setSendError(text);
             state().notifyListeners();
@@ -552,25 +593,28 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
     const QFileInfo info(send->path);
     if (!info.exists() || !info.isFile()) {
         QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         co_return l10n::tr(QStringLiteral("Файл не найден"));
     }
     if (info.size() <= 0) {
         QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         co_return l10n::tr(QStringLiteral("Файл пустой"));
     }
     send->uploadSize = info.size();
     send->fileSize = info.size();
     QCoro::Task<std::optional<QString>> rest = uploadAndSend(send);
-    co_return co_await std::move(rest);
+    co_return co_await session.waitFor(std::move(rest));
 }
 
 QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_ptr<Send> send)
 {
-    const auto changed = [send] {
-        return (send->token->isCancelled() && !send->onTheWire) || !send->session.holds();
-    };
+    const WaitGuard &session = send->session;
+    const auto cancelled = [send] { return send->token->isCancelled() && !send->onTheWire; };
+    // The state itself: what the upload took (its pause, the activity count,
+    // the send's claim) is given back however the wait ended, while it is
+    // still there.
+    const WaitGuard present(state().aliveToken());
     const auto removeTemp = [this, send] { return abandonSend(send); };
     const qint64 size = send->uploadSize;
     const auto entry = [size](Json values) {
@@ -591,7 +635,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
     const QString tempId = send->tempId;
     UploadSpeed *speed = send->speed.get();
     const auto onProgress = [this, owner, tempId, speed, size](qint64 sent, qint64 totalGiven) {
-        if (!owner.alive())
+        if (!owner.holds())
             return;
         const qint64 total = totalGiven >= 1 ? totalGiven : size;
         const double progress =
@@ -615,15 +659,17 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         std::shared_ptr<UploadPause> pause;
         std::exception_ptr error;
         try {
-            if (changed()) {
+            if (cancelled()) {
                 QCoro::Task<> removal = removeTemp();
-                co_await std::move(removal);
+                co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
                 accountSwitched = accountChanged();
             } else {
                 std::optional<QString> url;
                 if (size <= kSingleUploadLimit) {
                     QCoro::Task<std::optional<QString>> upload = uploadMedia(send->path, send->fileName, send->token, onProgress);
-                    url = co_await std::move(upload);
+                    // The file on the server is noted below for its owner,
+                    // whose resume then sends the message alone.
+                    url = co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(upload));
                 } else {
                     pause = std::make_shared<UploadPause>();
                     m_pauses[tempId] = pause;
@@ -632,7 +678,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                                                               const QString &stage, double fraction,
                                                               const QString &speedText, const QString &eta) {
                         const auto held = weakPause.lock();
-                        if (!owner.alive() || (held && held->isPaused()))
+                        if (!owner.holds() || (held && held->isPaused()))
                             return;
                         setUploadProgress(tempId, Json{{"status", stage.toStdString()},
                                                        {"progress", fraction},
@@ -643,7 +689,8 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                     };
                     QCoro::Task<ResultMap> upload =
                         api().uploadLargeFile(send->path, send->token, send->fileName, std::move(chunked), pause);
-                    const ResultMap result = co_await std::move(upload);
+                    // As above: a finished upload is noted for its owner.
+                    const ResultMap result = co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(upload));
                     if (result.success()) {
                         const QString found = readText(result.json(), {"url"});
                         if (!found.isEmpty())
@@ -653,7 +700,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                         notedError = sendErrorText(result.error());
                     }
                 }
-                if (!url && (send->type == u"image" || size <= kInMemoryLimit) && owner.alive() &&
+                if (!url && (send->type == u"image" || size <= kInMemoryLimit) && session.holds() &&
                     !send->token->isCancelled()) {
                     setUploadProgress(tempId, entry(Json{{"status", "uploading"}, {"progress", 0.0}, {"speed", ""}, {"eta", ""}}));
                     speed->reset();
@@ -665,11 +712,12 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                         return file.readAll();
                     };
                     QCoro::Task<std::optional<QByteArray>> reading = runOnWorker<std::optional<QByteArray>>(std::move(read));
-                    const std::optional<QByteArray> bytes = co_await std::move(reading);
-                    if (bytes && owner.alive() && !send->token->isCancelled()) {
+                    const std::optional<QByteArray> bytes = co_await session.waitFor(std::move(reading));
+                    if (bytes && !send->token->isCancelled()) {
                         QCoro::Task<std::optional<QString>> upload =
                             state().sending().uploadFile(*bytes, send->fileName, send->token, onProgress);
-                        url = co_await std::move(upload);
+                        // As above: a finished upload is noted for its owner.
+                        url = co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(upload));
                     }
                 }
                 send->uploadedUrl = url;
@@ -677,10 +725,11 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         } catch (...) {
             error = std::current_exception();
         }
-        if (owner.alive()) {
+        if (present.holds()) {
             if (pause && m_pauses.count(tempId) && m_pauses[tempId] == pause)
                 m_pauses.erase(tempId);
-            if (VelminaSocket *socket = state().socket())
+            // The peers of another account's chat hear nothing of it.
+            if (VelminaSocket *socket = state().socket(); socket && session.holds())
                 socket->emitWithoutAck(QStringLiteral("upload_done"), Json{{"chatId", send->chatId.toStdString()}});
             uploadFinished();
         }
@@ -699,11 +748,14 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
     // account switch resumes with the message alone.
     if (send->uploadedUrl && !send->ownerId.isEmpty() && !send->token->isCancelled()) {
         QCoro::Task<> note = state().pendingUploads().setUploadedUrl(send->ownerId, tempId, *send->uploadedUrl);
-        co_await std::move(note);
+        // The owner's own job record, keyed by its id.
+        co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(note));
     }
-    if (changed()) {
+    if (!session.holds())
+        throw StaleAnswer();
+    if (cancelled()) {
         QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         co_return std::nullopt;
     }
     if (!send->uploadedUrl) {
@@ -718,9 +770,9 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
     }
     const QString url = *send->uploadedUrl;
     setUploadProgress(tempId, entry(Json{{"status", "sending"}, {"progress", 1.0}, {"speed", ""}, {"eta", ""}}));
-    if (!send->session.holds() || state().currentAccountToken()) {
+    if (state().currentAccountToken()) {
         QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Отправьте файл ещё раз."));
     }
 
@@ -757,18 +809,18 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
     try {
         QCoro::Task<SendingState::Delivery> delivering =
             sending.deliver(outgoing, send->ownerId, state().sessionToken().value_or(QString()),
-                            [changed] { return !changed(); }, false);
-        delivery = co_await std::move(delivering);
+                            [send, cancelled] { return !cancelled() && send->session.holds(); }, false);
+        delivery = co_await session.waitFor(std::move(delivering));
     } catch (...) {
         deliveryError = std::current_exception();
     }
-    if (owner.alive())
+    if (present.holds())
         sending.releaseSend(tempId);
     if (deliveryError)
         std::rethrow_exception(deliveryError);
     if (delivery.end != SendingState::Delivery::End::Answered) {
         QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         co_return std::nullopt;
     }
     const Json &result = delivery.result;
@@ -808,9 +860,9 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         serverMessage = std::move(built);
     }
 
-    if (changed()) {
+    if (cancelled()) {
         QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         co_return std::nullopt;
     }
     Json &message = *serverMessage;
@@ -833,16 +885,16 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
     if (id.isEmpty())
         id = tempId;
     QCoro::Task<QString> keep = copyToSentMediaCache(send->path, send->fileName, id);
-    const QString kept = co_await std::move(keep);
-    if (changed()) {
+    const QString kept = co_await session.waitFor(std::move(keep));
+    if (cancelled()) {
         QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
+        co_await session.waitRegardless(WaitGoesOn::OwnCleanup, std::move(removal));
         co_return std::nullopt;
     }
     message["localFilePath"] = kept.toStdString();
     clearUploadProgress(tempId, false);
     QCoro::Task<> job = deletePendingUploadCopy(tempId, false, send->ownerId);
-    co_await std::move(job);
+    co_await session.waitFor(std::move(job));
     if (const MessagePtr parsed = Message::fromJson(message, clock())) {
         Message local = *parsed;
         local.localFilePath = kept;
@@ -864,11 +916,11 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaFromScreen(QString 
         co_return l10n::tr(QStringLiteral("Файл не найден"));
     const WaitGuard at = guard();
     try {
-        if (!at.holds())
-            co_return accountChanged();
         QCoro::Task<std::optional<QString>> guarded =
             sendFileGuarded(chatId, trimmed, duration, fileName, replyToId, isVideoNote, waveform);
-        co_return co_await std::move(guarded);
+        co_return co_await at.waitFor(std::move(guarded));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const HttpClientError &e) {
         co_return describeRequestError(e.error(), l10n::tr(QStringLiteral("Не удалось отправить медиа. Попробуйте ещё раз.")));
     } catch (...) {
@@ -882,15 +934,16 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendFileGuarded(QString chat
                                                                     std::optional<std::vector<double>> waveform)
 {
     const QString type = isVideoNote ? QStringLiteral("p2p_video") : QStringLiteral("p2p_audio");
+    const WaitGuard noted = guard();
     if (isLocalNotesChatId(chatId)) {
         QCoro::Task<std::optional<QString>> copy = localMediaFileName(path, fileName);
-        const std::optional<QString> uri = co_await std::move(copy);
+        const std::optional<QString> uri = co_await noted.waitFor(std::move(copy));
         if (!uri || uri->isEmpty())
             co_return l10n::tr(QStringLiteral("Не удалось сохранить файл заметки"));
         SendingState::SendOptions options{
             .replyToId = replyToId, .fileUrl = uri, .fileName = fileName, .type = type, .duration = duration, .waveform = waveform};
         QCoro::Task<> note = state().sending().sendToLocalNotes(QString(), std::move(options));
-        co_await std::move(note);
+        co_await noted.waitFor(std::move(note));
         co_return std::nullopt;
     }
     if (state().session().switchingAccount())
@@ -904,7 +957,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendFileGuarded(QString chat
     options.prepareVideoNote = isVideoNote;
     QCoro::Task<std::optional<QString>> send =
         sendMediaMessage(chatId, QString(), fileName, path, type, std::move(options));
-    co_return co_await std::move(send);
+    co_return co_await noted.waitFor(std::move(send));
 }
 
 } // namespace velmina

@@ -33,9 +33,11 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadMedia(QString path, QS
                                                                 CancelTokenPtr cancelToken,
                                                                 std::function<void(qint64, qint64)> onSendProgress)
 {
+    const WaitGuard noted = guard();
     try {
         QCoro::Task<HttpResponse> call = api().uploadFile(path, fileName, cancelToken, std::move(onSendProgress));
-        const HttpResponse response = co_await std::move(call);
+        // Only the URL goes back: a send notes it for its own account.
+        const HttpResponse response = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(call));
         if (!response.body.is_object())
             co_return std::nullopt;
         const std::optional<QString> url = readOptionalText(response.body, {"url", "fileUrl", "path"});

@@ -64,7 +64,8 @@ bool copyFromSourceOrBytes(const PickedFile &file, const QString &target)
 
 } // namespace
 
-QCoro::Task<std::optional<PickedFileRecord>> materializePickedFile(PickedFile file, QString cacheDir, qint64 micros)
+QCoro::Task<std::optional<PickedFileRecord>> materializePickedFile(WaitGuard noted, PickedFile file, QString cacheDir,
+                                                                   qint64 micros)
 {
     const QString name = cleanFileName(file.name, QStringLiteral("file"));
     auto work = [file = std::move(file), cacheDir, micros, name]() -> std::optional<PickedFileRecord> {
@@ -87,10 +88,12 @@ QCoro::Task<std::optional<PickedFileRecord>> materializePickedFile(PickedFile fi
         return std::nullopt;
     };
     auto runOnWorkerTask = runOnWorker<std::optional<PickedFileRecord>>(std::move(work));
-    co_return co_await std::move(runOnWorkerTask);
+    // The copy is the caller's to send or delete.
+    co_return co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(runOnWorkerTask));
 }
 
-QCoro::Task<PickedFileRecord> copyPickedToUploadCache(PickedFile file, QString name, QString cacheDir, qint64 micros)
+QCoro::Task<PickedFileRecord> copyPickedToUploadCache(WaitGuard noted, PickedFile file, QString name, QString cacheDir,
+                                                      qint64 micros)
 {
     const QString clean = cleanFileName(name, QStringLiteral("upload.bin"));
     auto work = [file = std::move(file), cacheDir, micros, clean]() -> PickedFileRecord {
@@ -113,7 +116,8 @@ QCoro::Task<PickedFileRecord> copyPickedToUploadCache(PickedFile file, QString n
         return PickedFileRecord{clean, target, length};
     };
     auto runOnWorkerTask = runOnWorker<PickedFileRecord>(std::move(work));
-    co_return co_await std::move(runOnWorkerTask);
+    // The copy is the caller's to send or delete.
+    co_return co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(runOnWorkerTask));
 }
 
 } // namespace velmina

@@ -5,6 +5,8 @@
 // the upload cache folder as "picked_<micros>_<clean name>". The copies
 // run on a worker and never write over an existing file.
 
+#include "state/wait_guard.h"
+
 #include <QtCore/QIODevice>
 #include <QtCore/QString>
 #include <functional>
@@ -33,10 +35,15 @@ struct PickedFileRecord {
 
 // The file where it is when readable there, else a copy of its stream in
 // `cacheDir`; none when neither gives any bytes (no file is left then).
-QCoro::Task<std::optional<PickedFileRecord>> materializePickedFile(PickedFile file, QString cacheDir, qint64 micros);
+// `noted` is the caller's guard: the record goes back to it even when the
+// caller's session moved on (it judges that itself), but not once its owner
+// has gone.
+QCoro::Task<std::optional<PickedFileRecord>> materializePickedFile(WaitGuard noted, PickedFile file, QString cacheDir,
+                                                                   qint64 micros);
 // Always a copy in `cacheDir`, named after `name`; throws std::runtime_error
 // ("Picked file was not copied to upload cache", "Picked file is empty
 // after cache copy").
-QCoro::Task<PickedFileRecord> copyPickedToUploadCache(PickedFile file, QString name, QString cacheDir, qint64 micros);
+QCoro::Task<PickedFileRecord> copyPickedToUploadCache(WaitGuard noted, PickedFile file, QString name, QString cacheDir,
+                                                      qint64 micros);
 
 } // namespace velmina

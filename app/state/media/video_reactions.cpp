@@ -33,16 +33,25 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendVideoReaction(QString ch
     std::optional<QString> url;
     std::optional<QString> result;
     bool threw = false;
+    bool stale = false;
+    const WaitGuard noted = guard();
+    // The state itself, not its session: the prepared copy is deleted after
+    // a switch too, never once the state has gone.
+    const WaitGuard present(state().aliveToken());
     try {
         QCoro::Task<PreparedMedia> preparing = m_preparation->prepare(path, name, true);
-        prepared = co_await std::move(preparing);
+        // The prepared copy is this call's own temporary file: it is deleted
+        // below whatever changed meanwhile.
+        prepared = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(preparing));
+        if (!noted.holds())
+            throw StaleAnswer();
         QCoro::Task<std::optional<QString>> upload = uploadMedia(prepared->path, prepared->fileName);
-        url = co_await std::move(upload);
+        url = co_await noted.waitFor(std::move(upload));
         if (!url) {
             result = l10n::tr(QStringLiteral("Не удалось загрузить видео-реакцию"));
         } else {
             QCoro::Task<ResultMap> attach = api().sendVideoReaction(messageId, std::clamp<qint64>(durationMs, 1, 5000), *url);
-            const ResultMap answer = co_await std::move(attach);
+            const ResultMap answer = co_await noted.waitFor(std::move(attach));
             if (answer.success()) {
                 const auto listOf = [&](const char *key) {
                     const Json *value = field(answer.json(), key);
@@ -51,23 +60,31 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendVideoReaction(QString ch
                 state().messages().onReactionUpdate(messageId, listOf("reactions"), listOf("videoReactions"));
             } else {
                 QCoro::Task<> removal = api().deleteUploadedFile(*url);
-                co_await std::move(removal);
+                co_await noted.waitFor(std::move(removal));
                 const QString error = answer.error();
                 result = error.isEmpty() ? failed : error;
             }
         }
+    } catch (const StaleAnswer &) {
+        stale = true;
     } catch (...) {
         threw = true;
     }
     if (threw) {
         if (url) {
             QCoro::Task<> removal = api().deleteUploadedFile(*url);
-            co_await std::move(removal);
+            try {
+                co_await noted.waitFor(std::move(removal));
+            } catch (const StaleAnswer &) {
+                stale = true;
+            }
         }
         result = failed;
     }
-    if (prepared)
+    if (prepared && present.holds())
         m_preparation->deletePendingTempFile(*prepared);
+    if (stale)
+        throw StaleAnswer();
     co_return result;
 }
 

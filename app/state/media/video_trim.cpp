@@ -18,31 +18,33 @@ namespace {
 
 constexpr qint64 kUntrimmedSlackMs = 650;
 
-QCoro::Task<> observeCut(SharedTask<bool> cut, std::shared_ptr<bool> into)
+QCoro::Task<> observeCut(WaitGuard noted, SharedTask<bool> cut, std::shared_ptr<bool> into)
 {
     auto waiting = cut.result();
-    *into = co_await std::move(waiting);
+    *into = co_await noted.waitFor(std::move(waiting));
 }
 
 // A cut given up on: whatever it writes after is not wanted.
-QCoro::Task<> deleteLateCut(SharedTask<bool> cut, QString target)
+QCoro::Task<> deleteLateCut(WaitGuard noted, SharedTask<bool> cut, QString target)
 {
     try {
         auto waiting = cut.result();
-        co_await std::move(waiting);
+        // The late file is removed below however the wait ends.
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(waiting));
     } catch (...) {
     }
     QFile::remove(target);
 }
 
-QCoro::Task<bool> runCut(QString source, QString target, qint64 startMs, qint64 endMs,
+QCoro::Task<bool> runCut(WaitGuard noted, QString source, QString target, qint64 startMs, qint64 endMs,
                          std::shared_ptr<std::atomic_bool> stop)
 {
     auto work = [source, target, startMs, endMs, stop] {
         return VideoTrimmer::cutToMp4(source, target, startMs, endMs, stop.get());
     };
     auto running = runOnWorker<bool>(std::move(work));
-    co_return co_await std::move(running);
+    // Only the outcome goes back: save() judges it through its own guard.
+    co_return co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(running));
 }
 
 } // namespace
@@ -89,6 +91,8 @@ VideoTrimmer::VideoTrimmer(QString tempDir, Clock &clock, channel::BinaryMesseng
 {
 }
 
+VideoTrimmer::~VideoTrimmer() { *m_alive = false; }
+
 QCoro::Task<std::optional<QString>> VideoTrimmer::save(QString source, QString name, qint64 startMs, qint64 endMs,
                                                        Duration limit)
 {
@@ -111,20 +115,29 @@ QCoro::Task<std::optional<QString>> VideoTrimmer::save(QString source, QString n
     if (target.isEmpty())
         co_return std::nullopt;
     auto stop = std::make_shared<std::atomic_bool>(false);
+    const WaitGuard noted(m_alive);
 #ifdef _WIN32
-    const SharedTask<bool> cut(m_host ? hostTrimVideo(*m_host, source, target, startMs, endMs)
-                                      : runCut(source, target, startMs, endMs, stop));
+    const SharedTask<bool> cut(m_host ? hostTrimVideo(noted, *m_host, source, target, startMs, endMs)
+                                      : runCut(noted, source, target, startMs, endMs, stop));
 #else
-    const SharedTask<bool> cut(runCut(source, target, startMs, endMs, stop));
+    const SharedTask<bool> cut(runCut(noted, source, target, startMs, endMs, stop));
 #endif
     auto written = std::make_shared<bool>(false);
-    auto bounded = waitAtMost(m_clock, limit, observeCut(cut, written));
-    const WaitResult outcome = co_await std::move(bounded);
+    auto bounded = waitAtMost(m_clock, limit, observeCut(noted, cut, written));
+    WaitResult outcome;
+    try {
+        outcome = co_await noted.waitFor(std::move(bounded));
+    } catch (const StaleAnswer &) {
+        // The trimmer went during the cut: nobody takes its file.
+        stop->store(true);
+        QFile::remove(target);
+        throw;
+    }
     if (outcome.completed() && *written && QFileInfo(target).size() > 0)
         co_return target;
     if (outcome.outcome == WaitOutcome::TimedOut) {
         stop->store(true);
-        spawnDetached(deleteLateCut(cut, target));
+        spawnDetached(deleteLateCut(noted, cut, target));
     } else {
         QFile::remove(target);
     }

@@ -7,6 +7,7 @@
 // each under a name created there exclusively; a cut that runs past its
 // limit is stopped and its late output deleted.
 
+#include "state/wait_guard.h"
 #include "utils/clock.h"
 
 #include <QtCore/QString>
@@ -36,6 +37,7 @@ public:
     // `host`: the Windows build cuts over the host's trimming channel (it
     // has no FFmpeg); without one there, nothing is cut.
     VideoTrimmer(QString tempDir, Clock &clock, channel::BinaryMessenger *host = nullptr);
+    ~VideoTrimmer();
     // The cut's path; none when it failed, ran past `limit` or nothing in
     // this build can cut.
     QCoro::Task<std::optional<QString>> save(QString source, QString name, qint64 startMs, qint64 endMs,
@@ -49,6 +51,7 @@ private:
     QString m_tempDir;
     Clock &m_clock;
     channel::BinaryMessenger *m_host = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace velmina

@@ -122,6 +122,8 @@ QCoro::Task<> ChatDetailScreenState::openCamera()
         auto sending = sendOneMedia(snapshot, *preview, preparedName, preparedPath, QStringLiteral("image"),
                                     preparedSize, std::move(prepared), true);
         co_await std::move(sending);
+    } catch (const StaleAnswer &) {
+        // The account changed under the send: nothing to tell in the next one.
     } catch (const std::exception &error) {
         qDebug().noquote() << "Camera send failed:" << error.what();
         if (!self.expired() && !m_disposed)

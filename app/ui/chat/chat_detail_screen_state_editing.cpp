@@ -177,9 +177,12 @@ QCoro::Task<> ChatDetailScreenState::saveEditing()
     m_savingEditGeneration = generation;
     rebuild();
     std::optional<QString> error;
+    bool stale = false;
     try {
         QCoro::Task<std::optional<QString>> editing = m_state.media().editMessage(id, text);
         error = co_await std::move(editing);
+    } catch (const StaleAnswer &) {
+        stale = true;
     } catch (...) {
         error = l10n::tr(QStringLiteral("Не удалось сохранить изменения. Попробуйте ещё раз."));
     }
@@ -189,6 +192,9 @@ QCoro::Task<> ChatDetailScreenState::saveEditing()
         m_savingEditGeneration.reset();
         rebuild();
     }
+    // The session changed under the save: nothing to tell.
+    if (stale)
+        co_return;
     // A save that finishes after the user left or restarted editing changes nothing.
     if (m_editGeneration != generation || !m_editingMessage || m_editingMessage->id != id ||
         m_state.currentUserId() != userId)

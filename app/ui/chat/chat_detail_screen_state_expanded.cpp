@@ -164,6 +164,10 @@ QCoro::Task<> ChatDetailScreenState::sendAttachedAlbum()
             rebuild();
         }
         scrollAfterMediaSend(true);
+    } catch (const StaleAnswer &) {
+        // The account changed under the send: nothing to tell in the next one.
+        if (self.expired())
+            co_return;
     } catch (const std::exception &error) {
         qDebug().noquote() << "Error sending attached photos:" << error.what();
         if (self.expired())

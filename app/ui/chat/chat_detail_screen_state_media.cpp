@@ -119,6 +119,8 @@ QCoro::Task<> ChatDetailScreenState::runMediaPicker(QString label, std::function
     } catch (const FilePickerFileError &error) {
         qDebug().noquote() << "Media picker file error:" << error.what();
         notice = l10n::trFormat(QStringLiteral("Не удалось прочитать {0}"), {label});
+    } catch (const StaleAnswer &) {
+        // A send that came back to another session: nothing to tell.
     } catch (const std::exception &error) {
         qDebug().noquote() << "Media picker error:" << error.what();
         notice = l10n::trFormat(QStringLiteral("Не удалось выбрать {0}"), {label});
@@ -243,7 +245,8 @@ QCoro::Task<> ChatDetailScreenState::pickAndSendFileImpl(std::optional<PickedFil
             co_return;
         file = picked->front();
     }
-    auto materializePickedFileTask = materializePickedFile(*file, m_state.media().pendingUploadsDir(), m_state.clock().nowMicros());
+    auto materializePickedFileTask = materializePickedFile(WaitGuard(m_state), *file, m_state.media().pendingUploadsDir(),
+                                                           m_state.clock().nowMicros());
     const std::optional<PickedFileRecord> record = co_await std::move(materializePickedFileTask);
     if (self.expired() || m_disposed)
         co_return;
@@ -484,6 +487,12 @@ QCoro::Task<> ChatDetailScreenState::sendImageAlbum(QStringList paths, QStringLi
         }
         if (isSendTargetCurrent(snapshot) && m_isAtBottom)
             scrollAfterMediaSend();
+    } catch (const StaleAnswer &) {
+        // The account changed under the album: the rest is not sent, and
+        // the next account hears nothing of it.
+        if (self.expired())
+            co_return;
+        dropUnsent();
     } catch (const std::exception &error) {
         qDebug().noquote() << "Error sending image album:" << error.what();
         if (self.expired())
@@ -561,7 +570,7 @@ QCoro::Task<> ChatDetailScreenState::pickAndSendVideoImpl()
             std::optional<PickedFileRecord> copy;
             try {
                 auto copyPickedToUploadCacheTask = copyPickedToUploadCache(
-                    pickedFile, videoUploadFileName(pickedName(pickedFile.path, previewName), pickedFile.path, at),
+                    WaitGuard(m_state), pickedFile, videoUploadFileName(pickedName(pickedFile.path, previewName), pickedFile.path, at),
                     m_state.media().pendingUploadsDir(), m_state.clock().nowMicros());
                 copy = co_await std::move(copyPickedToUploadCacheTask);
             } catch (const std::exception &) {
@@ -585,6 +594,8 @@ QCoro::Task<> ChatDetailScreenState::pickAndSendVideoImpl()
         co_await std::move(sending);
     } catch (const FilePickerPlatformError &) {
         throw; // the guard's notice
+    } catch (const StaleAnswer &) {
+        // The account changed under the send: nothing to tell in the next one.
     } catch (const std::exception &error) {
         qDebug().noquote() << "Pick/send video failed:" << error.what();
         if (!self.expired() && !m_disposed)

@@ -140,6 +140,11 @@ QCoro::Task<> ChatDetailScreenState::changeMessageMedia(MessagePtr message)
         if (error && !m_disposed)
             showSnack({.text = *error});
         finish();
+    } catch (const StaleAnswer &) {
+        // The account changed meanwhile: the replacement ends quietly.
+        if (self.expired())
+            co_return;
+        finish();
     } catch (const std::exception &error) {
         if (self.expired())
             co_return;

@@ -339,6 +339,10 @@ QCoro::Task<> ChatMediaScreen::load()
             regroup();
             m_loading = false;
         }
+    } catch (const StaleAnswer &) {
+        // Another session's answer: no error for this one.
+        if (alive.expired())
+            co_return;
     } catch (const std::exception &) {
         if (alive.expired())
             co_return;

@@ -24,6 +24,20 @@ protected:
         }(manager().startInline(name, url, DownloadOrigin{kServerChat, QStringLiteral("Борис")}), done));
         return done;
     }
+    // Whether the save ended with StaleAnswer; none while it runs.
+    std::shared_ptr<std::optional<bool>> startInlineNoted(const QString &name, const QString &url)
+    {
+        auto ended = std::make_shared<std::optional<bool>>();
+        spawnDetached([](QCoro::Task<> task, std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+                *into = false;
+            } catch (const StaleAnswer &) {
+                *into = true;
+            }
+        }(manager().startInline(name, url, DownloadOrigin{kServerChat, QStringLiteral("Борис")}), ended));
+        return ended;
+    }
     QString shownName() const
     {
         const auto &shown = state->downloads().manager().inlineProgress();
@@ -101,4 +115,36 @@ TEST_F(InlineDownloadsTest, ABatchSavesEachUrlOnceInTurn)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0]["path"], "/uploads/quick.bin");
     EXPECT_EQ(seen[1]["path"], "/uploads/slow.bin");
+}
+
+// The file comes after a switch to Boris: the save and its entry are
+// Anna's and finish for her, and Boris's chat row never shows her save.
+// (A JSON route stands for the file: its answer can be held.)
+TEST_F(InlineDownloadsTest, ASaveThatEndsAfterASwitchIsRecordedForItsAccountAndShowsNoRowInTheNext)
+{
+    signInAs(kBoris);
+    signInAs(kAnna);
+    ASSERT_EQ(state->session().savedAccounts().size(), 2u);
+    const QString profile = QStringLiteral("/api/users/profile/6650a1f0c0ffee0000000003");
+    const std::string route = (QStringLiteral("GET ") + profile).toStdString();
+    fault({{"route", route}, {"afterRoute", true}, {"hold", true}});
+    const auto ended = startInlineNoted(QStringLiteral("dmitry.json"), origin() + profile);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/users/profile/:id")) == 1; }));
+    ASSERT_FALSE(ended->has_value());
+    ASSERT_TRUE(manager().inlineProgress());
+
+    ASSERT_EQ(runTask(state->session().switchAccount(kBoris)), std::nullopt);
+    control.post(QStringLiteral("/__test/release"), Json{{"route", route}});
+    ASSERT_TRUE(processEventsUntil([&] { return ended->has_value(); }));
+    EXPECT_TRUE(**ended);
+    EXPECT_FALSE(manager().inlineProgress());
+
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("dmitry.json")});
+    const DownloadListPtr anna = runTask(history().entriesFor(kAnna));
+    ASSERT_EQ(anna->size(), 1u);
+    EXPECT_EQ(anna->front()->state, DownloadState::complete);
+    ASSERT_TRUE(anna->front()->path);
+    EXPECT_TRUE(QFileInfo::exists(*anna->front()->path));
+    EXPECT_FALSE(history().isRunning(anna->front()));
+    EXPECT_TRUE(runTask(history().entriesFor(kBoris))->empty());
 }

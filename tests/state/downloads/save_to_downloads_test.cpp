@@ -36,6 +36,8 @@ protected:
         bool done = false;
         std::optional<QString> path;
         QStringList errors;
+        // It ended with StaleAnswer: its session had moved on.
+        bool stale = false;
     };
     std::shared_ptr<Save> startSave(const QString &name, std::optional<DownloadOrigin> origin = std::nullopt)
     {
@@ -46,7 +48,11 @@ protected:
     }
     static QCoro::Task<> collectSave(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Save> save)
     {
-        save->path = co_await std::move(task);
+        try {
+            save->path = co_await std::move(task);
+        } catch (const StaleAnswer &) {
+            save->stale = true;
+        }
         save->done = true;
     }
     std::shared_ptr<Save> save(const QString &name, std::optional<DownloadOrigin> origin = std::nullopt)
@@ -121,7 +127,9 @@ TEST_F(SaveToDownloadsTest, ASignOutWhileTheEntryIsAddedEndsTheSave)
     const auto running = startSave(QStringLiteral("doc.pdf"));
     spawnDetached(state->session().forceSignOut());
     ASSERT_TRUE(processEventsUntil([&] { return running->done; }));
+    EXPECT_TRUE(running->stale);
     EXPECT_FALSE(running->path);
+    EXPECT_TRUE(running->errors.isEmpty());
     EXPECT_TRUE(savedFiles().isEmpty());
     EXPECT_TRUE(fetches().empty());
     ASSERT_EQ(entries()->size(), 1u);

@@ -143,7 +143,9 @@ TEST_F(HostVideoMedia, ATrimLoadsThenCutsAndAnErrorCutsNothing)
             result.success(QDir::toNativeSeparators(produced).toStdString());
     };
     const QString target = root.filePath(QStringLiteral("cut.mp4"));
-    const auto cut = start(hostTrimVideo(host.messenger.app(), QStringLiteral("/videos/a.mp4"), target, 1500, 4000));
+    const auto trimmer = std::make_shared<bool>(true);
+    const WaitGuard noted(trimmer);
+    const auto cut = start(hostTrimVideo(noted, host.messenger.app(), QStringLiteral("/videos/a.mp4"), target, 1500, 4000));
     ASSERT_TRUE(processEventsUntil([&] { return cut->has_value(); }));
     EXPECT_TRUE(cut->value());
     EXPECT_TRUE(QFile::exists(target));
@@ -154,7 +156,7 @@ TEST_F(HostVideoMedia, ATrimLoadsThenCutsAndAnErrorCutsNothing)
     EXPECT_EQ(channel::readInt64(host.calls[1].arguments, "endTimeMs"), 4000);
 
     fail = true;
-    const auto refused = start(hostTrimVideo(host.messenger.app(), QStringLiteral("/videos/a.mp4"),
+    const auto refused = start(hostTrimVideo(noted, host.messenger.app(), QStringLiteral("/videos/a.mp4"),
                                              root.filePath(QStringLiteral("cut2.mp4")), 0, 1000));
     ASSERT_TRUE(processEventsUntil([&] { return refused->has_value(); }));
     EXPECT_FALSE(refused->value());

@@ -97,6 +97,7 @@ TEST_F(MediaTest, AnItemCutByAnAccountSwitchWaitsForItsOwnerAndIsSentOnceAfterTh
     ASSERT_EQ(runTask(state->session().switchAccount(kBoris)), std::nullopt);
     control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/upload"}});
     ASSERT_TRUE(processEventsUntil([&] { return running->done && !media().isSending(tempId); }));
+    EXPECT_TRUE(running->stale);
     EXPECT_EQ(running->result, std::nullopt);
     // Anna's item is kept, untouched by Boris's session.
     clock.advance(seconds(2)); // past any delayed removal of the copy
@@ -137,6 +138,42 @@ TEST_F(MediaTest, AnItemCutByAnAccountSwitchWaitsForItsOwnerAndIsSentOnceAfterTh
     QCoreApplication::processEvents();
     EXPECT_EQ(serverMessages().size(), 1u);
     EXPECT_EQ(eventsReceived("send_message") + requestsTo(QStringLiteral("POST /api/messages")), 1);
+}
+
+// The upload's answer comes in Boris's session: nothing of Anna's item
+// reaches his session, not even the peers' "upload done" on his socket,
+// and the upload gives back what it held (the activity count). The job and
+// its copy stay Anna's.
+TEST_F(MediaTest, AnUploadAnsweredAfterASwitchTellsTheNewSessionNothing)
+{
+    signIn(kBoris, tokensFor(kBoris));
+    connectedAs(kAnna);
+    restFault(Json{{"route", "POST /api/upload"}, {"afterRoute", true}, {"hold", true}});
+    const auto running = startMedia(makeFile(QStringLiteral("vl_image_2.jpg"), 4096, 'w'), QStringLiteral("image"));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/upload")) == 1; }));
+    ASSERT_EQ(tempIds().size(), 1);
+    const QString tempId = tempIds().front();
+    ASSERT_EQ(media().activeUploadCount(), 1);
+    const int doneBefore = eventsReceived("upload_done");
+
+    ASSERT_EQ(runTask(state->session().switchAccount(kBoris)), std::nullopt);
+    // Boris's socket is up: a word sent on it would reach the server.
+    spawnDetached(state->session().ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().socketConnectedFlag(); }));
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/upload"}});
+    ASSERT_TRUE(processEventsUntil([&] { return running->done && !media().isSending(tempId); }));
+    EXPECT_TRUE(running->stale);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(media().uploadProgressOf(tempId));
+    EXPECT_FALSE(messages().byId(tempId));
+    EXPECT_EQ(eventsReceived("upload_done"), doneBefore);
+    EXPECT_EQ(media().activeUploadCount(), 0);
+    EXPECT_TRUE(jobs(kBoris).empty());
+    const std::vector<Json> kept = jobs(kAnna);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readText(kept[0], {"id"}), tempId);
+    EXPECT_TRUE(QFileInfo::exists(readText(kept[0], {"filePath"})));
 }
 
 TEST_F(MediaTest, AResumedItemWhoseChatIsNotListedYetWaitsForTheList)

@@ -40,6 +40,8 @@ protected:
     struct Running {
         bool done = false;
         std::optional<QString> result;
+        // It ended with StaleAnswer: its session had moved on.
+        bool stale = false;
     };
     std::shared_ptr<Running> startMedia(const QString &path, const QString &type, MediaSendState::Options options = {},
                                         const QString &chatId = kServerChat, const QString &caption = QString())
@@ -51,7 +53,11 @@ protected:
     }
     static QCoro::Task<> runMedia(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Running> into)
     {
-        into->result = co_await std::move(task);
+        try {
+            into->result = co_await std::move(task);
+        } catch (const StaleAnswer &) {
+            into->stale = true;
+        }
         into->done = true;
     }
     std::optional<QString> sendMedia(const QString &path, const QString &type, MediaSendState::Options options = {})

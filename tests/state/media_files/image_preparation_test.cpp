@@ -164,13 +164,16 @@ TEST_F(ImagePreparationTest, UndecodablePhotoHasNoCleanCopyAndNoLeftovers)
 TEST(PickedFiles, ReadableFilesStayStreamsAreCopiedEmptyStreamsLeaveNothing)
 {
     TempDir dir;
+    // The caller that asks; it stays for the whole test.
+    const auto caller = std::make_shared<bool>(true);
+    const WaitGuard noted(caller);
     const QString cache = dir.file(QStringLiteral("pending_uploads"));
     const QString readable = dir.file(QStringLiteral("doc.pdf"));
     QFile file(readable);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("PDF");
     file.close();
-    const auto direct = runTask(materializePickedFile({readable, QStringLiteral("doc.pdf"), 3}, cache, 1));
+    const auto direct = runTask(materializePickedFile(noted, {readable, QStringLiteral("doc.pdf"), 3}, cache, 1));
     ASSERT_TRUE(direct);
     EXPECT_EQ(direct->path, readable);
     EXPECT_FALSE(QDir(cache).exists());
@@ -183,24 +186,24 @@ TEST(PickedFiles, ReadableFilesStayStreamsAreCopiedEmptyStreamsLeaveNothing)
         };
     };
     const auto copied =
-        runTask(materializePickedFile({{}, QStringLiteral("../отчёт.txt"), 0, stream("hello")}, cache, 42));
+        runTask(materializePickedFile(noted, {{}, QStringLiteral("../отчёт.txt"), 0, stream("hello")}, cache, 42));
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->path, cache + QStringLiteral("/picked_42_..______.txt"));
     EXPECT_EQ(copied->size, 5);
 
-    EXPECT_FALSE(runTask(materializePickedFile({{}, QStringLiteral("empty.txt"), 0, stream({})}, cache, 43)));
-    EXPECT_FALSE(runTask(materializePickedFile({{}, QStringLiteral("nothing.txt"), 0}, cache, 44)));
+    EXPECT_FALSE(runTask(materializePickedFile(noted, {{}, QStringLiteral("empty.txt"), 0, stream({})}, cache, 43)));
+    EXPECT_FALSE(runTask(materializePickedFile(noted, {{}, QStringLiteral("nothing.txt"), 0}, cache, 44)));
     EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), 1);
 
     // A cache copy of an empty video fails and leaves nothing.
     const QString empty = dir.file(QStringLiteral("clip.mp4"));
     QFile(empty).open(QIODevice::WriteOnly);
-    EXPECT_THROW(runTask(copyPickedToUploadCache({empty, QStringLiteral("clip.mp4"), 0}, QStringLiteral("clip.mp4"),
+    EXPECT_THROW(runTask(copyPickedToUploadCache(noted, {empty, QStringLiteral("clip.mp4"), 0}, QStringLiteral("clip.mp4"),
                                                  cache, 45)),
                  std::runtime_error);
     EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), 1);
     const PickedFileRecord copy =
-        runTask(copyPickedToUploadCache({readable, QStringLiteral("doc.pdf"), 3}, QStringLiteral("doc.pdf"), cache, 46));
+        runTask(copyPickedToUploadCache(noted, {readable, QStringLiteral("doc.pdf"), 3}, QStringLiteral("doc.pdf"), cache, 46));
     EXPECT_EQ(copy.path, cache + QStringLiteral("/picked_46_doc.pdf"));
     EXPECT_EQ(copy.size, 3);
 }

@@ -266,7 +266,8 @@ QCoro::Task<> ThreadScreen::pickAndSendAttachment(QString kind)
     try {
         QString path = file.path;
         if (path.isEmpty() && file.openStream) {
-            auto copying = materializePickedFile(file, m_state.paths().tempDir(), m_state.clock().nowMicros());
+            auto copying = materializePickedFile(WaitGuard(m_state), file, m_state.paths().tempDir(),
+                                                 m_state.clock().nowMicros());
             const std::optional<PickedFileRecord> copy = co_await std::move(copying);
             path = copy ? copy->path : QString();
         }
