@@ -186,6 +186,8 @@ QCoro::Task<> ExternalAuthScreen::runStart(QPointer<ExternalAuthScreen> self)
                 if (OverlayHost *host = OverlayHost::of(self))
                     host->showSnack(l10n::tr(QStringLiteral("Не удалось открыть ссылку")));
         }
+    } catch (const StaleAnswer &) {
+        // Started for an account or a page left meanwhile: nothing to say.
     } catch (...) {
         if (self)
             self->m_error = errorOf(std::current_exception());
