@@ -3,7 +3,6 @@
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
 #include "models/message.h"
-#include "state/chat_actions/chat_actions_texts.h"
 #include "state/chats/chats_state.h"
 #include "utils/async.h"
 
@@ -29,13 +28,12 @@ UserPtr assistantOf(const Chat &chat)
 
 QCoro::Task<OpenChatResult> AssistantState::openAiChat()
 {
+    // The chat belongs to the account that asked: another one's list never
+    // takes it.
     const WaitGuard noted = guard();
     try {
-        const ResultMap result = co_await api().createChat({}, QStringLiteral("velmina_ai"));
-        // The chat belongs to the account that asked: another one's list
-        // never takes it.
-        if (!noted.holds())
-            co_return OpenChatResult{.error = chat_actions_texts::accountChanged()};
+        QCoro::Task<ResultMap> creating = api().createChat({}, QStringLiteral("velmina_ai"));
+        const ResultMap result = co_await noted.waitFor(std::move(creating));
         if (result.success() && field(result.json(), "chat")) {
             const std::optional<Json> map = ChatsState::chatFromResponse(result.json());
             if (!map)
@@ -51,6 +49,8 @@ QCoro::Task<OpenChatResult> AssistantState::openAiChat()
             co_return OpenChatResult{.chatId = id};
         }
         co_return OpenChatResult{.error = readOptionalText(result.json(), {"error"}).value_or(unavailable())};
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return OpenChatResult{.error = describeRequestError(nullptr)};
     }
@@ -58,11 +58,15 @@ QCoro::Task<OpenChatResult> AssistantState::openAiChat()
 
 QCoro::Task<std::optional<QString>> AssistantState::regenerateAiAnswer(QString messageId)
 {
+    const WaitGuard noted = guard();
     try {
-        const ResultMap result = co_await api().regenerateAiMessage(messageId);
+        QCoro::Task<ResultMap> asking = api().regenerateAiMessage(messageId);
+        const ResultMap result = co_await noted.waitFor(std::move(asking));
         if (result.success())
             co_return std::nullopt;
         co_return readOptionalText(result.json(), {"error"}).value_or(regenerateFailed());
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return describeRequestError(nullptr, l10n::tr(QStringLiteral("Не удалось выполнить действие. Повторите попытку.")));
     }

@@ -39,14 +39,6 @@ QString chatPath(const QString &chatId, const char *action)
     return QStringLiteral("/chats/") + pathSegment(chatId) + QLatin1Char('/') + QLatin1String(action);
 }
 
-// An answer that came after the account changed applies nothing.
-std::optional<QString> accountChanged(const WaitGuard &owner)
-{
-    if (!owner.alive())
-        return std::nullopt;
-    return l10n::tr("Аккаунт изменился");
-}
-
 } // namespace
 
 QString describeChatStateError(const HttpError *error)
@@ -306,17 +298,16 @@ QCoro::Task<std::optional<QString>> ChatStates::setAutoDelete(QString chatId, in
 QCoro::Task<std::optional<QString>> ChatStates::commit(QString path, Json body, std::function<void()> apply,
                                                        std::function<void()> rollback, bool put)
 {
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     apply();
     changed();
     std::optional<QString> failure;
     try {
         QCoro::Task<HttpResult> call = put ? api().putJson(path, std::move(body)) : api().postJson(path, std::move(body));
-        const HttpResult result = co_await std::move(call);
-        // Another account's state is held now: the rollback would land in
-        // it, and the change stays with the account that made it.
-        if (!owner.holds())
-            co_return accountChanged(owner);
+        // Once another account's state is held, the rollback would land in
+        // it: the guard ends the change, which stays with the account that
+        // made it.
+        const HttpResult result = co_await noted.waitFor(std::move(call));
         if (result.isResponse()) {
             const HttpResponse &response = result.response();
             if (response.status > 0 && response.status < 300)
@@ -327,9 +318,9 @@ QCoro::Task<std::optional<QString>> ChatStates::commit(QString path, Json body, 
         } else {
             failure = describeChatStateError(&result.error());
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
-        if (!owner.holds())
-            co_return accountChanged(owner);
         failure = describeChatStateError(nullptr);
     }
     rollback();

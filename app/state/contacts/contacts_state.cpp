@@ -23,11 +23,6 @@ const QString kAliasesKeyPrefix = QStringLiteral("contact_aliases_v2_");
 // The record's earlier form; removed at every save.
 const QString kLegacyAliasesKey = QStringLiteral("contact_aliases_json");
 
-QString changedAccountText()
-{
-    return l10n::tr("Аккаунт изменился");
-}
-
 QString retryText()
 {
     return l10n::tr("Не удалось выполнить действие. Повторите попытку.");
@@ -91,19 +86,23 @@ void ContactsState::resetRetries()
 QCoro::Task<> ContactsState::refreshContacts(bool force)
 {
     const qint64 generation = state().sessionGeneration();
+    const WaitGuard noted = guard();
     if (m_refreshFuture && m_refreshGeneration == generation) {
         const SharedTask<bool> running = *m_refreshFuture;
-        co_await running.result();
+        QCoro::Task<bool> joined = running.result();
+        co_await noted.waitFor(std::move(joined));
         co_return;
     }
     if (!force && m_loadedGeneration == generation && m_loadedAt && clock().monotonic() - *m_loadedAt < kFreshFor)
         co_return;
-    const WaitGuard owner = guard();
     const SharedTask<bool> run(loadContacts(generation));
     m_refreshFuture = run;
     m_refreshGeneration = generation;
-    co_await run.result();
-    if (owner.alive() && m_refreshFuture && m_refreshFuture->sameRun(run)) {
+    QCoro::Task<bool> waiting = run.result();
+    // A stale run leaves its slot: the account's clearing (switch, sign-out)
+    // empties it, and a newer generation never joins it.
+    co_await noted.waitFor(std::move(waiting));
+    if (m_refreshFuture && m_refreshFuture->sameRun(run)) {
         m_refreshFuture.reset();
         m_refreshGeneration.reset();
     }
@@ -113,12 +112,10 @@ QCoro::Task<bool> ContactsState::loadContacts(qint64 generation)
 {
     const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().getContacts();
-    const ResultMap answer = co_await std::move(call);
-    if (!noted.holds() || state().sessionGeneration() != generation)
-        co_return false;
+    const ResultMap answer = co_await noted.waitFor(std::move(call));
     const Json *list = readArray(answer.json(), {"contacts"});
     if (!answer.success() || !list) {
-        scheduleRetry(generation);
+        scheduleRetry();
         co_return false;
     }
     m_retryAttempt = 0;
@@ -160,36 +157,36 @@ void ContactsState::contactsChanged(const QSet<QString> &changedIds)
     state().notifyListeners();
 }
 
-void ContactsState::scheduleRetry(qint64 generation)
+void ContactsState::scheduleRetry()
 {
     if (m_retryTimer || m_retryAttempt >= kMaxRetries)
         return;
     const Duration delay = kRetryDelays[m_retryAttempt];
     ++m_retryAttempt;
-    const WaitGuard owner = guard();
-    m_retryTimer = clock().singleShot(delay, [this, owner, generation] {
-        if (!owner.alive())
-            return;
+    // Taken with the failed load: no retry runs for an account left
+    // meanwhile. The timer goes with this area, so it never fires after it.
+    const WaitGuard noted = guard();
+    m_retryTimer = clock().singleShot(delay, [this, noted] {
         m_retryTimer.reset();
-        if (!state().isDisposed() && state().sessionGeneration() == generation)
+        if (noted.holds())
             spawnDetached(refreshContacts(true));
     });
 }
 
 QCoro::Task<std::optional<QString>> ContactsState::addContact(QString userId)
 {
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     std::exception_ptr failure;
     try {
         QCoro::Task<ResultMap> call = api().addContact(userId);
-        const ResultMap answer = co_await std::move(call);
+        const ResultMap answer = co_await noted.waitFor(std::move(call));
         if (!answer.success())
             co_return readOptionalText(answer.json(), {"error"}).value_or(QStringLiteral("Failed to add contact"));
-        if (!owner.alive())
-            co_return std::nullopt;
         QCoro::Task<> reload = refreshContacts(true);
-        co_await std::move(reload);
+        co_await noted.waitFor(std::move(reload));
         co_return std::nullopt;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -198,20 +195,20 @@ QCoro::Task<std::optional<QString>> ContactsState::addContact(QString userId)
 
 QCoro::Task<std::optional<QString>> ContactsState::removeContact(QString userId)
 {
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     std::exception_ptr failure;
     try {
         QCoro::Task<ResultMap> call = api().removeContact(userId);
-        const ResultMap answer = co_await std::move(call);
+        const ResultMap answer = co_await noted.waitFor(std::move(call));
         if (!answer.success())
             co_return readOptionalText(answer.json(), {"error"}).value_or(l10n::tr("Ошибка удаления контакта"));
-        if (!owner.alive())
-            co_return std::nullopt;
         std::vector<UserPtr> rest = m_contacts;
         std::erase_if(rest, [&](const UserPtr &user) { return user->id == userId; });
         setContacts(std::move(rest));
         state().notifyListeners();
         co_return std::nullopt;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -222,7 +219,7 @@ QCoro::Task<std::optional<QString>> ContactsState::editContact(QString userId, s
                                                                QString avatarFilename,
                                                                std::optional<QString> customName)
 {
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     std::exception_ptr failure;
     try {
         std::optional<HttpResult> sent;
@@ -230,7 +227,7 @@ QCoro::Task<std::optional<QString>> ContactsState::editContact(QString userId, s
             Json body{{"userId", toStd(userId)}};
             body["name"] = customName ? Json(toStd(*customName)) : Json(nullptr);
             QCoro::Task<HttpResult> call = api().postJson(QStringLiteral("/contacts/edit"), std::move(body));
-            sent.emplace(co_await std::move(call));
+            sent.emplace(co_await noted.waitFor(std::move(call)));
         } else {
             auto form = std::make_shared<MultipartForm>();
             form->parts.append({QByteArrayLiteral("userId"), {}, {}, userId.toUtf8()});
@@ -243,10 +240,8 @@ QCoro::Task<std::optional<QString>> ContactsState::editContact(QString userId, s
             request.multipart = std::move(form);
             request.sendTimeout = VelminaApi::kLongSendTimeout;
             QCoro::Task<HttpResult> call = api().fetch(std::move(request));
-            sent.emplace(co_await std::move(call));
+            sent.emplace(co_await noted.waitFor(std::move(call)));
         }
-        if (!owner.alive())
-            co_return std::nullopt;
         const HttpResult &result = *sent;
         if (result.isResponse() && result.response().status == 200) {
             const Json &body = result.response().body;
@@ -264,6 +259,8 @@ QCoro::Task<std::optional<QString>> ContactsState::editContact(QString userId, s
         const Json *body = bodyOf(result);
         co_return (body && body->is_object() ? readOptionalText(*body, {"error"}) : std::nullopt)
             .value_or(l10n::tr("Ошибка"));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -289,10 +286,11 @@ void ContactsState::updateContactEntry(const QString &userId, const QString &ava
 
 QCoro::Task<> ContactsState::applyContactNames()
 {
-    const QString owner = state().currentUserId();
-    if (owner.isEmpty())
+    // The record is of the account signed in now; it is written only while
+    // that account's session lasts.
+    const WaitGuard noted = guard();
+    if (noted.userId().isEmpty())
         co_return;
-    const qint64 generation = state().sessionGeneration();
     Json record = Json::object();
     const QHash<QString, QString> &aliases = state().contactAliases();
     for (auto it = aliases.constBegin(); it != aliases.constEnd(); ++it)
@@ -318,41 +316,40 @@ QCoro::Task<> ContactsState::applyContactNames()
         if (put)
             record[id] = std::move(entry);
     }
-    const SharedTask<bool> save(saveContactAliases(m_aliasesSaveChain, owner, generation, std::move(record)));
+    const SharedTask<bool> save(saveContactAliases(m_aliasesSaveChain, noted, std::move(record)));
     m_aliasesSaveChain = save;
-    try {
-        co_await save.result();
-    } catch (...) {
-        // A failed save is dropped; the next one writes the whole record.
-    }
+    QCoro::Task<bool> saving = save.result();
+    co_await noted.waitFor(std::move(saving));
 }
 
-QCoro::Task<bool> ContactsState::saveContactAliases(std::optional<SharedTask<bool>> previous, QString owner,
-                                                    qint64 generation, Json record)
+QCoro::Task<bool> ContactsState::saveContactAliases(std::optional<SharedTask<bool>> previous, WaitGuard noted,
+                                                    Json record)
 {
-    if (previous) {
-        try {
-            co_await previous->result();
-        } catch (...) {
+    // A save of the chain ends in false, never in a failure: the next one
+    // waits for it only to keep the order, and a failed or stale save is
+    // dropped (the next one writes the whole record).
+    try {
+        if (previous) {
+            QCoro::Task<bool> before = previous->result();
+            co_await noted.waitFor(std::move(before));
         }
-    }
-    const WaitGuard held = guard();
-    const auto current = [&] {
-        return held.alive() && !state().isDisposed() && state().currentUserId() == owner
-            && state().sessionGeneration() == generation;
-    };
-    if (!current())
+        const QString owner = noted.userId();
+        TokenStorage storage = state().tokenStorage();
+        const QString key = kAliasesKeyPrefix + owner;
+        if (record.empty()) {
+            QCoro::Task<> removing = storage.deleteValue(key);
+            co_await noted.waitFor(std::move(removing));
+        } else {
+            const Json value{{"owner", toStd(owner)}, {"aliases", std::move(record)}};
+            QCoro::Task<> writing = storage.writeValue(key, QString::fromStdString(dumpJson(value)));
+            co_await noted.waitFor(std::move(writing));
+        }
+        QCoro::Task<> legacy = storage.deleteValue(kLegacyAliasesKey);
+        co_await noted.waitFor(std::move(legacy));
+        co_return true;
+    } catch (...) {
         co_return false;
-    TokenStorage storage = state().tokenStorage();
-    const QString key = kAliasesKeyPrefix + owner;
-    if (record.empty()) {
-        co_await storage.deleteValue(key);
-    } else {
-        const Json value{{"owner", toStd(owner)}, {"aliases", std::move(record)}};
-        co_await storage.writeValue(key, QString::fromStdString(dumpJson(value)));
     }
-    co_await storage.deleteValue(kLegacyAliasesKey);
-    co_return true;
 }
 
 // ---- blocked users
@@ -376,9 +373,7 @@ QCoro::Task<> ContactsState::loadBlockedUsers(bool throwOnError)
     std::exception_ptr failure;
     try {
         QCoro::Task<ResultMap> call = api().getBlockedUsers();
-        const ResultMap answer = co_await std::move(call);
-        if (!noted.holds())
-            co_return;
+        const ResultMap answer = co_await noted.waitFor(std::move(call));
         const Json *list = readArray(answer.json(), {"blocked"});
         if (!answer.success() || !list)
             throw StateError(l10n::tr("Не удалось загрузить чёрный список"));
@@ -387,10 +382,12 @@ QCoro::Task<> ContactsState::loadBlockedUsers(bool throwOnError)
             if (UserPtr user = entry.is_object() ? User::fromJson(entry) : nullptr)
                 m_blockedUsers.push_back(std::move(user));
         state().notifyListeners();
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && throwOnError && noted.holds())
+    if (failure && throwOnError)
         std::rethrow_exception(failure);
 }
 
@@ -398,9 +395,7 @@ QCoro::Task<std::optional<QString>> ContactsState::blockUser(QString userId)
 {
     const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().blockUser(userId);
-    const ResultMap answer = co_await std::move(call);
-    if (!noted.holds())
-        co_return changedAccountText();
+    const ResultMap answer = co_await noted.waitFor(std::move(call));
     if (!answer.success() || !readFlag(answer.json(), {"blocked"}))
         co_return readOptionalText(answer.json(), {"error"}).value_or(l10n::tr("Не удалось заблокировать пользователя"));
     if (!std::any_of(m_blockedUsers.begin(), m_blockedUsers.end(),
@@ -419,7 +414,7 @@ QCoro::Task<std::optional<QString>> ContactsState::blockUser(QString userId)
         state().notifyListeners();
     }
     QCoro::Task<> reload = loadBlockedUsers();
-    co_await std::move(reload);
+    co_await noted.waitFor(std::move(reload));
     co_return std::nullopt;
 }
 
@@ -427,9 +422,7 @@ QCoro::Task<std::optional<QString>> ContactsState::unblockUser(QString userId)
 {
     const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().unblockUser(userId);
-    const ResultMap answer = co_await std::move(call);
-    if (!noted.holds())
-        co_return changedAccountText();
+    const ResultMap answer = co_await noted.waitFor(std::move(call));
     if (answer.success() && !readFlag(answer.json(), {"blocked"})) {
         std::erase_if(m_blockedUsers, [&](const UserPtr &user) { return user && user->id == userId; });
         state().notifyListeners();
@@ -440,21 +433,22 @@ QCoro::Task<std::optional<QString>> ContactsState::unblockUser(QString userId)
 
 QCoro::Task<std::optional<QString>> ContactsState::toggleBlockUser(QString userId)
 {
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     const bool blocked = std::any_of(m_blockedUsers.begin(), m_blockedUsers.end(),
                                      [&](const UserPtr &user) { return user && user->id == userId; });
     std::optional<QString> outcome;
     std::exception_ptr failure;
     try {
         QCoro::Task<std::optional<QString>> inner = blocked ? unblockUser(userId) : blockUser(userId);
-        outcome = co_await std::move(inner);
+        outcome = co_await noted.waitFor(std::move(inner));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
         outcome = failureText(failure);
-    if (owner.alive())
-        state().notifyListeners();
+    state().notifyListeners();
     co_return outcome;
 }
 
@@ -475,9 +469,7 @@ QCoro::Task<> ContactsState::loadBirthdays()
     const WaitGuard noted = guard();
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock().nowMicros() / 1000);
     QCoro::Task<ResultMap> call = api().getTodayBirthdays(now);
-    const ResultMap answer = co_await std::move(call);
-    if (!noted.holds())
-        co_return;
+    const ResultMap answer = co_await noted.waitFor(std::move(call));
     const Json *list = readArray(answer.json(), {"birthdays"});
     if (!answer.success() || !list)
         co_return;
@@ -510,9 +502,7 @@ QCoro::Task<std::optional<QString>> ContactsState::createPrivateChat(QString use
 {
     const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().createChat({userId}, QStringLiteral("private"));
-    const ResultMap answer = co_await std::move(call);
-    if (!noted.holds())
-        co_return changedAccountText();
+    const ResultMap answer = co_await noted.waitFor(std::move(call));
     if (!answer.success())
         co_return answer.error().isEmpty() ? l10n::tr("Не удалось открыть чат") : answer.error();
     if (const Json *chat = readObject(answer.json(), {"chat"}))
@@ -529,26 +519,18 @@ QCoro::Task<std::map<QString, QString>> ContactsState::sendBirthdayGreetings(std
         failures.emplace(QStringLiteral("message"), l10n::tr("Введите текст поздравления"));
         co_return failures;
     }
+    // Nothing of one account is sent from another: once another one is
+    // current, the guard ends the round before the next greeting.
     const WaitGuard noted = guard();
     for (const BirthdayPerson &person : people) {
-        // Nothing of one account is sent from another; whoever was not
-        // greeted yet is named, so that no greeting passes for sent.
-        if (!noted.holds()) {
-            failures[person.userId] = l10n::tr("Аккаунт изменился");
-            continue;
-        }
         std::optional<QString> chatId = directChatId(person.userId);
         if (!chatId || chatId->isEmpty())
             chatId = person.chatId;
         if (!chatId || chatId->isEmpty()) {
             QCoro::Task<std::optional<QString>> create = createPrivateChat(person.userId);
-            const std::optional<QString> error = co_await std::move(create);
+            const std::optional<QString> error = co_await noted.waitFor(std::move(create));
             if (error) {
                 failures[person.userId] = *error;
-                continue;
-            }
-            if (!noted.holds()) {
-                failures[person.userId] = l10n::tr("Аккаунт изменился");
                 continue;
             }
             chatId = directChatId(person.userId);
@@ -558,7 +540,7 @@ QCoro::Task<std::map<QString, QString>> ContactsState::sendBirthdayGreetings(std
             continue;
         }
         QCoro::Task<SendOutcome> send = state().sending().send(MessageToSend{.chatId = *chatId, .content = greeting});
-        const SendOutcome sent = co_await std::move(send);
+        const SendOutcome sent = co_await noted.waitFor(std::move(send));
         if (!sent.sent())
             failures[person.userId] = sent.text.isEmpty() ? l10n::tr("Не удалось отправить сообщение") : sent.text;
     }
@@ -570,9 +552,10 @@ QCoro::Task<std::map<QString, QString>> ContactsState::sendBirthdayGreetings(std
 QCoro::Task<Json> ContactsState::loadUserProfile(QString userId)
 {
     std::exception_ptr failure;
+    const WaitGuard noted = guard();
     try {
         QCoro::Task<HttpResult> call = api().get(QStringLiteral("/users/profile/") + pathSegment(userId.trimmed()));
-        const HttpResult result = co_await std::move(call);
+        const HttpResult result = co_await noted.waitFor(std::move(call));
         if (result.isResponse() && result.response().status == 200 && !result.response().body.is_null()) {
             const Json &body = result.response().body;
             co_return Json{{"error", nullptr}, {"user", body.is_object() ? body : Json::object()}};
@@ -582,6 +565,8 @@ QCoro::Task<Json> ContactsState::loadUserProfile(QString userId)
         const Json *body = bodyOf(result);
         co_return Json{{"error", toStd((body && body->is_object() ? readOptionalText(*body, {"error"}) : std::nullopt)
                                            .value_or(l10n::tr("Ошибка")))}};
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }

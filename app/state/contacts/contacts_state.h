@@ -84,10 +84,11 @@ public:
 
 private:
     QCoro::Task<bool> loadContacts(qint64 generation);
-    void scheduleRetry(qint64 generation);
+    void scheduleRetry();
     void contactsChanged(const QSet<QString> &changedIds);
-    QCoro::Task<bool> saveContactAliases(std::optional<SharedTask<bool>> previous, QString owner, qint64 generation,
-                                         Json record);
+    // One save of the contact names' chain, for the account `noted` was
+    // taken in, after the one before it.
+    QCoro::Task<bool> saveContactAliases(std::optional<SharedTask<bool>> previous, WaitGuard noted, Json record);
     QCoro::Task<std::optional<QString>> createPrivateChat(QString userId);
 
     std::vector<UserPtr> m_contacts;

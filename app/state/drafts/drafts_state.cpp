@@ -46,13 +46,17 @@ QCoro::Task<> DraftsState::loadChatDrafts()
     bool loaded = false;
     try {
         auto loading = drafts.load(account);
-        co_await std::move(loading);
+        // The loading mark is given back whatever changed: an account left
+        // while its file was read must not stay marked as loading. The
+        // drafts are the account's, keyed by it; they are published only
+        // while it is the one signed in.
+        co_await owner.waitRegardless(WaitGoesOn::OwnCleanup, std::move(loading));
         loaded = true;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         WindowsLog::write(QStringLiteral("Loading local chat drafts failed: ") + QString::fromUtf8(error.what()));
     }
-    if (!owner.alive())
-        co_return;
     if (first)
         m_loading.remove(account);
     if (loaded && first && !state().isDisposed() && state().currentUserId() == account)

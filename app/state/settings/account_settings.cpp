@@ -17,7 +17,6 @@ namespace velmina {
 
 namespace {
 
-QString switchedText() { return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменение не применено.")); }
 using settings_texts::retryText;
 
 QString textOr(const Json &map, const char *key, const QString &fallback)
@@ -61,11 +60,9 @@ QCoro::Task<std::optional<QString>> AccountSettings::savePrivacySettings(Json pr
 {
     const WaitGuard noted = guard();
     QCoro::Task<ResultMap> sending = api().updateSettings(Json{{"privacy", privacy}});
-    const ResultMap answer = co_await std::move(sending);
     // An answer that arrives for an account left meanwhile must not give
-    // this account's privacy to the one now signed in.
-    if (!noted.holds())
-        co_return switchedText();
+    // this account's privacy to the one now signed in: the guard ends it.
+    const ResultMap answer = co_await noted.waitFor(std::move(sending));
     if (!answer.success())
         co_return textOr(answer.json(), "error", l10n::tr(QStringLiteral("Ошибка")));
     const UserPtr user = state().currentUser();
@@ -84,11 +81,10 @@ QCoro::Task<std::optional<QString>> AccountSettings::savePrivacySettings(Json pr
 
 QCoro::Task<> AccountSettings::refreshAccountSettings()
 {
-    const QString userId = state().currentUserId();
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     QCoro::Task<bool> fetch = state().session().fetchCurrentUser();
-    const bool fetched = co_await std::move(fetch);
-    if (!fetched || !owner.alive() || state().isDisposed() || state().currentUserId() != userId)
+    const bool fetched = co_await noted.waitFor(std::move(fetch));
+    if (!fetched)
         throw StateError(l10n::tr(QStringLiteral("Не удалось обновить настройки аккаунта")));
 }
 
@@ -96,12 +92,9 @@ QCoro::Task<> AccountSettings::refreshAccountSettings()
 
 QCoro::Task<> AccountSettings::loadSessions(bool throwOnError)
 {
-    const qint64 generation = state().sessionGeneration();
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> loading = api().getSessions();
-    const ResultMap answer = co_await std::move(loading);
-    if (!owner.alive() || state().isDisposed() || state().sessionGeneration() != generation)
-        co_return;
+    const ResultMap answer = co_await noted.waitFor(std::move(loading));
     const Json *list = readArray(answer.json(), {"sessions"});
     if (answer.success() && list && std::all_of(list->begin(), list->end(), [](const Json &e) { return e.is_object(); })) {
         m_sessions.assign(list->begin(), list->end());
@@ -114,17 +107,21 @@ QCoro::Task<> AccountSettings::loadSessions(bool throwOnError)
 
 QCoro::Task<> AccountSettings::revokeSessionRequest(QString sessionId)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> revoking = api().revokeSession(sessionId);
-    const ResultMap answer = co_await std::move(revoking);
+    const ResultMap answer = co_await noted.waitFor(std::move(revoking));
     if (!answer.success())
         throw StateError(answer.error());
-    co_await loadSessions(false);
+    QCoro::Task<> reloading = loadSessions(false);
+    co_await noted.waitFor(std::move(reloading));
 }
 
 QCoro::Task<std::optional<QString>> AccountSettings::revokeSession(QString sessionId)
 {
+    const WaitGuard noted = guard();
     try {
-        co_await revokeSessionRequest(sessionId);
+        QCoro::Task<> revoking = revokeSessionRequest(sessionId);
+        co_await noted.waitFor(std::move(revoking));
     } catch (const StateError &error) {
         const QString text = QString::fromUtf8(error.what());
         co_return text.isEmpty() ? retryText() : text;
@@ -143,8 +140,9 @@ QCoro::Task<std::optional<QString>> AccountSettings::revokeOtherSessions()
         if (!id.isEmpty())
             others.push_back(id);
     }
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> bulk = api().revokeOtherSessions();
-    const ResultMap answer = co_await std::move(bulk);
+    const ResultMap answer = co_await noted.waitFor(std::move(bulk));
     if (!answer.success()) {
         const std::optional<qint64> status = readInt(answer.json(), {"status"});
         if (status != 404 && status != 405)
@@ -152,12 +150,13 @@ QCoro::Task<std::optional<QString>> AccountSettings::revokeOtherSessions()
         // A server without the bulk request: one session after the other.
         for (const QString &id : others) {
             QCoro::Task<ResultMap> single = api().revokeSession(id);
-            const ResultMap ended = co_await std::move(single);
+            const ResultMap ended = co_await noted.waitFor(std::move(single));
             if (!ended.success())
                 co_return textOr(ended.json(), "error", fallback);
         }
     }
-    co_await loadSessions(false);
+    QCoro::Task<> reloading = loadSessions(false);
+    co_await noted.waitFor(std::move(reloading));
     co_return std::nullopt;
 }
 
@@ -165,8 +164,9 @@ QCoro::Task<std::optional<QString>> AccountSettings::revokeOtherSessions()
 
 QCoro::Task<std::optional<QString>> AccountSettings::requestTwoFactorCode(bool enabled)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> request = api().requestTwoFactorCode(enabled);
-    const ResultMap answer = co_await std::move(request);
+    const ResultMap answer = co_await noted.waitFor(std::move(request));
     if (answer.success())
         co_return std::nullopt;
     co_return textOr(answer.json(), "error", l10n::tr(QStringLiteral("Не удалось отправить код подтверждения")));
@@ -176,20 +176,19 @@ QCoro::Task<std::optional<QString>> AccountSettings::setTwoFactorEnabled(bool en
 {
     const WaitGuard noted = guard();
     QCoro::Task<ResultMap> confirming = api().confirmTwoFactor(enabled, code);
-    ResultMap answer = co_await std::move(confirming);
-    if (!noted.holds())
-        co_return switchedText();
+    ResultMap answer = co_await noted.waitFor(std::move(confirming));
     QCoro::Task<std::optional<QString>> applying =
-        state().appearance().applySettingsResponse(Json{{"is2FAEnabled", enabled}}, std::move(answer), noted.generation());
-    co_return co_await std::move(applying);
+        state().appearance().applySettingsResponse(Json{{"is2FAEnabled", enabled}}, std::move(answer), noted);
+    co_return co_await noted.waitFor(std::move(applying));
 }
 
 QCoro::Task<std::optional<QString>> AccountSettings::sendPasswordResetLink()
 {
     const QString fallback = l10n::tr(QStringLiteral("Не удалось выполнить действие. Повторите попытку."));
+    const WaitGuard noted = guard();
     try {
         QCoro::Task<HttpResult> request = api().postJson(QStringLiteral("/users/send-reset"), Json::object());
-        const HttpResult answer = co_await std::move(request);
+        const HttpResult answer = co_await noted.waitFor(std::move(request));
         if (!answer.isResponse())
             co_return describeRequestError(answer.error(), fallback);
         const HttpResponse &response = answer.response();
@@ -200,6 +199,8 @@ QCoro::Task<std::optional<QString>> AccountSettings::sendPasswordResetLink()
             if (const Json *text = field(body, key); text && text->is_string())
                 co_return toQString(text->get<std::string>());
         co_return l10n::tr(QStringLiteral("Ошибка"));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &) {
         co_return fallback;
     }
@@ -208,9 +209,10 @@ QCoro::Task<std::optional<QString>> AccountSettings::sendPasswordResetLink()
 QCoro::Task<Json> AccountSettings::requestEmailChange(QString currentPassword, std::optional<QString> managementToken,
                                                       QString newEmail)
 {
+    const WaitGuard noted = guard();
     try {
         QCoro::Task<ResultMap> request = api().requestEmailChange(currentPassword, managementToken, newEmail);
-        const ResultMap answer = co_await std::move(request);
+        const ResultMap answer = co_await noted.waitFor(std::move(request));
         if (answer.success()) {
             const Json *expires = field(answer.json(), "expiresIn");
             co_return Json{{"success", true},
@@ -219,6 +221,8 @@ QCoro::Task<Json> AccountSettings::requestEmailChange(QString currentPassword, s
         }
         co_return Json{{"success", false},
                        {"error", toStd(textOr(answer.json(), "error", l10n::tr(QStringLiteral("Не удалось отправить запрос"))))}};
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &) {
         co_return Json{{"success", false}, {"error", toStd(describeRequestError(nullptr))}};
     }
@@ -236,9 +240,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate
                                        .setProfileChannel = update.updateProfileChannel,
                                        .profileChannelId = update.profileChannelId};
     QCoro::Task<ResultMap> sending = api().updateProfile(changes);
-    const ResultMap answer = co_await std::move(sending);
-    if (!noted.holds())
-        co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменение профиля не применено."));
+    const ResultMap answer = co_await noted.waitFor(std::move(sending));
     if (!answer.success())
         co_return textOr(answer.json(), "error", QStringLiteral("Failed to update profile"));
     const UserPtr user = state().mergeCurrentUser(answer["user"]);
@@ -247,9 +249,8 @@ QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate
     if (user)
         state().replaceCurrentUser(user);
     QCoro::Task<> caching = state().session().cacheCurrentUser();
-    co_await std::move(caching);
-    if (noted.holds())
-        state().notifyListeners();
+    co_await noted.waitFor(std::move(caching));
+    state().notifyListeners();
     co_return std::nullopt;
 }
 
@@ -257,12 +258,9 @@ QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate
 
 QCoro::Task<> AccountSettings::loadAccountCenter()
 {
-    const qint64 generation = state().sessionGeneration();
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> loading = api().getAccountCenter();
-    ResultMap answer = co_await std::move(loading);
-    if (!owner.alive() || state().isDisposed() || state().sessionGeneration() != generation)
-        co_return;
+    ResultMap answer = co_await noted.waitFor(std::move(loading));
     if (!answer.success() && answer.contains("error") && !answer.contains("rating"))
         throw StateError(answer.error());
     Json map = answer.json();
@@ -279,8 +277,9 @@ QCoro::Task<> AccountSettings::dismissAccountWarning()
 {
     state().session().setAccountWarningVisible(false);
     state().notifyListeners();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> telling = api().markAccountCenterWarningSeen();
-    co_await std::move(telling);
+    co_await noted.waitFor(std::move(telling));
 }
 
 // ---- business profile
@@ -288,8 +287,9 @@ QCoro::Task<> AccountSettings::dismissAccountWarning()
 QCoro::Task<Json> AccountSettings::loadBusinessProfile()
 {
     const QString fallback = l10n::tr(QStringLiteral("Не удалось загрузить бизнес-профиль"));
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> loading = api().get(QStringLiteral("/business-profile"));
-    const HttpResult result = co_await std::move(loading);
+    const HttpResult result = co_await noted.waitFor(std::move(loading));
     if (!result.isResponse())
         co_return Json{{"success", false}, {"error", toStd(describeRequestError(result.error(), fallback))}};
     if (!result.response().body.is_object())
@@ -303,9 +303,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::saveBusinessProfile(Json pr
     const QString fallback = l10n::tr(QStringLiteral("Не удалось сохранить бизнес-профиль"));
     const WaitGuard noted = guard();
     QCoro::Task<HttpResult> saving = api().putJson(QStringLiteral("/business-profile"), std::move(profile));
-    const HttpResult result = co_await std::move(saving);
-    if (!noted.holds())
-        co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменения не применены."));
+    const HttpResult result = co_await noted.waitFor(std::move(saving));
     if (!result.isResponse())
         co_return describeRequestError(result.error(), fallback);
     const Json answer = answerMap(result);
@@ -314,7 +312,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::saveBusinessProfile(Json pr
     if (!takeUser(answer.value("user", Json())))
         co_return l10n::tr(QStringLiteral("Сервер вернул некорректный профиль аккаунта"));
     QCoro::Task<> caching = state().session().cacheCurrentUser();
-    co_await std::move(caching);
+    co_await noted.waitFor(std::move(caching));
     state().notifyListeners();
     co_return std::nullopt;
 }
@@ -324,15 +322,13 @@ QCoro::Task<std::optional<QString>> AccountSettings::disableBusinessProfile()
     const QString fallback = l10n::tr(QStringLiteral("Не удалось отключить бизнес-аккаунт"));
     const WaitGuard noted = guard();
     QCoro::Task<HttpResult> deleting = api().deleteRequest(QStringLiteral("/business-profile"));
-    const HttpResult result = co_await std::move(deleting);
-    if (!noted.holds())
-        co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменения не применены."));
+    const HttpResult result = co_await noted.waitFor(std::move(deleting));
     if (!result.isResponse())
         co_return describeRequestError(result.error(), fallback);
     const Json answer = answerMap(result);
     if (readFlag(answer, {"success"}) && takeUser(answer.value("user", Json()))) {
         QCoro::Task<> caching = state().session().cacheCurrentUser();
-        co_await std::move(caching);
+        co_await noted.waitFor(std::move(caching));
         state().notifyListeners();
         co_return std::nullopt;
     }
@@ -345,11 +341,9 @@ QCoro::Task<Json> AccountSettings::loadLinkedSignInMethods()
 {
     const WaitGuard noted = guard();
     QCoro::Task<HttpResult> loading = api().get(QStringLiteral("/account/external"));
-    const HttpResult result = co_await std::move(loading);
+    const HttpResult result = co_await noted.waitFor(std::move(loading));
     if (!result.isResponse())
         throw HttpClientError(result.error());
-    if (!noted.holds())
-        throw StateError(l10n::tr(QStringLiteral("Аккаунт изменился")));
     if (result.response().status == 200 && result.response().body.is_object())
         co_return result.response().body;
     throw StateError(l10n::tr(QStringLiteral("Не удалось загрузить связанные способы входа")));
@@ -357,9 +351,10 @@ QCoro::Task<Json> AccountSettings::loadLinkedSignInMethods()
 
 QCoro::Task<> AccountSettings::unlinkExternalAccount(QString provider, QString managementToken)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<Json> request = state().externalSignIn().requestExternalAuth(
         provider, QStringLiteral("unlink"), Json{{"managementToken", toStd(managementToken)}}, true);
-    co_await std::move(request);
+    co_await noted.waitFor(std::move(request));
 }
 
 // ---- automatic media download
@@ -460,14 +455,12 @@ QCoro::Task<std::optional<QString>> AccountSettings::setAppIcon(QString iconId)
         co_return l10n::tr(QStringLiteral("Иконка недоступна"));
     const WaitGuard noted = guard();
     QCoro::Task<HttpResult> sending = api().postJson(QStringLiteral("/settings/app-icon"), Json{{"icon", toStd(iconId)}});
-    const HttpResult result = co_await std::move(sending);
+    const HttpResult result = co_await noted.waitFor(std::move(sending));
     if (!result.isResponse()) {
         const Json *body = result.error().body();
         const QString text = body && body->is_object() ? readText(*body, {"error"}) : QString();
         co_return text.isEmpty() ? l10n::tr(QStringLiteral("Не удалось изменить иконку приложения")) : text;
     }
-    if (!noted.holds())
-        co_return switchedText();
     const Json answer = answerMap(result);
     const QString icon = readText(answer, {"icon"}).trimmed();
     if (result.response().status != 200 || !AppIconService::isKnownIcon(icon))
@@ -477,7 +470,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::setAppIcon(QString iconId)
     AppearanceSettings &appearance = state().appearance();
     appearance.setAppearanceSettings(mergeSettingsMaps(appearance.settings(), Json{{"selectedAppIcon", toStd(icon)}}));
     QCoro::Task<> caching = state().session().cacheCurrentUser();
-    co_await std::move(caching);
+    co_await noted.waitFor(std::move(caching));
     state().notifyListeners();
     co_return std::nullopt;
 }

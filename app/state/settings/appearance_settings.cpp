@@ -218,10 +218,11 @@ bool AppearanceSettings::hasSession() const { return state().sessionToken().has_
 
 QCoro::Task<> AppearanceSettings::localSaves()
 {
+    const WaitGuard noted = guard();
     QCoro::Task<> user = state().session().cacheCurrentUser();
-    co_await std::move(user);
+    co_await noted.waitFor(std::move(user));
     QCoro::Task<> local = saveAppearanceLocally();
-    co_await std::move(local);
+    co_await noted.waitFor(std::move(local));
 }
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::setThemeMode(QString key)
@@ -235,24 +236,25 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setThemeMode(QString key
     merge(Json{{"theme", toStd(mode)}});
     tellWallpapers();
     state().notifyListeners();
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     bool saved = true;
     try {
         QCoro::Task<> local = saveAppearanceLocally();
-        co_await std::move(local);
-        if (owner.alive()) {
-            QCoro::Task<> user = state().session().cacheCurrentUser();
-            co_await std::move(user);
-        }
+        co_await noted.waitFor(std::move(local));
+        QCoro::Task<> user = state().session().cacheCurrentUser();
+        co_await noted.waitFor(std::move(user));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         saved = false;
     }
     if (!saved)
         co_return retryText();
-    if (!owner.alive() || !hasSession())
+    if (!hasSession())
         co_return std::nullopt;
     Json partial{{"theme", toStd(mode)}};
-    co_return co_await saveAppearanceToServer(std::move(partial));
+    QCoro::Task<std::optional<QString>> saving = saveAppearanceToServer(std::move(partial));
+    co_return co_await noted.waitFor(std::move(saving));
 }
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::setMessageBubbleStyle(QString style)
@@ -266,10 +268,11 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setMessageBubbleStyle(QS
     m_messageBubbleStyle = wanted;
     Json appearance = appearanceCopy();
     appearance["messageBubbleStyle"] = toStd(wanted);
+    const WaitGuard noted = guard();
     // Named first: g++ 12 destroys a temporary of an awaited expression twice.
     QCoro::Task<std::optional<QString>> saving =
         saveAppearanceChange(std::move(appearance), [this, previous] { m_messageBubbleStyle = previous; });
-    co_return co_await std::move(saving);
+    co_return co_await noted.waitFor(std::move(saving));
 }
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::setCheckMarks(std::optional<QString> color, bool readMark,
@@ -292,29 +295,32 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setCheckMarks(std::optio
     const std::string shapeKey = readMark ? "readCheckShape" : "deliveredCheckShape";
     appearance[colorKey] = toStd(colorField);
     appearance[shapeKey] = toStd(shapeField);
+    const WaitGuard noted = guard();
     QCoro::Task<std::optional<QString>> saving =
         saveAppearanceChange(std::move(appearance), [&colorField, &shapeField, previousColor, previousShape] {
             colorField = previousColor;
             shapeField = previousShape;
         });
-    co_return co_await std::move(saving);
+    co_return co_await noted.waitFor(std::move(saving));
 }
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::saveAppearanceChange(Json appearance,
                                                                              std::function<void()> putBack)
 {
-    // Put back only over the account it was taken from.
-    const qint64 generation = state().sessionGeneration();
     const Json snapshot = m_settings;
     const Json partial{{"appearance", std::move(appearance)}};
     merge(partial);
     state().notifyListeners();
-    const WaitGuard owner = guard();
-    co_await localSaves();
-    if (!owner.alive() || !hasSession())
+    // Put back only over the account it was taken from: once another one is
+    // current, the guard ends the save before the refusal is looked at.
+    const WaitGuard noted = guard();
+    QCoro::Task<> local = localSaves();
+    co_await noted.waitFor(std::move(local));
+    if (!hasSession())
         co_return std::nullopt;
-    const std::optional<QString> error = co_await saveAppearanceToServer(partial);
-    if (error && owner.alive() && state().sessionGeneration() == generation) {
+    QCoro::Task<std::optional<QString>> saving = saveAppearanceToServer(partial);
+    const std::optional<QString> error = co_await noted.waitFor(std::move(saving));
+    if (error) {
         putBack();
         setAppearanceSettings(snapshot);
         state().notifyListeners();
@@ -328,17 +334,19 @@ void AppearanceSettings::armFontSave(Timer &timer, const char *key, double value
     if (!hasSession())
         return;
     const std::string name = key;
-    timer = clock().singleShot(kFontSaveDelay, [this, &timer, name, value, owner = guard()] {
-        if (!owner.alive())
+    // Taken when the size was changed: a size left in one account is never
+    // sent for the next one.
+    timer = clock().singleShot(kFontSaveDelay, [this, &timer, name, value, noted = guard()] {
+        if (!noted.holds())
             return;
         timer.reset();
         if (!hasSession())
             return;
         Json appearance = appearanceCopy();
         appearance[name] = value;
-        spawnDetached([](QCoro::Task<std::optional<QString>> save) -> QCoro::Task<> {
-            co_await std::move(save);
-        }(saveAppearanceToServer(Json{{"appearance", appearance}})));
+        spawnDetached([](WaitGuard noted, QCoro::Task<std::optional<QString>> save) -> QCoro::Task<> {
+            co_await noted.waitFor(std::move(save));
+        }(noted, saveAppearanceToServer(Json{{"appearance", appearance}})));
     });
 }
 
@@ -347,8 +355,9 @@ QCoro::Task<> AppearanceSettings::setChatFontPx(double size)
     const double px = std::clamp(size, 12.0, 24.0);
     m_chatFontPx = px;
     m_chatFontChangedAt = clock().nowMicros();
+    const WaitGuard noted = guard();
     QCoro::Task<> saving = showAndSaveFontValue(m_chatFontSaveTimer, "chatFontPx", px);
-    co_await std::move(saving);
+    co_await noted.waitFor(std::move(saving));
 }
 
 QCoro::Task<> AppearanceSettings::setAppFontScale(double scale)
@@ -358,18 +367,19 @@ QCoro::Task<> AppearanceSettings::setAppFontScale(double scale)
         co_return;
     m_appFontScale = value;
     m_appFontScaleChangedAt = clock().nowMicros();
+    const WaitGuard noted = guard();
     QCoro::Task<> saving = showAndSaveFontValue(m_appFontScaleSaveTimer, "appFontScale", value);
-    co_await std::move(saving);
+    co_await noted.waitFor(std::move(saving));
 }
 
 QCoro::Task<> AppearanceSettings::showAndSaveFontValue(Timer &timer, const char *key, double value)
 {
     merge(Json{{"appearance", {{key, value}}}});
     state().notifyListeners();
-    const WaitGuard owner = guard();
-    co_await localSaves();
-    if (owner.alive())
-        armFontSave(timer, key, value);
+    const WaitGuard noted = guard();
+    QCoro::Task<> local = localSaves();
+    co_await noted.waitFor(std::move(local));
+    armFontSave(timer, key, value);
 }
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::setAppFontFamily(QString value)
@@ -383,18 +393,18 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setAppFontFamily(QString
     m_appFontFamilyChangedAt = clock().nowMicros();
     merge(Json{{"appearance", {{"appFontFamily", toStd(key)}}}});
     state().notifyListeners();
-    const WaitGuard owner = guard();
-    co_await localSaves();
-    if (!owner.alive() || !hasSession())
+    const WaitGuard noted = guard();
+    QCoro::Task<> local = localSaves();
+    co_await noted.waitFor(std::move(local));
+    if (!hasSession())
         co_return std::nullopt;
     Json partial{{"appearance", appearanceCopy()}};
-    co_return co_await saveAppearanceToServer(std::move(partial));
+    QCoro::Task<std::optional<QString>> saving = saveAppearanceToServer(std::move(partial));
+    co_return co_await noted.waitFor(std::move(saving));
 }
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::updateMessageAnimationEnabled(bool enabled)
 {
-    // Put back only over the account it was taken from.
-    const qint64 generation = state().sessionGeneration();
     const Json snapshot = m_settings;
     const bool previous = m_messageAnimationEnabled;
     m_messageAnimationEnabled = enabled;
@@ -403,13 +413,14 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::updateMessageAnimationEn
     const Json partial{{"appearance", appearance}};
     merge(partial);
     state().notifyListeners();
-    const WaitGuard owner = guard();
+    // Put back only over the account it was taken from: the guard ends the
+    // save once another one is current.
+    const WaitGuard noted = guard();
     QCoro::Task<> user = state().session().cacheCurrentUser();
-    co_await std::move(user);
-    if (!owner.alive())
-        co_return std::nullopt;
-    const std::optional<QString> error = co_await saveAppearanceToServer(partial);
-    if (error && owner.alive() && state().sessionGeneration() == generation) {
+    co_await noted.waitFor(std::move(user));
+    QCoro::Task<std::optional<QString>> saving = saveAppearanceToServer(partial);
+    const std::optional<QString> error = co_await noted.waitFor(std::move(saving));
+    if (error) {
         m_messageAnimationEnabled = previous;
         setAppearanceSettings(snapshot);
         state().notifyListeners();
@@ -446,12 +457,14 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setAppearanceExtras(Extr
     tellWallpapers();
     passCallDevices();
     state().notifyListeners();
-    const WaitGuard owner = guard();
-    co_await localSaves();
-    if (!owner.alive() || !hasSession())
+    const WaitGuard noted = guard();
+    QCoro::Task<> local = localSaves();
+    co_await noted.waitFor(std::move(local));
+    if (!hasSession())
         co_return std::nullopt;
     Json partial{{"appearance", appearance}};
-    co_return co_await saveAppearanceToServer(std::move(partial));
+    QCoro::Task<std::optional<QString>> saving = saveAppearanceToServer(std::move(partial));
+    co_return co_await noted.waitFor(std::move(saving));
 }
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::resetAppearance()
@@ -480,31 +493,29 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::resetAppearance()
     tellWallpapers();
     passCallDevices();
     state().notifyListeners();
-    const WaitGuard owner = guard();
-    co_await localSaves();
-    if (!owner.alive() || !hasSession())
+    const WaitGuard noted = guard();
+    QCoro::Task<> local = localSaves();
+    co_await noted.waitFor(std::move(local));
+    if (!hasSession())
         co_return std::nullopt;
-    co_return co_await saveAppearanceToServer(partial);
+    QCoro::Task<std::optional<QString>> saving = saveAppearanceToServer(partial);
+    co_return co_await noted.waitFor(std::move(saving));
 }
 
 // ---- the server save
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::saveAppearanceToServer(Json partial)
 {
-    const qint64 generation = state().sessionGeneration();
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> sending = api().updateSettings(partial);
-    ResultMap result = co_await std::move(sending);
-    if (!owner.alive())
-        co_return std::nullopt;
-    co_return co_await applySettingsResponse(std::move(partial), std::move(result), generation);
+    ResultMap result = co_await noted.waitFor(std::move(sending));
+    QCoro::Task<std::optional<QString>> applying = applySettingsResponse(std::move(partial), std::move(result), noted);
+    co_return co_await noted.waitFor(std::move(applying));
 }
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::applySettingsResponse(Json partial, ResultMap result,
-                                                                              qint64 generation)
+                                                                              WaitGuard noted)
 {
-    if (state().sessionGeneration() != generation)
-        co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменение не применено."));
     if (!result.success()) {
         const QString error = result.error();
         co_return error.isEmpty() ? QStringLiteral("Failed to update settings") : error;
@@ -517,10 +528,9 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::applySettingsResponse(Js
     // What this device sent wins over the settings the answer carries.
     setAppearanceSettings(mergeSettingsMaps(m_settings, partial));
     applyServerSettings(m_settings, Flags{});
-    const WaitGuard owner = guard();
-    co_await localSaves();
-    if (owner.alive())
-        state().notifyListeners();
+    QCoro::Task<> local = localSaves();
+    co_await noted.waitFor(std::move(local));
+    state().notifyListeners();
     co_return std::nullopt;
 }
 
@@ -531,8 +541,9 @@ QCoro::Task<> AppearanceSettings::saveThemeKey(QString key)
     Preferences *preferences = state().preferences();
     if (!preferences || preferences->setString(QStringLiteral("theme_key"), key))
         throw StateError(l10n::tr(QStringLiteral("Не удалось сохранить тему")));
+    const WaitGuard noted = guard();
     QCoro::Task<> copy = state().writeLegacyValue(QStringLiteral("theme_key"), key);
-    co_await std::move(copy);
+    co_await noted.waitFor(std::move(copy));
 }
 
 QCoro::Task<> AppearanceSettings::saveDarkMode(bool dark)
@@ -540,18 +551,19 @@ QCoro::Task<> AppearanceSettings::saveDarkMode(bool dark)
     Preferences *preferences = state().preferences();
     if (!preferences || preferences->setBool(QStringLiteral("dark_mode"), dark))
         throw StateError(l10n::tr(QStringLiteral("Не удалось сохранить оформление")));
+    const WaitGuard noted = guard();
     QCoro::Task<> copy = state().writeLegacyValue(QStringLiteral("dark_mode"), dark ? QStringLiteral("true")
                                                                                     : QStringLiteral("false"));
-    co_await std::move(copy);
+    co_await noted.waitFor(std::move(copy));
 }
 
 QCoro::Task<> AppearanceSettings::saveAppearanceLocally()
 {
-    const WaitGuard owner = guard();
-    co_await saveThemeKey(m_themeMode);
-    co_await saveDarkMode(m_isDarkTheme);
-    if (!owner.alive())
-        co_return;
+    const WaitGuard noted = guard();
+    QCoro::Task<> themeKey = saveThemeKey(m_themeMode);
+    co_await noted.waitFor(std::move(themeKey));
+    QCoro::Task<> darkMode = saveDarkMode(m_isDarkTheme);
+    co_await noted.waitFor(std::move(darkMode));
     const std::pair<const char *, QString> values[] = {
         {"chat_font_px", decimalText(m_chatFontPx)},
         {"app_font_scale", decimalText(m_appFontScale)},
@@ -565,20 +577,20 @@ QCoro::Task<> AppearanceSettings::saveAppearanceLocally()
     SecureStorage storage = state().secureStorage();
     for (const auto &[key, value] : values) {
         QCoro::Task<> write = storage.writeValue(QString::fromLatin1(key), value);
-        co_await std::move(write);
+        co_await noted.waitFor(std::move(write));
     }
 }
 
 QCoro::Task<> AppearanceSettings::loadThemeMode()
 {
     const qint64 revision = m_themeRevision;
-    const WaitGuard owner = guard();
+    WaitGuard noted = guard();
+    // A theme chosen meanwhile wins over the stored one.
+    noted.whileWanted([this, revision] { return m_themeRevision == revision; });
     QCoro::Task<std::optional<QString>> keyRead = state().session().readLegacyThemeKey();
     QCoro::Task<std::optional<bool>> darkRead = state().session().readLegacyDarkMode();
-    const std::optional<QString> stored = co_await std::move(keyRead);
-    const std::optional<bool> dark = co_await std::move(darkRead);
-    if (!owner.alive() || state().isDisposed() || m_themeRevision != revision)
-        co_return;
+    const std::optional<QString> stored = co_await noted.waitFor(std::move(keyRead));
+    const std::optional<bool> dark = co_await noted.waitFor(std::move(darkRead));
     const Json storedJson = stored ? Json(toStd(*stored)) : Json();
     std::optional<QString> chosen = themeModeFor(stored ? &storedJson : nullptr);
     const bool fromDarkFlag = !chosen && dark.has_value();
@@ -592,29 +604,29 @@ QCoro::Task<> AppearanceSettings::loadThemeMode()
     tellWallpapers();
     if (fromDarkFlag) {
         try {
-            co_await saveThemeKey(*chosen);
+            QCoro::Task<> saving = saveThemeKey(*chosen);
+            co_await noted.waitFor(std::move(saving));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
+            // The key is written again at the next save of the appearance.
         }
-        if (!owner.alive())
-            co_return;
     }
     state().notifyListeners();
 }
 
 QCoro::Task<> AppearanceSettings::restoreLocal()
 {
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     SecureStorage store = state().secureStorage();
     QCoro::Task<std::optional<QString>> chatFontRead = store.readValue(QStringLiteral("chat_font_px"));
     QCoro::Task<std::optional<QString>> scaleRead = store.readValue(QStringLiteral("app_font_scale"));
     QCoro::Task<std::optional<QString>> familyRead = store.readValue(QStringLiteral("app_font_family"));
     QCoro::Task<std::optional<QString>> bubbleRead = store.readValue(QStringLiteral("message_bubble_style"));
-    const std::optional<QString> chatFont = co_await std::move(chatFontRead);
-    const std::optional<QString> scale = co_await std::move(scaleRead);
-    const std::optional<QString> family = co_await std::move(familyRead);
-    const std::optional<QString> bubble = co_await std::move(bubbleRead);
-    if (!owner.alive())
-        co_return;
+    const std::optional<QString> chatFont = co_await noted.waitFor(std::move(chatFontRead));
+    const std::optional<QString> scale = co_await noted.waitFor(std::move(scaleRead));
+    const std::optional<QString> family = co_await noted.waitFor(std::move(familyRead));
+    const std::optional<QString> bubble = co_await noted.waitFor(std::move(bubbleRead));
 
     const auto number = [](const std::optional<QString> &text) -> std::optional<double> {
         bool ok = false;
@@ -659,8 +671,10 @@ void AppearanceSettings::scheduleNightThemeTick()
         target = QDateTime(now.addSecs(24 * 3600).date(), QTime(7, 0));
     const std::int64_t delayMs = now.msecsTo(target) + 1000;
     m_nightTickDue = clock().nowMicros() + delayMs * 1000;
-    m_nightThemeTimer = clock().singleShot(std::chrono::milliseconds(delayMs), [this, owner = guard()] {
-        if (!owner.alive())
+    // The night theme is the device's, not the session's: the tick goes on
+    // across account switches for as long as the state lives.
+    m_nightThemeTimer = clock().singleShot(std::chrono::milliseconds(delayMs), [this, owner = WaitGuard(state().aliveToken())] {
+        if (!owner.holds())
             return;
         state().notifyListeners();
         scheduleNightThemeTick();

@@ -98,9 +98,10 @@ public:
     // Shows `appearance` at once and saves it; a refused save runs
     // `putBack` and restores the settings, unless the account changed.
     QCoro::Task<std::optional<QString>> saveAppearanceChange(Json appearance, std::function<void()> putBack);
-    // The answer of a settings save, applied only under the generation it
-    // was sent under and only for the signed-in user.
-    QCoro::Task<std::optional<QString>> applySettingsResponse(Json partial, ResultMap result, qint64 generation);
+    // The answer of a settings save, applied only for the signed-in user.
+    // `noted` is the guard the answer was awaited through: it was taken
+    // before the save went out, and the local copies wait through it too.
+    QCoro::Task<std::optional<QString>> applySettingsResponse(Json partial, ResultMap result, WaitGuard noted);
 
     // ---- local copies
     QCoro::Task<> saveAppearanceLocally();

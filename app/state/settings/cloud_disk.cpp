@@ -26,7 +26,6 @@ QString formatStorageGb(std::optional<double> bytes)
 
 namespace {
 
-QString changedText() { return l10n::tr(QStringLiteral("Аккаунт изменился")); }
 QString startHereText() { return l10n::tr(QStringLiteral("Начните подключение в текущем аккаунте")); }
 
 } // namespace
@@ -49,9 +48,7 @@ QCoro::Task<Json> CloudDisk::yandexDiskAction(QString action, std::optional<Json
             query.push_back({key, value});
 
     QCoro::Task<HttpResult> sending = body ? api().postJson(path, *body) : api().get(path, query);
-    const HttpResult result = co_await std::move(sending);
-    if (!noted.holds())
-        throw StateError(changedText());
+    const HttpResult result = co_await noted.waitFor(std::move(sending));
     if (!result.isResponse())
         throw HttpClientError(result.error());
     const Json answer = result.response().body.is_object() ? result.response().body : Json::object();
@@ -76,9 +73,7 @@ QCoro::Task<> CloudDisk::loadStorageStatus()
     if (noted.userId().isEmpty() || !state().sessionToken() || state().sessionToken()->isEmpty())
         co_return;
     QCoro::Task<HttpResult> loading = api().get(QStringLiteral("/storage/status"));
-    const HttpResult result = co_await std::move(loading);
-    if (!noted.holds())
-        co_return;
+    const HttpResult result = co_await noted.waitFor(std::move(loading));
     // A refused status may come back as an error that carries the answer.
     const std::optional<int> status = result.isResponse() ? std::optional<int>(result.response().status) : result.error().status();
     const Json *cloud = result.isResponse() ? field(result.response().body, "cloud") : nullptr;
@@ -99,9 +94,7 @@ QCoro::Task<QUrl> CloudDisk::startYandexDiskConnect(QString consentVersion)
     QCoro::Task<Json> connecting = yandexDiskAction(
         QStringLiteral("connect"),
         Json{{"platform", "mobile"}, {"accept", true}, {"consentVersion", toStd(consentVersion)}});
-    const Json answer = co_await std::move(connecting);
-    if (!noted.holds())
-        throw StateError(changedText());
+    const Json answer = co_await noted.waitFor(std::move(connecting));
     const QUrl url(readText(answer, {"authorizationUrl"}), QUrl::StrictMode);
     if (!isAuthorizationUrl(url, kYandexOAuthHost))
         throw StateError(l10n::tr(QStringLiteral("Не удалось открыть Яндекс")));
@@ -110,9 +103,7 @@ QCoro::Task<QUrl> CloudDisk::startYandexDiskConnect(QString consentVersion)
                       {"state", answer.value("state", Json())},
                       {"at", clock().nowMillis()}};
     QCoro::Task<> writing = state().secureStorage().writeValue(kPendingPrefix + noted.userId(), QString::fromStdString(dumpJson(record)));
-    co_await std::move(writing);
-    if (!noted.holds())
-        throw StateError(changedText());
+    co_await noted.waitFor(std::move(writing));
     co_return url;
 }
 
@@ -124,9 +115,9 @@ QCoro::Task<> CloudDisk::onYandexDiskConnected(QUrl callback)
     std::optional<QString> stored;
     if (!noted.userId().isEmpty()) {
         QCoro::Task<std::optional<QString>> reading = storage.readValue(key);
-        stored = co_await std::move(reading);
+        stored = co_await noted.waitFor(std::move(reading));
     }
-    if (!stored || noted.userId().isEmpty() || !noted.holds())
+    if (!stored || noted.userId().isEmpty())
         throw StateError(startHereText());
     const std::optional<Json> record = parseJson(stored->toUtf8());
     const std::optional<qint64> at = record ? readInt(*record, {"at"}) : std::nullopt;
@@ -155,16 +146,12 @@ QCoro::Task<> CloudDisk::onYandexDiskConnected(QUrl callback)
     // The record is spent before the proof goes out: a callback that comes
     // twice finds nothing to finish with.
     QCoro::Task<> claiming = storage.deleteValue(key);
-    co_await std::move(claiming);
-    if (!noted.holds())
-        throw StateError(changedText());
+    co_await noted.waitFor(std::move(claiming));
     QCoro::Task<Json> finishing = yandexDiskAction(action, body);
-    co_await std::move(finishing);
-    if (!noted.holds())
-        co_return;
+    co_await noted.waitFor(std::move(finishing));
     try {
         QCoro::Task<Json> space = yandexDiskAction(QStringLiteral("space"), Json::object());
-        co_await std::move(space);
+        co_await noted.waitFor(std::move(space));
     } catch (...) {
         // Only the shown state would be older; the connection stands.
     }

@@ -29,8 +29,9 @@ Json given(const Json &answer, const char *key)
 
 QCoro::Task<Json> ExternalSignIn::externalSignInCapabilities()
 {
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> loading = api().get(QStringLiteral("/auth/external/capabilities"));
-    const HttpResult result = co_await std::move(loading);
+    const HttpResult result = co_await noted.waitFor(std::move(loading));
     if (result.isResponse() && result.response().status == 200 && result.response().body.is_object())
         co_return result.response().body;
     co_return Json{{"providers", Json::array()}};
@@ -38,14 +39,15 @@ QCoro::Task<Json> ExternalSignIn::externalSignInCapabilities()
 
 QCoro::Task<QString> ExternalSignIn::clientInstanceId()
 {
+    const WaitGuard noted = guard();
     SecureStorage storage = state().secureStorage();
     QCoro::Task<std::optional<QString>> reading = storage.readValue(kClientInstanceKey);
-    const std::optional<QString> stored = co_await std::move(reading);
+    const std::optional<QString> stored = co_await noted.waitFor(std::move(reading));
     if (stored && !stored->isEmpty())
         co_return *stored;
     const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QCoro::Task<> writing = storage.writeValue(kClientInstanceKey, created);
-    co_await std::move(writing);
+    co_await noted.waitFor(std::move(writing));
     co_return created;
 }
 
@@ -57,10 +59,10 @@ QCoro::Task<QUrl> ExternalSignIn::startExternalSignIn(QString provider, bool add
 {
     WaitGuard noted = guard();
     noted.whileWanted(isCurrent);
+    // The pending store asks it between its own steps.
     const auto current = [noted] { return noted.holds(); };
-    const QString instance = co_await clientInstanceId();
-    if (!current())
-        throw StateError(cancelledText());
+    QCoro::Task<QString> instanceRead = clientInstanceId();
+    const QString instance = co_await noted.waitFor(std::move(instanceRead));
 
     Json body{{"platform", "mobile"}, {"clientInstanceId", toStd(instance)}};
     if (managementToken)
@@ -69,13 +71,11 @@ QCoro::Task<QUrl> ExternalSignIn::startExternalSignIn(QString provider, bool add
         body["challengeId"] = given(*confirmationChallenge, "challengeId");
     const QString action = confirmationChallenge ? QStringLiteral("confirmation/start") : QStringLiteral("start");
     QCoro::Task<Json> request = requestExternalAuth(provider, action, body, managementToken.has_value());
-    const Json answer = co_await std::move(request);
+    const Json answer = co_await noted.waitFor(std::move(request));
 
     QUrl url(readText(answer, {"authorizationUrl"}), QUrl::StrictMode);
     if (!isAuthorizationUrl(url, externalAuthHost(provider)))
         throw StateError(l10n::tr(QStringLiteral("Не удалось открыть сервис входа")));
-    if (!current())
-        throw StateError(cancelledText());
 
     Json record{{"owner", toStd(noted.userId())},
                 {"localFlowId", toStd(localFlowId)},
@@ -91,7 +91,7 @@ QCoro::Task<QUrl> ExternalSignIn::startExternalSignIn(QString provider, bool add
         record["managementToken"] = toStd(*managementToken);
     }
     QCoro::Task<bool> storing = state().externalAuthPending().storeReceipt(provider, record, current);
-    if (!co_await std::move(storing))
+    if (!co_await noted.waitFor(std::move(storing)))
         throw StateError(cancelledText());
 
     static const QStringList variants{QStringLiteral("vkid"), QStringLiteral("ok_ru"), QStringLiteral("mail_ru")};
@@ -116,9 +116,7 @@ QCoro::Task<Json> ExternalSignIn::requestExternalAuth(QString provider, QString 
         path += QLatin1Char('/') + pathSegment(part);
     body["authFlowVersion"] = 2;
     QCoro::Task<HttpResult> sending = api().postJson(path, std::move(body));
-    const HttpResult result = co_await std::move(sending);
-    if (!noted.holds())
-        throw StateError(signInChangedText());
+    const HttpResult result = co_await noted.waitFor(std::move(sending));
     if (!result.isResponse()) {
         const HttpError &error = result.error();
         const Json *answer = error.body();
@@ -141,8 +139,8 @@ QCoro::Task<Json> ExternalSignIn::finishExternalSignIn(QString provider, std::op
     const WaitGuard noted = guard();
     ExternalAuthPendingStore &store = state().externalAuthPending();
     QCoro::Task<std::optional<Json>> reading = store.read(provider);
-    const std::optional<Json> record = co_await std::move(reading);
-    if (!record || !noted.holds())
+    const std::optional<Json> record = co_await noted.waitFor(std::move(reading));
+    if (!record)
         throw StateError(l10n::tr(QStringLiteral("Начните вход на этом устройстве заново")));
     const std::optional<qint64> at = readInt(*record, {"at"});
     if (readText(*record, {"owner"}) != noted.userId() || !at || clock().nowMillis() - *at >= kLastsMs)
@@ -152,16 +150,18 @@ QCoro::Task<Json> ExternalSignIn::finishExternalSignIn(QString provider, std::op
     if (m_finishing.contains(provider))
         throw StateError(cancelledText());
     m_finishing.insert(provider);
+    // Given back however the finish ends, a stale one included, for as long
+    // as the state lives.
     struct Release {
         QSet<QString> &set;
         QString key;
         WaitGuard owner;
         ~Release()
         {
-            if (owner.alive())
+            if (owner.holds())
                 set.remove(key);
         }
-    } release{m_finishing, provider, guard()};
+    } release{m_finishing, provider, WaitGuard(state().aliveToken())};
 
     Json proof = record->value("proof", Json::object());
     if (!proof.is_object())
@@ -201,9 +201,7 @@ QCoro::Task<Json> ExternalSignIn::finishExternalSignIn(QString provider, std::op
     QCoro::Task<Json> request = requestExternalAuth(provider, withCode ? QStringLiteral("finish-code")
                                                                        : QStringLiteral("finish"),
                                                     std::move(body), link);
-    Json result = co_await std::move(request);
-    if (!noted.holds())
-        throw StateError(cancelledText());
+    Json result = co_await noted.waitFor(std::move(request));
 
     const QString intentId = textForm(record->value("intentId", Json()));
     bool kept = false;
@@ -215,12 +213,12 @@ QCoro::Task<Json> ExternalSignIn::finishExternalSignIn(QString provider, std::op
         next["proof"] = proof;
         QCoro::Task<bool> storing =
             store.storeReceipt(provider, next, [noted] { return noted.holds(); }, intentId);
-        kept = co_await std::move(storing);
+        kept = co_await noted.waitFor(std::move(storing));
     } else {
         QCoro::Task<bool> clearing = store.clearIntent(provider, intentId);
-        kept = co_await std::move(clearing);
+        kept = co_await noted.waitFor(std::move(clearing));
     }
-    if (!kept || !noted.holds())
+    if (!kept)
         throw StateError(cancelledText());
     if (record->contains("confirmationChallenge"))
         result["externalConfirmation"] = true;
@@ -229,8 +227,9 @@ QCoro::Task<Json> ExternalSignIn::finishExternalSignIn(QString provider, std::op
 
 QCoro::Task<std::optional<Json>> ExternalSignIn::externalAuthPendingRecord(QString provider)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<std::optional<Json>> reading = state().externalAuthPending().read(provider);
-    const std::optional<Json> record = co_await std::move(reading);
+    const std::optional<Json> record = co_await noted.waitFor(std::move(reading));
     if (!record)
         co_return std::nullopt;
     const Json *at = field(*record, "at");

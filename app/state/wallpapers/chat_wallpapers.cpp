@@ -185,16 +185,18 @@ QCoro::Task<> ChatWallpapers::loadChatTheme(QString chatId)
     if (running == m_chatThemeLoads.end())
         running = m_chatThemeLoads.emplace(key, SharedTask<bool>(runThemeLoad(chatId))).first;
     const SharedTask<bool> shared = running->second;
-    const WaitGuard owner = guard();
+    const WaitGuard noted = guard();
     std::exception_ptr failure;
     try {
         auto waiting = shared.result();
-        co_await std::move(waiting);
+        // A stale load leaves its slot: the account's clearing empties the
+        // table, and the key of a newer generation is another one.
+        co_await noted.waitFor(std::move(waiting));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!owner.alive())
-        co_return;
     if (auto it = m_chatThemeLoads.find(key); it != m_chatThemeLoads.end() && it->second.sameRun(shared))
         m_chatThemeLoads.erase(it);
     if (failure)
@@ -205,8 +207,8 @@ QCoro::Task<bool> ChatWallpapers::runThemeLoad(QString chatId)
 {
     const WaitGuard noted = guard();
     auto request = api().getChatTheme(chatId);
-    const ResultMap answer = co_await std::move(request);
-    if (!noted.holds() || !answer.success())
+    const ResultMap answer = co_await noted.waitFor(std::move(request));
+    if (!answer.success())
         co_return false;
     applyChatThemeState(answer.json());
     co_return true;
@@ -216,12 +218,13 @@ QCoro::Task<std::optional<QString>> ChatWallpapers::proposeChatTheme(QString cha
 {
     if (chatId == kLocalNotes)
         co_return QStringLiteral("Local notes are personal only");
-    const WaitGuard owner = guard();
+    // The chat's theme is of the account that proposed it: the guard ends
+    // an answer that comes after another one became current.
+    const WaitGuard noted = guard();
     auto request = api().proposeChatTheme(chatId, std::move(payload), themeId);
-    const ResultMap answer = co_await std::move(request);
+    const ResultMap answer = co_await noted.waitFor(std::move(request));
     if (answer.success()) {
-        if (owner.alive())
-            applyChatThemeState(answer.json());
+        applyChatThemeState(answer.json());
         co_return std::nullopt;
     }
     const QString error = answer.error();

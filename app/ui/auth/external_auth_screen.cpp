@@ -188,7 +188,7 @@ QCoro::Task<> ExternalAuthScreen::runStart(QPointer<ExternalAuthScreen> self)
                     host->showSnack(l10n::tr(QStringLiteral("Не удалось открыть ссылку")));
         }
     } catch (const StaleAnswer &) {
-        // A late answer ends the start quietly.
+        // Started for an account or a page left meanwhile: nothing to say.
     } catch (...) {
         if (self)
             self->m_error = errorOf(std::current_exception());

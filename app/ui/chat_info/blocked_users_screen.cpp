@@ -184,6 +184,13 @@ QCoro::Task<std::optional<ContactChange>> changeOnce(QSet<QString> &busy, QStrin
     try {
         auto asking = request();
         change.error = co_await std::move(asking);
+    } catch (const StaleAnswer &) {
+        // Asked for an account left meanwhile: nothing to say about it.
+        if (*alive) {
+            busy.remove(userId);
+            rebuild();
+        }
+        co_return std::nullopt;
     } catch (...) {
         change.failed = true;
     }
@@ -260,6 +267,8 @@ QCoro::Task<> BlockedUsersScreen::load()
     try {
         auto loading = m_state.contacts().reloadBlockedUsers();
         co_await std::move(loading);
+    } catch (const StaleAnswer &) {
+        // Loaded for an account left meanwhile: no failure of this one.
     } catch (...) {
         failed = true;
     }

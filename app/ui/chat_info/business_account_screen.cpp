@@ -172,8 +172,18 @@ QCoro::Task<> BusinessAccountScreen::save()
     AppState &state = m_deps.state;
     m_saving = true;
     rebuild();
-    auto saving = state.accountSettings().saveBusinessProfile(businessPayload(m_form));
-    const std::optional<QString> failure = co_await std::move(saving);
+    std::optional<QString> failure;
+    try {
+        auto saving = state.accountSettings().saveBusinessProfile(businessPayload(m_form));
+        failure = co_await std::move(saving);
+    } catch (const StaleAnswer &) {
+        // Saved for an account left meanwhile: nothing was applied.
+        if (*alive) {
+            m_saving = false;
+            rebuild();
+        }
+        co_return;
+    }
     if (!*alive)
         co_return;
     m_saving = false;
@@ -204,8 +214,18 @@ QCoro::Task<> BusinessAccountScreen::disable()
         co_return;
     m_saving = true;
     rebuild();
-    auto disabling = m_deps.state.accountSettings().disableBusinessProfile();
-    const std::optional<QString> failure = co_await std::move(disabling);
+    std::optional<QString> failure;
+    try {
+        auto disabling = m_deps.state.accountSettings().disableBusinessProfile();
+        failure = co_await std::move(disabling);
+    } catch (const StaleAnswer &) {
+        // Asked for an account left meanwhile: nothing was applied.
+        if (*alive) {
+            m_saving = false;
+            rebuild();
+        }
+        co_return;
+    }
     if (!*alive)
         co_return;
     m_saving = false;

@@ -354,6 +354,8 @@ QCoro::Task<> ChatSettingsScreen::chooseDevice(bool microphone)
             const std::optional<QString> error = co_await std::move(saving);
             if (*alive && error)
                 snack(*error);
+        } catch (const StaleAnswer &) {
+            // Asked for an account left meanwhile: nothing to say here.
         } catch (...) {
             if (*alive)
                 snack(l10n::tr(QStringLiteral("Не удалось сохранить настройку. Попробуйте ещё раз.")));
@@ -378,6 +380,8 @@ QCoro::Task<> ChatSettingsScreen::setNightTheme(bool on)
         const std::optional<QString> error = co_await std::move(saving);
         if (*alive && error)
             snack(*error);
+    } catch (const StaleAnswer &) {
+        // Asked for an account left meanwhile: nothing to say here.
     } catch (...) {
         if (*alive)
             snack(l10n::tr(QStringLiteral("Не удалось сохранить настройку. Попробуйте ещё раз.")));
@@ -408,6 +412,8 @@ QCoro::Task<> ChatSettingsScreen::resetToDefaults()
         const std::optional<QString> error = co_await std::move(resetting);
         if (*alive)
             snack(error.value_or(l10n::tr(QStringLiteral("Настройки восстановлены"))));
+    } catch (const StaleAnswer &) {
+        // Asked for an account left meanwhile: nothing to say here.
     } catch (...) {
         if (*alive)
             snack(l10n::tr(QStringLiteral("Не удалось восстановить настройки. Попробуйте ещё раз.")));

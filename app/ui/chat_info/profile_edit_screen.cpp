@@ -420,6 +420,13 @@ QCoro::Task<> ProfileEditScreen::save()
             failure = *answer;
         else
             saved = true;
+    } catch (const StaleAnswer &) {
+        // Saved for an account left meanwhile: nothing was applied.
+        if (!*alive)
+            co_return;
+        m_saving = false;
+        syncBusy();
+        co_return;
     } catch (const std::exception &) {
         if (!*alive)
             co_return;
@@ -512,6 +519,10 @@ QCoro::Task<> ProfileEditScreen::pickPhoto()
                             static_cast<InitialsAvatar *>(m_avatar)
                                 ->setImageUrl(absoluteMediaUrl(state.mediaUrlContext().apiOrigin, *now->avatar));
                 }
+            } catch (const StaleAnswer &) {
+                if (!*alive)
+                    co_return;
+                // Uploaded for an account left meanwhile: nothing was applied.
             } catch (const std::exception &) {
                 if (!*alive)
                     co_return;
@@ -535,6 +546,13 @@ QCoro::Task<> ProfileEditScreen::removePhoto()
     try {
         auto removing = m_deps.state.accountSettings().updateProfile(update);
         answer = co_await std::move(removing);
+    } catch (const StaleAnswer &) {
+        // Removed for an account left meanwhile: nothing was applied.
+        if (!*alive)
+            co_return;
+        m_photoBusy = false;
+        syncBusy();
+        co_return;
     } catch (const std::exception &) {
         answer = l10n::tr(QStringLiteral("Не удалось обновить фото. Попробуйте ещё раз."));
     }

@@ -500,7 +500,13 @@ QCoro::Task<> ProfileScreen::loadProfile()
     rebuild();
     std::optional<Json> loaded;
     if (!target.isEmpty()) {
-        const Json answer = co_await state.contacts().loadUserProfile(target);
+        Json answer;
+        try {
+            QCoro::Task<Json> asking = state.contacts().loadUserProfile(target);
+            answer = co_await std::move(asking);
+        } catch (const StaleAnswer &) {
+            // Loaded for an account left meanwhile: nothing of it is shown.
+        }
         if (!*alive)
             co_return;
         const Json *user = answer.is_object() && !field(answer, "error") ? readObject(answer, {"user"}) : nullptr;
@@ -1078,11 +1084,18 @@ QCoro::Task<> ProfileScreen::toggleContact(bool isContact, QString userId)
     if (proceed && guard.holds()) {
         m_contactSaving = true;
         rebuild();
-        auto changing = isContact ? state.contacts().removeContact(userId) : state.contacts().addContact(userId);
-        const std::optional<QString> error = co_await std::move(changing);
+        std::optional<QString> error;
+        bool stale = false;
+        try {
+            auto changing = isContact ? state.contacts().removeContact(userId) : state.contacts().addContact(userId);
+            error = co_await std::move(changing);
+        } catch (const StaleAnswer &) {
+            // Changed for an account left meanwhile: nothing to say here.
+            stale = true;
+        }
         if (!*alive)
             co_return;
-        if (guard.holds())
+        if (!stale && guard.holds())
             snack(error.value_or(isContact ? l10n::tr(QStringLiteral("Контакт удалён"))
                                            : l10n::tr(QStringLiteral("Пользователь добавлен в контакты"))));
     }

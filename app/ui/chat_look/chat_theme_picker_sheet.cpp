@@ -424,6 +424,11 @@ QCoro::Task<> ChatThemePickerSheet::propose(QString key)
     try {
         auto proposing = m_state.wallpapers().proposeChatTheme(m_chatId, themeId, Json{{"wallpaper", themeId.toStdString()}});
         answer = co_await std::move(proposing);
+    } catch (const StaleAnswer &) {
+        // Proposed in an account left meanwhile: nothing to say here.
+        if (self)
+            setBusy(false);
+        co_return;
     } catch (...) {
         failed = true;
     }

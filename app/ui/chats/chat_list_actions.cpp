@@ -176,7 +176,14 @@ QCoro::Task<ChatRunResult> runForChats(AppState &state, std::vector<ChatPtr> cha
             result.stopped = true;
             co_return result;
         }
-        std::optional<QString> error = co_await operation(std::move(chat));
+        std::optional<QString> error;
+        try {
+            error = co_await operation(std::move(chat));
+        } catch (const StaleAnswer &) {
+            // The change ended with the account it was made in.
+            result.stopped = true;
+            co_return result;
+        }
         if (error && !result.error)
             result.error = std::move(error);
     }

@@ -464,6 +464,8 @@ QCoro::Task<> ContactsTab::rename(UserPtr user)
         const std::optional<QString> error = co_await std::move(saving);
         if (*alive && error)
             snack(*error);
+    } catch (const StaleAnswer &) {
+        // Asked for an account left meanwhile: nothing to say here.
     } catch (...) {
         if (*alive)
             snack(l10n::tr(QStringLiteral("Не удалось сохранить имя контакта")));

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "services/app_links.h"
+#include "state/wait_guard.h"
 #include "ui/auth/external_auth_screen.h"
 #include "ui/auth/sign_in_window.h"
 #include "ui/auth/password_recovery_screen.h"
@@ -161,6 +162,9 @@ QCoro::Task<> GateLinks::finishCloudCallback(QUrl link)
             auto page = self->m_context.awaitPage(disk, QStringLiteral("YandexDiskScreen"), [] {});
             co_await std::move(page);
         }
+    } catch (const StaleAnswer &) {
+        // The account that started the connection was left meanwhile:
+        // nothing of it lands in the one shown now.
     } catch (const std::exception &error) {
         WindowsLog::write(QStringLiteral("Cloud disk callback failed: %1").arg(QString::fromUtf8(error.what())));
         failed = true;

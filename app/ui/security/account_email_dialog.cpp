@@ -307,6 +307,8 @@ QCoro::Task<> AccountEmailDialog::send(QPointer<AccountEmailDialog> self, QStrin
                 }
             }
         }
+    } catch (const StaleAnswer &) {
+        // Asked for an account left meanwhile: nothing to say here.
     } catch (...) {
         if (self && self->sameAccount())
             self->m_error = l10n::tr(QStringLiteral("Не удалось отправить запрос. Попробуйте ещё раз."));

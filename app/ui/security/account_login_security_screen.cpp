@@ -826,6 +826,13 @@ QCoro::Task<> AccountLoginSecurityScreen::nextWizard()
             try {
                 auto saving = m_state.accountSettings().updateProfile({.bio = bio, .username = name});
                 error = co_await std::move(saving);
+            } catch (const StaleAnswer &) {
+                // Saved for an account left meanwhile: nothing was applied.
+                if (self && self->isCurrentActor()) {
+                    self->m_busy = false;
+                    self->scheduleRebuild();
+                }
+                co_return;
             } catch (const HttpClientError &failure) {
                 if (!self || !self->isCurrentActor())
                     co_return;

@@ -760,6 +760,9 @@ QCoro::Task<> SecuritySettingsScreen::toggleTwoFactor(bool on)
         m_twoFactorEnabled = on;
         finish(on ? l10n::tr(QStringLiteral("2FA включена. Код будет приходить на почту при каждом входе."))
                   : l10n::tr(QStringLiteral("Двухфакторная аутентификация отключена")));
+    } catch (const StaleAnswer &) {
+        // Asked for an account left meanwhile: nothing was changed.
+        finish(std::nullopt);
     } catch (const std::exception &) {
         finish(l10n::tr(QStringLiteral("Не удалось изменить 2FA. Попробуйте ещё раз.")));
     }

@@ -340,6 +340,8 @@ QCoro::Task<> SessionsScreen::runLoad(QPointer<SessionsScreen> self)
     AppState &state = self->m_state;
     try {
         co_await state.accountSettings().reloadSessionsOrThrow();
+    } catch (const StaleAnswer &) {
+        // Asked for an account left meanwhile: nothing to say here.
     } catch (...) {
         // The failure's own words are not shown.
         if (self && state.currentUserId() == account)
@@ -383,6 +385,8 @@ QCoro::Task<> SessionsScreen::runRevoke(QPointer<SessionsScreen> self, std::opti
                 self->notice(error.value_or(all ? l10n::tr(QStringLiteral("Другие устройства вышли из аккаунта"))
                                                 : l10n::tr(QStringLiteral("Сессия завершена"))));
         }
+    } catch (const StaleAnswer &) {
+        // Asked for an account left meanwhile: nothing to say here.
     } catch (...) {
         if (same())
             self->notice(l10n::tr(QStringLiteral("Не удалось завершить сессию. Попробуйте ещё раз.")));

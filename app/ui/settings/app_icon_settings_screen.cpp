@@ -328,6 +328,14 @@ QCoro::Task<> AppIconSettingsScreen::select(QPointer<AppIconSettingsScreen> self
     try {
         QCoro::Task<std::optional<QString>> setting = self->m_state.accountSettings().setAppIcon(option.id);
         error = co_await std::move(setting);
+    } catch (const StaleAnswer &) {
+        // Asked for an account left meanwhile: nothing was applied, and
+        // nothing is said about it here.
+        if (self) {
+            self->m_applying.reset();
+            self->rebuild();
+        }
+        co_return;
     } catch (const std::exception &) {
         threw = true;
     }

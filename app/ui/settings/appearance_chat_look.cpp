@@ -490,6 +490,8 @@ private:
         bool threw = false;
         try {
             answer = co_await m_state.appearance().setCheckMarks(color, m_read, shape);
+        } catch (const StaleAnswer &) {
+            // Saved for an account left meanwhile: nothing to say here.
         } catch (...) {
             threw = true;
         }

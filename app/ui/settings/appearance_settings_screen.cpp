@@ -1218,6 +1218,8 @@ QCoro::Task<> AppearanceSettingsScreen::applySetting(std::function<QCoro::Task<s
     bool threw = false;
     try {
         answer = co_await action();
+    } catch (const StaleAnswer &) {
+        // Saved for an account left meanwhile: nothing to say here.
     } catch (...) {
         threw = true;
     }
@@ -1277,6 +1279,9 @@ QCoro::Task<> AppearanceSettingsScreen::chooseTheme()
     std::optional<QString> answer;
     try {
         answer = co_await m_state.appearance().setThemeMode(picked->toString());
+    } catch (const StaleAnswer &) {
+        // The theme is shown already; its save ended with the account.
+        co_return;
     } catch (...) {
         if (*alive)
             snack(l10n::tr(QStringLiteral("Не удалось сохранить тему. Попробуйте ещё раз.")));

@@ -258,6 +258,8 @@ QCoro::Task<> FontSettingsScreen::choose(QString key)
     try {
         auto saving = m_state.appearance().setAppFontFamily(key);
         answer = co_await std::move(saving);
+    } catch (const StaleAnswer &) {
+        // Saved for an account left meanwhile: nothing to say here.
     } catch (...) {
         threw = true;
     }

@@ -280,15 +280,20 @@ QCoro::Task<> PrivacySettingsScreen::runSave(QPointer<PrivacySettingsScreen> sel
         payload[k.toStdString()] = k == key ? value : self->value(k);
     AppState &state = self->m_state;
     std::optional<QString> error;
+    bool stale = false;
     try {
         QCoro::Task<std::optional<QString>> saving = state.accountSettings().savePrivacySettings(payload);
         error = co_await std::move(saving);
+    } catch (const StaleAnswer &) {
+        // Sent for an account left meanwhile: nothing was applied, and the
+        // page says so on its own.
+        stale = true;
     } catch (...) {
         error = QStringLiteral("failed");
     }
     if (!self)
         co_return;
-    if (self->sameAccount()) {
+    if (!stale && self->sameAccount()) {
         if (error) {
             if (OverlayHost *host = OverlayHost::of(self))
                 host->showSnack(l10n::tr(QStringLiteral("Ошибка сохранения настроек")));

@@ -188,15 +188,23 @@ QCoro::Task<> YandexDiskScreen::run(QPointer<YandexDiskScreen> self, Request req
     self->rebuild();
     Json answer;
     std::optional<QString> failure;
+    bool stale = false;
     try {
         QCoro::Task<Json> running = request(state);
         answer = co_await std::move(running);
+    } catch (const StaleAnswer &) {
+        // Asked for a session left meanwhile: nothing to show of it.
+        stale = true;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!current()) {
+    if (!current() || stale) {
         if (self)
             ++self->m_dropped;
+        if (self && current()) {
+            self->m_busy = false;
+            self->rebuild();
+        }
         co_return;
     }
     if (failure)

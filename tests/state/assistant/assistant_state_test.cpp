@@ -130,11 +130,16 @@ TEST_F(AssistantServerTest, AnAccountSwitchWhileOpeningChangesNoList)
     connectedAs(kAnna);
     restFault(Json{{"route", "POST /api/chats"}, {"afterRoute", true}, {"hold", true}});
     bool done = false;
-    OpenChatResult result;
-    spawnDetached([](AssistantState &area, OpenChatResult &into, bool &flag) -> QCoro::Task<> {
-        into = co_await area.openAiChat();
+    bool stale = false;
+    spawnDetached([](AssistantState &area, bool &late, bool &flag) -> QCoro::Task<> {
+        try {
+            QCoro::Task<OpenChatResult> opening = area.openAiChat();
+            co_await std::move(opening);
+        } catch (const StaleAnswer &) {
+            late = true;
+        }
         flag = true;
-    }(assistant(), result, done));
+    }(assistant(), stale, done));
     ASSERT_TRUE(processEventsUntil([&] {
         return !control.get(QStringLiteral("/__test/requests?route=POST%20%2Fapi%2Fchats"))["requests"].empty();
     }));
@@ -142,8 +147,7 @@ TEST_F(AssistantServerTest, AnAccountSwitchWhileOpeningChangesNoList)
     runTask(chats().refreshChats());
     control.post(QStringLiteral("/__test/release"), Json::object());
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
-    EXPECT_TRUE(result.error);
-    EXPECT_FALSE(result.chatId);
+    EXPECT_TRUE(stale) << "the opening ended with Anna's account";
     EXPECT_FALSE(listedAiChat()) << "Anna's assistant chat landed in Boris's list";
 }
 

@@ -7,6 +7,8 @@
 #include "l10n/tr.h"
 #include "state/chat_states/chat_states.h"
 
+#include "state/wait_guard.h"
+
 namespace velmina {
 namespace {
 
@@ -228,11 +230,15 @@ TEST_F(ChatStatesTest, ARefusalAnsweredAfterASwitchChangesNeitherAccount)
 
     fault("POST /api/chats/:id/archive", {{"afterRoute", true}, {"hold", true}});
     bool done = false;
-    std::optional<QString> result;
-    spawnDetached([](QCoro::Task<std::optional<QString>> task, std::optional<QString> &into, bool &flag) -> QCoro::Task<> {
-        into = co_await std::move(task);
+    bool stale = false;
+    spawnDetached([](QCoro::Task<std::optional<QString>> task, bool &late, bool &flag) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const StaleAnswer &) {
+            late = true;
+        }
         flag = true;
-    }(states().setArchived(kChatAnnaBoris, true), result, done));
+    }(states().setArchived(kChatAnnaBoris, true), stale, done));
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/chats/:id/archive")) == 2; }));
 
     signIn(kBoris, tokensFor(kBoris));
@@ -245,7 +251,7 @@ TEST_F(ChatStatesTest, ARefusalAnsweredAfterASwitchChangesNeitherAccount)
 
     control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/chats/:id/archive"}});
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
-    EXPECT_EQ(result, l10n::tr("Аккаунт изменился"));
+    EXPECT_TRUE(stale) << "the change ended with Anna's account";
     EXPECT_TRUE(states().isArchived(kChatAnnaBoris));
     EXPECT_EQ(states().revision(), revision);
     EXPECT_EQ(preferences.getString(ChatStates::storageKey(kBoris)), borisStored);

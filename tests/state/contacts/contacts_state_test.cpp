@@ -7,6 +7,9 @@
 
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
+#include "state/wait_guard.h"
+
+#include <functional>
 
 namespace velmina {
 namespace {
@@ -38,6 +41,27 @@ protected:
             control.post(QStringLiteral("/__test/account"), Json{{"userId", id.toStdString()}, {"birthdayToday", true}});
         runTask(contacts().loadBirthdays());
         return contacts().birthdays();
+    }
+
+    // Starts the task; once `meanwhile` has run, whether the task ended as
+    // a stale answer (nothing applied after its wait).
+    template <typename T>
+    bool endsStale(QCoro::Task<T> task, const std::function<void()> &meanwhile)
+    {
+        bool ended = false;
+        bool stale = false;
+        spawnDetached([](QCoro::Task<T> running, bool &done, bool &late) -> QCoro::Task<> {
+            try {
+                co_await std::move(running);
+            } catch (const StaleAnswer &) {
+                late = true;
+            } catch (...) {
+            }
+            done = true;
+        }(std::move(task), ended, stale));
+        meanwhile();
+        EXPECT_TRUE(processEventsUntil([&] { return ended; }));
+        return stale;
     }
 
     QStringList contactIds()
@@ -156,15 +180,27 @@ TEST_F(ContactsTest, BlockingAndUnblocking)
 TEST_F(ContactsTest, BlockAnswerAfterASwitchTouchesNothing)
 {
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "POST /api/users/block"}, {"stallMs", 300}});
-    std::optional<std::optional<QString>> outcome;
-    auto keep = [](QCoro::Task<std::optional<QString>> task, std::optional<std::optional<QString>> &into) -> QCoro::Task<> {
-        into = co_await std::move(task);
-    };
-    spawnDetached(keep(contacts().blockUser(kEmma), outcome));
-    signIn(kBoris, tokensFor(kBoris));
-    ASSERT_TRUE(processEventsUntil([&] { return outcome.has_value(); }));
-    EXPECT_EQ(*outcome, l10n::tr("Аккаунт изменился"));
+    EXPECT_TRUE(endsStale(contacts().blockUser(kEmma), [&] { signIn(kBoris, tokensFor(kBoris)); }));
     EXPECT_TRUE(contacts().blockedUsers().empty());
+}
+
+// The switch ends the old account's requests; the removal then ends as
+// stale, not as a failure to show, and touches Boris's list in no way.
+TEST_F(ContactsTest, ARemovalCutByASwitchEndsStaleAndLeavesTheNextAccountsContacts)
+{
+    const QString removal = QStringLiteral("POST /api/contacts/remove");
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", removal.toStdString()}, {"afterRoute", true}, {"hold", true}});
+    const bool stale = endsStale(contacts().removeContact(kDmitry), [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return requestsTo(removal) == 1; }));
+        // Boris has Dmitry among his own contacts when Anna's answer comes.
+        signIn(kBoris, tokensFor(kBoris));
+        ASSERT_EQ(runTask(contacts().addContact(kDmitry)), std::nullopt);
+        ASSERT_TRUE(contactIds().contains(kDmitry));
+        control.post(QStringLiteral("/__test/release"), Json{{"route", removal.toStdString()}});
+    });
+    EXPECT_TRUE(stale);
+    EXPECT_EQ(state->currentUserId(), kBoris);
+    EXPECT_TRUE(contactIds().contains(kDmitry)) << "Anna's removal reached Boris's contacts";
 }
 
 TEST_F(ContactsTest, TodaysBirthdaysOfContacts)
@@ -209,28 +245,19 @@ TEST_F(ContactsTest, EachBirthdayGreetingIsSentOnceIntoThePersonsChat)
 }
 
 // An account switch in the middle of the greetings: nothing more goes out
-// from either account, and everyone not greeted yet is named.
-TEST_F(ContactsTest, GreetingsCutByAnAccountSwitchNameEveryoneNotGreeted)
+// from either account, and the round ends as stale.
+TEST_F(ContactsTest, GreetingsCutByAnAccountSwitchSendNothingMore)
 {
     std::vector<BirthdayPerson> people = borisAndEmmaBornToday();
     ASSERT_EQ(people.size(), 2u);
     people.push_back(BirthdayPerson{kDmitry, QStringLiteral("Дмитрий")});
     // Emma's chat is made, but its answer comes only after the switch.
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "POST /api/chats"}, {"afterRoute", true}, {"hold", true}});
-    bool done = false;
-    std::map<QString, QString> failed;
-    spawnDetached([](QCoro::Task<std::map<QString, QString>> task, std::map<QString, QString> &into,
-                     bool &finished) -> QCoro::Task<> {
-        into = co_await std::move(task);
-        finished = true;
-    }(contacts().sendBirthdayGreetings(people, QStringLiteral("С днём рождения!")), failed, done));
-    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/chats")) == 1; }));
-    signIn(kDmitry, tokensFor(kDmitry));
-    control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/chats"}});
-    ASSERT_TRUE(processEventsUntil([&] { return done; }));
-
-    const QString changed = l10n::tr("Аккаунт изменился");
-    EXPECT_EQ(failed, (std::map<QString, QString>{{kEmma, changed}, {kDmitry, changed}}));
+    EXPECT_TRUE(endsStale(contacts().sendBirthdayGreetings(people, QStringLiteral("С днём рождения!")), [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/chats")) == 1; }));
+        signIn(kDmitry, tokensFor(kDmitry));
+        control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/chats"}});
+    }));
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/messages")), 1); // Boris's, before the switch
 }
 

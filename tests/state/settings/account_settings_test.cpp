@@ -42,7 +42,7 @@ TEST_F(AccountSettingsTest, PrivacyKeepsOtherKeysAndIsNotAppliedToAnotherAccount
     EXPECT_EQ(state->currentUser()->settings.value()["privacy"], expected);
 
     fault("POST /api/users/update", {{"stallMs", 300}});
-    EXPECT_EQ(endsAfterSwitch(settings().savePrivacySettings(Json{{"online", "everybody"}})), switched());
+    EXPECT_TRUE(endsStaleAfterSwitch(settings().savePrivacySettings(Json{{"online", "everybody"}})));
     EXPECT_EQ(state->currentUserId(), kBoris);
     EXPECT_FALSE(state->currentUser()->privacy.has_value());
 }
@@ -101,7 +101,7 @@ TEST_F(AccountSettingsTest, TwoFactorProtectionOnAndOff)
 
     ASSERT_EQ(runTask(settings().requestTwoFactorCode(true)), std::nullopt);
     fault("POST /api/users/2fa/confirm", {{"stallMs", 300}});
-    EXPECT_EQ(endsAfterSwitch(settings().setTwoFactorEnabled(true, codeOf(kAnna, "twoFactor"))), switched());
+    EXPECT_TRUE(endsStaleAfterSwitch(settings().setTwoFactorEnabled(true, codeOf(kAnna, "twoFactor"))));
     EXPECT_FALSE(state->appearance().settings().contains("is2FAEnabled"));
 }
 
@@ -134,8 +134,7 @@ TEST_F(AccountSettingsTest, ProfileUpdatesAreGuarded)
     EXPECT_EQ(state->currentUser()->bio, QStringLiteral("Пишу код"));
 
     fault("POST /api/users/update", {{"stallMs", 300}});
-    EXPECT_EQ(endsAfterSwitch(settings().updateProfile({.bio = QStringLiteral("поздно")})),
-              l10n::tr("Аккаунт был переключён. Изменение профиля не применено."));
+    EXPECT_TRUE(endsStaleAfterSwitch(settings().updateProfile({.bio = QStringLiteral("поздно")})));
     EXPECT_NE(state->currentUser()->bio, QStringLiteral("поздно"));
 }
 
@@ -157,20 +156,9 @@ TEST_F(AccountSettingsTest, RefreshingTakesTheServersCopyAndSaysSoWhenItCannot)
     EXPECT_EQ(failureOf(settings().refreshAccountSettings()), failed);
 
     // An answer that arrives after another account became current is not
-    // this refresh's.
+    // this refresh's: it ends as stale, not as this account's failure.
     fault("GET /api/auth/me", {{"stallMs", 300}});
-    std::optional<QString> outcome;
-    spawnDetached([](QCoro::Task<> running, std::optional<QString> &into) -> QCoro::Task<> {
-        try {
-            co_await std::move(running);
-            into = QString();
-        } catch (const StateError &error) {
-            into = error.message();
-        }
-    }(settings().refreshAccountSettings(), outcome));
-    signIn(kBoris, tokensFor(kBoris));
-    ASSERT_TRUE(processEventsUntil([&] { return outcome.has_value(); }));
-    EXPECT_EQ(*outcome, failed);
+    EXPECT_TRUE(endsStaleAfterSwitch(settings().refreshAccountSettings()));
 }
 
 TEST_F(AccountSettingsTest, TheBusinessProfileIsKeptAndSwitchedOff)

@@ -166,12 +166,28 @@ TEST_F(AppearanceTest, AnAnswerAfterASwitchAppliesNothing)
 {
     ASSERT_EQ(runTask(look().setMessageBubbleStyle(QStringLiteral("compact"))), std::nullopt);
     fault(kUpdate, {{"stallMs", 300}});
-    const std::optional<QString> result = endsAfterSwitch(look().updateMessageAnimationEnabled(false));
-    EXPECT_EQ(result, switched());
+    EXPECT_TRUE(endsStaleAfterSwitch(look().updateMessageAnimationEnabled(false)));
     EXPECT_EQ(state->currentUserId(), kBoris);
     EXPECT_FALSE(state->currentUser()->settings.value_or(Json::object()).contains("appearance"))
         << "Anna's change did not reach Boris's settings";
     EXPECT_FALSE(look().settings().contains("appearance"));
+}
+
+TEST_F(AppearanceTest, ASizeStillWaitingAtASwitchIsNotSentForTheNextAccount)
+{
+    runTask(look().setChatFontPx(20));
+    signIn(kBoris, tokensFor(kBoris));
+    ASSERT_EQ(state->currentUserId(), kBoris);
+    clock.advance(1s);
+    // Boris's own change goes out after the size's moment: a size the timer
+    // had sent would have reached the server first.
+    ASSERT_EQ(runTask(look().setAppFontFamily(QStringLiteral("roboto"))), std::nullopt);
+    for (const Json &body : bodiesOf(QString::fromLatin1(kUpdate))) {
+        const Json *px = field(body, {"settings"});
+        px = px ? field(*px, "appearance") : nullptr;
+        px = px ? field(*px, "chatFontPx") : nullptr;
+        EXPECT_FALSE(px && px->is_number() && px->get<double>() == 20.0) << "Anna's size reached Boris's settings";
+    }
 }
 
 TEST_F(AppearanceTest, AnotherAccountsUserInTheAnswerIsRefused)

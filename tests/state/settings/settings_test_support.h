@@ -7,6 +7,7 @@
 #include "../session/app_state_test_support.h"
 
 #include "l10n/tr.h"
+#include "state/wait_guard.h"
 #include "storage/secure_storage.h"
 #include "utils/storage_errors.h"
 
@@ -30,17 +31,26 @@ protected:
     }
 
     // Starts the task and, while the server holds its answer, makes Boris
-    // the current account; the task's result once it ends.
+    // the current account; whether the task then ended as a stale answer
+    // (nothing applied after its wait) rather than with a value or another
+    // failure.
     template <typename T>
-    T endsAfterSwitch(QCoro::Task<T> task)
+    bool endsStaleAfterSwitch(QCoro::Task<T> task)
     {
-        std::optional<T> outcome;
-        spawnDetached([](QCoro::Task<T> running, std::optional<T> &into) -> QCoro::Task<> {
-            into = co_await std::move(running);
-        }(std::move(task), outcome));
+        bool ended = false;
+        bool stale = false;
+        spawnDetached([](QCoro::Task<T> running, bool &done, bool &late) -> QCoro::Task<> {
+            try {
+                co_await std::move(running);
+            } catch (const StaleAnswer &) {
+                late = true;
+            } catch (...) {
+            }
+            done = true;
+        }(std::move(task), ended, stale));
         signIn(kBoris, tokensFor(kBoris));
-        EXPECT_TRUE(processEventsUntil([&] { return outcome.has_value(); }));
-        return outcome.value_or(T{});
+        EXPECT_TRUE(processEventsUntil([&] { return ended; }));
+        return stale;
     }
 
     // The text of the StateError the task fails with; none when it did not.
@@ -72,7 +82,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QString switched() const { return l10n::tr("Аккаунт был переключён. Изменение не применено."); }
 };
 
 } // namespace velmina::testing

@@ -7,6 +7,7 @@
 #include "api/socketio/socketio_client.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "state/session/session_state.h"
+#include "state/wait_guard.h"
 
 namespace velmina::testing {
 namespace {
@@ -187,6 +188,34 @@ TEST_F(ChatThemesServerTest, ThemeEventsReachTheStateAndAProposalReachesTheOther
     EXPECT_EQ(state->wallpapers().chatWallpaperId(chat), QStringLiteral("loc_ocean"));
     EXPECT_FALSE(state->wallpapers().pendingThemeProposalOf(chat));
     boris.disconnect();
+}
+
+// The switch ends the old account's requests; the proposal then ends as
+// stale, not as a failure to show, and applies nothing to Boris's themes.
+TEST_F(ChatThemesServerTest, AProposalCutByASwitchEndsStaleAndAppliesNothing)
+{
+    const QString chat = QStringLiteral("6650a1f0c0ffee00000000f1");
+    const Json answer{{"chatId", chat.toStdString()},
+                      {"chatTheme", {{"themeId", "sunset"}, {"payload", {{"wallpaper", "sunset"}}}}}};
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "POST /api/chats/:id/theme/propose"},
+                                                       {"status", 200},
+                                                       {"stallMs", 300},
+                                                       {"body", answer}});
+    bool ended = false;
+    bool stale = false;
+    spawnDetached([](QCoro::Task<std::optional<QString>> proposing, bool &done, bool &late) -> QCoro::Task<> {
+        try {
+            co_await std::move(proposing);
+        } catch (const StaleAnswer &) {
+            late = true;
+        }
+        done = true;
+    }(state->wallpapers().proposeChatTheme(chat, QStringLiteral("sunset"), Json{{"wallpaper", "sunset"}}), ended, stale));
+    signIn(kBoris, tokensFor(kBoris));
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }));
+    EXPECT_TRUE(stale);
+    EXPECT_EQ(state->currentUserId(), kBoris);
+    EXPECT_FALSE(state->wallpapers().chatThemeOf(chat)) << "Anna's answer reached Boris's chat themes";
 }
 
 } // namespace

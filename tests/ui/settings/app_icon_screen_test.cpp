@@ -167,6 +167,21 @@ TEST_F(AppIconPageTest, OneIconIsAppliedAtATimeAndTheServersChoiceIsShown)
     EXPECT_EQ(snack(), QStringLiteral("Иконка недоступна"));
 }
 
+TEST_F(AppIconPageTest, AnIconAnsweredAfterASwitchSaysNothingAndFreesTheTiles)
+{
+    AppIconSettingsScreen *screen = open();
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", kIconRoute.toStdString()}, {"afterRoute", true}, {"hold", true}});
+    tap(tile(QStringLiteral("pro11")));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(kIconRoute) == 1; }));
+    signIn(kBoris, tokensFor(kBoris));
+    control.post(QStringLiteral("/__test/release"), Json::object());
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->applying(); }));
+    settle();
+    EXPECT_EQ(snack(), QString()) << "a change of the account left meanwhile is not this page's to report";
+    EXPECT_NE(state->session().selectedAppIcon(), QStringLiteral("pro11"));
+    EXPECT_TRUE(tile(QStringLiteral("free1"))->isEnabled());
+}
+
 TEST_F(AppIconPageTest, AnUnknownCurrentIdShowsTheDefaultAndMarksNoTile)
 {
     state->session().adoptSelectedAppIcon(QStringLiteral("retro"));
