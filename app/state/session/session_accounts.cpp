@@ -183,6 +183,7 @@ QCoro::Task<std::optional<qint64>> SessionState::activate(
     // The account's unsent messages come back beside the rest of its start
     // (the restore checks the generation itself).
     spawnDetached(state().sending().restoreOutbox(generation));
+    spawnDetached(state().sending().restoreLocalNotesEntry());
 
     m_sessionReady = true;
     state().notifyListeners();
