@@ -31,6 +31,7 @@
 #include "app/road_chatsearch.h"
 #include "app/road_m67.h"
 #include "app/road_send_preview.h"
+#include "app/road_long_text_draft.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
 #include "app/road_comments.h"
@@ -1290,6 +1291,8 @@ TEST_F(AppRun, DISABLED_SignedInTools)
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
                     groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
                      channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad}))
+        return;
+    if (!takeRoads(person, window, state, {longTextDraftRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);

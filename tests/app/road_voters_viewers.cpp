@@ -81,6 +81,8 @@ void profileOpensAndCloses(PersonAtWindow &person, QWidget &window, ChatDetailSc
 void votersAndViewersRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     using namespace voters_viewers_road;
+    // A unit that also holds the socket fixtures knows their Boris (a text).
+    using voters_viewers_road::kBoris;
     Q_UNUSED(state);
     const Json poll{{"question", "Куда на обед?"},
                     {"anonymous", false},

@@ -167,17 +167,24 @@ QCoro::Task<> MessagesState::showWarmCachedMessages(QString chatId, Pending show
     if (!scope || chatId.isEmpty() || chatId == ChatsState::kLocalNotesId || !stillWanted() ||
         chats.hasMessagesOf(chatId))
         co_return;
-    const WaitGuard noted = guard();
+    // Shown only while the cache's account and the chat's history are still
+    // the ones it was read for.
+    const QString chat = chatId;
+    const std::function<bool()> wanted = [this, chat, scope] {
+        ChatsState &list = state().chats();
+        return accountCacheScope() == scope && historyReadable(chat) && !list.isRecentlyRemovedChat(chat);
+    };
+    WaitGuard noted = guard();
+    noted.whileWanted(wanted);
     QCoro::Task<MessageWarmCache::Messages> read = state().warmCache().read(*scope, chatId);
-    const MessageWarmCache::Messages cached = co_await std::move(read);
+    const MessageWarmCache::Messages cached = co_await noted.waitFor(std::move(read));
     if (cached.empty())
         co_return;
     if (showHistoryAfter) {
         const SharedTask<bool> pending = *showHistoryAfter;
-        (void)co_await pending.result();
+        QCoro::Task<bool> shown = pending.result();
+        (void)co_await noted.waitFor(std::move(shown));
     }
-    if (!noted.holds() || accountCacheScope() != scope || !stillWanted())
-        co_return;
     // An upload placeholder is worth showing while its upload is still on
     // record: the send resumes it.
     const auto isPlaceholder = [](const Json &entry) {
@@ -188,12 +195,12 @@ QCoro::Task<> MessagesState::showWarmCachedMessages(QString chatId, Pending show
         std::vector<Json> jobs;
         try {
             QCoro::Task<std::vector<Json>> load = state().pendingUploads().load(*scope);
-            jobs = co_await std::move(load);
+            jobs = co_await noted.waitFor(std::move(load));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             // Unreadable records: no placeholder is shown.
         }
-        if (!noted.holds() || accountCacheScope() != scope || !stillWanted())
-            co_return;
         for (const Json &job : jobs)
             if (readText(job, {"chatId"}) == chatId)
                 uploading.insert(readText(job, {"id"}));

@@ -68,9 +68,7 @@ QCoro::Task<std::optional<MessagesState::Page>> MessagesState::loadMessagesPage(
 {
     const WaitGuard noted = guard();
     QCoro::Task<ResultMap> request = api().getChatMessages(chatId, aroundId, beforeId);
-    const ResultMap answer = co_await std::move(request);
-    if (!noted.holds())
-        co_return std::nullopt;
+    const ResultMap answer = co_await noted.waitFor(std::move(request));
     ChatsState &chats = state().chats();
     const Json &body = answer.json();
 
@@ -124,9 +122,7 @@ QCoro::Task<std::optional<MessagesState::Page>> MessagesState::loadMessagesPage(
         // A media item the server already holds: its job is adopted (not
         // uploaded again) and its file kept for the message.
         QCoro::Task<std::optional<QString>> adopt = state().media().restorePendingUploadFiles(id);
-        const std::optional<QString> path = co_await std::move(adopt);
-        if (!noted.holds())
-            co_return std::nullopt;
+        const std::optional<QString> path = co_await noted.waitFor(std::move(adopt));
         if (path && !path->isEmpty())
             localFiles.insert(id, *path);
     }
@@ -178,8 +174,9 @@ QCoro::Task<std::optional<int>> MessagesState::mergeRemoteHistoryPage(QString ch
     QHash<QString, MessagePtr> before;
     for (const MessagePtr &message : chatMessages(store, chatId))
         before.insert(message->id, message);
+    const WaitGuard noted = guard();
     QCoro::Task<std::optional<Page>> request = loadMessagesPage(chatId, aroundId, beforeId);
-    std::optional<Page> page = co_await std::move(request);
+    std::optional<Page> page = co_await noted.waitFor(std::move(request));
     if (!page)
         co_return std::nullopt;
     ChatsState &chats = state().chats();
@@ -261,15 +258,18 @@ QCoro::Task<std::optional<int>> MessagesState::mergeRemoteHistoryPage(QString ch
 QCoro::Task<std::optional<int>> MessagesState::loadMessagesAround(QString chatId, std::optional<QString> aroundId,
                                                                   std::optional<QString> beforeId)
 {
+    const WaitGuard noted = guard();
     if (chatId == ChatsState::kLocalNotesId) {
         QCoro::Task<std::optional<int>> notes = state().sending().reloadLocalNotes();
-        co_return co_await std::move(notes);
+        co_return co_await noted.waitFor(std::move(notes));
     }
     if (!state().sessionToken() || chatId.isEmpty())
         co_return std::nullopt;
     try {
         QCoro::Task<std::optional<int>> merge = mergeRemoteHistoryPage(chatId, aroundId, beforeId);
-        co_return co_await std::move(merge);
+        co_return co_await noted.waitFor(std::move(merge));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
     state().session().ensureSocketSoon();
@@ -307,12 +307,11 @@ QCoro::Task<> MessagesState::loadChatHistory(QString chatId, bool force, Pending
     m_historyErrors.remove(chatId);
     m_historyLoading.insert(chatId);
     state().notifyListeners();
+    // A switch clears the loading set itself: a stale run leaves it alone.
     QCoro::Task<> run = runChatHistory(chatId, showHistoryAfter, noted);
-    co_await std::move(run);
-    if (noted.holds()) {
-        m_historyLoading.remove(chatId);
-        state().notifyListeners();
-    }
+    co_await noted.waitFor(std::move(run));
+    m_historyLoading.remove(chatId);
+    state().notifyListeners();
 }
 
 QCoro::Task<> MessagesState::runChatHistory(QString chatId, Pending showHistoryAfter, WaitGuard noted)
@@ -321,25 +320,24 @@ QCoro::Task<> MessagesState::runChatHistory(QString chatId, Pending showHistoryA
     try {
         QCoro::Task<> warm = showWarmCachedMessages(chatId, showHistoryAfter);
         QCoro::Task<WaitResult> limited = waitAtMost(clock(), kWarmShowLimit, std::move(warm));
-        (void)co_await std::move(limited);
+        (void)co_await noted.waitFor(std::move(limited));
         if (showHistoryAfter) {
             const SharedTask<bool> pending = *showHistoryAfter;
-            (void)co_await pending.result();
+            QCoro::Task<bool> shown = pending.result();
+            (void)co_await noted.waitFor(std::move(shown));
         }
-        if (!noted.holds())
-            co_return;
         QCoro::Task<std::optional<int>> load = loadMessagesAround(chatId);
-        const std::optional<int> count = co_await std::move(load);
-        if (!noted.holds())
-            co_return;
+        const std::optional<int> count = co_await noted.waitFor(std::move(load));
         if (!count) {
             if (!hasLoadedHistory(chatId))
                 m_historyErrors.insert(chatId, failed);
         } else {
             m_hasMoreHistory.insert(chatId, *count >= kPageSize);
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
-        if (noted.holds() && !hasLoadedHistory(chatId)) {
+        if (!hasLoadedHistory(chatId)) {
             m_historyErrors.insert(chatId, failed);
             state().session().ensureSocketSoon();
         }
@@ -360,28 +358,31 @@ QCoro::Task<> MessagesState::loadOlderMessages(QString chatId)
                                        ? m_historyCursor.value(chatId)
                                        : (*std::min_element(stored.begin(), stored.end(), byCreation))->id;
             QCoro::Task<std::optional<int>> load = loadMessagesAround(chatId, std::nullopt, cursor);
-            const std::optional<int> count = co_await std::move(load);
-            if (noted.holds() && count && *count < kPageSize)
+            const std::optional<int> count = co_await noted.waitFor(std::move(load));
+            if (count && *count < kPageSize)
                 m_hasMoreHistory.insert(chatId, false);
         }
+    } catch (const StaleAnswer &) {
+        throw; // a switch clears the loading set itself
     } catch (...) {
     }
-    if (noted.holds()) {
-        m_loadingOlder.remove(chatId);
-        state().notifyListeners();
-    }
+    m_loadingOlder.remove(chatId);
+    state().notifyListeners();
 }
 
 QCoro::Task<> MessagesState::syncChatMessages(QString chatId, std::optional<QString> aroundId)
 {
+    const WaitGuard noted = guard();
     try {
         if (chatId == ChatsState::kLocalNotesId) {
             QCoro::Task<std::optional<int>> notes = loadMessagesAround(chatId, aroundId);
-            (void)co_await std::move(notes);
+            (void)co_await noted.waitFor(std::move(notes));
         } else if (state().sessionToken() && !chatId.isEmpty()) {
             QCoro::Task<std::optional<int>> merge = mergeRemoteHistoryPage(chatId, aroundId, std::nullopt);
-            (void)co_await std::move(merge);
+            (void)co_await noted.waitFor(std::move(merge));
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         state().session().ensureSocketSoon();
     }
@@ -393,8 +394,9 @@ QCoro::Task<> MessagesState::refreshOpenChat()
     if (!open || open->isEmpty() || *open == ChatsState::kLocalNotesId)
         co_return;
     const QString chatId = *open;
+    const WaitGuard noted = guard();
     QCoro::Task<> sync = syncChatMessages(chatId);
-    co_await std::move(sync);
+    co_await noted.waitFor(std::move(sync));
     if (state().isChatOpen(chatId))
         markReadIfOpen(chatId);
 }

@@ -146,10 +146,11 @@ QCoro::Task<std::optional<QString>> MessagesState::toggleReaction(QString messag
     const UserPtr user = state().currentUser();
     if (!user || user->id.isEmpty())
         co_return l10n::tr(QStringLiteral("Войдите, чтобы поставить реакцию"));
+    const WaitGuard noted = guard();
     const MessagePtr message = state().messageStore().byId(messageId);
     if (!message) {
         QCoro::Task<std::optional<QString>> direct = sendReaction(messageId, emoji);
-        co_return co_await std::move(direct);
+        co_return co_await noted.waitFor(std::move(direct));
     }
     if (message->destroyed || message->deletedForEveryone)
         co_return unavailable();
@@ -177,13 +178,15 @@ QCoro::Task<std::optional<QString>> MessagesState::toggleReaction(QString messag
     if (fresh)
         pending->completion.emplace(applyReaction(messageId, pending));
     const SharedTask<std::optional<QString>> completion = *pending->completion;
-    co_return co_await completion.result();
+    QCoro::Task<std::optional<QString>> applied = completion.result();
+    co_return co_await noted.waitFor(std::move(applied));
 }
 
 QCoro::Task<> MessagesState::toggleReactionAsync(QString messageId, QString emoji)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<std::optional<QString>> toggle = toggleReaction(std::move(messageId), std::move(emoji));
-    (void)co_await std::move(toggle);
+    (void)co_await noted.waitFor(std::move(toggle));
 }
 
 QCoro::Task<std::optional<QString>> MessagesState::applyReaction(QString messageId, std::shared_ptr<PendingReaction> pending)
@@ -206,21 +209,21 @@ QCoro::Task<std::optional<QString>> MessagesState::applyReaction(QString message
             // No reaction wanted: sending the present emoji takes it off.
             const QString emoji = pending->desiredEmoji.value_or(server.value_or(QString()));
             QCoro::Task<std::optional<QString>> send = sendReaction(messageId, emoji);
-            const std::optional<QString> failure = co_await std::move(send);
-            if (!owner.alive())
-                co_return failure;
+            const std::optional<QString> failure = co_await owner.waitFor(std::move(send));
             if (failure) {
                 result = failure;
                 break;
             }
             if (pending->revision == revision)
                 break;
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             result = reactionFailed();
             break;
         }
     }
-    if (owner.alive() && isCurrent(messageId, pending)) {
+    if (isCurrent(messageId, pending)) {
         m_pendingReactions.erase(messageId);
         state().chats().bumpMessagesVersion({pending->chatId});
         state().notifyListeners();
@@ -232,9 +235,7 @@ QCoro::Task<std::optional<QString>> MessagesState::sendReaction(QString messageI
 {
     const WaitGuard noted = guard();
     QCoro::Task<ResultMap> request = api().addReaction(messageId, emoji);
-    const ResultMap answer = co_await std::move(request);
-    if (!noted.holds())
-        co_return std::nullopt;
+    const ResultMap answer = co_await noted.waitFor(std::move(request));
     const Json *reactions = field(answer.json(), "reactions");
     if (answer.success() && reactions && reactions->is_array()) {
         const Json *video = field(answer.json(), "videoReactions");

@@ -137,7 +137,7 @@ void MessagesState::emitReadMark(const QString &chatId, const QString &cursor)
     const WaitGuard owner = guard();
     const QString account = state().currentUserId();
     SocketAck ack = [this, owner, account, chatId, cursor](const Json &value) {
-        if (!owner.alive() || state().currentUserId() != account)
+        if (!owner.holds())
             return;
         if (value.is_object() && (readFlag(value, {"ok"}) || readFlag(value, {"success"})))
             confirmReadCursor(chatId, cursor);
@@ -164,9 +164,7 @@ QCoro::Task<> MessagesState::sendReadCursor(QString chatId, QString cursor)
         QCoro::Task<HttpResult> request = api().postJson(
             QStringLiteral("/chats/") + pathSegment(chatId) + QStringLiteral("/read"),
             Json{{"lastMessageId", cursor.toStdString()}});
-        const HttpResult result = co_await std::move(request);
-        if (!noted.holds())
-            co_return;
+        const HttpResult result = co_await noted.waitFor(std::move(request));
         if (result.isResponse() && result.response().status >= 200 && result.response().status < 300)
             confirmReadCursor(chatId, cursor);
     } catch (...) {

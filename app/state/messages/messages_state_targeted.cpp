@@ -48,28 +48,24 @@ QCoro::Task<bool> MessagesState::ensureMessageLoaded(QString chatId, QString mes
             // A load of older pages already under way is waited for, not doubled.
             for (int poll = 0; poll < kMaxBusyPolls && isLoadingOlderMessages(chatId); ++poll) {
                 QCoro::Task<> pause = clock().sleep(kBusyPoll);
-                co_await std::move(pause);
-                if (!noted.holds())
-                    co_return false;
+                co_await noted.waitFor(std::move(pause));
             }
             const std::optional<QString> cursor = historyCursor(chatId);
             const int before = storedCount(store, chatId);
             QCoro::Task<> older = loadOlderMessages(chatId);
-            co_await std::move(older);
-            if (!noted.holds())
-                co_return false;
+            co_await noted.waitFor(std::move(older));
             if (present(store, chatId, messageId))
                 co_return true;
             if (historyCursor(chatId) == cursor && storedCount(store, chatId) == before)
                 break; // nothing came: the history ends here for us
         }
         QCoro::Task<> around = syncChatMessages(chatId, messageId);
-        co_await std::move(around);
-        if (!noted.holds())
-            co_return false;
+        co_await noted.waitFor(std::move(around));
         state().chats().bumpMessagesVersion();
         state().notifyListeners();
         co_return present(store, chatId, messageId);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return false;
     }
@@ -84,28 +80,26 @@ QCoro::Task<> MessagesState::syncSingleMessage(QString chatId, QString messageId
         if (!messageId.isEmpty()) {
             try {
                 QCoro::Task<std::optional<Page>> request = loadMessagesPage(chatId, messageId, std::nullopt);
-                const std::optional<Page> page = co_await std::move(request);
-                if (!noted.holds())
-                    co_return;
+                const std::optional<Page> page = co_await noted.waitFor(std::move(request));
                 if (page)
                     for (const MessagePtr &message : page->messages)
                         if (message->id == messageId || identityStringsOf(*message).contains(messageId)) {
                             state().chats().storeMessage(message);
                             break;
                         }
+            } catch (const StaleAnswer &) {
+                throw;
             } catch (...) {
                 state().session().ensureSocketSoon();
             }
         } else {
             QCoro::Task<> newest = syncChatMessages(chatId);
-            co_await std::move(newest);
+            co_await noted.waitFor(std::move(newest));
         }
     }
-    if (!noted.holds())
-        co_return;
     if (!state().chats().chatById(chatId)) {
         QCoro::Task<> reload = state().chats().refreshChats();
-        co_await std::move(reload);
+        co_await noted.waitFor(std::move(reload));
     }
 }
 

@@ -124,6 +124,10 @@ public:
     // The notes into the store and the notes chat's entry; their count, or
     // none when the account changed meanwhile.
     QCoro::Task<std::optional<int>> reloadLocalNotes();
+    // The notes chat's list entry of the signed-in account (its last note),
+    // without the notes themselves: an account taken over (a switch back)
+    // starts with an empty entry, which would sort after every dated chat.
+    QCoro::Task<> restoreLocalNotesEntry();
     // One note changed in its turn of the notes' writes: `change` gets the
     // note of that id (none found: nothing is written) and answers its
     // replacement. The store shows the notes when the account is the same.
@@ -189,7 +193,7 @@ private:
     QCoro::Task<bool> removeRecord(QString accountId, QString tempId);
     // In turn after the notes change before it; its failure was reported by
     // its own caller.
-    static QCoro::Task<> afterPrevious(std::optional<SharedTask<bool>> previous);
+    static QCoro::Task<> afterPrevious(std::optional<SharedTask<bool>> previous, WaitGuard noted);
     // The notes a change starts from, in its turn; a failed read throws, so
     // no writer replaces notes it could not read.
     QCoro::Task<std::vector<MessagePtr>> notesForChange(std::optional<SharedTask<bool>> previous, QString accountId);
@@ -202,7 +206,7 @@ private:
     // captcha
     struct CaptchaCheck;
     void acceptCaptcha();
-    static QCoro::Task<> awaitCaptchaCheck(std::shared_ptr<CaptchaCheck> check);
+    static QCoro::Task<> awaitCaptchaCheck(std::shared_ptr<CaptchaCheck> check, WaitGuard noted);
     std::optional<Json> m_captchaChallenge;
     std::shared_ptr<CaptchaCheck> m_captchaCheck;
     // cancelling and deleting

@@ -69,13 +69,16 @@ QCoro::Task<> SendingState::removeRecordsQuietly(QString accountId, QSet<QString
 {
     const QSet<QString> ids = tempIds;
     try {
+        // The records are the account's own, dropped whichever account is
+        // shown by the time the removal ends.
         QCoro::Task<> remove = state().outboxStore().remove(
             accountId, [ids](const Json &record) { return ids.contains(readText(record, {"tempId"})); });
-        co_await std::move(remove);
+        co_await owner.waitRegardless(WaitGoesOn::OwnAccount, std::move(remove));
+    } catch (const StaleAnswer &) {
+        throw; // the state has gone
     } catch (...) {
         // The record stays on disk; the restore and the flush drop it.
-        if (owner.alive())
-            state().session().ensureSocketSoon();
+        state().session().ensureSocketSoon();
     }
 }
 
@@ -120,28 +123,27 @@ QCoro::Task<std::optional<QString>> SendingState::cancelSend(QString messageId, 
         try {
             QCoro::Task<> remove = state().outboxStore().remove(
                 userId, [id](const Json &record) { return readText(record, {"tempId"}) == id; });
-            co_await std::move(remove);
+            co_await session.waitFor(std::move(remove));
+        } catch (const StaleAnswer &) {
+            throw; // the queue and the echoes now belong to another session
         } catch (...) {
-            // Still on disk: it stays queued, unless the account changed
-            // and the queue now belongs to another one.
-            if (session.holds() && !stillQueued(userId, id))
+            // Still on disk: it stays queued.
+            if (!stillQueued(userId, id))
                 m_outboxQueue.insert(m_outboxQueue.end(), taken.begin(), taken.end());
             co_return cancelFailed();
         }
-        if (!session.alive())
-            co_return std::nullopt;
-        if (session.holds())
-            removeLocalEcho(chatId, messageId);
+        removeLocalEcho(chatId, messageId);
         co_return std::nullopt;
     }
+    const WaitGuard noted = guard();
     if (chatId == ChatsState::kLocalNotesId) {
         QCoro::Task<std::optional<QString>> notes = removeNotes({messageId});
-        co_return co_await std::move(notes);
+        co_return co_await noted.waitFor(std::move(notes));
     }
     QCoro::Task<std::optional<QString>> remote =
         deleteOnServer(messageId, chatId, forEveryone,
                        l10n::tr(QStringLiteral("Не удалось удалить сообщение. Попробуйте ещё раз.")));
-    const std::optional<QString> failure = co_await std::move(remote);
+    const std::optional<QString> failure = co_await noted.waitFor(std::move(remote));
     if (failure)
         co_return failure;
     finishDeletion(chatId, {messageId});
@@ -158,22 +160,20 @@ QCoro::Task<std::optional<QString>> SendingState::deleteOnServer(QString message
     ResultMap answer;
     try {
         QCoro::Task<ResultMap> request = forEveryone ? api().deleteMessage(messageId) : api().hideMessageForMe(messageId);
-        answer = co_await std::move(request);
+        answer = co_await session.waitFor(std::move(request));
+    } catch (const StaleAnswer &) {
+        throw; // the switch cleared the deleting marks itself
     } catch (...) {
         answer = ResultMap::failure(failureText);
     }
-    if (!session.alive())
-        co_return std::nullopt;
     if (!answer.success()) {
         state().chats().setDeleting(messageId, false);
         const QString error = answer.error();
         co_return error.isEmpty() ? l10n::tr(QStringLiteral("Ошибка удаления")) : error;
     }
-    if (session.holds()) {
-        // Hidden for good, in both modes: a later page must not bring it back.
-        state().chats().hideMessageIds(chatId, {messageId});
-        state().chats().saveHiddenMessages();
-    }
+    // Hidden for good, in both modes: a later page must not bring it back.
+    state().chats().hideMessageIds(chatId, {messageId});
+    state().chats().saveHiddenMessages();
     co_return std::nullopt;
 }
 
@@ -204,28 +204,29 @@ QCoro::Task<std::optional<QString>> SendingState::removeNotes(QStringList ids)
     const SharedTask<bool> run(completing(runNotesRemoval(m_localNotesWrite, wanted, user->id, session)));
     m_localNotesWrite = run;
     try {
-        co_await run.result();
+        QCoro::Task<bool> removal = run.result();
+        co_await session.waitFor(std::move(removal));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return l10n::tr(QStringLiteral("Не удалось удалить сообщение. Попробуйте ещё раз."));
     }
-    if (session.holds()) {
-        state().chats().bumpMessagesVersion({ChatsState::kLocalNotesId});
-        state().notifyListeners();
-    }
+    state().chats().bumpMessagesVersion({ChatsState::kLocalNotesId});
+    state().notifyListeners();
     co_return std::nullopt;
 }
 
 QCoro::Task<> SendingState::runNotesRemoval(std::optional<SharedTask<bool>> previous, QSet<QString> ids,
                                             QString accountId, WaitGuard session)
 {
+    // Removed from its account's file whichever account is shown by the time
+    // its turn comes; the list shows it only in its session.
     QCoro::Task<std::vector<MessagePtr>> read = notesForChange(std::move(previous), accountId);
-    std::vector<MessagePtr> notes = co_await std::move(read);
+    std::vector<MessagePtr> notes = co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(read));
     const QSet<QString> gone = ids;
     std::erase_if(notes, [gone](const MessagePtr &note) { return gone.contains(note->id); });
     QCoro::Task<> write = writeLocalNotes(notes, accountId);
-    co_await std::move(write);
-    if (!session.holds())
-        co_return;
+    co_await session.waitFor(std::move(write));
     ChatsState &chats = state().chats();
     chats.setLocalNotesLastMessage(notes.empty() ? nullptr : notes.back());
     chats.ensureLocalNotesChat();
@@ -245,9 +246,10 @@ QCoro::Task<std::optional<QString>> SendingState::deleteMessages(QStringList mes
             messageIds.contains(tempId) && !queued.contains(tempId))
             queued << tempId;
     }
+    const WaitGuard session = guard();
     for (const QString &tempId : queued) {
         QCoro::Task<std::optional<QString>> cancel = cancelSend(tempId, chatId, forEveryone);
-        if (std::optional<QString> failure = co_await std::move(cancel))
+        if (std::optional<QString> failure = co_await session.waitFor(std::move(cancel)))
             co_return failure;
     }
     for (const QString &tempId : queued)
@@ -256,24 +258,20 @@ QCoro::Task<std::optional<QString>> SendingState::deleteMessages(QStringList mes
         co_return std::nullopt;
     if (chatId == ChatsState::kLocalNotesId) {
         QCoro::Task<std::optional<QString>> notes = removeNotes(messageIds);
-        co_return co_await std::move(notes);
+        co_return co_await session.waitFor(std::move(notes));
     }
-    const WaitGuard session = guard();
     std::optional<QString> firstError;
     QStringList deleted;
     for (const QString &id : messageIds) {
         QCoro::Task<std::optional<QString>> remote =
             deleteOnServer(id, chatId, forEveryone, l10n::tr(QStringLiteral("Не удалось удалить сообщение")));
-        const std::optional<QString> failure = co_await std::move(remote);
-        if (!session.alive())
-            co_return std::nullopt;
+        const std::optional<QString> failure = co_await session.waitFor(std::move(remote));
         if (failure && !firstError)
             firstError = failure;
         else if (!failure)
             deleted << id;
     }
-    if (session.holds())
-        finishDeletion(chatId, deleted);
+    finishDeletion(chatId, deleted);
     co_return firstError;
 }
 

@@ -94,10 +94,12 @@ void SendingState::abortCaptchaCheck()
     m_captchaCheck.reset();
 }
 
-QCoro::Task<> SendingState::awaitCaptchaCheck(std::shared_ptr<CaptchaCheck> check)
+QCoro::Task<> SendingState::awaitCaptchaCheck(std::shared_ptr<CaptchaCheck> check, WaitGuard noted)
 {
+    // Only the end of the check: its caller awaits this through its own
+    // guard and reads the outcome itself.
     auto waiting = check->result.wait();
-    co_await std::move(waiting);
+    (void)co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(waiting));
 }
 
 QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
@@ -108,14 +110,12 @@ QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
     const WaitGuard owner = guard();
     if (!state().session().isSocketConnected()) {
         QCoro::Task<> connect = state().session().ensureSocketConnected();
-        co_await std::move(connect);
-        if (!owner.alive())
-            co_return std::nullopt;
+        co_await owner.waitFor(std::move(connect));
     }
     VelminaSocket *socket = state().socket();
     if (!socket || !socket->isConnected()) {
         QCoro::Task<std::optional<QString>> rest = submitCaptcha(code);
-        co_return co_await std::move(rest);
+        co_return co_await owner.waitFor(std::move(rest));
     }
     if (m_captchaCheck && !m_captchaCheck->result.isCompleted())
         co_return l10n::tr(QStringLiteral("Проверка уже выполняется…"));
@@ -140,21 +140,17 @@ QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
         }
     });
     std::optional<QString> result;
-    QCoro::Task<WaitResult> wait = waitAtMost(clock(), kCaptchaAckLimit, awaitCaptchaCheck(check));
-    const WaitResult waited = co_await std::move(wait);
-    if (!owner.alive())
-        co_return std::nullopt;
+    QCoro::Task<WaitResult> wait = waitAtMost(clock(), kCaptchaAckLimit, awaitCaptchaCheck(check, owner));
+    const WaitResult waited = co_await owner.waitFor(std::move(wait));
     if (waited.completed()) {
         auto decided = check->result.wait(); // complete: goes on at once
-        result = co_await std::move(decided);
+        result = co_await owner.waitFor(std::move(decided));
     } else {
         // The socket stayed silent: this check is over (a late answer is
         // ignored) and the REST check decides.
         check->result.complete(std::nullopt);
         QCoro::Task<std::optional<QString>> rest = submitCaptcha(code);
-        result = co_await std::move(rest);
-        if (!owner.alive())
-            co_return result;
+        result = co_await owner.waitFor(std::move(rest));
     }
     if (m_captchaCheck == check)
         m_captchaCheck.reset();
@@ -167,9 +163,7 @@ QCoro::Task<std::optional<QString>> SendingState::submitCaptcha(QString code)
     try {
         QCoro::Task<HttpResult> request = api().postJson(QStringLiteral("/security/captcha/solve"),
                                                          Json{{"code", code.toStdString()}});
-        const HttpResult result = co_await std::move(request);
-        if (!owner.alive())
-            co_return std::nullopt;
+        const HttpResult result = co_await owner.waitFor(std::move(request));
         if (result.isResponse()) {
             const Json &body = result.response().body;
             const Json map = body.is_object() ? body : Json::object();
@@ -192,6 +186,8 @@ QCoro::Task<std::optional<QString>> SendingState::submitCaptcha(QString code)
             co_return text.isEmpty() ? describeRequestError(error, unreachable()) : text;
         }
         co_return describeRequestError(error, unreachable());
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return unreachable();
     }

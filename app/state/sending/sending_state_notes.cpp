@@ -83,6 +83,7 @@ QCoro::Task<std::optional<std::vector<MessagePtr>>> SendingState::readLocalNotes
         co_return std::vector<MessagePtr>{};
     const QString dir = localNotesAccountDir(accountId);
     const QString path = dir + QStringLiteral("/messages.json");
+    const WaitGuard noted = guard();
     try {
         if (!QFileInfo::exists(path)) {
             // The older layout kept every account's notes in one file; this
@@ -121,8 +122,9 @@ QCoro::Task<std::optional<std::vector<MessagePtr>>> SendingState::readLocalNotes
                         moved.push_back(note);
                 }
             }
+            // The account's own file, whichever account is shown by now.
             QCoro::Task<> write = writeLocalNotes(moved, accountId);
-            co_await std::move(write);
+            co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(write));
         }
         const std::optional<std::vector<Json>> list = readList(path);
         if (!list)
@@ -133,6 +135,8 @@ QCoro::Task<std::optional<std::vector<MessagePtr>>> SendingState::readLocalNotes
                 if (MessagePtr note = Message::fromJson(entry, clock()); sentBy(note, accountId))
                     notes.push_back(std::move(note));
         co_return notes;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -140,8 +144,11 @@ QCoro::Task<std::optional<std::vector<MessagePtr>>> SendingState::readLocalNotes
 
 QCoro::Task<std::vector<MessagePtr>> SendingState::localNotesStorage(std::optional<QString> accountId)
 {
+    // Handed on as it is: the notes are the named account's own, and the
+    // caller awaits them through its own guard.
+    const WaitGuard noted = guard();
     QCoro::Task<std::optional<std::vector<MessagePtr>>> read = readLocalNotes(accountId.value_or(state().currentUserId()));
-    std::optional<std::vector<MessagePtr>> notes = co_await std::move(read);
+    std::optional<std::vector<MessagePtr>> notes = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(read));
     co_return notes ? std::move(*notes) : std::vector<MessagePtr>{};
 }
 
@@ -157,16 +164,22 @@ QCoro::Task<> SendingState::sendToLocalNotes(QString content, SendOptions option
     options.content = content;
     Message note = options.note(QStringLiteral("note_") + QString::number(m_ids.nextMicros()), state().currentUser(),
                                 DateTimeUs::fromMicros(clock().nowMicros()), replyTo);
+    const WaitGuard noted = guard();
     QCoro::Task<> append = appendLocalNote(Message::make(std::move(note)));
-    co_await std::move(append);
+    co_await noted.waitFor(std::move(append));
 }
 
-QCoro::Task<> SendingState::afterPrevious(std::optional<SharedTask<bool>> previous)
+QCoro::Task<> SendingState::afterPrevious(std::optional<SharedTask<bool>> previous, WaitGuard noted)
 {
     if (!previous)
         co_return;
     try {
-        co_await previous->result();
+        // A change waits for the one before it whatever happened meanwhile:
+        // each writes its own account's file, in the order they were asked.
+        QCoro::Task<bool> earlier = previous->result();
+        co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(earlier));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         // The previous change's failure was its caller's to report.
     }
@@ -175,10 +188,13 @@ QCoro::Task<> SendingState::afterPrevious(std::optional<SharedTask<bool>> previo
 QCoro::Task<std::vector<MessagePtr>> SendingState::notesForChange(std::optional<SharedTask<bool>> previous,
                                                                   QString accountId)
 {
-    QCoro::Task<> turn = afterPrevious(std::move(previous));
-    co_await std::move(turn);
+    // The account's own file is read for its change whichever account is
+    // shown by now; the change's caller decides whether it is shown.
+    const WaitGuard noted = guard();
+    QCoro::Task<> turn = afterPrevious(std::move(previous), noted);
+    co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(turn));
     QCoro::Task<std::optional<std::vector<MessagePtr>>> read = readLocalNotes(accountId);
-    std::optional<std::vector<MessagePtr>> notes = co_await std::move(read);
+    std::optional<std::vector<MessagePtr>> notes = co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(read));
     if (!notes)
         throw std::runtime_error("The notes could not be read; nothing was written");
     co_return std::move(*notes);
@@ -191,20 +207,21 @@ QCoro::Task<> SendingState::appendLocalNote(MessagePtr message)
     const WaitGuard session = guard();
     const SharedTask<bool> run(completing(runNoteAppend(m_localNotesWrite, message, session)));
     m_localNotesWrite = run;
-    co_await run.result();
+    QCoro::Task<bool> appended = run.result();
+    co_await session.waitFor(std::move(appended));
 }
 
 QCoro::Task<> SendingState::runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message,
                                           WaitGuard session)
 {
     const QString accountId = message->sender->id;
+    // The note is kept in its account's file even when another account is
+    // shown by the time its turn comes; it is shown only in its session.
     QCoro::Task<std::vector<MessagePtr>> read = notesForChange(std::move(previous), accountId);
-    std::vector<MessagePtr> notes = co_await std::move(read);
+    std::vector<MessagePtr> notes = co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(read));
     notes.push_back(message);
     QCoro::Task<> write = writeLocalNotes(notes, accountId);
-    co_await std::move(write);
-    if (!session.holds())
-        co_return;
+    co_await session.waitFor(std::move(write));
     showNotes(notes);
 }
 
@@ -213,23 +230,24 @@ QCoro::Task<> SendingState::changeLocalNote(QString noteId, std::function<Messag
     const WaitGuard session = guard();
     const SharedTask<bool> run(completing(runNoteChange(m_localNotesWrite, noteId, std::move(change), session.userId(), session)));
     m_localNotesWrite = run;
-    co_await run.result();
+    QCoro::Task<bool> changed = run.result();
+    co_await session.waitFor(std::move(changed));
 }
 
 QCoro::Task<> SendingState::runNoteChange(std::optional<SharedTask<bool>> previous, QString noteId,
                                           std::function<MessagePtr(const MessagePtr &)> change, QString accountId,
                                           WaitGuard session)
 {
+    // As for an append: written into its account's file, shown only in its
+    // session.
     QCoro::Task<std::vector<MessagePtr>> read = notesForChange(std::move(previous), accountId);
-    std::vector<MessagePtr> notes = co_await std::move(read);
+    std::vector<MessagePtr> notes = co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(read));
     const auto found = std::find_if(notes.begin(), notes.end(), [&](const MessagePtr &n) { return n->id == noteId; });
     if (found == notes.end())
         co_return; // deleted meanwhile
     *found = change(*found);
     QCoro::Task<> write = writeLocalNotes(notes, accountId);
-    co_await std::move(write);
-    if (!session.holds())
-        co_return;
+    co_await session.waitFor(std::move(write));
     showNotes(notes);
 }
 
@@ -248,13 +266,32 @@ void SendingState::showNotes(const std::vector<MessagePtr> &notes)
     state().notifyListeners();
 }
 
+QCoro::Task<> SendingState::restoreLocalNotesEntry()
+{
+    const QString accountId = state().currentUserId();
+    if (accountId.isEmpty())
+        co_return;
+    // A list entry is no reason to write: notes still in the older shared
+    // file move on the first read of the notes themselves.
+    if (!QFileInfo::exists(localNotesAccountDir(accountId) + QStringLiteral("/messages.json")))
+        co_return;
+    const WaitGuard session = guard();
+    QCoro::Task<std::optional<std::vector<MessagePtr>>> read = readLocalNotes(accountId);
+    const std::optional<std::vector<MessagePtr>> notes = co_await session.waitFor(std::move(read));
+    // An unreadable file says nothing about the last note: the entry stays.
+    if (!notes)
+        co_return;
+    ChatsState &chats = state().chats();
+    chats.setLocalNotesLastMessage(notes->empty() ? nullptr : notes->back());
+    chats.ensureLocalNotesChat();
+    state().notifyListeners();
+}
+
 QCoro::Task<std::optional<int>> SendingState::reloadLocalNotes()
 {
     const WaitGuard session = guard();
     QCoro::Task<std::vector<MessagePtr>> read = localNotesStorage(session.userId());
-    const std::vector<MessagePtr> notes = co_await std::move(read);
-    if (!session.holds())
-        co_return std::nullopt;
+    const std::vector<MessagePtr> notes = co_await session.waitFor(std::move(read));
     showNotes(notes);
     co_return static_cast<int>(notes.size());
 }

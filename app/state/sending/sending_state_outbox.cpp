@@ -17,17 +17,13 @@ namespace velmina {
 QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
 {
     const UserPtr user = state().currentUser();
-    if (!user || user->id.isEmpty())
+    if (!user || user->id.isEmpty() || state().sessionGeneration() != generation)
         co_return;
     const WaitGuard session = guard();
     try {
         QCoro::Task<std::vector<Json>> load = state().outboxStore().load(user->id);
-        const std::vector<Json> records = co_await std::move(load);
-        // The state may be gone by now (the load runs on a worker thread);
-        // nothing of this object is read before that is known.
-        if (!session.alive())
-            co_return;
-        if (!session.holds() || state().sessionGeneration() != generation || records.empty())
+        const std::vector<Json> records = co_await session.waitFor(std::move(load));
+        if (records.empty())
             co_return; // nothing waits: nothing changes, nobody is told
         IndexedMessageStore &store = state().messageStore();
         QSet<QString> touched;
@@ -67,6 +63,8 @@ QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
             chats.refreshChatPreview(chatId);
         chats.bumpMessagesVersion(touched);
         state().notifyListeners();
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         // An unreadable outbox stays as it is on disk; nothing is lost.
     }
@@ -95,9 +93,11 @@ QCoro::Task<> SendingState::flushOutbox()
         if (readText(record, {"accountId"}) == userId && !m_sendsInFlight.contains(readText(record, {"tempId"})))
             snapshot.push_back(record);
     m_outboxFlushing = true;
-    std::exception_ptr error;
     try {
         for (const Json &record : snapshot) {
+            // A record's send started for this account ends for it (the
+            // send tells an account change itself); no further record is
+            // started under another one.
             if (!session.holds())
                 break;
             // The wait for an earlier record's answer may have taken this one
@@ -105,15 +105,15 @@ QCoro::Task<> SendingState::flushOutbox()
             if (!stillQueued(userId, readText(record, {"tempId"})) || clearedAway(record))
                 continue;
             QCoro::Task<SendOutcome> send = this->send(MessageToSend::fromOutboxRecord(record));
-            (void)co_await std::move(send);
+            (void)co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(send));
         }
+    } catch (const StaleAnswer &) {
+        throw; // the state has gone: nothing of it is touched
     } catch (...) {
-        error = std::current_exception();
-    }
-    if (session.alive())
         m_outboxFlushing = false;
-    if (error)
-        std::rethrow_exception(error);
+        throw;
+    }
+    m_outboxFlushing = false;
 }
 
 bool SendingState::stillQueued(const QString &accountId, const QString &tempId) const
@@ -131,15 +131,11 @@ QCoro::Task<std::optional<QString>> SendingState::sendUndoItem(UndoSendItem item
     for (qsizetype i = 0; i < item.parts.size(); ++i) {
         QCoro::Task<std::optional<QString>> send =
             sendTextMessage(item.chatId, item.parts[i], i == 0 ? item.replyId() : std::nullopt, item.selfDestruct);
-        const std::optional<QString> failure = co_await std::move(send);
-        // The state went while the part was on its way (the app closing):
-        // the record stays queued on disk for the next start, and nothing
-        // of the state may be touched.
-        if (!owner.alive()) {
-            if (failure || i + 1 == item.parts.size())
-                co_return failure;
-            co_return l10n::tr(QStringLiteral("Не удалось отправить сообщение"));
-        }
+        // The item is its account's own: a part that failed leaves the rest
+        // as that account's draft whichever account is shown by then. The
+        // state gone (the app closing) ends it as stale, and the record
+        // stays queued on disk for the next start.
+        const std::optional<QString> failure = co_await owner.waitRegardless(WaitGoesOn::OwnAccount, std::move(send));
         if (!failure)
             continue;
         // The open chat's composer takes the text back itself; another

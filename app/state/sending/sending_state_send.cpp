@@ -72,8 +72,11 @@ QCoro::Task<SendOutcome> SendingState::sendText(QString chatId, QString text, st
     message.replyToId = std::move(replyToId);
     message.selfDestructDuration = selfDestructDuration;
     message.systemMeta = std::move(systemMeta);
+    // The send tells an account change itself (delivered, or to be sent
+    // again): its outcome is handed on as it is.
+    const WaitGuard noted = guard();
     QCoro::Task<SendOutcome> sending = send(std::move(message));
-    co_return co_await std::move(sending);
+    co_return co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(sending));
 }
 
 QCoro::Task<std::optional<QString>> SendingState::sendTextMessage(QString chatId, QString text,
@@ -81,9 +84,11 @@ QCoro::Task<std::optional<QString>> SendingState::sendTextMessage(QString chatId
                                                                   std::optional<qint64> selfDestructDuration,
                                                                   std::optional<Json> systemMeta)
 {
+    // Handed on as it is: the send tells an account change itself.
+    const WaitGuard noted = guard();
     QCoro::Task<SendOutcome> sending =
         sendText(std::move(chatId), std::move(text), std::move(replyToId), selfDestructDuration, std::move(systemMeta));
-    co_return (co_await std::move(sending)).error();
+    co_return (co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(sending))).error();
 }
 
 QCoro::Task<std::optional<QString>> SendingState::sendNotificationReply(QString chatId, QString text,
@@ -91,22 +96,26 @@ QCoro::Task<std::optional<QString>> SendingState::sendNotificationReply(QString 
 {
     // A reply that starts the app comes before the stored session is back.
     if (!state().session().restoreCompleted()) {
+        // The restore brings back the very session the reply belongs to:
+        // the session moving on is what this wait is for.
         const WaitGuard owner = guard();
         QCoro::Task<> restore = state().session().initialize();
-        co_await std::move(restore);
-        if (!owner.alive())
-            co_return std::nullopt;
+        co_await owner.waitRegardless(WaitGoesOn::OwnAccount, std::move(restore));
     }
+    // Handed on as it is: the send tells an account change itself.
+    const WaitGuard noted = guard();
     QCoro::Task<std::optional<QString>> sending = sendTextMessage(std::move(chatId), std::move(text), std::move(replyToId));
-    co_return co_await std::move(sending);
+    co_return co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(sending));
 }
 
 QCoro::Task<std::optional<QString>> SendingState::sendMessage(QString chatId, QString content, SendOptions options)
 {
     options.chatId = std::move(chatId);
     options.content = std::move(content);
+    // Handed on as it is: the send tells an account change itself.
+    const WaitGuard noted = guard();
     QCoro::Task<SendOutcome> sending = send(std::move(options));
-    co_return (co_await std::move(sending)).error();
+    co_return (co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(sending))).error();
 }
 
 bool SendingState::claimSend(const QString &tempId)
@@ -127,10 +136,13 @@ QCoro::Task<SendOutcome> SendingState::send(MessageToSend message)
         const QString content = message.content;
         // A note that could not be read or written is not sent anywhere
         // else: the caller keeps the typed text and shows why.
+        const WaitGuard noted = guard();
         bool kept = true;
         try {
             QCoro::Task<> note = sendToLocalNotes(content, std::move(message));
-            co_await std::move(note);
+            co_await noted.waitFor(std::move(note));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             kept = false;
         }
@@ -163,30 +175,35 @@ QCoro::Task<SendOutcome> SendingState::send(MessageToSend message)
     if (!claimSend(tempId))
         co_return SendOutcome{};
     SendOutcome outcome;
-    std::exception_ptr error;
     try {
+        // A send whose account changed on the way still ends for that
+        // account (its record kept or removed, the user told which); the
+        // run says so in its outcome.
         QCoro::Task<SendOutcome> run = runSend(std::move(message), session, *token);
-        outcome = co_await std::move(run);
+        outcome = co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(run));
+    } catch (const StaleAnswer &) {
+        throw; // the state has gone: nothing of it is touched
     } catch (...) {
-        error = std::current_exception();
-    }
-    if (session.alive())
         releaseSend(tempId);
-    if (error)
-        std::rethrow_exception(error);
+        throw;
+    }
+    releaseSend(tempId);
     co_return outcome;
 }
 
 QCoro::Task<SendingState::Delivery> SendingState::deliver(MessageToSend message, QString accountId, QString token,
                                                           std::function<bool()> current, bool reconnectForeign)
 {
+    // Every answer is handed to the caller's `current`, which decides what
+    // a late one means (a delivered message is done for its account).
+    const WaitGuard noted = guard();
     Delivery delivery;
     VelminaSocket *socket = state().socket();
     if (reconnectForeign && socket && socket->isConnected() &&
         (socket->userId() != accountId || socket->token() != token)) {
         QCoro::Task<> reconnect = state().session().ensureSocketConnected();
         try {
-            co_await std::move(reconnect);
+            co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(reconnect));
         } catch (const StaleAnswer &) {
             // The account changed while the socket reconnected: told below.
         }
@@ -200,7 +217,9 @@ QCoro::Task<SendingState::Delivery> SendingState::deliver(MessageToSend message,
     if (socket && socket->isConnected() && socket->userId() == accountId && socket->token() == token) {
         try {
             QCoro::Task<Json> sending = socket->sendMessage(message.socketPayload());
-            delivery.result = co_await std::move(sending);
+            delivery.result = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(sending));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             delivery.result = failed(errorOf(std::current_exception()));
             state().session().ensureSocketSoon();
@@ -218,7 +237,9 @@ QCoro::Task<SendingState::Delivery> SendingState::deliver(MessageToSend message,
     }
     try {
         QCoro::Task<ResultMap> post = api().postMessage(message.chatId, message.content, message.restParts());
-        delivery.result = (co_await std::move(post)).json();
+        delivery.result = (co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(post))).json();
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         delivery.result = failed(errorOf(std::current_exception()));
         state().session().ensureSocketSoon();
@@ -239,9 +260,14 @@ QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, WaitGuard 
     if (createdAt.isEmpty())
         createdAt = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros()));
     const Json record = message.outboxRecord(accountId, createdAt);
+    // The waits below go on through an account change: the record is this
+    // account's own, and the outcome tells the user whether the message
+    // went (done) or must be sent again (its record removed).
     try {
         QCoro::Task<> write = state().outboxStore().upsert(accountId, record);
-        co_await std::move(write);
+        co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(write));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         if (!session.holds())
             co_return changed();
@@ -257,14 +283,14 @@ QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, WaitGuard 
 
     QCoro::Task<Delivery> delivering =
         deliver(message, accountId, token, [session] { return session.holds(); }, true);
-    const Delivery delivery = co_await std::move(delivering);
+    const Delivery delivery = co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(delivering));
     const Json &result = delivery.result;
     if (delivery.end == Delivery::End::GoneBeforeWire) {
         // The account changed before the message went out: the user is told
         // to send it again, so the record must not send it a second time.
         removeLocalEcho(chatId, tempId);
         QCoro::Task<bool> removed = removeRecord(accountId, tempId);
-        (void)co_await std::move(removed);
+        (void)co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(removed));
         co_return SendOutcome::failed(SendErrorKind::AccountChanged, switchedResend());
     }
     if (delivery.end == Delivery::End::GoneOnWire || !session.holds()) {
@@ -273,7 +299,7 @@ QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, WaitGuard 
         // never resent here.
         if (readFlag(result, {"success"})) {
             QCoro::Task<bool> removed = removeRecord(accountId, tempId);
-            (void)co_await std::move(removed);
+            (void)co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(removed));
             co_return SendOutcome{};
         }
         removeLocalEcho(chatId, tempId);
@@ -292,7 +318,7 @@ QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, WaitGuard 
 
     // Confirmed or refused: the record goes either way.
     QCoro::Task<bool> removal = removeRecord(accountId, tempId);
-    (void)co_await std::move(removal);
+    (void)co_await session.waitRegardless(WaitGoesOn::OwnAccount, std::move(removal));
     const bool success = readFlag(result, {"success"});
     if (!session.holds())
         co_return success ? SendOutcome{} : changed();
@@ -338,11 +364,15 @@ void SendingState::forgetOutboxRecord(const QString &tempId)
 
 QCoro::Task<bool> SendingState::removeRecord(QString accountId, QString tempId)
 {
+    // The record is the account's own, removed whichever account is shown.
+    const WaitGuard noted = guard();
     try {
         QCoro::Task<> remove = state().outboxStore().remove(
             accountId, [tempId](const Json &record) { return readText(record, {"tempId"}) == tempId; });
-        co_await std::move(remove);
+        co_await noted.waitRegardless(WaitGoesOn::OwnAccount, std::move(remove));
         co_return true;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return false;
     }

@@ -28,8 +28,9 @@ std::optional<QString> outcome(const ResultMap &answer, const QString &fallback)
 
 QCoro::Task<std::vector<Json>> SendingState::loadScheduledMessages()
 {
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> request = api().getScheduledMessages();
-    const ResultMap answer = co_await std::move(request);
+    const ResultMap answer = co_await noted.waitFor(std::move(request));
     std::vector<Json> list;
     if (!answer.success())
         co_return list;
@@ -50,8 +51,9 @@ QCoro::Task<std::optional<QString>> SendingState::scheduleMessage(QString chatId
     std::optional<Json> destruct;
     if (selfDestructDuration)
         destruct = Json(*selfDestructDuration);
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> request = api().scheduleMessage(chatId, normalized, scheduledAt, destruct);
-    const ResultMap answer = co_await std::move(request);
+    const ResultMap answer = co_await noted.waitFor(std::move(request));
     co_return outcome(answer, l10n::tr(QStringLiteral("Не удалось запланировать сообщение")));
 }
 
@@ -63,22 +65,25 @@ QCoro::Task<std::optional<QString>> SendingState::editScheduledMessage(QString i
         if (messageText->trimmed().isEmpty())
             co_return emptyMessage();
     }
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> request = api().updateScheduledMessage(id, messageText, scheduledAt);
-    const ResultMap answer = co_await std::move(request);
+    const ResultMap answer = co_await noted.waitFor(std::move(request));
     co_return outcome(answer, l10n::tr(QStringLiteral("Не удалось изменить отложенное сообщение")));
 }
 
 QCoro::Task<std::optional<QString>> SendingState::deleteScheduledMessage(QString id)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> request = api().deleteScheduledMessage(id);
-    const ResultMap answer = co_await std::move(request);
+    const ResultMap answer = co_await noted.waitFor(std::move(request));
     co_return outcome(answer, l10n::tr(QStringLiteral("Не удалось отменить отложенное сообщение")));
 }
 
 QCoro::Task<std::optional<QString>> SendingState::sendScheduledNow(QString id)
 {
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> request = api().sendScheduledNow(id);
-    const ResultMap answer = co_await std::move(request);
+    const ResultMap answer = co_await noted.waitFor(std::move(request));
     co_return outcome(answer, l10n::tr(QStringLiteral("Не удалось отправить сообщение сейчас")));
 }
 
@@ -106,8 +111,10 @@ QCoro::Task<std::optional<QString>> SendingState::sendChecklist(QString chatId, 
     SendOptions options;
     options.type = QStringLiteral("checklist");
     options.checklist = Json{{"title", heading.toStdString()}, {"items", std::move(list)}};
+    // Handed on as it is: the send tells an account change itself.
+    const WaitGuard noted = guard();
     QCoro::Task<std::optional<QString>> send = sendMessage(chatId, heading, std::move(options));
-    co_return co_await std::move(send);
+    co_return co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(send));
 }
 
 QCoro::Task<> SendingState::sendLocation(QString chatId, double latitude, double longitude, QString address,
@@ -120,12 +127,12 @@ QCoro::Task<> SendingState::sendLocation(QString chatId, double latitude, double
     const WaitGuard owner = guard();
     try {
         QCoro::Task<std::optional<QString>> send = sendMessage(chatId, QString(), std::move(options));
-        (void)co_await std::move(send);
+        (void)co_await owner.waitFor(std::move(send));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         // The caller has nothing to show; the list still redraws.
     }
-    if (!owner.alive())
-        co_return;
     state().chats().bumpMessagesVersion();
     state().notifyListeners();
 }
@@ -137,9 +144,13 @@ QCoro::Task<std::optional<QString>> SendingState::sendSticker(QString chatId, QS
     options.type = QStringLiteral("sticker");
     options.fileUrl = std::move(fileUrl);
     options.replyToId = std::move(replyToId);
+    // Handed on as it is: the send tells an account change itself.
+    const WaitGuard noted = guard();
     try {
         QCoro::Task<std::optional<QString>> send = sendMessage(chatId, QString(), std::move(options));
-        co_return co_await std::move(send);
+        co_return co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(send));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         co_return l10n::tr(QStringLiteral("Не удалось отправить стикер. Попробуйте ещё раз."));
     }

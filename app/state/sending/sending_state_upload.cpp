@@ -20,8 +20,12 @@ QCoro::Task<std::optional<QString>> SendingState::uploadFile(QByteArray bytes, Q
     request.sendTimeout = VelminaApi::kLongSendTimeout;
     request.cancelToken = std::move(cancelToken);
     request.onSendProgress = std::move(onSendProgress);
+    // The address goes to the caller whatever changed meanwhile: a media
+    // item cut by an account switch keeps its upload for its owner, and
+    // each caller awaits it through its own guard.
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> call = api().fetch(std::move(request));
-    const HttpResult result = co_await std::move(call);
+    const HttpResult result = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(call));
     if (!result.isResponse()) {
         // A cancel and passing network trouble are the caller's to tell apart.
         const HttpError &error = result.error();

@@ -207,6 +207,7 @@ QCoro::Task<qint64> SessionState::activate(
     // The account's unsent messages come back beside the rest of its start
     // (the restore checks the generation itself).
     spawnDetached(state().sending().restoreOutbox(generation));
+    spawnDetached(state().sending().restoreLocalNotesEntry());
 
     m_sessionReady = true;
     state().notifyListeners();

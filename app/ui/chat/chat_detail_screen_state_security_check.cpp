@@ -32,7 +32,15 @@ QCoro::Task<> ChatDetailScreenState::submitSecurityCode(std::shared_ptr<Security
     const std::weak_ptr<bool> self = m_alive;
     AppState &state = m_state;
     QCoro::Task<std::optional<QString>> solving = state.sending().solveCaptcha(code);
-    const std::optional<QString> refusal = co_await std::move(solving);
+    std::optional<QString> refusal;
+    try {
+        refusal = co_await std::move(solving);
+    } catch (const StaleAnswer &) {
+        // The account moved on meanwhile: its check is over, unsaid.
+        if (!sheet->isClosed())
+            sheet->close();
+        co_return;
+    }
     if (sheet->isClosed())
         co_return;
     if (!refusal) {

@@ -7,6 +7,7 @@
 
 #include "l10n/tr.h"
 #include "models/message_markup.h"
+#include "offline/chat_drafts.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
@@ -29,6 +30,26 @@ QString quotedReplyBody(const std::optional<Json> &reply, const QString &text)
         line.prepend(QStringLiteral("> "));
     return lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + text;
 }
+
+namespace {
+
+// The parts not yet sent when the person left the chat (or the screen)
+// while an earlier one was on its way: typed text, so it becomes the
+// chat's draft, before whatever the draft held by then. The screen itself
+// may be gone: only the state is touched.
+void keepUnsentAsDraft(AppState &state, const std::weak_ptr<bool> &stateAlive, const ComposerSendLease &lease,
+                       const QString &rest)
+{
+    if (stateAlive.expired() || state.isDisposed() || rest.trimmed().isEmpty())
+        return;
+    ChatDrafts &drafts = state.chatDrafts();
+    const QString draft = drafts.draft(lease.accountId, lease.chatId).value_or(QString());
+    const QString joined = draft.trimmed().isEmpty() ? rest : rest + QLatin1Char('\n') + draft;
+    if (drafts.setDraft(lease.accountId, lease.chatId, joined))
+        state.notifyListeners();
+}
+
+} // namespace
 
 QCoro::Task<> ChatDetailScreenState::send(std::optional<QString> aiInputType)
 {
@@ -140,6 +161,9 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
         Q_EMIT composerFocusRequested(true);
     afterLayout([this] { scrollToBottom(true); });
     const QString chatId = snapshot.lease.chatId;
+    // Outlive a screen left while a part is on its way.
+    AppState &app = m_state;
+    const std::weak_ptr<bool> appAlive = m_state.aliveToken();
 
     if (file) {
         co_await sendLongTextFile(*file, trimmed, replyId, reply, snapshot);
@@ -148,13 +172,19 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
 
     if (scheduledAt) {
         for (qsizetype i = 0; i < parts.size(); ++i) {
-            if (self.expired() || !isSendTargetCurrent(snapshot))
+            if (self.expired() || !isSendTargetCurrent(snapshot)) {
+                if (i > 0)
+                    keepUnsentAsDraft(app, appAlive, snapshot.lease, parts.mid(i).join(QLatin1Char('\n')));
                 co_return;
+            }
             QCoro::Task<std::optional<QString>> scheduling =
                 m_state.sending().scheduleMessage(chatId, parts[i], scheduledAt->addMSecs(i), selfDestruct);
             const std::optional<QString> error = co_await std::move(scheduling);
-            if (self.expired())
+            if (self.expired()) {
+                if (!error)
+                    keepUnsentAsDraft(app, appAlive, snapshot.lease, parts.mid(i + 1).join(QLatin1Char('\n')));
                 co_return;
+            }
             if (!error)
                 continue;
             if (isComposerUnchanged(snapshot)) {
@@ -175,8 +205,11 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
     }
 
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (self.expired() || !isSendTargetCurrent(snapshot))
+        if (self.expired() || !isSendTargetCurrent(snapshot)) {
+            if (i > 0)
+                keepUnsentAsDraft(app, appAlive, snapshot.lease, parts.mid(i).join(QLatin1Char('\n')));
             co_return;
+        }
         std::optional<Json> meta;
         if (i == 0 && aiInputType)
             meta = Json{{"aiInputType", aiInputType->toStdString()}};
@@ -184,8 +217,11 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
             chatId, parts[i], i == 0 && !replyId.isEmpty() ? std::optional<QString>(replyId) : std::nullopt,
             selfDestruct, meta);
         const SendOutcome outcome = co_await std::move(sending);
-        if (self.expired())
+        if (self.expired()) {
+            if (outcome.sent())
+                keepUnsentAsDraft(app, appAlive, snapshot.lease, parts.mid(i + 1).join(QLatin1Char('\n')));
             co_return;
+        }
         if (outcome.sent())
             continue;
         const QString restored = i == 0 && quoted ? text : parts.mid(i).join(QLatin1Char('\n'));

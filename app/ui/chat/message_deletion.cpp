@@ -154,6 +154,9 @@ QCoro::Task<> MessageDeletion::deleteWithUndo(QStringList ids, bool forEveryone,
                 error = co_await m_state.sending().cancelSend(ids.first(), chatId, forEveryone);
             else
                 error = co_await m_state.sending().deleteMessages(ids, chatId, forEveryone);
+        } catch (const StaleAnswer &) {
+            // The account moved on meanwhile: nothing to tell, and the
+            // pending mark still goes below.
         } catch (const WaitCancelled &) {
             throw;
         } catch (...) {

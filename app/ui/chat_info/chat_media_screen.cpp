@@ -517,6 +517,12 @@ QCoro::Task<> ChatMediaScreen::showActions(int position)
                 rebuild();
             }
             failure = error.value_or(QString());
+        } catch (const StaleAnswer &) {
+            // The account moved on meanwhile: nothing to tell.
+            if (alive.expired())
+                co_return;
+            m_busy.remove(messageId);
+            co_return;
         } catch (const std::exception &) {
             if (alive.expired())
                 co_return;

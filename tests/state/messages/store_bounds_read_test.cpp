@@ -14,6 +14,16 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Runs `task`; `stale` once it ended as a late answer.
+QCoro::Task<> markStale(QCoro::Task<> task, bool &stale)
+{
+    try {
+        co_await std::move(task);
+    } catch (const StaleAnswer &) {
+        stale = true;
+    }
+}
+
 
 class StoreBoundsTest : public ChatsTest {
 protected:
@@ -78,13 +88,14 @@ TEST_F(StoreBoundsTest, TheWarmCacheShowsACachedChatAtOnceAndNothingAfterAnAccou
     EXPECT_EQ(messages().messagesOf(kChatB).size(), 30);
     EXPECT_FALSE(area().hasMoreHistory(kChatB)) << "30 cached messages are less than a page";
 
-    // Another account takes over while the cache is read: nothing is shown.
+    // Another account takes over while the cache is read: the show ends as
+    // stale and nothing is shown.
     chats().replaceMessages({});
     chats().setHistoryLoaded(kChatB, false);
-    bool done = false;
-    spawnDetached(markDone(area().showWarmCachedMessages(kChatB, std::nullopt), done));
+    bool stale = false;
+    spawnDetached(markStale(area().showWarmCachedMessages(kChatB, std::nullopt), stale));
     signIn(kBoris, {tokenFor(kBoris), QStringLiteral("r")});
-    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    ASSERT_TRUE(processEventsUntil([&] { return stale; }));
     EXPECT_EQ(messages().length(), 0);
 }
 

@@ -183,5 +183,38 @@ TEST_F(NotesTest, TheOlderSharedFileGivesEachAccountOnlyItsOwnNotesOnce)
     EXPECT_EQ(fileContent().size(), 1u);
 }
 
+// The notes row is the account's own list entry: after a switch away and
+// back it shows the account's last note again and keeps its place among the
+// chats, before the notes chat is opened.
+TEST_F(NotesTest, TheNotesRowShowsItsLastNoteAgainAfterASwitchBack)
+{
+    signIn(kBoris, tokensFor(kBoris));
+    signIn(kAnna, tokensFor(kAnna));
+    ASSERT_EQ(state->session().savedAccounts().size(), 2u);
+    runTask(chats().refreshChats());
+    ASSERT_EQ(send(QStringLiteral("купить хлеб"), ChatsState::kLocalNotesId), std::nullopt);
+    const auto notesRow = [&]() -> std::pair<ChatPtr, qsizetype> {
+        const ChatsState::ChatList sorted = chats().sortedChats();
+        for (qsizetype i = 0; i < static_cast<qsizetype>(sorted->size()); ++i)
+            if ((*sorted)[static_cast<std::size_t>(i)]->id == ChatsState::kLocalNotesId)
+                return {(*sorted)[static_cast<std::size_t>(i)], i};
+        return {nullptr, -1};
+    };
+    const qsizetype place = notesRow().second;
+    ASSERT_GE(place, 0);
+    ASSERT_TRUE(notesRow().first->lastMessage);
+
+    ASSERT_EQ(runTask(state->session().switchAccount(kBoris)), std::nullopt);
+    ASSERT_EQ(runTask(state->session().switchAccount(kAnna)), std::nullopt);
+    runTask(chats().refreshChats());
+    ASSERT_TRUE(processEventsUntil([&] {
+        const ChatPtr row = notesRow().first;
+        return row && row->lastMessage;
+    }));
+    EXPECT_EQ(notesRow().first->lastMessage->content, QStringLiteral("купить хлеб"));
+    EXPECT_EQ(notesRow().second, place);
+    EXPECT_FALSE(chats().historyLoaded(ChatsState::kLocalNotesId)) << "the chat was not opened";
+}
+
 } // namespace
 } // namespace velmina::testing

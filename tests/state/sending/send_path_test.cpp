@@ -132,20 +132,33 @@ TEST_F(SendingTest, AnUndoSendWhoseStateClosesWhileItsRecordIsWrittenEndsWithout
     pool.setMaxThreadCount(1);
     QSemaphore gate;
     pool.start([&gate] { gate.acquire(); });
-    auto running = std::make_shared<Running>();
-    spawnDetached(runSend(sending().sendUndoItem(UndoSendItem{.id = QStringLiteral("u1"),
-                                                              .accountId = kAnna,
-                                                              .chatId = kServerChat,
-                                                              .text = QStringLiteral("один\nдва"),
-                                                              .parts = {QStringLiteral("один"), QStringLiteral("два")}}),
-                          running));
-    EXPECT_FALSE(running->done);
+    // How the send ended: stale (the state went), failed, or sent.
+    struct Ending {
+        bool stale = false;
+        bool done = false;
+        std::optional<QString> result;
+    };
+    auto ending = std::make_shared<Ending>();
+    spawnDetached([](QCoro::Task<std::optional<QString>> task, std::shared_ptr<Ending> into) -> QCoro::Task<> {
+        try {
+            into->result = co_await std::move(task);
+        } catch (const StaleAnswer &) {
+            into->stale = true;
+        }
+        into->done = true;
+    }(sending().sendUndoItem(UndoSendItem{.id = QStringLiteral("u1"),
+                                          .accountId = kAnna,
+                                          .chatId = kServerChat,
+                                          .text = QStringLiteral("один\nдва"),
+                                          .parts = {QStringLiteral("один"), QStringLiteral("два")}}),
+      ending));
+    EXPECT_FALSE(ending->done);
     state.reset();
     gate.release();
     pool.waitForDone();
     pool.setMaxThreadCount(threads);
-    finish(running);
-    EXPECT_TRUE(running->result.has_value()) << "nothing went out: the text is not reported sent";
+    ASSERT_TRUE(processEventsUntil([&] { return ending->done; }));
+    EXPECT_TRUE(ending->stale) << "nothing went out: the text is not reported sent";
     EXPECT_EQ(eventsReceived("send_message"), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "chat_screen_test_support.h"
 
 #include "ui/chat/chat_draft_access.h"
+#include "utils/split_message_text.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -231,6 +232,56 @@ TEST_F(LongTextTest, ACaptionOverTwoThousandCharactersIsRefused)
     EXPECT_TRUE(s.pendingLongTextFile());
     EXPECT_EQ(s.composer().text().size(), 2001);
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload")), 0);
+}
+
+// A text of two messages whose first is on its way when the person leaves
+// the chat: the second is typed text that did not go, so it waits as the
+// chat's draft, before what the draft held by then.
+TEST_F(LongTextTest, TheSecondPartOfATextLeftMidSendWaitsAsTheChatsDraft)
+{
+    const QString text = QStringLiteral("слово ").repeated(500).trimmed();
+    const QStringList parts = splitMessageText(text);
+    ASSERT_EQ(parts.size(), 2);
+    struct Case {
+        const char *name;
+        bool closeScreen; // else another chat opens in it
+        QString typedMeanwhile;
+    } cases[] = {
+        {"the screen closes", true, QString()},
+        {"another chat opens in the screen", false, QString()},
+        {"a draft typed meanwhile stays after it", true, QStringLiteral("потом")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        chat_drafts::set(*state, kServerChat, QString());
+        const std::size_t before = bodiesOf(QStringLiteral("POST /api/messages")).size();
+        auto &s = openComposer();
+        s.composer().setText(text);
+        settle(s);
+        ASSERT_FALSE(s.pendingLongTextFile());
+        // The first part reaches the server; its answer is held.
+        control.post(QStringLiteral("/__test/fault"),
+                     Json{{"route", "POST /api/messages"}, {"afterRoute", true}, {"hold", true}});
+        bool done = false;
+        spawnDetached(markDone(s.send(), done));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return bodiesOf(QStringLiteral("POST /api/messages")).size() == before + 1; }));
+        if (c.closeScreen)
+            screen.reset();
+        else
+            s.setParams(ChatDetailScreenParams{.chatId = kTeamChat, .title = QStringLiteral("Команда")});
+        if (!c.typedMeanwhile.isEmpty())
+            chat_drafts::set(*state, kServerChat, c.typedMeanwhile);
+        control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/messages"}});
+        ASSERT_TRUE(processEventsUntil([&] { return done; }));
+
+        const std::vector<Json> sent = bodiesOf(QStringLiteral("POST /api/messages"));
+        ASSERT_EQ(sent.size(), before + 1) << "the second part is not sent into a chat left";
+        EXPECT_EQ(readText(sent.back(), {"content"}), parts[0]);
+        const QString expected = c.typedMeanwhile.isEmpty() ? parts[1] : parts[1] + u'\n' + c.typedMeanwhile;
+        EXPECT_EQ(chat_drafts::of(*state, kServerChat), expected);
+        screen.reset();
+    }
 }
 
 } // namespace
