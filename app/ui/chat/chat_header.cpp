@@ -1002,19 +1002,21 @@ QCoro::Task<> ChatHeader::clearHistory()
 {
     const QPointer<ChatHeader> self(this);
     const QString chatId = m_inputs.chatId;
+    // Noted before the question: an account switched while it is open must
+    // not clear the next account's chat of the same id.
+    const WaitGuard noted =
+        WaitGuard(m_state).whileWanted([self, chatId] { return self && self->m_inputs.chatId == chatId; });
     auto asking = confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Очистить историю?")),
                                                   .message = l10n::tr(QStringLiteral("Сообщения перестанут отображаться только у вас.")),
                                                   .cancel = l10n::tr(QStringLiteral("Отмена")),
                                                   .proceed = l10n::tr(QStringLiteral("Очистить")),
                                                   .destructive = true});
-    const bool confirmed = co_await std::move(asking);
-    if (!self || !confirmed)
+    const bool confirmed = co_await noted.waitFor(std::move(asking));
+    if (!confirmed)
         co_return;
-    const WaitGuard noted =
-        WaitGuard(m_state).whileWanted([self, chatId] { return self && self->m_inputs.chatId == chatId; });
     auto clearing = m_state.chatActions().clearHistory(chatId);
-    const std::optional<QString> error = co_await std::move(clearing);
-    if (noted.holds() && m_actions.snack)
+    const std::optional<QString> error = co_await noted.waitFor(std::move(clearing));
+    if (m_actions.snack)
         m_actions.snack(error ? *error : l10n::tr(QStringLiteral("История очищена у вас")));
 }
 

@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "models/chat.h"
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
@@ -480,6 +481,9 @@ QCoro::Task<> ChatMembersScreen::act(QString value, QString memberId)
     if (memberId.isEmpty() || m_busy.contains(memberId))
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
+    // Noted before the question: an account switched while it is open must
+    // not change a member of the next account's chat of the same id.
+    const WaitGuard noted = WaitGuard(m_state);
     m_busy.insert(memberId);
     rebuild();
     std::optional<VelminaConfirmation> question;
@@ -501,11 +505,12 @@ QCoro::Task<> ChatMembersScreen::act(QString value, QString memberId)
         go = co_await std::move(asking);
         if (!*alive)
             co_return;
+        go = go && noted.holds();
     }
     if (go) {
         try {
             auto changing = m_state.chatActions().addParticipant(m_chatId, value, memberId);
-            const std::optional<QString> error = co_await std::move(changing);
+            const std::optional<QString> error = co_await noted.waitFor(std::move(changing));
             if (!*alive)
                 co_return;
             if (error) {

@@ -310,6 +310,27 @@ TEST_F(ChatMembersTest, TheOwnerPromotesAndRemovesAndSeesNoMenuOnTheirOwnRow)
     EXPECT_EQ(requests(QStringLiteral("POST /api/chats/:id/participants")).size(), 2u);
 }
 
+TEST_F(ChatMembersTest, ARemovalConfirmedAfterAnAccountSwitchSendsNothing)
+{
+    // The question stays open while the account changes: the next account
+    // may have a chat of the same id, and its member must not be removed.
+    openMembers(kMembersTeam);
+    choose(kBorisId, QStringLiteral("Удалить"));
+    VelminaDialogAction *confirm = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (VelminaDialogAction *action : root.findChildren<VelminaDialogAction *>())
+            if (action->isVisible() && action->text() == u"Удалить")
+                confirm = action;
+        return confirm != nullptr;
+    })) << "the removal was not asked first";
+    signIn(kBoris, tokensFor(kBoris));
+    click(confirm);
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_EQ(requests(QStringLiteral("POST /api/chats/:id/participants")).size(), 0u);
+    EXPECT_FALSE(members->isBusy(kBorisId)) << "the row stays busy";
+}
+
 TEST_F(ChatMembersTest, AThousandOfAThousandIsWholeAndAThousandOfFifteenHundredPages)
 {
     const QString group = QStringLiteral("6650a1f0c0ffee00000000e9");
