@@ -33,6 +33,18 @@ void advanceUntilDone(FakeClock &clock, const Tracked &...calls)
         clock.advance(10ms);
 }
 
+// The same where a key's sealed copy goes into the preferences: that copy is
+// answered once its file is on the disk, which a worker thread writes beside
+// the clock, so each step also waits for what the preferences have queued.
+template <typename... Tracked>
+void advanceUntilDone(FakeClock &clock, Preferences &preferences, const Tracked &...calls)
+{
+    for (int i = 0; i < 100 && !(calls->done && ...); ++i) {
+        clock.advance(10ms);
+        runTask(preferences.flushed());
+    }
+}
+
 // ---- phone device secret ----
 
 TEST(PhoneDeviceSecret, AWellFormedStoredSecretIsUsedAsItIs)
@@ -163,7 +175,7 @@ TEST_F(RegistrationIdentityTest, TwoCallersAtOnceShareOneLoadAndOneKey)
     auto first = track(slowService.recoveryKey());
     auto second = track(slowService.recoveryKey());
     EXPECT_FALSE(first->done || second->done);
-    advanceUntilDone(clock, first, second);
+    advanceUntilDone(clock, preferences, first, second);
     ASSERT_TRUE(first->value && second->value);
     EXPECT_EQ(*first->value, *second->value);
     // One load: the primary, backup and default copies written once each.
