@@ -710,14 +710,21 @@ void ChatsState::applyCachedChats(std::vector<ChatPtr> restored)
 {
     // What the list holds already (the notes, a chat an event brought while
     // the cache was read) is newer than the cache and stays first.
+    // Ten thousand chats land here at once: what costs a lookup per chat is
+    // asked only when there is something to find.
     QSet<QString> listed;
     for (const ChatPtr &chat : m_chats)
-        listed.insert(chat->id);
+        if (chat->id != kLocalNotesId)
+            listed.insert(chat->id);
+    const bool hidesSome = !m_hidden.isEmpty() || !m_clearedAt.isEmpty() || !m_deletingMessageIds.isEmpty();
     std::vector<ChatPtr> list = m_chats;
     list.reserve(m_chats.size() + restored.size());
-    for (ChatPtr &chat : restored)
-        if (!listed.contains(chat->id))
-            list.push_back(withVisibleLastMessage(chat));
+    for (ChatPtr &chat : restored) {
+        if (chat->id == kLocalNotesId || (!listed.isEmpty() && listed.contains(chat->id)))
+            continue;
+        const bool asIs = !hidesSome && !(chat->lastMessage && chat->lastMessage->deletedForEveryone);
+        list.push_back(asIs ? std::move(chat) : withVisibleLastMessage(chat));
+    }
     if (list.size() == m_chats.size())
         return;
     m_chats = std::move(list);
