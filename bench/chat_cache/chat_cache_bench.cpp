@@ -5,8 +5,11 @@
 // shown): the read of the record and its parse run on a worker meanwhile
 // and must not hold the window. The target is at most 2 ms.
 //
-// "wall_ms" is how long until the cached list is shown, the worker's read
-// and parse included; "record_mb" the record's size.
+// The reported time is that UI-thread time (manual time); "CPU" also counts
+// each iteration's own set-up (a new state for a start). "wall_ms" is how
+// long until the cached list is shown, the worker's read and parse
+// included; "record_mb" the record's size. Build with -O2 and
+// -DVELMINA_BUILD_BENCH=ON.
 
 #include "support/signed_in_account.h"
 

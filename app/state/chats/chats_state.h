@@ -323,6 +323,8 @@ private:
     // while it is the newest and no server list came since it began.
     quint64 m_cacheReads = 0;
     quint64 m_listLoads = 0;
+    // A read of the cache is under way and nothing newer has landed.
+    bool m_cacheReadOpen = false;
     // Where the cache is read; none: the shared pool.
     QThreadPool *m_cacheReadPool = nullptr;
     void applyLoadedChats(const Json &list, std::optional<ListAsked> asked = std::nullopt);

@@ -330,6 +330,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
 void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked, ListRead maps)
 {
     ++m_listLoads; // a cache still being read is older than this
+    m_cacheReadOpen = false;
     const QString userId = state().currentUserId();
     const quint64 listDigest = maps.answer->first;
     const ListKeys &keys = maps.answer->second;
@@ -628,7 +629,9 @@ void ChatsState::saveChatsCache()
 {
     const std::optional<QString> key = chatsCacheKey();
     RecordFiles *records = state().records();
-    if (!key || !records)
+    // While the cache is still being read the list is not the account's
+    // whole list yet: saving it would leave the next start a shorter cache.
+    if (!key || !records || m_cacheReadOpen)
         return;
     // Chats are immutable and shared: the list is copied as pointers and
     // written out on the writer's thread, so a save costs the loop a copy.
@@ -696,6 +699,7 @@ QCoro::Task<> ChatsState::landCachedChats(std::function<std::optional<QByteArray
     // cleared (a sign-out, another account), is newer than any cache.
     const quint64 ticket = ++m_cacheReads;
     const quint64 loads = m_listLoads;
+    m_cacheReadOpen = true;
     const quint64 clears = m_listClears;
     WaitGuard noted = guard();
     noted.whileWanted([this, ticket, loads, clears] {
@@ -708,6 +712,7 @@ QCoro::Task<> ChatsState::landCachedChats(std::function<std::optional<QByteArray
 
 void ChatsState::applyCachedChats(std::vector<ChatPtr> restored)
 {
+    m_cacheReadOpen = false;
     // What the list holds already (the notes, a chat an event brought while
     // the cache was read) is newer than the cache and stays first.
     // Ten thousand chats land here at once: what costs a lookup per chat is
@@ -983,6 +988,7 @@ void ChatsState::clearAccount(bool deleteCache)
             state().records()->remove(*key);
     m_chats.clear();
     ++m_listClears; // the load under way, if any, lands nowhere
+    m_cacheReadOpen = false;
     m_refreshFuture.reset();
     m_localChangeAt.clear();
     m_snapshotChangeAt.clear();

@@ -464,6 +464,22 @@ TEST_F(CachedListTest, TheCacheIsReadOffTheWindowsThreadAndShownOnceRead)
     EXPECT_EQ(cachedIds(), (QStringList{kChatB, kChatG}));
 }
 
+// The list shown while the cache is read is not the account's whole list:
+// a save asked meanwhile leaves the record as it was.
+TEST_F(CachedListTest, ASaveWhileTheCacheIsReadKeepsTheCachedRecord)
+{
+    cache(kAnna, {kChatB, kChatG});
+    const QString key = QStringLiteral("cached_chats_v2_") + kAnna;
+    const std::optional<QString> before = state->records()->getString(key);
+    hold();
+    chats().restoreCachedChats();
+    chats().saveChatsCache();
+    EXPECT_EQ(state->records()->getString(key), before);
+    release();
+    drain();
+    EXPECT_EQ(cachedIds(), (QStringList{kChatB, kChatG}));
+}
+
 // A read of the cache lands only while nothing newer has: not in the next
 // account, not over the server's list, not over a later read.
 TEST_F(CachedListTest, AReadOvertakenByANewerListLandsNowhere)
