@@ -6,6 +6,7 @@
 #include "utils/file_write_queue.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <mutex>
 #include <utility>
 
@@ -85,6 +86,26 @@ std::optional<QByteArray> RecordFiles::getBytes(const QString &key)
     if (!entry.text)
         return std::nullopt;
     return entry.text->get();
+}
+
+RecordFiles::Reader RecordFiles::readerOf(const QString &key)
+{
+    Entry &entry = m_entries[key];
+    const QString path = filePathOf(key);
+    if (!entry.known && !path.isEmpty()) {
+        m_writer.flush(path); // an earlier store's write of it lands first
+        if (QFileInfo::exists(path)) {
+            // Read once, by the first to ask: the reader, or a get here.
+            entry.known = true;
+            entry.text = std::make_shared<Text>(Produce([path] { return readWholeFile(path).value_or(QByteArray()); }));
+        }
+    }
+    std::shared_ptr<Text> text = entryOf(key).text;
+    return [text = std::move(text)]() -> std::optional<QByteArray> {
+        if (!text)
+            return std::nullopt;
+        return text->get();
+    };
 }
 
 std::optional<QString> RecordFiles::getString(const QString &key)

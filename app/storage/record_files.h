@@ -40,6 +40,12 @@ public:
 
     std::optional<QString> getString(const QString &key);
     std::optional<QByteArray> getBytes(const QString &key);
+    // The record's text, read by whoever calls the reader, on any thread: a
+    // record of tens of megabytes is read from the disk (or made, when its
+    // save is pending) off the loop. What the loop must do itself (find the
+    // record, take over an older install's value) is done here.
+    using Reader = std::function<std::optional<QByteArray>()>;
+    Reader readerOf(const QString &key);
     void setString(const QString &key, const QString &text);
     // The record's text is made on the writer's thread: `produce` reads only
     // what it owns. A read before it ran makes the text there and then.

@@ -36,6 +36,7 @@ public:
     {
         chats.applyLoadedChats(list, std::nullopt, std::move(read));
     }
+    static void setChats(ChatsState &chats, std::vector<ChatPtr> list) { chats.m_chats = std::move(list); }
 };
 
 namespace bench {

@@ -28,11 +28,14 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+class QThreadPool;
 
 namespace velmina {
 
@@ -68,6 +71,9 @@ public:
     std::optional<QString> chatsCacheKey() const;
     void scheduleChatsCacheSave();
     void saveChatsCache();
+    // Starts reading the account's cached list off the loop, unless the list
+    // holds more than the notes; the cached chats land once read, while no
+    // newer list (the server's, another read of the cache) has.
     void restoreCachedChats();
     ChatPtr chatById(const QString &id) const;
     ChatPtr mergeChatMap(const Json &map);
@@ -306,6 +312,21 @@ private:
     QCoro::Task<ListRead> readOnWorker(std::shared_ptr<const Json> list) const;
     // Answers handed to a worker to read.
     quint64 m_answerReads = 0;
+    // The cached list, read and parsed on a worker; what needs this state
+    // (the hidden messages, the contacts) is applied here once it lands.
+    static std::vector<ChatPtr> readCachedChats(const std::optional<QByteArray> &text,
+                                                const std::optional<QString> &userId, const Clock &clock);
+    QCoro::Task<std::vector<ChatPtr>> readCacheOnWorker(std::function<std::optional<QByteArray>()> read) const;
+    QCoro::Task<> landCachedChats(std::function<std::optional<QByteArray>()> read);
+    void applyCachedChats(std::vector<ChatPtr> restored);
+    // Reads of the cache begun, and server lists applied: a read lands only
+    // while it is the newest and no server list came since it began.
+    quint64 m_cacheReads = 0;
+    quint64 m_listLoads = 0;
+    // A read of the cache is under way and nothing newer has landed.
+    bool m_cacheReadOpen = false;
+    // Where the cache is read; none: the shared pool.
+    QThreadPool *m_cacheReadPool = nullptr;
     void applyLoadedChats(const Json &list, std::optional<ListAsked> asked = std::nullopt);
     void applyLoadedChats(const Json &list, std::optional<ListAsked> asked, ListRead read);
     // Both counts together: grows with every change either sees.

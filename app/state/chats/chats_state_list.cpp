@@ -64,6 +64,27 @@ IndexedMessageStore &ChatsState::store() const
     return state().messageStore();
 }
 
+namespace {
+
+// How a run ended, as a value: its owner gives the single-flight slot back
+// whatever it ended with, a stale answer included.
+struct RunOutcome {
+    std::exception_ptr failure; // none: the run ended well
+};
+
+QCoro::Task<RunOutcome> outcomeOf(WaitGuard noted, QCoro::Task<bool> run)
+{
+    try {
+        // Only hands the outcome on: the owner waits for this through its guard.
+        co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(run));
+    } catch (...) {
+        co_return RunOutcome{std::current_exception()};
+    }
+    co_return RunOutcome{};
+}
+
+} // namespace
+
 QCoro::Task<> ChatsState::refreshChats()
 {
     if (!state().sessionToken() || state().isDisposed())
@@ -74,10 +95,10 @@ QCoro::Task<> ChatsState::refreshChats()
     if (m_refreshFuture && !m_refreshFuture->isDone()) {
         const SharedTask<bool> running = *m_refreshFuture;
         const bool changedSinceAsked = changeCount() > m_runningAskedAt;
-        co_await running.result();
+        co_await owner.waitFor(running.result());
         // The running list cannot show what changed after it was asked for.
-        if (changedSinceAsked && owner.alive())
-            co_await refreshChats();
+        if (changedSinceAsked)
+            co_await owner.waitFor(refreshChats());
         co_return;
     }
     m_runningAskedAt = changeCount();
@@ -87,30 +108,29 @@ QCoro::Task<> ChatsState::refreshChats()
     const bool first = !m_lastLoadAt;
     if (first)
         state().scheduleNotify();
-    std::exception_ptr error;
-    try {
-        co_await run.result();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (owner.alive() && m_refreshFuture && m_refreshFuture->sameRun(run)) {
+    // The slot is given back even when the run's answer came too late (a
+    // re-activation of the same account keeps this list): the list must not
+    // show a load under way that has ended.
+    const RunOutcome ended = co_await owner.waitRegardless(WaitGoesOn::OwnCleanup, outcomeOf(owner, run.result()));
+    if (m_refreshFuture && m_refreshFuture->sameRun(run)) {
         m_refreshFuture.reset();
         if (first)
             state().scheduleNotify();
     }
-    if (error)
-        std::rethrow_exception(error);
+    if (ended.failure)
+        std::rethrow_exception(ended.failure);
 }
 
 QCoro::Task<bool> ChatsState::loadChats()
 {
-    const WaitGuard session = guard();
     const ListAsked askedAt{m_localChanges, state().chatStates().changeCount()};
     const quint64 clears = m_listClears;
+    // A list cleared meanwhile (a sign-out, another account) is not this
+    // answer's to fill.
+    WaitGuard session = guard();
+    session.whileWanted([this, clears] { return m_listClears == clears; });
     QCoro::Task<ResultMap> request = api().getChats();
-    ResultMap reply = co_await std::move(request);
-    if (!session.holds() || m_listClears != clears)
-        co_return false;
+    ResultMap reply = co_await session.waitFor(std::move(request));
     if (!readFlag(reply.json(), {"success"}) || !readArray(reply.json(), {"chats"})) {
         scheduleChatSyncRetry();
         co_return false;
@@ -120,9 +140,7 @@ QCoro::Task<bool> ChatsState::loadChats()
     const auto list = std::make_shared<const Json>(std::move(reply.json()["chats"]));
     ++m_answerReads;
     QCoro::Task<ListRead> reading = readOnWorker(list);
-    ListRead read = co_await std::move(reading);
-    if (!session.holds() || m_listClears != clears)
-        co_return false;
+    ListRead read = co_await session.waitFor(std::move(reading));
     applyLoadedChats(*list, askedAt, std::move(read));
     co_return true;
 }
@@ -311,6 +329,8 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
 
 void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked, ListRead maps)
 {
+    ++m_listLoads; // a cache still being read is older than this
+    m_cacheReadOpen = false;
     const QString userId = state().currentUserId();
     const quint64 listDigest = maps.answer->first;
     const ListKeys &keys = maps.answer->second;
@@ -609,7 +629,9 @@ void ChatsState::saveChatsCache()
 {
     const std::optional<QString> key = chatsCacheKey();
     RecordFiles *records = state().records();
-    if (!key || !records)
+    // While the cache is still being read the list is not the account's
+    // whole list yet: saving it would leave the next start a shorter cache.
+    if (!key || !records || m_cacheReadOpen)
         return;
     // Chats are immutable and shared: the list is copied as pointers and
     // written out on the writer's thread, so a save costs the loop a copy.
@@ -632,30 +654,85 @@ void ChatsState::restoreCachedChats()
     const bool onlyNotes = m_chats.size() == 1 && m_chats.front()->id == kLocalNotesId;
     if (!key || !(m_chats.empty() || onlyNotes) || !records)
         return;
-    const std::optional<QByteArray> text = records->getBytes(*key);
+    // A large account's record is tens of megabytes: it is read and parsed
+    // on a worker, and the window goes on meanwhile.
+    spawnDetached(landCachedChats(records->readerOf(*key)));
+}
+
+std::vector<ChatPtr> ChatsState::readCachedChats(const std::optional<QByteArray> &text,
+                                                 const std::optional<QString> &userId, const Clock &clock)
+{
+    std::vector<ChatPtr> restored;
     if (!text || text->isEmpty())
-        return;
+        return restored;
     std::optional<Json> decoded = parseJson(*text);
     if (!decoded)
-        return;
+        return restored;
     const Json *list = decoded->is_object() ? readArray(*decoded, {"chats"}) : (decoded->is_array() ? &*decoded : nullptr);
     if (!list)
-        return;
-    const QString userId = state().currentUserId();
-    std::vector<ChatPtr> restored;
+        return restored;
+    restored.reserve(list->size());
     for (const Json &map : *list) {
-        ChatPtr chat = parseChat(map);
-        if (!chat)
-            continue;
-        chat = withVisibleLastMessage(chat);
-        if (!chat->id.isEmpty() && !isChatWithOnlyMe(*chat, userId))
+        ChatPtr chat = readChatMap(map, userId, clock);
+        if (chat && !chat->id.isEmpty() && !isChatWithOnlyMe(*chat, userId.value_or(QString())))
             restored.push_back(std::move(chat));
     }
-    if (restored.empty())
+    return restored;
+}
+
+// Not a coroutine: the lambda is made here, where g++ 12 copies what it
+// captures once (see utils/worker.h).
+QCoro::Task<std::vector<ChatPtr>> ChatsState::readCacheOnWorker(std::function<std::optional<QByteArray>()> read) const
+{
+    auto work = [read = std::move(read), userId = std::optional<QString>(state().currentUserId()),
+                 now = clock().nowMicros(), monotonic = clock().monotonic()] {
+        const AnswerClock clock(now, monotonic);
+        return readCachedChats(read(), userId, clock);
+    };
+    return runOnWorker<std::vector<ChatPtr>>(m_cacheReadPool ? *m_cacheReadPool : *QThreadPool::globalInstance(),
+                                             std::move(work));
+}
+
+QCoro::Task<> ChatsState::landCachedChats(std::function<std::optional<QByteArray>()> read)
+{
+    // The newest read lands; a list the server sent meanwhile, or a list
+    // cleared (a sign-out, another account), is newer than any cache.
+    const quint64 ticket = ++m_cacheReads;
+    const quint64 loads = m_listLoads;
+    m_cacheReadOpen = true;
+    const quint64 clears = m_listClears;
+    WaitGuard noted = guard();
+    noted.whileWanted([this, ticket, loads, clears] {
+        return m_cacheReads == ticket && m_listLoads == loads && m_listClears == clears;
+    });
+    QCoro::Task<std::vector<ChatPtr>> reading = readCacheOnWorker(std::move(read));
+    std::vector<ChatPtr> restored = co_await noted.waitFor(std::move(reading));
+    applyCachedChats(std::move(restored));
+}
+
+void ChatsState::applyCachedChats(std::vector<ChatPtr> restored)
+{
+    m_cacheReadOpen = false;
+    // What the list holds already (the notes, a chat an event brought while
+    // the cache was read) is newer than the cache and stays first.
+    // Ten thousand chats land here at once: what costs a lookup per chat is
+    // asked only when there is something to find.
+    QSet<QString> listed;
+    for (const ChatPtr &chat : m_chats)
+        if (chat->id != kLocalNotesId)
+            listed.insert(chat->id);
+    const bool hidesSome = !m_hidden.isEmpty() || !m_clearedAt.isEmpty() || !m_deletingMessageIds.isEmpty();
+    std::vector<ChatPtr> list = m_chats;
+    list.reserve(m_chats.size() + restored.size());
+    for (ChatPtr &chat : restored) {
+        if (chat->id == kLocalNotesId || (!listed.isEmpty() && listed.contains(chat->id)))
+            continue;
+        const bool asIs = !hidesSome && !(chat->lastMessage && chat->lastMessage->deletedForEveryone);
+        list.push_back(asIs ? std::move(chat) : withVisibleLastMessage(chat));
+    }
+    if (list.size() == m_chats.size())
         return;
-    if (onlyNotes)
-        restored.insert(restored.begin(), m_chats.front());
-    m_chats = std::move(restored);
+    m_chats = std::move(list);
     applyContactInfo();
     state().notifyListeners();
 }
@@ -911,6 +988,7 @@ void ChatsState::clearAccount(bool deleteCache)
             state().records()->remove(*key);
     m_chats.clear();
     ++m_listClears; // the load under way, if any, lands nowhere
+    m_cacheReadOpen = false;
     m_refreshFuture.reset();
     m_localChangeAt.clear();
     m_snapshotChangeAt.clear();

@@ -67,22 +67,47 @@ bool ChatFoldersState::applyChatFolders(const Json &payload, const QString &acco
     return true;
 }
 
-void ChatFoldersState::onChatFoldersUpdated(const Json &payload) { applyChatFolders(payload, account()); }
+void ChatFoldersState::onChatFoldersUpdated(const Json &payload)
+{
+    // The pushed set is the newest there is: an answer asked before it
+    // would bring an older one back.
+    const QString owner = account();
+    if (applyChatFolders(payload, owner))
+        m_landed.insert(owner, ++m_asked[owner]);
+}
+
+WaitGuard ChatFoldersState::askedInOrder(const QString &owner, quint64 ticket) const
+{
+    WaitGuard noted = guard();
+    // Answers may come back in any order; one lands only while nothing
+    // asked after it has landed.
+    noted.whileWanted([this, owner, ticket] { return ticket > m_landed.value(owner); });
+    return noted;
+}
+
+void ChatFoldersState::land(const Json &body, const QString &owner, quint64 ticket)
+{
+    if (applyChatFolders(body, owner))
+        m_landed.insert(owner, ticket);
+}
 
 QCoro::Task<> ChatFoldersState::loadChatFolders()
 {
     const QString owner = account();
     if (!state().sessionToken() || owner.isEmpty())
         co_return;
-    const WaitGuard noted = guard();
+    const quint64 ticket = ++m_asked[owner];
+    const WaitGuard noted = askedInOrder(owner, ticket);
     try {
         auto request = api().get(QStringLiteral("/chat-folders"));
-        const HttpResult result = co_await std::move(request);
-        if (!noted.holds() || !result.isResponse())
+        const HttpResult result = co_await noted.waitFor(std::move(request));
+        if (!result.isResponse())
             co_return;
         const HttpResponse &response = result.response();
         if (response.status >= 200 && response.status < 300)
-            applyChatFolders(response.body, owner);
+            land(response.body, owner, ticket);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         // A failed load leaves the folders as they were.
     }
@@ -94,22 +119,24 @@ QCoro::Task<std::optional<QString>> ChatFoldersState::saveChatFolders(QList<Chat
     const QString owner = account();
     if (owner.isEmpty())
         co_return l10n::tr(QStringLiteral("Аккаунт не выбран"));
-    const WaitGuard noted = guard();
+    const quint64 ticket = ++m_asked[owner];
+    const WaitGuard noted = askedInOrder(owner, ticket);
     const Json body{{"folders", foldersJson(folders)}, {"builtIn", foldersJson(builtIns.value_or(chatFolders()))}};
     try {
         auto request = api().putJson(QStringLiteral("/chat-folders"), body);
-        const HttpResult result = co_await std::move(request);
+        const HttpResult result = co_await noted.waitFor(std::move(request));
         // A refusal arrives as an error that carries the answer.
         const HttpResponse *response = result.isResponse()          ? &result.response()
                                        : result.error().response ? &*result.error().response
                                                                  : nullptr;
         if (response && response->status >= 200 && response->status < 300) {
-            if (noted.holds())
-                applyChatFolders(response->body, owner);
+            land(response->body, owner, ticket);
             co_return std::nullopt;
         }
         if (const Json *error = response && response->body.is_object() ? field(response->body, "error") : nullptr)
             co_return textForm(*error);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
     co_return l10n::tr(QStringLiteral("Не удалось сохранить папки"));

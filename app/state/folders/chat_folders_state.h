@@ -20,6 +20,8 @@ public:
 
     explicit ChatFoldersState(AppState &state) : StateArea(state) {}
 
+    // A load or a save lands only while nothing asked after it (nor a push)
+    // has landed; an answer overtaken so ends with `StaleAnswer`.
     QCoro::Task<> loadChatFolders();
     // None on success, else the text to show.
     QCoro::Task<std::optional<QString>> saveChatFolders(QList<ChatFolder> folders,
@@ -43,11 +45,17 @@ public:
 
 private:
     QString account() const { return state().currentUserId().trimmed(); }
+    WaitGuard askedInOrder(const QString &owner, quint64 ticket) const;
+    void land(const Json &body, const QString &owner, quint64 ticket);
 
     QHash<QString, QList<ChatFolder>> m_builtIn;
     QHash<QString, QList<ChatFolder>> m_custom;
     QHash<QString, qint64> m_customLimit;
     qint64 m_revision = 0;
+    // Per account: the loads and saves asked so far (a push counts as one),
+    // and the newest of them whose set landed.
+    QHash<QString, quint64> m_asked;
+    QHash<QString, quint64> m_landed;
 };
 
 } // namespace velmina

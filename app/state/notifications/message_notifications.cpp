@@ -13,13 +13,14 @@ namespace velmina {
 
 namespace {
 
-// The fetch ends with the file or none; a failure reads as none.
-QCoro::Task<> fetchInto(std::function<QCoro::Task<std::optional<QString>>(QString, HttpHeaders)> fetch, QString url,
-                        HttpHeaders headers, std::shared_ptr<std::optional<QString>> into)
+// The fetch ends with the file or none; a failure, or an answer the state
+// has moved on from, reads as none.
+QCoro::Task<> fetchInto(WaitGuard noted, std::function<QCoro::Task<std::optional<QString>>(QString, HttpHeaders)> fetch,
+                        QString url, HttpHeaders headers, std::shared_ptr<std::optional<QString>> into)
 {
     try {
         auto task = fetch(std::move(url), std::move(headers));
-        *into = co_await std::move(task);
+        *into = co_await noted.waitFor(std::move(task));
     } catch (...) {
     }
 }
@@ -75,11 +76,13 @@ QCoro::Task<> MessageNotifications::showMessageNotification(MessagePtr message)
         co_return;
     if (m_desktop.flashIfBackground)
         m_desktop.flashIfBackground();
-    const WaitGuard owner = guard();
+    // Told only while the account it came for is still the one signed in:
+    // the waits below (the full-screen test, the picture) can outlast a switch.
+    const WaitGuard noted = guard();
     if (m_desktop.isFullScreenBusy) {
         auto asking = m_desktop.isFullScreenBusy();
-        const bool busy = co_await std::move(asking);
-        if (!owner.alive() || busy)
+        const bool busy = co_await noted.waitFor(std::move(asking));
+        if (busy)
             co_return;
     }
     QString title;
@@ -94,8 +97,8 @@ QCoro::Task<> MessageNotifications::showMessageNotification(MessagePtr message)
     const QString payload = QString::fromStdString(
         dumpJson(Json{{"kind", "message"}, {"chatId", message->chatId.toStdString()}}));
     auto picturing = notificationImagePath(message);
-    const std::optional<QString> imagePath = co_await std::move(picturing);
-    if (!owner.alive() || !m_desktop.showMessage)
+    const std::optional<QString> imagePath = co_await noted.waitFor(std::move(picturing));
+    if (!m_desktop.showMessage)
         co_return;
     MessageNotificationOptions options;
     options.imagePath = imagePath;
@@ -103,7 +106,7 @@ QCoro::Task<> MessageNotifications::showMessageNotification(MessagePtr message)
     options.showPreview = choices.previewEnabled;
     m_told.push_back({message->chatId, message->id});
     auto showing = m_desktop.showMessage(body, id, choices.soundEnabled, title, std::move(options));
-    co_await std::move(showing);
+    co_await noted.waitFor(std::move(showing));
 }
 
 QCoro::Task<std::optional<QString>> MessageNotifications::notificationImagePath(MessagePtr message)
@@ -124,10 +127,11 @@ QCoro::Task<std::optional<QString>> MessageNotifications::notificationImagePath(
     if (token && !token->isEmpty() && target.scheme() == service.scheme() && target.host() == service.host() &&
         target.port(target.scheme() == u"https" ? 443 : 80) == service.port(service.scheme() == u"https" ? 443 : 80))
         setHeader(headers, "authorization", "Bearer " + token->toUtf8());
+    const WaitGuard noted = guard();
     auto result = std::make_shared<std::optional<QString>>();
-    QCoro::Task<> fetching = fetchInto(m_desktop.cachedFile, *url, std::move(headers), result);
+    QCoro::Task<> fetching = fetchInto(noted, m_desktop.cachedFile, *url, std::move(headers), result);
     QCoro::Task<WaitResult> waiting = waitAtMost(clock(), kPictureWait, std::move(fetching));
-    const WaitResult waited = co_await std::move(waiting);
+    const WaitResult waited = co_await noted.waitFor(std::move(waiting));
     if (!waited.completed() || !*result)
         co_return std::nullopt;
     const QString lower = result->value().toLower();

@@ -2,9 +2,9 @@
 
 #include "api/velmina_api.h"
 #include "config/preferences.h"
+#include "state/wait_guard.h"
 #include "utils/clock.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <algorithm>
 
@@ -199,16 +199,14 @@ QCoro::Task<std::optional<HttpError>> QuietHours::fetchFromServer(VelminaApi &ap
     const std::optional<QString> account = m_accountId;
     if (!account)
         co_return std::nullopt;
-    const QPointer<QuietHours> self(this);
+    // An answer for the account signed in before is not this one's schedule.
+    WaitGuard noted(m_alive);
+    noted.whileWanted([this, account] { return m_accountId == account; });
     auto asking = api.get(QStringLiteral("/notifications/quiet-hours"));
-    HttpResult result = co_await std::move(asking);
-    if (!self)
-        co_return std::nullopt;
+    HttpResult result = co_await noted.waitFor(std::move(asking));
     if (!result.isResponse())
         co_return result.error();
-    // An answer for the account signed in before is not this one's schedule.
-    if (m_accountId == account)
-        onRemote(result.response().body);
+    onRemote(result.response().body);
     co_return std::nullopt;
 }
 
@@ -221,11 +219,11 @@ QCoro::Task<std::optional<HttpError>> QuietHours::save(VelminaApi &api, QString 
     applyLocal(schedule);
     Json body = schedule.toJson();
     body["timezone"] = timeZone.toStdString();
-    const QPointer<QuietHours> self(this);
+    // A switch of account does not end it: a failure still restores the
+    // edited account's schedule, under its own key.
+    const WaitGuard noted(m_alive);
     auto putting = api.putJson(QStringLiteral("/notifications/quiet-hours"), std::move(body));
-    HttpResult result = co_await std::move(putting);
-    if (!self)
-        co_return refused();
+    HttpResult result = co_await noted.waitFor(std::move(putting));
     std::optional<HttpError> failure;
     if (!result.isResponse())
         failure = result.error();

@@ -11,6 +11,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace velmina {
@@ -104,6 +105,7 @@ public:
         , m_preferences(preferences)
     {
     }
+    ~QuietHours() override { *m_alive = false; }
 
     static QString keyFor(const QString &accountId);
     // The same account again reads nothing and resets nothing.
@@ -112,7 +114,8 @@ public:
     // Makes the schedule current and stores it under the loaded account.
     void applyLocal(const QuietSchedule &schedule);
     // The server's copy; an answer that arrives after a switch of account is
-    // dropped. The request's error when it failed.
+    // dropped (the fetch ends with `StaleAnswer`). The request's error when
+    // it failed.
     QCoro::Task<std::optional<HttpError>> fetchFromServer(VelminaApi &api);
     // Makes the schedule current and stored, then PUTs it with the time zone.
     // `accountId` is the account the caller edited for: a save for an
@@ -137,6 +140,8 @@ private:
     Preferences *m_preferences;
     QuietSchedule m_schedule;
     std::optional<QString> m_accountId;
+    // A fetch or a save that outlives the schedule ends with it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace velmina

@@ -455,8 +455,21 @@ QCoro::Task<bool> ChatFoldersScreen::save(std::optional<QList<ChatFolder>> built
     const WaitGuard noted(m_state);
     QList<ChatFolder> customList = custom.value_or(m_state.folders().customChatFolders());
     QList<ChatFolder> builtInList = builtIns.value_or(m_state.folders().chatFolders());
-    const std::optional<QString> error =
-        co_await m_state.folders().saveChatFolders(std::move(customList), std::move(builtInList));
+    std::optional<QString> error;
+    try {
+        error = co_await m_state.folders().saveChatFolders(std::move(customList), std::move(builtInList));
+    } catch (const StaleAnswer &) {
+        // Overtaken by a newer set (the account's own push of it comes
+        // before the answer), or the account moved on: nothing to say, but
+        // the page is not left busy.
+        if (!alive.expired()) {
+            m_busy = false;
+            rebuild();
+        }
+        if (!noted.holds())
+            throw;
+        co_return true; // the newer set is shown
+    }
     if (alive.expired())
         co_return !error;
     m_busy = false;
@@ -496,7 +509,12 @@ QCoro::Task<> ChatFoldersScreen::runDeletion(ChatFolder folder)
     QList<ChatFolder> without = m_state.folders().customChatFolders();
     without.removeIf([&](const ChatFolder &f) { return f.folderId == folder.folderId; });
     const std::weak_ptr<bool> alive = m_alive;
-    const bool saved = co_await save(std::nullopt, without);
+    bool saved = false;
+    try {
+        saved = co_await save(std::nullopt, without);
+    } catch (const StaleAnswer &) {
+        saved = false; // overtaken: the set that landed says whether it is there
+    }
     // Failed: the folder comes back.
     if (!alive.expired() && !saved) {
         m_deleting.remove(folder.folderId);

@@ -658,7 +658,15 @@ QCoro::Task<> deleteFolderFromBar(QPointer<ChatsTab> tab, AppState *state, ChatF
     const QList<ChatFolder> before = state->folders().customChatFolders();
     QList<ChatFolder> without = before;
     without.removeIf([&](const ChatFolder &f) { return f.folderId == folder.folderId; });
-    const std::optional<QString> error = co_await state->folders().saveChatFolders(without);
+    std::optional<QString> error;
+    try {
+        error = co_await state->folders().saveChatFolders(without);
+    } catch (const StaleAnswer &) {
+        // Overtaken by a newer set, most often the account's own push of this
+        // one: still an undo to offer while the account is the one shown.
+        if (!noted.holds())
+            throw;
+    }
     OverlayHost *host = tab && noted.holds() ? OverlayHost::of(tab) : nullptr;
     if (!host)
         co_return;

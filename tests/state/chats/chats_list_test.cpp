@@ -7,7 +7,9 @@
 #include "config/preferences.h"
 #include "state/messages/messages_state.h"
 #include "storage/record_files.h"
+#include "utils/worker.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
@@ -19,6 +21,18 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+
+// Raises `done` once the task has ended, and `stale` too when it ended as an
+// answer its list had moved on from.
+QCoro::Task<> markEnded(QCoro::Task<> task, bool &done, bool &stale)
+{
+    try {
+        co_await std::move(task);
+    } catch (const StaleAnswer &) {
+        stale = true;
+    }
+    done = true;
+}
 
 class ChatsLoadTest : public ChatsTest {
 protected:
@@ -148,11 +162,13 @@ TEST_F(ChatsLoadTest, ALoadAnsweredAfterTheListWasClearedLandsNowhere)
 {
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats"}, {"afterRoute", true}, {"hold", true}});
     bool done = false;
-    spawnDetached(markDone(chats().refreshChats(), done));
+    bool stale = false;
+    spawnDetached(markEnded(chats().refreshChats(), done, stale));
     waitForLoads(1);
     chats().clearAccount(false);
     control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/chats"}});
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    EXPECT_TRUE(stale); // the load ends as an answer its list moved on from
     EXPECT_TRUE(listedIds().isEmpty()) << listedIds().join(u' ').toStdString();
     EXPECT_FALSE(chats().lastLoadAt());
     EXPECT_FALSE(chats().retryPending());
@@ -172,20 +188,23 @@ TEST_F(ChatsLoadTest, WhatChangesWhileAnAnswerIsReadIsWhatItLandsIn)
         const char *name;
         std::function<void(const ChatPtr &listed)> meanwhile;
         std::function<void(const ChatPtr &listed)> check;
+        bool endsStale; // the load ends as an answer its list moved on from
     };
     const std::vector<Case> cases{
         {"the list is cleared", [this](const ChatPtr &) { chats().clearAccount(false); },
          [this](const ChatPtr &) {
              EXPECT_TRUE(listedIds().isEmpty()) << listedIds().join(u' ').toStdString();
              EXPECT_FALSE(chats().lastLoadAt());
-         }},
+         },
+         true},
         {"the last message is hidden",
          [this](const ChatPtr &listed) { chats().hideMessageIds(listed->id, {listed->lastMessage->id}); },
          [this](const ChatPtr &listed) {
              const ChatPtr shown = chats().chatById(listed->id);
              ASSERT_TRUE(shown) << "the chat left the list";
              EXPECT_FALSE(shown->lastMessage && shown->lastMessage->id == listed->lastMessage->id);
-         }},
+         },
+         false},
     };
     // The pool's one thread is held, so the read waits until it is let go.
     QThreadPool &pool = *QThreadPool::globalInstance();
@@ -206,12 +225,14 @@ TEST_F(ChatsLoadTest, WhatChangesWhileAnAnswerIsReadIsWhatItLandsIn)
         pool.start([&held] { held.acquire(); });
         const quint64 reads = ChatsStateTestAccess::answerReads(chats());
         bool done = false;
-        spawnDetached(markDone(chats().refreshChats(), done));
+        bool stale = false; // the cleared list's load ends so; the check says what landed
+        spawnDetached(markEnded(chats().refreshChats(), done, stale));
         ASSERT_TRUE(processEventsUntil([&] { return ChatsStateTestAccess::answerReads(chats()) > reads; }));
         c.meanwhile(listed);
         held.release();
         ASSERT_TRUE(processEventsUntil([&] { return done; }));
         pool.setMaxThreadCount(threads);
+        EXPECT_EQ(stale, c.endsStale);
         c.check(listed);
     }
 }
@@ -336,9 +357,13 @@ TEST_F(ChatsTest, TheCacheLeavesOutTheNotesAndIsReadBackFromARecordOrABareArray)
         state->records()->setString(key, QString::fromStdString(stored.dump()));
         make(QStringLiteral("https://127.0.0.1:9"));
         signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
-        QStringList restored = listedIds();
-        restored.removeAll(ChatsState::kLocalNotesId); // the start-up may have put it first
-        EXPECT_EQ(restored, (QStringList{kChatB, kChatG}));
+        const auto restored = [&] {
+            QStringList ids = listedIds();
+            ids.removeAll(ChatsState::kLocalNotesId); // the start-up may have put it first
+            return ids;
+        };
+        // Read on a worker: the list shows it once read.
+        EXPECT_TRUE(processEventsUntil([&] { return restored() == QStringList{kChatB, kChatG}; })) << restored().join(u',').toStdString();
         // A restore finds the list filled and leaves it alone.
         ChatsStateTestAccess::setChats(chats(), {});
         load(Json::array({privateChat(kChatG)}));
@@ -364,7 +389,7 @@ TEST_F(ChatsTest, TheCacheAnOlderInstallKeptInThePreferencesMovesToItsFileOnce)
     preferences.setString(key, recordOf(kChatB));
     make(QStringLiteral("https://127.0.0.1:9"));
     signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
-    EXPECT_EQ(restoredIds(), QStringList{kChatB});
+    EXPECT_TRUE(processEventsUntil([&] { return restoredIds() == QStringList{kChatB}; })); // read on a worker
     EXPECT_FALSE(runTask(state->records()->flushed()));
     ASSERT_TRUE(processEventsUntil([&] { return !preferences.contains(key); }));
     EXPECT_TRUE(QFile::exists(state->records()->filePathOf(key)));
@@ -372,7 +397,121 @@ TEST_F(ChatsTest, TheCacheAnOlderInstallKeptInThePreferencesMovesToItsFileOnce)
     preferences.setString(key, recordOf(kChatG)); // never read again
     make(QStringLiteral("https://127.0.0.1:9"));
     signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+    EXPECT_TRUE(processEventsUntil([&] { return !restoredIds().isEmpty(); }));
     EXPECT_EQ(restoredIds(), QStringList{kChatB});
+}
+
+// The cache's reads wait on a pool whose one thread is held until the test
+// lets it go; the reads' answers come back through the loop in the order
+// they were read.
+class CachedListTest : public ChatsTest {
+protected:
+    void SetUp() override
+    {
+        ChatsTest::SetUp();
+        ChatsStateTestAccess::setCacheReadPool(chats(), &pool);
+    }
+    void TearDown() override
+    {
+        release();
+        pool.waitForDone();
+        if (state)
+            ChatsStateTestAccess::setCacheReadPool(chats(), nullptr);
+    }
+    void hold()
+    {
+        pool.setMaxThreadCount(1);
+        held = true;
+        pool.start([this] { gate.acquire(); });
+    }
+    void release()
+    {
+        if (std::exchange(held, false))
+            gate.release();
+    }
+    // Every read begun so far has come back and landed, or not.
+    void drain() { runTask(runOnWorker<int>(pool, [] { return 0; })); }
+    void cache(const QString &userId, const QStringList &chatIds)
+    {
+        Json list = Json::array();
+        for (const QString &id : chatIds)
+            list.push_back(privateChat(id, kBoris));
+        state->records()->setString(QStringLiteral("cached_chats_v2_") + userId,
+                                    QString::fromStdString(Json{{"chats", list}}.dump()));
+    }
+    QStringList cachedIds()
+    {
+        QStringList ids = listedIds();
+        ids.removeAll(ChatsState::kLocalNotesId);
+        return ids;
+    }
+
+    QThreadPool pool;
+    QSemaphore gate;
+    bool held = false;
+};
+
+TEST_F(CachedListTest, TheCacheIsReadOffTheWindowsThreadAndShownOnceRead)
+{
+    cache(kAnna, {kChatB, kChatG});
+    hold();
+    chats().restoreCachedChats();
+    QCoreApplication::processEvents();
+    // Nothing was read on this thread: the read waits for the pool's thread.
+    EXPECT_EQ(cachedIds(), QStringList());
+    release();
+    drain();
+    EXPECT_EQ(cachedIds(), (QStringList{kChatB, kChatG}));
+}
+
+// The list shown while the cache is read is not the account's whole list:
+// a save asked meanwhile leaves the record as it was.
+TEST_F(CachedListTest, ASaveWhileTheCacheIsReadKeepsTheCachedRecord)
+{
+    cache(kAnna, {kChatB, kChatG});
+    const QString key = QStringLiteral("cached_chats_v2_") + kAnna;
+    const std::optional<QString> before = state->records()->getString(key);
+    hold();
+    chats().restoreCachedChats();
+    chats().saveChatsCache();
+    EXPECT_EQ(state->records()->getString(key), before);
+    release();
+    drain();
+    EXPECT_EQ(cachedIds(), (QStringList{kChatB, kChatG}));
+}
+
+// A read of the cache lands only while nothing newer has: not in the next
+// account, not over the server's list, not over a later read.
+TEST_F(CachedListTest, AReadOvertakenByANewerListLandsNowhere)
+{
+    const QString kOther = QStringLiteral("6650a1f0c0ffee00000000a9");
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"another account signed in", [&] { signIn(kOther, {tokenFor(kOther), QStringLiteral("r")}); }, {}},
+        {"the server's list came", [&] { load(Json::array({privateChat(kChatG)})); }, {kChatG}},
+        {"the cache read again",
+         [&] {
+             cache(kAnna, {kChatG});
+             chats().restoreCachedChats();
+         },
+         {kChatG}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        cache(kAnna, {kChatB});
+        hold();
+        chats().restoreCachedChats();
+        c.meanwhile();
+        release();
+        drain();
+        EXPECT_EQ(cachedIds(), c.shown);
+        TearDown();
+    }
 }
 
 TEST_F(ChatsTest, ALoadKeepsTheReadStateTheStoreHasSeen)

@@ -25,6 +25,8 @@ public:
     static void setChats(ChatsState &chats, std::vector<ChatPtr> list) { chats.m_chats = std::move(list); }
     // Answers handed to a worker to read so far.
     static quint64 answerReads(const ChatsState &chats) { return chats.m_answerReads; }
+    // Where the cached list is read from now on; none: the shared pool.
+    static void setCacheReadPool(ChatsState &chats, QThreadPool *pool) { chats.m_cacheReadPool = pool; }
 };
 
 namespace testing {

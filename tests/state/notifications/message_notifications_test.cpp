@@ -29,7 +29,13 @@ protected:
         load(Json::array({privateChat(kChatB), muted}));
         state->notifications().setDesktop(NotificationDesktop{
             .flashIfBackground = [this] { ++flashes; },
-            .isFullScreenBusy = [this]() -> QCoro::Task<bool> { co_return fullScreen; },
+            .isFullScreenBusy = [this]() -> QCoro::Task<bool> {
+                if (fullScreenHeld) {
+                    auto waiting = fullScreenHeld->wait();
+                    co_return co_await std::move(waiting);
+                }
+                co_return fullScreen;
+            },
             .showMessage = [this](QString body, int id, bool sound, QString title,
                                   MessageNotificationOptions options) -> QCoro::Task<> {
                 shown.push_back({body, id, sound, title, std::move(options)});
@@ -64,6 +70,8 @@ protected:
     int flashes = 0;
     bool fullScreen = false;
     bool slowFetch = false;
+    // Set: the full-screen test answers only when the test completes it.
+    std::shared_ptr<Completion<bool>> fullScreenHeld;
     std::vector<Shown> shown;
     std::vector<std::pair<QString, bool>> fetched;
 };
@@ -172,6 +180,51 @@ TEST_F(MessageNotificationsTest, ASlowPictureIsLeftOutAfter1200Ms)
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
     EXPECT_FALSE(shown.back().options.imagePath);
     clock.advance(5s); // the fetch runs to its end
+}
+
+const QString kOther = QStringLiteral("6650a1f0c0ffee00000000a9");
+
+// The decision is the signed-in account's: a message of the account left
+// while its notification waited (the full-screen test, the sender's picture)
+// is not shown in the next one.
+TEST_F(MessageNotificationsTest, AMessageOfTheAccountLeftDuringItsWaitsIsNotShown)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> hold;
+        std::function<void()> answer;
+    };
+    const Case cases[] = {
+        {"while the sender's picture is fetched", [&] { slowFetch = true; }, [&] { clock.advance(1200ms); }},
+        {"while the full screen is asked",
+         [&] { fullScreenHeld = std::make_shared<Completion<bool>>(); }, [&] { fullScreenHeld->complete(false); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp(); // Anna signed in again, nothing shown yet
+        shown.clear();
+        c.hold();
+        bool done = false;
+        bool stale = false;
+        spawnDetached([](QCoro::Task<> task, bool *done, bool *stale) -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+            } catch (const StaleAnswer &) {
+                *stale = true;
+            }
+            *done = true;
+        }(state->notifications().showMessageNotification(incoming("m-left", 0, kChatB, kBoris, "/a.png")), &done,
+                                                                                                               &stale));
+        signIn(kOther, {tokenFor(kOther), QStringLiteral("r")});
+        c.answer();
+        ASSERT_TRUE(processEventsUntil([&] { return done; }));
+        EXPECT_TRUE(stale);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(state->notifications().told().empty());
+        clock.advance(5s); // the fetch runs to its end
+        slowFetch = false;
+        fullScreenHeld.reset();
+    }
 }
 
 TEST(QuietSchedule, SpansOverMidnightBelongToTheDayTheyStart)

@@ -304,14 +304,20 @@ TEST_F(QuietHoursTest, AServerAnswerAfterASwitchIsDropped)
                  Json{{"route", "GET /api/notifications/quiet-hours"}, {"afterRoute", true}, {"hold", true}});
     auto fetching = hours().fetchFromServer(state->api());
     bool done = false;
-    spawnDetached([](QCoro::Task<std::optional<HttpError>> task, bool *into) -> QCoro::Task<> {
-        co_await std::move(task);
+    bool stale = false;
+    spawnDetached([](QCoro::Task<std::optional<HttpError>> task, bool *into, bool *wasStale) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const StaleAnswer &) {
+            *wasStale = true;
+        }
         *into = true;
-    }(std::move(fetching), &done));
+    }(std::move(fetching), &done, &stale));
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/notifications/quiet-hours")) == 1; }));
     hours().loadForAccount(kBoris);
     control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/notifications/quiet-hours"}});
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    EXPECT_TRUE(stale); // the fetch ends as an answer the account moved on from
     EXPECT_EQ(hours().schedule(), QuietSchedule());
     EXPECT_FALSE(preferences.getString(QuietHours::keyFor(kBoris)));
 }

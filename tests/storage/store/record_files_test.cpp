@@ -99,6 +99,47 @@ TEST(RecordFiles, TakeAnOlderPreferencesValueOverOnceAndThenReadTheirFile)
     EXPECT_FALSE(QFile::exists(records.filePathOf(kChats)));
 }
 
+// A reader reads the record wherever it is called: a file an earlier store
+// wrote is read there, not when the reader is made, and a later get answers
+// the same text without reading again; an older install's value and a
+// pending save come through it too, and no record is none.
+TEST(RecordFiles, AReaderMadeHereReadsTheRecordOnAnotherThread)
+{
+    TempDir dir;
+    const QString folder = dir.file(QStringLiteral("records"));
+    const QString prefsPath = dir.file(QStringLiteral("preferences.json"));
+    writeFile(prefsPath, R"({"legacy_key": "from the preferences"})");
+    Preferences preferences(prefsPath);
+    preferences.load();
+    {
+        RecordFiles earlier(folder, nullptr);
+        earlier.setString(kChats, QStringLiteral("on the disk"));
+    }
+    RecordFiles records(folder, &preferences);
+    const RecordFiles::Reader fromDisk = records.readerOf(kChats);
+    writeFile(records.filePathOf(kChats), "written after the reader was made");
+    const RecordFiles::Reader fromPreferences = records.readerOf(QStringLiteral("legacy_key"));
+    records.setLater(QStringLiteral("pending"), [] { return QByteArray("made by the reader"); });
+    const RecordFiles::Reader pending = records.readerOf(QStringLiteral("pending"));
+    const RecordFiles::Reader none = records.readerOf(QStringLiteral("no_such_record"));
+
+    std::optional<QByteArray> read[4];
+    std::thread worker([&] {
+        read[0] = fromDisk();
+        read[1] = fromPreferences();
+        read[2] = pending();
+        read[3] = none();
+    });
+    worker.join();
+    EXPECT_EQ(read[0], QByteArray("written after the reader was made"));
+    EXPECT_EQ(read[1], QByteArray("from the preferences"));
+    EXPECT_EQ(read[2], QByteArray("made by the reader"));
+    EXPECT_FALSE(read[3]);
+    writeFile(records.filePathOf(kChats), "not read again");
+    EXPECT_EQ(records.getBytes(kChats), read[0]);
+    EXPECT_FALSE(runTask(records.flushed()));
+}
+
 // A burst that finds the writer busy costs one more write, of the newest
 // contents; a read in the meantime answers the newest value.
 TEST(RecordFiles, ABurstOfSavesIsCoalescedAndTheNewestLands)
