@@ -351,6 +351,15 @@ QCoro::Task<> SessionState::logout()
     // signing out may also have been signed out under it (the server voids
     // its token, and a request still on its way gets a 401): the person's
     // sign-out then goes on to the next saved account all the same.
+    // A sign-out under way under this one (the server voided the token, and
+    // a request still on its way got a 401) finishes first: until it has,
+    // the account looks current in a session that is already ending, and
+    // the person's sign-out would stop short of the next account.
+    if (m_forceSignOutFuture) {
+        const SharedTask<bool> running = *m_forceSignOutFuture;
+        QCoro::Task<bool> finishing = running.result();
+        co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(finishing));
+    }
     if (const QString now = state().currentUserId(); !now.isEmpty() && (now != userId || !noted.holds())) {
         state().notifyListeners();
         co_return;

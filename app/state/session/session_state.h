@@ -292,6 +292,8 @@ private:
     QCoro::Task<bool> runSessionWrite(std::optional<SharedTask<bool>> previous, qint64 generation);
     QCoro::Task<> deleteStoredSession();
     void putSavedAccount(const QString &userId, SavedAccountSession account);
+    // Replaces the entry of that account when it is saved; adds none.
+    void refreshSavedAccount(const QString &userId, SavedAccountSession account);
     void eraseSavedAccount(const QString &userId);
     // Drops the saved entry of another account than the current one while
     // it still holds that token (a session the server voided).

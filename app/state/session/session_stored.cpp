@@ -212,6 +212,13 @@ void SessionState::putSavedAccount(const QString &userId, SavedAccountSession ac
     m_savedAccounts.emplace_back(userId, std::move(account));
 }
 
+void SessionState::refreshSavedAccount(const QString &userId, SavedAccountSession account)
+{
+    for (auto &item : m_savedAccounts)
+        if (item.first == userId)
+            item.second = std::move(account);
+}
+
 void SessionState::eraseSavedAccount(const QString &userId)
 {
     std::erase_if(m_savedAccounts, [&](const auto &item) { return item.first == userId; });
@@ -514,8 +521,11 @@ QCoro::Task<> SessionState::cacheCurrentUser()
     const WaitGuard noted = guard();
     const UserPtr user = state().currentUser();
     const QString text = QString::fromStdString(dumpJson(user->toJson()));
+    // Only an account still saved is brought up to date: one the person is
+    // signing out has left the list already, and a user record written on
+    // the way must not put it back.
     if (state().sessionToken())
-        putSavedAccount(user->id, {user, *state().sessionToken(), state().refreshToken()});
+        refreshSavedAccount(user->id, {user, *state().sessionToken(), state().refreshToken()});
     TokenStorage storage = state().tokenStorage();
     std::vector<QCoro::Task<>> writes;
     writes.push_back(storage.writeValue(QStringLiteral("cached_user_json"), text));
