@@ -11,25 +11,25 @@
 #include "app/road_channel_reader.h"
 #include "app/road_greeting.h"
 #include "app/road_sessions.h"
-#include "app/road_m80.h"
-#include "app/road_m57.h"
-#include "app/road_m48.h"
+#include "app/road_camera.h"
+#include "app/road_viewer_progress_transcript.h"
+#include "app/road_composer_files.h"
 #include "app/road_group_calls.h"
 #include "app/road_broadcast_screen.h"
-#include "app/road_m60.h"
-#include "app/road_m82.h"
-#include "app/road_m83.h"
-#include "app/road_m84.h"
-#include "app/road_m86.h"
-#include "app/road_m87.h"
+#include "app/road_chat_conveniences.h"
+#include "app/road_quiet_hours.h"
+#include "app/road_profiles.h"
+#include "app/road_privacy_accounts.h"
+#include "app/road_profile_qr.h"
+#include "app/road_settings_search.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
-#include "app/road_m81.h"
+#include "app/road_downloads_storage.h"
 #include "app/road_sign_in_ways.h"
 #include "app/road_recording.h"
 #include "app/road_chatsearch.h"
-#include "app/road_m67.h"
+#include "app/road_group_admin.h"
 #include "app/road_send_preview.h"
 #include "app/road_long_text_draft.h"
 #include "app/road_folders_and_files.h"
@@ -43,8 +43,8 @@
 #include "app/road_chat_info.h"
 #include "app/road_chatactions.h"
 #include "app/road_support.h"
-#include "app/road_m69.h"
-#include "app/road_m85.h"
+#include "app/road_chat_look.h"
+#include "app/road_appearance.h"
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
 #include "app/road_login_security.h"
@@ -1288,7 +1288,8 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
-                    chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
+                    chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad,
+                    viewerProgressTranscriptRoad, composerFilesRoad,
                     groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
                      channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad}))
         return;

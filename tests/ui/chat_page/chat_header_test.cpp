@@ -24,6 +24,7 @@
 #include "ui/composer/smart_message_input.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_action_menu.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "support/test_support.h"
 
 #include <QtCore/QDateTime>
@@ -496,6 +497,40 @@ TEST_F(HeaderWindowTest, TheMenuOpensBelowItsButtonAndItsEntriesReachTheirAction
     runTask(header->chooseMenuItem(QStringLiteral("auto_delete")));
     EXPECT_EQ(dates, 1);
     EXPECT_EQ(autoDelete, 1);
+}
+
+// "Очистить историю" asks first; an account switched while the question is
+// open leaves its answer acting on nothing (the next account has a chat of
+// the same id), and the page tells nothing.
+TEST_F(HeaderWindowTest, AClearConfirmedAfterAnAccountSwitchSendsNothing)
+{
+    QCursor::setPos(-100, -100);
+    ChatDetailScreen &p = openPage(400, QStringLiteral("light"));
+    QTest::mouseClick(p.header()->menuButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() != nullptr; }));
+    auto *pane = overlays->topLayer()->findChild<GlassMenuPane *>();
+    ASSERT_TRUE(pane);
+    QAbstractButton *clear = nullptr;
+    for (QAbstractButton *row : pane->rows())
+        if (row->accessibleName().startsWith(u"Очистить историю"))
+            clear = row;
+    ASSERT_TRUE(clear) << "the menu has no clear entry";
+    QTest::mouseClick(clear, Qt::LeftButton, {}, clear->rect().center());
+    VelminaDialogAction *confirm = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (VelminaDialogAction *action : root->findChildren<VelminaDialogAction *>())
+            if (action->isVisible() && action->text() == u"Очистить")
+                confirm = action;
+        return confirm != nullptr;
+    })) << "the clear was not asked first";
+
+    signIn(kBoris, tokensFor(kBoris));
+    QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/chats/:id/clear")), 0);
+    const SnackBar *snack = overlays->currentSnack();
+    EXPECT_TRUE(!snack || snack->text().isEmpty()) << snack->text().toStdString();
 }
 
 // A disabled header (a chat blocked by the peer): no tap on the title, a

@@ -1,4 +1,4 @@
-#include "app/road_m85.h"
+#include "app/road_appearance.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app/person_at_window.h"
@@ -49,7 +49,7 @@ OverlayLayer *steadyLayer(QWidget &window)
 AppearanceSettingsScreen *openAppearance(PersonAtWindow &person, QWidget &window)
 {
     if (!openMenuRow(person, window, QStringLiteral("Оформление"))) {
-        person.shoot(QStringLiteral("m85_menu_unreached"));
+        person.shoot(QStringLiteral("appearance_menu_unreached"));
         return nullptr;
     }
     AppearanceSettingsScreen *page = nullptr;
@@ -131,7 +131,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return state.appearance().themeMode() == u"dark" && VelminaColors::of(page).bgBody.lightness() < 80;
     })) << "the dark theme did not apply";
     EXPECT_EQ(page->themeRow()->subtitle(), QStringLiteral("Тёмная"));
-    person.shoot(QStringLiteral("m85a_appearance_dark"));
+    person.shoot(QStringLiteral("appearance_a_dark"));
     ASSERT_TRUE(reachAndClick(person, page, page->themeRow(), "the theme row"));
     ASSERT_TRUE(chooseInSheet(person, window, QStringLiteral("theme-") + appearanceThemeChoices()[appearanceThemeIndex(themeBefore)].id,
                               "the theme as it was"));
@@ -173,7 +173,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                    std::abs(seen.blue() - accent.blue()) < 24 && accent.rgb() != accentBefore.rgb();
     })) << "the preview does not show the palette's accent";
     EXPECT_EQ(page->paletteRow()->subtitle(), other.name());
-    person.shoot(QStringLiteral("m85b_appearance_palette"));
+    person.shoot(QStringLiteral("appearance_b_palette"));
     ASSERT_TRUE(reachAndClick(person, page, page->paletteRow(), "the palette row"));
     ASSERT_TRUE(processEventsUntil([&] { return (palettes = visibleOne<AppPaletteScreen>(window)) != nullptr; }));
     ASSERT_TRUE(clickWidget(person, palettes->presetChip(before.id()), "the palette as it was"));
@@ -187,7 +187,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(reachAndClick(person, page, navigation->floatingChip(), "Плавающая"));
     ASSERT_TRUE(processEventsUntil([&] { return navigation->preview()->params().floating && windowBarFloats(window, navigation); }))
         << "the navigation did not float";
-    person.shoot(QStringLiteral("m85f_navigation_floating"));
+    person.shoot(QStringLiteral("appearance_f_navigation_floating"));
     ASSERT_TRUE(reachAndClick(person, page, navigation->edgeChip(), "У края"));
     ASSERT_TRUE(processEventsUntil([&] { return !navigation->preview()->params().floating && !windowBarFloats(window, navigation); }));
 
@@ -202,7 +202,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return state.appearance().appFontFamily() == u"nunito_sans" && nunito->isCurrent() &&
                themeOf(fonts).textTheme.bodyMedium.family().contains(QStringLiteral("Nunito"));
     })) << "the font did not reach the interface: " << themeOf(fonts).textTheme.bodyMedium.family().toStdString();
-    person.shoot(QStringLiteral("m85g_font_page"));
+    person.shoot(QStringLiteral("appearance_g_font_page"));
     FontChoiceTile *previous = fonts->tile(AppFontConfig::choiceFor(fontBefore).key);
     ASSERT_TRUE(previous && scrollIntoReach(person, fonts->scroller(), previous) &&
                 clickWidget(person, previous, "the font as it was"));
@@ -217,7 +217,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return;
     EXPECT_TRUE(page->chatLookRow()->subtitle().endsWith(QStringLiteral(" · Морской бриз")))
         << page->chatLookRow()->subtitle().toStdString();
-    person.shoot(QStringLiteral("m85c_appearance_wallpaper"));
+    person.shoot(QStringLiteral("appearance_c_wallpaper"));
     ASSERT_TRUE(back(person, page, QStringLiteral("appearance-back")));
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
@@ -227,7 +227,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     CustomChatBackground *background = chat->look()->background();
     ASSERT_TRUE(processEventsUntil([&] { return background->patternId() == u"loc_ocean"; }))
         << "the chat does not show the wallpaper put into it";
-    person.shoot(QStringLiteral("m85d_chat_with_wallpaper"));
+    person.shoot(QStringLiteral("appearance_d_chat_with_wallpaper"));
 
     // The quick reaction of the page (the heart, fresh) on a double tap.
     QuickReactionSettings *quick = QuickReactionSettings::nearest(chat);
@@ -263,7 +263,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     };
     person.doubleClickAt(*bubble);
     ASSERT_TRUE(processEventsUntil(reacted)) << "the double tap put no quick reaction on the message";
-    person.shoot(QStringLiteral("m85e_quick_reaction"));
+    person.shoot(QStringLiteral("appearance_e_quick_reaction"));
     // Another double tap takes it back, so the chat is as the next road expects.
     person.doubleClickAt(*bubble);
     ASSERT_TRUE(processEventsUntil([&] { return !reacted(); })) << "the second double tap kept the reaction";

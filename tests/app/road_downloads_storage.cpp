@@ -1,4 +1,4 @@
-#include "app/road_m81.h"
+#include "app/road_downloads_storage.h"
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
@@ -127,7 +127,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
     const QByteArray plan = "Road plan for the storage road\n";
     ChatDetailScreen *page = openChatFromList(person, window, kTeamGroup);
     ASSERT_TRUE(page) << "the team group did not open";
-    ASSERT_TRUE(fileFromBoris(QStringLiteral("road_m81_plan.txt"), QStringLiteral("storage_plan.txt"), plan));
+    ASSERT_TRUE(fileFromBoris(QStringLiteral("road_storage_plan.txt"), QStringLiteral("storage_plan.txt"), plan));
     ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(),
                                        [&] { return newestFileCard(person, page, QStringLiteral("storage_plan.txt")); },
                                        "the file card in the group"));
@@ -137,7 +137,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
     QPointer<DownloadCard> cardAlive = card;
     ASSERT_TRUE(processEventsUntil([&] { return cardAlive && cardAlive->phase() == DownloadCard::Phase::saved; }, 20000))
         << "the card's save did not finish";
-    person.shoot(QStringLiteral("m81_01_card_saved"));
+    person.shoot(QStringLiteral("downloads_storage_01_card_saved"));
     const QString saved = *cardAlive->savedPath();
     QPointer<QWidget> openButton = visibleOne<QWidget>(window, QStringLiteral("download-card-open"));
     ASSERT_TRUE(processEventsUntil([&] { return openButton && person.reaches(openButton, person.pointOf(openButton)); }))
@@ -161,7 +161,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
                 row = candidate;
         return row != nullptr;
     })) << "the saved file is not listed";
-    person.shoot(QStringLiteral("m81_02_downloads"));
+    person.shoot(QStringLiteral("downloads_storage_02_downloads"));
     ASSERT_TRUE(clickWidget(person, row->findChild<QWidget *>(QStringLiteral("downloads-more")), "the row's actions"));
     QAbstractButton *remove = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -175,7 +175,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
     QWidget *withCopy = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (withCopy = layerPart(window, QStringLiteral("downloads-remove-files"))); }))
         << "no removal question";
-    person.shoot(QStringLiteral("m81_03_remove_question"));
+    person.shoot(QStringLiteral("downloads_storage_03_remove_question"));
     ASSERT_TRUE(clickWidget(person, withCopy, "\"Удалить с устройства\""));
     EXPECT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(saved); })) << "the copy stayed";
     EXPECT_TRUE(processEventsUntil([&] {
@@ -188,7 +188,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
     leavePage(person, window, QStringLiteral("downloads-back"));
 
     // "Память и кэш" clears the cache.
-    const QString cached = state.paths().tempDir() + QStringLiteral("/road_m81_cache/voice_1.ogg");
+    const QString cached = state.paths().tempDir() + QStringLiteral("/road_storage_cache/voice_1.ogg");
     QDir().mkpath(QFileInfo(cached).absolutePath());
     writeFile(cached, QByteArray(2048, 'c'));
     ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Память и кэш")));
@@ -198,7 +198,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
         return memory && !memory->loading() && memory->stats();
     })) << "the storage page did not load";
     EXPECT_GE(memory->stats()->cleanableBytes, 2048);
-    person.shoot(QStringLiteral("m81_04_memory"));
+    person.shoot(QStringLiteral("downloads_storage_04_memory"));
     QWidget *clear = visibleOne<QWidget>(window, QStringLiteral("memory-clear-cache"));
     ASSERT_TRUE(clickWidget(person, clear, "\"Очистить кэш\""));
     QWidget *confirm = nullptr;
@@ -207,7 +207,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
     ASSERT_TRUE(clickWidget(person, confirm, "\"Очистить\""));
     EXPECT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(cached); })) << "the cache file stayed";
     EXPECT_TRUE(processEventsUntil([&] { return !memory->clearing() && !memory->loading(); }));
-    person.shoot(QStringLiteral("m81_05_memory_cleared"));
+    person.shoot(QStringLiteral("downloads_storage_05_memory_cleared"));
     leavePage(person, window, QStringLiteral("memory-back"));
 
     // Back to the chat list, as the next road expects.

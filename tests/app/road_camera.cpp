@@ -1,4 +1,4 @@
-#include "app/road_m80.h"
+#include "app/road_camera.h"
 
 #include "app/person_at_window.h"
 #include "app/road_send_preview.h"

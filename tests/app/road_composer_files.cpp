@@ -1,4 +1,4 @@
-#include "app/road_m48.h"
+#include "app/road_composer_files.h"
 
 #include "app/person_at_window.h"
 #include "app/road_send_preview.h"
@@ -22,7 +22,7 @@
 
 namespace velmina::testing {
 
-namespace m48_road {
+namespace composer_files_road {
 
 const QString kBorisPrivate = QStringLiteral("6650a1f0c0ffee00000000c1");
 
@@ -75,17 +75,17 @@ QString writePicture(const QString &name, QColor colour)
     return picture.save(path, "PNG") ? path : QString();
 }
 
-} // namespace m48_road
+} // namespace composer_files_road
 
-void m48Road(PersonAtWindow &person, QWidget &window, AppState &state)
+void composerFilesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
-    using namespace m48_road;
+    using namespace composer_files_road;
     const QString mine = state.currentUserId();
     const auto own = [&](const Message &message) { return message.sender && message.sender->id == mine; };
-    const QString photoPath = writePicture(QStringLiteral("road_m48_photo.png"), QColor(220, 90, 40));
-    const QString swapPath = writePicture(QStringLiteral("road_m48_swap.png"), QColor(40, 170, 110));
+    const QString photoPath = writePicture(QStringLiteral("road_composer_photo.png"), QColor(220, 90, 40));
+    const QString swapPath = writePicture(QStringLiteral("road_composer_swap.png"), QColor(40, 170, 110));
     ASSERT_FALSE(photoPath.isEmpty() || swapPath.isEmpty());
-    const QString filePath = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("road_m48_notes.txt"));
+    const QString filePath = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("road_composer_notes.txt"));
     {
         QFile file(filePath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -108,10 +108,10 @@ void m48Road(PersonAtWindow &person, QWidget &window, AppState &state)
     })) << "\"Фото\" opened no \"Отправка фото\" sheet";
     AttachMenuRow *single = sheet->rows().front();
     ASSERT_EQ(single->text(), QStringLiteral("Одно фото"));
-    person.shoot(QStringLiteral("m48a_photo_mode_sheet"));
+    person.shoot(QStringLiteral("composer_files_a_photo_mode_sheet"));
     ASSERT_TRUE(person.clickWhenSteady(single, [&] { return std::optional(person.pointOf(single)); }, "\"Одно фото\""));
     ASSERT_TRUE(pickInFileDialog(window, photoPath));
-    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("m48b_photo_preview")));
+    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("composer_files_b_photo_preview")));
     MessagePtr photo;
     ASSERT_TRUE(processEventsUntil([&] {
         photo = newestShown(chat, [&](const Message &m) {
@@ -124,13 +124,13 @@ void m48Road(PersonAtWindow &person, QWidget &window, AppState &state)
     // A file through "Файл".
     ASSERT_TRUE(chooseAttachEntry(person, window, chat, QStringLiteral("Файл")));
     ASSERT_TRUE(pickInFileDialog(window, filePath));
-    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("m48c_file_preview")));
+    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("composer_files_c_file_preview")));
     EXPECT_TRUE(processEventsUntil([&] {
         return newestShown(chat, [&](const Message &m) {
-                   return own(m) && m.fileName.value_or(QString()) == u"road_m48_notes.txt";
+                   return own(m) && m.fileName.value_or(QString()) == u"road_composer_notes.txt";
                }) != nullptr;
     }, 20000)) << "the file from the attach menu never showed";
-    person.shoot(QStringLiteral("m48d_photo_and_file_sent"));
+    person.shoot(QStringLiteral("composer_files_d_photo_and_file_sent"));
 
     // "Поменять медиа" on the photo: the upload is held so the progress
     // shows, then the same message carries the new picture.
@@ -151,17 +151,17 @@ void m48Road(PersonAtWindow &person, QWidget &window, AppState &state)
     })) << "the own photo's menu has no \"Поменять медиа\"";
     ASSERT_TRUE(clickWidget(person, replace, "\"Поменять медиа\""));
     ASSERT_TRUE(pickInFileDialog(window, swapPath));
-    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("m48e_replace_preview")));
+    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("composer_files_e_replace_preview")));
     const auto progress = [&] { return visibleOne<QWidget>(window, QStringLiteral("replace-media-progress")); };
     EXPECT_TRUE(processEventsUntil([&] { return progress() != nullptr; }, 10000))
         << "no progress while the new picture uploads";
-    person.shoot(QStringLiteral("m48f_replace_progress"));
+    person.shoot(QStringLiteral("composer_files_f_replace_progress"));
     ASSERT_TRUE(releaseWhenHeld(QStringLiteral("POST /api/upload"))) << "the new picture's upload never reached the server";
     EXPECT_TRUE(processEventsUntil([&] {
         const MessagePtr now = newestShown(chat, [&](const Message &m) { return m.id == photoId; });
-        return !progress() && now && now->fileName.value_or(QString()).startsWith(u"road_m48_swap");
+        return !progress() && now && now->fileName.value_or(QString()).startsWith(u"road_composer_swap");
     }, 20000)) << "the photo's message never carried the new picture";
-    person.shoot(QStringLiteral("m48g_photo_replaced"));
+    person.shoot(QStringLiteral("composer_files_g_photo_replaced"));
 
     QFile::remove(photoPath);
     QFile::remove(swapPath);

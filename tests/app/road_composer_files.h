@@ -13,7 +13,7 @@ class AppState;
 namespace testing {
 class PersonAtWindow;
 
-void m48Road(PersonAtWindow &person, QWidget &window, AppState &state);
+void composerFilesRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina

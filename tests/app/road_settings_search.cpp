@@ -1,4 +1,4 @@
-#include "app/road_m87.h"
+#include "app/road_settings_search.h"
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
@@ -18,7 +18,7 @@
 
 namespace velmina::testing {
 
-namespace m87_road {
+namespace settings_search_road {
 
 QAbstractButton *resultRow(SettingsActionSearchScreen &search, const QString &title)
 {
@@ -28,11 +28,11 @@ QAbstractButton *resultRow(SettingsActionSearchScreen &search, const QString &ti
     return nullptr;
 }
 
-} // namespace m87_road
+} // namespace settings_search_road
 
 void settingsSearchRoad(PersonAtWindow &person, QWidget &window, AppState &)
 {
-    using namespace m87_road;
+    using namespace settings_search_road;
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
     // The entry heads the menu, which an earlier road may have left
@@ -48,7 +48,7 @@ void settingsSearchRoad(PersonAtWindow &person, QWidget &window, AppState &)
     person.type(QStringLiteral("шрифт"));
     ASSERT_TRUE(processEventsUntil([&] { return shown && shown->shown().size() == 2; }))
         << "шрифт did not narrow the list to two entries";
-    person.shoot(QStringLiteral("m87_01_settings_search"));
+    person.shoot(QStringLiteral("settings_search_01_results"));
     QAbstractButton *font = resultRow(*search, QStringLiteral("Сменить шрифт"));
     ASSERT_TRUE(font && clickWidget(person, font, "the Сменить шрифт entry"));
     Navigator *navigator = Navigator::of(search);
@@ -83,7 +83,7 @@ void settingsSearchRoad(PersonAtWindow &person, QWidget &window, AppState &)
         desktop = visibleOne<WindowsSettingsScreen>(window);
         return desktop && desktop->refreshesFinished() > 0;
     })) << "Velmina для Windows opened no desktop settings with their permissions read";
-    person.shoot(QStringLiteral("m87_02_desktop_settings"));
+    person.shoot(QStringLiteral("settings_search_02_desktop_settings"));
     const QPointer<WindowsSettingsScreen> desktopShown(desktop);
     auto *desktopBack = desktop->findChild<QAbstractButton *>(QStringLiteral("windows-back"));
     if (desktopBack && desktopBack->isVisible()) {
@@ -115,7 +115,7 @@ void legalDocumentsRoad(PersonAtWindow &person, QWidget &window, AppState &)
     EXPECT_TRUE(about->shownText().contains(QStringLiteral("Velmina — мессенджер")));
     EXPECT_NE(about->aboutCard()->statusLine(), QStringLiteral("Проверяем обновление…"));
     EXPECT_TRUE(about->aboutCard()->versionLine().startsWith(QStringLiteral("Velmina для Windows · версия ")));
-    person.shoot(QStringLiteral("m87_03_about"));
+    person.shoot(QStringLiteral("settings_search_03_about"));
 
     auto *back = about->findChild<QAbstractButton *>(QStringLiteral("legal-back"));
     if (back && back->isVisible()) {

@@ -1,4 +1,4 @@
-#include "app/road_m57.h"
+#include "app/road_viewer_progress_transcript.h"
 
 #include "app/person_at_window.h"
 #include "app/road_send_preview.h"
@@ -35,17 +35,17 @@
 
 namespace velmina::testing {
 
-namespace m57_road {
+namespace viewer_progress_transcript_road {
 
 const QString kBorisPrivate = QStringLiteral("6650a1f0c0ffee00000000c1");
-const std::string kBorisId = "6650a1f0c0ffee0000000002";
-const std::string kAnnaId = "6650a1f0c0ffee0000000001";
+const std::string kBorisWireId = "6650a1f0c0ffee0000000002";
+const std::string kAnnaWireId = "6650a1f0c0ffee0000000001";
 
 // A request of Boris's own to the run's server (his profile), with a token
 // the server mints for him; true when it answered 200.
 bool postAsBoris(const QString &path, const Json &body)
 {
-    const std::optional<Json> minted = postToTestServer(QStringLiteral("/__test/token"), Json{{"userId", kBorisId}});
+    const std::optional<Json> minted = postToTestServer(QStringLiteral("/__test/token"), Json{{"userId", kBorisWireId}});
     if (!minted || !minted->contains("token"))
         return false;
     QNetworkAccessManager nam;
@@ -113,11 +113,11 @@ void back(PersonAtWindow &person, ChatDetailScreen *chat)
     EXPECT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); })) << "back did not close the chat";
 }
 
-} // namespace m57_road
+} // namespace viewer_progress_transcript_road
 
-void m57Road(PersonAtWindow &person, QWidget &window, AppState &state)
+void viewerProgressTranscriptRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
-    using namespace m57_road;
+    using namespace viewer_progress_transcript_road;
     (void)state;
 
     // Boris has a picture of himself.
@@ -159,7 +159,7 @@ void m57Road(PersonAtWindow &person, QWidget &window, AppState &state)
         return viewer && !viewer->pictureRect().isEmpty();
     })) << "the picture opened no viewer, or the viewer shows no picture";
     EXPECT_FALSE(viewer->showsError());
-    person.shoot(QStringLiteral("m57a_avatar_viewer"));
+    person.shoot(QStringLiteral("viewer_progress_transcript_a_avatar_viewer"));
     const QPointer<AvatarViewer> viewerShown(viewer);
     ASSERT_TRUE(clickWidget(person, viewer->closeButton(), "the viewer's close button"));
     ASSERT_TRUE(processEventsUntil([&] { return !viewerShown || !viewerShown->isVisible(); })) << "the viewer stayed";
@@ -182,7 +182,7 @@ void m57Road(PersonAtWindow &person, QWidget &window, AppState &state)
     const QPoint over = person.pointOf(list->viewport());
     ASSERT_TRUE(person.reaches(list->viewport(), over)) << "the chat's messages are covered";
     ASSERT_TRUE(dropFilesAt(window, over, {path})) << "the chat took no dropped file";
-    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("m57b_slow_file_preview")));
+    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("viewer_progress_transcript_b_slow_file_preview")));
     std::shared_ptr<const BubbleRowLayout> card;
     EXPECT_TRUE(processEventsUntil([&] { return (card = shownUploadCard(chat, fileName)) != nullptr; }, 10000))
         << "the file's bubble shows no progress card";
@@ -190,7 +190,7 @@ void m57Road(PersonAtWindow &person, QWidget &window, AppState &state)
         EXPECT_FALSE(card->uploadCard->percent.isEmpty());
         // "sent / total", the total as the upload counts it.
         EXPECT_TRUE(card->uploadCard->detail.contains(QStringLiteral(" / "))) << card->uploadCard->detail.toStdString();
-        person.shoot(QStringLiteral("m57c_upload_card"));
+        person.shoot(QStringLiteral("viewer_progress_transcript_c_upload_card"));
     }
     // Once the server has it, the card gives way to the file.
     EXPECT_TRUE(processEventsUntil([&] { return shownUploadCard(chat, fileName) == nullptr; }, 20000))
@@ -202,23 +202,23 @@ void m57Road(PersonAtWindow &person, QWidget &window, AppState &state)
     // transcription sheet, which on this desktop says the service is not
     // here and offers nothing.
     ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/uploads"),
-                                 Json{{"name", "road_m57_voice.m4a"}, {"base64", QByteArray("sound").toBase64().toStdString()}}));
-    const Json fields{{"type", "voice"}, {"fileUrl", "/uploads/road_m57_voice.m4a"}, {"fileName", "road_m57_voice.m4a"},
+                                 Json{{"name", "road_transcript_voice.m4a"}, {"base64", QByteArray("sound").toBase64().toStdString()}}));
+    const Json fields{{"type", "voice"}, {"fileUrl", "/uploads/road_transcript_voice.m4a"}, {"fileName", "road_transcript_voice.m4a"},
                       {"duration", "0:03"}};
     const std::optional<Json> posted = postToTestServer(
         QStringLiteral("/__test/messages"),
-        Json{{"chatId", kBorisPrivate.toStdString()}, {"senderId", kBorisId}, {"count", 1}, {"content", "голосовое"}, {"fields", fields}});
+        Json{{"chatId", kBorisPrivate.toStdString()}, {"senderId", kBorisWireId}, {"count", 1}, {"content", "голосовое"}, {"fields", fields}});
     ASSERT_TRUE(posted && posted->contains("ids") && (*posted)["ids"].size() == 1);
     const std::string voiceId = textForm((*posted)["ids"][0]).toStdString();
     Json wire = fields;
     wire["_id"] = voiceId;
     wire["id"] = voiceId;
     wire["chatId"] = kBorisPrivate.toStdString();
-    wire["sender"] = Json{{"_id", kBorisId}, {"username", "Boris Petrov"}};
+    wire["sender"] = Json{{"_id", kBorisWireId}, {"username", "Boris Petrov"}};
     wire["content"] = "голосовое 1";
     wire["createdAt"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
     ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/socket/emit"),
-                                 Json{{"userId", kAnnaId}, {"event", "receive_message"}, {"args", Json::array({wire})}}));
+                                 Json{{"userId", kAnnaWireId}, {"event", "receive_message"}, {"args", Json::array({wire})}}));
     const auto voicePoint = [&]() -> std::optional<QPoint> {
         list->layoutNow();
         for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
@@ -254,7 +254,7 @@ void m57Road(PersonAtWindow &person, QWidget &window, AppState &state)
     })) << "no transcription sheet, or it never said how it stands";
     EXPECT_EQ(*sheet->error(), QStringLiteral("Расшифровка недоступна на этом устройстве."));
     EXPECT_EQ(sheet->button(QStringLiteral("Расшифровать")), nullptr);
-    person.shoot(QStringLiteral("m57d_transcription_unavailable"));
+    person.shoot(QStringLiteral("viewer_progress_transcript_d_transcription_unavailable"));
     const QPointer<VoiceTranscriptionSheet> sheetShown(sheet);
     auto *header = sheet->findChild<VelminaSheetHeader *>();
     ASSERT_TRUE(header && clickWidget(person, header->closeButton(), "the sheet's close button"));

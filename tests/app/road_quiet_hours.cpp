@@ -1,4 +1,4 @@
-#include "app/road_m82.h"
+#include "app/road_quiet_hours.h"
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
@@ -24,7 +24,7 @@
 
 namespace velmina::testing {
 
-namespace m82_road {
+namespace quiet_hours_road {
 
 // Back from a page by its own back button, where the page shows one.
 void leave(PersonAtWindow &person, QWidget *page, const QString &backName)
@@ -136,11 +136,11 @@ void mutedChatStaysQuiet(PersonAtWindow &person, QWidget &window, AppState &stat
     })) << "the team chat stayed muted";
 }
 
-} // namespace m82_road
+} // namespace quiet_hours_road
 
 void notificationSettingsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
-    using namespace m82_road;
+    using namespace quiet_hours_road;
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
     ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Уведомления")));
@@ -150,7 +150,7 @@ void notificationSettingsRoad(PersonAtWindow &person, QWidget &window, AppState 
         return settings && !settings->loading();
     })) << "Уведомления opened no notification settings";
     ASSERT_FALSE(settings->loadFailed());
-    person.shoot(QStringLiteral("m82_01_notifications"));
+    person.shoot(QStringLiteral("quiet_hours_01_notifications"));
 
     QuietHoursTile *tile = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (tile = visibleOne<QuietHoursTile>(window)) != nullptr; }));
@@ -175,7 +175,7 @@ void notificationSettingsRoad(PersonAtWindow &person, QWidget &window, AppState 
     flip(true);
     if (::testing::Test::HasFatalFailure())
         return;
-    person.shoot(QStringLiteral("m82_02_quiet_on"));
+    person.shoot(QStringLiteral("quiet_hours_02_quiet_on"));
     flip(false);
     if (::testing::Test::HasFatalFailure())
         return;

@@ -1,4 +1,4 @@
-#include "app/road_m69.h"
+#include "app/road_chat_look.h"
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
@@ -131,7 +131,7 @@ void chatLookRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(sheet);
     const QPointer<ChatThemePickerSheet> sheetShown(sheet);
     EXPECT_TRUE(sheet->card(QStringLiteral("chat_app_default"))->isSelected());
-    person.shoot(QStringLiteral("m69a_chat_look_sheet"));
+    person.shoot(QStringLiteral("chat_look_a_sheet"));
     ASSERT_TRUE(chooseCard(person, sheet, QStringLiteral("loc_ocean")));
     ASSERT_TRUE(processEventsUntil([&] { return !sheetShown || !sheetShown->isVisible(); })) << "the sheet stayed open";
     EXPECT_EQ(state.wallpapers().chatWallpaperId(kBorisPrivate), QStringLiteral("loc_ocean"));
@@ -152,7 +152,7 @@ void chatLookRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         // Teal and dark: the ocean's base with its faint glows.
         return seen.blue() > seen.red() + 8 && seen.green() > seen.red() + 8 && seen.lightness() < 110;
     })) << "the window does not show the ocean behind the messages";
-    person.shoot(QStringLiteral("m69b_chat_ocean"));
+    person.shoot(QStringLiteral("chat_look_b_ocean"));
 
     // The default again, so the chats look as before.
     page = openInfo(person, window, chat);

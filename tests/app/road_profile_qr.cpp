@@ -1,4 +1,4 @@
-#include "app/road_m86.h"
+#include "app/road_profile_qr.h"
 
 #include "app/person_at_window.h"
 #include "app/road_media_bubbles.h"
@@ -200,7 +200,7 @@ void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(violetChoice && clickWidget(person, violetChoice, "the violet colour"));
     ASSERT_TRUE(processEventsUntil([&] { return screen->color() == violet; })) << "the colour did not change";
     EXPECT_EQ(state.preferences()->getInt(profileQrColorKey(me->id)), static_cast<qint64>(violet.rgba()));
-    person.shoot(QStringLiteral("m86_01_profile_qr"));
+    person.shoot(QStringLiteral("profile_qr_01_code"));
 
     // Скачать PNG opens the save dialog; the person types a path there.
     const QString target = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("road_profile_qr.png"));
@@ -264,7 +264,7 @@ void cloudDiskRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return storage && !storage->summary()->usedText().isEmpty()
                && storage->summary()->diskSubtitle() != l10n::tr(QStringLiteral("Подключите свой Диск для личных копий"));
     })) << "Хранилище showed no figures or no connected Disk";
-    person.shoot(QStringLiteral("m86_02_storage"));
+    person.shoot(QStringLiteral("profile_qr_02_storage"));
 
     auto *diskRow = visibleOne<QAbstractButton>(window, QStringLiteral("cloud-disk-row"));
     ASSERT_TRUE(diskRow && clickWidget(person, diskRow, "the Яндекс Диск row"));
@@ -286,7 +286,7 @@ void cloudDiskRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] {
         return !disk->busy() && disk->message() == l10n::tr(QStringLiteral("Копирование поставлено в очередь"));
     })) << "the copy was not queued: " << disk->message().value_or(QString()).toStdString();
-    person.shoot(QStringLiteral("m86_03_yandex_disk"));
+    person.shoot(QStringLiteral("profile_qr_03_yandex_disk"));
 
     ASSERT_TRUE(leaveDiskPage(person, disk, QStringLiteral("yandex-disk-back"))) << "the Disk page stayed";
     ASSERT_TRUE(leaveDiskPage(person, storage, QStringLiteral("storage-back"))) << "the storage page stayed";
@@ -328,7 +328,7 @@ void appIconRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] {
         return !icons->applying() && state.session().selectedAppIcon() == QStringLiteral("pro11");
     })) << "the icon was not applied";
-    person.shoot(QStringLiteral("m86_04_app_icon"));
+    person.shoot(QStringLiteral("profile_qr_04_app_icon"));
 
     ASSERT_TRUE(leaveDiskPage(person, icons, QStringLiteral("app-icon-back"))) << "the icon page stayed";
     const QList<QAbstractButton *> searchBack = search->findChildren<QAbstractButton *>();
@@ -374,7 +374,7 @@ void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &sta
         return yandexCount != nullptr;
     }));
     EXPECT_EQ(yandexCount->text(), QStringLiteral("Подключено: 1"));
-    person.shoot(QStringLiteral("m86_05_external_accounts"));
+    person.shoot(QStringLiteral("profile_qr_05_external_accounts"));
 
     ASSERT_TRUE(leaveDiskPage(person, external, QStringLiteral("external-back"))) << "the sign-in methods page stayed";
     ASSERT_TRUE(leaveDiskPage(person, security, QStringLiteral("security-back"))) << "the security page stayed";
@@ -420,7 +420,7 @@ void botToolsRoad(PersonAtWindow &person, QWidget &window, AppState &)
     ASSERT_TRUE(processEventsUntil([&] {
         return !page->busy() && page->lastResponse() && (*page->lastResponse())["ok"] == true;
     })) << "the token was not checked";
-    person.shoot(QStringLiteral("m86_06_bot_tools"));
+    person.shoot(QStringLiteral("profile_qr_06_bot_tools"));
 
     ASSERT_TRUE(leaveDiskPage(person, page, QStringLiteral("bot-back"))) << "the bot tools stayed";
     const QPointer<QWidget> shown(info);
@@ -489,7 +489,7 @@ void businessAccountRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     person.type(newName);
     ASSERT_TRUE(processEventsUntil([&] { return business->form().companyName == newName; }))
         << "the company field holds " << company->text().toStdString();
-    person.shoot(QStringLiteral("m86_07_business_form"));
+    person.shoot(QStringLiteral("profile_qr_07_business_form"));
     QWidget *save = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (save = business->findChild<QWidget *>(QStringLiteral("business-save"))) != nullptr; }));
     ASSERT_TRUE(scrollIntoReach(person, list, save));
@@ -552,7 +552,7 @@ void cloudDiskGateRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return !browser.opened.isEmpty(); }, 10000))
         << "no page went to the browser: " << first->message().value_or(QString()).toStdString();
     EXPECT_EQ(browser.opened[0].host(), QStringLiteral("oauth.yandex.ru"));
-    person.shoot(QStringLiteral("m86_08_disk_browser_step"));
+    person.shoot(QStringLiteral("profile_qr_08_disk_browser_step"));
 
     // The provider's answer, as the browser hands it to the system, which
     // starts the program again with the link; the running one takes it.
@@ -577,7 +577,7 @@ void cloudDiskGateRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                 opened = page;
         return opened && opened->status() && !opened->busy() && readFlag(*opened->status(), {"connected"});
     }, 15000)) << "the return from the browser opened no connected Disk page";
-    person.shoot(QStringLiteral("m86_09_disk_connected_from_the_link"));
+    person.shoot(QStringLiteral("profile_qr_09_disk_connected_from_the_link"));
 
     ASSERT_TRUE(leaveDiskPage(person, opened, QStringLiteral("yandex-disk-back"))) << "the link's Disk page stayed";
     ASSERT_TRUE(leaveDiskPage(person, first, QStringLiteral("yandex-disk-back"))) << "the Disk page stayed";
@@ -616,7 +616,7 @@ void botTokenRoad(PersonAtWindow &person, QWidget &window, AppState &)
     }, 15000)) << "the new bot's token was not shown";
     const QString issued = token->toPlainText();
     EXPECT_TRUE(issued.contains(u':')) << issued.toStdString();
-    person.shoot(QStringLiteral("m86_10_bot_token"));
+    person.shoot(QStringLiteral("profile_qr_10_bot_token"));
     // A press beside the dialog leaves it and its token where they are.
     person.clickAt(person.pointOf(&window, QPoint(6, window.height() - 6)));
     ASSERT_TRUE(visibleOne<QPlainTextEdit>(window, QStringLiteral("bot-token-text"))) << "a press outside closed the dialog";
@@ -636,7 +636,7 @@ void botTokenRoad(PersonAtWindow &person, QWidget &window, AppState &)
                 chat = page;
         return chat != nullptr;
     }, 15000)) << "the new bot's chat did not open";
-    person.shoot(QStringLiteral("m86_11_new_bot_chat"));
+    person.shoot(QStringLiteral("profile_qr_11_new_bot_chat"));
     const QPointer<ChatDetailScreen> shown(chat);
     ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
     ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "back did not close the bot's chat";

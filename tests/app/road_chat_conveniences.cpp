@@ -1,4 +1,4 @@
-#include "app/road_m60.h"
+#include "app/road_chat_conveniences.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app/person_at_window.h"
@@ -36,7 +36,7 @@
 
 namespace velmina::testing {
 
-namespace m60_road {
+namespace chat_conveniences_road {
 
 // A row of a message of the day stands inside the list's viewport.
 bool dayInView(ChatDetailScreen &chat, const QDate &day)
@@ -88,11 +88,11 @@ QAbstractButton *toolTipped(const QList<QAbstractButton *> &buttons, const QStri
     return nullptr;
 }
 
-} // namespace m60_road
+} // namespace chat_conveniences_road
 
 void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
-    using namespace m60_road;
+    using namespace chat_conveniences_road;
     const QString me = state.currentUserId();
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
@@ -128,7 +128,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     switchOn("inlineTranslation", "the inline translation's row");
     if (::testing::Test::HasFatalFailure())
         return;
-    person.shoot(QStringLiteral("m60_01_settings"));
+    person.shoot(QStringLiteral("chat_conveniences_01_settings"));
     if (QAbstractButton *back = settings->findChild<QAbstractButton *>(QStringLiteral("appearance-back"));
         back && back->isVisible()) {
         const QPointer<AppearanceSettingsScreen> page(settings);
@@ -158,11 +158,11 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     EXPECT_FALSE(scrubber->isActive()) << "the drag ended";
     const bool jumped = processEventsUntil([&] { return dayInView(*chat, oldest); }, 10000);
     if (!jumped)
-        person.shoot(QStringLiteral("m60_02_not_scrubbed"));
+        person.shoot(QStringLiteral("chat_conveniences_02_not_scrubbed"));
     ASSERT_EQ(scrubber->jumpedTo(), std::vector<QDate>{oldest}) << "the drag picked no day or another";
     ASSERT_TRUE(jumped) << "the drag did not bring the oldest day (" << oldest.toString(Qt::ISODate).toStdString()
                         << ") into view";
-    person.shoot(QStringLiteral("m60_02_scrubbed"));
+    person.shoot(QStringLiteral("chat_conveniences_02_scrubbed"));
 
     // A long text in the expanded composer: bold, an emoji, the preview, sent.
     MessageTextField *field = chat->messageInput()->field();
@@ -198,7 +198,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     EXPECT_EQ(chat->screenState().expandedComposerText(), written) << "the editor's text is the draft";
     ASSERT_TRUE(clickWidget(person, editor->previewToggle(), "\"Предпросмотр\""));
     ASSERT_TRUE(processEventsUntil([&] { return editor->isPreview() && editor->previewView()->isVisible(); }));
-    person.shoot(QStringLiteral("m60_03_preview"));
+    person.shoot(QStringLiteral("chat_conveniences_03_preview"));
     ASSERT_TRUE(clickWidget(person, editor->sendButton(), "the editor's send button"));
     ASSERT_TRUE(processEventsUntil([&] { return !visibleOne<ExpandedChatComposer>(window); })) << "the editor stayed";
     ASSERT_TRUE(processEventsUntil([&] {
@@ -231,7 +231,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
                 translateEntry = item;
         return translateEntry != nullptr;
     })) << "the message's menu offers no translation";
-    person.shoot(QStringLiteral("m60_04_menu"));
+    person.shoot(QStringLiteral("chat_conveniences_04_menu"));
     ASSERT_TRUE(person.clickWhenSteady(translateEntry, [&] { return std::optional(person.pointOf(translateEntry)); },
                                        "the menu's Перевести"));
     MessageTranslationSheet *translation = nullptr;
@@ -257,7 +257,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
         << "the translation is not drawn under the message";
     EXPECT_TRUE(shownTranslation()->text.startsWith(QStringLiteral("[перевод] План:")))
         << shownTranslation()->text.toStdString();
-    person.shoot(QStringLiteral("m60_05_translated"));
+    person.shoot(QStringLiteral("chat_conveniences_05_translated"));
     std::optional<QPoint> toggle;
     ASSERT_TRUE(processEventsUntil([&] {
         return (toggle = rowTarget(person, *chat, sentId, QStringLiteral("translation-toggle"))).has_value();
@@ -265,7 +265,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     person.clickAt(*toggle);
     ASSERT_TRUE(processEventsUntil([&] { return shownTranslation() && !shownTranslation()->expanded; }))
         << "the header did not fold the translation";
-    person.shoot(QStringLiteral("m60_06_translation_folded"));
+    person.shoot(QStringLiteral("chat_conveniences_06_translation_folded"));
 
     // Back to the list for the next road.
     if (chat->backButton()->isVisible()) {

@@ -1,4 +1,4 @@
-#include "app/road_m83.h"
+#include "app/road_profiles.h"
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
@@ -27,18 +27,18 @@
 
 namespace velmina::testing {
 
-namespace m83_road {
+namespace profiles_road {
 
 const QString kTeam = QStringLiteral("6650a1f0c0ffee00000000c3");
 const QString kBorisPrivate = QStringLiteral("6650a1f0c0ffee00000000c1");
 const std::string kBorisId = "6650a1f0c0ffee0000000002";
 const std::string kAnnaId = "6650a1f0c0ffee0000000001";
 
-} // namespace m83_road
+} // namespace profiles_road
 
 void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
-    using namespace m83_road;
+    using namespace profiles_road;
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
 
@@ -61,7 +61,7 @@ void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.type(newName);
     ASSERT_TRUE(processEventsUntil([&] { return editor->nameEdit()->text() == newName; }))
         << "the name field holds " << editor->nameEdit()->text().toStdString();
-    person.shoot(QStringLiteral("m83a_profile_editor"));
+    person.shoot(QStringLiteral("profiles_a_profile_editor"));
     ASSERT_TRUE(clickWidget(person, editor->saveButton(), "Сохранить изменения"));
     ASSERT_TRUE(processEventsUntil([&] { return !editorShown || !editorShown->isVisible(); }, 10000))
         << "the editor stayed open after the save";
@@ -79,7 +79,7 @@ void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // Another user's profile: Boris's avatar on his message in the team chat.
     ChatDetailScreen *chat = openChatFromList(person, window, kTeam);
     ASSERT_TRUE(chat);
-    const std::string messageId = "m83-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+    const std::string messageId = "profiles-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
     Json wire{{"_id", messageId}, {"id", messageId}, {"chatId", kTeam.toStdString()},
               {"sender", Json{{"_id", kBorisId}, {"username", "Boris Petrov"}}}, {"content", "профиль"},
               {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()}};
@@ -108,7 +108,7 @@ void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(profile->profile()) << "Boris's profile did not load";
     EXPECT_FALSE(profile->isOwn());
     EXPECT_EQ(profile->shownUserId().toStdString(), kBorisId);
-    person.shoot(QStringLiteral("m83b_boris_profile"));
+    person.shoot(QStringLiteral("profiles_b_boris_profile"));
 
     // The shared status: the line under his name proposes one to him.
     QWidget *propose = nullptr;
@@ -141,7 +141,7 @@ void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                 borisChat = page;
         return borisChat && (!profileShown || !profileShown->isVisible());
     }, 10000)) << "Написать did not open the chat with Boris";
-    person.shoot(QStringLiteral("m83c_write_to_boris"));
+    person.shoot(QStringLiteral("profiles_c_write_to_boris"));
     if (borisChat->backButton()->isVisible()) {
         const QPointer<ChatDetailScreen> page(borisChat);
         ASSERT_TRUE(clickWidget(person, borisChat->backButton(), "the chat's back button"));
@@ -151,7 +151,7 @@ void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
 void accountBadgeRoad(PersonAtWindow &person, QWidget &window, AppState &)
 {
-    using namespace m83_road;
+    using namespace profiles_road;
     // Boris becomes a tester of the app; his chat information shows the mark.
     ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/account-badges"),
                                  Json{{"userId", kBorisId}, {"isTester", true}}));
@@ -169,13 +169,13 @@ void accountBadgeRoad(PersonAtWindow &person, QWidget &window, AppState &)
     const QPointer<ChatInfoScreen> shown(page);
     EXPECT_EQ(badge->layout().drawn, std::vector<AccountBadgeKind>{AccountBadgeKind::tester});
     ASSERT_TRUE(scrollIntoReach(person, page->list(), badge)) << "the badge is out of reach";
-    person.shoot(QStringLiteral("m83d_badges_row"));
+    person.shoot(QStringLiteral("profiles_d_badges_row"));
     ASSERT_TRUE(person.click(badge, "the tester badge"));
     AccountBadgeDetailsSheet *sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = visibleOne<AccountBadgeDetailsSheet>(window)) != nullptr; }))
         << "the badge opened no sheet";
     EXPECT_EQ(sheet->kind(), AccountBadgeKind::tester);
-    person.shoot(QStringLiteral("m83e_badge_sheet"));
+    person.shoot(QStringLiteral("profiles_e_badge_sheet"));
     const QPointer<AccountBadgeDetailsSheet> sheetShown(sheet);
     QAbstractButton *close = nullptr;
     if (auto *header = sheet->findChild<VelminaSheetHeader *>())

@@ -1,4 +1,4 @@
-#include "app/road_m67.h"
+#include "app/road_group_admin.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app/person_at_window.h"
@@ -102,10 +102,10 @@ void membersAndAdministrationRoad(PersonAtWindow &person, QWidget &window, AppSt
 
     // The members, from the members tile.
     if (!scrolledTo(person, page, QStringLiteral("chat-info-members")))
-        person.shoot(QStringLiteral("m67_no_members_tile"));
+        person.shoot(QStringLiteral("group_admin_no_members_tile"));
     ASSERT_TRUE(page->part(QStringLiteral("chat-info-members"))) << "the page shows no members tile";
     ASSERT_TRUE(scrolledTo(person, page, QStringLiteral("chat-info-members"))) << "no members tile in reach";
-    person.shoot(QStringLiteral("m67a_administration"));
+    person.shoot(QStringLiteral("group_admin_a_administration"));
     ASSERT_TRUE(person.clickWhenSteady(page->part(QStringLiteral("chat-info-members")),
                                        [&] { return scrolledTo(person, page, QStringLiteral("chat-info-members")); },
                                        "the members tile"));
@@ -115,14 +115,14 @@ void membersAndAdministrationRoad(PersonAtWindow &person, QWidget &window, AppSt
         return members && !members->isLoading() && members->memberRow(kBoris);
     })) << "the members page did not list Boris";
     const QPointer<ChatMembersScreen> membersShown(members);
-    person.shoot(QStringLiteral("m67b_members"));
+    person.shoot(QStringLiteral("group_admin_b_members"));
 
     // Boris made an admin, then an ordinary member again.
     chooseForBoris(person, window, members, QStringLiteral("Сделать админом"));
     if (::testing::Test::HasFatalFailure())
         return;
     ASSERT_TRUE(processEventsUntil([&] { return borisIsAdmin(members); }, 10000)) << "Boris did not become an admin";
-    person.shoot(QStringLiteral("m67c_boris_admin"));
+    person.shoot(QStringLiteral("group_admin_c_boris_admin"));
     chooseForBoris(person, window, members, QStringLiteral("Снять админа"));
     if (::testing::Test::HasFatalFailure())
         return;
@@ -162,7 +162,7 @@ void membersAndAdministrationRoad(PersonAtWindow &person, QWidget &window, AppSt
             return tile && tile->value() == wanted && page->chat() && slowModeEnabledOf(*page->chat()) == wanted;
         }, 10000)) << "slow mode did not turn " << (wanted ? "on" : "off");
         if (wanted)
-            person.shoot(QStringLiteral("m67d_slow_mode"));
+            person.shoot(QStringLiteral("group_admin_d_slow_mode"));
     }
 
     // The admin log from its entry.
@@ -174,7 +174,7 @@ void membersAndAdministrationRoad(PersonAtWindow &person, QWidget &window, AppSt
         log = visibleOne<AdminLogSheet>(window);
         return log && !log->state().loading() && !log->state().events().empty();
     }, 10000)) << "the admin log did not open with the changes";
-    person.shoot(QStringLiteral("m67e_admin_log"));
+    person.shoot(QStringLiteral("group_admin_e_admin_log"));
     const QPointer<AdminLogSheet> logShown(log);
     person.press(Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !logShown || !logShown->isVisible(); })) << "Escape left the log open";

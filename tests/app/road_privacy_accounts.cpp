@@ -1,4 +1,4 @@
-#include "app/road_m84.h"
+#include "app/road_privacy_accounts.h"
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
@@ -27,7 +27,7 @@
 
 namespace velmina::testing {
 
-namespace m84_road {
+namespace privacy_accounts_road {
 
 const QString kAnnaId = QStringLiteral("6650a1f0c0ffee0000000001");
 const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
@@ -58,7 +58,7 @@ MenuTab *menuAfterSwitch(PersonAtWindow &person, QWidget &window)
         return !releaseNotesInTheWay(person, window) && visibleOne<MainShell>(window) != nullptr;
     }, 20000);
     if (!shown)
-        person.shoot(QStringLiteral("m84_no_shell"));
+        person.shoot(QStringLiteral("privacy_accounts_no_shell"));
     EXPECT_TRUE(shown);
     return shown ? openMenu(person, window) : nullptr;
 }
@@ -108,11 +108,11 @@ PrivacySettingsScreen *openPrivacy(PersonAtWindow &person, QWidget &window, Secu
     return privacy;
 }
 
-} // namespace m84_road
+} // namespace privacy_accounts_road
 
 void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
-    using namespace m84_road;
+    using namespace privacy_accounts_road;
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
 
@@ -141,14 +141,14 @@ void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &s
     PrivacySettingsScreen *privacy = openPrivacy(person, window, security);
     ASSERT_TRUE(privacy);
     ASSERT_EQ(privacy->visibilityLabel(QStringLiteral("online")), QStringLiteral("Все"));
-    person.shoot(QStringLiteral("m84_01_privacy"));
+    person.shoot(QStringLiteral("privacy_accounts_01_privacy"));
     AccountActionRow *online = privacy->findChild<AccountActionRow *>(QStringLiteral("privacy-online"));
     ASSERT_TRUE(online && clickWidget(person, online, "the Был(а) в сети row"));
     AccountActionRow *contacts = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         return (contacts = visibleOne<AccountActionRow>(window, QStringLiteral("privacy-choice-contacts"))) != nullptr;
     })) << "the row opened no choice sheet";
-    person.shoot(QStringLiteral("m84_02_privacy_sheet"));
+    person.shoot(QStringLiteral("privacy_accounts_02_privacy_sheet"));
     ASSERT_TRUE(clickWidget(person, contacts, "Мои контакты"));
     ASSERT_TRUE(processEventsUntil([&] {
         return !privacy->savingKey() && privacy->value(QStringLiteral("online")) == Json("contacts");
@@ -186,7 +186,7 @@ void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &s
         accounts = visibleOne<AccountsScreen>(window);
         return accounts && !accounts->loading() && visibleOne<AccountActionRow>(window, QStringLiteral("saved-account-") + kAnnaId);
     })) << "Аккаунты opened no list with Anna";
-    person.shoot(QStringLiteral("m84_03_accounts_one"));
+    person.shoot(QStringLiteral("privacy_accounts_03_accounts_one"));
     ASSERT_TRUE(clickWidget(person, visibleOne<AccountActionRow>(window, QStringLiteral("accounts-add")), "Добавить аккаунт"));
     LoginScreen *login = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -211,7 +211,7 @@ void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &s
         return tab && visibleOne<MainShell>(window) && !visibleOne<LoginScreen>(window) &&
                !tab->rowsView()->rowRect(kAnnaBorisChat).isEmpty();
     }, 20000)) << "Boris's chat list did not show";
-    person.shoot(QStringLiteral("m84_04_boris_chats"));
+    person.shoot(QStringLiteral("privacy_accounts_04_boris_chats"));
     menu = menuAfterSwitch(person, window);
     ASSERT_TRUE(menu);
     ASSERT_TRUE(processEventsUntil([&] {
@@ -230,7 +230,7 @@ void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &s
         return annaTile && boris && boris->end() == AccountActionRow::End::Tick &&
                annaTile->end() == AccountActionRow::End::Arrow;
     })) << "the list does not mark Boris as the current account";
-    person.shoot(QStringLiteral("m84_05_accounts_two"));
+    person.shoot(QStringLiteral("privacy_accounts_05_accounts_two"));
 
     // ---- back to Anna by her tile; the window returns to the root.
     annaTile = visibleOne<AccountActionRow>(window, QStringLiteral("saved-account-") + kAnnaId);

@@ -12,7 +12,7 @@ class AppState;
 namespace testing {
 class PersonAtWindow;
 
-void m57Road(PersonAtWindow &person, QWidget &window, AppState &state);
+void viewerProgressTranscriptRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina
