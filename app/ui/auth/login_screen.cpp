@@ -336,13 +336,12 @@ QCoro::Task<> LoginScreen::restoreRememberedEmail(QPointer<LoginScreen> self)
     }
 }
 
-void LoginScreen::storeRememberedEmail(const QString &email)
+void LoginScreen::storeRememberedEmail(Preferences *preferences, bool remember, const QString &email)
 {
-    Preferences *preferences = m_session.preferences();
     if (!preferences)
         return;
     // A failing store is no failure of the sign-in.
-    if (m_remember->isChecked()) {
+    if (remember) {
         preferences->setBool(kRememberKey, true);
         preferences->setString(kSavedEmailKey, email);
     } else {
@@ -390,16 +389,18 @@ QCoro::Task<> LoginScreen::run(QPointer<LoginScreen> self)
     const QString email = self->m_email->text().trimmed();
     const QString password = self->m_password->text();
     const bool adding = self->m_addingAccount;
+    const bool remember = self->m_remember->isChecked();
     SignInSession &session = self->m_session;
     QPointer<QWidget> guarded(self.data());
     try {
         auto call = session.login(email, password, adding, [guarded] { return isShownAndCurrent(guarded); });
         const SignInOutcome result = co_await std::move(call);
+        if (result.kind == SignInOutcome::Kind::SignedIn)
+            storeRememberedEmail(session.preferences(), remember, email);
         if (!self)
             co_return;
         switch (result.kind) {
         case SignInOutcome::Kind::SignedIn:
-            self->storeRememberedEmail(email);
             if (adding)
                 self->popWithTrue();
             break;
@@ -408,9 +409,9 @@ QCoro::Task<> LoginScreen::run(QPointer<LoginScreen> self)
             const LoginChallengeResult outcome = co_await std::move(challenge);
             if (self && outcome.outcome == LoginChallengeResult::Failed) {
                 self->setError(outcome.error);
-            } else if (self && outcome.outcome == LoginChallengeResult::SignedIn) {
-                self->storeRememberedEmail(email);
-                if (adding)
+            } else if (outcome.outcome == LoginChallengeResult::SignedIn) {
+                storeRememberedEmail(session.preferences(), remember, email);
+                if (self && adding)
                     self->popWithTrue();
             }
             break;

@@ -19,6 +19,7 @@ namespace velmina {
 class AuthTextField;
 class ExternalAuthButtons;
 class PhoneAuthEntry;
+class Preferences;
 class SignInSession;
 
 class LoginScreen : public AuthScaffold {
@@ -45,7 +46,9 @@ public:
 private:
     static QCoro::Task<> run(QPointer<LoginScreen> self);
     static QCoro::Task<> restoreRememberedEmail(QPointer<LoginScreen> self);
-    void storeRememberedEmail(const QString &email);
+    // The choice as it was when the person signed in: the page itself may be
+    // gone by the time the sign-in ends (the signed-in shell replaces it).
+    static void storeRememberedEmail(Preferences *preferences, bool remember, const QString &email);
     void setLoading(bool loading);
     void setError(std::optional<QString> error);
     void push(QWidget *page, const QString &name);

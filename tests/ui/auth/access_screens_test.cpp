@@ -455,12 +455,23 @@ TEST_F(Access, LeavingWhileTheClaimRunsStillSignsIn)
 TEST_F(Access, TheEntryTurnsToGuidanceOnceSignedInAndTheGuideNeverShowsACode)
 {
     makeApp();
-    auto *entry = push(new QrScanScreen(*session), QStringLiteral("QrScanScreen"));
+    const QPointer<QrScanScreen> entry = push(new QrScanScreen(*session), QStringLiteral("QrScanScreen"));
     EXPECT_FALSE(entry->showsGuidance());
     EXPECT_NE(entry->display(), nullptr);
+    // The gate goes back to its first page once the session is ready, which
+    // may take the entry with it: what it showed is seen on each change, after
+    // its own rebuild (connected first).
+    bool guided = false;
+    bool codeShownWithGuidance = false;
+    QObject::connect(state.get(), &AppState::changed, entry.data(), [&] {
+        if (entry && entry->showsGuidance()) {
+            guided = true;
+            codeShownWithGuidance = codeShownWithGuidance || entry->display() != nullptr;
+        }
+    });
     signIn(kAnna, tokensFor(kAnna));
-    ASSERT_TRUE(processEventsUntil([&] { return entry->showsGuidance(); }));
-    EXPECT_EQ(entry->display(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return guided; }));
+    EXPECT_FALSE(codeShownWithGuidance);
 
 }
 

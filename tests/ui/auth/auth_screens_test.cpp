@@ -481,8 +481,10 @@ TEST_F(SignIn, TheRememberedEmailIsRestoredAndCleared)
     type(login->passwordField(), QStringLiteral("velmina-test"));
     QTest::mouseClick(login->loginButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return gateScreen() == QStringLiteral("MainShell"); }));
+    // The choice is stored when the sign-in has ended, which may be after
+    // the shell replaced the page.
+    EXPECT_TRUE(processEventsUntil([&] { return !preferences.contains(LoginScreen::kSavedEmailKey); }));
     EXPECT_FALSE(preferences.contains(LoginScreen::kRememberKey));
-    EXPECT_FALSE(preferences.contains(LoginScreen::kSavedEmailKey));
 }
 
 TEST_F(SignIn, ACheckedBoxStoresTheTrimmedEmailAndAnEmptySavedEmailIsNotRestored)
@@ -497,6 +499,7 @@ TEST_F(SignIn, ACheckedBoxStoresTheTrimmedEmailAndAnEmptySavedEmailIsNotRestored
     typeLogin(login, QStringLiteral(" emma@velmina.test "), QStringLiteral("velmina-test"));
     QTest::mouseClick(login->loginButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return gateScreen() == QStringLiteral("MainShell"); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !preferences.getString(LoginScreen::kSavedEmailKey).value_or(QString()).isEmpty(); }));
     EXPECT_EQ(preferences.getBool(LoginScreen::kRememberKey), true);
     EXPECT_EQ(preferences.getString(LoginScreen::kSavedEmailKey), QStringLiteral("emma@velmina.test"));
 }
