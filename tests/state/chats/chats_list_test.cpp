@@ -510,6 +510,9 @@ TEST_F(CachedListTest, AReadOvertakenByANewerListLandsNowhere)
         release();
         drain();
         EXPECT_EQ(cachedIds(), c.shown);
+        // The next case's sign-in would read this record at once: it starts
+        // from an empty one.
+        cache(kAnna, {});
         TearDown();
     }
 }
