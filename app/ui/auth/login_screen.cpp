@@ -391,12 +391,15 @@ QCoro::Task<> LoginScreen::run(QPointer<LoginScreen> self)
     const bool adding = self->m_addingAccount;
     const bool remember = self->m_remember->isChecked();
     SignInSession &session = self->m_session;
+    // The app's preferences outlive the sign-in pages and their session,
+    // which the signed-in shell may replace before the sign-in ends.
+    Preferences *preferences = session.preferences();
     QPointer<QWidget> guarded(self.data());
     try {
         auto call = session.login(email, password, adding, [guarded] { return isShownAndCurrent(guarded); });
         const SignInOutcome result = co_await std::move(call);
         if (result.kind == SignInOutcome::Kind::SignedIn)
-            storeRememberedEmail(session.preferences(), remember, email);
+            storeRememberedEmail(preferences, remember, email);
         if (!self)
             co_return;
         switch (result.kind) {
@@ -410,7 +413,7 @@ QCoro::Task<> LoginScreen::run(QPointer<LoginScreen> self)
             if (self && outcome.outcome == LoginChallengeResult::Failed) {
                 self->setError(outcome.error);
             } else if (outcome.outcome == LoginChallengeResult::SignedIn) {
-                storeRememberedEmail(session.preferences(), remember, email);
+                storeRememberedEmail(preferences, remember, email);
                 if (self && adding)
                     self->popWithTrue();
             }
