@@ -109,9 +109,12 @@ void unlockAndSignOutRoad(PersonAtWindow &person, QWidget &window)
     }, 20000)) << "the restart did not come up locked";
     AppLockGate *gate = app->lockGate();
     ASSERT_TRUE(gate->lockScreen());
-    // Nothing of the app below takes a press.
-    MainShell *below = visibleOne<MainShell>(window);
-    ASSERT_TRUE(below);
+    // Nothing of the app below takes a press. The lock covers the window
+    // from the first frame; the restored shell comes up beneath it once the
+    // session is ready.
+    MainShell *below = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (below = visibleOne<MainShell>(window)) != nullptr; }))
+        << "the restored shell never came up under the lock";
     QWidget *reached = person.widgetAt(person.pointOf(below));
     EXPECT_TRUE(gate->isAncestorOf(reached)) << "a press on the shell reaches "
                                              << (reached ? reached->metaObject()->className() : "nothing");
