@@ -2,45 +2,18 @@
 
 // Work off the UI loop: a plain request in, one plain result out.
 
-#include "utils/completion.h"
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QObject>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFuture>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QThreadPool>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace velmina {
-
-namespace worker_detail {
-
-// Qt's pool passes a job from one thread to another under a lock a thread
-// checker cannot see (a futex inside Qt). Under the checker these two marks
-// say what that lock guarantees: everything before a job is queued happens
-// before it starts. Elsewhere they are nothing.
-inline char handOverPoint;
-inline void handOver()
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(&handOverPoint);
-#endif
-}
-inline void takeOver()
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(&handOverPoint);
-#endif
-}
-
-} // namespace worker_detail
 
 // Runs `work` on a worker thread and hands back its answer; an exception of
 // the work is thrown here. The answer always arrives through the event loop,
@@ -50,47 +23,33 @@ inline void takeOver()
 //
 // Both hand-overs go through a lock of our own: the work and what it
 // captured reach the worker under it, and its answer comes back under it.
-// Qt's pool orders them too, but with futexes a thread checker cannot see;
-// this way the order is one it can prove, and the pool's own part of the
-// hand-over stays inside Qt. The work (and its captures) is destroyed on the
-// worker, under the lock, before the answer is handed back, so nothing of it
-// is touched on two threads.
+// Qt's pool and futures order them too, but with futexes a thread checker
+// cannot see; this way the order is one it can prove. The work (and its
+// captures) is destroyed on the worker before the answer is handed back, so
+// nothing of it is touched on two threads.
 template <typename Result, typename Work>
 QCoro::Task<Result> runOnWorker(QThreadPool &pool, Work work)
 {
     struct Handover {
         std::mutex lock;
-        std::optional<Work> work;
         std::optional<Result> answer;
         std::exception_ptr failure;
-        Completion<bool> done;
     };
     auto handover = std::make_shared<Handover>();
-    auto finished = handover->done.wait();
-    // The answer is announced by a plain object the worker lets go: its
-    // deletion runs on this thread, and nothing of ours crosses Qt's queue.
-    auto *reply = new QObject;
-    QObject::connect(reply, &QObject::destroyed, [handover] { handover->done.complete(true); });
-    {
-        const std::lock_guard<std::mutex> starting(handover->lock);
-        handover->work.emplace(std::move(work));
-        std::function<void()> job = [handover, reply] {
-            worker_detail::takeOver();
-            {
-                const std::lock_guard<std::mutex> held(handover->lock);
-                try {
-                    handover->answer.emplace((*handover->work)());
-                } catch (...) {
-                    handover->failure = std::current_exception();
-                }
-                handover->work.reset();
-            }
-            reply->deleteLater();
-        };
-        worker_detail::handOver();
-        pool.start(std::move(job));
-    }
-    co_await std::move(finished);
+    std::unique_lock<std::mutex> starting(handover->lock);
+    auto job = [work = std::optional<Work>(std::move(work)), handover]() mutable {
+        const std::lock_guard<std::mutex> held(handover->lock);
+        try {
+            handover->answer.emplace((*work)());
+        } catch (...) {
+            handover->failure = std::current_exception();
+        }
+        work.reset();
+    };
+    QFutureWatcher<void> watcher;
+    watcher.setFuture(QtConcurrent::run(&pool, std::move(job)));
+    starting.unlock();
+    co_await qCoro(&watcher, &QFutureWatcher<void>::finished);
     const std::lock_guard<std::mutex> held(handover->lock);
     if (handover->failure)
         std::rethrow_exception(handover->failure);
