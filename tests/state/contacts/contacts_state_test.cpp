@@ -43,26 +43,6 @@ protected:
         return contacts().birthdays();
     }
 
-    // Starts the task; once `meanwhile` has run, whether the task ended as
-    // a stale answer (nothing applied after its wait).
-    template <typename T>
-    bool endsStale(QCoro::Task<T> task, const std::function<void()> &meanwhile)
-    {
-        bool ended = false;
-        bool stale = false;
-        spawnDetached([](QCoro::Task<T> running, bool &done, bool &late) -> QCoro::Task<> {
-            try {
-                co_await std::move(running);
-            } catch (const StaleAnswer &) {
-                late = true;
-            } catch (...) {
-            }
-            done = true;
-        }(std::move(task), ended, stale));
-        meanwhile();
-        EXPECT_TRUE(processEventsUntil([&] { return ended; }));
-        return stale;
-    }
 
     QStringList contactIds()
     {

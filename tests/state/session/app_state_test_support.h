@@ -25,6 +25,7 @@
 #include "support/test_support.h"
 
 #include <QtCore/QDir>
+#include <functional>
 #include <QtCore/QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,27 @@ struct Tokens {
 
 class AppStateTest : public ::testing::Test {
 protected:
+    // Starts the task, runs `meanwhile`, waits for the task's end, and says
+    // whether it ended as a stale answer (nothing applied after its wait)
+    // rather than with a value or another failure.
+    template <typename T>
+    bool endsStale(QCoro::Task<T> task, const std::function<void()> &meanwhile)
+    {
+        bool ended = false;
+        bool stale = false;
+        spawnDetached([](QCoro::Task<T> running, bool &done, bool &late) -> QCoro::Task<> {
+            try {
+                co_await std::move(running);
+            } catch (const StaleAnswer &) {
+                late = true;
+            } catch (...) {
+            }
+            done = true;
+        }(std::move(task), ended, stale));
+        meanwhile();
+        EXPECT_TRUE(processEventsUntil([&] { return ended; }));
+        return stale;
+    }
     void make(const QString &origin)
     {
         state.reset();

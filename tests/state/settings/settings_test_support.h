@@ -37,20 +37,7 @@ protected:
     template <typename T>
     bool endsStaleAfterSwitch(QCoro::Task<T> task)
     {
-        bool ended = false;
-        bool stale = false;
-        spawnDetached([](QCoro::Task<T> running, bool &done, bool &late) -> QCoro::Task<> {
-            try {
-                co_await std::move(running);
-            } catch (const StaleAnswer &) {
-                late = true;
-            } catch (...) {
-            }
-            done = true;
-        }(std::move(task), ended, stale));
-        signIn(kBoris, tokensFor(kBoris));
-        EXPECT_TRUE(processEventsUntil([&] { return ended; }));
-        return stale;
+        return endsStale(std::move(task), [&] { signIn(kBoris, tokensFor(kBoris)); });
     }
 
     // The text of the StateError the task fails with; none when it did not.
