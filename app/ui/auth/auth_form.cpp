@@ -135,8 +135,10 @@ void fillWithScrollingPage(QWidget *page, QWidget *bar, QWidget *body, int maxWi
 
 void popAfterSignIn(QWidget *screen, bool addingAccount)
 {
+    // The gate may have taken the sign-in pages down already when the session
+    // turned signed in; what was pushed since (the What's New page) stays.
     Navigator *navigator = Navigator::of(screen);
-    if (!navigator)
+    if (!navigator || !navigator->holdsPageOf(screen))
         return;
     if (addingAccount)
         navigator->popUntil(QStringLiteral("/accounts"));

@@ -7,6 +7,7 @@
 
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
+#include <algorithm>
 #include <chrono>
 
 namespace velmina {
@@ -84,6 +85,12 @@ QWidget *Navigator::routePageOf(const QWidget *widget) const
             return const_cast<QWidget *>(w);
     }
     return nullptr;
+}
+
+bool Navigator::holdsPageOf(const QWidget *widget) const
+{
+    const QWidget *page = routePageOf(widget);
+    return page && std::any_of(m_routes.begin(), m_routes.end(), [page](const Route &route) { return route.page == page; });
 }
 
 bool Navigator::isTopMost(const QWidget *widget) const

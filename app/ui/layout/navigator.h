@@ -100,6 +100,9 @@ public:
     QWidget *pageAt(int index) const;
     // The page of the stack that holds the widget, or null.
     QWidget *routePageOf(const QWidget *widget) const;
+    // Whether the widget's page is still on the stack: a popped page stays a
+    // child until its slide has ended, so routePageOf alone cannot tell.
+    bool holdsPageOf(const QWidget *widget) const;
     // Whether the widget's page is the top one here and in every navigator
     // that holds this one, with no dialog, sheet or menu over the window.
     // Timers that poll for a page run only while this holds.

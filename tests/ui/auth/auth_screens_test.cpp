@@ -9,6 +9,7 @@
 #include "startup/velmina_app.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
+#include "ui/auth/auth_form.h"
 #include "ui/auth/auth_input.h"
 #include "ui/auth/auth_limits.h"
 #include "ui/auth/auth_scaffold.h"
@@ -84,6 +85,43 @@ TEST(AuthLimitsTable, NamesEmailsAndPasswords)
     };
     for (const Row &row : rows)
         EXPECT_EQ(row.check(row.text), row.error) << row.text.value_or(QStringLiteral("<absent>")).left(40).toStdString();
+}
+
+// ---- leaving the sign-in pages ----------------------------------------------------------
+
+// The gate takes the sign-in pages down as soon as the session turns signed
+// in, and the first prompt of the account (What's New) comes in on top; the
+// sign-in's own answer, which arrives after its durable writes, must not
+// sweep that prompt away with the pages that are already gone.
+TEST(SignInPages, ASignInEndingAfterItsPageWentLeavesThePagesPushedSince)
+{
+    for (const bool adding : {false, true}) {
+        SCOPED_TRACE(adding ? "adding an account" : "first sign-in");
+        Navigator navigator;
+        navigator.resize(400, 600);
+        navigator.show();
+        spawnDetached(withoutResult(navigator.push(new QWidget, QStringLiteral("/"))));
+        if (adding)
+            spawnDetached(withoutResult(navigator.push(new QWidget, QStringLiteral("/accounts"))));
+        auto *signIn = new QWidget;
+        spawnDetached(withoutResult(navigator.push(signIn, QStringLiteral("TwoFactorScreen"))));
+        const int base = adding ? 2 : 1;
+        navigator.popUntil(adding ? QStringLiteral("/accounts") : QStringLiteral("/"));
+        ASSERT_EQ(navigator.depth(), base);
+        spawnDetached(withoutResult(navigator.push(new QWidget, QStringLiteral("WhatsNewScreen"))));
+        ASSERT_EQ(navigator.routePageOf(signIn), signIn) << "the popped page is still sliding out";
+
+        popAfterSignIn(signIn, adding);
+        EXPECT_EQ(navigator.depth(), base + 1);
+        EXPECT_EQ(navigator.topRouteName(), QStringLiteral("WhatsNewScreen"));
+
+        // Still on the stack, the sign-in page goes with what lies above it.
+        auto *second = new QWidget;
+        spawnDetached(withoutResult(navigator.push(second, QStringLiteral("TwoFactorScreen"))));
+        spawnDetached(withoutResult(navigator.push(new QWidget, QStringLiteral("Other"))));
+        popAfterSignIn(second, adding);
+        EXPECT_EQ(navigator.depth(), base);
+    }
 }
 
 // ---- frame and button ------------------------------------------------------------------
