@@ -86,13 +86,6 @@ public:
     // when one was noted, and still wanted. For code that runs without
     // waiting (a callback, a timer's handler); a wait asks it itself.
     bool holds() const;
-    // The state (or owner) still exists: enough to touch it, never to apply
-    // an answer.
-    bool alive() const
-    {
-        const auto token = m_alive.lock();
-        return token && *token;
-    }
 
     // Awaits `task`; goes on with its value only while the guard holds, and
     // otherwise ends the operation with `StaleAnswer`. A failure of the task
@@ -149,6 +142,13 @@ public:
     }
 
 private:
+    // The state (or owner) still exists: enough to touch it, never to apply
+    // an answer; only a wait that must go on asks no more than this.
+    bool alive() const
+    {
+        const auto token = m_alive.lock();
+        return token && *token;
+    }
     void ensureHolds() const;
     void ensureAlive() const;
 

@@ -1,5 +1,7 @@
 #include "utils/file_write_queue.h"
 
+#include "utils/worker.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -7,6 +9,37 @@
 #include <exception>
 
 namespace velmina {
+
+struct FileWriteQueue::Told {
+    explicit Told(WorkerBell *bell)
+        : line(bell)
+    {
+    }
+    WorkerLine line;
+    std::optional<QString> error; // under the line's lock
+};
+
+FileWriteQueue::Waiter FileWriteQueue::waiterFor(QObject *context, Done done)
+{
+    QObject *target = context ? context : QCoreApplication::instance();
+    if (!target)
+        return {nullptr, std::move(done)};
+    // A child of the context, so that it goes with it: what the writer
+    // rings after that is dropped.
+    auto *bell = new WorkerBell(target);
+    auto told = std::make_shared<Told>(bell);
+    QObject::connect(bell, &QObject::destroyed, [told] { told->line.hangUp(); });
+    QObject::connect(bell, &WorkerBell::rung, bell, [bell, told, done = std::move(done)] {
+        std::optional<QString> error;
+        {
+            const std::unique_lock<std::mutex> held = told->line.hold();
+            error = told->error;
+        }
+        bell->deleteLater();
+        done(error);
+    });
+    return {std::move(told), {}};
+}
 
 FileWriteQueue::FileWriteQueue(FileLayer &layer)
     : m_layer(layer)
@@ -43,7 +76,7 @@ void FileWriteQueue::write(const QString &path, Produce produce, QObject *contex
     Job job;
     job.produce = std::move(produce);
     if (done)
-        job.waiters.push_back({context, std::move(done)});
+        job.waiters.push_back(waiterFor(context, std::move(done)));
     enqueue(path, std::move(job));
 }
 
@@ -53,7 +86,7 @@ void FileWriteQueue::remove(const QString &path, QObject *context, Done done, st
     job.removal = true;
     job.produce = [keep = std::move(keep)] { return QByteArray(); };
     if (done)
-        job.waiters.push_back({context, std::move(done)});
+        job.waiters.push_back(waiterFor(context, std::move(done)));
     enqueue(path, std::move(job));
 }
 
@@ -180,13 +213,10 @@ void FileWriteQueue::runJob(const QString &path, Job job)
         }
         job.produce = {}; // what it holds goes here, not on the caller's thread
         for (Waiter &waiter : job.waiters) {
-            QObject *target = waiter.context ? waiter.context : QCoreApplication::instance();
-            if (!target) {
+            if (waiter.told)
+                waiter.told->line.ringAfter([&] { waiter.told->error = error; });
+            else
                 waiter.done(error);
-                continue;
-            }
-            QMetaObject::invokeMethod(
-                target, [done = std::move(waiter.done), error] { done(error); }, Qt::QueuedConnection);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -66,10 +67,14 @@ public:
     static FileWriteQueue &shared();
 
 private:
+    // A waiter is told through a bell on its context's thread; without a
+    // context or an application, on the writer's thread.
+    struct Told;
     struct Waiter {
-        QObject *context = nullptr;
-        Done done;
+        std::shared_ptr<Told> told;
+        Done done; // only without a bell
     };
+    static Waiter waiterFor(QObject *context, Done done);
     struct Job {
         bool removal = false;
         Produce produce;

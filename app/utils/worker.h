@@ -2,10 +2,10 @@
 
 // Work off the UI loop: a plain request in, one plain result out.
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QFuture>
-#include <QtCore/QFutureWatcher>
+#include <QtCore/QObject>
+#include <QtCore/QRunnable>
 #include <QtCore/QThreadPool>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,42 +15,180 @@
 
 namespace velmina {
 
+// The UI side of a line from a worker: it hears `rung` on the thread it
+// lives on.
+class WorkerBell : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void rung();
+
+private Q_SLOTS:
+    void ring() { Q_EMIT rung(); }
+};
+
+// How a worker reaches the thread of a bell. What the worker writes inside
+// `ringAfter` the bell's side reads inside `hold()` once it has heard the
+// bell: the order goes through a lock of ours, one a thread checker can
+// prove (Qt's event queue orders it too, but with futexes it cannot see).
+// The call is queued by name, so nothing the worker built crosses over. A
+// ring after `hangUp` is dropped: the bell's side may have gone.
+class WorkerLine {
+public:
+    explicit WorkerLine(WorkerBell *bell)
+        : m_bell(bell)
+    {
+    }
+
+    template <typename Write>
+    void ringAfter(Write write)
+    {
+        const std::lock_guard<std::mutex> held(m_lock);
+        write();
+        ring();
+    }
+    [[nodiscard]] std::unique_lock<std::mutex> hold() { return std::unique_lock<std::mutex>(m_lock); }
+    // On the bell's thread, before the bell goes.
+    void hangUp();
+
+    // Hangs the line up when the bell's side leaves its scope, however it
+    // leaves it.
+    class HangUp {
+    public:
+        explicit HangUp(WorkerLine &line)
+            : m_line(line)
+        {
+        }
+        ~HangUp() { m_line.hangUp(); }
+        HangUp(const HangUp &) = delete;
+        HangUp &operator=(const HangUp &) = delete;
+
+    private:
+        WorkerLine &m_line;
+    };
+
+private:
+    void ring();
+
+    std::mutex m_lock;
+    WorkerBell *m_bell = nullptr;
+};
+
+// Held while a job is made on the caller's thread and when the worker first
+// takes it: what the job carries was written before, in an order a thread
+// checker can prove.
+std::mutex &workerStartLock();
+
+namespace detail {
+
+template <typename Result, typename Work>
+struct WorkerHandover {
+    WorkerHandover(WorkerBell *bell, Work work)
+        : line(bell)
+        , work(std::move(work))
+    {
+    }
+    WorkerLine line;
+    std::optional<Work> work;
+    std::optional<Result> answer;
+    std::exception_ptr failure;
+};
+
+template <typename Result, typename Work>
+class WorkerJob : public QRunnable {
+public:
+    explicit WorkerJob(std::shared_ptr<WorkerHandover<Result, Work>> handover)
+        : m_handover(std::move(handover))
+    {
+    }
+
+    void run() override
+    {
+        std::shared_ptr<WorkerHandover<Result, Work>> handover;
+        {
+            const std::lock_guard<std::mutex> started(workerStartLock());
+            handover = std::move(m_handover);
+        }
+        std::optional<Result> answer;
+        std::exception_ptr failure;
+        try {
+            answer.emplace((*handover->work)());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        handover->work.reset();
+        handover->line.ringAfter([&] {
+            handover->answer = std::move(answer);
+            handover->failure = failure;
+        });
+    }
+
+private:
+    std::shared_ptr<WorkerHandover<Result, Work>> m_handover;
+};
+
+template <typename Work>
+class DetachedJob : public QRunnable {
+public:
+    explicit DetachedJob(Work work)
+        : m_work(std::move(work))
+    {
+    }
+
+    void run() override
+    {
+        std::optional<Work> work;
+        {
+            const std::lock_guard<std::mutex> started(workerStartLock());
+            work.emplace(std::move(*m_work));
+            m_work.reset();
+        }
+        (*work)();
+    }
+
+private:
+    std::optional<Work> m_work;
+};
+
+} // namespace detail
+
+// Runs `work` on a worker thread for what it does alone: nobody waits for
+// it, and it reaches back to no one.
+template <typename Work>
+void startOnWorker(QThreadPool &pool, Work work)
+{
+    detail::DetachedJob<Work> *job = nullptr;
+    {
+        const std::lock_guard<std::mutex> starting(workerStartLock());
+        job = new detail::DetachedJob<Work>(std::move(work));
+    }
+    pool.start(job);
+}
+
 // Runs `work` on a worker thread and hands back its answer; an exception of
 // the work is thrown here. The answer always arrives through the event loop,
 // never inside the caller's own call, even when the work was done at once:
-// a caller may be in the middle of a change handler. The lambda is named before it is awaited (g++ 12
-// destroys a capturing lambda written inside a co_await expression twice).
-//
-// Both hand-overs go through a lock of our own: the work and what it
-// captured reach the worker under it, and its answer comes back under it.
-// Qt's pool and futures order them too, but with futexes a thread checker
-// cannot see; this way the order is one it can prove. The work (and its
-// captures) is destroyed on the worker before the answer is handed back, so
-// nothing of it is touched on two threads.
+// a caller may be in the middle of a change handler. The work (and what it
+// captured) is destroyed on the worker before the answer is handed back, so
+// nothing of it is touched on two threads. A caller that stops waiting
+// (its task destroyed) leaves the work to end on its own; its answer is
+// dropped.
 template <typename Result, typename Work>
 QCoro::Task<Result> runOnWorker(QThreadPool &pool, Work work)
 {
-    struct Handover {
-        std::mutex lock;
-        std::optional<Result> answer;
-        std::exception_ptr failure;
-    };
-    auto handover = std::make_shared<Handover>();
-    std::unique_lock<std::mutex> starting(handover->lock);
-    auto job = [work = std::optional<Work>(std::move(work)), handover]() mutable {
-        const std::lock_guard<std::mutex> held(handover->lock);
-        try {
-            handover->answer.emplace((*work)());
-        } catch (...) {
-            handover->failure = std::current_exception();
-        }
-        work.reset();
-    };
-    QFutureWatcher<void> watcher;
-    watcher.setFuture(QtConcurrent::run(&pool, std::move(job)));
-    starting.unlock();
-    co_await qCoro(&watcher, &QFutureWatcher<void>::finished);
-    const std::lock_guard<std::mutex> held(handover->lock);
+    WorkerBell bell;
+    auto handover = std::make_shared<detail::WorkerHandover<Result, Work>>(&bell, std::move(work));
+    const WorkerLine::HangUp hangUp(handover->line);
+    detail::WorkerJob<Result, Work> *job = nullptr;
+    {
+        const std::lock_guard<std::mutex> starting(workerStartLock());
+        job = new detail::WorkerJob<Result, Work>(handover);
+    }
+    pool.start(job);
+    co_await qCoro(&bell, &WorkerBell::rung);
+    const std::unique_lock<std::mutex> held = handover->line.hold();
     if (handover->failure)
         std::rethrow_exception(handover->failure);
     co_return std::move(*handover->answer);

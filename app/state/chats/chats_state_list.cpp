@@ -214,8 +214,10 @@ void letGoOfRecords(List list, Table table)
 {
     if (list.size() + static_cast<std::size_t>(table.size()) < kParallelReadFrom) // here, at once
         return;
-    auto *held = new std::pair<List, Table>(std::move(list), std::move(table));
-    QThreadPool::globalInstance()->start([held] { delete held; });
+    startOnWorker(*QThreadPool::globalInstance(),
+                  [held = std::make_shared<std::pair<List, Table>>(std::move(list), std::move(table))]() mutable {
+                      held.reset();
+                  });
 }
 
 std::vector<quint64> digestChatMaps(const Json &list)

@@ -7,7 +7,6 @@
 #include "state/sending/sending_state.h"
 #include "utils/worker.h"
 
-#include <QtConcurrent/QtConcurrent>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -77,13 +76,7 @@ QCoro::Task<QString> MediaSendState::copyToSentMediaCache(QString path, QString 
     // The trim runs beside the app and reports nothing. File times are the
     // system's, so the age is measured on the system's clock.
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000;
-    const std::shared_ptr<int> running = m_trimsRunning;
-    ++*running;
-    (void)QtConcurrent::run([folder, now, running] {
-        sentMediaCacheWorker(folder, now);
-        // Counted down on the UI thread, where the count is read.
-        QMetaObject::invokeMethod(qApp, [running] { --*running; }, Qt::QueuedConnection);
-    });
+    startOnWorker(*QThreadPool::globalInstance(), [folder, now] { sentMediaCacheWorker(folder, now); });
     co_return target;
 }
 

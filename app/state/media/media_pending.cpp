@@ -84,16 +84,40 @@ QCoro::Task<QString> MediaSendState::moveToPendingUploads(QString path, QString 
                            QLatin1Char('_') + QString::number(clock().nowMicros()) + QLatin1Char('_') +
                            safeUploadFileName(fileName, MediaSendState::lastPathSegment(path));
     // A video of gigabytes takes seconds to copy: the loop goes on meanwhile,
-    // and hears of each whole percent copied. The relay lives here, on this
-    // thread, until the copy has ended; what it was sent after that is
-    // dropped with it.
-    QObject relay;
-    const auto tell = [relay = &relay, copied, told = std::make_shared<int>(-1)](qint64 done, qint64 total) {
+    // and hears of each whole percent copied. The bell lives here, on this
+    // thread, until the copy has ended; the copy rings it with the newest
+    // percent, and what it rings after that is dropped.
+    struct Progress {
+        explicit Progress(WorkerBell *bell)
+            : line(bell)
+        {
+        }
+        WorkerLine line;
+        int newest = -1; // under the line's lock
+        int rung = -1;   // the worker's own
+    };
+    WorkerBell bell;
+    const auto progress = std::make_shared<Progress>(&bell);
+    const WorkerLine::HangUp hangUp(progress->line);
+    if (copied) {
+        QObject::connect(&bell, &WorkerBell::rung, &bell, [progress, copied, told = -1]() mutable {
+            int percent = -1;
+            {
+                const std::unique_lock<std::mutex> held = progress->line.hold();
+                percent = progress->newest;
+            }
+            if (percent == told)
+                return;
+            told = percent;
+            copied(percent / 100.0);
+        });
+    }
+    const auto tell = [progress, listened = bool(copied)](qint64 done, qint64 total) {
         const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-        if (!copied || percent == *told)
+        if (!listened || percent == progress->rung)
             return;
-        *told = percent;
-        QMetaObject::invokeMethod(relay, [copied, percent] { copied(percent / 100.0); }, Qt::QueuedConnection);
+        progress->rung = percent;
+        progress->line.ringAfter([&] { progress->newest = percent; });
     };
     auto place = [source = path, target, rename = moveSharedSource && isShareInboxPath(path), tell] {
         bool placed = rename && QFile::rename(source, target);

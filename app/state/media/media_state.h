@@ -222,7 +222,6 @@ private:
     bool m_closing = false;
     std::unique_ptr<MediaPreparationService> m_preparation;
     MediaFetcher m_fetcher;
-    std::shared_ptr<int> m_trimsRunning = std::make_shared<int>(0);
 };
 
 } // namespace velmina

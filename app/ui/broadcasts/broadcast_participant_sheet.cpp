@@ -271,7 +271,7 @@ QCoro::Task<> openStageParticipantSheet(QWidget *host, AppState &state, ChannelB
         co_return;
     auto sending = applyStageParticipantChoice(service, userId, picked->toString());
     const std::optional<QString> error = co_await std::move(sending);
-    if (error && screen && guard.alive() && showSnack)
+    if (error && screen && guard.holds() && showSnack)
         showSnack(*error);
 }
 

@@ -396,7 +396,7 @@ QCoro::Task<> pickBroadcastMediaSource(QWidget *host, AppState &state, Broadcast
         auto changing = service.changeSpeakerMedia(mode);
         error = co_await std::move(changing);
     }
-    if (error && screen && guard.alive() && showError)
+    if (error && screen && guard.holds() && showError)
         showError(*error);
 }
 
@@ -439,7 +439,7 @@ QCoro::Task<> pickBroadcastAudioOutput(QWidget *host, AppState &state, Broadcast
     QPointer<QWidget> screen(host);
     auto showing = showAdaptiveModalSheet(host, sheet, plainSheet());
     const std::optional<QVariant> picked = co_await std::move(showing);
-    if (!picked || !screen || !guard.alive())
+    if (!picked || !screen || !guard.holds())
         co_return;
     if (const std::optional<QString> error = service.setAudioOutput(picked->toString()); error && showError)
         showError(*error);
@@ -491,7 +491,7 @@ QCoro::Task<> moderateBroadcastComment(QWidget *host, AppState &state, ChannelBr
         auto moderating = service.moderateComments(comment.user.id, !banned);
         error = co_await std::move(moderating);
     }
-    if (error && screen && guard.alive() && showError)
+    if (error && screen && guard.holds() && showError)
         showError(*error);
 }
 

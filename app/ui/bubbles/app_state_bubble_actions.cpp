@@ -320,11 +320,14 @@ void AppStateBubbleActions::openViewOnce(const MessagePtr &message, qint64 viewS
     const QPointer<PictureSource> pictures = m_pictures;
     // Nothing lands once the card's page has gone or the account changed.
     const auto guard = std::make_shared<WaitGuard>(WaitGuard(state).whileWanted([view] { return view && view->isVisible(); }));
+    // A picture seen is marked seen also when its page has gone meanwhile,
+    // but only in the account that opened it.
+    const auto session = std::make_shared<WaitGuard>(state);
     ViewOnceHooks hooks;
     hooks.currentUserId = [&state] { return state.currentUserId(); };
     hooks.open = [&state](QString id) { return state.media().openViewOnce(std::move(id)); };
-    hooks.finish = [&state, guard](QString id) -> QCoro::Task<> {
-        if (guard->alive())
+    hooks.finish = [&state, session](QString id) -> QCoro::Task<> {
+        if (session->holds())
             co_await state.media().finishViewOnce(std::move(id));
     };
     hooks.remove = [&state](QString id) { state.chats().removeMessage(id); };

@@ -312,10 +312,14 @@ TEST_F(AppStateCore, AWaitGuardHoldsWhileTheSessionTheAttemptAndTheCallersCheckH
 
     state->dispose();
     EXPECT_FALSE(signedIn.holds());
-    EXPECT_TRUE(signedIn.alive()); // still there to be touched
+    // Still there to be touched: a wait that must go on goes on.
+    const auto done = []() -> QCoro::Task<> { co_return; };
+    QCoro::Task<> cleanup = signedIn.waitRegardless(WaitGoesOn::OwnCleanup, done());
+    EXPECT_NO_THROW(runTask(std::move(cleanup)));
     // Gone: asked without reading freed memory.
     state.reset();
-    EXPECT_FALSE(signedIn.alive());
+    QCoro::Task<> late = signedIn.waitRegardless(WaitGoesOn::OwnCleanup, done());
+    EXPECT_THROW(runTask(std::move(late)), StaleAnswer);
     EXPECT_FALSE(signedIn.holds());
 }
 

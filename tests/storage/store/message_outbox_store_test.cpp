@@ -7,13 +7,16 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QPromise>
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorofuture.h>
 
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <new>
 #include <random>
 
@@ -302,6 +305,72 @@ TEST_F(Outbox, AnOperationWaitingItsTurnCompletesAfterItsStoreIsGone)
     EXPECT_EQ(tempIdsOf(load()), QStringList({q("temp_1")}));
 }
 
+// The writer tool, started by a plain fork. QProcess starts its child
+// sharing this process's memory until the program runs; under the thread
+// checker that child runs the checker's hooks on this thread's state, which
+// then misses the locks this thread takes after it and reads every later
+// hand-over to a worker as a race.
+class ForkedWriter {
+public:
+    ForkedWriter(const QString &program, const QStringList &arguments)
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        std::vector<QByteArray> words{program.toLocal8Bit()};
+        for (const QString &argument : arguments)
+            words.push_back(argument.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        m_out = out[0];
+        ::fcntl(m_out, F_SETFL, ::fcntl(m_out, F_GETFL) | O_NONBLOCK);
+    }
+    ~ForkedWriter()
+    {
+        kill();
+        if (m_out >= 0)
+            ::close(m_out);
+    }
+    ForkedWriter(const ForkedWriter &) = delete;
+    ForkedWriter &operator=(const ForkedWriter &) = delete;
+
+    bool started() const { return m_pid > 0 && m_out >= 0; }
+    // What the writer printed since the last call, without waiting.
+    QByteArray readAvailable()
+    {
+        QByteArray read;
+        char chunk[4096];
+        for (ssize_t n; m_out >= 0 && (n = ::read(m_out, chunk, sizeof chunk)) > 0;)
+            read.append(chunk, n);
+        return read;
+    }
+    // SIGKILL, then waits for the end.
+    void kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+};
+
 // A send recorded in the outbox survives the process being killed at any
 // instant: the writer is killed while it runs the next operation, and the
 // file then holds the state after the last completed operation or after the
@@ -312,25 +381,25 @@ TEST(OutboxCrash, KilledWriterLeavesTheLastCompletedOrTheRunningState)
     const QString account = q("acct-1");
     for (int round = 0; round < 12; ++round) {
         velmina::testing::TempDir tmp;
-        QProcess writer;
         int completed = 0;
         QByteArray pending;
-        QObject::connect(&writer, &QProcess::readyReadStandardOutput, [&] {
-            pending += writer.readAllStandardOutput();
+        const auto take = [&](const QByteArray &read) {
+            pending += read;
             for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
                 completed = pending.left(end).toInt();
-        });
-        writer.start(q(VELMINA_OUTBOX_WRITER), {tmp.path(), account});
-        ASSERT_TRUE(writer.waitForStarted());
+        };
+        ForkedWriter writer(q(VELMINA_OUTBOX_WRITER), {tmp.path(), account});
+        ASSERT_TRUE(writer.started());
         const int target = int(random() % 40);
-        ASSERT_TRUE(velmina::testing::processEventsUntil([&] { return completed >= target; }, 60000))
+        ASSERT_TRUE(velmina::testing::processEventsUntil(
+            [&] {
+                take(writer.readAvailable());
+                return completed >= target;
+            },
+            60000))
             << "round " << round << ": " << completed << " of " << target;
-        writer.kill(); // SIGKILL
-        ASSERT_TRUE(writer.waitForFinished());
-        pending += writer.readAllStandardOutput();
-        for (const QByteArray &line : pending.split('\n'))
-            if (!line.isEmpty())
-                completed = line.toInt();
+        writer.kill();
+        take(writer.readAvailable());
 
         MessageOutboxStore store{AppPaths::under(tmp.path())};
         const QStringList onDisk = tempIdsOf(runTask(store.load(account)));

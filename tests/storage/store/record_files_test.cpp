@@ -9,6 +9,8 @@
 #include <QtCore/QProcess>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -150,7 +152,7 @@ TEST(RecordFiles, ABurstOfSavesIsCoalescedAndTheNewestLands)
     Preferences preferences(dir.file(QStringLiteral("preferences.json")), nullptr, &writer);
     preferences.load();
     RecordFiles records(dir.file(QStringLiteral("records")), &preferences, nullptr, &writer);
-    int made = 0;
+    std::atomic<int> made = 0; // made by the writer's thread or by the reader
     for (int n = 1; n <= 50; ++n)
         records.setLater(kChats, [n, &made] {
             ++made;

@@ -247,6 +247,9 @@ QCoro::Task<> ThreadScreen::pickAndSendAttachment(QString kind)
         request.allowedExtensions = {QStringLiteral("gif")};
         type = QStringLiteral("image");
     }
+    // The typing notice is taken back also when the page has gone, but only
+    // from the account that gave it.
+    const WaitGuard session(m_state);
     const WaitGuard guard = WaitGuard(m_state).whileWanted(stillWanted());
     std::optional<std::vector<PickedFile>> picked;
     try {
@@ -280,7 +283,7 @@ QCoro::Task<> ThreadScreen::pickAndSendAttachment(QString kind)
         // screen stays usable and says so below.
         url.reset();
     }
-    if (guard.alive())
+    if (session.holds())
         m_state.activity().emitChatActivity(m_chatId, false);
     if (!guard.holds())
         co_return;
