@@ -514,9 +514,20 @@ TEST_F(ApiChainTest, CredentialsNeverFollowARedirectToAnotherOrigin)
     const HttpResult sameOrigin = run(api->get(QStringLiteral("/auth/me")));
     ASSERT_TRUE(sameOrigin.isResponse());
     EXPECT_EQ(sameOrigin.response().status, 200);
-    EXPECT_EQ(requestCount(QStringLiteral("GET /api/auth/me")), 2);
-    EXPECT_EQ(loggedHeader(lastRequest(serverRequests(QStringLiteral("GET /api/auth/me"))), "authorization"),
-              QStringLiteral("Bearer ") + tokens.token);
+    // The redirect is followed once. (Qt sends an idempotent request again
+    // on a fresh connection when the server closed a kept-alive one under
+    // it, so the first request may be logged twice; the followed one never.)
+    const Json asked = serverRequests(QStringLiteral("GET /api/auth/me"));
+    int followed = 0;
+    for (const Json &request : asked) {
+        const Json *query = readObject(request, {"query"});
+        followed += query && readText(*query, {"again"}) == QStringLiteral("1");
+        EXPECT_TRUE(loggedHeader(request, "host").startsWith(QStringLiteral("127.0.0.1")))
+            << "a request went to another origin";
+    }
+    EXPECT_EQ(followed, 1);
+    EXPECT_GE(asked.size(), 2u);
+    EXPECT_EQ(loggedHeader(lastRequest(asked), "authorization"), QStringLiteral("Bearer ") + tokens.token);
 }
 
 TEST_F(ApiChainTest, OutsideValuesStayOneSegmentAndQueriesArriveIntact)
