@@ -79,17 +79,8 @@ Json chatMap(int i)
 
 // A device whose data folder outlives its states: a start is a new state
 // over the records an earlier one wrote.
-struct Device {
-    testing::FakeClock clock;
-    QTemporaryDir dir;
-    testing::MemoryVault vault;
-    Preferences preferences{dir.path() + QStringLiteral("/preferences.json")};
-    TokenStorageContext tokens{vault, &preferences, clock, QString()};
-    HttpTransport transport{clock};
-    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:9"), transport, nullptr};
+struct Device : bench::AccountGround {
     std::unique_ptr<AppState> state;
-
-    Device() { preferences.load(); }
 
     // A state signed in as `userId`. With `keepCache` the start does not
     // read the cache itself (the list is not empty), so that the caller can.
@@ -97,14 +88,7 @@ struct Device {
     {
         state.reset();
         QThreadPool::globalInstance()->waitForDone();
-        state = std::make_unique<AppState>(AppStateDeps{.clock = clock,
-                                                        .transport = transport,
-                                                        .endpoints = endpoints,
-                                                        .socketFactory = {},
-                                                        .vault = vault,
-                                                        .tokens = tokens,
-                                                        .paths = AppPaths::under(dir.path()),
-                                                        .preferences = &preferences});
+        state = newState();
         if (keepCache)
             ChatsStateTestAccess::setChats(state->chats(), {Chat::make({.id = QStringLiteral("placeholder")})});
         activate(userId);

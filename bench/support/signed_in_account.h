@@ -70,7 +70,9 @@ inline void spin(QCoro::Task<> task)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
-struct SignedInAccount {
+// What a state stands on: a clock, a data folder that outlives the states
+// made over it, a vault, preferences, and a transport that reaches nowhere.
+struct AccountGround {
     testing::FakeClock clock;
     QTemporaryDir dir;
     testing::MemoryVault vault;
@@ -78,19 +80,28 @@ struct SignedInAccount {
     TokenStorageContext tokens{vault, &preferences, clock, QString()};
     HttpTransport transport{clock};
     EndpointManager endpoints{QStringLiteral("https://127.0.0.1:9"), transport, nullptr};
+
+    AccountGround() { preferences.load(); }
+
+    std::unique_ptr<AppState> newState()
+    {
+        return std::make_unique<AppState>(AppStateDeps{.clock = clock,
+                                                       .transport = transport,
+                                                       .endpoints = endpoints,
+                                                       .socketFactory = {},
+                                                       .vault = vault,
+                                                       .tokens = tokens,
+                                                       .paths = AppPaths::under(dir.path()),
+                                                       .preferences = &preferences});
+    }
+};
+
+struct SignedInAccount : AccountGround {
     std::unique_ptr<AppState> state;
 
     SignedInAccount()
+        : state(newState())
     {
-        preferences.load();
-        state = std::make_unique<AppState>(AppStateDeps{.clock = clock,
-                                                        .transport = transport,
-                                                        .endpoints = endpoints,
-                                                        .socketFactory = {},
-                                                        .vault = vault,
-                                                        .tokens = tokens,
-                                                        .paths = AppPaths::under(dir.path()),
-                                                        .preferences = &preferences});
         spin(state->session().activateAccount(User::make({.id = kMe}), tokenFor(kMe), QStringLiteral("r")));
     }
 };
