@@ -538,7 +538,7 @@ export class Store {
     const last = readable.length > 0 ? this.messageView(readable[readable.length - 1]) : null;
     return {
       ...rest, _id: chat.id, participants: chat.participants.map((id) => this.memberView(id)), lastMessage: last,
-      pinned: pinnedBy.has(userId), mutedUntil: mutedUntil.get(userId) ?? null, clearedAt: clearedAt.get(userId) ?? null,
+      isPinned: pinnedBy.has(userId), mutedUntil: mutedUntil.get(userId) ?? null, clearedAt: clearedAt.get(userId) ?? null,
       isArchived: archivedBy.has(userId), markedUnread: markedUnreadBy.has(userId), autoDelete: { seconds: autoDeleteBy.get(userId) ?? 0 },
     };
   }

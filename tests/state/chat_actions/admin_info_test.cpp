@@ -72,6 +72,22 @@ TEST_F(ChatActionsTest, APinShowsAtOnceAndTheServerHasTheLastWord)
     EXPECT_EQ(runTask(actions().togglePinChat(QStringLiteral("nope"))), QStringLiteral("Чат не найден"));
 }
 
+// The list and the server agree on the pin, so a press does what the switch
+// shows, and the pin outlives a reload of the list.
+TEST_F(ChatActionsTest, APinStaysThroughAReloadAndTheNextPressUnpins)
+{
+    signedInAs();
+    ASSERT_FALSE(chats().chatById(kChatTeam)->isPinned);
+    EXPECT_FALSE(runTask(actions().togglePinChat(kChatTeam)));
+    ASSERT_TRUE(chats().chatById(kChatTeam)->isPinned);
+    runTask(chats().refreshChats());
+    EXPECT_TRUE(chats().chatById(kChatTeam)->isPinned) << "the reloaded list dropped the pin";
+    EXPECT_FALSE(runTask(actions().togglePinChat(kChatTeam)));
+    EXPECT_FALSE(chats().chatById(kChatTeam)->isPinned);
+    runTask(chats().refreshChats());
+    EXPECT_FALSE(chats().chatById(kChatTeam)->isPinned);
+}
+
 TEST_F(ChatActionsTest, AnEditAppliesTheChatAndItsServiceMessageAtOnce)
 {
     signedInAs();
