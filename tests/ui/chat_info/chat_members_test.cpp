@@ -446,6 +446,34 @@ Json adminChat(Json extra)
     return chat;
 }
 
+// A change of the administration builds the page again: the reader stays
+// where they were, and the title stays collapsed with them.
+TEST_F(ChatMembersTest, ASettingChangedKeepsThePlaceAndTheCollapsedTitle)
+{
+    answer(QStringLiteral("GET /api/chats/") + kMembersTeam + QStringLiteral("/info"),
+           adminChat(Json{{"description", QStringLiteral("Очень длинное описание. ").repeated(60).toStdString()},
+                          {"slowMode", Json{{"enabled", false}, {"delay", 300}}}}));
+    openInfo(kMembersTeam, {400, 640});
+    QScrollBar *bar = info->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 600);
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_DOUBLE_EQ(info->titleView()->progress(), 1);
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"slow mode", [&] { runTask(info->setSlowMode(true, 300)); }},
+        {"join approval", [&] { runTask(info->setJoinApproval(true)); }},
+    };
+    for (const auto &[name, change] : changes) {
+        const int before = info->rebuilds();
+        const int at = bar->value();
+        change();
+        ASSERT_GT(info->rebuilds(), before) << name;
+        settle();
+        EXPECT_EQ(bar->value(), std::min(at, bar->maximum())) << name << ": the page moved";
+        EXPECT_DOUBLE_EQ(info->titleView()->progress(), 1) << name;
+    }
+}
+
 TEST_F(ChatMembersTest, ThreeRequestsShowAllAndAFourthAddsTheWholeList)
 {
     Json three = Json::array({requestOf("r1", "vera"), requestOf("r2", "ivan"), requestOf("r3", "olga")});
