@@ -377,6 +377,53 @@ TEST_F(ContactsTabTest, PhoneBookOnlyUserOpensTheBookOnALongPress)
     EXPECT_EQ(book->statusText(), QStringLiteral("Синхронизация включена"));
 }
 
+// The phone book and the invitation guide are left by the back button of
+// their bars, as every page is.
+TEST_F(ContactsTabTest, TheBookAndTheGuideGoBackFromTheirBars)
+{
+    control.post(QStringLiteral("/__test/contacts/book"),
+                 Json{{"userId", kAnna.toStdString()},
+                      {"enabled", true},
+                      {"items", Json::array({Json{{"userId", kContactsEmma.toStdString()}, {"name", "Эмма с курсов"}}})}});
+    runTask(state->contactBook().runSync());
+    buildTab({400, 760});
+    waitForState([&] { return contacts->shownUserIds().contains(kContactsEmma); });
+    const struct {
+        const char *back;
+        std::function<QWidget *()> open;
+    } pages[] = {
+        {"book-back",
+         [&]() -> QWidget * {
+             clickRow(kContactsEmma, Qt::RightButton);
+             return shownPage<ContactBookScreen>();
+         }},
+        {"invite-guide-back",
+         [&]() -> QWidget * {
+             QTest::mouseClick(contacts->inviteCard(), Qt::LeftButton);
+             settle();
+             auto *sheet = root.findChild<InviteFriendsSheet *>();
+             if (!sheet)
+                 return nullptr;
+             QTest::mouseClick(sheet->guideButton(), Qt::LeftButton);
+             InviteFriendsGuideScreen *guide = nullptr;
+             processEventsUntil([&] { return (guide = shownPage<InviteFriendsGuideScreen>()) != nullptr; });
+             return guide;
+         }},
+    };
+    for (const auto &page : pages) {
+        const QPointer<QWidget> shown = page.open();
+        ASSERT_TRUE(shown) << page.back;
+        auto *back = shown->findChild<QAbstractButton *>(QString::fromLatin1(page.back));
+        ASSERT_TRUE(back && back->isVisible()) << page.back << ": the page has no way back";
+        QTest::mouseClick(back, Qt::LeftButton);
+        EXPECT_TRUE(processEventsUntil([&] {
+            clock.advance(std::chrono::milliseconds(50));
+            return !shown || !shown->isVisible();
+        })) << page.back << ": the page stayed";
+        EXPECT_TRUE(contacts->isVisible()) << page.back;
+    }
+}
+
 TEST_F(ContactsTabTest, BookScreenDisablesWithoutAConsentDocument)
 {
     control.post(QStringLiteral("/__test/contacts/book"),
