@@ -460,6 +460,21 @@ TEST_F(ContactsTabTest, BookScreenShowsAFailedSync)
     shot(QStringLiteral("book_error_400_light"));
 }
 
+// The invitation sheet stands at nine tenths of the window's height, not at
+// the height of what it holds.
+TEST_F(ContactsTabTest, TheInviteSheetTakesNineTenthsOfTheWindow)
+{
+    buildTab({400, 1000});
+    QTest::mouseClick(contacts->inviteCard(), Qt::LeftButton);
+    settle();
+    InviteFriendsSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = shownPage<InviteFriendsSheet>()) != nullptr; }));
+    clock.advance(std::chrono::milliseconds(600));
+    settle();
+    EXPECT_NEAR(double(sheet->height()) / root.height(), 0.9, 0.02) << sheet->height() << " of " << root.height();
+    shot(QStringLiteral("invite_sheet_400x1000_light"));
+}
+
 TEST_F(ContactsTabTest, InviteSheetCopiesAndSaysSharingIsNotAvailable)
 {
     buildTab({400, 760});
