@@ -660,6 +660,23 @@ TEST_F(ChatMembersTest, TheBotSheetLimitsItsFieldsAndRefusesABlankName)
               (Json{{"botId", bot.toStdString()}, {"name", "Помощник"}, {"description", " дела "}}));
 }
 
+// The description keeps its label over a text already there, where a hint
+// would have gone with the first character.
+TEST_F(ChatMembersTest, TheBotSheetsDescriptionIsLabelledOverItsText)
+{
+    auto *sheet = new OwnedBotEditSheet(*state, Json{{"_id", "6650a1f0c0ffee00000000b7"}, {"username", "Помощник"}, {"bio", "Дела"}},
+                                        {}, &picker);
+    showPage(pageAround(sheet), {400, 820});
+    QLabel *label = nullptr;
+    for (QLabel *candidate : sheet->findChildren<QLabel *>())
+        if (candidate->isVisible() && candidate->text() == u"Описание")
+            label = candidate;
+    ASSERT_TRUE(label) << "no label names the description";
+    QWidget *field = sheet->descriptionField();
+    EXPECT_LE(label->mapTo(sheet, QPoint(0, label->height())).y(), field->mapTo(sheet, QPoint()).y() + 2)
+        << "the label is not above the field";
+}
+
 // ---- the chat settings page ------------------------------------------------------------
 
 TEST(ChatSettingsRules, OneBuiltInFirstAndBlankLabelsNamedByTheirKind)
