@@ -72,19 +72,17 @@ void chatInfoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_TRUE(processEventsUntil([&] { return QGuiApplication::clipboard()->text() == kBorisNumericId; }))
         << "the ID on the clipboard: " << QGuiApplication::clipboard()->text().toStdString();
 
-    // The pin switch, until the server's answer leaves the chat pinned: the
-    // server toggles, and its record may still hold a pin the list had
-    // dropped, so a first press can unpin.
+    // One press on the pin switch pins the chat: the list and the server
+    // agree on the pin, so the switch does what it shows.
     const auto pinSwitch = [&]() -> std::optional<QPoint> {
         auto *tile = qobject_cast<VelminaSwitchListTile *>(page->part(QStringLiteral("chat-info-pin")));
         if (!tile || page->pinBusy() || tile->control()->value() != pinned(state))
             return std::nullopt;
         return partPoint(person, page, QStringLiteral("chat-info-pin"));
     };
-    for (int press = 0; press < 3 && !pinned(state); ++press) {
-        ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(), pinSwitch, "the pin switch"));
-        ASSERT_TRUE(processEventsUntil([&] { return !page->pinBusy(); })) << "the pin change never ended";
-    }
+    ASSERT_FALSE(pinned(state)) << "the chat was pinned before the press";
+    ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(), pinSwitch, "the pin switch"));
+    ASSERT_TRUE(processEventsUntil([&] { return !page->pinBusy(); })) << "the pin change never ended";
     EXPECT_TRUE(pinned(state)) << "the switch did not pin the chat";
     ASSERT_TRUE(processEventsUntil([&] {
         auto *tile = qobject_cast<VelminaSwitchListTile *>(page->part(QStringLiteral("chat-info-pin")));

@@ -13,6 +13,9 @@
 #include "ui/chat_info/chat_info_screen.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/security/account_settings_screen.h"
+#include "ui/shell/main_shell.h"
+#include "ui/widgets/account_settings_row.h"
 #include "ui/widgets/profile_action_button.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -168,10 +171,23 @@ void chatActionsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("m66b_dmitry_blocked"));
     ASSERT_TRUE(backFrom(person, page, page->backButton())) << "back did not close the information";
 
-    // The blocked users page has no entry in the window yet (the account
-    // settings bring it): it is opened as they will open it.
-    auto *blocked = new BlockedUsersScreen(state);
-    spawnDetached(withoutResult(openInRightPanel(chat, blocked)));
+    // The blocked users page, from the account settings' row.
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Аккаунт")));
+    AccountSettingsScreen *hub = nullptr;
+    AccountSettingsRow *blockedRow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        hub = visibleOne<AccountSettingsScreen>(window);
+        blockedRow = hub ? hub->row(QStringLiteral("Заблокированные")) : nullptr;
+        return blockedRow && blockedRow->isVisible();
+    })) << "Аккаунт showed no blocked users row";
+    const QPointer<AccountSettingsScreen> shownHub(hub);
+    ASSERT_TRUE(scrollIntoReach(person, hub->findChild<QScrollArea *>(), blockedRow));
+    ASSERT_TRUE(clickWidget(person, blockedRow, "the Заблокированные row"));
+    BlockedUsersScreen *blocked = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (blocked = visibleOne<BlockedUsersScreen>(window)) != nullptr; }))
+        << "the row opened no blocked users page";
     const QPointer<BlockedUsersScreen> blockedShown(blocked);
     const auto dmitryUnblock = [&]() -> std::optional<QPoint> {
         if (!blockedShown || blockedShown->isLoading())
@@ -189,6 +205,16 @@ void chatActionsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_TRUE(processEventsUntil([&] { return blockedShown && blockedShown->part(QStringLiteral("blocked-empty")); }))
         << "the page still lists Dmitry";
     ASSERT_TRUE(backFrom(person, blocked, blocked->findChild<QToolButton *>(QStringLiteral("blocked-back"))));
+    // Out of the account settings and back to the chats, where the road goes on.
+    if (shownHub && shownHub->isVisible()) {
+        QAbstractButton *hubBack = shownHub->findChild<QAbstractButton *>(QStringLiteral("account-hub-back"));
+        if (hubBack && hubBack->isVisible()) {
+            ASSERT_TRUE(clickWidget(person, hubBack, "the account page's back button"));
+            ASSERT_TRUE(processEventsUntil([&] { return !shownHub || !shownHub->isVisible(); }));
+        }
+    }
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
 
     // A group Boris made, left from its information page.
     const std::optional<Json> made = postToTestServer(

@@ -165,6 +165,23 @@ void commentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }, 10000)) << "the reaction did not come back on the comment";
     person.shoot(QStringLiteral("13c_comment_reacted"));
 
+    // Edited from its menu: the dialog has the keyboard at once, and what
+    // is typed there is what the comment says after "Сохранить".
+    const QString edited = text + QStringLiteral(" (upd)");
+    ASSERT_TRUE(processEventsUntil([&] { return commentTarget(person, thread, id, QStringLiteral("row")).has_value(); }));
+    person.rightClickAt(*commentTarget(person, thread, id, QStringLiteral("row")));
+    ASSERT_TRUE(clickLayerButton(person, thread, QStringLiteral("Редактировать")));
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayHost *host = OverlayHost::of(thread);
+        return host && host->topLayer() && host->topLayer()->findChild<VelminaAlertDialog *>();
+    })) << "the menu's edit entry opened no dialog";
+    person.press(Qt::Key_End, Qt::ControlModifier);
+    person.type(QStringLiteral(" (upd)"));
+    person.shoot(QStringLiteral("13d_comment_edit"));
+    ASSERT_TRUE(clickLayerButton(person, thread, QStringLiteral("Сохранить")));
+    ASSERT_TRUE(processEventsUntil([&] { return ownComment(thread, edited) != nullptr; }, 10000))
+        << "the typed text did not reach the comment";
+
     // Deleted from its menu, after the question.
     ASSERT_TRUE(processEventsUntil([&] { return commentTarget(person, thread, id, QStringLiteral("row")).has_value(); }));
     person.rightClickAt(*commentTarget(person, thread, id, QStringLiteral("row")));
@@ -173,9 +190,9 @@ void commentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         OverlayHost *host = OverlayHost::of(thread);
         return host && host->topLayer() && host->topLayer()->findChild<VelminaAlertDialog *>();
     })) << "no question before the deletion";
-    person.shoot(QStringLiteral("13d_comment_delete_question"));
+    person.shoot(QStringLiteral("13e_comment_delete_question"));
     ASSERT_TRUE(clickLayerButton(person, thread, QStringLiteral("Удалить")));
-    ASSERT_TRUE(processEventsUntil([&] { return ownComment(thread, text) == nullptr; }, 10000))
+    ASSERT_TRUE(processEventsUntil([&] { return ownComment(thread, edited) == nullptr; }, 10000))
         << "the comment stayed after its deletion";
 
     // Back to the channel.

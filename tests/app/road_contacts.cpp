@@ -20,6 +20,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,23 @@ void contactsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(header);
     ASSERT_TRUE(clickWidget(person, header->closeButton(), "the sheet's close button"));
     ASSERT_TRUE(processEventsUntil([&] { return !open || !open->isVisible(); })) << "the sheet stayed open";
+
+    // The invitation guide from the sheet, left by its bar's back button.
+    ASSERT_TRUE(clickWidget(person, tab->inviteCard(), "\"Пригласить друга\""));
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = visibleOne<InviteFriendsSheet>(window)) != nullptr; }))
+        << "the invitation sheet did not open again";
+    ASSERT_TRUE(scrollIntoReach(person, sheet->findChild<QScrollArea *>(), sheet->guideButton()));
+    ASSERT_TRUE(clickWidget(person, sheet->guideButton(), "the guide's link"));
+    InviteFriendsGuideScreen *guide = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (guide = visibleOne<InviteFriendsGuideScreen>(window)) != nullptr; }))
+        << "the link opened no guide";
+    const QPointer<InviteFriendsGuideScreen> guideShown(guide);
+    QAbstractButton *guideBack = guide->findChild<QAbstractButton *>(QStringLiteral("invite-guide-back"));
+    ASSERT_TRUE(guideBack) << "the guide has no way back";
+    person.shoot(QStringLiteral("11e_contacts_guide"));
+    ASSERT_TRUE(clickWidget(person, guideBack, "the guide's back button"));
+    ASSERT_TRUE(processEventsUntil([&] { return !guideShown || !guideShown->isVisible(); })) << "the guide stayed";
+    ASSERT_TRUE(processEventsUntil([&] { return tab->isVisible(); })) << "back did not return to the contacts";
 
     // His own name back: an empty name gives the original again.
     field = openRename(person, window, *tab);

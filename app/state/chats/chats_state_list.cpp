@@ -889,6 +889,11 @@ ChatPtr ChatsState::withVisibleLastMessage(const ChatPtr &chat) const
     if (!chat || !chat->lastMessage)
         return chat;
     const Message &last = *chat->lastMessage;
+    // A post's comment is the thread's, not the chat's: a server that names
+    // one the chat's last message leaves the chat without one, its unread
+    // count as it says.
+    if (last.threadRoot)
+        return chat->copyWith({.clearLastMessage = true});
     const QString chatId = last.chatId.isEmpty() ? chat->id : last.chatId;
     bool visible = !last.deletedForEveryone;
     // Most chats hide nothing and nothing is being deleted: then there is

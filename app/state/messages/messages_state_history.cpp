@@ -153,7 +153,8 @@ QCoro::Task<std::optional<MessagesState::Page>> MessagesState::loadMessagesPage(
             if (!path.isEmpty() && QFileInfo::exists(path))
                 message = message->copyWith({.localFilePath = path});
         }
-        if (chats.isDeleting(message->id) || chats.isHidden(chatId, *message) || message->destroyed ||
+        // A post's comments live on its thread's page, not in the chat's history.
+        if (message->threadRoot || chats.isDeleting(message->id) || chats.isHidden(chatId, *message) || message->destroyed ||
             message->deletedForEveryone || chats.isEmptyChannelText(*message) ||
             (message->destroyedAt && message->destroyedAt->micros <= now) ||
             chats.isCleared(chatId, message->createdAt))

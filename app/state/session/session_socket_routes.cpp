@@ -47,7 +47,9 @@ SocketEventRoutes &SessionState::socketRoutes()
     for (const char *event : {"receive_message", "message"}) {
         to(event, [this, &clock, event](const Json &p) {
             const MessagePtr message = incomingMessage(p, clock, event);
-            if (!message)
+            // A post's comment reaches its thread as a thread event; as a
+            // chat's message it would stand among the posts.
+            if (!message || message->threadRoot)
                 return;
             state().chats().applyIncomingMessage(message);
             // A message for a chat not open in the visible window may be told.

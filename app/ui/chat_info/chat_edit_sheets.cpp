@@ -61,6 +61,16 @@ QLabel *sheetHint(const QString &text)
     return label;
 }
 
+// The name over a multi-line field, in line with its text: a hint alone
+// goes with the first character, and the field comes filled.
+QLabel *sheetFieldLabel(const QString &text)
+{
+    QLabel *label = plainLabel(text);
+    label->setContentsMargins(14, 0, 14, 0);
+    applyTextStyle(label, [](const QWidget *w) { return sheetText(w, 12, 500, VelminaColors::of(w).mutedText()); });
+    return label;
+}
+
 // The sheet's surface: the card colour with rounded top corners.
 class EditSheetSurface : public QWidget {
 protected:
@@ -277,6 +287,7 @@ GroupChannelEditSheet::GroupChannelEditSheet(AppState &state, Params params, QWi
     m_description = new VelminaDialogTextField({.hintText = l10n::tr(QStringLiteral("Описание")), .minLines = 2, .maxLines = 4});
     m_description->setObjectName(QStringLiteral("edit-sheet-description"));
     m_description->setPlainText(m_params.initialDescription);
+    column->addWidget(sheetFieldLabel(l10n::tr(QStringLiteral("Описание"))));
     column->addWidget(m_description);
     m_save = new VelminaFilledButton(l10n::tr(QStringLiteral("Сохранить")), [this] { spawnDetached(save()); });
     m_save->setObjectName(QStringLiteral("edit-sheet-save"));
@@ -386,6 +397,7 @@ OwnedBotEditSheet::OwnedBotEditSheet(AppState &state, Json bot, std::function<vo
         {.hintText = l10n::tr(QStringLiteral("Описание")), .minLines = 2, .maxLines = 4, .maxLength = kDescriptionLimit});
     m_description->setObjectName(QStringLiteral("bot-sheet-description"));
     m_description->setPlainText(readText(m_bot, {"bio"}));
+    column->addWidget(sheetFieldLabel(l10n::tr(QStringLiteral("Описание"))));
     column->addWidget(m_description);
     m_counter = sheetCounter();
     column->addWidget(m_counter);

@@ -322,7 +322,22 @@ ChatInfoScreen::ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget
     holder->layout()->setSpacing(0);
     m_scroll->setWidget(holder);
     m_scroll->viewport()->installEventFilter(this);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncTitleCollapse(); });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // A page too short for the kept place holds the reader at its end;
+        // any other move is the reader's own.
+        if (m_keptOffset && value != *m_keptOffset &&
+            !(value == m_scroll->verticalScrollBar()->maximum() && value < *m_keptOffset))
+            m_keptOffset.reset();
+        syncTitleCollapse();
+    });
+    // Parts of a rebuilt page take their height over the next turns (a tile
+    // builds itself at its first width, the statistics come later): the
+    // reader's place is put back whenever the page's height changes, until
+    // the reader moves.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_keptOffset)
+            m_scroll->verticalScrollBar()->setValue(std::min(*m_keptOffset, maximum));
+    });
     connect(m_motion, &ProfileAvatarMotion::changed, this, [this] {
         // The header grows inside the list: the list learns the new height
         // before the anchor is measured again.
@@ -660,7 +675,7 @@ void ChatInfoScreen::rebuild()
     m_title->setReduceMotion(m_motion->reduceMotion());
     const std::optional<QString> url = avatarUrl();
     m_title->setIdentity({.name = displayName(), .imageUrl = url}, displayName(), subtitleText(), m_pictures);
-    const int offset = m_scroll->verticalScrollBar()->value();
+    const int offset = m_keptOffset.value_or(m_scroll->verticalScrollBar()->value());
     clearSections();
     if (m_loading) {
         auto *busy = new VelminaLoadState(l10n::tr(QStringLiteral("Загружаем информацию о чате")), {}, true);
@@ -710,8 +725,16 @@ void ChatInfoScreen::rebuild()
         addSection(buildMembersTile(), 12);
     m_sections->addSpacing(40);
     m_sections->addStretch(1);
+    // A widget added to a shown layout shows only on the next turn: laid out
+    // before that, the new sections take no room, the body is short and the
+    // offset put back clamps to the top.
+    for (int i = 0; i < m_sections->count(); ++i)
+        if (QWidget *section = m_sections->itemAt(i)->widget(); section && !section->isVisible() &&
+                                                                !section->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            section->show();
     m_body->layout()->activate();
     m_scroll->verticalScrollBar()->setValue(offset);
+    m_keptOffset = offset;
     syncTitleCollapse();
 }
 

@@ -209,6 +209,8 @@ private:
     PictureSource *m_pictures = nullptr;
     std::optional<double> m_anchorContentOffset;
     bool m_scrollSyncScheduled = false;
+    // Where the reader was when the page was last built, until they scroll.
+    std::optional<int> m_keptOffset;
     std::optional<double> m_barDragY;
     std::unique_ptr<Record> m_lastRecord;
     bool m_pinBusy = false;

@@ -1,5 +1,6 @@
 #include "ui/chat_info/chat_info_tiles.h"
 
+#include "theme/color_utils.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -33,6 +34,37 @@ QLabel *tileText(const QString &text, bool title)
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
+
+// The count at a navigation row's end: accent text on a light accent pill.
+class CountPill final : public QLabel {
+public:
+    explicit CountPill(const QString &text)
+        : QLabel(text)
+    {
+        setContentsMargins(10, 3, 10, 3);
+        setAlignment(Qt::AlignCenter);
+        applyTextStyle(this, [](const QWidget *w) {
+            TextStyle style = themeOf(w).textTheme.bodyMedium;
+            style.size = 13;
+            style.weight = 600;
+            style.color = VelminaColors::of(w).accent;
+            return style;
+        });
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(VelminaColors::of(this).accent, 0.12));
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.end();
+        QLabel::paintEvent(event);
+    }
+};
 
 } // namespace
 
@@ -170,9 +202,19 @@ void MemberNavigationTile::build(QVBoxLayout *layout, bool stacked)
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(icon);
     line->addWidget(tileText(m_title, true), 1);
-    QLabel *trailing = tileText(m_trailing, false);
-    trailing->setWordWrap(false);
+    // The count in its pill, then the chevron of a row that leads on.
+    auto *trailing = new QWidget;
     trailing->setObjectName(QStringLiteral("member-trailing"));
+    trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *ends = new QHBoxLayout(trailing);
+    ends->setContentsMargins(0, 0, 0, 0);
+    ends->setSpacing(6);
+    auto *count = new CountPill(m_trailing);
+    count->setObjectName(QStringLiteral("member-count"));
+    ends->addWidget(count);
+    QLabel *chevron = themedIconLabel(hugeIcon(0xF19A), 18, [](const QWidget *w) { return VelminaColors::of(w).textSec; });
+    chevron->setObjectName(QStringLiteral("member-chevron"));
+    ends->addWidget(chevron);
     if (!stacked) {
         line->addWidget(trailing);
         layout->addWidget(row);

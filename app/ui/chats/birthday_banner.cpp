@@ -11,6 +11,7 @@
 #include "theme/velmina_theme.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -32,6 +33,7 @@ namespace velmina {
 namespace {
 
 constexpr int kGreetingLimit = 500;
+constexpr int kPeopleListHeight = 210;
 
 QLabel *styledLabel(const QString &text, double size, int weight, bool accent = false)
 {
@@ -88,17 +90,20 @@ BirthdayBanner::BirthdayBanner(AppState &state, Preferences *preferences, QWidge
     m_headline->setWordWrap(true);
     column->addWidget(m_headline);
     m_subline = styledLabel(QString(), 13, 400);
+    m_subline->setWordWrap(true);
     column->addWidget(m_subline);
-    auto *buttons = new QHBoxLayout;
+    // Side by side, or one under the other when the two do not fit.
+    auto *buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     buttons->setSpacing(8);
+    m_buttons = buttons;
     auto *greet = new VelminaFilledButton(l10n::tr(QStringLiteral("Поздравить")), [this] { openGreetings(); });
     greet->setMetrics({.minHeight = 42, .iconSize = 18, .horizontalPadding = 18, .verticalPadding = 0});
     m_greet = greet;
     auto *gift = new VelminaFilledButton(l10n::tr(QStringLiteral("Подарить")), [this] { openGifts(); });
     gift->setMetrics({.minHeight = 42, .iconSize = 18, .horizontalPadding = 18, .verticalPadding = 0});
     m_gift = gift;
-    buttons->addWidget(m_greet);
-    buttons->addWidget(m_gift);
+    buttons->addWidget(m_greet, 0, Qt::AlignLeft);
+    buttons->addWidget(m_gift, 0, Qt::AlignLeft);
     buttons->addStretch(1);
     column->addSpacing(4);
     column->addLayout(buttons);
@@ -200,7 +205,12 @@ void BirthdayBanner::openGreetings()
 void BirthdayBanner::resizeEvent(QResizeEvent *)
 {
     const int inner = width() - 36;
-    m_picture->setFixedWidth(std::clamp(static_cast<int>(inner * 0.27), 76, 112));
+    const int picture = std::clamp(static_cast<int>(inner * 0.27), 76, 112);
+    m_picture->setFixedWidth(picture);
+    // The column has what the margins and the picture leave.
+    const int column = inner - picture - layout()->spacing();
+    const bool fit = m_greet->sizeHint().width() + m_buttons->spacing() + m_gift->sizeHint().width() <= column;
+    m_buttons->setDirection(fit ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_close->move(width() - 12 - m_close->width(), 8);
     m_close->raise();
 }
@@ -239,7 +249,9 @@ BirthdayGreetingSheet::BirthdayGreetingSheet(AppState &state, std::vector<Birthd
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 16);
     column->setSpacing(8);
-    column->addWidget(styledLabel(l10n::tr(QStringLiteral("Поздравить с днём рождения")), 20, 700));
+    QLabel *title = styledLabel(l10n::tr(QStringLiteral("Поздравить с днём рождения")), 20, 700);
+    title->setWordWrap(true);
+    column->addWidget(title);
     m_all = new QCheckBox;
     connect(m_all, &QCheckBox::clicked, this, [this](bool on) {
         m_chosen.clear();
@@ -249,14 +261,24 @@ BirthdayGreetingSheet::BirthdayGreetingSheet(AppState &state, std::vector<Birthd
         refresh();
     });
     column->addWidget(m_all);
+    // The people scroll in a list at most 210 px high.
+    auto *listBody = new QWidget;
+    auto *rows = new QVBoxLayout(listBody);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
     for (const BirthdayPerson &person : m_people) {
         const QString badge = person.name.isEmpty() ? QStringLiteral("?") : person.name.left(1).toUpper();
         auto *box = new QCheckBox(badge + QStringLiteral("  ") + person.name);
         const QString id = person.userId;
         connect(box, &QCheckBox::clicked, this, [this, id](bool on) { setChosen(id, on); });
         m_boxes.push_back(box);
-        column->addWidget(box);
+        rows->addWidget(box);
     }
+    auto *list = makePageScrollArea(QStringLiteral("birthday-people"));
+    list->setWidget(listBody);
+    listBody->setAutoFillBackground(false); // the sheet's glass shows through
+    list->setFixedHeight(std::min(kPeopleListHeight, listBody->sizeHint().height()));
+    column->addWidget(list);
     m_text = new QPlainTextEdit(l10n::tr(QStringLiteral("С днём рождения! 🎉 Желаю счастья, здоровья и отличного настроения!")));
     m_text->setPlaceholderText(l10n::tr(QStringLiteral("Текст поздравления")));
     m_text->setFixedHeight(96);

@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 class QAbstractButton;
+class QBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QCheckBox;
@@ -71,6 +72,7 @@ private:
     QLabel *m_subline;
     QAbstractButton *m_greet;
     QAbstractButton *m_gift;
+    QBoxLayout *m_buttons;
     QAbstractButton *m_close;
     QWidget *m_picture;
 };

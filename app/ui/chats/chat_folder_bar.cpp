@@ -196,6 +196,7 @@ void ChatFolderBar::paintEvent(QPaintEvent *)
 void ChatFolderBar::mousePressEvent(QMouseEvent *event)
 {
     m_pressed.clear();
+    m_hold.reset();
     m_settingsPressed = false;
     if (event->button() != Qt::LeftButton)
         return;
@@ -207,10 +208,27 @@ void ChatFolderBar::mousePressEvent(QMouseEvent *event)
     for (const Chip &chip : m_chips)
         if (chipRect(chip.folderId).contains(pos))
             m_pressed = chip.folderId;
+    m_pressAt = pos;
+    if (m_pressed.isEmpty() || !m_clock || !m_onLongPress)
+        return;
+    m_hold = m_clock->singleShot(kLongPress, [this, id = m_pressed] {
+        m_hold.reset();
+        // Held on its chip: the release that follows is no tap.
+        if (std::exchange(m_pressed, QString()) == id)
+            playLongPress({}, chipRect(id).center());
+    });
+}
+
+void ChatFolderBar::mouseMoveEvent(QMouseEvent *event)
+{
+    // A press that moves is no hold.
+    if (m_hold && (event->position().toPoint() - m_pressAt).manhattanLength() > 8)
+        m_hold.reset();
 }
 
 void ChatFolderBar::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_hold.reset();
     const QPoint pos = event->position().toPoint();
     if (std::exchange(m_settingsPressed, false)) {
         if (settingsRect().contains(pos) && m_onSettings)

@@ -10,6 +10,7 @@
 #include "models/chat_folder.h"
 #include "ui/widgets/painted_items_accessibility.h"
 #include "ui/widgets/secondary_click.h"
+#include "utils/clock.h"
 
 #include <QtCore/QHash>
 #include <QtWidgets/QWidget>
@@ -27,8 +28,11 @@ public:
     void setFolders(const QList<ChatFolder> &folders, const QString &selectedId, const QHash<QString, int> &unread);
     void setOnSelect(std::function<void(const QString &)> onSelect) { m_onSelect = std::move(onSelect); }
     void setOnSettings(std::function<void()> onSettings) { m_onSettings = std::move(onSettings); }
-    // A long press (a right click on a desktop) on a custom folder's chip.
+    // A long press (a right click on a desktop, or a mouse held still for
+    // `kLongPress` on the clock given) on a custom folder's chip.
+    static constexpr Duration kLongPress = std::chrono::milliseconds(500);
     void setOnLongPress(std::function<void(const ChatFolder &)> onLongPress) { m_onLongPress = std::move(onLongPress); }
+    void setClock(Clock *clock) { m_clock = clock; }
     bool playLongPress(const QPoint &globalPos, const QPoint &localPos) override;
 
     // The folder whose chip is marked as chosen.
@@ -62,6 +66,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -87,6 +92,9 @@ private:
     std::vector<Chip> m_chips;
     double m_scroll = 0;
     QString m_pressed;
+    QPoint m_pressAt;
+    Clock *m_clock = nullptr;
+    Timer m_hold;
     bool m_settingsPressed = false;
     bool m_opaque = false;
     int m_current = -1;

@@ -258,6 +258,7 @@ void ChatsTab::build()
     for (ChatFolderBar *bar : {m_folderBar, m_pinnedBar}) {
         bar->setOnSelect([this](const QString &id) { m_model.selectFolder(id); });
         bar->setOnLongPress([this](const ChatFolder &folder) { offerFolderDeletion(folder); });
+        bar->setClock(&m_state.clock());
         bar->setOnSettings([this] { spawnDetached(withoutResult(openInRightPanel(this, new ChatFoldersScreen(m_state)))); });
     }
     m_header = new ChatsHeader(

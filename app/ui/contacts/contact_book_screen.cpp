@@ -133,8 +133,9 @@ ContactBookScreen::ContactBookScreen(AppState &state, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(new VelminaContentFrame(body, 720));
-    auto *page =
-        new VelminaPageScaffold(makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Телефонная книга"))), scroll);
+    auto *page = new VelminaPageScaffold(
+        makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Телефонная книга")), {}, makePageBackButton(this, QStringLiteral("book-back"))),
+        scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);

@@ -745,7 +745,9 @@ InviteFriendsGuideScreen::InviteFriendsGuideScreen(InviteDemoHooks demos, QWidge
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(new VelminaContentFrame(body, 720));
-    auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Пригласить друга"))), scroll);
+    auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Пригласить друга")), {},
+                                                                   makePageBackButton(this, QStringLiteral("invite-guide-back"))),
+                                         scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);

@@ -88,7 +88,11 @@ public:
     // Whether the intro's icon stands beside the title (else below it).
     bool introIconBeside() const { return m_introBeside; }
     QWidget *qrCard() const { return m_card; }
+    // Nine tenths of the window's height, whatever its texts need: the
+    // sheet's frame asks the height for its width, which the wrapping texts
+    // would otherwise answer.
     QSize sizeHint() const override;
+    int heightForWidth(int) const override { return sizeHint().height(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -238,7 +238,10 @@ void OverlayLayer::open()
 {
     show();
     raise();
-    setFocus();
+    // A field of the layer that took the keyboard as it showed keeps it;
+    // otherwise the layer takes it, so that Escape and Tab stay in it.
+    if (!isAncestorOf(window()->focusWidget()))
+        setFocus();
     layoutPanel();
     runAnimation(1.0, m_settings.forward, nullptr);
 }

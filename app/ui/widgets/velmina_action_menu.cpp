@@ -68,7 +68,7 @@ protected:
             hover.setAlphaF(isDown() ? 0.10 : 0.06);
             p.fillRect(rect(), hover);
         }
-        const QColor tint = m_entry.color.value_or(colors.textMain);
+        const QColor tint = m_entry.color.value_or(m_entry.destructive ? colors.danger() : colors.textMain);
         int x = 14;
         if (m_entry.icon) {
             p.drawPixmap(x, (height() - 18) / 2, VelminaIcons::pixmap(*m_entry.icon, 18, tint, devicePixelRatioF()));

@@ -534,11 +534,11 @@ export class Store {
   // read, as a real server lists them.
   chatView(chat, userId) {
     const { hiddenFor, pinnedBy, mutedUntil, clearedAt, clearedForEveryoneAt, archivedBy, markedUnreadBy, autoDeleteBy, admin, ...rest } = chat;
-    const readable = userId ? this.visibleMessages(chat.id, userId) : this.messagesOf(chat.id);
+    const readable = userId ? this.visibleMessages(chat.id, userId) : this.historyOf(chat.id);
     const last = readable.length > 0 ? this.messageView(readable[readable.length - 1]) : null;
     return {
       ...rest, _id: chat.id, participants: chat.participants.map((id) => this.memberView(id)), lastMessage: last,
-      pinned: pinnedBy.has(userId), mutedUntil: mutedUntil.get(userId) ?? null, clearedAt: clearedAt.get(userId) ?? null,
+      isPinned: pinnedBy.has(userId), mutedUntil: mutedUntil.get(userId) ?? null, clearedAt: clearedAt.get(userId) ?? null,
       isArchived: archivedBy.has(userId), markedUnread: markedUnreadBy.has(userId), autoDelete: { seconds: autoDeleteBy.get(userId) ?? 0 },
     };
   }
@@ -605,12 +605,18 @@ export class Store {
     return this.messages.get(chatId) ?? [];
   }
 
+  // The chat's own history: a post's comments are kept beside it but belong
+  // to the post's thread, never to the chat's pages or its last message.
+  historyOf(chatId) {
+    return this.messagesOf(chatId).filter((m) => !m.threadRoot);
+  }
+
   // The chat's messages the user may read: not hidden for them, not before
   // their cleared time, oldest first.
   visibleMessages(chatId, userId) {
     const chat = this.chat(chatId);
     const cleared = chat?.clearedAt.get(userId) ?? null;
-    return this.messagesOf(chatId).filter((m) => !m.hiddenFor.includes(userId) && (!cleared || m.createdAt > cleared));
+    return this.historyOf(chatId).filter((m) => !m.hiddenFor.includes(userId) && (!cleared || m.createdAt > cleared));
   }
 
   // The message with this id in any chat, or null.

@@ -40,7 +40,8 @@ export default function adminLogRoutes(app, { store }) {
     const events = store.messagesOf(chat.id)
       .filter((m) => m.type === 'system' && typeof m.systemMeta?.action === 'string')
       .map((m) => {
-        const { action, actorId, actorName, userId, ...changes } = m.systemMeta;
+        // What the chat's row shows of the event is not a change of its own.
+        const { action, actorId, actorName, userId, targetId, targetName, newValue, attachment, ...changes } = m.systemMeta;
         const actor = store.user(actorId);
         const target = userId ? store.user(userId) : null;
         return {

@@ -19,6 +19,19 @@ export const INFO_MEMBER_LIMIT = 20;
 
 const text = (v) => (typeof v === 'string' ? v : '');
 
+// The system-message word of an admin action; an edit is named by its
+// first change, with the new value the row quotes.
+const MEMBER_WORDS = {
+  member_add: 'sys_user_add', member_remove: 'sys_user_kick', member_join: 'sys_join_approved',
+  member_promote: 'sys_msg_promoted', member_demote: 'sys_msg_demoted',
+};
+function systemWordOf(action, changes) {
+  if (action !== 'chat_edited') return MEMBER_WORDS[action] ?? action;
+  if (changes.name !== undefined) return 'sys_group_rename';
+  if (changes.description !== undefined) return 'sys_group_desc';
+  return 'sys_group_avatar';
+}
+
 export default function chatAdminRoutes(app, deps) {
   const { store } = deps;
   const now = () => new Date(store.now()).toISOString();
@@ -44,11 +57,18 @@ export default function chatAdminRoutes(app, deps) {
     return chat;
   };
 
-  // A service message of the change, heard by the members at once.
+  // A service message of the change, heard by the members at once. Its
+  // content is the word the chat shows it by; the meta's action is the
+  // admin log's, and a member it concerns is its target.
   const systemEvent = (chat, user, action, extra = {}) => {
+    const { userId, ...changes } = extra;
+    const target = userId ? { userId, targetId: userId, targetName: store.user(userId)?.username ?? '' } : {};
+    const shown = action !== 'chat_edited' ? {}
+      : changes.name !== undefined || changes.description !== undefined ? { newValue: changes.name ?? changes.description }
+        : { attachment: changes.avatar ?? null };
     const message = store.addMessage({
-      chatId: chat.id, senderId: user.id, content: action,
-      fields: { type: 'system', systemMeta: { action, actorId: user.id, actorName: user.username, ...extra } },
+      chatId: chat.id, senderId: user.id, content: systemWordOf(action, changes),
+      fields: { type: 'system', systemMeta: { action, actorId: user.id, actorName: user.username, ...changes, ...target, ...shown } },
     });
     const view = store.messageView(message);
     emitTo(deps, chat.participants, 'receive_message', view);

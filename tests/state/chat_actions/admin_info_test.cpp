@@ -3,6 +3,7 @@
 
 #include "chat_actions_test_support.h"
 
+#include "state/previews/message_previews.h"
 #include "storage/indexed_message_store.h"
 
 namespace velmina::testing {
@@ -70,6 +71,50 @@ TEST_F(ChatActionsTest, APinShowsAtOnceAndTheServerHasTheLastWord)
     EXPECT_TRUE(chats().chatById(ChatsState::kLocalNotesId)->isPinned);
     EXPECT_EQ(static_cast<int>(requests(QStringLiteral("POST /api/chats/:id/pin")).size()), before);
     EXPECT_EQ(runTask(actions().togglePinChat(QStringLiteral("nope"))), QStringLiteral("Чат не найден"));
+}
+
+// The list and the server agree on the pin, so a press does what the switch
+// shows, and the pin outlives a reload of the list.
+TEST_F(ChatActionsTest, APinStaysThroughAReloadAndTheNextPressUnpins)
+{
+    signedInAs();
+    ASSERT_FALSE(chats().chatById(kChatTeam)->isPinned);
+    EXPECT_FALSE(runTask(actions().togglePinChat(kChatTeam)));
+    ASSERT_TRUE(chats().chatById(kChatTeam)->isPinned);
+    runTask(chats().refreshChats());
+    EXPECT_TRUE(chats().chatById(kChatTeam)->isPinned) << "the reloaded list dropped the pin";
+    EXPECT_FALSE(runTask(actions().togglePinChat(kChatTeam)));
+    EXPECT_FALSE(chats().chatById(kChatTeam)->isPinned);
+    runTask(chats().refreshChats());
+    EXPECT_FALSE(chats().chatById(kChatTeam)->isPinned);
+}
+
+// What an admin did shows in the chat list in words, never as the server's
+// name of the action.
+TEST_F(ChatActionsTest, AnAdminsActionShowsInTheListInWords)
+{
+    signedInAs();
+    const struct {
+        const char *action;
+        QString userId;
+        QString shown;
+    } cases[] = {
+        {"promote", kBoris, QStringLiteral("Назначен администратором")},
+        {"demote", kBoris, QStringLiteral("Права администратора сняты")},
+        {"remove", kDmitry, QStringLiteral("исключил(а) Дмитрий Орлов")},
+        {"add", kDmitry, QStringLiteral("добавил(а) Дмитрий Орлов")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(runTask(actions().addParticipant(kChatTeam, QString::fromLatin1(c.action), c.userId))) << c.action;
+        const ChatPtr team = chats().chatById(kChatTeam);
+        ASSERT_TRUE(team && team->lastMessage) << c.action;
+        const QString text = state->previews().messagePreview(team->lastMessage.get());
+        EXPECT_TRUE(text.contains(c.shown)) << c.action << ": " << text.toStdString();
+    }
+    // The rename names the new title.
+    EXPECT_FALSE(runTask(actions().editChat(kChatTeam, QStringLiteral("Команда мечты"), std::nullopt)));
+    const QString renamed = state->previews().messagePreview(chats().chatById(kChatTeam)->lastMessage.get());
+    EXPECT_TRUE(renamed.contains(QStringLiteral("«Команда мечты»"))) << renamed.toStdString();
 }
 
 TEST_F(ChatActionsTest, AnEditAppliesTheChatAndItsServiceMessageAtOnce)

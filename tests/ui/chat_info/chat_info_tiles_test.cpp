@@ -8,6 +8,7 @@
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ protected:
         box->setSpacing(12);
         toggle = new ModerationSwitchTile(false, [this](bool v) { changes.push_back(v); }, QStringLiteral("Медленный режим"),
                                           QStringLiteral("Участники пишут не чаще раза в минуту"));
-        members = new MemberNavigationTile(QStringLiteral("Участники"), hugeIcon(0xF7A9), QStringLiteral("21 ›"),
+        members = new MemberNavigationTile(QStringLiteral("Участники"), hugeIcon(0xF7A9), QStringLiteral("21"),
                                            [this] { ++opened; });
         box->addWidget(toggle);
         box->addWidget(members);
@@ -65,6 +66,24 @@ TEST_F(AdaptiveTilesTest, StackForLargeTextOrANarrowPane)
         show(c.width, c.scale);
         EXPECT_EQ(toggle->stacked(), c.stacked) << c.width << " " << c.scale;
         EXPECT_EQ(members->stacked(), c.stacked) << c.width << " " << c.scale;
+    }
+}
+
+// The members row ends in its count, on a pill, and a chevron, in either form.
+TEST_F(AdaptiveTilesTest, TheMembersRowEndsInItsCountPillAndAChevron)
+{
+    for (const double scale : {1.0, 1.5}) {
+        show(400, scale);
+        auto *count = members->findChild<QLabel *>(QStringLiteral("member-count"));
+        ASSERT_TRUE(count && count->isVisible()) << scale;
+        EXPECT_EQ(count->text(), QStringLiteral("21")) << scale;
+        // The pill's accent tint stands around the number.
+        const QImage picture = count->grab().toImage();
+        const QColor corner = picture.pixelColor(picture.width() / 2, 1);
+        EXPECT_GT(corner.alpha(), 0) << scale << ": no pill behind the count";
+        auto *chevron = members->findChild<QLabel *>(QStringLiteral("member-chevron"));
+        ASSERT_TRUE(chevron && chevron->isVisible()) << scale;
+        EXPECT_GT(chevron->mapTo(members, QPoint()).x(), count->mapTo(members, QPoint()).x()) << scale;
     }
 }
 

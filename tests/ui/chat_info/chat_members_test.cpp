@@ -446,6 +446,34 @@ Json adminChat(Json extra)
     return chat;
 }
 
+// A change of the administration builds the page again: the reader stays
+// where they were, and the title stays collapsed with them.
+TEST_F(ChatMembersTest, ASettingChangedKeepsThePlaceAndTheCollapsedTitle)
+{
+    answer(QStringLiteral("GET /api/chats/") + kMembersTeam + QStringLiteral("/info"),
+           adminChat(Json{{"description", QStringLiteral("Очень длинное описание. ").repeated(60).toStdString()},
+                          {"slowMode", Json{{"enabled", false}, {"delay", 300}}}}));
+    openInfo(kMembersTeam, {400, 640});
+    QScrollBar *bar = info->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 600);
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_DOUBLE_EQ(info->titleView()->progress(), 1);
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"slow mode", [&] { runTask(info->setSlowMode(true, 300)); }},
+        {"join approval", [&] { runTask(info->setJoinApproval(true)); }},
+    };
+    for (const auto &[name, change] : changes) {
+        const int before = info->rebuilds();
+        const int at = bar->value();
+        change();
+        ASSERT_GT(info->rebuilds(), before) << name;
+        settle();
+        EXPECT_EQ(bar->value(), std::min(at, bar->maximum())) << name << ": the page moved";
+        EXPECT_DOUBLE_EQ(info->titleView()->progress(), 1) << name;
+    }
+}
+
 TEST_F(ChatMembersTest, ThreeRequestsShowAllAndAFourthAddsTheWholeList)
 {
     Json three = Json::array({requestOf("r1", "vera"), requestOf("r2", "ivan"), requestOf("r3", "olga")});
@@ -630,6 +658,23 @@ TEST_F(ChatMembersTest, TheBotSheetLimitsItsFieldsAndRefusesABlankName)
               std::nullopt);
     EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/users/update_bot"))[0],
               (Json{{"botId", bot.toStdString()}, {"name", "Помощник"}, {"description", " дела "}}));
+}
+
+// The description keeps its label over a text already there, where a hint
+// would have gone with the first character.
+TEST_F(ChatMembersTest, TheBotSheetsDescriptionIsLabelledOverItsText)
+{
+    auto *sheet = new OwnedBotEditSheet(*state, Json{{"_id", "6650a1f0c0ffee00000000b7"}, {"username", "Помощник"}, {"bio", "Дела"}},
+                                        {}, &picker);
+    showPage(pageAround(sheet), {400, 820});
+    QLabel *label = nullptr;
+    for (QLabel *candidate : sheet->findChildren<QLabel *>())
+        if (candidate->isVisible() && candidate->text() == u"Описание")
+            label = candidate;
+    ASSERT_TRUE(label) << "no label names the description";
+    QWidget *field = sheet->descriptionField();
+    EXPECT_LE(label->mapTo(sheet, QPoint(0, label->height())).y(), field->mapTo(sheet, QPoint()).y() + 2)
+        << "the label is not above the field";
 }
 
 // ---- the chat settings page ------------------------------------------------------------

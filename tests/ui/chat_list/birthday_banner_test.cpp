@@ -11,6 +11,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -124,6 +125,61 @@ TEST_F(BirthdayBannerTest, TheSheetsChoiceFailuresAndAccount)
         auto *open = root.findChild<BirthdayGreetingSheet *>();
         return !open || !open->isVisible();
     })) << "the sheet stayed across an account switch";
+}
+
+} // namespace
+
+namespace {
+
+// Whether the widget shows its whole text: nothing cut at its right edge.
+bool showsWhole(const QAbstractButton *button)
+{
+    return button->isVisible() && button->width() >= button->sizeHint().width() &&
+           button->parentWidget()->rect().contains(button->geometry());
+}
+
+// At 300 px nothing of the banner is cut: the buttons wrap to a second line
+// and the subline to the width it has. The sheet's list stays at most 210 px
+// high however many people celebrate.
+TEST_F(BirthdayBannerTest, ANarrowBannerCutsNothingAndTheSheetsListIsBounded)
+{
+    auto *banner = new BirthdayBanner(*state, &preferences);
+    showPage(pageAround(banner), {300, 760});
+    std::vector<BirthdayPerson> many;
+    for (int i = 0; i < 9; ++i)
+        many.push_back(person(QStringLiteral("6650a1f0c0ffee00000001%1").arg(i, 2, 10, QLatin1Char('0')), "Именинник"));
+    banner->setPeople(many);
+    settle();
+    EXPECT_TRUE(showsWhole(banner->greetButton())) << banner->greetButton()->width() << " of " << banner->greetButton()->sizeHint().width();
+    EXPECT_TRUE(showsWhole(banner->giftButton())) << banner->giftButton()->width() << " of " << banner->giftButton()->sizeHint().width();
+    QLabel *subline = banner->sublineLabel();
+    const int needed = subline->wordWrap() ? subline->heightForWidth(subline->width()) : subline->sizeHint().height();
+    EXPECT_TRUE(subline->wordWrap() || subline->width() >= subline->sizeHint().width()) << "the subline is cut";
+    EXPECT_GE(subline->height(), needed);
+    saveScreenshot(&root, QStringLiteral("chat_list_birthday_many_300_light"));
+
+    BirthdayGreetingSheet *sheet = openSheet(banner);
+    ASSERT_TRUE(sheet);
+    clock.advance(std::chrono::milliseconds(600));
+    settle();
+    QCheckBox *first = nullptr;
+    QCheckBox *last = nullptr;
+    for (QCheckBox *box : sheet->findChildren<QCheckBox *>())
+        if (box != sheet->allBox()) {
+            first = first ? first : box;
+            last = box;
+        }
+    ASSERT_TRUE(first && last);
+    // What shows of the list: its scroller, else all its rows.
+    int shown = last->mapTo(sheet, QPoint(0, last->height())).y() - first->mapTo(sheet, QPoint()).y();
+    for (QWidget *w = first->parentWidget(); w && w != sheet; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            shown = area->height();
+            break;
+        }
+    EXPECT_LE(shown, 210) << "the list of nine is not bounded";
+    EXPECT_GT(shown, 100);
+    saveScreenshot(&root, QStringLiteral("chat_list_birthday_sheet_many_300_light"));
 }
 
 } // namespace

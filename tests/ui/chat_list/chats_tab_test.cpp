@@ -575,6 +575,37 @@ TEST_F(ChatsTabShots, ACustomFolderIsDeletedFromTheBarAndComesBack)
     EXPECT_EQ(state->folders().customChatFolders().first().chatIds, QStringList({chatId})) << "with its chats";
 }
 
+// A mouse held on a custom folder's chip offers its deletion as a held row
+// offers its actions; the release after it shows no folder, and a hold on a
+// built-in folder offers nothing.
+TEST_F(ChatsTabShots, AHeldFolderChipOffersItsDeletion)
+{
+    loadFromServer();
+    ChatFolder work;
+    work.folderId = QStringLiteral("folder_1");
+    work.title = QStringLiteral("Работа");
+    work.chatIds = {state->chats().sortedChats()->front()->id};
+    ASSERT_EQ(runTask(state->folders().saveChatFolders({work})), std::nullopt);
+    build({400, 760});
+    ChatFolderBar *bar = tab->folderBar();
+    const QString shown = bar->selectedId();
+    const auto hold = [&](const QString &folderId) {
+        const QPoint at = bar->chipRect(folderId).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, at);
+        clock.advance(ChatFolderBar::kLongPress);
+        settle();
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+        settle();
+    };
+    hold(QStringLiteral("all"));
+    EXPECT_EQ(overlays->topLayer(), nullptr) << "a built-in folder offered something";
+    hold(QStringLiteral("folder_1"));
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_TRUE(layer) << "the hold opened nothing";
+    EXPECT_TRUE(layer->findChild<VelminaActionSheet *>() || layer->findChild<GlassMenuPane *>());
+    EXPECT_EQ(bar->selectedId(), shown) << "the release after the hold chose the folder";
+}
+
 TEST_F(ChatsTabShots, TheKeyboardsPlaceOnARowAndOnAFolderChip)
 {
     loadFromServer();

@@ -377,6 +377,53 @@ TEST_F(ContactsTabTest, PhoneBookOnlyUserOpensTheBookOnALongPress)
     EXPECT_EQ(book->statusText(), QStringLiteral("Синхронизация включена"));
 }
 
+// The phone book and the invitation guide are left by the back button of
+// their bars, as every page is.
+TEST_F(ContactsTabTest, TheBookAndTheGuideGoBackFromTheirBars)
+{
+    control.post(QStringLiteral("/__test/contacts/book"),
+                 Json{{"userId", kAnna.toStdString()},
+                      {"enabled", true},
+                      {"items", Json::array({Json{{"userId", kContactsEmma.toStdString()}, {"name", "Эмма с курсов"}}})}});
+    runTask(state->contactBook().runSync());
+    buildTab({400, 760});
+    waitForState([&] { return contacts->shownUserIds().contains(kContactsEmma); });
+    const struct {
+        const char *back;
+        std::function<QWidget *()> open;
+    } pages[] = {
+        {"book-back",
+         [&]() -> QWidget * {
+             clickRow(kContactsEmma, Qt::RightButton);
+             return shownPage<ContactBookScreen>();
+         }},
+        {"invite-guide-back",
+         [&]() -> QWidget * {
+             QTest::mouseClick(contacts->inviteCard(), Qt::LeftButton);
+             settle();
+             auto *sheet = root.findChild<InviteFriendsSheet *>();
+             if (!sheet)
+                 return nullptr;
+             QTest::mouseClick(sheet->guideButton(), Qt::LeftButton);
+             InviteFriendsGuideScreen *guide = nullptr;
+             processEventsUntil([&] { return (guide = shownPage<InviteFriendsGuideScreen>()) != nullptr; });
+             return guide;
+         }},
+    };
+    for (const auto &page : pages) {
+        const QPointer<QWidget> shown = page.open();
+        ASSERT_TRUE(shown) << page.back;
+        auto *back = shown->findChild<QAbstractButton *>(QString::fromLatin1(page.back));
+        ASSERT_TRUE(back && back->isVisible()) << page.back << ": the page has no way back";
+        QTest::mouseClick(back, Qt::LeftButton);
+        EXPECT_TRUE(processEventsUntil([&] {
+            clock.advance(std::chrono::milliseconds(50));
+            return !shown || !shown->isVisible();
+        })) << page.back << ": the page stayed";
+        EXPECT_TRUE(contacts->isVisible()) << page.back;
+    }
+}
+
 TEST_F(ContactsTabTest, BookScreenDisablesWithoutAConsentDocument)
 {
     control.post(QStringLiteral("/__test/contacts/book"),
@@ -411,6 +458,21 @@ TEST_F(ContactsTabTest, BookScreenShowsAFailedSync)
     waitForState([&] { return !book->errorText().isEmpty(); });
     EXPECT_EQ(book->errorText(), QStringLiteral("Не удалось обновить телефонную книгу. Попробуйте позже."));
     shot(QStringLiteral("book_error_400_light"));
+}
+
+// The invitation sheet stands at nine tenths of the window's height, not at
+// the height of what it holds.
+TEST_F(ContactsTabTest, TheInviteSheetTakesNineTenthsOfTheWindow)
+{
+    buildTab({400, 1000});
+    QTest::mouseClick(contacts->inviteCard(), Qt::LeftButton);
+    settle();
+    InviteFriendsSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = shownPage<InviteFriendsSheet>()) != nullptr; }));
+    clock.advance(std::chrono::milliseconds(600));
+    settle();
+    EXPECT_NEAR(double(sheet->height()) / root.height(), 0.9, 0.02) << sheet->height() << " of " << root.height();
+    shot(QStringLiteral("invite_sheet_400x1000_light"));
 }
 
 TEST_F(ContactsTabTest, InviteSheetCopiesAndSaysSharingIsNotAvailable)

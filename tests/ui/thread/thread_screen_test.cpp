@@ -421,6 +421,33 @@ TEST_F(ThreadScreenTest, AnEditReplacesTheRecordAndAnEmptyOneDoesNothing)
     shot(QStringLiteral("edited"), 400, QStringLiteral("light"));
 }
 
+// The dialog opened from the comment's menu takes the keyboard: what the
+// user types there is what is saved.
+TEST_F(ThreadScreenTest, TheEditDialogFromTheMenuTakesTheTypedText)
+{
+    open();
+    window.root->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window.root->isActiveWindow(); }));
+    typeInComposer(QStringLiteral("мой текст"));
+    runTask(screen->send());
+    ASSERT_TRUE(processEventsUntil([&] { return screen->model().comments().size() == 1; }));
+    spawnDetached(screen->showCommentMenu(screen->model().comments()[0], QPoint(100, 100)));
+    ASSERT_TRUE(processEventsUntil([&] { return !menuRows().isEmpty(); }));
+    for (QAbstractButton *row : menuRows())
+        if (row->text() == QStringLiteral("Редактировать"))
+            row->click();
+    ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
+    settle();
+    QTest::keyClick(window.root->windowHandle(), Qt::Key_End, Qt::ControlModifier);
+    for (const char key : {' ', 'v', '2'})
+        QTest::keyClick(window.root->windowHandle(), key);
+    pressDialog(QStringLiteral("Сохранить"));
+    const QString route = QStringLiteral("PUT /api/messages/:id/thread/:commentId");
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(route) == 1; }));
+    EXPECT_EQ(bodiesOf(route)[0]["content"], "мой текст v2");
+    ASSERT_TRUE(processEventsUntil([&] { return screen->model().comments()[0]["content"] == "мой текст v2"; }));
+}
+
 TEST_F(ThreadScreenTest, AReactionOnACommentTheServerHasNotNamedReloadsAndAsksAgain)
 {
     comment(1);

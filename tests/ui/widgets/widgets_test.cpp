@@ -696,6 +696,40 @@ TEST_F(Widgets, PopupButtonOpensOnceHighlightsItsValueAndIsQuietOnCancel)
     EXPECT_EQ(chosen, QList<QVariant>{QVariant(1)});
 }
 
+// A destructive entry of a popup button's menu is drawn in the danger colour
+// when it names no colour of its own.
+TEST_F(Widgets, APopupButtonsDestructiveEntryIsInTheDangerColour)
+{
+    auto *button = new VelminaPopupMenuButton(
+        [] {
+            return QList<GlassMenuEntry>{{.value = QVariant(1), .label = QStringLiteral("Удалить"), .destructive = true},
+                                         {.value = QVariant(2), .label = QStringLiteral("Оставить")}};
+        },
+        [](const QVariant &) {}, std::nullopt, page);
+    button->setGeometry(20, 20, 40, 40);
+    button->show();
+    button->click();
+    auto *pane = qobject_cast<GlassMenuPane *>(overlays->topLayer()->content());
+    ASSERT_NE(pane, nullptr);
+    pane->resize(pane->sizeHint());
+    const QColor danger = VelminaColors::of(pane).danger();
+    const auto dangerPixels = [&](QAbstractButton *row) {
+        const QImage shot = row->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                count += std::abs(c.red() - danger.red()) + std::abs(c.green() - danger.green()) +
+                             std::abs(c.blue() - danger.blue()) < 60;
+            }
+        return count;
+    };
+    EXPECT_GT(dangerPixels(pane->rows().at(0)), 20) << "the destructive label is not in " << danger.name().toStdString();
+    EXPECT_EQ(dangerPixels(pane->rows().at(1)), 0);
+    overlays->topLayer()->close();
+    QCoreApplication::processEvents();
+}
+
 TEST_F(Widgets, DialogColoursActionsAndCappedField)
 {
     VelminaDialogAction::Params danger;
