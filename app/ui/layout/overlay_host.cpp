@@ -14,6 +14,9 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTextEdit>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -129,6 +132,27 @@ private:
 
 // ---- OverlayLayer ----------------------------------------------------------
 
+namespace {
+
+// The first field of the content a person can type into, in the order the
+// content was built.
+QWidget *firstTextField(const QWidget *content, const QWidget *layer)
+{
+    for (QWidget *w : content->findChildren<QWidget *>()) {
+        if (!w->isEnabled() || !w->isVisibleTo(layer) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (auto *line = qobject_cast<QLineEdit *>(w); line && !line->isReadOnly())
+            return w;
+        if (auto *text = qobject_cast<QTextEdit *>(w); text && !text->isReadOnly())
+            return w;
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(w); plain && !plain->isReadOnly())
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 OverlayLayer::OverlayLayer(Kind kind, QWidget *content, Settings settings, QWidget *root)
     : QWidget(root)
     , m_kind(kind)
@@ -238,7 +262,13 @@ void OverlayLayer::open()
 {
     show();
     raise();
-    setFocus();
+    // A layer that opens with a text field hands it the keyboard, so what a
+    // person types goes in at once; otherwise the layer holds it, so Escape
+    // closes the layer instead of reaching the page beneath.
+    if (QWidget *field = firstTextField(m_content, this))
+        field->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus();
     layoutPanel();
     runAnimation(1.0, m_settings.forward, nullptr);
 }

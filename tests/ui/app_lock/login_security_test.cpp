@@ -345,6 +345,31 @@ TEST_F(LoginSecurityTest, AWrongAuthenticatorCodeStaysInItsDialogAndTheRightOneC
     EXPECT_FALSE(screen->message().has_value());
 }
 
+// Keys go to the window, which hands them to whatever holds its keyboard,
+// as a person's typing does: nothing is clicked into first.
+void typeAtWindow(QWidget &window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window.windowHandle(), c.toLatin1());
+}
+
+TEST_F(LoginSecurityTest, EachPromptWithAFieldTakesTheTypingAsItOpens)
+{
+    AccountLoginSecurityScreen *screen = openScreen();
+    ASSERT_TRUE(pressRow(screen, QStringLiteral("login-security-totp")));
+    ASSERT_TRUE(promptShown());
+    typeAtWindow(root, kLoginSecPassword);
+    QTest::keyClick(root.windowHandle(), Qt::Key_Return);
+    AuthTextField *code = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (code = shownChild<AuthTextField>(root, QStringLiteral("login-security-totp-code"))); }))
+        << "the typed password and Enter did not reach the prompt";
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/account-security/authorize")).back()["password"], toStd(kLoginSecPassword));
+    typeAtWindow(root, totpCode());
+    QTest::keyClick(root.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(idle(screen)) << "the typed code and Enter did not reach its dialog";
+    EXPECT_TRUE(screen->security()->value("authenticatorEnabled", false));
+}
+
 TEST_F(LoginSecurityTest, TheCodesDialogClosesOnlyByDoneOnceTheBoxIsTicked)
 {
     AccountLoginSecurityScreen *screen = openScreen();
