@@ -30,17 +30,14 @@
 #include "ui/security/account_settings_screen.h"
 #include "ui/security/security_settings_screen.h"
 #include "ui/storage/downloads_screen.h"
-#include "ui/storage/memory_cache_settings_screen.h"
 #include "ui/storage/menu_cloud_storage_screen.h"
-#include "ui/settings/account_center_screen.h"
 #include "ui/settings/accounts_screen.h"
-#include "ui/settings/appearance_settings_screen.h"
-#include "ui/settings/notification_settings_screen.h"
 #include "ui/settings/profile_qr_screen.h"
 #include "platform/windows_privacy.h"
 #include "platform/windows_shell.h"
 #include "services/windows_desktop_service.h"
 #include "ui/settings/windows_settings_screen.h"
+#include "ui/settings/settings_search.h"
 #include "ui/shell/settings_pages.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
@@ -781,6 +778,12 @@ void MenuTab::openPage(const QString &key, std::function<QWidget *()> builder)
         spawnDetached(withoutResult(navigator->push(builder(), key)));
 }
 
+void MenuTab::openSettings(SettingsPage page)
+{
+    const SettingsPageDeps pages{.state = m_deps.state, .security = m_deps.security, .options = m_deps.options};
+    openPage(settingsPageName(page), [pages, page] { return buildSettingsPage(pages, page); });
+}
+
 void MenuTab::openProfileEditor()
 {
     openPage(QStringLiteral("ProfileEditScreen"), [this] { return new ProfileEditScreen({.state = m_deps.state}); });
@@ -1017,13 +1020,8 @@ void MenuTab::build()
                                      .clock = m_deps.clock,
                                      .lifecycle = m_deps.lifecycle,
                                      .openSecurity = [self] {
-                                         if (!self || !self->m_deps.security)
-                                             return;
-                                         AppState *state = &self->m_deps.state;
-                                         SecurityService *security = self->m_deps.security;
-                                         self->openPage(QStringLiteral("SecuritySettingsScreen"), [state, security] {
-                                             return new SecuritySettingsScreen(*state, *security);
-                                         });
+                                         if (self && self->m_deps.security)
+                                             self->openSettings(SettingsPage::security);
                                      }});
     column->addWidget(m_card);
 
@@ -1110,17 +1108,9 @@ void MenuTab::build()
                   });
               }},
              {"Оформление", "Тема, шрифт, обои и вид сообщений", 0xF1D7, true,
-              m_deps.options ? std::function<void()>([this] {
-                  openPage(QStringLiteral("AppearanceSettingsScreen"),
-                           [this] { return new AppearanceSettingsScreen(m_deps.state, *m_deps.options); });
-              })
-                             : std::function<void()>(page("AppearanceSettingsScreen", "Оформление"))},
+              [this] { openSettings(SettingsPage::chatSettings); }},
              {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false,
-              [this] {
-                  AppState *state = &m_deps.state;
-                  openPage(QStringLiteral("NotificationSettingsScreen"),
-                           [state] { return new NotificationSettingsScreen(*state); });
-              }},
+              [this] { openSettings(SettingsPage::notifications); }},
              {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, page("StickerWorkshopScreen", "Мои стикеры")},
              {"Vaz Edozar", nullptr, 0xE931, false, [this] { openDuoStatus(); }, sharedStatusDetail()}});
     section(QStringLiteral("Velmina"),
@@ -1133,10 +1123,7 @@ void MenuTab::build()
              {"Подарки", "Подарить близким и посмотреть свои", 0xF3EB, true, page("GiftsScreen", "Подарки")}});
     section(l10n::tr(QStringLiteral("ИИ и инструменты")),
             {{"Центр аккаунтов", "Рейтинг, нарушения и безопасность аккаунта", 0xE94E, false,
-              [this] {
-                  AppState *state = &m_deps.state;
-                  openPage(QStringLiteral("AccountCenterScreen"), [state] { return new AccountCenterScreen(*state); });
-              }},
+              [this] { openSettings(SettingsPage::accountCenter); }},
              {"ОРВЕН AI", "Помощник для текста, идей и ответов", 0xF589, true,
               [this] { spawnDetached(openAssistant()); }},
              {"Обучение", "Инструкции по функциям приложения", 0xF192, true, page("LearningScreen", "Обучение")}});
@@ -1148,11 +1135,8 @@ void MenuTab::build()
                   openPage(QStringLiteral("DownloadsScreen"),
                            [state, lifecycle] { return new DownloadsScreen(*state, lifecycle); });
               }},
-             {"Память и кэш", "Хранилище, очистка и автозагрузка", 0xF4E2, true, [this] {
-                  AppState *state = &m_deps.state;
-                  openPage(QStringLiteral("MemoryCacheSettingsScreen"),
-                           [state] { return new MemoryCacheSettingsScreen(*state); });
-              }}});
+             {"Память и кэш", "Хранилище, очистка и автозагрузка", 0xF4E2, true,
+              [this] { openSettings(SettingsPage::memoryCache); }}});
     section(l10n::tr(QStringLiteral("Дополнительно")),
             {{"Velmina для Windows", "Автозапуск, работа в фоне, панель задач и клавиши", 0xF6A6, true,
               m_deps.desktop ? std::function<void()>([this] { openWindowsSettings(); })

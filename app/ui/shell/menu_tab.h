@@ -6,6 +6,7 @@
 // workspace beside it; otherwise they push it. A compact header takes the
 // profile card's place as the list scrolls past it.
 
+#include "ui/layout/settings_pages_by_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -187,6 +188,7 @@ public:
     const std::optional<QString> &sharedStatusActiveFor() const { return m_duoActiveUserId; }
 
     void openPage(const QString &key, std::function<QWidget *()> builder);
+    void openSettings(SettingsPage page);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -12,7 +12,9 @@
 #include "ui/security/security_settings_screen.h"
 #include "theme/velmina_icons.h"
 #include "ui/chat_info/duo_status_line.h"
+#include "ui/settings/settings_search.h"
 #include "ui/shell/menu_tab.h"
+#include "ui/shell/settings_pages.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
 
@@ -432,6 +434,44 @@ TEST_F(SecurityPageTest, ThePasswordLinkIsAskedForAndTheAddressNamed)
 {
     EXPECT_EQ(runTask(state->accountSettings().sendPasswordResetLink()), std::nullopt);
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/users/send-reset")), 1);
+}
+
+// Every entry of the settings search opens its own page, built from the one
+// table of pages the menu, links and the profile use too.
+TEST_F(SecurityPageTest, EverySettingsSearchEntryOpensItsPage)
+{
+    const char *const opens[] = {
+        "FontSettingsScreen", "SessionsScreen", "NotificationSettingsScreen", "AppearanceSettingsScreen",
+        "AppPaletteScreen", "AppearanceSettingsScreen", "MemoryCacheSettingsScreen", "PrivacySettingsScreen",
+        "SecuritySettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen",
+        "AppearanceSettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen",
+        "ChatSettingsScreen", "AppIconSettingsScreen",
+        // The winter look's page is not built yet: its stand-in, by name.
+        "PlaceholderScreen", "AccountCenterScreen", "MemoryCacheSettingsScreen"};
+    auto *search = makeSettingsSearchScreen({.state = *state, .security = &security, .options = &options});
+    showPage(search, {400, 900});
+    settleMenu();
+    const QList<SettingsAction> catalogue = settingsActionCatalogue();
+    ASSERT_EQ(catalogue.size(), qsizetype(std::size(opens)));
+    for (qsizetype i = 0; i < catalogue.size(); ++i) {
+        const SettingsAction &action = catalogue.at(i);
+        QAbstractButton *row = nullptr;
+        for (auto *candidate : search->findChildren<QAbstractButton *>(QStringLiteral("settings-search-row")))
+            if (candidate->text() == action.title && !row)
+                row = candidate;
+        ASSERT_TRUE(row) << action.title.toStdString();
+        // Two entries can share a title's page; the catalogue's order finds
+        // the same row for the same title, which opens the same page.
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 2; })) << action.title.toStdString();
+        QWidget *page = navigator->top();
+        EXPECT_EQ(QString::fromLatin1(page->metaObject()->className()), QStringLiteral("velmina::") + QLatin1String(opens[i]))
+            << i + 1 << " " << action.title.toStdString();
+        EXPECT_EQ(navigator->topRouteName(), settingsPageName(action.page)) << i + 1;
+        spawnDetached(navigator->maybePop().then([](bool) {}));
+        ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 1; })) << action.title.toStdString();
+        settleMenu();
+    }
 }
 
 } // namespace
