@@ -28,6 +28,7 @@
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/layout/settings_pages_by_kind.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
@@ -865,14 +866,27 @@ QWidget *ProfileScreen::buildSettingsCard()
     };
     entry(l10n::tr(QStringLiteral("Уведомления")), QStringLiteral("profile-settings-notifications"),
           [this] { snack(l10n::tr(QStringLiteral("Уведомления настраиваются в настройках Windows"))); });
+    // The window builds the settings pages; a window without them (a test
+    // of this page alone) shows stand-ins.
+    const auto settingsPage = [this](SettingsPage kind, const QString &title) {
+        return [this, kind, title] {
+            SettingsPages *pages = SettingsPages::of(this);
+            Navigator *navigator = Navigator::of(this);
+            if (!pages || !navigator) {
+                openStandIn(settingsPageName(kind), title);
+                return;
+            }
+            spawnDetached(withoutResult(navigator->push(pages->build(kind), settingsPageName(kind))));
+        };
+    };
     entry(l10n::tr(QStringLiteral("Приватность")), QStringLiteral("profile-settings-privacy"),
-          [this] { openStandIn(QStringLiteral("PrivacySettingsScreen"), l10n::tr(QStringLiteral("Приватность"))); });
+          settingsPage(SettingsPage::privacy, l10n::tr(QStringLiteral("Приватность"))));
     entry(l10n::tr(QStringLiteral("Безопасность")), QStringLiteral("profile-settings-security"),
-          [this] { openStandIn(QStringLiteral("SecuritySettingsScreen"), l10n::tr(QStringLiteral("Безопасность"))); });
+          settingsPage(SettingsPage::security, l10n::tr(QStringLiteral("Безопасность"))));
     entry(l10n::tr(QStringLiteral("Оформление")), QStringLiteral("profile-settings-appearance"),
           [this] { spawnDetached(showAppearanceQuickSheet(this, m_deps.state)); });
     entry(l10n::tr(QStringLiteral("Память и кэш")), QStringLiteral("profile-settings-memory"),
-          [this] { openStandIn(QStringLiteral("MemoryCacheSettingsScreen"), l10n::tr(QStringLiteral("Память и кэш"))); });
+          settingsPage(SettingsPage::memoryCache, l10n::tr(QStringLiteral("Память и кэш"))));
     return cardOfRows(rows, QStringLiteral("profile-settings"));
 }
 

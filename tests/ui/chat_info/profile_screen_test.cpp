@@ -23,6 +23,7 @@
 #include "ui/chat_info/profile_values.h"
 #include "state/activity/activity_state.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/layout/settings_pages_by_kind.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
 
@@ -261,6 +262,32 @@ TEST_F(ProfileScreenTest, TheOwnProfilesAppearanceEntryOpensTheQuickSheet)
         return layer && (sheet = layer->findChild<AppearanceQuickSheet *>()) != nullptr;
     })) << "the entry opened no quick sheet";
     EXPECT_EQ(sheet->themeRows().size(), 6);
+}
+
+// The window builds the settings pages; the profile names them by kind.
+TEST_F(ProfileScreenTest, TheOwnProfilesSettingsEntriesOpenTheWindowsPages)
+{
+    QList<SettingsPage> built;
+    new SettingsPages(&root, [&built](SettingsPage page) -> QWidget * {
+        built.append(page);
+        auto *shown = new QWidget;
+        shown->setObjectName(QStringLiteral("built-") + settingsPageName(page));
+        return shown;
+    });
+    open(std::nullopt);
+    const std::pair<const char *, SettingsPage> entries[] = {{"profile-settings-privacy", SettingsPage::privacy},
+                                                             {"profile-settings-security", SettingsPage::security},
+                                                             {"profile-settings-memory", SettingsPage::memoryCache}};
+    for (const auto &[name, page] : entries) {
+        auto *entry = screen->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_TRUE(entry) << name;
+        click(entry);
+        ASSERT_TRUE(processEventsUntil([&] { return navigator->topRouteName() == settingsPageName(page); })) << name;
+        EXPECT_EQ(navigator->top()->objectName(), QStringLiteral("built-") + settingsPageName(page)) << name;
+        spawnDetached(navigator->maybePop().then([](bool) {}));
+        ASSERT_TRUE(processEventsUntil([&] { return navigator->top() == screen.data(); }));
+    }
+    EXPECT_EQ(built, QList<SettingsPage>({SettingsPage::privacy, SettingsPage::security, SettingsPage::memoryCache}));
 }
 
 // A business shows its badge, alone, before "Компания", and its mark on
