@@ -373,10 +373,14 @@ TEST_F(LoginSecurityTest, EachPromptWithAFieldTakesTheTypingAsItOpens)
 TEST_F(LoginSecurityTest, TheCodesDialogClosesOnlyByDoneOnceTheBoxIsTicked)
 {
     AccountLoginSecurityScreen *screen = openScreen();
+    const int loads = screen->loads();
     ASSERT_TRUE(pressRow(screen, QStringLiteral("login-security-codes-row")));
     answerPrompt(kLoginSecPassword);
     QLabel *codes = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (codes = shownChild<QLabel>(root, QStringLiteral("login-security-codes"))); }));
+    settleLoginSec();
+    EXPECT_TRUE(screen->busy()) << "the operation ended while its codes were still shown";
+    EXPECT_EQ(screen->loads(), loads) << "the page reloaded under the codes";
     const QString shown = codes->text();
     EXPECT_EQ(shown.split(QLatin1Char('\n')).size(), 10);
     auto *done = shownChild<QWidget>(root, QStringLiteral("login-security-codes-done"));
@@ -395,6 +399,7 @@ TEST_F(LoginSecurityTest, TheCodesDialogClosesOnlyByDoneOnceTheBoxIsTicked)
     EXPECT_TRUE(done->isEnabled());
     QTest::mouseClick(done, Qt::LeftButton);
     ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(screen->loads(), loads + 1);
     EXPECT_EQ(screen->security()->value("recoveryCodesRemaining", 0), 10);
     // Shown once, kept nowhere.
     for (const auto &[key, value] : vault.values.toStdMap())
