@@ -14,6 +14,8 @@
 #include "ui/settings/quiet_hours_screen.h"
 #include "ui/widgets/velmina_switch.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -108,7 +110,12 @@ TEST_F(NotificationScreensTest, SwitchesAreWrittenWholeAndTheMasterSwitchOnlyDis
     toggle(QStringLiteral("notifications_preview"));
     EXPECT_TRUE(state->notifications().choices().load(kAnna).previewEnabled) << "a disabled row takes no input";
 
-    screen->failNextSaveForTests();
+    // The disk refuses the store's file from now on (a folder stands in its
+    // place): once a write has failed, every save reports it.
+    ASSERT_TRUE(QFile::remove(preferences.filePath()) || !QFile::exists(preferences.filePath()));
+    ASSERT_TRUE(QDir().mkpath(preferences.filePath() + QStringLiteral("/taken")));
+    preferences.setBool(QStringLiteral("probe"), true);
+    ASSERT_TRUE(runTask(preferences.flushed()).has_value()) << "the store still takes writes";
     toggle(QStringLiteral("notifications_all"));
     EXPECT_FALSE(screen->shown().allEnabled) << "a failed save puts the switch back";
     EXPECT_EQ(snack(), QStringLiteral("Не удалось сохранить настройки уведомлений. Попробуйте ещё раз."));
