@@ -11,6 +11,7 @@
 #include "ui/storage/yandex_disk_screen.h"
 #include "ui/security/account_login_security_screen.h"
 
+#include "config/app_version.h"
 #include "config/performance_settings.h"
 #include "config/media_urls.h"
 #include "config/preferences.h"
@@ -121,8 +122,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
             },
             .launcher = m_deps.launcher};
         deps.about.launcher = m_deps.launcher;
-        deps.about.version = QStringLiteral(VELMINA_VERSION);
-        deps.about.build = QStringLiteral("0");
+        deps.about.version = appVersion();
+        deps.about.build = appBuildId();
         if (AppUpdateService *updates = m_deps.updates)
             deps.about.checkUpdate = [updates] { return updates->check(); };
         if (AppState *state = m_deps.state) {
@@ -279,8 +280,7 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .recording = m_deps.recording,
                                                                    .shell = m_deps.shell,
                                                                    .messenger = m_deps.messenger,
-                                                                   .desktop = m_deps.desktop,
-                                                                   .versionText = m_deps.versionText});
+                                                                   .desktop = m_deps.desktop});
                                          })
                                                                         : std::function<QWidget *()>(),
                                          .buildChatPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(

@@ -678,7 +678,6 @@ void MainShell::refreshNavigation()
                                     .options = m_deps.options,
                                     .desktop = m_deps.desktop,
                                     .shell = m_deps.shell,
-                                    .versionText = m_deps.versionText,
                                     // Beside the menu only when the window splits.
                                     .openSection = [self](const SectionDetailSelection &selection) {
                                         if (!self || !self->m_decision.split)

@@ -5,6 +5,7 @@
 #include "ui/chat_info/duo_status_screen.h"
 #include "ui/chats/chat_convenience_settings.h"
 
+#include "config/app_version.h"
 #include "config/preferences.h"
 #include "l10n/tr.h"
 #include "models/user.h"
@@ -794,7 +795,7 @@ void MenuTab::openWindowsSettings()
     WindowsDesktopService *desktop = m_deps.desktop;
     WindowsShell *shell = m_deps.shell;
     AppLifecycle *lifecycle = m_deps.lifecycle;
-    const QString version = m_deps.versionText;
+    const QString version = appVersionAndBuild();
     openPage(QStringLiteral("WindowsSettingsScreen"), [desktop, shell, lifecycle, version]() -> QWidget * {
         WindowsSettingsScreen::Deps deps{.desktop = *desktop, .lifecycle = lifecycle, .version = version};
         if (shell) {
@@ -1163,7 +1164,7 @@ void MenuTab::build()
     signOutBox->addWidget(signOutButton);
     column->addWidget(signOutHolder);
     column->addSpacing(20);
-    auto *version = centredLabel(QStringLiteral("Velmina для Windows · %1 (0)").arg(QStringLiteral(VELMINA_VERSION)),
+    auto *version = centredLabel(QStringLiteral("Velmina для Windows · ") + appVersionAndBuild(),
                                  [](const QWidget *w) {
                                      QColor color = VelminaColors::of(w).textSec;
                                      color.setAlphaF(0.7);

@@ -154,7 +154,6 @@ public:
         // page without the service.
         WindowsDesktopService *desktop = nullptr;
         WindowsShell *shell = nullptr;
-        QString versionText = {};
         // Shows the section beside the menu; false when the window is too
         // narrow (the page is pushed then).
         std::function<bool(const SectionDetailSelection &)> openSection = {};

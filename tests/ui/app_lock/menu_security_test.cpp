@@ -11,6 +11,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/security/security_settings_screen.h"
 #include "theme/velmina_icons.h"
+#include "ui/auth/auth_scaffold.h"
 #include "ui/chat_info/duo_status_line.h"
 #include "ui/settings/settings_search.h"
 #include "ui/shell/menu_tab.h"
@@ -198,6 +199,23 @@ TEST_F(MenuTabTest, TheMainSectionHoldsNineRowsWithAllShortcuts)
     settleMenu();
     EXPECT_DOUBLE_EQ(menu->headerProgress(), 0);
     EXPECT_FALSE(menu->compactHeader()->isVisible());
+}
+
+// The menu and the sign-in page name one version and the build's own
+// identifier, as the build fixed them.
+TEST_F(MenuTabTest, TheMenuAndTheSignInPageShowTheBuildsOneVersion)
+{
+    const QString shown = QStringLiteral("1.3.3 (") + QStringLiteral(VELMINA_BUILD_ID) + QLatin1Char(')');
+    MenuTab *menu = showMenu({400, 800});
+    auto *line = menu->findChild<QLabel *>(QStringLiteral("menu-version"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), QStringLiteral("Velmina для Windows · ") + shown);
+    auto *hero = new AuthHero(true, &root);
+    QStringList versions;
+    for (QLabel *label : hero->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Версия ")))
+            versions.append(label->text());
+    EXPECT_EQ(versions, QStringList({QStringLiteral("Версия ") + shown}));
 }
 
 // A row whose icon has no drawing shows an empty square in its place.
