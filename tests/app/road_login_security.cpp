@@ -81,7 +81,8 @@ void loginSecurityRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     bool answered = false;
     ASSERT_TRUE(processEventsUntil([&] {
         // Without the e-mail code the card asks first, once.
-        if (QAbstractButton *proceed = answered ? nullptr : loginSecRoadAction(window, QStringLiteral("Включить")))
+        QAbstractButton *proceed = answered ? nullptr : window.findChild<QAbstractButton *>(QStringLiteral("security-prompt-confirm"));
+        if (proceed && proceed->isVisible())
             answered = person.click(proceed, "\"Включить\"");
         security = visibleOne<SecuritySettingsScreen>(window);
         return security && !security->loading() && pageSettled(security);

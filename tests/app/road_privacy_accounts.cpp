@@ -127,7 +127,7 @@ void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &s
     QAbstractButton *proceed = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         proceed = nullptr;
-        for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>())
+        for (QAbstractButton *action : window.findChildren<QAbstractButton *>(QStringLiteral("security-prompt-confirm")))
             if (action->isVisible() && action->text() == QStringLiteral("Включить"))
                 proceed = action;
         return proceed != nullptr;

@@ -47,11 +47,13 @@
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QTimer>
+#include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -607,6 +609,111 @@ QCoro::Task<> SecurityStatusCard::askToHide()
     sync();
 }
 
+namespace {
+
+// The card's artwork: a circle in a soft diagonal gradient of the accent,
+// holding the prompt's icon in the accent.
+class SecurityPromptArtwork : public QWidget {
+public:
+    explicit SecurityPromptArtwork(const VelminaIcon &icon, QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setFixedSize(104, 104);
+        auto *glyph = themedIconLabel(icon, 22, [](const QWidget *w) { return VelminaColors::of(w).accent; }, this);
+        glyph->setFixedSize(104, 104);
+        glyph->setAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor from = VelminaColors::of(this).accent, to = from;
+        from.setAlphaF(0.28);
+        to.setAlphaF(0.10);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        gradient.setColorAt(0, from);
+        gradient.setColorAt(1, to);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawEllipse(rect());
+    }
+};
+
+// The card of the security card's prompts: at most 360 wide on the surface
+// colour, its corners rounded by 24.
+class SecurityPromptCard : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {360, QWidget::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VelminaColors::of(this).surface);
+        painter.drawRoundedRect(QRectF(rect()), 24, 24);
+    }
+};
+
+struct SecurityPrompt {
+    QString title;
+    QString message;
+    QString confirm;
+    VelminaIcon artwork;
+};
+
+// Answers true only for the confirm button; the close button, "Отмена" and
+// a tap outside are a refusal.
+QCoro::Task<bool> askSecurityPrompt(QWidget *context, SecurityPrompt prompt)
+{
+    OverlayHost *host = OverlayHost::of(context);
+    if (!host)
+        co_return false;
+    auto *card = new SecurityPromptCard;
+    card->setObjectName(QStringLiteral("security-prompt"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 18, 24, 22);
+    column->setSpacing(0);
+    auto *close = makeThemedIconButton(VelminaIcons::close(), 22, l10n::tr(QStringLiteral("Закрыть")), 32);
+    close->setObjectName(QStringLiteral("security-prompt-close"));
+    QObject::connect(close, &QAbstractButton::clicked, card, [card] { closeEnclosingLayer(card, false); });
+    column->addWidget(close, 0, Qt::AlignRight);
+    column->addWidget(new SecurityPromptArtwork(prompt.artwork), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    QLabel *title = centredLabel(prompt.title, [](const QWidget *w) { return displayTitleStyle(w, VelminaColors::of(w).textMain); });
+    title->setObjectName(QStringLiteral("security-prompt-title"));
+    column->addWidget(title);
+    column->addSpacing(10);
+    QLabel *message = centredLabel(prompt.message, [](const QWidget *w) {
+        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13).withColor(VelminaColors::of(w).textSec);
+        style.lineHeight = 1.45;
+        return style;
+    });
+    message->setObjectName(QStringLiteral("security-prompt-message"));
+    column->addWidget(message);
+    column->addSpacing(24);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    QPushButton *cancel = makeOutlinedButton(l10n::tr(QStringLiteral("Отмена")));
+    cancel->setObjectName(QStringLiteral("security-prompt-cancel"));
+    cancel->setMinimumHeight(48);
+    QObject::connect(cancel, &QAbstractButton::clicked, card, [card] { closeEnclosingLayer(card, false); });
+    auto *confirm = new VelminaFilledButton(prompt.confirm, [card] { closeEnclosingLayer(card, true); });
+    confirm->setObjectName(QStringLiteral("security-prompt-confirm"));
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(confirm, 1);
+    column->addLayout(buttons);
+    auto showing = host->showDialog(card, {.barrierDismissible = true});
+    const std::optional<QVariant> answer = co_await std::move(showing);
+    co_return answer && answer->toBool();
+}
+
+} // namespace
+
 QCoro::Task<> SecurityStatusCard::act()
 {
     const SecurityCardFacts now = facts();
@@ -616,12 +723,12 @@ QCoro::Task<> SecurityStatusCard::act()
     }
     if (!now.twoFactor) {
         QPointer<SecurityStatusCard> self(this);
-        auto asking = confirmWithVelminaDialog(
+        auto asking = askSecurityPrompt(
             this, {.title = l10n::tr(QStringLiteral("Включить защиту 2FA?")),
                    .message = l10n::tr(QStringLiteral("Выберите дополнительный способ проверки: приложение-аутентификатор, "
                                                       "доверенное устройство или код на подтверждённую почту.")),
-                   .cancel = l10n::tr(QStringLiteral("Отмена")),
-                   .proceed = l10n::tr(QStringLiteral("Включить"))});
+                   .confirm = l10n::tr(QStringLiteral("Включить")),
+                   .artwork = iconly(0xE94E)});
         const bool yes = co_await std::move(asking);
         if (!self || !yes)
             co_return;
@@ -635,13 +742,15 @@ QCoro::Task<> SecurityStatusCard::confirmEmail()
     QPointer<SecurityStatusCard> self(this);
     const UserPtr &user = m_deps.state.currentUser();
     const QString email = user && user->email ? user->email->trimmed() : QString();
-    auto asking = confirmWithVelminaDialog(
+    // The e-mail prompt's picture is not among the app's assets: the
+    // envelope stands in the prompt's circle instead.
+    auto asking = askSecurityPrompt(
         this, {.title = l10n::tr(QStringLiteral("Подтвердить почту?")),
                .message = email.isEmpty()
                               ? l10n::tr(QStringLiteral("Письмо будет отправлено на вашу почту. Отправить?"))
                               : l10n::trFormat(QStringLiteral("Письмо с безопасной ссылкой будет отправлено на {0}. Отправить?"), {email}),
-               .cancel = l10n::tr(QStringLiteral("Отмена")),
-               .proceed = l10n::tr(QStringLiteral("Отправить"))});
+               .confirm = l10n::tr(QStringLiteral("Отправить")),
+               .artwork = iconly(0xE93C)});
     const bool yes = co_await std::move(asking);
     if (!self || !yes)
         co_return;
@@ -777,6 +886,22 @@ void MenuTab::openPage(const QString &key, std::function<QWidget *()> builder)
         return;
     if (Navigator *navigator = Navigator::of(this))
         spawnDetached(withoutResult(navigator->push(builder(), key)));
+}
+
+// The card shows what the security page may have changed once it closes.
+void MenuTab::openSecurityFromCard()
+{
+    const SettingsPageDeps pages{.state = m_deps.state, .security = m_deps.security, .options = m_deps.options};
+    const QPointer<MenuTab> self(this);
+    openPage(settingsPageName(SettingsPage::security), [pages, self]() -> QWidget * {
+        QWidget *page = buildSettingsPage(pages, SettingsPage::security);
+        if (self && self->m_card)
+            connect(page, &QObject::destroyed, self->m_card, [card = self->m_card] {
+                if (card->isVisible())
+                    spawnDetached(card->refresh());
+            });
+        return page;
+    });
 }
 
 void MenuTab::openSettings(SettingsPage page)
@@ -1022,7 +1147,7 @@ void MenuTab::build()
                                      .lifecycle = m_deps.lifecycle,
                                      .openSecurity = [self] {
                                          if (self && self->m_deps.security)
-                                             self->openSettings(SettingsPage::security);
+                                             self->openSecurityFromCard();
                                      }});
     column->addWidget(m_card);
 

@@ -188,6 +188,7 @@ public:
 
     void openPage(const QString &key, std::function<QWidget *()> builder);
     void openSettings(SettingsPage page);
+    void openSecurityFromCard();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

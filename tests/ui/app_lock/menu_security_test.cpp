@@ -454,6 +454,49 @@ TEST_F(SecurityPageTest, ThePasswordLinkIsAskedForAndTheAddressNamed)
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/users/send-reset")), 1);
 }
 
+// The card asks with its own prompt (artwork, a close button, a refusal by
+// any way out but the confirm button), and the security page it opens makes
+// it refresh when it closes.
+TEST_F(SecurityPageTest, TheCardAsksWithItsPromptAndRefreshesOnceTheSecurityPageCloses)
+{
+    auto *menu = new MenuTab({.state = *state, .clock = clock, .security = &security});
+    showPage(pageAround(menu), {400, 800});
+    SecurityStatusCard *card = menu->securityCard();
+    ASSERT_TRUE(processEventsUntil([&] { return !card->refreshing(); }, 20000));
+    ASSERT_TRUE(card->facts().contactVerified && !card->facts().twoFactor) << "the sample account is verified without 2FA";
+    const auto prompt = [&]() -> QWidget * {
+        for (QWidget *shown : root.findChildren<QWidget *>(QStringLiteral("security-prompt")))
+            if (shown->isVisible() && !OverlayLayer::enclosing(shown)->isClosing())
+                return shown;
+        return nullptr;
+    };
+    QTest::mouseClick(card->button(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return prompt() != nullptr; })) << "the card asked with another dialog";
+    EXPECT_EQ(prompt()->findChild<QLabel *>(QStringLiteral("security-prompt-title"))->text(),
+              QStringLiteral("Включить защиту 2FA?"));
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        settleMenu();
+        saveScreenshot(&root, QStringLiteral("menu_security_prompt_") + key);
+    }
+    QTest::mouseClick(prompt()->findChild<QAbstractButton *>(QStringLiteral("security-prompt-close")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !overlays->hasModalLayer(); }));
+    settleMenu();
+    EXPECT_EQ(navigator->depth(), 1) << "closing the prompt opened the page";
+
+    QTest::mouseClick(card->button(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return prompt() != nullptr; }));
+    QTest::mouseClick(prompt()->findChild<QAbstractButton *>(QStringLiteral("security-prompt-confirm")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<SecuritySettingsScreen *>(navigator->top()) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !card->refreshing(); }, 20000));
+    settleMenu();
+    const int before = card->refreshes();
+    spawnDetached(navigator->maybePop().then([](bool) {}));
+    ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 1; }));
+    settleMenu();
+    EXPECT_EQ(card->refreshes(), before + 1) << "the card did not refresh after the security page";
+}
+
 // Every entry of the settings search opens its own page, built from the one
 // table of pages the menu, links and the profile use too.
 TEST_F(SecurityPageTest, EverySettingsSearchEntryOpensItsPage)
