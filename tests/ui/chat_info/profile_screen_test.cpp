@@ -310,6 +310,28 @@ TEST_F(ProfileScreenTest, ABusinessWearsItsBadgeBeforeTheWordCompany)
     shoot(QStringLiteral("business"));
 }
 
+// Each day range of the working hours stands on a line of its own: the row
+// of three ranges is two lines taller than a row of one value.
+TEST_F(ProfileScreenTest, TheBusinessCardGivesEachDayRangeOfTheHoursItsLine)
+{
+    const Json hours = Json::array({Json{{"day", "Пн–Пт"}, {"open", "09:00"}, {"close", "21:00"}},
+                                    Json{{"day", "Сб"}, {"open", "10:00"}, {"close", "18:00"}},
+                                    Json{{"day", "Вс"}, {"closed", true}}});
+    answerProfile(kBoris, boris({{"accountType", "business"},
+                                 {"businessProfile",
+                                  {{"enabled", true}, {"companyName", "Кофейня"}, {"category", "Кафе"}, {"workingHours", hours}}}}));
+    open(kBoris);
+    QWidget *card = part(QStringLiteral("profile-business"));
+    ASSERT_NE(card, nullptr);
+    QList<QAbstractButton *> rows = card->findChildren<QAbstractButton *>();
+    ASSERT_GE(rows.size(), 2);
+    const int single = rows.front()->height();
+    const int hoursRow = rows.back()->height();
+    EXPECT_GE(hoursRow - single, 2 * 18) << "the ranges share one line";
+    screen->list()->ensureWidgetVisible(card);
+    shoot(QStringLiteral("business_hours"));
+}
+
 TEST_F(ProfileScreenTest, AnotherUserShowsTheRatingInTheAccentAndTheContactActions)
 {
     answerProfile(kBoris, boris());
