@@ -197,6 +197,32 @@ TEST_F(NotificationScreensTest, PickingTimesAndLikeMonday)
     }
 }
 
+// The picker is a dialog of the window: a scrim covers the page, the keys
+// go to it at once, Enter confirms and Escape closes the picker alone.
+TEST_F(NotificationScreensTest, ThePickerTakesTheKeysEnterConfirmsAndEscapeClosesOnlyIt)
+{
+    QuietHoursScreen *screen = openQuiet();
+    const int from = screen->value().days[0].from;
+    click(part(QStringLiteral("quiet-day-from-0")));
+    ASSERT_NE(screen->picker(), nullptr);
+    ASSERT_TRUE(OverlayLayer::enclosing(screen->picker())) << "the picker stands in the page, no scrim over it";
+    EXPECT_TRUE(overlays->hasModalLayer());
+    QTest::keyClick(root.windowHandle(), Qt::Key_Up);
+    QTest::keyClick(root.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->picker(); })) << "Enter left the picker open";
+    settle();
+    EXPECT_EQ(screen->value().days[0].from, (from + 60) % 1440) << "the hour typed into the picker";
+
+    click(part(QStringLiteral("quiet-day-from-0")));
+    ASSERT_NE(screen->picker(), nullptr);
+    QTest::keyClick(root.windowHandle(), Qt::Key_Up);
+    QTest::keyClick(root.windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->picker() && !overlays->hasModalLayer(); }))
+        << "Escape left the picker open";
+    EXPECT_EQ(navigator->top(), screen) << "Escape went back from the page";
+    EXPECT_EQ(screen->value().days[0].from, (from + 60) % 1440) << "a closed picker changed the time";
+}
+
 TEST_F(NotificationScreensTest, LeavingSoonAfterAnEditStillSavesAndAFailureRestores)
 {
     openQuiet();
