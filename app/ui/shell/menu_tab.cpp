@@ -79,7 +79,11 @@ constexpr Duration kLongPress = std::chrono::milliseconds(500);
 // (their places in the layout stay).
 class MenuHeaderEffect final : public QGraphicsEffect {
 public:
-    using QGraphicsEffect::QGraphicsEffect;
+    explicit MenuHeaderEffect(QObject *parent)
+        : QGraphicsEffect(parent)
+    {
+        setEnabled(false);
+    }
     void set(double opacity, double dy, double scale)
     {
         if (opacity == m_opacity && dy == m_dy && scale == m_scale)
@@ -87,6 +91,11 @@ public:
         m_opacity = opacity;
         m_dy = dy;
         m_scale = scale;
+        // At rest the card paints as itself: an effect in force would take
+        // the card's own fading parts (effects of their own) into its
+        // painting, which Qt cannot nest, and the log fills with painter
+        // warnings on every repaint.
+        setEnabled(!(opacity >= 1 && dy == 0 && scale == 1));
         update();
     }
     double opacity() const { return m_opacity; }

@@ -218,6 +218,45 @@ TEST_F(MenuTabTest, TheMenuAndTheSignInPageShowTheBuildsOneVersion)
     EXPECT_EQ(versions, QStringList({QStringLiteral("Версия ") + shown}));
 }
 
+// The Qt warnings of the test's thread while a check runs.
+class QtWarnings {
+public:
+    QtWarnings() { s_lines = &m_lines; s_previous = qInstallMessageHandler(&QtWarnings::handle); }
+    ~QtWarnings()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_lines && type == QtWarningMsg)
+            s_lines->append(text);
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_lines;
+};
+
+// The menu paints each of its parts with one painter, at rest and while
+// the header moves with the list.
+TEST_F(MenuTabTest, TheMenuPaintsWithoutPainterWarningsAtRestAndScrolled)
+{
+    MenuTab *menu = showMenu({400, 800});
+    const QtWarnings warnings;
+    for (const int at : {0, 40, 300, 0}) {
+        menu->scroller()->verticalScrollBar()->setValue(at);
+        settleMenu();
+        (void)root.grab();
+    }
+    EXPECT_TRUE(warnings.lines().filter(QStringLiteral("QPainter")).isEmpty())
+        << warnings.lines().join(QLatin1Char('\n')).toStdString();
+}
+
 // A row whose icon has no drawing shows an empty square in its place.
 TEST_F(MenuTabTest, EveryRowsIconHasItsDrawing)
 {
