@@ -707,9 +707,18 @@ QCoro::Task<bool> askSecurityPrompt(QWidget *context, SecurityPrompt prompt)
     column->addSpacing(24);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    QPushButton *cancel = makeOutlinedButton(l10n::tr(QStringLiteral("Отмена")));
+    auto *cancel = new QPushButton(l10n::tr(QStringLiteral("Отмена")));
     cancel->setObjectName(QStringLiteral("security-prompt-cancel"));
+    cancel->setCursor(Qt::PointingHandCursor);
     cancel->setMinimumHeight(48);
+    // Outlined, in the main text colour: the refusal does not compete with
+    // the confirm button's accent.
+    whenThemed(cancel, [](QWidget *w) {
+        const VelminaColors &colors = VelminaColors::of(w);
+        w->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
+                                        "border-radius: 24px; font-size: 15px; font-weight: 600; padding: 0 18px; }")
+                             .arg(colors.textMain.name(QColor::HexArgb), colors.border.name(QColor::HexArgb)));
+    });
     QObject::connect(cancel, &QAbstractButton::clicked, card, [card] { closeEnclosingLayer(card, false); });
     auto *confirm = new VelminaFilledButton(prompt.confirm, [card] { closeEnclosingLayer(card, true); });
     confirm->setObjectName(QStringLiteral("security-prompt-confirm"));

@@ -509,19 +509,21 @@ TEST_F(SecurityPageTest, TheCardAsksWithItsPromptAndRefreshesOnceTheSecurityPage
                 return shown;
         return nullptr;
     };
-    QTest::mouseClick(card->button(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return prompt() != nullptr; })) << "the card asked with another dialog";
-    EXPECT_EQ(prompt()->findChild<QLabel *>(QStringLiteral("security-prompt-title"))->text(),
-              QStringLiteral("Включить защиту 2FA?"));
     for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
         theme->setThemeKey(key);
         settleMenu();
+        QTest::mouseClick(card->button(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return prompt() != nullptr; })) << "the card asked with another dialog";
+        EXPECT_EQ(prompt()->findChild<QLabel *>(QStringLiteral("security-prompt-title"))->text(),
+                  QStringLiteral("Включить защиту 2FA?"));
+        overlays->topLayer()->finishAnimation();
+        settleMenu();
         saveScreenshot(&root, QStringLiteral("menu_security_prompt_") + key);
+        QTest::mouseClick(prompt()->findChild<QAbstractButton *>(QStringLiteral("security-prompt-close")), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return !overlays->hasModalLayer(); }));
+        settleMenu();
+        EXPECT_EQ(navigator->depth(), 1) << "closing the prompt opened the page";
     }
-    QTest::mouseClick(prompt()->findChild<QAbstractButton *>(QStringLiteral("security-prompt-close")), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !overlays->hasModalLayer(); }));
-    settleMenu();
-    EXPECT_EQ(navigator->depth(), 1) << "closing the prompt opened the page";
 
     QTest::mouseClick(card->button(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return prompt() != nullptr; }));
