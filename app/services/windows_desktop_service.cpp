@@ -1,5 +1,6 @@
 #include "services/windows_desktop_service.h"
 
+#include "config/app_version.h"
 #include "config/preferences.h"
 #include "platform/windows_shell.h"
 #include "utils/async.h"
@@ -29,8 +30,6 @@ const QString kTrayHintShown = QStringLiteral("windows.tray_hint_shown");
 constexpr double kMinZoom = 0.8;
 constexpr double kMaxZoom = 1.6;
 const QString kProductTitle = QStringLiteral("Velmina для Windows");
-// The build identifier shown in the idle tray tooltip.
-const QString kBuildId = QStringLiteral(VELMINA_VERSION);
 
 double clampZoom(double value) { return std::clamp(std::isfinite(value) ? value : 1.0, kMinZoom, kMaxZoom); }
 
@@ -301,7 +300,7 @@ QCoro::Task<> WindowsDesktopService::quit()
 QString WindowsDesktopService::trayTooltip() const
 {
     if (m_unreadCount <= 0)
-        return QStringLiteral("%1 1.3.3 (%2)").arg(kProductTitle, kBuildId);
+        return kProductTitle + QLatin1Char(' ') + appVersionAndBuild();
     return kProductTitle + QStringLiteral(" — непрочитанных чатов: ") + QString::number(m_unreadCount);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/storage/yandex_disk_screen.h"
 #include "ui/security/account_login_security_screen.h"
 
+#include "config/app_version.h"
 #include "config/performance_settings.h"
 #include "config/media_urls.h"
 #include "config/preferences.h"
@@ -48,6 +49,7 @@
 #include "api/http_transport.h"
 #include "services/app_update_service.h"
 #include "state/chat_actions/chat_actions.h"
+#include "ui/chat_info/profile_screen.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/legal_document_pages.h"
 #include "ui/settings/legal_document_screen.h"
@@ -60,6 +62,7 @@
 #include "ui/shell/battery_saver_notice.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/session_repair_panel.h"
+#include "ui/shell/settings_pages.h"
 #include "ui/widgets/layout_utils.h"
 #include "utils/async.h"
 
@@ -119,8 +122,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
             },
             .launcher = m_deps.launcher};
         deps.about.launcher = m_deps.launcher;
-        deps.about.version = QStringLiteral(VELMINA_VERSION);
-        deps.about.build = QStringLiteral("0");
+        deps.about.version = appVersion();
+        deps.about.build = appBuildId();
         if (AppUpdateService *updates = m_deps.updates)
             deps.about.checkUpdate = [updates] { return updates->check(); };
         if (AppState *state = m_deps.state) {
@@ -242,6 +245,12 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     // Without a lock service the interface may be used at once.
     if (!m_security)
         m_appLockReady.set(true);
+    // Every settings page of this window by its kind, for the pages that
+    // name one without holding what it needs (the own profile, links).
+    if (m_deps.state)
+        new SettingsPages(this, [this](SettingsPage page) {
+            return buildSettingsPage({.state = *m_deps.state, .security = m_security, .options = m_chatOptions}, page);
+        });
 
     m_gate = new AuthGate(AuthGate::Deps{.session = m_deps.session,
                                          .signIn = m_deps.signIn,
@@ -271,8 +280,7 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .recording = m_deps.recording,
                                                                    .shell = m_deps.shell,
                                                                    .messenger = m_deps.messenger,
-                                                                   .desktop = m_deps.desktop,
-                                                                   .versionText = m_deps.versionText});
+                                                                   .desktop = m_deps.desktop});
                                          })
                                                                         : std::function<QWidget *()>(),
                                          .buildChatPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
@@ -287,6 +295,11 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                      nullptr, m_chatOptions, m_deps.commands);
                                              })
                                                                        : std::function<QWidget *(const QString &, const QString &)>(),
+                                         .buildProfilePage = m_deps.state ? std::function<QWidget *(const QString &)>(
+                                             [this](const QString &ref) -> QWidget * {
+                                                 return new ProfileScreen({.state = *m_deps.state}, ref);
+                                             })
+                                                                          : std::function<QWidget *(const QString &)>(),
                                          .buildGroupCallPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
                                              [this](const QString &chatId, const QString &callId) -> QWidget * {
                                                  return new GroupCallScreen(

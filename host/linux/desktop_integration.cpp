@@ -15,6 +15,9 @@
 #endif
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
+#include <climits>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -41,6 +44,8 @@ DesktopEnvironment DesktopEnvironment::standard()
     environment.soundsFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/sounds"));
     environment.powerSupplyRoot = QString::fromLatin1(kPowerSupplyRoot);
     environment.ringtone = createRingtonePlayer();
+    environment.idle = createX11IdleTime();
+    environment.session = std::make_unique<LogindSessionEvents>();
     environment.quit = [] { QCoreApplication::quit(); };
     return environment;
 }
@@ -70,6 +75,12 @@ DesktopIntegration::DesktopIntegration(channel::BinaryMessenger &messenger, Host
         [this](const channel::MethodCall &call, std::unique_ptr<channel::MethodResult> result) {
             handleMethodCall(call, std::move(result));
         });
+    // The app locks itself at once on either (the Windows host sends the
+    // same events).
+    if (SessionEvents *session = m_environment.session.get()) {
+        connect(session, &SessionEvents::locked, this, [this] { notify("sessionLocked"); });
+        connect(session, &SessionEvents::suspending, this, [this] { notify("powerSuspended"); });
+    }
 #ifndef QT_NO_SESSIONMANAGER
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::commitDataRequest, this,
@@ -132,7 +143,8 @@ void DesktopIntegration::handleMethodCall(const channel::MethodCall &call, std::
         // Linux keeps no per-app consent for devices.
         result->success("unknown");
     } else if (method == "idleSeconds") {
-        result->success(0);
+        const std::int64_t idle = m_environment.idle ? m_environment.idle->seconds() : 0;
+        result->success(static_cast<std::int32_t>(std::clamp<std::int64_t>(idle, 0, INT32_MAX)));
     } else if (method == "registerIntegration" || method == "fullScreenBusy" || method == "protectScreen") {
         result->success(false);
     } else if (method == "setBadge" || method == "setProgress" || method == "hidePreview") {

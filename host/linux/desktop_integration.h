@@ -2,14 +2,16 @@
 
 // The host's side of "velmina/windows" on Linux: it answers the app's desktop
 // requests with what Linux offers (bringing the window forward, the urgency
-// hint, the clipboard's files, the battery, a ringtone, trimming the heap)
-// and the rest with the answer the app falls back to anyway. In the other
-// direction it tells the app of a second start, of the session's end and of
-// a request to terminate.
+// hint, the clipboard's files, the battery, a ringtone, trimming the heap,
+// the idle time) and the rest with the answer the app falls back to anyway.
+// In the other direction it tells the app of a second start, of the
+// session's lock, the system's suspend, the session's end and of a request
+// to terminate.
 
 #include "channel/binary_messenger.h"
 #include "channel/method_channel.h"
 #include "ringtone_player.h"
+#include "session_watch.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -30,11 +32,16 @@ struct DesktopEnvironment {
     QString soundsFolder;
     QString powerSupplyRoot;
     std::unique_ptr<RingtonePlayer> ringtone;
+    // The person's idle time and the session's lock and suspend; none
+    // answers 0 and sends nothing.
+    std::unique_ptr<IdleTime> idle;
+    std::unique_ptr<SessionEvents> session;
     // Ends the host when the app does not take a quit request.
     std::function<void()> quit;
 
     // The sounds beside the program ("assets/sounds"), the kernel's power
-    // supplies, Qt Multimedia, QCoreApplication::quit.
+    // supplies, Qt Multimedia, the X screensaver's idle time, logind,
+    // QCoreApplication::quit.
     static DesktopEnvironment standard();
 };
 

@@ -1312,7 +1312,8 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
                     cloudDiskRoad, appIconRoad, legalDocumentsRoad, externalAccountsRoad, businessAccountRoad,
-                    loginSecurityRoad, cloudDiskGateRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad}))
+                    loginSecurityRoad, cloudDiskGateRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad,
+                    signOutOfEveryAccountRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

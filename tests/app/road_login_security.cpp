@@ -52,11 +52,11 @@ void loginSecRoadProve(PersonAtWindow &person, QWidget &window)
     AuthTextField *field = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (field = visibleOne<AuthTextField>(window, QStringLiteral("account-secret-field"))); }))
         << "no password was asked";
-    ASSERT_TRUE(person.click(field->edit(), "the password field"));
+    // The prompt has the keyboard as it opens: a person types and presses
+    // Enter without clicking into it.
     person.type(QStringLiteral("velmina-test"));
     ASSERT_EQ(field->text(), QStringLiteral("velmina-test"));
-    QAbstractButton *proceed = loginSecRoadAction(window, QStringLiteral("Продолжить"));
-    ASSERT_TRUE(proceed && clickWidget(person, proceed, "\"Продолжить\""));
+    person.press(Qt::Key_Return);
 }
 
 } // namespace
@@ -81,7 +81,8 @@ void loginSecurityRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     bool answered = false;
     ASSERT_TRUE(processEventsUntil([&] {
         // Without the e-mail code the card asks first, once.
-        if (QAbstractButton *proceed = answered ? nullptr : loginSecRoadAction(window, QStringLiteral("Включить")))
+        QAbstractButton *proceed = answered ? nullptr : window.findChild<QAbstractButton *>(QStringLiteral("security-prompt-confirm"));
+        if (proceed && proceed->isVisible())
             answered = person.click(proceed, "\"Включить\"");
         security = visibleOne<SecuritySettingsScreen>(window);
         return security && !security->loading() && pageSettled(security);

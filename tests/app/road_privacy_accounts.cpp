@@ -127,7 +127,7 @@ void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &s
     QAbstractButton *proceed = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         proceed = nullptr;
-        for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>())
+        for (QAbstractButton *action : window.findChildren<QAbstractButton *>(QStringLiteral("security-prompt-confirm")))
             if (action->isVisible() && action->text() == QStringLiteral("Включить"))
                 proceed = action;
         return proceed != nullptr;
@@ -246,6 +246,55 @@ void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &s
         ChatsTab *tab = visibleOne<ChatsTab>(window);
         return tab && !tab->rowsView()->rowRect(kAnnaBorisChat).isEmpty();
     }, 20000)) << "Anna's chat list did not come back";
+}
+
+void signOutOfEveryAccountRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    using namespace privacy_accounts_road;
+    MenuTab *menu = menuAfterSwitch(person, window);
+    ASSERT_TRUE(menu);
+    QAbstractButton *accountsButton = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        accountsButton = nullptr;
+        for (QAbstractButton *button : menu->findChildren<QAbstractButton *>())
+            if (button->isVisible() && button->text() == QStringLiteral("Аккаунты"))
+                accountsButton = button;
+        return accountsButton != nullptr;
+    }));
+    ASSERT_TRUE(scrollUpToReach(person, menu->scroller(), accountsButton));
+    ASSERT_TRUE(clickWidget(person, accountsButton, "the menu's Аккаунты"));
+    // The page builds its rows again once the saved accounts are read: the
+    // row is the same for a few looks before a person aims at it.
+    AccountActionRow *manage = nullptr;
+    int steady = 0;
+    ASSERT_TRUE(processEventsUntil([&] {
+        AccountActionRow *now = visibleOne<AccountActionRow>(window, QStringLiteral("accounts-manage"));
+        const bool loaded = visibleOne<AccountActionRow>(window, QStringLiteral("saved-account-") + state.currentUserId());
+        steady = now && loaded && now == manage ? steady + 1 : 0;
+        manage = now;
+        return steady >= 5;
+    }, 20000)) << "the accounts page did not settle";
+    ASSERT_TRUE(clickWidget(person, manage, "\"Управление аккаунтами\""));
+    QAbstractButton *all = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        all = visibleOne<QAbstractButton>(window, QStringLiteral("accounts-forget-all"));
+        return all && all->isEnabled();
+    }, 20000)) << "the accounts page offers no way out of every account";
+    ASSERT_TRUE(clickWidget(person, all, "\"Выйти из всех аккаунтов\""));
+    QAbstractButton *proceed = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        proceed = nullptr;
+        for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>())
+            if (action->isVisible() && action->text() == QStringLiteral("Выйти"))
+                proceed = action;
+        return proceed != nullptr;
+    })) << "no question before leaving every account";
+    ASSERT_TRUE(clickWidget(person, proceed, "\"Выйти\""));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state.currentUserId().isEmpty() && state.session().savedAccounts().empty() &&
+               visibleOne<LoginScreen>(window) != nullptr;
+    }, 20000)) << "leaving every account did not end on the sign-in page";
+    person.shoot(QStringLiteral("privacy_accounts_06_signed_out_everywhere"));
 }
 
 } // namespace velmina::testing

@@ -14,6 +14,9 @@ namespace testing {
 class PersonAtWindow;
 
 void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// The last road of a run: "Выйти из всех аккаунтов" on the accounts page
+// ends on the sign-in page with no account left.
+void signOutOfEveryAccountRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina

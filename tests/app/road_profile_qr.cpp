@@ -134,7 +134,7 @@ void openSecurityByTheCard(PersonAtWindow &person, QWidget &window, MainShell &s
     ASSERT_TRUE(clickWidget(person, card->button(), "the protection card's button"));
     bool answered = false;
     ASSERT_TRUE(processEventsUntil([&] {
-        for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>()) {
+        for (QAbstractButton *action : window.findChildren<QAbstractButton *>(QStringLiteral("security-prompt-confirm"))) {
             if (!answered && action->isVisible() && action->text() == QStringLiteral("Включить"))
                 answered = clickWidget(person, action, "\"Включить\"");
         }

@@ -20,6 +20,8 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
+#include <QtCore/QDate>
+#include <QtCore/QTime>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -78,6 +80,14 @@ void chooseForChat(PersonAtWindow &person, QWidget &window, ChatsTab *tab, const
         return entry != nullptr;
     })) << "the row menu has no " << label.toStdString();
     ASSERT_TRUE(clickWidget(person, entry, "a row menu entry"));
+}
+
+// A dialog layer stands open and still.
+bool steadyLayerUp(QWidget &window)
+{
+    OverlayHost *host = window.findChild<OverlayHost *>();
+    OverlayLayer *layer = host ? host->topLayer() : nullptr;
+    return layer && !layer->isAnimating() && !layer->isClosing();
 }
 
 bool toldOf(AppState &state, const QString &chatId, const QString &messageId)
@@ -176,7 +186,65 @@ void notificationSettingsRoad(PersonAtWindow &person, QWidget &window, AppState 
     if (::testing::Test::HasFatalFailure())
         return;
     person.shoot(QStringLiteral("quiet_hours_02_quiet_on"));
+
+    // Quiet now: today's range is set around this hour with the keyboard
+    // of the picker (it has the keys as it opens), and a message of Boris
+    // raises nothing; once the schedule is off, his next one does.
+    const int day = QDate::currentDate().dayOfWeek() - 1;
+    const int hour = QTime::currentTime().hour();
+    const auto pick = [&](const QString &end, int at) {
+        // The page builds its rows again after each save: the time is the
+        // same widget for a few looks before a person aims at it.
+        QWidget *button = nullptr;
+        int steady = 0;
+        ASSERT_TRUE(processEventsUntil([&] {
+            QWidget *now = visibleOne<QWidget>(window, QStringLiteral("quiet-day-%1-%2").arg(end).arg(day));
+            steady = now && now == button && now->isEnabled() && !quiet->dirty() ? steady + 1 : 0;
+            button = now;
+            return steady >= 5;
+        })) << "today's time did not settle";
+        ASSERT_TRUE(clickWidget(person, button, "a time of today"));
+        ASSERT_TRUE(processEventsUntil([&] { return quiet->picker() && steadyLayerUp(window); })) << "no picker";
+        person.press(Qt::Key_A, Qt::ControlModifier);
+        person.type(QStringLiteral("%1").arg(at, 2, 10, QLatin1Char('0')));
+        person.press(Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return !quiet->picker(); })) << "Enter left the picker open";
+    };
+    const int from = std::max(0, hour - 1), to = (hour + 2) % 24;
+    // The two ends may never be equal: the end that would meet the other's
+    // old value goes second.
+    if (to * 60 == quiet->value().days[static_cast<std::size_t>(day)].from) {
+        pick(QStringLiteral("from"), from);
+        pick(QStringLiteral("to"), to);
+    } else {
+        pick(QStringLiteral("to"), to);
+        pick(QStringLiteral("from"), from);
+    }
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_TRUE(processEventsUntil([&] { return !quiet->dirty() && state.notifications().isQuietNow(); }))
+        << "the schedule is not quiet now";
+    person.shoot(QStringLiteral("quiet_hours_03_quiet_now"));
+    const QString chat = state.isChatOpen(kBorisChat) ? kDmitryChat : kBorisChat;
+    const QString sender = chat == kBorisChat ? kBorisId : kDmitryId;
+    const QString hushed = writes(sender, chat, "Тихо: уже ночь");
+    ASSERT_FALSE(hushed.isEmpty());
+    // The app decides on a message as it arrives: the schedule goes off
+    // only once this one has.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const ChatPtr shown = state.chats().chatById(chat);
+        return shown && shown->lastMessage && shown->lastMessage->id == hushed;
+    })) << "the message in the quiet hours never arrived";
     flip(false);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const QString heard = writes(sender, chat, "Тишина кончилась");
+    ASSERT_FALSE(heard.isEmpty());
+    // Messages come in their order: once the second is told, the first
+    // has had its turn.
+    ASSERT_TRUE(processEventsUntil([&] { return toldOf(state, chat, heard); }))
+        << "a message after the quiet hours raised no notification";
+    EXPECT_FALSE(toldOf(state, chat, hushed)) << "a message in the quiet hours raised a notification";
     if (::testing::Test::HasFatalFailure())
         return;
 

@@ -1,5 +1,6 @@
 #include "ui/auth/auth_scaffold.h"
 
+#include "config/app_version.h"
 #include "l10n/tr.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
@@ -162,11 +163,6 @@ private:
 };
 
 // A short identifier of this build.
-QString buildTag()
-{
-    return QStringLiteral(__DATE__).simplified().replace(QLatin1Char(' '), QLatin1Char('-'));
-}
-
 } // namespace
 
 VelminaSurfaceTokens VelminaSurfaceTokens::of(const QWidget *widget)
@@ -211,7 +207,7 @@ AuthHero::AuthHero(bool visible, QWidget *parent)
     chips->addWidget(new FeatureChip(hugeIcon(0xF6A6), l10n::tr(QStringLiteral("Мультиплатформа"))));
     column->addLayout(chips);
     column->addSpacing(28);
-    column->addWidget(styledLabel(l10n::trFormat(QStringLiteral("Версия {0} ({1})"), {QStringLiteral("1.3.3"), buildTag()}),
+    column->addWidget(styledLabel(l10n::trFormat(QStringLiteral("Версия {0} ({1})"), {appVersion(), appBuildId()}),
                                   [](const QWidget *w) { return bodyStyle(w, 13, 400, VelminaColors::of(w).mutedText()); }));
     column->addStretch(1);
 }

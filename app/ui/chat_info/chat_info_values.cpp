@@ -261,6 +261,7 @@ BusinessCardContent businessCardContent(const Json &profile)
                 parts.push_back(part.trimmed());
         }
         card.hours = parts.join(QStringLiteral(" · "));
+        card.hourLines = parts;
     }
     const auto add = [&card](BusinessRow::Kind kind, QString label, QString value, std::optional<QUrl> link) {
         if (!value.isEmpty())

@@ -62,6 +62,7 @@ struct BusinessCardContent {
     QString description{};
     QString services{};
     QString hours{}; // the joined working hours, empty when none
+    QStringList hourLines{}; // the same, one day range a line
     std::vector<BusinessRow> rows{};
 };
 BusinessCardContent businessCardContent(const Json &profile);

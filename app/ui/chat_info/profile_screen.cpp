@@ -28,6 +28,7 @@
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/layout/settings_pages_by_kind.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
@@ -215,7 +216,8 @@ QColor secondaryOf(const QWidget *w) { return VelminaColors::of(w).textSec; }
 QColor profileAccentOf(const QWidget *w) { return VelminaColors::of(w).accent; }
 QColor dangerOf(const QWidget *w) { return VelminaColors::of(w).danger(); }
 
-// A row of a card: a title (and a value under it) that opens something.
+// A row of a card: a title (and a value under it, a line for each line of
+// the value) that opens something.
 class ProfileCardRow : public QAbstractButton {
 public:
     ProfileCardRow(QString title, QString value, std::function<void()> onTap)
@@ -227,9 +229,10 @@ public:
         if (onTap)
             connect(this, &QAbstractButton::clicked, this, std::move(onTap));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setMinimumHeight(m_value.isEmpty() ? 52 : 64);
+        setMinimumHeight(rowHeight());
     }
-    QSize sizeHint() const override { return {320, m_value.isEmpty() ? 52 : 64}; }
+    QSize sizeHint() const override { return {320, rowHeight()}; }
+    QStringList valueLines() const { return m_value.split(QLatin1Char('\n')); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -254,8 +257,12 @@ protected:
             font.setWeight(QFont::Normal);
             painter.setFont(font);
             painter.setPen(c.textMain);
-            painter.drawText(box.adjusted(0, 20, 0, 0), Qt::AlignTop | Qt::AlignLeft,
-                             painter.fontMetrics().elidedText(m_value, Qt::ElideRight, int(box.width())));
+            double y = 20;
+            for (const QString &line : valueLines()) {
+                painter.drawText(box.adjusted(0, y, 0, 0), Qt::AlignTop | Qt::AlignLeft,
+                                 painter.fontMetrics().elidedText(line, Qt::ElideRight, int(box.width())));
+                y += kValueLine;
+            }
         }
         if (isEnabled()) {
             painter.setPen(QPen(c.textSec, 1.6));
@@ -266,6 +273,9 @@ protected:
     }
 
 private:
+    static constexpr int kValueLine = 20;
+    int rowHeight() const { return m_value.isEmpty() ? 52 : 64 + kValueLine * (int(valueLines().size()) - 1); }
+
     QString m_title;
     QString m_value;
 };
@@ -865,14 +875,27 @@ QWidget *ProfileScreen::buildSettingsCard()
     };
     entry(l10n::tr(QStringLiteral("Уведомления")), QStringLiteral("profile-settings-notifications"),
           [this] { snack(l10n::tr(QStringLiteral("Уведомления настраиваются в настройках Windows"))); });
+    // The window builds the settings pages; a window without them (a test
+    // of this page alone) shows stand-ins.
+    const auto settingsPage = [this](SettingsPage kind, const QString &title) {
+        return [this, kind, title] {
+            SettingsPages *pages = SettingsPages::of(this);
+            Navigator *navigator = Navigator::of(this);
+            if (!pages || !navigator) {
+                openStandIn(settingsPageName(kind), title);
+                return;
+            }
+            spawnDetached(withoutResult(navigator->push(pages->build(kind), settingsPageName(kind))));
+        };
+    };
     entry(l10n::tr(QStringLiteral("Приватность")), QStringLiteral("profile-settings-privacy"),
-          [this] { openStandIn(QStringLiteral("PrivacySettingsScreen"), l10n::tr(QStringLiteral("Приватность"))); });
+          settingsPage(SettingsPage::privacy, l10n::tr(QStringLiteral("Приватность"))));
     entry(l10n::tr(QStringLiteral("Безопасность")), QStringLiteral("profile-settings-security"),
-          [this] { openStandIn(QStringLiteral("SecuritySettingsScreen"), l10n::tr(QStringLiteral("Безопасность"))); });
+          settingsPage(SettingsPage::security, l10n::tr(QStringLiteral("Безопасность"))));
     entry(l10n::tr(QStringLiteral("Оформление")), QStringLiteral("profile-settings-appearance"),
           [this] { spawnDetached(showAppearanceQuickSheet(this, m_deps.state)); });
     entry(l10n::tr(QStringLiteral("Память и кэш")), QStringLiteral("profile-settings-memory"),
-          [this] { openStandIn(QStringLiteral("MemoryCacheSettingsScreen"), l10n::tr(QStringLiteral("Память и кэш"))); });
+          settingsPage(SettingsPage::memoryCache, l10n::tr(QStringLiteral("Память и кэш"))));
     return cardOfRows(rows, QStringLiteral("profile-settings"));
 }
 
@@ -897,7 +920,8 @@ QWidget *ProfileScreen::buildBusinessCard(const Json &business)
         rows.push_back(new ProfileCardRow(row.label, row.value, std::move(open)));
     }
     if (!content.hours.isEmpty())
-        rows.push_back(new ProfileCardRow(l10n::tr(QStringLiteral("График работы")), content.hours, {}));
+        rows.push_back(new ProfileCardRow(l10n::tr(QStringLiteral("График работы")),
+                                          content.hourLines.join(QLatin1Char('\n')), {}));
     return cardOfRows(rows, QStringLiteral("profile-business"));
 }
 

@@ -125,6 +125,20 @@ QCoro::Task<ProtectedSettings> readProtectedSettings(SecurityService &security, 
     co_return **settings;
 }
 
+// The app's windows that stand above or beside its main one: the popup
+// stack (the active popup first), then every shown popup or dialog window.
+QList<QPointer<QWidget>> popupsAndDialogs()
+{
+    QList<QPointer<QWidget>> out;
+    if (QWidget *active = QApplication::activePopupWidget())
+        out.append(active);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && (top->windowType() == Qt::Popup || qobject_cast<QDialog *>(top)))
+            out.append(top);
+    }
+    return out;
+}
+
 QWidget *checkingPage()
 {
     auto *page = new PageBackground;
@@ -497,10 +511,17 @@ void AppLockGate::setInert(bool inert)
             m_disabled.emplace_back(widget);
         }
         if (!m_inert) {
-            // A system dialog of the app would stand beside the cover.
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            // Popup menus and open combo lists are windows of their own
+            // above the cover, and a system dialog of the app would stand
+            // beside it.
+            for (const QPointer<QWidget> popup : popupsAndDialogs()) {
+                if (!popup || !popup->isVisible())
+                    continue;
+                if (auto *dialog = qobject_cast<QDialog *>(popup.data()))
                     dialog->reject();
+                else
+                    popup->close();
+            }
         }
     } else if (m_inert) {
         for (const QPointer<QWidget> &widget : m_disabled)

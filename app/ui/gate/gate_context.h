@@ -78,6 +78,9 @@ struct AuthGateDeps {
     // Builds the page of a chat (its id and title) pushed over the gate's
     // screens; none pushes a named stand-in.
     std::function<QWidget *(const QString &, const QString &)> buildChatPage = {};
+    // Builds the profile a link names (a user's id or handle); none pushes
+    // a named stand-in.
+    std::function<QWidget *(const QString &)> buildProfilePage = {};
     // Builds the page of a group call (the chat's id and the call's); none
     // pushes a named stand-in.
     std::function<QWidget *(const QString &, const QString &)> buildGroupCallPage = {};

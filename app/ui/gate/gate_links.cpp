@@ -86,8 +86,11 @@ void GateLinks::openPendingProfile()
     if (!m_context.appLockReady || !m_pendingProfileRef || m_pendingProfileRef->isEmpty() || !m_context.signedIn())
         return;
     const QString ref = *std::exchange(m_pendingProfileRef, std::nullopt);
-    auto *page = pushedPlaceholder(QStringLiteral("ProfileScreen"), l10n::tr(QStringLiteral("Профиль")));
-    page->setProperty("reference", ref);
+    QWidget *page = m_context.deps.buildProfilePage ? m_context.deps.buildProfilePage(ref) : nullptr;
+    if (!page) {
+        page = pushedPlaceholder(QStringLiteral("ProfileScreen"), l10n::tr(QStringLiteral("Профиль")));
+        page->setProperty("reference", ref);
+    }
     QPointer<GateLinks> self(this);
     spawnDetached(m_context.awaitPage(page, QStringLiteral("ProfileScreen"), [self, ref] {
         if (self && self->m_openProfileRef == ref)

@@ -1,5 +1,6 @@
 #include "ui/gate/gate_prompts.h"
 
+#include "config/app_version.h"
 #include "config/preferences.h"
 #include "l10n/tr.h"
 #include "ui/gate/administrative_ban_notice.h"
@@ -155,7 +156,7 @@ QCoro::Task<bool> GatePrompts::maybeShowChangelog(QString userId)
         co_return false;
     // The version number, then the build tag the notes were remembered by.
     auto *page = new WhatsNewScreen(
-        {.productVersionText = QStringLiteral(VELMINA_VERSION " (") + m_context.deps.versionText + QLatin1Char(')')});
+        {.productVersionText = appVersion() + QStringLiteral(" (") + m_context.deps.versionText + QLatin1Char(')')});
     auto showing = m_context.awaitPage(page, QStringLiteral("WhatsNewScreen"), [] {});
     co_await std::move(showing);
     co_return true;

@@ -13,7 +13,11 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTextEdit>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -129,6 +133,29 @@ private:
 
 // ---- OverlayLayer ----------------------------------------------------------
 
+namespace {
+
+// The first field of the content a person can type into, in the order the
+// content was built.
+QWidget *firstTextField(const QWidget *content, const QWidget *layer)
+{
+    for (QWidget *w : content->findChildren<QWidget *>()) {
+        if (!w->isEnabled() || !w->isVisibleTo(layer) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (auto *line = qobject_cast<QLineEdit *>(w); line && !line->isReadOnly())
+            return w;
+        if (auto *text = qobject_cast<QTextEdit *>(w); text && !text->isReadOnly())
+            return w;
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(w); plain && !plain->isReadOnly())
+            return w;
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(w); spin && !spin->isReadOnly())
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 OverlayLayer::OverlayLayer(Kind kind, QWidget *content, Settings settings, QWidget *root)
     : QWidget(root)
     , m_kind(kind)
@@ -238,10 +265,16 @@ void OverlayLayer::open()
 {
     show();
     raise();
-    // A field of the layer that took the keyboard as it showed keeps it;
-    // otherwise the layer takes it, so that Escape and Tab stay in it.
-    if (!isAncestorOf(window()->focusWidget()))
-        setFocus();
+    // A part of the layer that took the keyboard as it showed keeps it; else
+    // a layer that opens with a text field hands it the keyboard, so what a
+    // person types goes in at once; otherwise the layer holds it, so Escape
+    // closes the layer instead of reaching the page beneath.
+    if (!isAncestorOf(window()->focusWidget())) {
+        if (QWidget *field = firstTextField(m_content, this))
+            field->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus();
+    }
     layoutPanel();
     runAnimation(1.0, m_settings.forward, nullptr);
 }

@@ -630,12 +630,15 @@ QCoro::Task<> AccountLoginSecurityScreen::codes()
         QStringList lines;
         for (const Json &code : answer.value("codes", Json::array()))
             lines.append(code.is_string() ? QString::fromStdString(code.get<std::string>()) : QString::fromStdString(code.dump()));
-        self->showCodes(lines.join(QLatin1Char('\n')));
+        // The operation lasts until the codes were seen: the page reloads
+        // and takes its next action only once the dialog has closed.
+        auto showing = self->showCodes(lines.join(QLatin1Char('\n')));
+        co_await std::move(showing);
     });
     co_await std::move(running);
 }
 
-void AccountLoginSecurityScreen::showCodes(const QString &joined)
+QCoro::Task<> AccountLoginSecurityScreen::showCodes(QString joined)
 {
     auto *content = new QWidget;
     auto *box = new QVBoxLayout(content);
@@ -678,9 +681,10 @@ void AccountLoginSecurityScreen::showCodes(const QString &joined)
     OverlayHost *host = OverlayHost::of(this);
     if (!host) {
         delete dialog;
-        return;
+        co_return;
     }
-    spawnDetached(withoutResult(host->showDialog(dialog, {.barrierDismissible = false})));
+    auto showing = host->showDialog(dialog, {.barrierDismissible = false});
+    co_await std::move(showing);
 }
 
 QCoro::Task<> AccountLoginSecurityScreen::password()

@@ -123,7 +123,7 @@ private:
     QWidget *optionTile(const QString &title, const QString &subtitle, const char *key);
     bool flag(const char *key) const;
     QString recoveryCount() const;
-    void showCodes(const QString &joined);
+    QCoro::Task<> showCodes(QString joined);
     QCoro::Task<> showAuthenticatorSetup(Json start);
 
     AppState &m_state;

@@ -290,11 +290,12 @@ QCoro::Task<> PhoneAccountScreen::runLoad(QPointer<PhoneAccountScreen> self)
         self->m_error.reset();
     } else {
         self->m_error = PhoneIdentityApi::errorText(failure);
+        self->m_errorPlace.clear();
     }
     self->rebuild();
 }
 
-QCoro::Task<> PhoneAccountScreen::guarded(QPointer<PhoneAccountScreen> self, Action action)
+QCoro::Task<> PhoneAccountScreen::guarded(QPointer<PhoneAccountScreen> self, Action action, QString place)
 {
     if (!isCurrent(self) || self->m_busy)
         co_return;
@@ -312,6 +313,7 @@ QCoro::Task<> PhoneAccountScreen::guarded(QPointer<PhoneAccountScreen> self, Act
         co_return;
     if (failure) {
         self->m_error = PhoneIdentityApi::errorText(failure);
+        self->m_errorPlace = place;
     } else {
         // Every action ends with fresh data (a cancelled one too: the
         // switches go back to what the server holds).
@@ -326,7 +328,7 @@ QCoro::Task<> PhoneAccountScreen::guarded(QPointer<PhoneAccountScreen> self, Act
 
 // ---- the number and SMS recovery
 
-void PhoneAccountScreen::change() { spawnDetached(guarded(this, &PhoneAccountScreen::changeStep)); }
+void PhoneAccountScreen::change() { spawnDetached(guarded(this, &PhoneAccountScreen::changeStep, QStringLiteral("number"))); }
 
 QCoro::Task<> PhoneAccountScreen::changeStep(QPointer<PhoneAccountScreen> self)
 {
@@ -349,7 +351,8 @@ QCoro::Task<> PhoneAccountScreen::changeStep(QPointer<PhoneAccountScreen> self)
 
 void PhoneAccountScreen::setSmsRecovery(bool enabled)
 {
-    spawnDetached(guarded(this, [enabled](QPointer<PhoneAccountScreen> self) { return smsStep(self, enabled); }));
+    spawnDetached(guarded(this, [enabled](QPointer<PhoneAccountScreen> self) { return smsStep(self, enabled); },
+                          QStringLiteral("number")));
 }
 
 QCoro::Task<> PhoneAccountScreen::smsStep(QPointer<PhoneAccountScreen> self, bool enabled)
@@ -364,7 +367,7 @@ QCoro::Task<> PhoneAccountScreen::smsStep(QPointer<PhoneAccountScreen> self, boo
     (void)co_await std::move(sending);
 }
 
-void PhoneAccountScreen::unlink() { spawnDetached(guarded(this, &PhoneAccountScreen::unlinkStep)); }
+void PhoneAccountScreen::unlink() { spawnDetached(guarded(this, &PhoneAccountScreen::unlinkStep, QStringLiteral("links"))); }
 
 QCoro::Task<> PhoneAccountScreen::unlinkStep(QPointer<PhoneAccountScreen> self)
 {
@@ -391,7 +394,7 @@ QCoro::Task<> PhoneAccountScreen::unlinkStep(QPointer<PhoneAccountScreen> self)
 
 void PhoneAccountScreen::setMode(const QString &kind, const QString &mode)
 {
-    spawnDetached(guarded(this, [kind, mode](QPointer<PhoneAccountScreen> self) { return modeStep(self, kind, mode); }));
+    spawnDetached(guarded(this, [kind, mode](QPointer<PhoneAccountScreen> self) { return modeStep(self, kind, mode); }, kind));
 }
 
 QCoro::Task<> PhoneAccountScreen::modeStep(QPointer<PhoneAccountScreen> self, QString kind, QString mode)
@@ -423,7 +426,8 @@ QCoro::Task<> PhoneAccountScreen::savePrivacy(QPointer<PhoneAccountScreen> self,
 
 void PhoneAccountScreen::editExceptions(const QString &kind, const QString &list)
 {
-    spawnDetached(guarded(this, [kind, list](QPointer<PhoneAccountScreen> self) { return exceptionsStep(self, kind, list); }));
+    spawnDetached(guarded(this, [kind, list](QPointer<PhoneAccountScreen> self) { return exceptionsStep(self, kind, list); },
+                          kind));
 }
 
 QCoro::Task<> PhoneAccountScreen::exceptionsStep(QPointer<PhoneAccountScreen> self, QString kind, QString list)
@@ -493,7 +497,7 @@ QCoro::Task<bool> PhoneAccountScreen::requestDisplayConsent(QPointer<PhoneAccoun
     co_return true;
 }
 
-void PhoneAccountScreen::withdrawDisplayConsent() { spawnDetached(guarded(this, &PhoneAccountScreen::withdrawStep)); }
+void PhoneAccountScreen::withdrawDisplayConsent() { spawnDetached(guarded(this, &PhoneAccountScreen::withdrawStep, QStringLiteral("links"))); }
 
 QCoro::Task<> PhoneAccountScreen::withdrawStep(QPointer<PhoneAccountScreen> self)
 {
@@ -568,6 +572,20 @@ void PhoneAccountScreen::rebuild()
         m_scrollTarget = m_scroll->verticalScrollBar()->value();
     QVBoxLayout *column = fillSettingsColumn(m_scroll, QStringLiteral("phone-account-body"));
     QPointer<PhoneAccountScreen> self(this);
+    // The error line stands under the control whose action failed, where the
+    // person is looking; one without a place of its own stands at the end.
+    bool errorShown = false;
+    const auto errorLineAt = [this, column, &errorShown](const QString &place) {
+        if (!m_error || errorShown || (place != m_errorPlace && !place.isEmpty()))
+            return;
+        QLabel *error = phoneAccountLabel(*m_error, 14, 500, false);
+        error->setObjectName(QStringLiteral("phone-account-error"));
+        applyTextStyle(error, [](const QWidget *w) {
+            return themeOf(w).textTheme.bodyMedium.withSize(14).withWeight(500).withColor(VelminaColors::of(w).danger());
+        });
+        column->addWidget(error);
+        errorShown = true;
+    };
     if (!m_account) {
         if (m_error && !m_loading) {
             QToolButton *retry = phoneAccountLink(*m_error, QStringLiteral("phone-account-retry"), true, [self] {
@@ -625,9 +643,12 @@ void PhoneAccountScreen::rebuild()
         numberRows->add(sms);
     }
     column->addWidget(numberRows);
+    errorLineAt(QStringLiteral("number"));
     if (linked) {
         column->addWidget(privacySection(QStringLiteral("visibility"), l10n::tr(QStringLiteral("Кто видит мой номер?"))));
+        errorLineAt(QStringLiteral("visibility"));
         column->addWidget(privacySection(QStringLiteral("search"), l10n::tr(QStringLiteral("Кто может найти меня по номеру?"))));
+        errorLineAt(QStringLiteral("search"));
         if (distributionActive()) {
             column->addWidget(phoneAccountLink(l10n::tr(QStringLiteral("Отозвать согласие на публичный показ номера")),
                                                QStringLiteral("phone-account-withdraw"), !m_busy,
@@ -644,6 +665,7 @@ void PhoneAccountScreen::rebuild()
                                                    self->unlink();
                                            }),
                           0, Qt::AlignLeft);
+        errorLineAt(QStringLiteral("links"));
     }
     column->addWidget(new AccountRowDivider(0));
     auto *bookRows = new AccountGroup;
@@ -662,14 +684,7 @@ void PhoneAccountScreen::rebuild()
     book->setObjectName(QStringLiteral("phone-account-book"));
     bookRows->add(book);
     column->addWidget(bookRows);
-    if (m_error) {
-        QLabel *error = phoneAccountLabel(*m_error, 14, 500, false);
-        error->setObjectName(QStringLiteral("phone-account-error"));
-        applyTextStyle(error, [](const QWidget *w) {
-            return themeOf(w).textTheme.bodyMedium.withSize(14).withWeight(500).withColor(VelminaColors::of(w).danger());
-        });
-        column->addWidget(error);
-    }
+    errorLineAt(QString());
     column->addStretch(1);
 }
 

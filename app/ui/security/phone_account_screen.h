@@ -87,7 +87,9 @@ public:
 private:
     using Action = std::function<QCoro::Task<>(QPointer<PhoneAccountScreen>)>;
     static QCoro::Task<> runLoad(QPointer<PhoneAccountScreen> self);
-    static QCoro::Task<> guarded(QPointer<PhoneAccountScreen> self, Action action);
+    // `place` names the control the action belongs to ("number",
+    // "visibility", "search", "links"): its failure is shown beside it.
+    static QCoro::Task<> guarded(QPointer<PhoneAccountScreen> self, Action action, QString place);
     static QCoro::Task<> changeStep(QPointer<PhoneAccountScreen> self);
     static QCoro::Task<> smsStep(QPointer<PhoneAccountScreen> self, bool enabled);
     static QCoro::Task<> unlinkStep(QPointer<PhoneAccountScreen> self);
@@ -110,6 +112,8 @@ private:
     bool m_loading = false;
     bool m_busy = false;
     std::optional<QString> m_error;
+    // Where the error line stands; a failed load's stands at the end.
+    QString m_errorPlace;
     int m_loads = 0;
     QScrollArea *m_scroll = nullptr;
     std::optional<int> m_scrollTarget;

@@ -10,8 +10,11 @@
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -322,6 +325,16 @@ void NavigationAppearanceEditor::rebuild()
         }
         column->addWidget(available);
     }
+    // The page stays where it was and the keyboard with the tab it acted
+    // on: the chips change under a person who is using them.
+    QString focused;
+    if (QWidget *focus = QApplication::focusWidget(); focus && m_content && m_content->isAncestorOf(focus))
+        focused = focus->objectName();
+    QScrollArea *scroll = nullptr;
+    for (QWidget *w = parentWidget(); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(w);
+    if (scroll)
+        holdScroll(scroll->verticalScrollBar(), scroll->verticalScrollBar()->value());
     // The old chips may be delivering the click that led here.
     const int at = m_column->indexOf(m_content);
     if (m_content) {
@@ -330,6 +343,39 @@ void NavigationAppearanceEditor::rebuild()
     }
     m_content = content;
     m_column->insertWidget(at < 0 ? m_column->count() : at, content);
+    if (!focused.isEmpty()) {
+        // A chip that moved between the lists keeps the keyboard.
+        const QString chosen = QStringLiteral("navigation-chosen-"), added = QStringLiteral("navigation-add-");
+        QString moved = focused;
+        if (focused.startsWith(chosen))
+            moved = added + focused.mid(chosen.size());
+        else if (focused.startsWith(added))
+            moved = chosen + focused.mid(added.size());
+        QWidget *next = content->findChild<QWidget *>(focused);
+        if (!next || !next->isEnabled())
+            next = content->findChild<QWidget *>(moved);
+        if (!next || !next->isEnabled())
+            next = m_expand;
+        next->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void NavigationAppearanceEditor::holdScroll(QScrollBar *bar, int value)
+{
+    // The new chips take their height over a layout pass or two; until the
+    // range holds the old place again (or the person scrolls), each change
+    // of the range puts the place back.
+    auto held = std::make_shared<QList<QMetaObject::Connection>>();
+    const auto release = [held] {
+        for (const QMetaObject::Connection &c : *held)
+            QObject::disconnect(c);
+    };
+    held->append(connect(bar, &QScrollBar::rangeChanged, this, [bar, value, release](int, int max) {
+        bar->setValue(value);
+        if (max >= value)
+            release();
+    }));
+    held->append(connect(bar, &QAbstractSlider::actionTriggered, this, [release](int) { release(); }));
 }
 
 } // namespace velmina

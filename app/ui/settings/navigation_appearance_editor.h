@@ -16,6 +16,8 @@
 class QLabel;
 class QVBoxLayout;
 
+class QScrollBar;
+
 namespace velmina {
 
 class LocalChatOptions;
@@ -57,6 +59,7 @@ public:
 
 private:
     void rebuild();
+    void holdScroll(QScrollBar *bar, int value);
     void queueRebuild();
     void store(const QStringList &ids);
 

@@ -74,11 +74,7 @@ void NotificationSettingsScreen::change(const AccountNotificationPreferences &ne
     const AccountNotificationPreferences previous = m_prefs;
     m_prefs = next;
     m_saving = true;
-    std::optional<QString> failure = m_state.notifications().choices().save(*m_accountId, next);
-    if (m_failNextSave) {
-        m_failNextSave = false;
-        failure = QStringLiteral("refused");
-    }
+    const std::optional<QString> failure = m_state.notifications().choices().save(*m_accountId, next);
     if (failure) {
         m_prefs = previous;
         if (OverlayHost *host = OverlayHost::of(this))

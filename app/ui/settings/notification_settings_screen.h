@@ -29,7 +29,6 @@ public:
     void change(const AccountNotificationPreferences &next);
 
     // Tests: the next save fails as a refused write would.
-    void failNextSaveForTests() { m_failNextSave = true; }
 
 private:
     void rebuild();
@@ -39,7 +38,6 @@ private:
     bool m_loading = true;
     bool m_saving = false;
     bool m_loadFailed = false;
-    bool m_failNextSave = false;
     int m_loadGeneration = 0;
     std::optional<QString> m_accountId;
     QScrollArea *m_scroll = nullptr;

@@ -12,11 +12,13 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/settings_rows.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -70,13 +72,6 @@ QuietHoursScreen::~QuietHoursScreen()
 double QuietHoursScreen::daysOpacity() const { return m_opacity; }
 
 QWidget *QuietHoursScreen::picker() const { return m_picker; }
-
-void QuietHoursScreen::resizeEvent(QResizeEvent *event)
-{
-    NavigatorPage::resizeEvent(event);
-    if (m_picker)
-        m_picker->move((width() - m_picker->width()) / 2, std::max(0, (height() - m_picker->height()) / 2));
-}
 
 void QuietHoursScreen::rebuild()
 {
@@ -221,13 +216,39 @@ void QuietHoursScreen::setDay(int index, const QuietDay &day)
     applyEdit(next);
 }
 
+namespace {
+
+// The picker's card: Enter confirms it wherever its keyboard is (a spin
+// box passes Enter on once it has taken the typed value).
+class QuietTimePicker : public QFrame {
+public:
+    std::function<void()> onEnter;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter) {
+            event->accept();
+            onEnter();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
 void QuietHoursScreen::pickTime(int day, bool start)
 {
-    if (m_picker)
-        m_picker->deleteLater();
+    // A dialog layer of the window: its scrim covers the page, and Escape
+    // closes the picker alone instead of going back from the page.
+    OverlayHost *host = OverlayHost::of(this);
+    if (!host || m_picker)
+        return;
     const QuietDay current = m_value.days[static_cast<std::size_t>(day)];
     const int minute = std::clamp(start ? current.from : current.to, 0, 1439);
-    m_picker = new QFrame(this);
+    auto *picker = new QuietTimePicker;
+    m_picker = picker;
     m_picker->setObjectName(QStringLiteral("quiet-picker"));
     whenThemed(m_picker, [](QWidget *w) {
         const VelminaColors &c = VelminaColors::of(w);
@@ -263,24 +284,25 @@ void QuietHoursScreen::pickTime(int day, bool start)
     buttons->addWidget(cancel);
     buttons->addWidget(done);
     column->addLayout(buttons);
-    QFrame *shown = m_picker;
-    connect(cancel, &QPushButton::clicked, shown, [this, shown] {
-        if (m_picker == shown)
-            m_picker = nullptr;
-        shown->deleteLater();
-    });
-    connect(done, &QPushButton::clicked, shown, [this, shown, day, start, hours, minutes] {
-        const int picked = hours->value() * 60 + minutes->value();
-        if (m_picker == shown)
-            m_picker = nullptr;
-        shown->deleteLater();
-        applyPicked(day, start, picked);
-    });
-    m_picker->adjustSize();
-    m_picker->move((width() - m_picker->width()) / 2, std::max(0, (height() - m_picker->height()) / 2));
-    m_picker->show();
-    m_picker->raise();
-    hours->setFocus();
+    connect(cancel, &QPushButton::clicked, picker, [picker] { closeEnclosingLayer(picker); });
+    const auto confirm = [picker, hours, minutes] {
+        hours->interpretText();
+        minutes->interpretText();
+        closeEnclosingLayer(picker, hours->value() * 60 + minutes->value());
+    };
+    connect(done, &QPushButton::clicked, picker, confirm);
+    picker->onEnter = confirm;
+    // A picker left open when its page goes closes with it.
+    connect(this, &QObject::destroyed, picker, [picker] { closeEnclosingLayer(picker); });
+    spawnDetached([](QPointer<QuietHoursScreen> self, OverlayHost *host, QFrame *picker, int day, bool start) -> QCoro::Task<> {
+        auto showing = host->showDialog(picker, {.barrierDismissible = true});
+        const std::optional<QVariant> picked = co_await std::move(showing);
+        if (!self)
+            co_return;
+        self->m_picker = nullptr;
+        if (picked)
+            self->applyPicked(day, start, picked->toInt());
+    }(this, host, picker, day, start));
 }
 
 void QuietHoursScreen::applyPicked(int index, bool start, int minute)

@@ -10,6 +10,7 @@
 #include "ui/layout/navigator.h"
 #include "utils/clock.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <memory>
 
@@ -40,12 +41,10 @@ public:
     bool refreshed() const { return m_refreshed; }
     double daysOpacity() const;
 
-    // The in-window picker of one end of a day, opened at its time.
+    // The picker of one end of a day, opened at its time as a dialog of
+    // the window.
     void pickTime(int day, bool start);
     QWidget *picker() const;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
@@ -70,7 +69,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_days = nullptr;
     QGraphicsOpacityEffect *m_dim = nullptr;
-    QFrame *m_picker = nullptr;
+    QPointer<QFrame> m_picker;
 };
 
 // The do-not-disturb row of the notification settings: its line follows the

@@ -30,39 +30,39 @@ struct CatalogueRow {
     const char *keywords;
     bool huge;
     char32_t glyph;
-    const char *screen;
+    SettingsPage page;
 };
 
 // The order is the order a blank query lists them in.
 constexpr CatalogueRow kActionRows[] = {
-    {"Сменить шрифт", "текст буквы manrope unbounded", true, 62967, "FontSettingsScreen"},
-    {"Устройства и сессии", "завершить сессию выйти подключение компьютер", true, 62209, "SessionsScreen"},
+    {"Сменить шрифт", "текст буквы manrope unbounded", true, 62967, SettingsPage::font},
+    {"Устройства и сессии", "завершить сессию выйти подключение компьютер", true, 62209, SettingsPage::sessions},
     {"Предпросмотр уведомлений", "выключить отключить скрыть текст уведомления звук", false, 59711,
-     "NotificationSettingsScreen"},
-    {"Форма сообщений и тема", "стиль вид пузырей оформление фон обои", true, 61911, "AppearanceSettingsScreen"},
-    {"Палитра приложения", "цвет акцент синий зелёный фиолетовый фон", true, 62640, "AppPaletteScreen"},
-    {"Liquid Glass", "стекло прозрачность размытие материалы", true, 62553, "AppearanceSettingsScreen"},
-    {"Память и кэш", "очистить освободить удалить загрузка wifi", true, 63224, "MemoryCacheSettingsScreen"},
-    {"Приватность", "онлайн видимость кто видит статус", false, 59698, "PrivacySettingsScreen"},
-    {"Безопасность", "пароль пин защита аккаунта блокировка 2fa", false, 59726, "SecuritySettingsScreen"},
+     SettingsPage::notifications},
+    {"Форма сообщений и тема", "стиль вид пузырей оформление фон обои", true, 61911, SettingsPage::appearance},
+    {"Палитра приложения", "цвет акцент синий зелёный фиолетовый фон", true, 62640, SettingsPage::appPalette},
+    {"Liquid Glass", "стекло прозрачность размытие материалы", true, 62553, SettingsPage::appearance},
+    {"Память и кэш", "очистить освободить удалить загрузка wifi", true, 63224, SettingsPage::memoryCache},
+    {"Приватность", "онлайн видимость кто видит статус", false, 59698, SettingsPage::privacy},
+    {"Безопасность", "пароль пин защита аккаунта блокировка 2fa", false, 59726, SettingsPage::security},
     {"Тема: светлая или тёмная", "тёмная светлая ночная системная неон лес закат love внешний вид оформление", true,
-     62612, "AppearanceSettingsScreen"},
+     62612, SettingsPage::appearance},
     {"Галочки сообщений", "галочка отметка доставлено прочитано доставка прочтение цвет форма", true, 62057,
-     "AppearanceSettingsScreen"},
-    {"Фоны чатов", "фон обои картинка тема чата иллюстрации белый", false, 59700, "AppearanceSettingsScreen"},
-    {"Размер текста", "шрифт размер крупный мелкий масштаб текст в чате", true, 62967, "AppearanceSettingsScreen"},
-    {"Реакции", "реакция двойной тап быстрая расположение сердечко лайк", false, 59697, "AppearanceSettingsScreen"},
-    {"Язык", "язык русский английский english language перевод", true, 62446, "AppearanceSettingsScreen"},
+     SettingsPage::appearance},
+    {"Фоны чатов", "фон обои картинка тема чата иллюстрации белый", false, 59700, SettingsPage::appearance},
+    {"Размер текста", "шрифт размер крупный мелкий масштаб текст в чате", true, 62967, SettingsPage::appearance},
+    {"Реакции", "реакция двойной тап быстрая расположение сердечко лайк", false, 59697, SettingsPage::appearance},
+    {"Язык", "язык русский английский english language перевод", true, 62446, SettingsPage::appearance},
     {"Поле ввода и нижняя панель", "поле ввода клавиатура панель навигация вкладки меню", true, 62544,
-     "AppearanceSettingsScreen"},
+     SettingsPage::appearance},
     {"Оформление чатов и смахивание", "смахивание свайп удалить архив ночная тема звук микрофон динамик", false, 59692,
-     "ChatSettingsScreen"},
-    {"Иконка приложения", "иконка значок лаунчер рабочий стол", true, 62690, "AppIconSettingsScreen"},
+     SettingsPage::chatSettings},
+    {"Иконка приложения", "иконка значок лаунчер рабочий стол", true, 62690, SettingsPage::appIcon},
     {"Новогоднее оформление", "зима зимнее новогоднее снег гирлянда ёлка новый год декабрь", true, 62857,
-     "WinterSettingsScreen"},
-    {"Аккаунт", "профиль имя почта email удалить аккаунт выйти телефон", false, 59721, "AccountCenterScreen"},
+     SettingsPage::winter},
+    {"Аккаунт", "профиль имя почта email удалить аккаунт выйти телефон", false, 59721, SettingsPage::accountCenter},
     {"Автозагрузка медиа", "автозагрузка фото видео трафик мобильный интернет память", false, 59689,
-     "MemoryCacheSettingsScreen"},
+     SettingsPage::memoryCache},
 };
 
 // A row of the results: the meaning-coloured icon, the title and a forward
@@ -122,7 +122,7 @@ QList<SettingsAction> settingsActionCatalogue()
         out.append({.title = title == QLatin1String("Liquid Glass") ? title : l10n::tr(title),
                     .keywords = l10n::tr(QString::fromUtf8(row.keywords)),
                     .icon = row.huge ? hugeIcon(row.glyph) : iconly(row.glyph),
-                    .screen = QString::fromLatin1(row.screen)});
+                    .page = row.page});
     }
     return out;
 }
@@ -226,10 +226,10 @@ void SettingsActionSearchScreen::open(const SettingsAction &action)
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    QWidget *page = m_build(action);
+    QWidget *page = m_build(action.page);
     if (!page)
         return;
-    spawnDetached(withoutResult(navigator->push(page, action.screen)));
+    spawnDetached(withoutResult(navigator->push(page, settingsPageName(action.page))));
 }
 
 } // namespace velmina

@@ -7,6 +7,7 @@
 
 #include "theme/velmina_icons.h"
 #include "ui/layout/navigator.h"
+#include "ui/layout/settings_pages_by_kind.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -23,8 +24,8 @@ struct SettingsAction {
     QString title;
     QString keywords;
     VelminaIcon icon;
-    // The page the action opens, by its name in code.
-    QString screen;
+    // The page the action opens.
+    SettingsPage page;
 };
 
 // The catalogue in its fixed order, translated for the current language.
@@ -44,7 +45,7 @@ class SettingsActionSearchScreen : public NavigatorPage {
     Q_OBJECT
 public:
     // Builds the page an entry opens; it is pushed over the search.
-    using PageBuilder = std::function<QWidget *(const SettingsAction &)>;
+    using PageBuilder = std::function<QWidget *(SettingsPage)>;
     explicit SettingsActionSearchScreen(PageBuilder build, QWidget *parent = nullptr);
 
     const QString &query() const { return m_query; }

@@ -69,6 +69,9 @@ BatterySaverNoticeOverlay::BatterySaverNoticeOverlay(PerformanceSettings &settin
     m_card = new BatterySaverNotice(settings, this);
     m_opacity = new QGraphicsOpacityEffect(m_card);
     m_card->setGraphicsEffect(m_opacity);
+    // The overlay spans the window only so the card can slide in from above
+    // it; a mask that follows the card leaves every other point to the page.
+    m_card->installEventFilter(this);
     if (parent) {
         parent->installEventFilter(this);
         setGeometry(parent->rect());
@@ -82,6 +85,8 @@ bool BatterySaverNoticeOverlay::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         place();
+    } else if (watched == m_card && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        setMask(m_card->geometry());
     }
     return false;
 }

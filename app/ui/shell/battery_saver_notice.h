@@ -31,8 +31,9 @@ private:
 };
 
 // Lays the card over the whole window: 12 px from the sides, 8 px from the
-// top. Shown, the card is fully visible; hidden, it fades out (180 ms),
-// slides up by 1.25 of its height (260 ms) and lets input through.
+// top. Shown, the card is fully visible and only the card takes input;
+// hidden, it fades out (180 ms), slides up by 1.25 of its height (260 ms)
+// and lets all input through.
 class BatterySaverNoticeOverlay : public QWidget {
     Q_OBJECT
 public:

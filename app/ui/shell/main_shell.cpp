@@ -1,6 +1,7 @@
 #include "ui/shell/main_shell.h"
 
 #include "ui/shell/menu_tab.h"
+#include "ui/settings/settings_search.h"
 #include "ui/shell/settings_pages.h"
 
 #include "l10n/tr.h"
@@ -30,7 +31,6 @@
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/new_chat/create_chat_screen.h"
 #include "ui/new_chat/search_users_screen.h"
-#include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/profile_qr_screen.h"
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"
@@ -678,7 +678,6 @@ void MainShell::refreshNavigation()
                                     .options = m_deps.options,
                                     .desktop = m_deps.desktop,
                                     .shell = m_deps.shell,
-                                    .versionText = m_deps.versionText,
                                     // Beside the menu only when the window splits.
                                     .openSection = [self](const SectionDetailSelection &selection) {
                                         if (!self || !self->m_decision.split)
@@ -713,17 +712,9 @@ void MainShell::tapBarItem(int position)
         Q_EMIT folderRequested(id.mid(7));
         return;
     }
-    const bool appearance = id == QLatin1String("appearance");
-    if (appearance && m_deps.options) {
-        spawnDetached(pushPage(Navigator::of(this), new AppearanceSettingsScreen(m_deps.state, *m_deps.options)));
-        return;
-    }
-    QWidget *page = appearance ? static_cast<QWidget *>(new PlaceholderScreen(
-                                     {.name = QStringLiteral("AppearanceSettingsScreen"),
-                                      .title = l10n::tr(QStringLiteral("Оформление")),
-                                      .withBack = true}))
-                               : makeSettingsSearchScreen(
-                                     {.state = m_deps.state, .security = m_deps.security, .options = m_deps.options});
+    const SettingsPageDeps pages{.state = m_deps.state, .security = m_deps.security, .options = m_deps.options};
+    QWidget *page = id == QLatin1String("appearance") ? buildSettingsPage(pages, SettingsPage::appearance)
+                                                      : static_cast<QWidget *>(makeSettingsSearchScreen(pages));
     spawnDetached(pushPage(Navigator::of(this), page));
 }
 

@@ -94,9 +94,8 @@ public:
         // The host's channel (voice transcription); none without a host.
         channel::BinaryMessenger *messenger = nullptr;
         // The desktop service behind the menu's desktop settings page (a
-        // placeholder without it) and the version it shows.
+        // placeholder without it).
         WindowsDesktopService *desktop = nullptr;
-        QString versionText = {};
     };
 
     explicit MainShell(Deps deps, QWidget *parent = nullptr);

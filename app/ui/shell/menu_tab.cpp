@@ -5,6 +5,7 @@
 #include "ui/chat_info/duo_status_screen.h"
 #include "ui/chats/chat_convenience_settings.h"
 
+#include "config/app_version.h"
 #include "config/preferences.h"
 #include "l10n/tr.h"
 #include "models/user.h"
@@ -30,17 +31,14 @@
 #include "ui/security/account_settings_screen.h"
 #include "ui/security/security_settings_screen.h"
 #include "ui/storage/downloads_screen.h"
-#include "ui/storage/memory_cache_settings_screen.h"
 #include "ui/storage/menu_cloud_storage_screen.h"
-#include "ui/settings/account_center_screen.h"
 #include "ui/settings/accounts_screen.h"
-#include "ui/settings/appearance_settings_screen.h"
-#include "ui/settings/notification_settings_screen.h"
 #include "ui/settings/profile_qr_screen.h"
 #include "platform/windows_privacy.h"
 #include "platform/windows_shell.h"
 #include "services/windows_desktop_service.h"
 #include "ui/settings/windows_settings_screen.h"
+#include "ui/settings/settings_search.h"
 #include "ui/shell/settings_pages.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
@@ -49,11 +47,13 @@
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QTimer>
+#include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -79,7 +79,11 @@ constexpr Duration kLongPress = std::chrono::milliseconds(500);
 // (their places in the layout stay).
 class MenuHeaderEffect final : public QGraphicsEffect {
 public:
-    using QGraphicsEffect::QGraphicsEffect;
+    explicit MenuHeaderEffect(QObject *parent)
+        : QGraphicsEffect(parent)
+    {
+        setEnabled(false);
+    }
     void set(double opacity, double dy, double scale)
     {
         if (opacity == m_opacity && dy == m_dy && scale == m_scale)
@@ -87,6 +91,11 @@ public:
         m_opacity = opacity;
         m_dy = dy;
         m_scale = scale;
+        // At rest the card paints as itself: an effect in force would take
+        // the card's own fading parts (effects of their own) into its
+        // painting, which Qt cannot nest, and the log fills with painter
+        // warnings on every repaint.
+        setEnabled(!(opacity >= 1 && dy == 0 && scale == 1));
         update();
     }
     double opacity() const { return m_opacity; }
@@ -609,6 +618,120 @@ QCoro::Task<> SecurityStatusCard::askToHide()
     sync();
 }
 
+namespace {
+
+// The card's artwork: a circle in a soft diagonal gradient of the accent,
+// holding the prompt's icon in the accent.
+class SecurityPromptArtwork : public QWidget {
+public:
+    explicit SecurityPromptArtwork(const VelminaIcon &icon, QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setFixedSize(104, 104);
+        auto *glyph = themedIconLabel(icon, 22, [](const QWidget *w) { return VelminaColors::of(w).accent; }, this);
+        glyph->setFixedSize(104, 104);
+        glyph->setAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor from = VelminaColors::of(this).accent, to = from;
+        from.setAlphaF(0.28);
+        to.setAlphaF(0.10);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        gradient.setColorAt(0, from);
+        gradient.setColorAt(1, to);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawEllipse(rect());
+    }
+};
+
+// The card of the security card's prompts: at most 360 wide on the surface
+// colour, its corners rounded by 24.
+class SecurityPromptCard : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {360, QWidget::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VelminaColors::of(this).surface);
+        painter.drawRoundedRect(QRectF(rect()), 24, 24);
+    }
+};
+
+struct SecurityPrompt {
+    QString title;
+    QString message;
+    QString confirm;
+    VelminaIcon artwork;
+};
+
+// Answers true only for the confirm button; the close button, "Отмена" and
+// a tap outside are a refusal.
+QCoro::Task<bool> askSecurityPrompt(QWidget *context, SecurityPrompt prompt)
+{
+    OverlayHost *host = OverlayHost::of(context);
+    if (!host)
+        co_return false;
+    auto *card = new SecurityPromptCard;
+    card->setObjectName(QStringLiteral("security-prompt"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 18, 24, 22);
+    column->setSpacing(0);
+    auto *close = makeThemedIconButton(VelminaIcons::close(), 22, l10n::tr(QStringLiteral("Закрыть")), 32);
+    close->setObjectName(QStringLiteral("security-prompt-close"));
+    QObject::connect(close, &QAbstractButton::clicked, card, [card] { closeEnclosingLayer(card, false); });
+    column->addWidget(close, 0, Qt::AlignRight);
+    column->addWidget(new SecurityPromptArtwork(prompt.artwork), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    QLabel *title = centredLabel(prompt.title, [](const QWidget *w) { return displayTitleStyle(w, VelminaColors::of(w).textMain); });
+    title->setObjectName(QStringLiteral("security-prompt-title"));
+    column->addWidget(title);
+    column->addSpacing(10);
+    QLabel *message = centredLabel(prompt.message, [](const QWidget *w) {
+        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13).withColor(VelminaColors::of(w).textSec);
+        style.lineHeight = 1.45;
+        return style;
+    });
+    message->setObjectName(QStringLiteral("security-prompt-message"));
+    column->addWidget(message);
+    column->addSpacing(24);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto *cancel = new QPushButton(l10n::tr(QStringLiteral("Отмена")));
+    cancel->setObjectName(QStringLiteral("security-prompt-cancel"));
+    cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setMinimumHeight(48);
+    // Outlined, in the main text colour: the refusal does not compete with
+    // the confirm button's accent.
+    whenThemed(cancel, [](QWidget *w) {
+        const VelminaColors &colors = VelminaColors::of(w);
+        w->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
+                                        "border-radius: 24px; font-size: 15px; font-weight: 600; padding: 0 18px; }")
+                             .arg(colors.textMain.name(QColor::HexArgb), colors.border.name(QColor::HexArgb)));
+    });
+    QObject::connect(cancel, &QAbstractButton::clicked, card, [card] { closeEnclosingLayer(card, false); });
+    auto *confirm = new VelminaFilledButton(prompt.confirm, [card] { closeEnclosingLayer(card, true); });
+    confirm->setObjectName(QStringLiteral("security-prompt-confirm"));
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(confirm, 1);
+    column->addLayout(buttons);
+    auto showing = host->showDialog(card, {.barrierDismissible = true});
+    const std::optional<QVariant> answer = co_await std::move(showing);
+    co_return answer && answer->toBool();
+}
+
+} // namespace
+
 QCoro::Task<> SecurityStatusCard::act()
 {
     const SecurityCardFacts now = facts();
@@ -618,12 +741,12 @@ QCoro::Task<> SecurityStatusCard::act()
     }
     if (!now.twoFactor) {
         QPointer<SecurityStatusCard> self(this);
-        auto asking = confirmWithVelminaDialog(
+        auto asking = askSecurityPrompt(
             this, {.title = l10n::tr(QStringLiteral("Включить защиту 2FA?")),
                    .message = l10n::tr(QStringLiteral("Выберите дополнительный способ проверки: приложение-аутентификатор, "
                                                       "доверенное устройство или код на подтверждённую почту.")),
-                   .cancel = l10n::tr(QStringLiteral("Отмена")),
-                   .proceed = l10n::tr(QStringLiteral("Включить"))});
+                   .confirm = l10n::tr(QStringLiteral("Включить")),
+                   .artwork = iconly(0xE94E)});
         const bool yes = co_await std::move(asking);
         if (!self || !yes)
             co_return;
@@ -637,13 +760,15 @@ QCoro::Task<> SecurityStatusCard::confirmEmail()
     QPointer<SecurityStatusCard> self(this);
     const UserPtr &user = m_deps.state.currentUser();
     const QString email = user && user->email ? user->email->trimmed() : QString();
-    auto asking = confirmWithVelminaDialog(
+    // The e-mail prompt's picture is not among the app's assets: the
+    // envelope stands in the prompt's circle instead.
+    auto asking = askSecurityPrompt(
         this, {.title = l10n::tr(QStringLiteral("Подтвердить почту?")),
                .message = email.isEmpty()
                               ? l10n::tr(QStringLiteral("Письмо будет отправлено на вашу почту. Отправить?"))
                               : l10n::trFormat(QStringLiteral("Письмо с безопасной ссылкой будет отправлено на {0}. Отправить?"), {email}),
-               .cancel = l10n::tr(QStringLiteral("Отмена")),
-               .proceed = l10n::tr(QStringLiteral("Отправить"))});
+               .confirm = l10n::tr(QStringLiteral("Отправить")),
+               .artwork = iconly(0xE93C)});
     const bool yes = co_await std::move(asking);
     if (!self || !yes)
         co_return;
@@ -781,6 +906,28 @@ void MenuTab::openPage(const QString &key, std::function<QWidget *()> builder)
         spawnDetached(withoutResult(navigator->push(builder(), key)));
 }
 
+// The card shows what the security page may have changed once it closes.
+void MenuTab::openSecurityFromCard()
+{
+    const SettingsPageDeps pages{.state = m_deps.state, .security = m_deps.security, .options = m_deps.options};
+    const QPointer<MenuTab> self(this);
+    openPage(settingsPageName(SettingsPage::security), [pages, self]() -> QWidget * {
+        QWidget *page = buildSettingsPage(pages, SettingsPage::security);
+        if (self && self->m_card)
+            connect(page, &QObject::destroyed, self->m_card, [card = self->m_card] {
+                if (card->isVisible())
+                    spawnDetached(card->refresh());
+            });
+        return page;
+    });
+}
+
+void MenuTab::openSettings(SettingsPage page)
+{
+    const SettingsPageDeps pages{.state = m_deps.state, .security = m_deps.security, .options = m_deps.options};
+    openPage(settingsPageName(page), [pages, page] { return buildSettingsPage(pages, page); });
+}
+
 void MenuTab::openProfileEditor()
 {
     openPage(QStringLiteral("ProfileEditScreen"), [this] { return new ProfileEditScreen({.state = m_deps.state}); });
@@ -791,7 +938,7 @@ void MenuTab::openWindowsSettings()
     WindowsDesktopService *desktop = m_deps.desktop;
     WindowsShell *shell = m_deps.shell;
     AppLifecycle *lifecycle = m_deps.lifecycle;
-    const QString version = m_deps.versionText;
+    const QString version = appVersionAndBuild();
     openPage(QStringLiteral("WindowsSettingsScreen"), [desktop, shell, lifecycle, version]() -> QWidget * {
         WindowsSettingsScreen::Deps deps{.desktop = *desktop, .lifecycle = lifecycle, .version = version};
         if (shell) {
@@ -1017,13 +1164,8 @@ void MenuTab::build()
                                      .clock = m_deps.clock,
                                      .lifecycle = m_deps.lifecycle,
                                      .openSecurity = [self] {
-                                         if (!self || !self->m_deps.security)
-                                             return;
-                                         AppState *state = &self->m_deps.state;
-                                         SecurityService *security = self->m_deps.security;
-                                         self->openPage(QStringLiteral("SecuritySettingsScreen"), [state, security] {
-                                             return new SecuritySettingsScreen(*state, *security);
-                                         });
+                                         if (self && self->m_deps.security)
+                                             self->openSecurityFromCard();
                                      }});
     column->addWidget(m_card);
 
@@ -1110,17 +1252,9 @@ void MenuTab::build()
                   });
               }},
              {"Оформление", "Тема, шрифт, обои и вид сообщений", 0xF1D7, true,
-              m_deps.options ? std::function<void()>([this] {
-                  openPage(QStringLiteral("AppearanceSettingsScreen"),
-                           [this] { return new AppearanceSettingsScreen(m_deps.state, *m_deps.options); });
-              })
-                             : std::function<void()>(page("AppearanceSettingsScreen", "Оформление"))},
+              [this] { openSettings(SettingsPage::appearance); }},
              {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false,
-              [this] {
-                  AppState *state = &m_deps.state;
-                  openPage(QStringLiteral("NotificationSettingsScreen"),
-                           [state] { return new NotificationSettingsScreen(*state); });
-              }},
+              [this] { openSettings(SettingsPage::notifications); }},
              {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, page("StickerWorkshopScreen", "Мои стикеры")},
              {"Vaz Edozar", nullptr, 0xE931, false, [this] { openDuoStatus(); }, sharedStatusDetail()}});
     section(QStringLiteral("Velmina"),
@@ -1133,10 +1267,7 @@ void MenuTab::build()
              {"Подарки", "Подарить близким и посмотреть свои", 0xF3EB, true, page("GiftsScreen", "Подарки")}});
     section(l10n::tr(QStringLiteral("ИИ и инструменты")),
             {{"Центр аккаунтов", "Рейтинг, нарушения и безопасность аккаунта", 0xE94E, false,
-              [this] {
-                  AppState *state = &m_deps.state;
-                  openPage(QStringLiteral("AccountCenterScreen"), [state] { return new AccountCenterScreen(*state); });
-              }},
+              [this] { openSettings(SettingsPage::accountCenter); }},
              {"ОРВЕН AI", "Помощник для текста, идей и ответов", 0xF589, true,
               [this] { spawnDetached(openAssistant()); }},
              {"Обучение", "Инструкции по функциям приложения", 0xF192, true, page("LearningScreen", "Обучение")}});
@@ -1148,11 +1279,8 @@ void MenuTab::build()
                   openPage(QStringLiteral("DownloadsScreen"),
                            [state, lifecycle] { return new DownloadsScreen(*state, lifecycle); });
               }},
-             {"Память и кэш", "Хранилище, очистка и автозагрузка", 0xF4E2, true, [this] {
-                  AppState *state = &m_deps.state;
-                  openPage(QStringLiteral("MemoryCacheSettingsScreen"),
-                           [state] { return new MemoryCacheSettingsScreen(*state); });
-              }}});
+             {"Память и кэш", "Хранилище, очистка и автозагрузка", 0xF4E2, true,
+              [this] { openSettings(SettingsPage::memoryCache); }}});
     section(l10n::tr(QStringLiteral("Дополнительно")),
             {{"Velmina для Windows", "Автозапуск, работа в фоне, панель задач и клавиши", 0xF6A6, true,
               m_deps.desktop ? std::function<void()>([this] { openWindowsSettings(); })
@@ -1179,7 +1307,7 @@ void MenuTab::build()
     signOutBox->addWidget(signOutButton);
     column->addWidget(signOutHolder);
     column->addSpacing(20);
-    auto *version = centredLabel(QStringLiteral("Velmina для Windows · %1 (0)").arg(QStringLiteral(VELMINA_VERSION)),
+    auto *version = centredLabel(QStringLiteral("Velmina для Windows · ") + appVersionAndBuild(),
                                  [](const QWidget *w) {
                                      QColor color = VelminaColors::of(w).textSec;
                                      color.setAlphaF(0.7);

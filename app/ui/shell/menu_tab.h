@@ -6,6 +6,7 @@
 // workspace beside it; otherwise they push it. A compact header takes the
 // profile card's place as the list scrolls past it.
 
+#include "ui/layout/settings_pages_by_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -153,7 +154,6 @@ public:
         // page without the service.
         WindowsDesktopService *desktop = nullptr;
         WindowsShell *shell = nullptr;
-        QString versionText = {};
         // Shows the section beside the menu; false when the window is too
         // narrow (the page is pushed then).
         std::function<bool(const SectionDetailSelection &)> openSection = {};
@@ -187,6 +187,8 @@ public:
     const std::optional<QString> &sharedStatusActiveFor() const { return m_duoActiveUserId; }
 
     void openPage(const QString &key, std::function<QWidget *()> builder);
+    void openSettings(SettingsPage page);
+    void openSecurityFromCard();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,16 +1,19 @@
 #pragma once
 
-// The pages the settings search opens, from the menu and from the shell's
-// settings command alike: the built ones, otherwise a page named for the
-// screen that will stand there.
+// What each settings page kind builds, from the menu, the settings search,
+// the shell's settings command, links and the own profile alike: the built
+// pages, otherwise a page named for the screen that will stand there.
 
-#include "ui/settings/settings_search.h"
+#include "ui/layout/settings_pages_by_kind.h"
+
+class QWidget;
 
 namespace velmina {
 
 class AppState;
 class LocalChatOptions;
 class SecurityService;
+class SettingsActionSearchScreen;
 
 struct SettingsPageDeps {
     AppState &state;
@@ -18,7 +21,7 @@ struct SettingsPageDeps {
     LocalChatOptions *options = nullptr;
 };
 
-QWidget *buildSettingsActionPage(const SettingsPageDeps &deps, const SettingsAction &action);
+QWidget *buildSettingsPage(const SettingsPageDeps &deps, SettingsPage page);
 SettingsActionSearchScreen *makeSettingsSearchScreen(const SettingsPageDeps &deps);
 
 } // namespace velmina

@@ -7,6 +7,7 @@
 #include "ui/layout/navigator.h"
 #include "utils/async.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -29,8 +30,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type t = event->type();
+        auto *widget = static_cast<QWidget *>(watched);
         if (t == QEvent::Polish || t == QEvent::ParentChange || t == QEvent::PaletteChange || t == QEvent::EnabledChange)
-            run(static_cast<QWidget *>(watched));
+            run(widget);
+        // A widget styled by a style sheet keeps its own palette, so the
+        // window's does not reach it when an ancestor joins the window: it
+        // looks again when it is shown under another theme scope.
+        else if (t == QEvent::Show && ThemeScope::nearest(widget) != m_scope)
+            run(widget);
         return false;
     }
 
@@ -41,10 +48,12 @@ private:
         if (m_running)
             return;
         m_running = true;
+        m_scope = ThemeScope::nearest(widget);
         m_apply(widget);
         m_running = false;
     }
     std::function<void(QWidget *)> m_apply;
+    QPointer<ThemeScope> m_scope;
     bool m_running = false;
 };
 

@@ -25,7 +25,10 @@
 #include <algorithm>
 #include <QtTest/QTest>
 #include <QtGui/QAccessible>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -282,6 +285,28 @@ TEST_F(AppLockTest, LockingClosesTheAppsSystemDialogs)
     EXPECT_FALSE(plain.isVisible());
     EXPECT_EQ(filesRejected, 1) << "the file dialog did not close as refused";
     EXPECT_EQ(plain.result(), QDialog::Rejected);
+}
+
+TEST_F(AppLockTest, LockingClosesOpenPopupMenusAndComboLists)
+{
+    makeGate();
+    setPinNow(QStringLiteral("2580"));
+    ASSERT_EQ(gate->cover(), AppLockGate::Cover::none);
+    auto *combo = new QComboBox(&root);
+    combo->addItems({QStringLiteral("1 минута"), QStringLiteral("5 минут")});
+    combo->show();
+    combo->showPopup();
+    auto *menu = new QMenu(&root);
+    menu->addAction(QStringLiteral("Копировать"));
+    menu->popup(root.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible() && combo->view()->isVisible(); }));
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    Q_EMIT shell.events(QStringLiteral("sessionLocked"));
+    settleLock();
+    ASSERT_EQ(gate->cover(), AppLockGate::Cover::lock);
+    EXPECT_FALSE(QApplication::activePopupWidget()) << "a popup stands above the cover";
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(combo->view()->isVisible());
 }
 
 struct AwayCase {

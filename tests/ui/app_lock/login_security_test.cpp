@@ -345,13 +345,42 @@ TEST_F(LoginSecurityTest, AWrongAuthenticatorCodeStaysInItsDialogAndTheRightOneC
     EXPECT_FALSE(screen->message().has_value());
 }
 
+// Keys go to the window, which hands them to whatever holds its keyboard,
+// as a person's typing does: nothing is clicked into first.
+void typeAtWindow(QWidget &window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window.windowHandle(), c.toLatin1());
+}
+
+TEST_F(LoginSecurityTest, EachPromptWithAFieldTakesTheTypingAsItOpens)
+{
+    AccountLoginSecurityScreen *screen = openScreen();
+    ASSERT_TRUE(pressRow(screen, QStringLiteral("login-security-totp")));
+    ASSERT_TRUE(promptShown());
+    typeAtWindow(root, kLoginSecPassword);
+    QTest::keyClick(root.windowHandle(), Qt::Key_Return);
+    AuthTextField *code = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (code = shownChild<AuthTextField>(root, QStringLiteral("login-security-totp-code"))); }))
+        << "the typed password and Enter did not reach the prompt";
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/account-security/authorize")).back()["password"], toStd(kLoginSecPassword));
+    typeAtWindow(root, totpCode());
+    QTest::keyClick(root.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(idle(screen)) << "the typed code and Enter did not reach its dialog";
+    EXPECT_TRUE(screen->security()->value("authenticatorEnabled", false));
+}
+
 TEST_F(LoginSecurityTest, TheCodesDialogClosesOnlyByDoneOnceTheBoxIsTicked)
 {
     AccountLoginSecurityScreen *screen = openScreen();
+    const int loads = screen->loads();
     ASSERT_TRUE(pressRow(screen, QStringLiteral("login-security-codes-row")));
     answerPrompt(kLoginSecPassword);
     QLabel *codes = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (codes = shownChild<QLabel>(root, QStringLiteral("login-security-codes"))); }));
+    settleLoginSec();
+    EXPECT_TRUE(screen->busy()) << "the operation ended while its codes were still shown";
+    EXPECT_EQ(screen->loads(), loads) << "the page reloaded under the codes";
     const QString shown = codes->text();
     EXPECT_EQ(shown.split(QLatin1Char('\n')).size(), 10);
     auto *done = shownChild<QWidget>(root, QStringLiteral("login-security-codes-done"));
@@ -370,6 +399,7 @@ TEST_F(LoginSecurityTest, TheCodesDialogClosesOnlyByDoneOnceTheBoxIsTicked)
     EXPECT_TRUE(done->isEnabled());
     QTest::mouseClick(done, Qt::LeftButton);
     ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(screen->loads(), loads + 1);
     EXPECT_EQ(screen->security()->value("recoveryCodesRemaining", 0), 10);
     // Shown once, kept nowhere.
     for (const auto &[key, value] : vault.values.toStdMap())

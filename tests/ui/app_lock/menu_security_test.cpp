@@ -11,8 +11,11 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/security/security_settings_screen.h"
 #include "theme/velmina_icons.h"
+#include "ui/auth/auth_scaffold.h"
 #include "ui/chat_info/duo_status_line.h"
+#include "ui/settings/settings_search.h"
 #include "ui/shell/menu_tab.h"
+#include "ui/shell/settings_pages.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
 
@@ -196,6 +199,62 @@ TEST_F(MenuTabTest, TheMainSectionHoldsNineRowsWithAllShortcuts)
     settleMenu();
     EXPECT_DOUBLE_EQ(menu->headerProgress(), 0);
     EXPECT_FALSE(menu->compactHeader()->isVisible());
+}
+
+// The menu and the sign-in page name one version and the build's own
+// identifier, as the build fixed them.
+TEST_F(MenuTabTest, TheMenuAndTheSignInPageShowTheBuildsOneVersion)
+{
+    const QString shown = QStringLiteral("1.3.3 (") + QStringLiteral(VELMINA_BUILD_ID) + QLatin1Char(')');
+    MenuTab *menu = showMenu({400, 800});
+    auto *line = menu->findChild<QLabel *>(QStringLiteral("menu-version"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), QStringLiteral("Velmina для Windows · ") + shown);
+    auto *hero = new AuthHero(true, &root);
+    QStringList versions;
+    for (QLabel *label : hero->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Версия ")))
+            versions.append(label->text());
+    EXPECT_EQ(versions, QStringList({QStringLiteral("Версия ") + shown}));
+}
+
+// The Qt warnings of the test's thread while a check runs.
+class QtWarnings {
+public:
+    QtWarnings() { s_lines = &m_lines; s_previous = qInstallMessageHandler(&QtWarnings::handle); }
+    ~QtWarnings()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_lines && type == QtWarningMsg)
+            s_lines->append(text);
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_lines;
+};
+
+// The menu paints each of its parts with one painter, at rest and while
+// the header moves with the list.
+TEST_F(MenuTabTest, TheMenuPaintsWithoutPainterWarningsAtRestAndScrolled)
+{
+    MenuTab *menu = showMenu({400, 800});
+    const QtWarnings warnings;
+    for (const int at : {0, 40, 300, 0}) {
+        menu->scroller()->verticalScrollBar()->setValue(at);
+        settleMenu();
+        (void)root.grab();
+    }
+    EXPECT_TRUE(warnings.lines().filter(QStringLiteral("QPainter")).isEmpty())
+        << warnings.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 // A row whose icon has no drawing shows an empty square in its place.
@@ -432,6 +491,89 @@ TEST_F(SecurityPageTest, ThePasswordLinkIsAskedForAndTheAddressNamed)
 {
     EXPECT_EQ(runTask(state->accountSettings().sendPasswordResetLink()), std::nullopt);
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/users/send-reset")), 1);
+}
+
+// The card asks with its own prompt (artwork, a close button, a refusal by
+// any way out but the confirm button), and the security page it opens makes
+// it refresh when it closes.
+TEST_F(SecurityPageTest, TheCardAsksWithItsPromptAndRefreshesOnceTheSecurityPageCloses)
+{
+    auto *menu = new MenuTab({.state = *state, .clock = clock, .security = &security});
+    showPage(pageAround(menu), {400, 800});
+    SecurityStatusCard *card = menu->securityCard();
+    ASSERT_TRUE(processEventsUntil([&] { return !card->refreshing(); }, 20000));
+    ASSERT_TRUE(card->facts().contactVerified && !card->facts().twoFactor) << "the sample account is verified without 2FA";
+    const auto prompt = [&]() -> QWidget * {
+        for (QWidget *shown : root.findChildren<QWidget *>(QStringLiteral("security-prompt")))
+            if (shown->isVisible() && !OverlayLayer::enclosing(shown)->isClosing())
+                return shown;
+        return nullptr;
+    };
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        settleMenu();
+        QTest::mouseClick(card->button(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return prompt() != nullptr; })) << "the card asked with another dialog";
+        EXPECT_EQ(prompt()->findChild<QLabel *>(QStringLiteral("security-prompt-title"))->text(),
+                  QStringLiteral("Включить защиту 2FA?"));
+        overlays->topLayer()->finishAnimation();
+        settleMenu();
+        saveScreenshot(&root, QStringLiteral("menu_security_prompt_") + key);
+        QTest::mouseClick(prompt()->findChild<QAbstractButton *>(QStringLiteral("security-prompt-close")), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return !overlays->hasModalLayer(); }));
+        settleMenu();
+        EXPECT_EQ(navigator->depth(), 1) << "closing the prompt opened the page";
+    }
+
+    QTest::mouseClick(card->button(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return prompt() != nullptr; }));
+    QTest::mouseClick(prompt()->findChild<QAbstractButton *>(QStringLiteral("security-prompt-confirm")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<SecuritySettingsScreen *>(navigator->top()) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !card->refreshing(); }, 20000));
+    settleMenu();
+    const int before = card->refreshes();
+    spawnDetached(navigator->maybePop().then([](bool) {}));
+    ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 1; }));
+    settleMenu();
+    EXPECT_EQ(card->refreshes(), before + 1) << "the card did not refresh after the security page";
+}
+
+// Every entry of the settings search opens its own page, built from the one
+// table of pages the menu, links and the profile use too.
+TEST_F(SecurityPageTest, EverySettingsSearchEntryOpensItsPage)
+{
+    const char *const opens[] = {
+        "FontSettingsScreen", "SessionsScreen", "NotificationSettingsScreen", "AppearanceSettingsScreen",
+        "AppPaletteScreen", "AppearanceSettingsScreen", "MemoryCacheSettingsScreen", "PrivacySettingsScreen",
+        "SecuritySettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen",
+        "AppearanceSettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen",
+        "ChatSettingsScreen", "AppIconSettingsScreen",
+        // The winter look's page is not built yet: its stand-in, by name.
+        "PlaceholderScreen", "AccountCenterScreen", "MemoryCacheSettingsScreen"};
+    auto *search = makeSettingsSearchScreen({.state = *state, .security = &security, .options = &options});
+    showPage(search, {400, 900});
+    settleMenu();
+    const QList<SettingsAction> catalogue = settingsActionCatalogue();
+    ASSERT_EQ(catalogue.size(), qsizetype(std::size(opens)));
+    for (qsizetype i = 0; i < catalogue.size(); ++i) {
+        const SettingsAction &action = catalogue.at(i);
+        QAbstractButton *row = nullptr;
+        for (auto *candidate : search->findChildren<QAbstractButton *>(QStringLiteral("settings-search-row")))
+            if (candidate->text() == action.title && !row)
+                row = candidate;
+        ASSERT_TRUE(row) << action.title.toStdString();
+        // Two entries can share a title's page; the catalogue's order finds
+        // the same row for the same title, which opens the same page.
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 2; })) << action.title.toStdString();
+        QWidget *page = navigator->top();
+        EXPECT_EQ(QString::fromLatin1(page->metaObject()->className()), QStringLiteral("velmina::") + QLatin1String(opens[i]))
+            << i + 1 << " " << action.title.toStdString();
+        EXPECT_EQ(navigator->topRouteName(), settingsPageName(action.page)) << i + 1;
+        spawnDetached(navigator->maybePop().then([](bool) {}));
+        ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 1; })) << action.title.toStdString();
+        settleMenu();
+    }
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -133,6 +134,19 @@ protected:
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
         phoneSettle();
         return true;
+    }
+    // The name of the widget that follows the named one in its column.
+    QString nextInColumn(PhoneAccountScreen *screen, const QString &name)
+    {
+        for (QWidget *w : screen->body()->findChildren<QWidget *>(name)) {
+            QLayout *column = w->isVisibleTo(screen->body()) && w->parentWidget() ? w->parentWidget()->layout() : nullptr;
+            if (!column)
+                continue;
+            for (int i = column->indexOf(w) + 1; i < column->count(); ++i)
+                if (QWidget *next = column->itemAt(i)->widget())
+                    return next->objectName();
+        }
+        return {};
     }
     bool hasChild(PhoneAccountScreen *screen, const QString &name)
     {
@@ -457,6 +471,8 @@ TEST_F(PhoneAccountTest, UnlinkingWithoutAnotherWayInIsRefusedBeforeAskingAndACo
     ASSERT_TRUE(screen->errorText());
     EXPECT_EQ(*screen->errorText(), QStringLiteral("Сначала привяжите и подтвердите email и настройте пароль."));
     EXPECT_TRUE(hasChild(screen, QStringLiteral("phone-account-error")));
+    EXPECT_EQ(nextInColumn(screen, QStringLiteral("phone-account-unlink")), QStringLiteral("phone-account-error"))
+        << "the refusal stands far from the button that failed";
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/account-security")), 0);
     EXPECT_EQ(requestsTo(QStringLiteral("DELETE /api/account/phone")), 0);
 
@@ -638,6 +654,8 @@ TEST_F(PhoneAccountTest, TheConsentIsConfirmedOnlyWhenTickedAndConditionsLeaveTh
     EXPECT_EQ(requestsTo(QStringLiteral("PUT /api/account/phone/privacy")), 0);
     ASSERT_TRUE(screen->errorText());
     EXPECT_EQ(*screen->errorText(), QStringLiteral("Условия переданы на проверку. Публичный показ пока выключен."));
+    EXPECT_EQ(nextInColumn(screen, QStringLiteral("phone-privacy-visibility")), QStringLiteral("phone-account-error"))
+        << "the refusal stands far from the rule that failed";
 
     // Without conditions the consent is given and the mode saved.
     form = openConsent();

@@ -23,6 +23,7 @@
 #include "ui/chat_info/profile_values.h"
 #include "state/activity/activity_state.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/layout/settings_pages_by_kind.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
 
@@ -263,6 +264,32 @@ TEST_F(ProfileScreenTest, TheOwnProfilesAppearanceEntryOpensTheQuickSheet)
     EXPECT_EQ(sheet->themeRows().size(), 6);
 }
 
+// The window builds the settings pages; the profile names them by kind.
+TEST_F(ProfileScreenTest, TheOwnProfilesSettingsEntriesOpenTheWindowsPages)
+{
+    QList<SettingsPage> built;
+    new SettingsPages(&root, [&built](SettingsPage page) -> QWidget * {
+        built.append(page);
+        auto *shown = new QWidget;
+        shown->setObjectName(QStringLiteral("built-") + settingsPageName(page));
+        return shown;
+    });
+    open(std::nullopt);
+    const std::pair<const char *, SettingsPage> entries[] = {{"profile-settings-privacy", SettingsPage::privacy},
+                                                             {"profile-settings-security", SettingsPage::security},
+                                                             {"profile-settings-memory", SettingsPage::memoryCache}};
+    for (const auto &[name, page] : entries) {
+        auto *entry = screen->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_TRUE(entry) << name;
+        click(entry);
+        ASSERT_TRUE(processEventsUntil([&] { return navigator->topRouteName() == settingsPageName(page); })) << name;
+        EXPECT_EQ(navigator->top()->objectName(), QStringLiteral("built-") + settingsPageName(page)) << name;
+        spawnDetached(navigator->maybePop().then([](bool) {}));
+        ASSERT_TRUE(processEventsUntil([&] { return navigator->top() == screen.data(); }));
+    }
+    EXPECT_EQ(built, QList<SettingsPage>({SettingsPage::privacy, SettingsPage::security, SettingsPage::memoryCache}));
+}
+
 // A business shows its badge, alone, before "Компания", and its mark on
 // the avatar's corner.
 TEST_F(ProfileScreenTest, ABusinessWearsItsBadgeBeforeTheWordCompany)
@@ -281,6 +308,28 @@ TEST_F(ProfileScreenTest, ABusinessWearsItsBadgeBeforeTheWordCompany)
     ASSERT_NE(word, nullptr);
     EXPECT_LT(icons.front()->geometry().right(), word->geometry().left());
     shoot(QStringLiteral("business"));
+}
+
+// Each day range of the working hours stands on a line of its own: the row
+// of three ranges is two lines taller than a row of one value.
+TEST_F(ProfileScreenTest, TheBusinessCardGivesEachDayRangeOfTheHoursItsLine)
+{
+    const Json hours = Json::array({Json{{"day", "Пн–Пт"}, {"open", "09:00"}, {"close", "21:00"}},
+                                    Json{{"day", "Сб"}, {"open", "10:00"}, {"close", "18:00"}},
+                                    Json{{"day", "Вс"}, {"closed", true}}});
+    answerProfile(kBoris, boris({{"accountType", "business"},
+                                 {"businessProfile",
+                                  {{"enabled", true}, {"companyName", "Кофейня"}, {"category", "Кафе"}, {"workingHours", hours}}}}));
+    open(kBoris);
+    QWidget *card = part(QStringLiteral("profile-business"));
+    ASSERT_NE(card, nullptr);
+    QList<QAbstractButton *> rows = card->findChildren<QAbstractButton *>();
+    ASSERT_GE(rows.size(), 2);
+    const int single = rows.front()->height();
+    const int hoursRow = rows.back()->height();
+    EXPECT_GE(hoursRow - single, 2 * 18) << "the ranges share one line";
+    screen->list()->ensureWidgetVisible(card);
+    shoot(QStringLiteral("business_hours"));
 }
 
 TEST_F(ProfileScreenTest, AnotherUserShowsTheRatingInTheAccentAndTheContactActions)

@@ -18,7 +18,10 @@
 #include "startup/velmina_app.h"
 #include "services/notification_service.h"
 #include "ui/gate/app_update_panel.h"
+#include "ui/chat_info/profile_screen.h"
+#include "ui/layout/settings_pages_by_kind.h"
 #include "ui/security/account_login_security_screen.h"
+#include "ui/settings/privacy_settings_screen.h"
 
 #include "config/performance_settings.h"
 #include "config/preferences.h"
@@ -39,6 +42,7 @@
 #include "support/test_support.h"
 #include "ui/auth/sign_in_session.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -968,6 +972,48 @@ TEST_F(Gate, AProfileLinkWaitsForSignInAResetLinkDoesNot)
     settle();
     ASSERT_EQ(nav().topRouteName(), QStringLiteral("ProfileScreen"));
     EXPECT_EQ(nav().top()->property("reference").toString(), QStringLiteral("anna"));
+}
+
+// With the shared state the root view builds the pages a link names: a
+// profile link opens the profile of its reference, and the window builds
+// every settings page by its kind for the pages that name one.
+TEST_F(Gate, WithTheSharedStateAProfileLinkOpensTheProfileAndTheWindowBuildsSettingsPages)
+{
+    HttpTransport transport{clock};
+    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:1"), transport, nullptr};
+    velmina::testing::MemoryVault vault;
+    TokenStorageContext tokens{vault, nullptr, clock, QString()};
+    AppState state(AppStateDeps{.clock = clock,
+                                .transport = transport,
+                                .endpoints = endpoints,
+                                .socketFactory = {},
+                                .vault = vault,
+                                .tokens = tokens,
+                                .paths = AppPaths::under(dir.path()),
+                                .preferences = nullptr,
+                                .trace = {}});
+    appState = &state;
+    // The window goes before the state it shows, also when a check fails.
+    const auto closeApp = qScopeGuard([this] {
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    session.state.completed = true;
+    quietPrompts();
+    makeApp();
+    session.signIn();
+    settle();
+    app->gate()->handleIncomingAppLink(QUrl(QStringLiteral("velmina://profile/anna")));
+    settle();
+    auto *profile = qobject_cast<ProfileScreen *>(nav().top());
+    ASSERT_TRUE(profile) << nav().topRouteName().toStdString();
+    EXPECT_EQ(nav().topRouteName(), QStringLiteral("ProfileScreen"));
+    EXPECT_EQ(profile->shownUserId(), QStringLiteral("anna"));
+
+    SettingsPages *pages = SettingsPages::of(profile);
+    ASSERT_TRUE(pages);
+    std::unique_ptr<QWidget> privacy(pages->build(SettingsPage::privacy));
+    EXPECT_TRUE(qobject_cast<PrivacySettingsScreen *>(privacy.get()));
 }
 
 // A link the program is started with again (the browser's return from an

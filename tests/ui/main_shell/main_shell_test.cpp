@@ -745,6 +745,29 @@ TEST_F(ShellTest, TheBatteryNoticeClosesFromItsIconAndThenLetsClicksThrough)
     EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+TEST_F(ShellTest, TheShownBatteryNoticeTakesOnlyClicksOnItsCard)
+{
+    PerformanceSettings performance;
+    performance.setBatterySaverEnabled(true);
+    performance.applyBatteryStatus(15, false);
+    build({1400, 800});
+    auto *overlay = new BatterySaverNoticeOverlay(performance, &root);
+    settle();
+    ASSERT_TRUE(performance.batteryNoticeVisible());
+    const QRect card(overlay->card()->mapTo(&root, QPoint()), overlay->card()->size());
+    const QList<QAbstractButton *> rail = shell->railEntries();
+    ASSERT_EQ(rail.size(), 5);
+    const QPoint entry = rail.at(3)->mapTo(&root, rail.at(3)->rect().center());
+    ASSERT_GT(entry.y(), card.bottom()) << "the entry lies below the card";
+    // Through the window, as a pointer would: the window picks the widget.
+    QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {}, entry);
+    settle();
+    EXPECT_EQ(shell->currentTab(), 3) << "a click below the card reaches the page";
+    QWidget *onCard = root.childAt(card.center() - QPoint(card.width() / 4, 0));
+    EXPECT_TRUE(onCard == overlay->card() || overlay->card()->isAncestorOf(onCard))
+        << "the card itself still takes its clicks";
+}
+
 // ---- pictures against the test server -------------------------------------------
 
 class ShellShots : public ShellTest {

@@ -28,6 +28,8 @@
 
 #include <QtGui/QCursor>
 #include <QtTest/QTest>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -307,6 +309,44 @@ TEST_F(NavigationEditorTest, AnotherAccountOrANewFolderBuildsTheChipsAgain)
     click(editor->availableChip(QStringLiteral("folder:work")));
     ASSERT_TRUE(processEventsUntil([&] { return options.navigationItems(other).contains(QStringLiteral("folder:work")); }));
     EXPECT_FALSE(options.navigationItems(QStringLiteral("6650a1f0c0ffee00000000a1")).contains(QStringLiteral("folder:work")));
+}
+
+// Far down a page, a tab taken off from the keyboard leaves the page where
+// it was and the keyboard on the same tab, now among the ones to add.
+TEST_F(NavigationEditorTest, RebuiltChipsKeepThePagesPlaceAndTheKeyboard)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    auto *above = new QWidget;
+    above->setFixedHeight(900);
+    column->addWidget(above);
+    auto *editor = new NavigationAppearanceEditor(options, [this] { return scope(); }, [this] { return m_folders; }, &clock);
+    column->addWidget(editor);
+    auto *below = new QWidget;
+    below->setFixedHeight(900);
+    column->addWidget(below);
+    scroll->setWidget(body);
+    showPage(pageAround(scroll), {420, 700});
+    click(editor->expandButton());
+    ASSERT_TRUE(processEventsUntil([&] { return editor->expanded(); }));
+    settle();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    // The chips in the middle of the window.
+    bar->setValue(editor->y() - 200);
+    settle();
+    const int place = bar->value();
+    ASSERT_GT(place, 500);
+    QAbstractButton *calls = editor->chosenChip(QStringLiteral("calls"));
+    ASSERT_TRUE(calls);
+    calls->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(root.windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(processEventsUntil([&] { return !editor->chosenTabs().contains(QStringLiteral("calls")); }));
+    settle();
+    EXPECT_EQ(bar->value(), place) << "the page moved with the chips";
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("navigation-add-calls"));
 }
 
 TEST_F(NavigationEditorTest, FiveTabsAreTheLimitAndAnAddedTabGoesBeforeMenu)

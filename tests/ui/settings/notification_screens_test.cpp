@@ -14,6 +14,8 @@
 #include "ui/settings/quiet_hours_screen.h"
 #include "ui/widgets/velmina_switch.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -108,7 +110,12 @@ TEST_F(NotificationScreensTest, SwitchesAreWrittenWholeAndTheMasterSwitchOnlyDis
     toggle(QStringLiteral("notifications_preview"));
     EXPECT_TRUE(state->notifications().choices().load(kAnna).previewEnabled) << "a disabled row takes no input";
 
-    screen->failNextSaveForTests();
+    // The disk refuses the store's file from now on (a folder stands in its
+    // place): once a write has failed, every save reports it.
+    ASSERT_TRUE(QFile::remove(preferences.filePath()) || !QFile::exists(preferences.filePath()));
+    ASSERT_TRUE(QDir().mkpath(preferences.filePath() + QStringLiteral("/taken")));
+    preferences.setBool(QStringLiteral("probe"), true);
+    ASSERT_TRUE(runTask(preferences.flushed()).has_value()) << "the store still takes writes";
     toggle(QStringLiteral("notifications_all"));
     EXPECT_FALSE(screen->shown().allEnabled) << "a failed save puts the switch back";
     EXPECT_EQ(snack(), QStringLiteral("Не удалось сохранить настройки уведомлений. Попробуйте ещё раз."));
@@ -188,6 +195,32 @@ TEST_F(NotificationScreensTest, PickingTimesAndLikeMonday)
         EXPECT_EQ(screen->value().days[i].to, 420) << i;
         EXPECT_EQ(screen->value().days[i].on, i != 2) << i;
     }
+}
+
+// The picker is a dialog of the window: a scrim covers the page, the keys
+// go to it at once, Enter confirms and Escape closes the picker alone.
+TEST_F(NotificationScreensTest, ThePickerTakesTheKeysEnterConfirmsAndEscapeClosesOnlyIt)
+{
+    QuietHoursScreen *screen = openQuiet();
+    const int from = screen->value().days[0].from;
+    click(part(QStringLiteral("quiet-day-from-0")));
+    ASSERT_NE(screen->picker(), nullptr);
+    ASSERT_TRUE(OverlayLayer::enclosing(screen->picker())) << "the picker stands in the page, no scrim over it";
+    EXPECT_TRUE(overlays->hasModalLayer());
+    QTest::keyClick(root.windowHandle(), Qt::Key_Up);
+    QTest::keyClick(root.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->picker(); })) << "Enter left the picker open";
+    settle();
+    EXPECT_EQ(screen->value().days[0].from, (from + 60) % 1440) << "the hour typed into the picker";
+
+    click(part(QStringLiteral("quiet-day-from-0")));
+    ASSERT_NE(screen->picker(), nullptr);
+    QTest::keyClick(root.windowHandle(), Qt::Key_Up);
+    QTest::keyClick(root.windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->picker() && !overlays->hasModalLayer(); }))
+        << "Escape left the picker open";
+    EXPECT_EQ(navigator->top(), screen) << "Escape went back from the page";
+    EXPECT_EQ(screen->value().days[0].from, (from + 60) % 1440) << "a closed picker changed the time";
 }
 
 TEST_F(NotificationScreensTest, LeavingSoonAfterAnEditStillSavesAndAFailureRestores)

@@ -24,7 +24,7 @@ QList<int> found(const QString &query)
     QList<int> out;
     for (const SettingsAction &hit : matchingSettingsActions(catalogue, query))
         for (qsizetype i = 0; i < catalogue.size(); ++i)
-            if (catalogue.at(i).title == hit.title && catalogue.at(i).screen == hit.screen)
+            if (catalogue.at(i).title == hit.title && catalogue.at(i).page == hit.page)
                 out.append(static_cast<int>(i) + 1);
     return out;
 }
@@ -130,9 +130,9 @@ protected:
 TEST_F(SettingsSearchScreenTest, TypingFiltersAndReturningFromAPageKeepsTheQuery)
 {
     QStringList opened;
-    auto *screen = new SettingsActionSearchScreen([&opened](const SettingsAction &action) {
-        opened.append(action.screen);
-        return new PlaceholderScreen({.name = action.screen, .title = action.title, .withBack = true});
+    auto *screen = new SettingsActionSearchScreen([&opened](SettingsPage page) {
+        opened.append(settingsPageName(page));
+        return new PlaceholderScreen({.name = settingsPageName(page), .title = QString(), .withBack = true});
     });
     QPointer<SettingsActionSearchScreen> guard(screen);
     showPage(screen, {400, 820});

@@ -19,10 +19,12 @@
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/velmina_switch.h"
+#include "ui/widgets/widget_style.h"
 
 #include <QtTest/QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
@@ -358,6 +360,32 @@ protected:
     QWidget *page = nullptr;
     std::optional<QCoro::Task<std::optional<QVariant>>> pushed;
 };
+
+// A part built and polished before its page joins the window takes the
+// window's theme once it is shown there, not the fallback it saw alone.
+TEST_F(Widgets, APartThatJoinsTheWindowLateTakesTheWindowsTheme)
+{
+    theme->setThemeKey(QStringLiteral("dark"));
+    theme->finishAnimation();
+    auto *content = new QWidget;
+    auto *inner = new QWidget(content);
+    auto *button = new QPushButton(QStringLiteral("Открыть"), inner);
+    // Styled as the app's buttons are: a style sheet of the theme's colours,
+    // which keeps the palette of the window from reaching the button.
+    whenThemed(button, [](QWidget *w) {
+        const QColor accent = VelminaColors::of(w).accent;
+        w->setProperty("seenAccent", accent);
+        w->setStyleSheet(QStringLiteral("QPushButton{background:%1;}").arg(accent.name()));
+    });
+    content->show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(button->property("seenAccent").value<QColor>(), VelminaColors::of(&root).accent)
+        << "alone, the part sees the fallback";
+    content->setParent(page);
+    content->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button->property("seenAccent").value<QColor>(), VelminaColors::of(&root).accent);
+}
 
 TEST_F(Widgets, RightClickGivesTheMenuAtThePointerOtherwiseTheSheet)
 {
