@@ -339,7 +339,7 @@ std::optional<qint64> BubbleRowRenderer::followAnimation(const QString &url, dou
 {
     if (!m_pictures || url.isEmpty())
         return std::nullopt;
-    const PictureSource::State state = m_pictures->pictureState(url, mediaDecodePixels(width, devicePixelRatio));
+    const PictureSource::State state = m_pictures->stickerState(url, mediaDecodePixels(width, devicePixelRatio));
     if (!state.animation)
         return std::nullopt;
     const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock->monotonic()).count();
