@@ -35,6 +35,10 @@ QString videoPreparationProfileText(VideoPreparationProfile profile);
 struct VideoEncodeTarget {
     int lines = 720;
     int fps = 30;
+    // The part of the source kept, in its own time: from the first frame at
+    // or after `startMs` to before `endMs` (none: to its end).
+    qint64 startMs = 0;
+    std::optional<qint64> endMs{};
     static VideoEncodeTarget of(VideoPreparationProfile profile);
 };
 
