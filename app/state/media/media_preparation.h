@@ -88,8 +88,9 @@ public:
     // every later failure sends the source under its video name.
     QCoro::Task<PreparedMedia> prepare(QString path, QString fileName, bool isVideoNote);
     static VideoPreparationProfile profileFor(qint64 size, bool isVideoNote);
-    // Deletes the prepared file when it is a temporary copy.
-    void deletePendingTempFile(const PreparedMedia &prepared) const;
+    // Deletes the prepared file when it is a temporary copy (needs no
+    // service: a run whose screen went still cleans up after itself).
+    static void deletePendingTempFile(const PreparedMedia &prepared);
     // Deletes `output` quietly unless it is the source or lies outside the
     // app's temporary folder.
     void deleteFileUnlessSame(const std::optional<QString> &output, const QString &source) const;

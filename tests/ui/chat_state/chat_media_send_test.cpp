@@ -7,9 +7,11 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <deque>
+#include <random>
 
 namespace velmina::testing {
 namespace {
@@ -529,6 +531,36 @@ TEST_F(ChatMediaSendTest, ReplacingMediaAcrossAnAccountSwitchUploadsAndEditsNoth
     EXPECT_EQ(requestsTo(QStringLiteral("PUT /api/messages/:id")), 0);
     EXPECT_EQ(progressShown, progressClosed) << "the progress does not stay";
     EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u'|').toStdString();
+}
+
+// The screen goes while the new photo uploads: the cleaned copy made for
+// it is deleted all the same when the upload ends.
+TEST_F(ChatMediaSendTest, ReplacingMediaLeavesNoPreparedCopyWhenTheScreenGoesMidUpload)
+{
+    const auto tempFiles = [this] {
+        QStringList files;
+        QDirIterator it(state->paths().tempDir(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    };
+    const QStringList before = tempFiles();
+    Message message;
+    message.id = QStringLiteral("m-photo");
+    message.type = QStringLiteral("image");
+    message.fileName = QStringLiteral("old.png");
+    picker.answers.push_back({std::vector<PickedFile>{picked(makePhoto(QStringLiteral("new.png")))}});
+    preview.change = [](MediaPreviewResult &result) { result.stripPhotoMetadata = true; };
+    const int uploads = requestsTo(QStringLiteral("POST /api/upload"));
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/upload"}, {"afterRoute", true}, {"hold", true}});
+    const auto done = start(screen->changeMessageMedia(std::make_shared<Message>(message)));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/upload")) == uploads + 1; }));
+    EXPECT_GT(tempFiles().size(), before.size()) << "the cleaned copy is made";
+    screen.reset();
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/upload"}});
+    ASSERT_TRUE(processEventsUntil([&] { return *done; }, 60000));
+    EXPECT_EQ(tempFiles(), before);
 }
 
 } // namespace
