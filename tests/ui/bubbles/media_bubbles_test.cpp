@@ -395,6 +395,32 @@ TEST_F(PosterFixture, AReSignedAddressKeepsThePoster)
     EXPECT_EQ(asked.size(), 2);
 }
 
+// A long chat of videos scrolled through: the posters painted least
+// lately go past the limit, the one painted again stays.
+TEST_F(PosterFixture, OnlyTheLatestPaintedPostersAreKept)
+{
+    const auto clip = [](int i) { return QStringLiteral("https://velmina.test/uploads/clip%1.mp4").arg(i); };
+    const int count = VideoPosterSource::kMaxPosters + 4;
+    for (int i = 0; i < count; ++i) {
+        clock.advance(std::chrono::milliseconds(1));
+        posters.poster(clip(i), QStringLiteral("token"));
+        if (i == 10) {
+            ASSERT_TRUE(processEventsUntil([&] { return posters.known(clip(0)).has_value(); }));
+        }
+        if (i > 10) // the first, painted again all along
+            posters.poster(clip(0), QStringLiteral("token"));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return posters.known(clip(count - 1)).has_value(); }));
+    EXPECT_TRUE(posters.known(clip(0))) << "painted lately";
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        kept += posters.known(clip(i)).has_value() ? 1 : 0;
+    EXPECT_EQ(kept, VideoPosterSource::kMaxPosters);
+    EXPECT_FALSE(posters.known(clip(1)));
+    EXPECT_FALSE(posters.poster(clip(1), QStringLiteral("token"))) << "asked for again";
+    EXPECT_EQ(asked.size(), count + 1);
+}
+
 TEST_F(PosterFixture, AWireLocalPathIsNeverRead)
 {
     EXPECT_FALSE(posters.poster(QStringLiteral("file:///home/user/secret.mp4"), {}));
