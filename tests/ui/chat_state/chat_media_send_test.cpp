@@ -386,6 +386,26 @@ TEST_F(ChatMediaSendTest, APastedScreenshotIsSentOnceAsClipboardJpgWithTheCompos
     EXPECT_TRUE(QDir(state->paths().tempDir()).entryList({QStringLiteral("vl_clipboard_*")}).isEmpty());
 }
 
+// Without the data removal a pasted picture is still a photo: resized and
+// recompressed like a picked one, not sent as the clipboard's PNG.
+TEST_F(ChatMediaSendTest, APastedPictureGoesThroughThePhotoPreparation)
+{
+    chatOptions.setChatOption(kAnna, ChatOption::stripPhotoMetadata, false);
+    QImage image(2600, 400, QImage::Format_RGB32);
+    std::mt19937 noise(3);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(int(noise() % 256), int(noise() % 256), 120));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    run(screen->sendPastedImage(png));
+    const std::vector<Json> events = sent();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(readText(events[0], {"fileName"}), u"clipboard.jpg") << "recompressed, as a picked photo is";
+}
+
 TEST_F(ChatMediaSendTest, AGifNamedJpgGoesAsGif)
 {
     chatOptions.setChatOption(kAnna, ChatOption::stripPhotoMetadata, false);
