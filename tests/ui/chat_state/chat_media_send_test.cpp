@@ -202,6 +202,15 @@ TEST_F(ChatMediaSendTest, DroppedPhotosFormAnAlbumOnlyWhenTwoOrMore)
     EXPECT_EQ(indexOf(events[3]), 1);
     EXPECT_EQ(readText(events[4], {"fileName"}), u"notes.pdf");
     EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u'|').toStdString();
+    // The server keeps the album as sent: each photo with its group and place.
+    int grouped = 0;
+    const Json stored = runTask(state->api().getChatMessages(kServerChat))["messages"];
+    for (const Json &m : stored)
+        if (readText(m, {"mediaGroupId"}) == group) {
+            EXPECT_EQ(readInt(m, {"mediaGroupIndex"}), readText(m, {"fileName"}).startsWith(u"IMG_1") ? 0 : 1);
+            ++grouped;
+        }
+    EXPECT_EQ(grouped, 2);
 }
 
 TEST_F(ChatMediaSendTest, ARefusedPhotoDoesNotStopTheAlbum)
