@@ -306,6 +306,33 @@ TEST_F(MediaListFixture, PlayButtonStartsTheNoteAndTheSpeedChipCycles)
     EXPECT_EQ(actions.playback.speed, 1);
 }
 
+// A screen reader finds the painted controls of media rows as buttons of
+// their own: the player, its speed and wave, the video tile; pressing one
+// acts as a click there.
+TEST_F(MediaListFixture, AScreenReaderNamesThePlayerAndTheVideoTileAndPressesThem)
+{
+    show({voiceNote(QStringLiteral("v1"), QStringLiteral("0:42")),
+          Json{{"_id", "vd1"}, {"type", "video"}, {"fileUrl", "/uploads/clip.mp4"}, {"fileName", "clip.mp4"}}});
+    const auto partsOf = [&](const QString &key) {
+        QStringList names;
+        const std::optional<int> item = list->itemIndexOf(key);
+        if (item)
+            for (const PaintedItems::ItemPart &part : list->itemParts(*item))
+                names << part.name;
+        return names;
+    };
+    const QStringList voice = partsOf(QStringLiteral("v1"));
+    for (const char *name : {"Воспроизвести", "Скорость воспроизведения", "Перемотать голосовое сообщение"})
+        EXPECT_TRUE(voice.contains(QString::fromUtf8(name))) << name << ": " << voice.join(u'|').toStdString();
+    EXPECT_TRUE(partsOf(QStringLiteral("vd1")).contains(QStringLiteral("Открыть видео")))
+        << partsOf(QStringLiteral("vd1")).join(u'|').toStdString();
+    const std::optional<int> item = list->itemIndexOf(QStringLiteral("v1"));
+    ASSERT_TRUE(item);
+    list->pressItemPart(*item, int(voice.indexOf(QStringLiteral("Воспроизвести"))));
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.playback.calls.isEmpty(); }));
+    EXPECT_EQ(actions.playback.calls.front(), QStringLiteral("play:v1:voice:Голосовое сообщение:"));
+}
+
 TEST_F(MediaListFixture, CtrlWheelZoomsTheWaveAndAClickSeeks)
 {
     show({voiceNote(QStringLiteral("v1"), QStringLiteral("0:40"))});
