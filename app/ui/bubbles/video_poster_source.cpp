@@ -63,13 +63,14 @@ QImage VideoPosterSource::coverImage(const QString &source, QSize pixels)
                               pixels.width(), pixels.height())
                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QImage cover = it->cover;
+        // The key goes by value: erasing others may move the entry it lives in.
         trim(it.key());
         return cover;
     }
     return it->cover;
 }
 
-void VideoPosterSource::trim(const QString &keep)
+void VideoPosterSource::trim(QString keep)
 {
     const auto bytesOf = [](const Entry &entry) {
         return (entry.poster ? entry.poster->image.sizeInBytes() : 0) + entry.cover.sizeInBytes();

@@ -77,7 +77,7 @@ private:
     };
     QString keyOf(const QString &source) const;
     // Drops the least recently painted entries past the limits; `keep` stays.
-    void trim(const QString &keep);
+    void trim(QString keep);
     void load(const QString &key, const QString &source, const QString &token, bool keepPoster);
     QCoro::Task<> run(QString key, QString source, MediaThumbnailRequest request, quint64 generation);
 
