@@ -64,12 +64,27 @@ std::optional<QByteArray> clipboardDibToBmp(const QByteArray &dib)
     return bmp;
 }
 
-std::optional<QByteArray> readClipboardImageAsPng()
+std::optional<QByteArray> readClipboardImage()
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
     const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
     if (!data)
         return std::nullopt;
+    return clipboardImageOf(*data);
+}
+
+std::optional<QByteArray> clipboardImageOf(const QMimeData &clipboard)
+{
+    const QMimeData *data = &clipboard;
+    // Only bytes that are a JPEG from their first marker on: what goes is
+    // checked again by the photo preparation, which decodes it.
+    for (const char *format : {"image/jpeg", "image/jpg", "application/x-qt-windows-mime;value=\"JFIF\""}) {
+        if (!data->hasFormat(QLatin1String(format)))
+            continue;
+        const QByteArray jpeg = data->data(QLatin1String(format));
+        if (jpeg.startsWith("\xff\xd8\xff"))
+            return jpeg;
+    }
     QImage image;
     for (const char *format : {"application/x-qt-windows-mime;value=\"DIBV5\"",
                                "application/x-qt-windows-mime;value=\"DIB\""}) {

@@ -8,6 +8,8 @@
 #include <QtCore/QByteArray>
 #include <optional>
 
+class QMimeData;
+
 namespace velmina {
 
 struct DibLayout {
@@ -24,9 +26,12 @@ struct DibLayout {
 std::optional<DibLayout> dibLayout(const QByteArray &dib);
 std::optional<QByteArray> clipboardDibToBmp(const QByteArray &dib);
 
-// The clipboard's bitmap as PNG: a DIB (V5 first) converted as above, else
-// the image the platform offers; none when there is none or it does not
-// decode.
-std::optional<QByteArray> readClipboardImageAsPng();
+// The clipboard's picture: a JPEG it holds as it is (a photo copied from a
+// viewer keeps its bytes), else its bitmap as PNG: a DIB (V5 first)
+// converted as above, else the image the platform offers; none when there
+// is none or it does not decode.
+std::optional<QByteArray> readClipboardImage();
+// The same of given clipboard data.
+std::optional<QByteArray> clipboardImageOf(const QMimeData &data);
 
 } // namespace velmina

@@ -160,6 +160,8 @@ QStringList MediaCacheJanitor::cacheRoots() const
     QStringList roots{m_paths.tempDir()};
     if (const QString offline = offlineMediaDir(); !offline.isEmpty())
         roots << offline;
+    if (const QString pictures = m_paths.pictureCacheDir(); !pictures.isEmpty())
+        roots << pictures;
     return roots;
 }
 
@@ -227,8 +229,9 @@ QCoro::Task<qint64> MediaCacheJanitor::run()
     loadSettings();
     try {
         if (m_preferences && m_preferences->getBool(kDeduplicatedKey) != true)
-            // The app keeps no separate cache of network pictures on disk:
-            // the one-time clean-up has nothing to empty.
+            // The fetched pictures have one folder only (a root of the
+            // sweep below): the one-time clean-up has no second copy to
+            // empty.
             m_preferences->setBool(kDeduplicatedKey, true);
         const qint64 now = m_clock.nowMillis();
         if (m_preferences)

@@ -1,12 +1,12 @@
 #pragma once
 
-// Keeps the media the app put on disk (its own temporary folder and
-// <data>/offline_media) within the two limits the user picks: how long a
-// file may stay and how large the caches may grow. A sweep starts only when
-// a limit changes; it lists and deletes on a worker thread, joins a sweep
-// already running, and never touches a file changed within the last hour,
-// a link, anything outside those two folders or a file the app's own records
-// still point at.
+// Keeps the media the app put on disk (its own temporary folder,
+// <data>/offline_media and the fetched pictures' folder) within the two
+// limits the user picks: how long a file may stay and how large the caches
+// may grow. A sweep starts only when a limit changes; it lists and deletes
+// on a worker thread, joins a sweep already running, and never touches a
+// file changed within the last hour, a link, anything outside those folders
+// or a file the app's own records still point at.
 
 #include "utils/clock.h"
 #include "utils/shared_task.h"

@@ -3,11 +3,13 @@
 #include "utils/async.h"
 #include "utils/worker.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtGui/QImageReader>
+#include <cmath>
 
 namespace velmina {
 
@@ -15,7 +17,8 @@ namespace {
 
 QString memoryKeyOf(const MediaImageRequest &request)
 {
-    return request.cacheKey + QLatin1Char('@') + QString::number(request.decodeWidth);
+    return request.cacheKey + QLatin1Char('@') + QString::number(request.decodeWidth) +
+           (request.allFrames ? QStringLiteral("+frames") : QString());
 }
 
 // An animation keeps at most this many frames.
@@ -26,32 +29,45 @@ struct DecodedFile {
     std::shared_ptr<const MediaImageFrames> animation;
 };
 
-// Upright (EXIF orientation applied) and no wider than `width`; every frame
-// of an animated picture.
-DecodedFile decodeFile(const QString &path, int width)
+// Upright (EXIF orientation applied), no wider than `width` and, all its
+// frames together, no larger than `maxBytes`: a picture over the memory
+// budget would be decoded again at every paint, never kept. Only a
+// sticker's frames beyond the first are read.
+DecodedFile decodePicture(QImageReader &reader, int width, qint64 maxBytes, bool allFrames)
 {
-    QImageReader reader(path);
     reader.setAutoTransform(true);
+    // A sticker's frames share the bound, so they are made smaller rather
+    // than the animation cut short.
+    const int count = allFrames && reader.supportsAnimation() ? std::min(reader.imageCount(), kMaxFrames) : 1;
+    const qint64 frameBytes = maxBytes / std::max(count, 1);
     QSize size = reader.size();
     if (size.isValid()) {
         const QImageIOHandler::Transformations turn = reader.transformation();
         const bool sideways = turn & QImageIOHandler::TransformationRotate90;
         const int shownWidth = sideways ? size.height() : size.width();
-        if (shownWidth > width) {
-            size.scale(sideways ? QSize(size.width(), width) : QSize(width, size.height()),
-                       Qt::KeepAspectRatio);
-            reader.setScaledSize(size);
+        QSize scaled = size;
+        if (shownWidth > width)
+            scaled.scale(sideways ? QSize(size.width(), width) : QSize(width, size.height()), Qt::KeepAspectRatio);
+        const double bytes = 4.0 * double(scaled.width()) * double(scaled.height());
+        if (bytes > double(frameBytes)) {
+            const double factor = std::sqrt(double(frameBytes) / bytes);
+            scaled = QSize(std::max(1, int(scaled.width() * factor)), std::max(1, int(scaled.height() * factor)));
         }
+        if (scaled != size)
+            reader.setScaledSize(scaled);
     }
     DecodedFile out;
     out.image = reader.read();
-    if (out.image.isNull() || !reader.supportsAnimation() || reader.imageCount() == 1)
+    if (out.image.isNull() || !allFrames || !reader.supportsAnimation() || reader.imageCount() == 1)
         return out;
     auto frames = std::make_shared<MediaImageFrames>();
     QImage frame = out.image;
-    while (!frame.isNull() && static_cast<int>(frames->images.size()) < kMaxFrames) {
+    qint64 bytes = 0;
+    while (!frame.isNull() && static_cast<int>(frames->images.size()) < kMaxFrames &&
+           bytes + frame.sizeInBytes() <= maxBytes) {
         // Browsers show a frame of no stated delay for a tenth of a second.
         const int delay = reader.nextImageDelay() > 10 ? reader.nextImageDelay() : 100;
+        bytes += frame.sizeInBytes();
         frames->images.push_back(frame);
         frames->delaysMs.push_back(delay);
         frames->loopMs += delay;
@@ -62,6 +78,12 @@ DecodedFile decodeFile(const QString &path, int width)
     if (frames->images.size() > 1)
         out.animation = std::move(frames);
     return out;
+}
+
+DecodedFile decodeFile(const QString &path, int width, qint64 maxBytes, bool allFrames)
+{
+    QImageReader reader(path);
+    return decodePicture(reader, width, maxBytes, allFrames);
 }
 
 } // namespace
@@ -99,6 +121,7 @@ MediaImageCache::MediaImageCache(HttpTransport &transport, QString folder, qint6
     , m_transport(transport)
     , m_folder(std::move(folder))
     , m_memory(static_cast<qsizetype>(memoryBytes / 1024))
+    , m_pictureBytes(std::max<qint64>(memoryBytes / 4, 1024))
 {
 }
 
@@ -133,7 +156,9 @@ QCoro::Task<QImage> MediaImageCache::fetchOnce(MediaImageRequest request)
 {
     const int width = std::clamp(request.decodeWidth, kMinDecodeWidth, kMaxDecodeWidth);
     if (!request.localFile.isEmpty()) {
-        auto decode = [path = request.localFile, width] { return decodeFile(path, width).image; };
+        auto decode = [path = request.localFile, width, limit = m_pictureBytes] {
+            return decodeFile(path, width, limit, false).image;
+        };
         co_return co_await runOnWorker<QImage>(std::move(decode));
     }
     HttpRequest http;
@@ -144,9 +169,12 @@ QCoro::Task<QImage> MediaImageCache::fetchOnce(MediaImageRequest request)
     const HttpResult result = co_await m_transport.send(http);
     if (!result.isResponse() || result.response().status != 200)
         co_return QImage();
-    auto decode = [bytes = result.response().raw, width] {
-        QImage image = QImage::fromData(bytes);
-        return image.width() > width ? image.scaledToWidth(width, Qt::SmoothTransformation) : image;
+    auto decode = [bytes = result.response().raw, width, limit = m_pictureBytes] {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        return decodePicture(reader, width, limit, false).image;
     };
     co_return co_await runOnWorker<QImage>(std::move(decode));
 }
@@ -158,7 +186,7 @@ QCoro::Task<> MediaImageCache::load(MediaImageRequest request, QString memoryKey
     QString path = request.localFile;
     bool fetched = false;
     if (path.isEmpty()) {
-        path = fileFor(request.cacheKey);
+        path = fileFor(request.fileKey.isEmpty() ? request.cacheKey : request.fileKey);
         if (!QFile::exists(path)) {
             QDir().mkpath(m_folder);
             HttpRequest http;
@@ -185,7 +213,9 @@ QCoro::Task<> MediaImageCache::load(MediaImageRequest request, QString memoryKey
     }
     DecodedFile decoded;
     if (QFile::exists(path)) {
-        auto decode = [path, width] { return decodeFile(path, width); };
+        auto decode = [path, width, limit = m_pictureBytes, allFrames = request.allFrames] {
+            return decodeFile(path, width, limit, allFrames);
+        };
         decoded = co_await runOnWorker<DecodedFile>(std::move(decode));
     }
     const QImage &image = decoded.image;
@@ -201,7 +231,10 @@ QCoro::Task<> MediaImageCache::load(MediaImageRequest request, QString memoryKey
         if (decoded.animation)
             for (const QImage &frame : decoded.animation->images)
                 bytes += frame.sizeInBytes();
-        m_memory.insert(memoryKey, new Decoded{image, decoded.animation}, std::max<qsizetype>(1, bytes / 1024));
+        // Decoded within the limit it always fits; should it not, it fails
+        // rather than being decoded again at every paint.
+        if (!m_memory.insert(memoryKey, new Decoded{image, decoded.animation}, std::max<qsizetype>(1, bytes / 1024)))
+            m_failed.insert(request.cacheKey);
     }
     Q_EMIT changed();
 }

@@ -25,9 +25,16 @@ struct MediaImageRequest {
     // two; the caller has checked either against its rules).
     QUrl url;
     QString localFile;
+    // The picture's key: its failures and retries, at every width.
     QString cacheKey;
+    // The key of the bytes fetched, when the address asks the server for a
+    // copy of its own (a resized one); empty: `cacheKey`.
+    QString fileKey;
     HttpHeaders headers;
     int decodeWidth = 480; // device pixels; never decoded wider than the picture
+    // Every frame of an animated picture (a sticker); any other picture is
+    // its first frame.
+    bool allFrames = false;
 };
 
 // The frames of an animated picture (a GIF or WebP sticker) with how long
@@ -57,7 +64,8 @@ public:
     static constexpr int kMinDecodeWidth = 64;
     static constexpr int kMaxDecodeWidth = 1440;
 
-    // `folder`: where fetched files are kept (made on first use).
+    // `folder`: where fetched files are kept (made on first use). One
+    // picture, all its frames, is decoded within a quarter of `memoryBytes`.
     MediaImageCache(HttpTransport &transport, QString folder, qint64 memoryBytes = 96ll << 20,
                     QObject *parent = nullptr);
 
@@ -91,6 +99,7 @@ private:
     QCache<QString, Decoded> m_memory; // cost: kilobytes
     QHash<QString, MediaImageStatus> m_loading;
     QSet<QString> m_failed; // cache keys whose last load failed, at any width
+    qint64 m_pictureBytes;  // the most one picture's frames may take decoded
     int m_loadsStarted = 0;
 };
 

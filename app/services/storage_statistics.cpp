@@ -72,6 +72,9 @@ QString cacheKindOf(const QString &path)
     const auto ext = [&](std::initializer_list<const char *> list) {
         return std::any_of(list.begin(), list.end(), [&](const char *e) { return suffix == QLatin1String(e); });
     };
+    // The fetched pictures go by the digest of their address, no extension.
+    if (any({"/media_images/"}))
+        return cacheKinds()[0];
     if (any({"p2p_video", "video_note", "circle"}))
         return cacheKinds()[4];
     if (any({"voice", "audio", "m4a", "ogg"}))
@@ -118,8 +121,6 @@ StorageScanRequest storageScanRequest(const AppPaths &paths, const QStringList &
     // Only the app's own subfolder of Documents: the rest is the user's.
     if (!paths.documentsDir().isEmpty())
         request.documentsDir = QDir::cleanPath(QDir(paths.documentsDir()).filePath(QStringLiteral("Velmina")));
-    if (!request.dataDir.isEmpty())
-        request.offlineMediaDir = QDir(request.dataDir).filePath(QStringLiteral("offline_media"));
     request.cacheRoots = cacheRoots;
     request.inUse = std::move(inUse);
     return request;
@@ -163,13 +164,22 @@ MemoryCacheStats scanStorage(const StorageScanRequest &request)
     };
     const DirectoryStat temporary = scan(StorageBucket::temporary, request.tempDir, {});
     stats.cleanableBytes += temporary.bytes;
-    if (!request.dataDir.isEmpty()) {
+    if (!request.dataDir.isEmpty())
         scan(StorageBucket::support, request.dataDir, request.tempDir);
-        qint64 offline = 0;
-        for (const CacheFile &file : listCacheFiles(request.offlineMediaDir))
-            if (!insideFolder(file.path, request.tempDir))
-                offline += file.size;
-        stats.cleanableBytes += offline;
+    // The other cache folders: inside the data folder they are counted
+    // there already, elsewhere (the fetched pictures in the system's cache
+    // folder) as folders of their own.
+    for (const QString &root : request.cacheRoots) {
+        const QString folder = QDir::cleanPath(root);
+        if (insideFolder(folder, request.tempDir))
+            continue;
+        if (insideFolder(folder, request.dataDir)) {
+            for (const CacheFile &file : listCacheFiles(folder))
+                if (!insideFolder(file.path, request.tempDir))
+                    stats.cleanableBytes += file.size;
+        } else {
+            stats.cleanableBytes += scan(StorageBucket::temporary, folder, {}).bytes;
+        }
     }
     if (!request.documentsDir.isEmpty() && !insideFolder(request.documentsDir, request.dataDir))
         scan(StorageBucket::documents, request.documentsDir, {});

@@ -4,8 +4,8 @@
 // sizes, the bytes by kind of media, the heaviest files, and the cache's
 // clearing. Scans and deletions run on a worker thread. Only the app's own
 // folders are counted (its temporary folder, its data folder, its own
-// subfolder of Documents), and only files inside the cache folders (the
-// temporary folder and <data>/offline_media) are ever deleted.
+// subfolder of Documents, the cache folders), and only files inside the
+// cache folders (the janitor's roots) are ever deleted.
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -62,7 +62,6 @@ struct StorageScanRequest {
     QString tempDir;
     QString dataDir;
     QString documentsDir; // the app's own subfolder; empty: none
-    QString offlineMediaDir;
     QStringList cacheRoots;
     QSet<QString> inUse;
 };
@@ -81,9 +80,9 @@ bool clearCacheFolder(const QString &folder, const QSet<QString> &inUse);
 // The native media cache index's local paths; the index is removed.
 QStringList takeNativeMediaIndexPaths(Preferences *preferences);
 
-// The temporary folder emptied, the native index's files inside the cache
-// folders and <data>/offline_media removed; false when a file of the
-// temporary folder stayed.
+// The temporary folder (the first root) emptied, the native index's files
+// inside the cache folders and the other roots removed; false when a file
+// of the temporary folder stayed.
 QCoro::Task<bool> clearAppCache(QStringList cacheRoots, QStringList indexPaths, QSet<QString> inUse);
 
 // One heavy file deleted, only when it lies in a cache folder and the app

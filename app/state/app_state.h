@@ -291,8 +291,8 @@ public:
     // What the media URL rules read: the active and the built-in origin and
     // the media session.
     MediaUrlContext mediaUrlContext() const;
-    // The one cache of the pictures of messages and avatars, in the cache
-    // folder's "media_images".
+    // The one cache of the pictures of messages and avatars, in
+    // `AppPaths::pictureCacheDir`.
     MediaImageCache &mediaImages();
     // The passive work queue, decoder leases, memory caches and frame grabs.
     MediaServices &mediaServices() { return *m_mediaServices; }

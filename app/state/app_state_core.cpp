@@ -329,8 +329,7 @@ MediaUrlContext AppState::mediaUrlContext() const
 MediaImageCache &AppState::mediaImages()
 {
     if (!m_mediaImages)
-        m_mediaImages = std::make_unique<MediaImageCache>(
-            m_deps.transport, m_deps.paths.cacheDir() + QStringLiteral("/media_images"));
+        m_mediaImages = std::make_unique<MediaImageCache>(m_deps.transport, m_deps.paths.pictureCacheDir());
     return *m_mediaImages;
 }
 

@@ -77,6 +77,11 @@ AppPaths AppPaths::under(const QString &root)
                     dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("downloads")));
 }
 
+QString AppPaths::pictureCacheDir() const
+{
+    return m_cacheDir.isEmpty() ? QString() : QDir(m_cacheDir).filePath(QStringLiteral("media_images"));
+}
+
 QString AppPaths::tempDir() const
 {
     if (!m_tempDir.isEmpty() && !QFileInfo::exists(m_tempDir)) {

@@ -31,6 +31,9 @@ public:
     const QString &downloadsDir() const { return m_downloadsDir; }
     // The application cache folder: data that may be lost (the secure cache).
     const QString &cacheDir() const { return m_cacheDir; }
+    // The pictures of messages and avatars fetched to disk: "media_images"
+    // of the cache folder, one of the folders the cache's upkeep manages.
+    QString pictureCacheDir() const;
     // Owner-only folder for temporary files of this app (never the shared
     // system temp folder). Created on first use.
     QString tempDir() const;

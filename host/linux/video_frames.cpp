@@ -77,8 +77,10 @@ VideoFramePolicy standardVideoFramePolicy(const AppPaths &paths)
     return VideoFramePolicy{
         .isMediaFile = [paths](const QString &path) { return paths.isInsideMediaFolders(path); },
         .origins = [] { return QStringList{EndpointManager::configuredDefaultOrigin()}; },
-        // The app's list: the system's roots and its extra ones.
-        .caFile = writeVideoFrameCaBundle(sslConfigurationFromEnvironment().caCertificates(), paths.tempDir()),
+        // The app's list: the system's roots and its extra ones. In the
+        // data folder: the cache's clear and upkeep empty the temporary one,
+        // and every poster after them would fail its TLS.
+        .caFile = writeVideoFrameCaBundle(sslConfigurationFromEnvironment().caCertificates(), paths.dataDir()),
     };
 }
 

@@ -55,7 +55,7 @@ class AppPaths;
 
 // The policy of a running app: its media folders under `paths`, the
 // configured service origin, and the app's own certificate authorities
-// (written once into its temporary folder).
+// (written once into its data folder, which no cache upkeep empties).
 VideoFramePolicy standardVideoFramePolicy(const AppPaths &paths);
 
 // Writes the certificate authorities into one PEM file in `folder`, owner

@@ -187,17 +187,24 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
     EXPECT_TRUE(processEventsUntil([&] { return !downloads->view()->busy(); }));
     leavePage(person, window, QStringLiteral("downloads-back"));
 
-    // "Память и кэш" clears the cache.
+    // "Память и кэш" clears the cache: the temporary files and the fetched
+    // pictures, which the page counts as photos.
     const QString cached = state.paths().tempDir() + QStringLiteral("/road_storage_cache/voice_1.ogg");
     QDir().mkpath(QFileInfo(cached).absolutePath());
     writeFile(cached, QByteArray(2048, 'c'));
+    const QString picture = state.paths().pictureCacheDir() + QStringLiteral("/road_storage_picture");
+    QDir().mkpath(state.paths().pictureCacheDir());
+    writeFile(picture, QByteArray(4096, 'p'));
     ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Память и кэш")));
     MemoryCacheSettingsScreen *memory = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         memory = visibleOne<MemoryCacheSettingsScreen>(window);
         return memory && !memory->loading() && memory->stats();
     })) << "the storage page did not load";
-    EXPECT_GE(memory->stats()->cleanableBytes, 2048);
+    EXPECT_GE(memory->stats()->cleanableBytes, 2048 + 4096);
+    for (const auto &[kind, bytes] : memory->stats()->bytesByKind)
+        if (kind == QStringLiteral("Фото"))
+            EXPECT_GE(bytes, 4096) << "the fetched pictures are not counted";
     person.shoot(QStringLiteral("downloads_storage_04_memory"));
     QWidget *clear = visibleOne<QWidget>(window, QStringLiteral("memory-clear-cache"));
     ASSERT_TRUE(clickWidget(person, clear, "\"Очистить кэш\""));
@@ -206,6 +213,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
         << "no clearing question";
     ASSERT_TRUE(clickWidget(person, confirm, "\"Очистить\""));
     EXPECT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(cached); })) << "the cache file stayed";
+    EXPECT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(picture); })) << "the fetched picture stayed";
     EXPECT_TRUE(processEventsUntil([&] { return !memory->clearing() && !memory->loading(); }));
     person.shoot(QStringLiteral("downloads_storage_05_memory_cleared"));
     leavePage(person, window, QStringLiteral("memory-back"));

@@ -14,6 +14,8 @@
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
 #include "ui/message_list/message_list_view.h"
+#include "ui/shell/main_shell.h"
+#include "ui/storage/memory_cache_settings_screen.h"
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>
@@ -133,6 +135,26 @@ public:
 void mediaBubblesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     using namespace media_road;
+    // "Очистить кэш" first: the video Boris sends after it still gets its
+    // poster.
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Память и кэш")));
+    MemoryCacheSettingsScreen *memory = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        memory = visibleOne<MemoryCacheSettingsScreen>(window);
+        return memory && !memory->loading() && memory->stats();
+    })) << "the storage page did not load";
+    ASSERT_TRUE(clickWidget(person, visibleOne<QWidget>(window, QStringLiteral("memory-clear-cache")),
+                            "\"Очистить кэш\""));
+    QWidget *confirm = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (confirm = visibleOne<QWidget>(window, QStringLiteral("memory-clear-confirm"))); }))
+        << "no clearing question";
+    ASSERT_TRUE(clickWidget(person, confirm, "\"Очистить\""));
+    ASSERT_TRUE(processEventsUntil([&] { return !memory->clearing() && !memory->loading(); }));
+    ASSERT_TRUE(clickWidget(person, visibleOne<QWidget>(window, QStringLiteral("memory-back")), "the page's back button"));
+    if (MainShell *shell = visibleOne<MainShell>(window))
+        if (QAbstractButton *chats = tabEntry(*shell, QStringLiteral("Чаты"))) {
+            ASSERT_TRUE(clickWidget(person, chats, "the chats entry"));
+        }
     const QString home = qEnvironmentVariable("HOME");
     // Boris sends a video and a voice note.
     const QString clipPath = QDir(home).filePath(QStringLiteral("road_clip.mov"));

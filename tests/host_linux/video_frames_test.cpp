@@ -2,6 +2,9 @@
 // fitted into the width asked; and what it refuses to open.
 
 #include "channel/arguments.h"
+#include "config/preferences.h"
+#include "services/media_cache_janitor.h"
+#include "services/storage_statistics.h"
 #include "channel/queued_messenger.h"
 #include "platform/messenger_pump.h"
 #include "api/socket/socket_test_support.h"
@@ -12,6 +15,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 #include <gtest/gtest.h>
 
@@ -178,6 +182,27 @@ TEST_F(VideoFramesTest, AFrameOfAVideoOnTheServiceOverItsTls)
     const VideoFrameAnswer answer = grabVideoFrame(request, ca);
     EXPECT_FALSE(answer.bytes.isEmpty()) << url;
     EXPECT_GT(answer.width, 0);
+}
+
+// "Очистить кэш" empties the temporary folder and the upkeep sweeps it: the
+// authorities the grabber trusts lie where neither reaches, or every poster
+// of a served video after them would fail.
+TEST(VideoFramePolicyTest, TheTrustedAuthoritiesOutliveTheCachesClear)
+{
+    TempDir root;
+    const AppPaths paths = AppPaths::under(root.path());
+    // The app's extra authority, as the runs against the test server have it.
+    qputenv("VELMINA_EXTRA_CA", TestServer::instance().caPath().toUtf8());
+    const VideoFramePolicy policy = standardVideoFramePolicy(paths);
+    qunsetenv("VELMINA_EXTRA_CA");
+    ASSERT_FALSE(policy.caFile.isEmpty());
+    Preferences preferences(paths.preferencesFile());
+    SystemClock clock;
+    MediaCacheJanitor janitor(paths, &preferences, clock);
+    for (const QString &folder : janitor.cacheRoots())
+        EXPECT_FALSE(policy.caFile.startsWith(folder + QLatin1Char('/'))) << folder.toStdString();
+    ASSERT_TRUE(runTask(clearAppCache(janitor.cacheRoots(), {}, {})));
+    EXPECT_TRUE(QFileInfo::exists(policy.caFile));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "utils/completion.h"
 
 #include <QtCore/QString>
+#include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace velmina::testing {
@@ -32,12 +34,20 @@ public:
     }
     void setStateListener(std::function<void(State)> listener) override { m_listener = std::move(listener); }
 
-    // The media ends by itself.
+    // The media ends by itself. Like the system's player, the fake goes on
+    // with its own work after its listener returned: a listener that deleted
+    // it there would crash the real one, so here the test fails.
     void finish()
     {
         state = State::stopped;
+        const std::weak_ptr<bool> alive = m_alive;
         if (m_listener)
             m_listener(State::stopped);
+        if (alive.expired()) {
+            ADD_FAILURE() << "the system player was deleted inside its own signal";
+            return;
+        }
+        ++ends;
     }
     // Settles the preparation: a duration, or none for a media that cannot
     // be opened.
@@ -50,11 +60,13 @@ public:
     State state = State::stopped;
     qint64 position = 0;
     bool released = false;
+    int ends = 0;
 
 private:
     FakeNativeAudio &m_owner;
     std::function<void(State)> m_listener;
     Completion<std::optional<qint64>> m_prepared;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class FakeNativeAudio final : public NativeAudio {

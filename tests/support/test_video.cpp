@@ -55,7 +55,8 @@ bool makeTestVideo(const QString &path, const TestVideoSpec &spec)
     video->pix_fmt = AV_PIX_FMT_YUV420P;
     video->time_base = {1, spec.fps};
     video->framerate = {spec.fps, 1};
-    video->gop_size = 1;
+    video->gop_size = std::max(1, spec.keyFrameEvery);
+    video->max_b_frames = 0;
     video->flags |= AV_CODEC_FLAG_QSCALE;
     video->global_quality = FF_QP2LAMBDA * 2;
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
@@ -165,6 +166,47 @@ std::optional<ProbedVideo> probeVideo(const QString &path)
     }
     avformat_close_input(&in);
     return probed;
+}
+
+std::optional<QColor> firstFrameColour(const QString &path)
+{
+    AVFormatContext *in = nullptr;
+    if (avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    std::optional<QColor> colour;
+    const int index = avformat_find_stream_info(in, nullptr) >= 0
+                          ? av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                          : -1;
+    const AVCodec *codec = index >= 0 ? avcodec_find_decoder(in->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext *decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (decoder && avcodec_parameters_to_context(decoder, in->streams[index]->codecpar) >= 0 &&
+        avcodec_open2(decoder, codec, nullptr) >= 0) {
+        AVPacket *packet = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        bool got = false;
+        while (!got && av_read_frame(in, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0)
+                got = avcodec_receive_frame(decoder, frame) >= 0;
+            av_packet_unref(packet);
+        }
+        if (!got && avcodec_send_packet(decoder, nullptr) >= 0)
+            got = avcodec_receive_frame(decoder, frame) >= 0;
+        if (got && frame->format == AV_PIX_FMT_YUV420P) {
+            const int x = frame->width / 2, y = frame->height / 2;
+            const int luma = frame->data[0][y * frame->linesize[0] + x] - 16;
+            const int cb = frame->data[1][(y / 2) * frame->linesize[1] + x / 2] - 128;
+            const int cr = frame->data[2][(y / 2) * frame->linesize[2] + x / 2] - 128;
+            const auto clampByte = [](int v) { return std::clamp(v, 0, 255); };
+            colour = QColor(clampByte((298 * luma + 409 * cr + 128) >> 8),
+                            clampByte((298 * luma - 100 * cb - 208 * cr + 128) >> 8),
+                            clampByte((298 * luma + 516 * cb + 128) >> 8));
+        }
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+    avcodec_free_context(&decoder);
+    avformat_close_input(&in);
+    return colour;
 }
 
 } // namespace velmina::testing

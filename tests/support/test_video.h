@@ -20,6 +20,8 @@ struct TestVideoSpec {
     // keeps an encoder from making it small) and there are `minFrames`.
     qint64 minBytes = 0;
     bool audio = true;
+    // A key frame every this many frames (1: every frame is one).
+    int keyFrameEvery = 1;
     // A flat picture of this colour for each frame; none: noise.
     std::function<QColor(int frame)> colour = {};
 };
@@ -39,5 +41,8 @@ struct ProbedVideo {
 };
 // What libavformat reads back; none when the file does not open.
 std::optional<ProbedVideo> probeVideo(const QString &path);
+// The colour in the middle of the first picture shown (the first frame
+// decoded, in presentation order); none when there is none.
+std::optional<QColor> firstFrameColour(const QString &path);
 
 } // namespace velmina::testing

@@ -109,6 +109,14 @@ QCoro::Task<> GlobalDownloadManager::runDownload(CancelTokenPtr cancel, QString 
 QCoro::Task<> GlobalDownloadManager::startInline(QString name, QString url, std::optional<DownloadOrigin> chat,
                                                  CancelTokenPtr batchCancel, bool trustedLocalSource)
 {
+    const WaitGuard noted = guard();
+    co_await noted.waitFor(saveInline(std::move(name), std::move(url), std::move(chat), std::move(batchCancel),
+                                      trustedLocalSource));
+}
+
+QCoro::Task<bool> GlobalDownloadManager::saveInline(QString name, QString url, std::optional<DownloadOrigin> chat,
+                                                    CancelTokenPtr batchCancel, bool trustedLocalSource)
+{
     auto task = std::make_shared<InlineTask>();
     task->name = name;
     task->cancel = batchCancel ? batchCancel : std::make_shared<CancelToken>();
@@ -163,6 +171,7 @@ QCoro::Task<> GlobalDownloadManager::startInline(QString name, QString url, std:
             self->removeTask(task);
         throw;
     }
+    co_return task->savedPath.has_value();
 }
 
 void GlobalDownloadManager::removeTask(const InlineTaskPtr &task)
@@ -212,7 +221,7 @@ void GlobalDownloadManager::publishInlineProgress()
     Q_EMIT inlineProgressChanged();
 }
 
-QCoro::Task<> GlobalDownloadManager::downloadBatch(std::vector<DownloadItem> items, std::optional<DownloadOrigin> origin)
+QCoro::Task<int> GlobalDownloadManager::downloadBatch(std::vector<DownloadItem> items, std::optional<DownloadOrigin> origin)
 {
     std::set<QString> seen;
     std::vector<DownloadItem> kept;
@@ -220,17 +229,21 @@ QCoro::Task<> GlobalDownloadManager::downloadBatch(std::vector<DownloadItem> ite
         const QString url = item.url.trimmed();
         if (url.isEmpty() || !seen.insert(url).second)
             continue;
-        kept.push_back({item.name, url});
+        kept.push_back({item.name, url, item.trustedLocalSource});
     }
     const auto cancel = std::make_shared<CancelToken>();
     const WaitGuard at = guard();
     const QString account = m_service.currentMediaAccount();
     QPointer<GlobalDownloadManager> self(this);
+    int saved = 0;
     for (const DownloadItem &item : kept) {
         if (!self || cancel->isCancelled() || account != m_service.currentMediaAccount())
-            co_return;
-        co_await at.waitFor(startInline(safeDownloadFileName(item.name, item.url, clock().nowMillis()), item.url, origin, cancel));
+            break;
+        if (co_await at.waitFor(saveInline(safeDownloadFileName(item.name, item.url, clock().nowMillis()), item.url,
+                                           origin, cancel, item.trustedLocalSource)))
+            ++saved;
     }
+    co_return saved;
 }
 
 void GlobalDownloadManager::startDownload(QString name, QString url, bool inlineRow, std::optional<DownloadOrigin> origin,

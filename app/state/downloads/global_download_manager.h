@@ -37,6 +37,9 @@ struct DownloadProgress {
 struct DownloadItem {
     QString name;
     QString url;
+    // A file of the app's own media folders that this client made (its own
+    // photo): copied rather than fetched.
+    bool trustedLocalSource = false;
 };
 
 class GlobalDownloadManager : public QObject, private StateArea {
@@ -71,8 +74,8 @@ public:
                               std::optional<DownloadOrigin> origin, bool trustedLocalSource = false);
 
     // The items one after another (each URL once), inline, under one cancel
-    // token; stops at a cancel or an account change.
-    QCoro::Task<> downloadBatch(std::vector<DownloadItem> items, std::optional<DownloadOrigin> origin);
+    // token; stops at a cancel or an account change. How many were saved.
+    QCoro::Task<int> downloadBatch(std::vector<DownloadItem> items, std::optional<DownloadOrigin> origin);
 
     const std::optional<DownloadProgress> &inlineProgress() const { return m_inlineProgress; }
     void publishInlineProgress();
@@ -101,6 +104,9 @@ private:
     };
     using InlineTaskPtr = std::shared_ptr<InlineTask>;
     void removeTask(const InlineTaskPtr &task);
+    // Whether the file was saved.
+    QCoro::Task<bool> saveInline(QString name, QString url, std::optional<DownloadOrigin> chat,
+                                 CancelTokenPtr batchCancel, bool trustedLocalSource);
     QCoro::Task<> runOnItsOwn(QString name, QString url, std::optional<DownloadOrigin> origin, bool trustedLocalSource);
 
     FileDownloadService &m_service;

@@ -1,5 +1,6 @@
 #include "state/media/media_names.h"
 
+#include "l10n/tr.h"
 #include "utils/json.h"
 
 #include <QtCore/QFileInfo>
@@ -118,9 +119,13 @@ QString friendlyMediaFileName(const QString &name, const QDateTime &at)
     const bool photo = photos.contains(extension);
     if ((!photo && !videos.contains(extension)) || !machineMadeStem(stem))
         return name;
-    const QDateTime local = at.toLocalTime();
-    return (photo ? QStringLiteral("photo_") : QStringLiteral("video_")) +
-           local.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + extension;
+    return timedMediaFileName(!photo, extension, at);
+}
+
+QString timedMediaFileName(bool video, const QString &extension, const QDateTime &at)
+{
+    return (video ? QStringLiteral("video_") : QStringLiteral("photo_")) +
+           at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + extension;
 }
 
 std::optional<MediaSaveRequest> mediaSaveRequest(const QString &type, const QString &fileName, const QString &fileUrl,
@@ -202,6 +207,19 @@ QString videoUploadFileName(const QString &name, const QString &path, const QDat
         chosen += isVideoExtension(fromPath) ? fromPath : QStringLiteral(".mp4");
     }
     return safeUploadFileName(chosen, QStringLiteral("video.mp4"), at);
+}
+
+CaptureNames cameraCaptureNames(bool video, const QString &path, const QDateTime &at)
+{
+    const QString own = pathExtension(path);
+    static const QStringList photos{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                    QStringLiteral(".heic")};
+    const QString extension = (video ? isVideoExtension(own) : photos.contains(own)) ? own
+                              : video                                                 ? QStringLiteral(".mp4")
+                                                                                      : QStringLiteral(".jpg");
+    return {(video ? l10n::tr(QStringLiteral("Видео")) : l10n::tr(QStringLiteral("Фото"))) + QLatin1Char(' ') +
+                at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + extension,
+            timedMediaFileName(video, extension, at)};
 }
 
 std::optional<QString> detectedImageType(const QByteArray &head)

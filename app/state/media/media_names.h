@@ -41,6 +41,9 @@ QString safeUploadFileName(const QString &name, const QString &fallback, const Q
 // "scaled_…", "picked_<n>_<n>") becomes "photo_2025-03-05_09-07-03.jpg"
 // at `at` (local time); any other name is returned as it is.
 QString friendlyMediaFileName(const QString &name, const QDateTime &at);
+// "photo_2025-03-05_09-07-03.jpg" or "video_…" with `extension` (its dot
+// included) at `at`, local time.
+QString timedMediaFileName(bool video, const QString &extension, const QDateTime &at);
 // The lower-case extension with its dot of a path's last segment, without
 // a query or fragment; "" when there is none.
 QString pathExtension(const QString &path);
@@ -51,6 +54,16 @@ bool isVideoExtension(const QString &extension);
 QString preparedVideoName(const QString &name, bool forceMp4 = false);
 // The name a video is sent under: always with a video extension.
 QString videoUploadFileName(const QString &name, const QString &path, const QDateTime &at);
+// A camera capture's names, from when it was taken (the file's own
+// extension when it is one of the kind): the one a person reads, "Фото
+// 2026-12-28 15:04.jpg" or "Видео 2026-12-28 15:04.mp4", and the one it is
+// uploaded under, whose characters upload names allow,
+// "photo_2026-12-28_15-04-05.jpg".
+struct CaptureNames {
+    QString shown;
+    QString sent;
+};
+CaptureNames cameraCaptureNames(bool video, const QString &path, const QDateTime &at);
 
 // What "Сохранить в галерею" saves of a photo or video message: the name
 // ("fileName" trimmed, else "video.mp4" for a video and "photo.jpg" for

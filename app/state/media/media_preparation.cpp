@@ -248,7 +248,7 @@ QCoro::Task<std::optional<QString>> MediaPreparationService::compressBounded(QSt
     co_return std::nullopt;
 }
 
-void MediaPreparationService::deletePendingTempFile(const PreparedMedia &prepared) const
+void MediaPreparationService::deletePendingTempFile(const PreparedMedia &prepared)
 {
     if (prepared.isTemporary)
         QFile::remove(prepared.path);

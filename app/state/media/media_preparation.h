@@ -35,6 +35,10 @@ QString videoPreparationProfileText(VideoPreparationProfile profile);
 struct VideoEncodeTarget {
     int lines = 720;
     int fps = 30;
+    // The part of the source kept, in its own time: from the first frame at
+    // or after `startMs` to before `endMs` (none: to its end).
+    qint64 startMs = 0;
+    std::optional<qint64> endMs{};
     static VideoEncodeTarget of(VideoPreparationProfile profile);
 };
 
@@ -84,8 +88,9 @@ public:
     // every later failure sends the source under its video name.
     QCoro::Task<PreparedMedia> prepare(QString path, QString fileName, bool isVideoNote);
     static VideoPreparationProfile profileFor(qint64 size, bool isVideoNote);
-    // Deletes the prepared file when it is a temporary copy.
-    void deletePendingTempFile(const PreparedMedia &prepared) const;
+    // Deletes the prepared file when it is a temporary copy (needs no
+    // service: a run whose screen went still cleans up after itself).
+    static void deletePendingTempFile(const PreparedMedia &prepared);
     // Deletes `output` quietly unless it is the source or lies outside the
     // app's temporary folder.
     void deleteFileUnlessSame(const std::optional<QString> &output, const QString &source) const;

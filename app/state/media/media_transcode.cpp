@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #ifdef VELMINA_HAVE_LIBAV
 extern "C" {
@@ -98,10 +99,22 @@ public:
         if (header < 0)
             return false;
 
+        m_startMs = aim.startMs;
+        m_endMs = aim.endMs;
+        if (m_startMs > 0)
+            av_seek_frame(m_input.get(), m_videoIndex, av_rescale_q(m_startMs, kMillis, m_input->streams[m_videoIndex]->time_base),
+                          AVSEEK_FLAG_BACKWARD);
         std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
         while (av_read_frame(m_input.get(), packet.get()) >= 0) {
             if (stop && stop->load())
                 return false;
+            // A second past the end: whatever the decoders still hold in
+            // reorder is earlier.
+            if (m_endMs && packet->dts != AV_NOPTS_VALUE &&
+                av_rescale_q(packet->dts, m_input->streams[packet->stream_index]->time_base, kMillis) > *m_endMs + 1000) {
+                av_packet_unref(packet.get());
+                break;
+            }
             bool ok = true;
             if (packet->stream_index == m_videoIndex)
                 ok = decode(m_videoDecoder.get(), packet.get(), true);
@@ -225,10 +238,26 @@ private:
         }
     }
 
+    // Whether a frame at `stamp` of `base` lies outside the kept part.
+    bool outsideRange(std::int64_t stamp, AVRational base, std::int64_t duration = 0) const
+    {
+        if (stamp == AV_NOPTS_VALUE)
+            return false;
+        const qint64 fromMs = av_rescale_q(stamp, base, kMillis);
+        if (m_endMs && fromMs >= *m_endMs)
+            return true;
+        // A picture from the start on; a piece of sound that reaches past it.
+        return duration > 0 ? av_rescale_q(stamp + duration, base, kMillis) <= m_startMs : fromMs < m_startMs;
+    }
+
     bool scaleAndEncode(const AVFrame *frame)
     {
         const AVRational source = m_input->streams[m_videoIndex]->time_base;
         std::int64_t pts = frame->best_effort_timestamp;
+        if (outsideRange(pts, source))
+            return true;
+        if (pts != AV_NOPTS_VALUE)
+            pts -= av_rescale_q(m_startMs, kMillis, source);
         pts = pts == AV_NOPTS_VALUE ? m_nextVideoPts : av_rescale_q(pts, source, m_videoEncoder->time_base);
         if (pts < m_nextVideoPts) {
             if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
@@ -271,6 +300,11 @@ private:
 
     bool resampleAndQueue(const AVFrame *frame)
     {
+        const AVRational base = m_input->streams[m_audioIndex]->time_base;
+        const std::int64_t duration =
+            frame->sample_rate > 0 ? av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, base) : 0;
+        if (outsideRange(frame->best_effort_timestamp, base, std::max<std::int64_t>(duration, 1)))
+            return true;
         const int channels = m_audioEncoder->ch_layout.nb_channels;
         const int capacity = static_cast<int>(
             av_rescale_rnd(swr_get_delay(m_resample.get(), m_audioDecoder->sample_rate) + frame->nb_samples,
@@ -322,6 +356,9 @@ private:
     std::int64_t m_nextVideoPts = 0;
     std::int64_t m_nextAudioPts = 0;
     std::int64_t m_videoFrames = 0;
+    qint64 m_startMs = 0;
+    std::optional<qint64> m_endMs;
+    static constexpr AVRational kMillis{1, 1000};
 };
 
 } // namespace

@@ -1,8 +1,10 @@
 // The cut of a video range with FFmpeg's libraries: the streams are copied
-// as they are (no re-encode), from the key frame at or before the range's
-// start to its end. Runs on a worker thread; touches nothing but its two
+// as they are when the range starts on a key frame; otherwise a copy would
+// begin at the key frame before it and send what the person cut off, so the
+// range is re-encoded. Runs on a worker thread; touches nothing but its two
 // files.
 
+#include "state/media/media_preparation.h"
 #include "state/media/video_trim.h"
 
 #include <QtCore/QFile>
@@ -36,20 +38,25 @@ struct CutPacketCloser {
     void operator()(AVPacket *packet) const { av_packet_free(&packet); }
 };
 
-bool cutStreams(const QString &source, const QString &target, qint64 startMs, qint64 endMs,
-                const std::atomic_bool *stop)
+// A picture this much before the chosen start still counts as at it.
+constexpr qint64 kStartSlackMs = 20;
+
+enum class Copied { done, failed, startsBeforeRange };
+
+Copied copyStreams(const QString &source, const QString &target, qint64 startMs, qint64 endMs,
+                   const std::atomic_bool *stop)
 {
     AVFormatContext *rawIn = nullptr;
     const QByteArray sourcePath = QFile::encodeName(source);
     if (avformat_open_input(&rawIn, sourcePath.constData(), nullptr, nullptr) < 0)
-        return false;
+        return Copied::failed;
     std::unique_ptr<AVFormatContext, CutInputCloser> in(rawIn);
     if (avformat_find_stream_info(in.get(), nullptr) < 0)
-        return false;
+        return Copied::failed;
     AVFormatContext *rawOut = nullptr;
     const QByteArray targetPath = QFile::encodeName(target);
     if (avformat_alloc_output_context2(&rawOut, nullptr, "mp4", targetPath.constData()) < 0 || !rawOut)
-        return false;
+        return Copied::failed;
     std::unique_ptr<AVFormatContext, CutOutputCloser> out(rawOut);
     std::vector<int> mapped(in->nb_streams, -1);
     int video = -1;
@@ -59,7 +66,7 @@ bool cutStreams(const QString &source, const QString &target, qint64 startMs, qi
             continue;
         AVStream *stream = avformat_new_stream(out.get(), nullptr);
         if (!stream || avcodec_parameters_copy(stream->codecpar, parameters) < 0)
-            return false;
+            return Copied::failed;
         stream->codecpar->codec_tag = 0;
         stream->time_base = in->streams[i]->time_base;
         mapped[i] = stream->index;
@@ -68,7 +75,7 @@ bool cutStreams(const QString &source, const QString &target, qint64 startMs, qi
     }
     if (video < 0 || avio_open(&out->pb, targetPath.constData(), AVIO_FLAG_WRITE) < 0 ||
         avformat_write_header(out.get(), nullptr) < 0)
-        return false;
+        return Copied::failed;
     const AVRational millis{1, 1000};
     if (startMs > 0)
         av_seek_frame(in.get(), video, av_rescale_q(startMs, millis, in->streams[video]->time_base), AVSEEK_FLAG_BACKWARD);
@@ -79,7 +86,7 @@ bool cutStreams(const QString &source, const QString &target, qint64 startMs, qi
     while (av_read_frame(in.get(), packet.get()) >= 0) {
         if (stop && stop->load()) {
             av_packet_unref(packet.get());
-            return false;
+            return Copied::failed;
         }
         const int index = packet->stream_index;
         if (index < 0 || index >= int(mapped.size()) || mapped[size_t(index)] < 0) {
@@ -94,6 +101,8 @@ bool cutStreams(const QString &source, const QString &target, qint64 startMs, qi
                 av_packet_unref(packet.get());
                 continue;
             }
+            if (atMs < startMs - kStartSlackMs)
+                return Copied::startsBeforeRange;
             originMs = atMs;
         }
         if (atMs >= endMs && index == video) {
@@ -114,9 +123,9 @@ bool cutStreams(const QString &source, const QString &target, qint64 startMs, qi
         packet->stream_index = outStream->index;
         packet->pos = -1;
         if (av_interleaved_write_frame(out.get(), packet.get()) < 0)
-            return false;
+            return Copied::failed;
     }
-    return originMs.has_value() && av_write_trailer(out.get()) == 0;
+    return originMs.has_value() && av_write_trailer(out.get()) == 0 ? Copied::done : Copied::failed;
 }
 
 } // namespace
@@ -124,7 +133,22 @@ bool cutStreams(const QString &source, const QString &target, qint64 startMs, qi
 bool VideoTrimmer::cutToMp4(const QString &source, const QString &target, qint64 startMs, qint64 endMs,
                             const std::atomic_bool *stop)
 {
-    const bool written = endMs > startMs && cutStreams(source, target, startMs, endMs, stop);
+    bool written = false;
+    if (endMs > startMs) {
+        switch (copyStreams(source, target, startMs, endMs, stop)) {
+        case Copied::done:
+            written = true;
+            break;
+        case Copied::failed:
+            break;
+        case Copied::startsBeforeRange: {
+            // The source's size and pace are kept; only the range is new.
+            const VideoEncodeTarget range{.lines = 1 << 16, .fps = 120, .startMs = startMs, .endMs = endMs};
+            written = MediaPreparationService::transcodeToMp4(source, target, range, stop);
+            break;
+        }
+        }
+    }
     if (!written)
         QFile(target).resize(0);
     return written;

@@ -747,7 +747,12 @@ void VoicePlaybackController::onPlaybackCompleted()
     if (m_disposed || !m_currentId)
         return;
     if (hasNext()) {
+        // The end arrives inside the system player's own signal, and the next
+        // item replaces that player: it goes on a later turn, once the signal
+        // has returned (the player still works after its listeners).
         spawnDetached([](VoicePlaybackController *self, WaitGuard noted) -> QCoro::Task<> {
+            auto turning = nextTurn();
+            co_await noted.waitFor(std::move(turning));
             auto stepping = self->playNext();
             co_await noted.waitFor(std::move(stepping));
         }(this, playerGuard()));

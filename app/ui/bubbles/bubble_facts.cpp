@@ -364,9 +364,10 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
         f.showsUploadProgress = true;
         f.uploadPercent = readNumber(*entry, {"progress"}).value_or(0) * 100;
         f.fileSize = readInt(*entry, {"sizeBytes", "size"});
-        if (!f.fileSize)
-            f.fileSize = m.size;
     }
+    // A received file or video tells its size in the message's "size".
+    if (!f.fileSize && m.size && *m.size > 0)
+        f.fileSize = m.size;
     f.mediaActionsEnabled = in.mediaActionsEnabled && !f.isSystemLike;
     f.isEdited = m.isEdited;
     f.isDark = env.isDark;

@@ -76,22 +76,25 @@ void paintTileFailure(QPainter &painter, const QPainterPath &shape, const QRectF
                         QColor(255, 255, 255, 200));
 }
 
-// The picture covering `box` inside `shape`, or nothing when it has not
-// arrived; how its load stands.
+// The picture covering `box` inside `shape` (a sticker: contained in it,
+// with its animation's frames), or nothing when it has not arrived; how its
+// load stands.
 PictureSource::State::Phase paintCover(QPainter &painter, const QRectF &box, const QPainterPath &shape,
                                        const QString &url, PictureSource *pictures, std::optional<qint64> animationMs,
-                                       bool contain)
+                                       bool sticker)
 {
     if (!pictures || url.isEmpty())
         return PictureSource::State::Phase::refused;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const PictureSource::State state = pictures->pictureState(url, mediaDecodePixels(box.width(), ratio));
+    const int pixels = mediaDecodePixels(box.width(), ratio);
+    const PictureSource::State state =
+        sticker ? pictures->stickerState(url, pixels) : pictures->pictureState(url, pixels);
     QImage image = state.image;
     if (state.animation && animationMs)
         image = state.animation->frameAt(*animationMs);
     if (image.isNull())
         return state.phase == PictureSource::State::Phase::loaded ? PictureSource::State::Phase::failed : state.phase;
-    fillShapeWithImage(painter, shape, box, image, contain);
+    fillShapeWithImage(painter, shape, box, image, sticker);
     return PictureSource::State::Phase::loaded;
 }
 

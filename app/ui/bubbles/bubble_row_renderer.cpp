@@ -339,7 +339,7 @@ std::optional<qint64> BubbleRowRenderer::followAnimation(const QString &url, dou
 {
     if (!m_pictures || url.isEmpty())
         return std::nullopt;
-    const PictureSource::State state = m_pictures->pictureState(url, mediaDecodePixels(width, devicePixelRatio));
+    const PictureSource::State state = m_pictures->stickerState(url, mediaDecodePixels(width, devicePixelRatio));
     if (!state.animation)
         return std::nullopt;
     const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock->monotonic()).count();
@@ -590,12 +590,32 @@ std::vector<MessageRowAccessiblePart> BubbleRowRenderer::accessibleParts(int ind
                                                                          const QRectF &rect)
 {
     const Entry &entry = entryFor(index, row, static_cast<int>(rect.width()));
-    if (!entry.layout || !entry.layout->translation)
+    if (!entry.layout)
         return {};
+    // The painted controls a screen reader can name and press: the players
+    // and their wave, the upload's overlay buttons, the video tile.
+    const auto labelOf = [&entry](const QString &target) -> QString {
+        if (target == u"translation-toggle")
+            return entry.layout->translation ? entry.layout->translation->toggleLabel() : QString();
+        if (target == u"voice-play" || target == u"audio-play")
+            return l10n::tr(QStringLiteral("Воспроизвести"));
+        if (target == u"voice-speed")
+            return l10n::tr(QStringLiteral("Скорость воспроизведения"));
+        if (target == u"voice-wave")
+            return l10n::tr(QStringLiteral("Перемотать голосовое сообщение"));
+        if (target == u"video")
+            return l10n::tr(QStringLiteral("Открыть видео"));
+        if (target == u"upload-pause")
+            return l10n::tr(QStringLiteral("Пауза"));
+        if (target == u"upload-cancel")
+            return l10n::tr(QStringLiteral("Отменить загрузку"));
+        return {};
+    };
+    std::vector<MessageRowAccessiblePart> parts;
     for (const auto &[name, area] : entry.layout->targets)
-        if (name == QLatin1String("translation-toggle"))
-            return {{entry.layout->translation->toggleLabel(), name, area.translated(rect.topLeft())}};
-    return {};
+        if (const QString label = labelOf(name); !label.isEmpty())
+            parts.push_back({label, name, area.translated(rect.topLeft())});
+    return parts;
 }
 
 bool BubbleRowRenderer::scrollCode(const QString &messageId, const QString &messageText, int block, double by,

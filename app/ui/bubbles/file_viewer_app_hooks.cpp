@@ -17,32 +17,36 @@ FileViewerScreen::Hooks fileViewerAppHooks(AppState &state, QWidget *context, st
     AppState *s = &state;
     const QPointer<QWidget> view = context;
     FileViewerScreen::Hooks hooks;
-    hooks.download = [s, view, origin](QString name, QString url) {
-        bool trusted = false;
+    // What a save fetches: a local address only for a file the app keeps
+    // itself (its own photos), which is copied; none for any other.
+    const auto sourceOf = [s](const QString &url) -> std::optional<DownloadItem> {
         if (url.startsWith(u"file:", Qt::CaseInsensitive)) {
-            // Only a file the app keeps itself is copied out.
             const QString path = QUrl(url).toLocalFile();
             if (path.isEmpty() || !s->paths().isInsideMediaFolders(path))
-                return;
-            trusted = true;
-        } else {
-            url = resolveMediaUrl(s->mediaUrlContext(), url);
+                return std::nullopt;
+            return DownloadItem{{}, url, true};
         }
-        s->downloads().manager().startDownload(name, url, false, origin, [view] { return view && view->isVisible(); },
-                                               trusted);
+        return DownloadItem{{}, resolveMediaUrl(s->mediaUrlContext(), url), false};
     };
-    hooks.downloadAll = [s, origin](std::vector<ViewerDownloadItem> items) -> QCoro::Task<bool> {
+    hooks.download = [s, view, origin, sourceOf](QString name, QString url) {
+        const std::optional<DownloadItem> source = sourceOf(url);
+        if (!source)
+            return;
+        s->downloads().manager().startDownload(name, source->url, false, origin,
+                                               [view] { return view && view->isVisible(); },
+                                               source->trustedLocalSource);
+    };
+    hooks.downloadAll = [s, origin, sourceOf](std::vector<ViewerDownloadItem> items) -> QCoro::Task<int> {
         const WaitGuard guard(*s);
         std::vector<DownloadItem> batch;
-        for (const ViewerDownloadItem &item : items) {
-            // A local address from a record is never fetched in a batch.
-            if (item.url.startsWith(u"file:", Qt::CaseInsensitive))
-                continue;
-            batch.push_back({item.name, resolveMediaUrl(s->mediaUrlContext(), item.url)});
-        }
-        QCoro::Task<> saving = s->downloads().manager().downloadBatch(std::move(batch), origin);
-        co_await std::move(saving);
-        co_return guard.holds();
+        for (const ViewerDownloadItem &item : items)
+            if (std::optional<DownloadItem> source = sourceOf(item.url)) {
+                source->name = item.name;
+                batch.push_back(std::move(*source));
+            }
+        QCoro::Task<int> saving = s->downloads().manager().downloadBatch(std::move(batch), origin);
+        const int saved = co_await std::move(saving);
+        co_return guard.holds() ? saved : 0;
     };
     hooks.forward = std::move(forward);
     hooks.now = [s] { return QDateTime::fromMSecsSinceEpoch(s->clock().nowMillis()); };

@@ -33,6 +33,7 @@ std::optional<VideoPosterSource::Poster> VideoPosterSource::poster(const QString
     auto it = m_entries.find(key);
     if (it == m_entries.end()) {
         m_entries.insert(key, Entry{accessToken, 0, std::nullopt, false, m_clock.monotonic()});
+        trim(key);
         load(key, source, accessToken, false);
         return std::nullopt;
     }
@@ -61,8 +62,33 @@ QImage VideoPosterSource::coverImage(const QString &source, QSize pixels)
                         .copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
                               pixels.width(), pixels.height())
                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage cover = it->cover;
+        // The key goes by value: erasing others may move the entry it lives in.
+        trim(it.key());
+        return cover;
     }
     return it->cover;
+}
+
+void VideoPosterSource::trim(QString keep)
+{
+    const auto bytesOf = [](const Entry &entry) {
+        return (entry.poster ? entry.poster->image.sizeInBytes() : 0) + entry.cover.sizeInBytes();
+    };
+    qint64 bytes = 0;
+    for (const Entry &entry : std::as_const(m_entries))
+        bytes += bytesOf(entry);
+    while (m_entries.size() > kMaxPosters || bytes > kMaxBytes) {
+        auto oldest = m_entries.end();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it.key() != keep && (oldest == m_entries.end() || it->lastWanted < oldest->lastWanted))
+                oldest = it;
+        if (oldest == m_entries.end())
+            return;
+        // A load still on its way finds no entry and is dropped.
+        bytes -= bytesOf(*oldest);
+        m_entries.erase(oldest);
+    }
 }
 
 void VideoPosterSource::clear()
@@ -141,6 +167,7 @@ QCoro::Task<> VideoPosterSource::run(QString key, QString source, MediaThumbnail
         if (!poster.image.isNull()) {
             it->poster = std::move(poster);
             it->cover = QImage();
+            trim(key);
         }
     } else if (!stillWanted && !it->poster) {
         // Dropped while its tile was away: the next paint asks again.

@@ -5,7 +5,7 @@
 // tile was painted within the last moment, so tiles scrolled away drop
 // their work. One entry per upload: a renewed signature of the same file
 // keeps its poster, a new account token loads it again without blanking
-// the tile.
+// the tile. A long chat of videos keeps only the posters painted lately.
 
 #include "config/media_urls.h"
 #include "services/media_memory_caches.h"
@@ -28,6 +28,9 @@ public:
     // Without an on-screen test, a tile not painted for this long no
     // longer wants its poster.
     static constexpr Duration kWantedFor = std::chrono::milliseconds(1500);
+    // The posters kept, the least recently painted going first past either.
+    static constexpr int kMaxPosters = 96;
+    static constexpr qint64 kMaxBytes = 32ll << 20;
     using Loader =
         std::function<QCoro::Task<std::optional<MediaThumbnail>>(MediaThumbnailRequest, std::function<bool()>)>;
 
@@ -73,6 +76,8 @@ private:
         QImage cover; // the poster scaled for its tile
     };
     QString keyOf(const QString &source) const;
+    // Drops the least recently painted entries past the limits; `keep` stays.
+    void trim(QString keep);
     void load(const QString &key, const QString &source, const QString &token, bool keepPoster);
     QCoro::Task<> run(QString key, QString source, MediaThumbnailRequest request, quint64 generation);
 

@@ -1,13 +1,15 @@
 // "Снять на камеру": a photo or a video from the camera page goes through
 // the send preview like a picked file. The camera writes into the app's
-// temp folder; the names come from the file's last path part whatever the
-// separator, since a camera path on this system has no "\".
+// temp folder under a machine's name; the capture is shown under a person's
+// ("Фото 2026-12-28 15:04.jpg"), sent under the same moment's upload name
+// and deleted once sent or given up.
 
 #include "ui/chat/chat_detail_screen_state.h"
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/media/media_names.h"
+#include "state/media/media_preparation.h"
 #include "state/media/media_state.h"
 
 #include "state/chats/chats_state.h"
@@ -59,11 +61,15 @@ QCoro::Task<> ChatDetailScreenState::openCamera()
             co_return;
         }
         const QDateTime at = m_state.clock().nowLocal();
+        // The capture is this flow's alone: it goes once sent or given up.
+        struct Capture {
+            MediaPreparationService &preparation;
+            QString path;
+            ~Capture() { preparation.deleteFileUnlessSame(path, QString()); }
+        } capture{state.media().preparation(), taken};
         if (video) {
-            const QString takenName = fileNameFromPath(taken).trimmed();
-            const QString previewName =
-                videoUploadFileName(takenName.isEmpty() ? QStringLiteral("camera.mp4") : takenName, taken, at);
-            auto previewing = openPreview({.fileName = previewName,
+            const CaptureNames names = cameraCaptureNames(true, taken, at);
+            auto previewing = openPreview({.fileName = names.shown,
                                            .filePath = taken,
                                            .type = MediaPreviewType::video,
                                            .initialCaption = snapshot.text.trimmed(),
@@ -72,13 +78,10 @@ QCoro::Task<> ChatDetailScreenState::openCamera()
             if (self.expired() || m_disposed || !preview)
                 co_return;
             QString path = preview->editedPath.value_or(taken);
-            QString name = previewName;
-            if (const QString last = fileNameFromPath(path); !last.isEmpty())
-                name = videoUploadFileName(last, path, at);
+            const QString name = videoUploadFileName(names.sent, path, at);
             qint64 size = cameraFileLength(path);
             if (size < 1 && path != taken) {
                 // An edit that left nothing: the untrimmed video goes.
-                name = videoUploadFileName(takenName.isEmpty() ? name : takenName, taken, at);
                 path = taken;
                 size = cameraFileLength(taken);
             }
@@ -91,10 +94,8 @@ QCoro::Task<> ChatDetailScreenState::openCamera()
             co_await std::move(sending);
             co_return;
         }
-        QString name = fileNameFromPath(taken).trimmed();
-        if (name.isEmpty())
-            name = QStringLiteral("camera.jpg");
-        auto previewing = openPreview({.fileName = name,
+        const CaptureNames names = cameraCaptureNames(false, taken, at);
+        auto previewing = openPreview({.fileName = names.shown,
                                        .filePath = taken,
                                        .type = MediaPreviewType::image,
                                        .stripPhotoMetadata = stripPhotoMetadataByDefault(),
@@ -104,9 +105,7 @@ QCoro::Task<> ChatDetailScreenState::openCamera()
         if (self.expired() || m_disposed || !preview)
             co_return;
         const QString path = preview->editedPath.value_or(taken);
-        const QString last = fileNameFromPath(path);
-        auto preparing = prepareImageForSend(path, last.isEmpty() ? name : last,
-                                             preview->stripPhotoMetadata.value_or(false));
+        auto preparing = prepareImageForSend(path, names.sent, preview->stripPhotoMetadata.value_or(false));
         std::optional<PreparedMedia> prepared = co_await std::move(preparing);
         if (!prepared) {
             co_return;

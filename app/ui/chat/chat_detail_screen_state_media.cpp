@@ -630,11 +630,15 @@ QCoro::Task<> ChatDetailScreenState::sendPastedImage(QByteArray bytes)
     }
     file.close();
     const auto finish = [pasted] { QFile::remove(pasted); };
+    // A pasted picture is a photo like a picked one: resized and
+    // recompressed, its data removed when the account says so.
     std::optional<PreparedMedia> prepared;
-    if (stripPhotoMetadataByDefault()) {
-        auto prepareImageForSendTask = prepareImageForSend(pasted, name, true);
+    {
+        auto prepareImageForSendTask = prepareImageForSend(pasted, name, stripPhotoMetadataByDefault());
         prepared = co_await std::move(prepareImageForSendTask);
         if (self.expired()) {
+            if (prepared)
+                MediaPreparationService::deletePendingTempFile(*prepared);
             finish();
             co_return;
         }

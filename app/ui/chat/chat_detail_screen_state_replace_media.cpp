@@ -10,6 +10,7 @@
 #include "state/activity/activity_state.h"
 #include "state/app_state.h"
 #include "state/media/media_names.h"
+#include "state/media/media_preparation.h"
 #include "state/media/media_state.h"
 
 #include <QtCore/QDebug>
@@ -82,11 +83,19 @@ QCoro::Task<> ChatDetailScreenState::changeMessageMedia(MessagePtr message)
         if (closeProgress)
             std::exchange(closeProgress, nullptr)();
     };
-    std::optional<PreparedMedia> prepared;
+    // The prepared copy is this run's alone: it goes however the run ends,
+    // also when the screen went meanwhile and nothing else is touched.
+    struct PreparedCopy {
+        std::optional<PreparedMedia> media;
+        ~PreparedCopy()
+        {
+            if (media)
+                MediaPreparationService::deletePendingTempFile(*media);
+        }
+    } preparedCopy;
+    std::optional<PreparedMedia> &prepared = preparedCopy.media;
     const auto finish = [&] {
         close();
-        if (prepared)
-            m_state.media().preparation().deletePendingTempFile(*prepared);
         if (!notes)
             m_state.activity().emitUploadDone(chatId);
     };

@@ -614,8 +614,12 @@ void MediaPreviewPage::layoutChildren()
     const int barHeight = std::max(52, fieldHeight + 12);
     m_captionBar->setGeometry(16, area.height() - 16 - barHeight, std::max(0, area.width() - 32), barHeight);
     m_content->setGeometry(area);
+    // The photos stand between the header and the caption bar: the bar's
+    // pill is painted by the page, beneath them, so a tall photo reaching
+    // down over it would hide it.
     for (PreviewPhotoView *view : m_photos)
-        view->setGeometry(0, headerHeight, area.width(), std::max(0, area.height() - headerHeight));
+        view->setGeometry(0, headerHeight, area.width(),
+                          std::max(0, m_captionBar->geometry().top() - 8 - headerHeight));
     if (m_videoArea) {
         // The video and the caption bar form a column.
         m_videoArea->setGeometry(0, 0, area.width(), std::max(0, m_captionBar->geometry().top() - 8));

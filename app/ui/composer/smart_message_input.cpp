@@ -627,9 +627,9 @@ QCoro::Task<> SmartMessageInput::pasteFromClipboard()
     if (!m_config.pasteImages)
         co_return;
     // Clipboard failures end the paste silently; the text paste is unaffected.
-    const std::optional<QByteArray> png = readClipboardImageAsPng();
-    if (png && !png->isEmpty())
-        Q_EMIT imagePasted(*png);
+    const std::optional<QByteArray> image = readClipboardImage();
+    if (image && !image->isEmpty())
+        Q_EMIT imagePasted(*image);
 }
 
 void SmartMessageInput::keepFocus()

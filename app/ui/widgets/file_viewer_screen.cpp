@@ -549,9 +549,14 @@ QCoro::Task<> FileViewerScreen::downloadAll(std::vector<ViewerDownloadItem> item
     if (!m_hooks.downloadAll)
         co_return;
     auto saving = m_hooks.downloadAll(std::move(items));
-    const bool done = co_await std::move(saving);
-    if (self && done && (host = OverlayHost::of(self)))
-        host->replaceSnack(l10n::trFormat(QStringLiteral("{0} фото сохранено в {1}"), {count, folder}));
+    const qint64 saved = co_await std::move(saving);
+    if (!self || !(host = OverlayHost::of(self)))
+        co_return;
+    // Only what reached the folder is reported.
+    if (saved > 0)
+        host->replaceSnack(l10n::trFormat(QStringLiteral("{0} фото сохранено в {1}"), {saved, folder}));
+    else
+        host->replaceSnack(l10n::tr(QStringLiteral("Не удалось сохранить файл.")));
 }
 
 void FileViewerScreen::paintEvent(QPaintEvent *)

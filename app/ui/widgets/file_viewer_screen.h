@@ -50,8 +50,9 @@ public:
     struct Hooks {
         // Saves one file (name, URL) through the download manager.
         std::function<void(QString name, QString url)> download{};
-        // Saves the album's photos one after another; ends when all went.
-        std::function<QCoro::Task<bool>(std::vector<ViewerDownloadItem> items)> downloadAll{};
+        // Saves the album's photos one after another; ends when all went,
+        // with how many were saved.
+        std::function<QCoro::Task<int>(std::vector<ViewerDownloadItem> items)> downloadAll{};
         // Forwards the message shown through the forward picker.
         std::function<QCoro::Task<>(Json message)> forward{};
         // The user's own capture-protection setting, and turning the

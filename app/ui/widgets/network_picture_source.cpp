@@ -45,10 +45,14 @@ std::optional<MediaImageRequest> NetworkPictureSource::requestFor(const QString 
     if (!absolute.isValid() || absolute.scheme() != QLatin1String("https") || !isServiceOrigin(context, resolved))
         return std::nullopt;
     // A server-resized copy of an uploaded still picture at about the width
-    // shown (animated ones keep their own address); kept under the key of
-    // the picture itself, so its retries are the picture's.
-    request.url = QUrl(avatarUrlForSize(resolved, request.decodeWidth), QUrl::StrictMode);
+    // shown (animated ones keep their own address), kept on disk under the
+    // sized address: a larger view never gets the small copy a bubble
+    // fetched first. Its failures and retries are the picture's.
+    const QString sized = avatarUrlForSize(resolved, request.decodeWidth);
+    request.url = QUrl(sized, QUrl::StrictMode);
     request.cacheKey = protectedMediaCacheKey(context, resolved, context.session.accessToken);
+    if (sized != resolved)
+        request.fileKey = protectedMediaCacheKey(context, sized, context.session.accessToken);
     // Public stickers and help pictures go without the session's bearer.
     const std::optional<QString> bearer =
         needsAuthorizedMediaRequest(context, resolved) ? context.session.accessToken : std::nullopt;
@@ -65,7 +69,19 @@ QImage NetworkPictureSource::picture(const QString &url, int pixels)
 
 PictureSource::State NetworkPictureSource::pictureState(const QString &url, int pixels)
 {
-    const auto request = requestFor(url, pixels);
+    return stateOf(requestFor(url, pixels));
+}
+
+PictureSource::State NetworkPictureSource::stickerState(const QString &url, int pixels)
+{
+    std::optional<MediaImageRequest> request = requestFor(url, pixels);
+    if (request)
+        request->allFrames = true;
+    return stateOf(request);
+}
+
+PictureSource::State NetworkPictureSource::stateOf(const std::optional<MediaImageRequest> &request)
+{
     if (!request || !m_cache)
         return {State::Phase::refused, {}, std::nullopt};
     const MediaImageStatus status = m_cache->status(*request);

@@ -32,12 +32,14 @@ public:
 
     QImage picture(const QString &url, int pixels) override;
     State pictureState(const QString &url, int pixels) override;
+    State stickerState(const QString &url, int pixels) override;
     void reload(const QString &url) override;
     QString identityOf(const QString &url) override;
     QCoro::Task<QImage> pictureOnce(QString url, int pixels) override;
 
 private:
     std::optional<MediaImageRequest> requestFor(const QString &url, int pixels) const;
+    State stateOf(const std::optional<MediaImageRequest> &request);
 
     QPointer<MediaImageCache> m_cache;
     AppPaths m_paths;

@@ -32,7 +32,7 @@ public:
         Phase phase = Phase::loading;
         QImage image;
         std::optional<double> fraction; // of the download, when its size is known
-        // The frames of an animated picture; `image` is its first.
+        // The frames of an animated sticker; `image` is its first.
         std::shared_ptr<const MediaImageFrames> animation{};
     };
     virtual State pictureState(const QString &url, int pixels)
@@ -40,6 +40,9 @@ public:
         QImage image = picture(url, pixels);
         return image.isNull() ? State{} : State{State::Phase::loaded, std::move(image), std::nullopt};
     }
+    // A sticker's picture with every frame of its animation; any other
+    // picture is decoded as its first frame alone.
+    virtual State stickerState(const QString &url, int pixels) { return pictureState(url, pixels); }
     // What a picture's retries count for: a new identity (another address,
     // another session) starts them afresh.
     virtual QString identityOf(const QString &url) { return url; }

@@ -8,7 +8,7 @@ import { failure } from './app.mjs';
 import { userRoom } from './socket-rooms.mjs';
 
 // Keys of a sent message the server keeps as they came.
-const KEPT_KEYS = ['replyToId', 'fileUrl', 'fileName', 'type', 'duration', 'waveform', 'poll', 'checklist', 'location', 'forwardedFrom', 'forwardedContent', 'forwardedSourceMessageId', 'systemMeta', 'viewDuration', 'selfDestructDuration', 'threadRoot'];
+const KEPT_KEYS = ['replyToId', 'fileUrl', 'fileName', 'type', 'duration', 'waveform', 'poll', 'checklist', 'location', 'forwardedFrom', 'forwardedContent', 'forwardedSourceMessageId', 'systemMeta', 'viewDuration', 'selfDestructDuration', 'threadRoot', 'mediaGroupId', 'mediaGroupIndex'];
 // Any of these makes a message without text worth sending.
 const PAYLOAD_KEYS = ['fileUrl', 'poll', 'checklist', 'location', 'forwardedFrom', 'forwardedContent', 'systemMeta'];
 

@@ -230,11 +230,18 @@ export default function testControlRoutes(app, deps) {
     return { ok: true, ids };
   });
 
-  // A stored file under /uploads/<name>: {"name", "base64"}.
+  // A stored file under /uploads/<name>: {"name", "base64", "widths"?}.
+  // "widths" ({"320": base64, …}) are the copies the server resizes to,
+  // served for "?w=<width>" as a real server's resizing would.
   app.post('/__test/uploads', ({ body }) => {
-    const { name, base64 } = object(body);
+    const { name, base64, widths } = object(body);
     if (!/^[A-Za-z0-9._-]{1,100}$/.test(text(name))) throw failure(400, 'name must be a plain file name');
-    store.uploads.set(name, { name, bytes: Buffer.from(text(base64), 'base64') });
+    const sized = new Map();
+    for (const [width, bytes] of Object.entries(widths === undefined ? {} : object(widths))) {
+      if (!/^[1-9][0-9]{0,4}$/.test(width)) throw failure(400, 'widths are keyed by whole numbers');
+      sized.set(width, Buffer.from(text(bytes), 'base64'));
+    }
+    store.uploads.set(name, { name, bytes: Buffer.from(text(base64), 'base64'), widths: sized });
     return { ok: true, url: `/uploads/${name}` };
   });
 

@@ -140,9 +140,12 @@ export default function uploadRoutes(app, deps) {
   // Stored files, served back as they were sent, or as a shape of
   // /__test/media asks: without a length (chunked), cut after some bytes,
   // the connection closed right after the last byte, or an empty body.
-  app.get('/uploads/:name', ({ params, res, headers: asked }) => {
-    const file = store.uploads.get(params.name);
-    if (!file) throw failure(404, 'Файл не найден');
+  app.get('/uploads/:name', ({ params, query, res, headers: asked }) => {
+    const stored = store.uploads.get(params.name);
+    if (!stored) throw failure(404, 'Файл не найден');
+    // A resized copy where the test gave one for the width asked.
+    const resized = stored.widths?.get(String(query.w ?? ''));
+    const file = resized ? { ...stored, bytes: resized } : stored;
     const shape = mediaShapes.get(params.name);
     if (!shape) {
       // One byte range, as a static file server answers it: players and

@@ -87,6 +87,18 @@ TEST_F(JanitorTest, AgeLimitKeepsExactlyTheLimitAndTakesOneMillisecondMore)
     EXPECT_TRUE(QFileInfo::exists(fresh));
 }
 
+// The fetched pictures grow with every chat looked at: the same limits
+// hold for them.
+TEST_F(JanitorTest, TheFetchedPicturesAreKeptWithinTheLimitsToo)
+{
+    limits(3, 0);
+    const QString old = cacheFile(paths.pictureCacheDir(), QStringLiteral("5e0f1a"), 900, 3 * kDay + 1);
+    const QString recent = cacheFile(paths.pictureCacheDir(), QStringLiteral("77ab02"), 400, kDay);
+    EXPECT_EQ(sweep(), 900);
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(recent));
+}
+
 TEST_F(JanitorTest, AFileChangedWithinTheHourSurvivesBothPasses)
 {
     limits(3, 1073741824);

@@ -31,6 +31,7 @@ TEST(CacheKind, FolderWordsComeBeforeExtensions)
         {"/t/video_note_cache/x.mp4", "Видеокружки"}, {"/t/a.HEIC", "Фото"},
         {"/t/a.mkv", "Видео"},                      {"/t/a.opus", "Голосовые"},
         {"/t/a.pdf", "Файлы"},                      {"/t/a.tgs", "Стикеры и прочее"},
+        {"/c/media_images/3f9a0c", "Фото"},
     };
     for (const auto &[path, kind] : cases)
         EXPECT_EQ(cacheKindOf(QString::fromUtf8(path)), QString::fromUtf8(kind)) << path;
@@ -130,6 +131,38 @@ TEST_F(StorageTest, ClearingEmptiesTheCachesKeepsWhatIsUsedAndNeverLeavesThem)
     EXPECT_TRUE(QFileInfo::exists(mine));
     EXPECT_FALSE(QFileInfo(paths.tempDir() + QStringLiteral("/docs_link")).isSymLink());
     EXPECT_EQ(scan({used}).cleanableBytes, 10);
+}
+
+// The fetched pictures live in the system's cache folder, apart from the
+// data: the page counts them as photos that a clear may take, and the clear
+// empties them.
+TEST(PictureCacheStorage, IsCountedAsPhotosAndEmptiedByTheClear)
+{
+    QTemporaryDir root;
+    const AppPaths paths(root.filePath(QStringLiteral("data")), {}, root.filePath(QStringLiteral("docs")), {},
+                         root.filePath(QStringLiteral("cache")));
+    Preferences preferences(paths.preferencesFile());
+    SystemClock clock;
+    MediaCacheJanitor janitor(paths, &preferences, clock);
+    const QString picture = paths.pictureCacheDir() + QStringLiteral("/9b1d3c");
+    QDir().mkpath(paths.pictureCacheDir());
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(4000));
+    file.close();
+    const auto scan = [&] {
+        return runTask(loadStorageStatistics(storageScanRequest(paths, janitor.cacheRoots(), {})));
+    };
+    const MemoryCacheStats stats = scan();
+    EXPECT_EQ(stats.totalBytes, 4000);
+    EXPECT_EQ(stats.cleanableBytes, 4000);
+    for (const auto &[kind, bytes] : stats.bytesByKind)
+        EXPECT_EQ(bytes, kind == QStringLiteral("Фото") ? 4000 : 0) << kind.toStdString();
+    ASSERT_FALSE(stats.largestFiles.empty());
+    EXPECT_TRUE(stats.largestFiles.front().deletable);
+    EXPECT_TRUE(runTask(clearAppCache(janitor.cacheRoots(), {}, {})));
+    EXPECT_FALSE(QFileInfo::exists(picture));
+    EXPECT_EQ(scan().totalBytes, 0);
 }
 
 TEST_F(StorageTest, OneHeavyFileGoesOnlyFromACacheFolder)

@@ -102,14 +102,12 @@ TEST_F(InlineDownloadsTest, AnErrorRowStaysThreeSeconds)
 
 TEST_F(InlineDownloadsTest, ABatchSavesEachUrlOnceInTurn)
 {
-    bool done = false;
-    spawnDetached(markDone(manager().downloadBatch({{QStringLiteral("q.bin"), quick},
-                                                    {QStringLiteral("again.bin"), quick + QStringLiteral(" ")},
-                                                    {QStringLiteral("s.bin"), slow},
-                                                    {QStringLiteral("none"), QStringLiteral("  ")}},
-                                                   std::nullopt),
-                           done));
-    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    const int saved = runTask(manager().downloadBatch({{QStringLiteral("q.bin"), quick},
+                                                       {QStringLiteral("again.bin"), quick + QStringLiteral(" ")},
+                                                       {QStringLiteral("s.bin"), slow},
+                                                       {QStringLiteral("none"), QStringLiteral("  ")}},
+                                                      std::nullopt));
+    EXPECT_EQ(saved, 2);
     EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("q.bin"), QStringLiteral("s.bin")}));
     const std::vector<Json> seen = fetches();
     ASSERT_EQ(seen.size(), 2u);
@@ -147,4 +145,27 @@ TEST_F(InlineDownloadsTest, ASaveThatEndsAfterASwitchIsRecordedForItsAccountAndS
     EXPECT_TRUE(QFileInfo::exists(*anna->front()->path));
     EXPECT_FALSE(history().isRunning(anna->front()));
     EXPECT_TRUE(runTask(history().entriesFor(kBoris))->empty());
+}
+
+// One's own album: its photos are files the app keeps, copied rather than
+// fetched; the batch counts only what reached the folder.
+TEST_F(InlineDownloadsTest, ABatchCopiesOwnPhotosAndCountsOnlyWhatWasSaved)
+{
+    const QString own = state->paths().tempDir() + QStringLiteral("/own.jpg");
+    {
+        QFile file(own);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("own photo");
+    }
+    fault({{"route", "GET /uploads/slow.bin"}, {"status", 404}, {"times", 9}});
+    const int saved = runTask(manager().downloadBatch(
+        {{QStringLiteral("own.jpg"), QUrl::fromLocalFile(own).toString(), true},
+         {QStringLiteral("gone.jpg"), QUrl::fromLocalFile(own + QStringLiteral(".gone")).toString(), true},
+         {QStringLiteral("s.bin"), slow}},
+        std::nullopt));
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("own.jpg")});
+    QFile copy(state->paths().downloadsDir() + QStringLiteral("/own.jpg"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "own photo");
 }

@@ -31,15 +31,21 @@ double durationSeconds(const QString &path)
     return seconds;
 }
 
-QString tenSecondClip(const TempDir &dir)
+QColor colourOfFrame(int frame)
+{
+    return QColor::fromHsv((frame * 3) % 360, 200, 200);
+}
+
+QString tenSecondClip(const TempDir &dir, int keyFrameEvery = 1, const QString &name = QStringLiteral("clip.mp4"))
 {
     TestVideoSpec spec;
     spec.container = QStringLiteral("mp4");
     spec.fps = 25;
     spec.minFrames = 250;
     spec.audio = false;
-    spec.colour = [](int frame) { return QColor::fromHsv((frame * 3) % 360, 200, 200); };
-    const QString path = dir.file(QStringLiteral("clip.mp4"));
+    spec.keyFrameEvery = keyFrameEvery;
+    spec.colour = colourOfFrame;
+    const QString path = dir.file(name);
     EXPECT_TRUE(makeTestVideo(path, spec));
     return path;
 }
@@ -87,6 +93,31 @@ TEST(VideoTrim, RealCutOfTenSecondsLastsTheRange)
     ASSERT_TRUE(again);
     EXPECT_NE(*again, *cut);
     EXPECT_NEAR(durationSeconds(*cut), 8.5, 0.1);
+}
+
+// A clip whose only key frame is its first: a copy from the key frame
+// before the start would send the ten seconds' first second too.
+TEST(VideoTrim, ACutBetweenKeyFramesStartsAtTheChosenFrame)
+{
+    TempDir dir;
+    FakeClock clock;
+    VideoTrimmer trimmer(dir.file(QStringLiteral("temp")), clock);
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (const int keyFrameEvery : {1, 250}) {
+        const QString clip = tenSecondClip(dir, keyFrameEvery, QStringLiteral("clip_%1.mp4").arg(keyFrameEvery));
+        const std::optional<QString> cut = runTask(trimmer.save(
+            clip, QStringLiteral("edited_%1.mp4").arg(keyFrameEvery), 1000, 9500, std::chrono::seconds(60)));
+        ASSERT_TRUE(cut) << keyFrameEvery;
+        const double seconds = durationSeconds(*cut);
+        EXPECT_GE(seconds, 8.4) << keyFrameEvery;
+        EXPECT_LE(seconds, 8.6) << keyFrameEvery;
+        const std::optional<QColor> first = firstFrameColour(*cut);
+        ASSERT_TRUE(first) << keyFrameEvery;
+        EXPECT_LT(distance(*first, colourOfFrame(25)), 40) << keyFrameEvery << ": the frame at 1.0 s comes first";
+        EXPECT_GT(distance(*first, colourOfFrame(0)), 100) << keyFrameEvery;
+    }
 }
 
 TEST(VideoTrim, FailedAndTimedOutCutsLeaveNoFile)

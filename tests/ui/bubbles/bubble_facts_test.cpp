@@ -310,3 +310,21 @@ TEST(BubbleLayouter, UnknownKindsFallBackToText)
     EXPECT_EQ(gone->height, 0);
     EXPECT_TRUE(gone->targets.empty());
 }
+
+// A received file or video shows the size its message tells, in the bubble
+// and under the viewer's title; none that is no size shows none.
+TEST(BubbleFacts, AReceivedFileOrVideoTellsItsSize)
+{
+    struct Case {
+        const char *type;
+        Json size;
+        std::optional<qint64> expected;
+    };
+    for (const Case &c : {Case{"file", 5'242'880, 5'242'880}, Case{"video", 1536, 1536}, Case{"file", 0, std::nullopt},
+                          Case{"video", nullptr, std::nullopt}}) {
+        Json m{{"_id", "f1"}, {"type", c.type}, {"fileUrl", "/uploads/a.bin"}, {"fileName", "a.bin"}};
+        if (!c.size.is_null())
+            m["size"] = c.size;
+        EXPECT_EQ(factsOf({.message = record(m)}).fileSize, c.expected) << c.type << " " << c.size.dump();
+    }
+}

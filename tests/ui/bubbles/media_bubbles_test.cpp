@@ -306,6 +306,33 @@ TEST_F(MediaListFixture, PlayButtonStartsTheNoteAndTheSpeedChipCycles)
     EXPECT_EQ(actions.playback.speed, 1);
 }
 
+// A screen reader finds the painted controls of media rows as buttons of
+// their own: the player, its speed and wave, the video tile; pressing one
+// acts as a click there.
+TEST_F(MediaListFixture, AScreenReaderNamesThePlayerAndTheVideoTileAndPressesThem)
+{
+    show({voiceNote(QStringLiteral("v1"), QStringLiteral("0:42")),
+          Json{{"_id", "vd1"}, {"type", "video"}, {"fileUrl", "/uploads/clip.mp4"}, {"fileName", "clip.mp4"}}});
+    const auto partsOf = [&](const QString &key) {
+        QStringList names;
+        const std::optional<int> item = list->itemIndexOf(key);
+        if (item)
+            for (const PaintedItems::ItemPart &part : list->itemParts(*item))
+                names << part.name;
+        return names;
+    };
+    const QStringList voice = partsOf(QStringLiteral("v1"));
+    for (const char *name : {"Воспроизвести", "Скорость воспроизведения", "Перемотать голосовое сообщение"})
+        EXPECT_TRUE(voice.contains(QString::fromUtf8(name))) << name << ": " << voice.join(u'|').toStdString();
+    EXPECT_TRUE(partsOf(QStringLiteral("vd1")).contains(QStringLiteral("Открыть видео")))
+        << partsOf(QStringLiteral("vd1")).join(u'|').toStdString();
+    const std::optional<int> item = list->itemIndexOf(QStringLiteral("v1"));
+    ASSERT_TRUE(item);
+    list->pressItemPart(*item, int(voice.indexOf(QStringLiteral("Воспроизвести"))));
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.playback.calls.isEmpty(); }));
+    EXPECT_EQ(actions.playback.calls.front(), QStringLiteral("play:v1:voice:Голосовое сообщение:"));
+}
+
 TEST_F(MediaListFixture, CtrlWheelZoomsTheWaveAndAClickSeeks)
 {
     show({voiceNote(QStringLiteral("v1"), QStringLiteral("0:40"))});
@@ -393,6 +420,32 @@ TEST_F(PosterFixture, AReSignedAddressKeepsThePoster)
     // A new token loads again without blanking the tile.
     EXPECT_TRUE(posters.poster(first, QStringLiteral("other")));
     EXPECT_EQ(asked.size(), 2);
+}
+
+// A long chat of videos scrolled through: the posters painted least
+// lately go past the limit, the one painted again stays.
+TEST_F(PosterFixture, OnlyTheLatestPaintedPostersAreKept)
+{
+    const auto clip = [](int i) { return QStringLiteral("https://velmina.test/uploads/clip%1.mp4").arg(i); };
+    const int count = VideoPosterSource::kMaxPosters + 4;
+    for (int i = 0; i < count; ++i) {
+        clock.advance(std::chrono::milliseconds(1));
+        posters.poster(clip(i), QStringLiteral("token"));
+        if (i == 10) {
+            ASSERT_TRUE(processEventsUntil([&] { return posters.known(clip(0)).has_value(); }));
+        }
+        if (i > 10) // the first, painted again all along
+            posters.poster(clip(0), QStringLiteral("token"));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return posters.known(clip(count - 1)).has_value(); }));
+    EXPECT_TRUE(posters.known(clip(0))) << "painted lately";
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        kept += posters.known(clip(i)).has_value() ? 1 : 0;
+    EXPECT_EQ(kept, VideoPosterSource::kMaxPosters);
+    EXPECT_FALSE(posters.known(clip(1)));
+    EXPECT_FALSE(posters.poster(clip(1), QStringLiteral("token"))) << "asked for again";
+    EXPECT_EQ(asked.size(), count + 1);
 }
 
 TEST_F(PosterFixture, AWireLocalPathIsNeverRead)

@@ -19,6 +19,7 @@
 #include <QtGui/QCursor>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <tuple>
 
 namespace velmina::testing {
 namespace {
@@ -163,6 +164,36 @@ TEST_F(ChatPageMediaTest, APhotoLoadsFromTheServerAndPaints)
     NetworkPictureSource source(disk, state->paths(), [this] { return state->mediaUrlContext(); });
     ASSERT_TRUE(processEventsUntil([&] { return !source.picture(QStringLiteral("/uploads/halves.png"), 200).isNull(); }));
     EXPECT_EQ(mediaRequests(), 1);
+}
+
+// The server resizes a photo to the width asked: a bubble's small copy
+// fetched first is not what the viewer shows at its width, nor the other
+// way round.
+TEST_F(ChatPageMediaTest, EachServerResizedCopyIsKeptForItsOwnWidth)
+{
+    const auto png = [](QSize size, QColor colour) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes.toBase64().toStdString();
+    };
+    control.post(QStringLiteral("/__test/uploads"),
+                 Json{{"name", "sized.png"},
+                      {"base64", png({2000, 1000}, Qt::darkGray)},
+                      {"widths", Json{{"320", png({320, 160}, Qt::red)}, {"1280", png({1280, 640}, Qt::blue)}}}});
+    NetworkPictureSource source(state->mediaImages(), state->paths(), [this] { return state->mediaUrlContext(); });
+    const QString url = QStringLiteral("/uploads/sized.png");
+    for (const auto &[pixels, colour, width] : {std::tuple{300, QColor(Qt::red), 300}, std::tuple{1280, QColor(Qt::blue), 1280},
+                                                std::tuple{250, QColor(Qt::red), 250}}) {
+        QImage image;
+        ASSERT_TRUE(processEventsUntil([&] { return !(image = source.picture(url, pixels)).isNull(); })) << pixels;
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), colour) << pixels;
+        EXPECT_EQ(image.width(), width) << pixels;
+    }
+    EXPECT_EQ(mediaRequests(), 2) << "each width's copy once";
 }
 
 TEST_F(ChatPageMediaTest, AFailedPhotoIsTriedAgainOnTheClockAndOnATap)

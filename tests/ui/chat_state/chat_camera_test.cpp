@@ -67,20 +67,26 @@ protected:
                          [this](const ChatSnack &snack) { snacks << snack.text; });
         openAndLoad(*screen);
     }
+    // The camera page writes into the app's temporary folder.
     QString cameraPhoto()
     {
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(QColor(200, 90, 40));
-        const QString path = cameraFolder.file(QStringLiteral("vl_photo_1.jpg"));
+        const QString path = state->paths().tempDir() + QStringLiteral("/vl_photo_1.jpg");
         EXPECT_TRUE(image.save(path, "JPEG"));
         return path;
     }
     QString cameraVideo(const QString &name)
     {
-        const QString path = cameraFolder.file(name);
+        const QString path = state->paths().tempDir() + QLatin1Char('/') + name;
         EXPECT_TRUE(makeTestVideo(path, 4096));
         return path;
     }
+    // "Фото 2026-12-28 15:04.jpg": when it was taken, as a person reads it;
+    // the upload's name tells the same moment in the characters upload
+    // names allow.
+    QString takenAt() const { return state->clock().nowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+    QString uploadedAt() const { return state->clock().nowLocal().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")); }
     std::vector<Json> sent()
     {
         std::vector<Json> payloads;
@@ -93,7 +99,6 @@ protected:
         return QDir(state->media().preparation().tempDir()).entryList(QDir::Files);
     }
 
-    TempDir cameraFolder;
     HeldPreview preview;
     std::optional<Json> shot;
     std::optional<LiveVideoReactionResult> clip;
@@ -104,30 +109,56 @@ protected:
     QStringList snacks;
 };
 
-TEST_F(ChatCameraTest, AVideoFromTheCameraGoesAsAVideoNamedFromItsLastPathPart)
+TEST_F(ChatCameraTest, AVideoFromTheCameraGoesAsAVideoNamedAsAPersonWouldAndIsDeleted)
 {
     screen->composer().setText(QStringLiteral("  look  "));
-    shot = Json{{"file", toStd(cameraVideo(QStringLiteral("vl_circle_9.mp4")))}, {"type", "video"}};
+    const QString taken = cameraVideo(QStringLiteral("vl_circle_9.mp4"));
+    shot = Json{{"file", toStd(taken)}, {"type", "video"}};
     runTask(screen->openCamera(), 60000);
     ASSERT_EQ(preview.requests.size(), 1u);
     EXPECT_EQ(preview.requests[0].type, MediaPreviewType::video);
     EXPECT_EQ(preview.requests[0].initialCaption, u"look");
-    EXPECT_FALSE(preview.requests[0].fileName.contains(u'/')) << preview.requests[0].fileName.toStdString();
+    EXPECT_EQ(preview.requests[0].fileName, QStringLiteral("Видео ") + takenAt() + QStringLiteral(".mp4"));
     ASSERT_TRUE(processEventsUntil([&] { return !sent().empty(); }, 60000));
     EXPECT_EQ(readText(sent().back(), {"type"}), u"video");
     EXPECT_EQ(readText(sent().back(), {"content"}), u"look");
+    EXPECT_EQ(readText(sent().back(), {"fileName"}), QStringLiteral("video_") + uploadedAt() + QStringLiteral(".mp4"));
     EXPECT_TRUE(screen->composer().text().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(taken)) << "the capture does not stay once sent";
 }
 
 TEST_F(ChatCameraTest, APhotoFromTheCameraIsPreparedAndSentAsAnImage)
 {
-    shot = Json{{"file", toStd(cameraPhoto())}, {"type", "image"}};
+    const QString taken = cameraPhoto();
+    shot = Json{{"file", toStd(taken)}, {"type", "image"}};
     runTask(screen->openCamera(), 60000);
     ASSERT_EQ(preview.requests.size(), 1u);
     EXPECT_EQ(preview.requests[0].type, MediaPreviewType::image);
-    EXPECT_EQ(preview.requests[0].fileName, u"vl_photo_1.jpg");
+    const QString name = QStringLiteral("Фото ") + takenAt() + QStringLiteral(".jpg");
+    EXPECT_EQ(preview.requests[0].fileName, name);
     ASSERT_TRUE(processEventsUntil([&] { return !sent().empty(); }, 60000));
     EXPECT_EQ(readText(sent().back(), {"type"}), u"image");
+    EXPECT_EQ(readText(sent().back(), {"fileName"}), QStringLiteral("photo_") + uploadedAt() + QStringLiteral(".jpg"));
+    EXPECT_FALSE(QFileInfo::exists(taken)) << "the capture does not stay once sent";
+}
+
+TEST_F(ChatCameraTest, ACaptureGivenUpInThePreviewIsDeleted)
+{
+    const QString taken = cameraPhoto();
+    shot = Json{{"file", toStd(taken)}, {"type", "image"}};
+    preview.hold = true;
+    auto done = std::make_shared<bool>(false);
+    spawnDetached([](QCoro::Task<> flow, std::shared_ptr<bool> finished) -> QCoro::Task<> {
+        co_await std::move(flow);
+        *finished = true;
+    }(screen->openCamera(), done));
+    ASSERT_TRUE(processEventsUntil([&] { return preview.requests.size() == 1; }));
+    EXPECT_TRUE(QFileInfo::exists(taken));
+    screen.reset();
+    preview.released->complete(true);
+    ASSERT_TRUE(processEventsUntil([&] { return *done; }, 60000));
+    EXPECT_TRUE(sent().empty());
+    EXPECT_FALSE(QFileInfo::exists(taken));
 }
 
 TEST_F(ChatCameraTest, NoShotOpensNoPreview)
@@ -143,9 +174,9 @@ TEST_F(ChatCameraTest, NoShotOpensNoPreview)
 
 TEST_F(ChatCameraTest, AnAccountSwitchInThePreviewSendsNothingAndReleasesTheCopy)
 {
+    const QStringList before = preparedCopies();
     shot = Json{{"file", toStd(cameraPhoto())}, {"type", "image"}};
     preview.hold = true;
-    const QStringList before = preparedCopies();
     auto done = std::make_shared<bool>(false);
     spawnDetached([](QCoro::Task<> flow, std::shared_ptr<bool> finished) -> QCoro::Task<> {
         co_await std::move(flow);
@@ -157,7 +188,7 @@ TEST_F(ChatCameraTest, AnAccountSwitchInThePreviewSendsNothingAndReleasesTheCopy
     ASSERT_TRUE(processEventsUntil([&] { return *done; }, 60000));
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload")), 0);
-    EXPECT_EQ(preparedCopies(), before) << "the prepared copy is released";
+    EXPECT_EQ(preparedCopies(), before) << "the prepared copy and the capture are released";
 }
 
 TEST_F(ChatCameraTest, AVideoReactionIsSentAndItsClipDeleted)

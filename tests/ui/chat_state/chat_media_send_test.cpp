@@ -7,9 +7,11 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <deque>
+#include <random>
 
 namespace velmina::testing {
 namespace {
@@ -200,6 +202,15 @@ TEST_F(ChatMediaSendTest, DroppedPhotosFormAnAlbumOnlyWhenTwoOrMore)
     EXPECT_EQ(indexOf(events[3]), 1);
     EXPECT_EQ(readText(events[4], {"fileName"}), u"notes.pdf");
     EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u'|').toStdString();
+    // The server keeps the album as sent: each photo with its group and place.
+    int grouped = 0;
+    const Json stored = runTask(state->api().getChatMessages(kServerChat))["messages"];
+    for (const Json &m : stored)
+        if (readText(m, {"mediaGroupId"}) == group) {
+            EXPECT_EQ(readInt(m, {"mediaGroupIndex"}), readText(m, {"fileName"}).startsWith(u"IMG_1") ? 0 : 1);
+            ++grouped;
+        }
+    EXPECT_EQ(grouped, 2);
 }
 
 TEST_F(ChatMediaSendTest, ARefusedPhotoDoesNotStopTheAlbum)
@@ -384,6 +395,26 @@ TEST_F(ChatMediaSendTest, APastedScreenshotIsSentOnceAsClipboardJpgWithTheCompos
     EXPECT_TRUE(QDir(state->paths().tempDir()).entryList({QStringLiteral("vl_clipboard_*")}).isEmpty());
 }
 
+// Without the data removal a pasted picture is still a photo: resized and
+// recompressed like a picked one, not sent as the clipboard's PNG.
+TEST_F(ChatMediaSendTest, APastedPictureGoesThroughThePhotoPreparation)
+{
+    chatOptions.setChatOption(kAnna, ChatOption::stripPhotoMetadata, false);
+    QImage image(2600, 400, QImage::Format_RGB32);
+    std::mt19937 noise(3);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(int(noise() % 256), int(noise() % 256), 120));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    run(screen->sendPastedImage(png));
+    const std::vector<Json> events = sent();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(readText(events[0], {"fileName"}), u"clipboard.jpg") << "recompressed, as a picked photo is";
+}
+
 TEST_F(ChatMediaSendTest, AGifNamedJpgGoesAsGif)
 {
     chatOptions.setChatOption(kAnna, ChatOption::stripPhotoMetadata, false);
@@ -529,6 +560,36 @@ TEST_F(ChatMediaSendTest, ReplacingMediaAcrossAnAccountSwitchUploadsAndEditsNoth
     EXPECT_EQ(requestsTo(QStringLiteral("PUT /api/messages/:id")), 0);
     EXPECT_EQ(progressShown, progressClosed) << "the progress does not stay";
     EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u'|').toStdString();
+}
+
+// The screen goes while the new photo uploads: the cleaned copy made for
+// it is deleted all the same when the upload ends.
+TEST_F(ChatMediaSendTest, ReplacingMediaLeavesNoPreparedCopyWhenTheScreenGoesMidUpload)
+{
+    const auto tempFiles = [this] {
+        QStringList files;
+        QDirIterator it(state->paths().tempDir(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    };
+    const QStringList before = tempFiles();
+    Message message;
+    message.id = QStringLiteral("m-photo");
+    message.type = QStringLiteral("image");
+    message.fileName = QStringLiteral("old.png");
+    picker.answers.push_back({std::vector<PickedFile>{picked(makePhoto(QStringLiteral("new.png")))}});
+    preview.change = [](MediaPreviewResult &result) { result.stripPhotoMetadata = true; };
+    const int uploads = requestsTo(QStringLiteral("POST /api/upload"));
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/upload"}, {"afterRoute", true}, {"hold", true}});
+    const auto done = start(screen->changeMessageMedia(std::make_shared<Message>(message)));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/upload")) == uploads + 1; }));
+    EXPECT_GT(tempFiles().size(), before.size()) << "the cleaned copy is made";
+    screen.reset();
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/upload"}});
+    ASSERT_TRUE(processEventsUntil([&] { return *done; }, 60000));
+    EXPECT_EQ(tempFiles(), before);
 }
 
 } // namespace

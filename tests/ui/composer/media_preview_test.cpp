@@ -790,6 +790,30 @@ TEST(PhotoPrivacySheet, ChecksTenOfFifteenAndSwitchesKinds)
 
 // Single photo, album with a timer, the file card normal and compact at a
 // large text size, the privacy sheet checking, found and off, the editor.
+// A tall photo fits above the caption bar: the bar's pill stays seen.
+TEST(MediaPreview, ATallPhotoLeavesTheCaptionBarInSight)
+{
+    for (const int width : {400, 1200}) {
+        PreviewScreen screen(width, QStringLiteral("dark"));
+        QImage tall(300, 2400, QImage::Format_RGB32);
+        tall.fill(QColor(230, 200, 40));
+        const QString path = screen.dir.file(QStringLiteral("tall.jpg"));
+        velmina::testing::writeFile(path, velmina::testing::makeTestPhoto({.image = tall}));
+        MediaPreviewPage *page = screen.open({.fileName = QStringLiteral("tall.jpg"),
+                                              .filePath = path,
+                                              .type = MediaPreviewType::image,
+                                              .stripPhotoMetadata = false});
+        ASSERT_TRUE(processEventsUntil([&] { return page->findChild<PreviewPhotoView *>()->isLoaded(); }));
+        const QWidget *bar = page->findChild<QWidget *>(QStringLiteral("media-preview-caption-bar"));
+        ASSERT_TRUE(bar);
+        for (const PreviewPhotoView *view : page->findChildren<PreviewPhotoView *>()) {
+            const QRect shown(view->mapTo(page, QPoint(0, 0)), view->size());
+            EXPECT_FALSE(shown.intersects(bar->geometry())) << width;
+        }
+        saveScreenshot(&screen.root, QStringLiteral("media_preview_tall_photo_%1_dark").arg(width));
+    }
+}
+
 TEST(MediaPreview, Screens)
 {
     for (const int width : {400, 1200})

@@ -9,6 +9,9 @@
 
 #include "config/performance_settings.h"
 #include "platform/clipboard_dib.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QMimeData>
 #include "state/sending/slow_mode.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
@@ -383,6 +386,22 @@ TEST_F(InputTest, CtrlVOffersTheClipboardsFilesFirstThenItsImageAndStillPastesTe
     ASSERT_TRUE(processEventsUntil([&] { return !png.isEmpty(); }));
     EXPECT_TRUE(png.startsWith("\x89PNG"));
     EXPECT_TRUE(pastedFiles.isEmpty()) << "an empty file list looks for an image";
+
+    // A JPEG the clipboard holds goes as its own bytes, never made a PNG.
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    }
+    auto *photo = new QMimeData;
+    photo->setData(QStringLiteral("image/jpeg"), jpeg);
+    photo->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(photo);
+    png.clear();
+    QTest::keyClick(input->field(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return !png.isEmpty(); }));
+    EXPECT_EQ(png, jpeg);
 
     png.clear();
     files = {QStringLiteral("C:/Users/anna/report.pdf")};

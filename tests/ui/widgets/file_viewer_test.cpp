@@ -433,15 +433,16 @@ TEST_F(ViewerPage, TheDownloadDialogSavesThisPhotoOrTheWholeAlbum)
 {
     std::vector<std::pair<QString, QString>> saved;
     std::vector<ViewerDownloadItem> batch;
+    std::optional<int> savedOfBatch;
     FileViewerItems items = album(3);
     items.galleryUrls[2] = items.galleryUrls[1];
     FileViewerScreen *viewer = open(
         {.title = QStringLiteral("p0.png"), .url = items.galleryUrls[0], .galleryUrls = items.galleryUrls,
          .galleryNames = items.galleryNames, .album = true},
         {.download = [&](QString name, QString url) { saved.emplace_back(name, url); },
-         .downloadAll = [&](std::vector<ViewerDownloadItem> all) -> QCoro::Task<bool> {
+         .downloadAll = [&](std::vector<ViewerDownloadItem> all) -> QCoro::Task<int> {
              batch = all;
-             co_return true;
+             co_return savedOfBatch.value_or(int(all.size()));
          }});
     const auto dialogButton = [&](const char *name) -> QWidget * {
         OverlayLayer *layer = overlays->topLayer();
@@ -464,6 +465,18 @@ TEST_F(ViewerPage, TheDownloadDialogSavesThisPhotoOrTheWholeAlbum)
         return batch.size() == 2 && overlays->currentSnack()
                && overlays->currentSnack()->text() == QStringLiteral("2 фото сохранено в Изображения/Velmina");
     }));
+    // Only what reached the folder is reported.
+    for (const auto &[count, text] : {std::pair{1, QStringLiteral("1 фото сохранено в Изображения/Velmina")},
+                                      std::pair{0, QStringLiteral("Не удалось сохранить файл.")}}) {
+        savedOfBatch = count;
+        ASSERT_TRUE(processEventsUntil([&] { return !root.findChild<QWidget *>(QStringLiteral("file-download-dialog")); }));
+        QTest::mouseClick(viewer->downloadButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return dialogButton("download-all"); }));
+        QTest::mouseClick(dialogButton("download-all"), Qt::LeftButton);
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return overlays->currentSnack() && overlays->currentSnack()->text() == text; }))
+            << text.toStdString();
+    }
 }
 
 // ---- drops and uploads
