@@ -4,6 +4,7 @@
 #include "state/app_state.h"
 #include "state/sending/sending_state.h"
 #include "state/session/session_state.h"
+#include "state/wait_guard.h"
 #include "storage/local_chat_options.h"
 #include "theme/velmina_colors.h"
 #include "ui/chat/chat_detail_screen_state.h"
@@ -103,8 +104,14 @@ void MessageDeletion::undo()
 QCoro::Task<> MessageDeletion::deleteWithUndo(QStringList ids, bool forEveryone, bool single)
 {
     const QPointer<MessageDeletion> self(this);
+    // A deletion once started is the person's, not the page's: it finishes,
+    // and its toast closes, also when the page goes meanwhile (another chat
+    // opened within the window). What it needs of the page it takes here.
+    AppState &state = m_state;
+    const WaitGuard session(state);
+    const QPointer<OverlayHost> overlay(m_view ? OverlayHost::of(m_view) : nullptr);
     const QString chatId = m_screen.chatId();
-    const QString account = m_state.currentUserId();
+    const QString account = state.currentUserId();
     const std::optional<QString> scope = account.isEmpty() ? std::nullopt : std::optional<QString>(account);
     if (m_screen.pendingDelete()) {
         if (m_hooks.snack)
@@ -122,7 +129,7 @@ QCoro::Task<> MessageDeletion::deleteWithUndo(QStringList ids, bool forEveryone,
         if (m_hooks.rebuild)
             m_hooks.rebuild();
         auto decided = std::make_shared<Completion<bool>>();
-        Timer window = m_state.clock().singleShot(kUndoWindow, [decided] { decided->complete(true); });
+        Timer window = state.clock().singleShot(kUndoWindow, [decided] { decided->complete(true); });
         m_undo = [decided] { decided->complete(false); };
         m_waiting = true;
         if (m_hooks.snack)
@@ -136,24 +143,26 @@ QCoro::Task<> MessageDeletion::deleteWithUndo(QStringList ids, bool forEveryone,
                            .countdownSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(kUndoWindow).count())});
         auto wait = decided->wait();
         const bool goOn = co_await std::move(wait);
-        if (!self)
-            co_return;
         window->cancel();
-        m_undo = nullptr;
-        m_waiting = false;
-        if (m_hooks.hideSnack)
-            m_hooks.hideSnack();
+        if (self) {
+            self->m_undo = nullptr;
+            self->m_waiting = false;
+        }
+        if (overlay)
+            overlay->hideSnack();
+        else if (self && self->m_hooks.hideSnack)
+            self->m_hooks.hideSnack();
         keep = !goOn;
     }
     // "Вернуть", another account or an account switch under way: nothing
     // reaches the server.
-    if (!keep && m_state.currentUserId() == account && !m_state.session().switchingAccount()) {
+    if (!keep && session.holds() && !state.session().switchingAccount()) {
         std::optional<QString> error;
         try {
             if (single)
-                error = co_await m_state.sending().cancelSend(ids.first(), chatId, forEveryone);
+                error = co_await state.sending().cancelSend(ids.first(), chatId, forEveryone);
             else
-                error = co_await m_state.sending().deleteMessages(ids, chatId, forEveryone);
+                error = co_await state.sending().deleteMessages(ids, chatId, forEveryone);
         } catch (const StaleAnswer &) {
             // The account moved on meanwhile: nothing to tell, and the
             // pending mark still goes below.
@@ -164,9 +173,11 @@ QCoro::Task<> MessageDeletion::deleteWithUndo(QStringList ids, bool forEveryone,
         }
         if (!self)
             co_return;
-        if (error && m_state.currentUserId() == account && m_hooks.snack)
-            m_hooks.snack({.text = *error});
+        if (error && session.holds() && self->m_hooks.snack)
+            self->m_hooks.snack({.text = *error});
     }
+    if (!self)
+        co_return;
     const std::optional<PendingDeletion> &now = m_screen.pendingDelete();
     if (m_screen.isMounted() && now && now->chatId == record.chatId && now->ids == record.ids &&
         now->accountUserId == record.accountUserId) {

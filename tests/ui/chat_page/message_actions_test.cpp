@@ -533,6 +533,24 @@ TEST_F(MessageDeletionTest, ReturnWithinTheWindowSendsNothingAndTheMessageComesB
     EXPECT_EQ(forAll(), 0);
 }
 
+// Another chat opened within the window takes the page away: the deletion
+// the person left to run still reaches the server, and its toast closes
+// instead of standing at "0" with a "Вернуть" that undoes nothing.
+TEST_F(MessageDeletionTest, ADeletionLeftToRunFinishesWhenItsPageHasGone)
+{
+    const QStringList posted = post(1);
+    openPage();
+    ASSERT_TRUE(processEventsUntil([&] { return listed(posted.last()); }));
+    deleteFromMenu(posted.last(), QStringLiteral("Удалить у меня"));
+    ASSERT_NE(overlays->currentSnack(), nullptr);
+    delete page;
+    page = nullptr;
+    clock.advance(MessageDeletion::kUndoWindow);
+    EXPECT_TRUE(processEventsUntil([&] { return forMe() == 1; })) << "the deletion never reached the server";
+    EXPECT_TRUE(processEventsUntil([&] { return overlays->currentSnack() == nullptr; })) << "the toast stayed";
+    EXPECT_EQ(forAll(), 0);
+}
+
 TEST_F(MessageDeletionTest, ASecondDeletionDuringTheWindowIsRefused)
 {
     const QStringList posted = post(2);
