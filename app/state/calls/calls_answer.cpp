@@ -7,6 +7,7 @@
 
 #include "l10n/tr.h"
 #include "services/call_services.h"
+#include "state/session/session_state.h"
 #include "utils/async.h"
 
 #include <stdexcept>
@@ -281,15 +282,18 @@ void CallsState::showOngoingCallNotification()
 void CallsState::sendCallHeartbeat()
 {
     VelminaSocket *socket = state().socket();
-    if (!isCallActive() || !socket || !socket->isConnected() || !m_peerId || !m_chatId)
+    if (!isCallActive() || !socket || !socket->isConnected() || !state().session().isSocketForCurrentSession(socket)
+        || !m_peerId || !m_chatId)
         return;
     const std::optional<QString> noted = m_sessionId;
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    // The answer is only logged, and only into the call of the session that
+    // sent the heartbeat.
+    const WaitGuard session = guard();
     socket->emit(QStringLiteral("call_heartbeat"),
                  Json{{"to", m_peerId->toStdString()}, {"chatId", m_chatId->toStdString()},
                       {"callSessionId", plainText(noted)}},
-                 [this, alive, socket, noted](const Json &ack) {
-                     if (alive.expired() || !isCallActive() || state().socket() != socket || m_sessionId != noted)
+                 [this, session, socket, noted](const Json &ack) {
+                     if (!session.holds() || !isCallActive() || state().socket() != socket || m_sessionId != noted)
                          return;
                      if (ack.is_object()) {
                          const Json *ok = field(ack, "ok");

@@ -167,6 +167,45 @@ QCoro::Task<> CallsState::endStaleCall(WaitGuard noted, std::optional<QString> s
     throw StaleAnswer();
 }
 
+void CallsState::endWithAccount()
+{
+    // The call is the leaving account's: it is hung up as that account, over
+    // its socket while it is still there, and its teardown starts before the
+    // next account has a socket that a heartbeat or a late hang-up could use.
+    const bool holdsCall = m_phase != CallPhase::idle || m_sessionId;
+    if (m_phase != CallPhase::idle && !m_ending && !m_ended && m_peerId && !m_peerId->isEmpty() && m_chatId
+        && !m_chatId->isEmpty()) {
+        const bool answered = m_established || m_startedAtMicros;
+        const bool callee = m_phase == CallPhase::incomingRinging || m_accepting;
+        const QString event = answered ? QStringLiteral("call_hangup")
+            : callee                   ? QStringLiteral("call_reject")
+                                       : QStringLiteral("call_cancel");
+        const bool connected = socketConnected();
+        logCallAction(QStringLiteral("end source=account_switch event=%1 socket=%2 callSessionId=%3")
+                          .arg(event, QLatin1String(word(connected)), m_sessionId.value_or(QString())));
+        if (connected) {
+            Json body = Json::object();
+            body["to"] = m_peerId->toStdString();
+            body["chatId"] = m_chatId->toStdString();
+            if (!callee || answered)
+                body["duration"] = m_durationText.toStdString();
+            body["callSessionId"] = sessionText(m_sessionId);
+            emitSignal(event, body);
+        }
+        callHttpFallback(*m_peerId, m_sessionId, *m_chatId,
+                         answered ? QStringLiteral("/calls/end") : QStringLiteral("/calls/reject"),
+                         QStringLiteral("account_switch"));
+        m_ending = m_ended = true;
+    }
+    if (holdsCall) {
+        // A call left by a switch asks no rating: the next account would be
+        // the one asked.
+        m_startedAtMicros.reset();
+        spawnDetached(finishCall(l10n::tr(QStringLiteral("Звонок завершён")), m_sessionId));
+    }
+    leaveLiveSessionWithAccount();
+}
+
 void CallsState::callHttpFallback(const QString &peerId, const std::optional<QString> &sessionId, const QString &chatId,
                                   const QString &path, const QString &source)
 {

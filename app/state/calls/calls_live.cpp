@@ -9,6 +9,7 @@
 #include "l10n/tr.h"
 #include "services/call_services.h"
 #include "state/app_state.h"
+#include "utils/async.h"
 
 #include <QtCore/QDebug>
 
@@ -104,6 +105,17 @@ void CallsState::configureLiveServices()
             co_await noted.waitFor(std::move(handing));
         },
     });
+}
+
+void CallsState::leaveLiveSessionWithAccount()
+{
+    GroupCallService &calls = state().groupCalls();
+    if (!calls.isRoomConnected() && !calls.joining())
+        return;
+    // The leave goes out over the leaving account's socket at once and the
+    // room closes without waiting for the server's answer.
+    spawnDetached(withoutResult(
+        terminateLiveSession(QStringLiteral("group_call"), LiveSessionTermination::leave, calls.currentCallId())));
 }
 
 bool CallsState::liveGateOpen() const

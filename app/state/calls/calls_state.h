@@ -236,6 +236,9 @@ public:
     // A remote end of the current call ("call_ended_by_partner" …).
     void onRemoteCallEnd(const QString &event, const Json &payload);
     void onCallError(const Json &payload);
+    // An account switch or a sign-out: the call and the joined group call
+    // end as the leaving account, before its socket goes.
+    void endWithAccount();
 
     // ---- the live session (calls_live.cpp)
     LiveSessionPhase liveSessionPhase() const { return m_livePhase; }
@@ -318,6 +321,8 @@ private:
     void configureLiveServices();
     // Tries the pending end request without waiting for it.
     void startEndLiveSession();
+    // Leaves the joined group call for an account that is going.
+    void leaveLiveSessionWithAccount();
     QString currentLiveIdFor(const QString &kind) const;
     QCoro::Task<std::optional<QString>> runTermination(QString kind, LiveSessionTermination mode,
                                                        std::optional<QString> id);

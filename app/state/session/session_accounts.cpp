@@ -143,6 +143,8 @@ QCoro::Task<qint64> SessionState::activate(
         m_restrictionTimer.reset();
         m_accountRestriction.reset();
         m_accountWarningVisible = false;
+        // Before the socket goes: the call ends as this account's.
+        state().calls().endWithAccount();
         state().calls().stopCallSound();
         m_pushedMessageSyncTimers.clear();
         m_socketConnectFuture.reset();

@@ -409,6 +409,8 @@ QCoro::Task<> SessionState::clearSessionLocally(std::optional<QString> notice)
 {
     m_mediaScope.set(std::nullopt, std::nullopt);
     state().mediaServices().accountMedia().setScope(QString());
+    // While the account's socket is still there: the call ends as its own.
+    state().calls().endWithAccount();
     state().calls().stopCallSound();
     ++state().m_sessionGeneration;
     // Noted after the generation moved on, so that only a later sign-in,

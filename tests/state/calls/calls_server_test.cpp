@@ -325,6 +325,73 @@ TEST_F(CallsServerTest, ASwitchDuringTheCaptureEndsTheCallItPlaced)
     EXPECT_TRUE(sent("call_cancel", kBoris).empty()) << "Анна's call was cancelled over Boris's socket";
 }
 
+// A switch ends the call of the account that is going, as that account:
+// its hang-up, cancel or decline goes over its socket before the socket
+// goes, the media close, and nothing of the call is ever sent from the
+// account switched to, past the time its heartbeat would have gone.
+enum class SwitchStage { talking, ringing, accepting };
+struct SwitchCase {
+    const char *name;
+    SwitchStage stage;
+    bool borisSwitches;
+    const char *event;
+};
+const SwitchCase kSwitchCases[] = {
+    {"AnnaWhileTheyTalk", SwitchStage::talking, false, "call_hangup"},
+    {"AnnaWhileItRings", SwitchStage::ringing, false, "call_cancel"},
+    {"BorisWhileItRings", SwitchStage::ringing, true, "call_reject"},
+    {"BorisWhileHisAcceptRuns", SwitchStage::accepting, true, "call_reject"},
+};
+
+class AccountSwitchDuringACallTest : public CallsServerTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(AccountSwitchDuringACallTest, EndsTheCallAsTheLeavingAccount)
+{
+    const QString kDmitry = QStringLiteral("6650a1f0c0ffee0000000003");
+    const SwitchCase &c = GetParam();
+    callBoris();
+    if (c.stage == SwitchStage::talking)
+        answer();
+    if (c.stage == SwitchStage::accepting) {
+        boris().media.holding = QStringLiteral("answerCall");
+        spawnDetached(withoutResult(boris().calls().acceptIncomingCall()));
+        ASSERT_TRUE(processEventsUntil([&] { return boris().media.isHeld(); }));
+    }
+    const QString leaving = c.borisSwitches ? kBoris : kAnna;
+    AppState &switching = c.borisSwitches ? *boris().state : *state;
+    FakeCallMedia &itsMedia = c.borisSwitches ? boris().media : media;
+    CallsState &other = c.borisSwitches ? calls() : boris().calls();
+    const QString session = *switching.calls().callSessionId();
+
+    const Tokens t = tokensFor(kDmitry);
+    runTask(switching.session().activateAccount(User::make({.id = kDmitry}), t.access, t.refresh));
+    EXPECT_EQ(switching.calls().callPhase(), CallPhase::idle);
+    if (c.stage == SwitchStage::accepting)
+        itsMedia.release();
+    ASSERT_TRUE(processEventsUntil([&] { return other.callPhase() == CallPhase::idle; })) << "the other side's call went on";
+    ASSERT_TRUE(processEventsUntil([&] { return sent(c.event, leaving).size() == 1; }));
+    EXPECT_EQ(readText(sent(c.event, leaving)[0], {"callSessionId"}), session);
+    EXPECT_EQ(itsMedia.count(QStringLiteral("closeMedia")), 1);
+    EXPECT_FALSE(switching.calls().callSessionId());
+
+    // Дмитрий's socket comes up and the heartbeat's time passes.
+    spawnDetached(switching.session().ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return switching.session().socketConnectedFlag(); }));
+    clock.advance(CallsState::kHeartbeat);
+    // Whatever the clock made his socket send is at the server before this,
+    // which goes out last on the same connection.
+    const std::size_t asked = sent("get_pending_offer", kDmitry).size();
+    switching.calls().requestPendingOffer();
+    ASSERT_TRUE(processEventsUntil([&] { return sent("get_pending_offer", kDmitry).size() > asked; }));
+    for (const char *event : {"call_heartbeat", "call_hangup", "call_cancel", "call_reject", "call_established",
+                              "call_answer", "ice_candidate"})
+        EXPECT_TRUE(sent(event, kDmitry).empty()) << event << " went out from Дмитрий's account";
+    EXPECT_EQ(switching.calls().callPhase(), CallPhase::idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, AccountSwitchDuringACallTest, ::testing::ValuesIn(kSwitchCases),
+                         [](const ::testing::TestParamInfo<SwitchCase> &info) { return std::string(info.param.name); });
+
 TEST_F(CallsServerTest, AReturningSocketAnnouncesTheCallAgainAndARefusedHeartbeatIsOnlyLogged)
 {
     callBoris();

@@ -192,6 +192,30 @@ TEST_F(GroupCallsServerTest, EndingAndLeavingGoOnceAndStopTheMediaWhateverTheSer
     EXPECT_EQ(rooms.log->disposed, rooms.log->made);
 }
 
+// A switch leaves the joined call as the account that joined it, before its
+// socket goes, and closes the room: the next account is in no call.
+TEST_F(GroupCallsServerTest, AnAccountSwitchLeavesTheJoinedCall)
+{
+    const QString id = annaInCall();
+    ASSERT_TRUE(service().isRoomConnected());
+
+    signIn(kDmitry, tokensFor(kDmitry));
+    EXPECT_FALSE(service().isRoomConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return sent("group_call:leave", kAnna).size() == 1; }));
+    EXPECT_EQ(readText(sent("group_call:leave", kAnna)[0], {"callId"}), id);
+    ASSERT_TRUE(processEventsUntil([&] { return rooms.log->disposed == rooms.log->made; }));
+    EXPECT_TRUE(calls().liveGateOpen());
+
+    spawnDetached(state->session().ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().socketConnectedFlag(); }));
+    clock.advance(20s);
+    const std::size_t asked = sent("get_pending_offer", kDmitry).size();
+    calls().requestPendingOffer();
+    ASSERT_TRUE(processEventsUntil([&] { return sent("get_pending_offer", kDmitry).size() > asked; }));
+    EXPECT_TRUE(sent("group_call:leave", kDmitry).empty());
+    EXPECT_EQ(calls().liveSessionPhase(), LiveSessionPhase::terminated);
+}
+
 TEST_F(GroupCallsServerTest, TheServersEndAndAKickReleaseTheRoom)
 {
     const QString id = annaInCall();
