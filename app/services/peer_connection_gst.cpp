@@ -446,8 +446,7 @@ public:
         gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
         g_object_set(m_webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
         applyServers(configuration);
-        if (loopbackOnly)
-            restrictToLoopback();
+        configureAgent(loopbackOnly);
         g_signal_connect(m_webrtc, "on-ice-candidate", G_CALLBACK(&GstPeerConnection::onIceCandidateC), this);
         g_signal_connect(m_webrtc, "pad-added", G_CALLBACK(&GstPeerConnection::onPadAddedC), this);
         g_signal_connect(m_webrtc, "notify::ice-connection-state", G_CALLBACK(&GstPeerConnection::onIceStateC), this);
@@ -757,7 +756,11 @@ private:
         g_array_unref(transceivers);
     }
 
-    void restrictToLoopback()
+    // No UPnP port mapping: the servers' relays reach every network a call
+    // needs, and the mapping's discovery would open SSDP sockets (port
+    // 1900) and its threads for every call. In loopback mode only
+    // 127.0.0.1 is gathered.
+    void configureAgent(bool loopbackOnly)
     {
         GstWebRTCICE *ice = nullptr;
         g_object_get(m_webrtc, "ice-agent", &ice, nullptr);
@@ -767,9 +770,10 @@ private:
             NiceAgent *agent = nullptr;
             g_object_get(ice, "agent", &agent, nullptr);
             if (agent) {
+                g_object_set(agent, "upnp", FALSE, nullptr);
                 NiceAddress address;
                 nice_address_init(&address);
-                if (nice_address_set_from_string(&address, "127.0.0.1"))
+                if (loopbackOnly && nice_address_set_from_string(&address, "127.0.0.1"))
                     nice_agent_add_local_address(agent, &address);
                 g_object_unref(agent);
             }
