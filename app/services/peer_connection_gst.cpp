@@ -12,6 +12,7 @@
 // before anything of the service sees it.
 
 #include "services/call_ice.h"
+#include "services/screen_capture_source.h"
 #include "services/video_frame_image.h"
 #include "utils/completion.h"
 
@@ -20,6 +21,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -1079,16 +1083,18 @@ private:
                  gain ? QStringLiteral("true") : QStringLiteral("false"));
     }
 
-    // A window's id is a number the picker gave; anything else (or none)
-    // takes the first screen. Nothing but digits reaches the description.
+    // The window or the screen the picker gave, among the screens now.
     QString screenCapture(const Json &constraints) const
     {
-        QString source = capture(m_sources.screen);
-        const QString id = readText(constraints, {"sourceId"});
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
-        if (source.startsWith(QLatin1String("ximagesrc")) && digits.match(id).hasMatch())
-            source += QStringLiteral(" xid=") + id;
-        return source;
+        QList<QRect> screens;
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            for (const QScreen *screen : QGuiApplication::screens()) {
+                const qreal ratio = screen->devicePixelRatio();
+                const QRect area = screen->geometry();
+                screens.append(QRect(QPoint(qRound(area.x() * ratio), qRound(area.y() * ratio)),
+                                     QSize(qRound(area.width() * ratio), qRound(area.height() * ratio))));
+            }
+        return screenCaptureSource(capture(m_sources.screen), readText(constraints, {"sourceId"}), screens);
     }
 
     CaptureSources m_sources;

@@ -347,8 +347,12 @@ QCoro::Task<bool> CallsState::hasNetwork()
 QCoro::Task<bool> CallsState::ensureLiveSocket()
 {
     SessionState &session = state().session();
-    if (session.isSocketConnected() && socketConnected() && session.isSocketForCurrentSession(state().socket()))
+    // A connected socket is resynced too: the session may still count it as
+    // down (its reconnect timers running) after it came back on its own.
+    if (session.isSocketConnected() && socketConnected() && session.isSocketForCurrentSession(state().socket())) {
+        session.markSocketOnline();
         co_return true;
+    }
     // Only hands the shared check's answer on: every caller awaits this
     // through its own guard (the platform's end of a live session goes on
     // whatever changed).
@@ -395,6 +399,8 @@ QCoro::Task<bool> CallsState::connectLiveSocket()
     } catch (...) {
         connected = false;
     }
+    if (connected)
+        state().session().markSocketOnline();
     m_liveSocketCheck.reset();
     co_return connected;
 }

@@ -412,6 +412,16 @@ TEST_F(CallsServerTest, AReturningSocketAnnouncesTheCallAgainAndARefusedHeartbea
     EXPECT_GE(media.count(QStringLiteral("signalingReconnected")), 1);
 }
 
+// A socket that is up while the session still counts it as down is
+// resynced by the check before a call, not only taken as it is.
+TEST_F(CallsServerTest, TheCheckBeforeACallResyncsAConnectedSocket)
+{
+    AppStateTestAccess::setSocketConnectedFlag(*state, false);
+    ASSERT_TRUE(state->socket() && state->socket()->isConnected());
+    EXPECT_TRUE(runTask(calls().ensureLiveSocket()));
+    EXPECT_TRUE(state->session().socketConnectedFlag());
+}
+
 TEST_F(CallsServerTest, TheServersCallErrorEndsTheCallWithItsMessage)
 {
     control.post(QStringLiteral("/__test/calls"), Json{{"callError", {{"message", "Абонент недоступен"}}}});
