@@ -183,9 +183,16 @@ public:
 
     QList<GroupCallParticipant> remoteParticipants() const override
     {
+        // A publication's track is there once its media arrived: the
+        // snapshot the page rebuilds from changes with it, so a camera or a
+        // screen shows as it comes.
         QList<GroupCallParticipant> list;
-        for (const ParticipantRecord &record : m_remote)
-            list.append(record.participant);
+        for (const ParticipantRecord &record : m_remote) {
+            GroupCallParticipant participant = record.participant;
+            for (GroupCallTrackPublication &publication : participant.publications)
+                publication.track = isSubscribed(publication.id) ? publication.id : QString();
+            list.append(std::move(participant));
+        }
         return list;
     }
 
@@ -609,6 +616,12 @@ private:
         early.swap(t.early);
         for (IceCandidateValue &candidate : early)
             spawnDetached(addCandidate(t.pc, std::move(candidate)));
+    }
+
+    bool isSubscribed(const QString &publicationId) const
+    {
+        const auto mid = m_midOfTrack.find(publicationId);
+        return mid != m_midOfTrack.end() && m_subscribed.contains(mid->second);
     }
 
     void onRemoteTrack(MediaTrackPtr track)

@@ -60,7 +60,8 @@ GroupCallParticipant roomParticipantFrom(const livekit::ParticipantInfo &info, s
     p.lastSpokeAtMicros = spoke;
     for (const livekit::TrackInfo &track : info.tracks()) {
         const QString sid = QString::fromStdString(track.sid());
-        p.publications.append({sid, sid, track.muted(), roomTrackKind(track.type()), roomTrackSource(track.source())});
+        // No track until its media are subscribed (the room fills it in).
+        p.publications.append({sid, QString(), track.muted(), roomTrackKind(track.type()), roomTrackSource(track.source())});
     }
     return p;
 }

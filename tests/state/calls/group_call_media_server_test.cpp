@@ -282,7 +282,25 @@ TEST_F(GroupCallTwoClientsTest, AnnasCameraReachesDmitrysRoomAndARendererShowsIt
     EXPECT_EQ(runTask(other.calls().joinGroupCallById(id)), std::nullopt);
 
     const GroupCallService &seen = other.groupCalls();
-    ASSERT_TRUE(processEventsUntil([&] { return annasVideo(seen).second != nullptr; }, 20000));
+    // Her camera is announced before its media arrive: until then no
+    // publication of hers says it carries a track, so the page, which
+    // rebuilds when that changes, shows the video the moment it comes.
+    int videoWithoutStream = 0;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (const GroupCallParticipant &p : seen.participants())
+            for (const GroupCallTrackPublication &publication : p.publications)
+                if (p.identity == kAnna && publication.kind == GroupCallTrackKind::video && !publication.track.isEmpty()
+                    && !seen.room()->videoStream(kAnna, publication.id))
+                    ++videoWithoutStream;
+        return annasVideo(seen).second != nullptr;
+    }, 20000));
+    EXPECT_EQ(videoWithoutStream, 0) << "a publication named a track before its media arrived";
+    const QList<GroupCallParticipant> arrived = seen.participants();
+    ASSERT_TRUE(std::any_of(arrived.begin(), arrived.end(), [&](const GroupCallParticipant &p) {
+        return p.identity == kAnna && std::any_of(p.publications.begin(), p.publications.end(), [](const auto &publication) {
+                   return publication.kind == GroupCallTrackKind::video && !publication.track.isEmpty();
+               });
+    })) << "the arrived camera is not in the participants the page reads";
     // Her microphone, on since she joined, is heard in his room.
     ASSERT_TRUE(processEventsUntil([&] { return seen.room()->audioBuffersReceived() > 0; }, 20000))
         << "no sound of hers reached Дмитрий's room";
