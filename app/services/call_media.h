@@ -6,6 +6,7 @@
 // ends; the media only carry it and send their own signalling through the
 // callbacks the state hands in before each start and answer.
 
+#include "services/peer_connection.h"
 #include "utils/json.h"
 
 #include <QtCore/QString>
@@ -32,6 +33,9 @@ public:
 
     // Replaces the callbacks; called again before every start and answer.
     virtual void configure(CallMediaCallbacks callbacks) = 0;
+    // Whether these media can carry a call on this system at all: where
+    // they cannot, no call button is offered.
+    virtual bool carriesMedia() const { return systemCallMediaAvailable(); }
     // Captures, builds the connection and sends "call_offer"; throws when
     // the capture or the connection fails.
     virtual QCoro::Task<> startCall(QString callSessionId, QString chatId, QString peerId, bool video) = 0;

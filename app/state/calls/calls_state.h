@@ -171,6 +171,8 @@ public:
     QCoro::Task<> switchCallCamera();
     bool canCallChat(const Chat &chat) const;
     bool canCallChat(const Json &chat) const;
+    // Calls can be placed on this system (the call buttons show).
+    bool callMediaAvailable() const { return m_media.carriesMedia(); }
 
     // ---- shared steps of the call family (calls_state.cpp)
     bool isCurrentCallSession(const std::optional<QString> &sessionId) const;

@@ -145,6 +145,8 @@ void CallRowPainter::paint(QPainter &p, const QRectF &rect, const CallRowItem &i
     }
 
     // The call-back button: the accent, faded while it cannot call.
+    if (!item.callBack)
+        return;
     if (callBackDown && item.canCall) {
         QColor shade = colors.accent;
         shade.setAlphaF(0.12);
@@ -267,7 +269,7 @@ QRect CallRowsView::itemRect(int index) const
 
 QRect CallRowsView::callBackRectOf(int index) const
 {
-    if (!isCallRow(index))
+    if (!isCallRow(index) || !m_items[static_cast<std::size_t>(index)].callBack)
         return {};
     QRectF row(itemRect(index));
     if (m_items[static_cast<std::size_t>(index)].hairline)

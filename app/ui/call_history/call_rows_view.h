@@ -43,6 +43,7 @@ struct CallRowItem {
     std::optional<QString> time;
     bool video = false;   // the call-back button's icon
     bool canCall = false; // the call-back button is enabled
+    bool callBack = true; // the call-back button is there at all
     bool opens = false;   // a tap opens the row's chat
     bool hasMenu = false; // the first entry has an id
     bool hairline = false;

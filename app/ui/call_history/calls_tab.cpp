@@ -201,6 +201,8 @@ CallsTab::CallsTab(Deps deps, QWidget *parent)
     m_cardsLayout->addWidget(audio, 1);
     m_cardsLayout->addWidget(video, 1);
     layout->addWidget(m_cards);
+    // Where calls cannot carry media, no button offers one.
+    m_cards->setVisible(state.calls().callMediaAvailable());
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("calls-body"));
@@ -404,6 +406,8 @@ void CallsTab::rebuild()
 
 bool CallsTab::canCall(const Row &row) const
 {
+    if (!m_deps.state.calls().callMediaAvailable())
+        return false;
     const QString entryChat = idToString(field(row.row.first().entry, "chatId"));
     const QString userId = row.partner.userId.value_or(QString());
     if (entryChat.isEmpty() && userId.isEmpty())
@@ -438,6 +442,7 @@ CallRowItem CallsTab::itemOf(const Row &row, bool hairline) const
         item.time = formatCallTime(*time, m_deps.state.clock().nowLocal());
     item.video = callIsVideo(entry);
     item.canCall = canCall(row);
+    item.callBack = m_deps.state.calls().callMediaAvailable();
     item.opens = m_deps.onOpenChat && !row.chatId.isEmpty();
     const QString id = idToString(field(entry, "_id"));
     item.hasMenu = !id.isEmpty();

@@ -732,7 +732,8 @@ void ChatHeader::applyBar()
 
     const bool enabled = !m_inputs.disabled;
     const QString type = chat ? chat->type : QString();
-    m_call->setVisible(enabled && !m_inputs.blocked && chat && m_state.calls().canCallChat(*chat));
+    m_call->setVisible(enabled && !m_inputs.blocked && chat && m_state.calls().callMediaAvailable()
+                       && m_state.calls().canCallChat(*chat));
     const bool channelAdmin = m_state.chats().isChannelAdmin(chat);
     m_broadcast->setVisible(enabled && channelAdmin);
     m_groupCall->setVisible(enabled && type == u"group");

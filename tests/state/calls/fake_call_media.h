@@ -33,6 +33,8 @@ public:
     // A step that waits for release(); the offer or answer is sent first.
     QString holding;
     bool connectOnAnswer = true;
+    // Whether these media can carry a call on this system at all.
+    bool carries = true;
     bool connection = false;
     bool connected = false;
     bool remoteVideo = false;
@@ -128,6 +130,7 @@ public:
     bool isSpeakerphoneSwitching() const override { return speakerSwitching; }
     bool hasExternalAudioDevice() const override { return external; }
     double audioLevel() const override { return level; }
+    bool carriesMedia() const override { return carries; }
     int qualityLevel() const override { return quality; }
     std::optional<int> roundTripMs() const override { return roundTrip; }
 

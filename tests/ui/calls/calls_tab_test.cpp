@@ -6,12 +6,14 @@
 
 #include "config/preferences.h"
 #include "state/calls/call_feedback.h"
+#include "state/calls/fake_call_media.h"
 #include "state/calls/calls_state.h"
 #include "state/contacts/contacts_state.h"
 #include "support/test_support.h"
 #include "ui/call_history/call_rows_view.h"
 #include "ui/call_history/call_target_sheet.h"
 #include "ui/call_history/calls_tab.h"
+#include "ui/chat/chat_header.h"
 #include "ui/calls/call_feedback_overlay.h"
 #include "ui/calls/incoming_call_settings_tile.h"
 #include "platform/app_lifecycle.h"
@@ -273,6 +275,45 @@ TEST_F(CallsTabTest, ARightClickOpensTheRowsMenu)
     EXPECT_TRUE(snackText().isEmpty());
     // A row without an entry id has no menu.
     EXPECT_TRUE(values(0).hasMenu);
+}
+
+// Where calls cannot carry media on this system, no button offers one: not
+// the tab's cards, not a row's call-back or menu, not the chat's header.
+class CallsWithoutMediaTest : public CallsTabTest {
+protected:
+    void SetUp() override
+    {
+        media.carries = false;
+        callMedia = &media;
+        CallsTabTest::SetUp();
+    }
+    FakeCallMedia media;
+};
+
+TEST_F(CallsWithoutMediaTest, NoCallButtonShows)
+{
+    seedSample();
+    buildTab({1200, 760});
+    loaded();
+    EXPECT_FALSE(calls->findChild<QWidget *>(QStringLiteral("calls-new-call"))->isVisibleTo(calls));
+    EXPECT_FALSE(calls->findChild<QWidget *>(QStringLiteral("calls-new-video"))->isVisibleTo(calls));
+    EXPECT_FALSE(values(0).callBack);
+    EXPECT_TRUE(calls->rowsView()->callBackRectOf(item(0)).isEmpty());
+    clickCallBack(0);
+    EXPECT_TRUE(snackText().isEmpty()) << "a call was tried";
+    rightClick(0);
+    EXPECT_EQ(menuLabels(), (QStringList{QStringLiteral("Открыть чат"), QStringLiteral("Удалить записи")}));
+    if (OverlayLayer *layer = overlays->topLayer())
+        layer->close();
+    shot(QStringLiteral("without_call_media"));
+
+    ChatHeader header(*state, {});
+    header.setInputs({.chatId = kTabBorisChat, .chat = state->chats().chatById(kTabBorisChat), .title = "Boris"});
+    ASSERT_TRUE(header.inputs().chat);
+    EXPECT_FALSE(header.callButton()->isVisibleTo(&header));
+    media.carries = true;
+    header.setInputs({.chatId = kTabBorisChat, .chat = state->chats().chatById(kTabBorisChat), .title = "Boris Petrov"});
+    EXPECT_TRUE(header.callButton()->isVisibleTo(&header)) << "the same chat with media offers the call";
 }
 
 TEST_F(CallsTabTest, CallBackPressedTwiceStartsOnce)
