@@ -31,10 +31,15 @@ public:
         return m_player->error() == QMediaPlayer::NoError;
     }
 
+    // The stopped player goes with its file, its output and its decoder's
+    // threads: a ringtone is short and rare, and the next one makes them
+    // again.
     void stop() override
     {
         if (m_player)
             m_player->stop();
+        m_player.reset();
+        m_output.reset();
     }
 
 private:
