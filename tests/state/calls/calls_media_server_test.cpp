@@ -10,7 +10,10 @@
 #include "services/call_services.h"
 #include "state/calls/calls_state.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 
@@ -43,6 +46,38 @@ struct MediaPeer {
     std::unique_ptr<AppState> &state = device.state;
 };
 
+// What the process holds: threads, open descriptors and UDP sockets.
+struct Held {
+    int threads = 0;
+    int descriptors = 0;
+    int udpSockets = 0;
+};
+
+Held heldNow()
+{
+    Held held;
+    held.threads = static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    QSet<QString> sockets;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        ++held.descriptors;
+        const QString target = QFile::symLinkTarget(fd.filePath());
+        if (target.contains(QLatin1String("socket:[")))
+            sockets.insert(target.section(QLatin1Char('['), 1).chopped(1));
+    }
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> rows = file.readAll().split('\n');
+        for (const QByteArray &row : rows.mid(1)) {
+            const QList<QByteArray> fields = row.simplified().split(' ');
+            if (fields.size() >= 10 && sockets.contains(QString::fromLatin1(fields[9])))
+                ++held.udpSockets;
+        }
+    }
+    return held;
+}
+
 class CallsMediaServerTest : public ChatsTest {
 protected:
     void SetUp() override
@@ -64,8 +99,71 @@ protected:
         peer.reset();
         state.reset();
     }
+    static std::string logOf(AppState &s)
+    {
+        std::string out;
+        for (const QString &line : s.calls().callActionLog())
+            out += line.toStdString() + "\n";
+        return out;
+    }
+    // Анна calls Boris, the sound flows, she hangs up and both are idle.
+    void oneCall()
+    {
+        // A new call's session id is made from the time.
+        clock.advance(1s);
+        ASSERT_EQ(runTask(state->calls().startCall(kServerChat, QStringLiteral("audio"))), std::nullopt);
+        ASSERT_TRUE(processEventsUntil([&] { return peer->state->calls().callPhase() == CallPhase::incomingRinging; }))
+            << logOf(*state) << "\n--- Boris:\n" << logOf(*peer->state);
+        ASSERT_EQ(runTask(peer->state->calls().acceptIncomingCall()), std::nullopt);
+        ASSERT_TRUE(processEventsUntil([&] { return audioReceived(*state) > 20 && audioReceived(*peer->state) > 20; },
+                                       15000));
+        runTask(state->calls().endCallFromScreen());
+        ASSERT_TRUE(processEventsUntil([&] {
+            return peer->state->calls().callPhase() == CallPhase::idle && !peer->state->webRtc().hasPeerConnection()
+                && !state->webRtc().hasPeerConnection();
+        }));
+    }
+    // Анна enters the team's group call with her microphone and leaves it.
+    void oneGroupCall()
+    {
+        const QString team = QStringLiteral("6650a1f0c0ffee00000000c3");
+        GroupCallService &calls = state->groupCalls();
+        if (!calls.activeCallForChat(team))
+            ASSERT_EQ(runTask(state->calls().startChatGroupCall(team)), std::nullopt);
+        const std::optional<Json> call = calls.activeCallForChat(team);
+        ASSERT_TRUE(call);
+        ASSERT_EQ(runTask(state->calls().joinGroupCallById(readText(*call, {"id"}))), std::nullopt);
+        ASSERT_TRUE(processEventsUntil([&] { return calls.isRoomConnected() && calls.microphoneEnabled(); }));
+        ASSERT_EQ(runTask(state->calls().leaveGroupCall()), std::nullopt);
+        ASSERT_TRUE(processEventsUntil([&] { return !calls.room(); }));
+    }
     std::unique_ptr<MediaPeer> peer;
 };
+
+// Calls give back what they took: after three calls and two group calls the
+// process holds the threads and descriptors it held before them, and no UDP
+// socket. The first call goes before the count: the media library's own
+// threads and plugins stay with the process once loaded.
+TEST_F(CallsMediaServerTest, CallsGiveBackTheirThreadsDescriptorsAndSockets)
+{
+    oneCall();
+    oneGroupCall();
+    if (HasFatalFailure())
+        return;
+    const Held before = heldNow();
+    for (int i = 0; i < 3 && !HasFatalFailure(); ++i)
+        oneCall();
+    for (int i = 0; i < 2 && !HasFatalFailure(); ++i)
+        oneGroupCall();
+    if (HasFatalFailure())
+        return;
+    Held after;
+    EXPECT_TRUE(processEventsUntil([&] {
+        after = heldNow();
+        return after.threads <= before.threads && after.descriptors <= before.descriptors && after.udpSockets == 0;
+    }, 20000)) << "threads " << after.threads << " (" << before.threads << " before), descriptors " << after.descriptors
+               << " (" << before.descriptors << "), UDP sockets " << after.udpSockets;
+}
 
 TEST_F(CallsMediaServerTest, AnnaCallsBorisTheMediaConnectAndHerHangUpIdlesBoth)
 {
