@@ -4,14 +4,11 @@
 
 #include "services/webrtc_service.h"
 
+#include "support/process_sockets.h"
 #include "support/test_support.h"
 #include "utils/async.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QSet>
 #include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -30,33 +27,6 @@ qint64 received(WebRTCService &media, const char *kind)
     for (const auto &track : tracks)
         total += track->buffersReceived();
     return total;
-}
-
-// The UDP sockets of this process bound to a port, from the kernel's tables.
-int udpSocketsOnPort(int port)
-{
-    QSet<QString> own;
-    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
-        const QString target = fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.filePath()) : fd.symLinkTarget();
-        if (target.contains(QLatin1String("socket:[")))
-            own.insert(target.section(QLatin1Char('['), 1).chopped(1));
-    }
-    int count = 0;
-    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> rows = file.readAll().split('\n');
-        for (const QByteArray &row : rows.mid(1)) {
-            const QList<QByteArray> fields = row.simplified().split(' ');
-            if (fields.size() < 10)
-                continue;
-            const int local = fields[1].split(':').value(1).toInt(nullptr, 16);
-            if (local == port && own.contains(QString::fromLatin1(fields[9])))
-                ++count;
-        }
-    }
-    return count;
 }
 
 class CallLoopbackTest : public ::testing::Test {
@@ -153,7 +123,7 @@ TEST_F(CallLoopbackTest, ACallOpensNoUpnpSockets)
     connectAudioCall();
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(udpSocketsOnPort(1900), 0);
+    EXPECT_EQ(velmina::testing::ownUdpSockets(1900), 0);
 }
 
 TEST_F(CallLoopbackTest, TheCameraTurnedOnMidCallBringsVideo)

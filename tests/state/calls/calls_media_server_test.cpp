@@ -6,6 +6,7 @@
 
 #include "state/chats/chats_test_support.h"
 #include "state/session/second_device.h"
+#include "support/process_sockets.h"
 
 #include "services/call_services.h"
 #include "state/calls/calls_state.h"
@@ -57,24 +58,8 @@ Held heldNow()
 {
     Held held;
     held.threads = static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-    QSet<QString> sockets;
-    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
-        ++held.descriptors;
-        const QString target = QFile::symLinkTarget(fd.filePath());
-        if (target.contains(QLatin1String("socket:[")))
-            sockets.insert(target.section(QLatin1Char('['), 1).chopped(1));
-    }
-    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> rows = file.readAll().split('\n');
-        for (const QByteArray &row : rows.mid(1)) {
-            const QList<QByteArray> fields = row.simplified().split(' ');
-            if (fields.size() >= 10 && sockets.contains(QString::fromLatin1(fields[9])))
-                ++held.udpSockets;
-        }
-    }
+    held.descriptors = static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files).size());
+    held.udpSockets = velmina::testing::ownUdpSockets();
     return held;
 }
 
