@@ -77,7 +77,7 @@ void broadcastScreenRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     ASSERT_TRUE(processEventsUntil([&] { return service.joined(); })) << "opening the page joined nothing";
     EXPECT_EQ(service.currentBroadcast()->id, kBroadcastId);
     EXPECT_TRUE(service.screenVisible());
-    person.shoot(QStringLiteral("m92_broadcast_screen"));
+    person.shoot(QStringLiteral("broadcast_screen"));
 
     // A comment: "Комментарии" opens the composer, Enter sends, and the
     // server's comment floats over the stage.
@@ -108,12 +108,12 @@ void broadcastScreenRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     const QString heartName = QStringLiteral("broadcast-reaction-") + channelBroadcastReactionEmojis().first();
     ASSERT_TRUE(processEventsUntil([&] { return (heart = visibleOne<QAbstractButton>(window, heartName)) != nullptr; }))
         << "no reactions sheet";
-    person.shoot(QStringLiteral("m92_broadcast_reactions_sheet"));
+    person.shoot(QStringLiteral("broadcast_reactions_sheet"));
     ASSERT_TRUE(clickWidget(person, heart, "the first reaction"));
     ASSERT_TRUE(processEventsUntil([&] {
         return !service.reactions().empty() && shown && !shown->reactionOverlay()->kept().empty();
     })) << "the reaction did not float up";
-    person.shoot(QStringLiteral("m92_broadcast_comment_and_reaction"));
+    person.shoot(QStringLiteral("broadcast_comment_and_reaction"));
 
     // "Назад": the page goes, Анна stays in the broadcast.
     ASSERT_TRUE(clickWidget(person, newestChild<QWidget>(shown, QStringLiteral("broadcast-back")), "Назад"));
@@ -132,7 +132,7 @@ void broadcastScreenRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     const QString leaveName = broadcastMoreActionName(BroadcastMoreAction::leave);
     ASSERT_TRUE(processEventsUntil([&] { return (leaveRow = visibleOne<QAbstractButton>(window, leaveName)) != nullptr; }))
         << "the Ещё sheet has no leave row";
-    person.shoot(QStringLiteral("m92_broadcast_more_sheet"));
+    person.shoot(QStringLiteral("broadcast_more_sheet"));
     ASSERT_TRUE(clickWidget(person, leaveRow, "Выйти из эфира"));
     ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "leaving kept the page open";
     EXPECT_TRUE(processEventsUntil([&] { return !service.joined(); })) << "the leave left Анна in the broadcast";

@@ -93,7 +93,7 @@ void broadcastStartRoad(PersonAtWindow &person, QWidget &window, AppState &state
     ASSERT_TRUE(clickNamed(person, window, QStringLiteral("broadcast-mode-audio"), "\"Аудио\""));
     ASSERT_TRUE(processEventsUntil([&] { return sheet->mediaMode() == QStringLiteral("audio"); }))
         << "\"Аудио\" was not chosen";
-    person.shoot(QStringLiteral("m93d_broadcast_start_sheet"));
+    person.shoot(QStringLiteral("broadcast_start_sheet"));
     ASSERT_TRUE(clickNamed(person, window, QStringLiteral("broadcast-start-action"), "\"Начать трансляцию\""));
     std::optional<Json> live;
     ASSERT_TRUE(processEventsUntil([&] { return (live = liveOnServer(channelId)).has_value(); }))
@@ -107,7 +107,7 @@ void broadcastStartRoad(PersonAtWindow &person, QWidget &window, AppState &state
         return screen != nullptr && pageSettled(screen) && screen->view() == ChannelBroadcastScreen::View::live;
     })) << "the started broadcast opened no broadcast screen";
     EXPECT_TRUE(state.channelBroadcasts().isOnAir());
-    person.shoot(QStringLiteral("m93d_broadcast_started"));
+    person.shoot(QStringLiteral("broadcast_started"));
 
     const QPointer<ChannelBroadcastScreen> screenShown(screen);
     ChannelBroadcastService &service = state.channelBroadcasts();

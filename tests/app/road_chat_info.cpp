@@ -61,7 +61,7 @@ void chatInfoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const QPointer<ChatInfoScreen> shown(page);
     ASSERT_TRUE(page->chat()) << "the chat information did not load: " << page->errorText().value_or(QString()).toStdString();
     EXPECT_EQ(page->displayName(), QStringLiteral("Boris Petrov"));
-    person.shoot(QStringLiteral("m65a_chat_info"));
+    person.shoot(QStringLiteral("chat_info"));
 
     // His numeric ID from the about card, by a click on its row.
     QGuiApplication::clipboard()->clear();
@@ -88,7 +88,7 @@ void chatInfoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         auto *tile = qobject_cast<VelminaSwitchListTile *>(page->part(QStringLiteral("chat-info-pin")));
         return tile && tile->control()->value();
     })) << "the switch does not show the chat pinned";
-    person.shoot(QStringLiteral("m65b_chat_info_pinned"));
+    person.shoot(QStringLiteral("chat_info_pinned"));
 
     // The page goes once popped: its button is asked for through a guard.
     const QPointer<QWidget> back(page->backButton());

@@ -153,7 +153,7 @@ void chatActionsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return listed && listed->isMuted;
     })) << "the chat was not muted";
     EXPECT_TRUE(processEventsUntil([&] { return snackText(window) == QStringLiteral("Уведомления выключены"); }));
-    person.shoot(QStringLiteral("m66a_chat_muted"));
+    person.shoot(QStringLiteral("chat_muted"));
     ASSERT_TRUE(person.clickWhenSteady(page, [&]() -> std::optional<QPoint> {
         if (page->muteBusy() || topLayer(window))
             return std::nullopt;
@@ -168,7 +168,7 @@ void chatActionsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(chooseFromMenu(person, window, page, QStringLiteral("Заблокировать")));
     ASSERT_TRUE(processEventsUntil([&] { return state.contacts().isBlocked(kDmitryId); })) << "Dmitry was not blocked";
     EXPECT_TRUE(processEventsUntil([&] { return snackText(window) == QStringLiteral("Статус блокировки обновлён"); }));
-    person.shoot(QStringLiteral("m66b_dmitry_blocked"));
+    person.shoot(QStringLiteral("dmitry_blocked"));
     ASSERT_TRUE(backFrom(person, page, page->backButton())) << "back did not close the information";
 
     // The blocked users page, from the account settings' row.
@@ -199,7 +199,7 @@ void chatActionsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return std::nullopt;
     };
     ASSERT_TRUE(processEventsUntil([&] { return dmitryUnblock().has_value(); })) << "Dmitry is not on the blocked users page";
-    person.shoot(QStringLiteral("m66c_blocked_users"));
+    person.shoot(QStringLiteral("blocked_users"));
     ASSERT_TRUE(person.clickWhenSteady(blocked, dmitryUnblock, "Dmitry's unblock button"));
     ASSERT_TRUE(processEventsUntil([&] { return !state.contacts().isBlocked(kDmitryId); })) << "Dmitry stayed blocked";
     EXPECT_TRUE(processEventsUntil([&] { return blockedShown && blockedShown->part(QStringLiteral("blocked-empty")); }))
@@ -237,7 +237,7 @@ void chatActionsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_TRUE(processEventsUntil([&] { return !infoShown || !infoShown->isVisible(); })) << "the information stayed open";
     EXPECT_TRUE(processEventsUntil([&] { return !state.chats().chatById(groupId); })) << "the group stayed in the list";
     EXPECT_TRUE(processEventsUntil([&] { return !groupShown || !groupShown->isVisible(); })) << "the left group's chat stayed open";
-    person.shoot(QStringLiteral("m66d_group_left"));
+    person.shoot(QStringLiteral("group_left"));
 }
 
 } // namespace velmina::testing

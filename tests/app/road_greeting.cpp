@@ -66,7 +66,7 @@ void greetingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }, 15000)) << "the empty chat shows no greeting";
     const EmptyChatGreetingSuggestion greeting = card->suggestion();
     const QString chatId = chat->selection().chatId;
-    person.shoot(QStringLiteral("m112_greeting_card"));
+    person.shoot(QStringLiteral("greeting_card"));
 
     ASSERT_TRUE(clickWidget(person, card, "the greeting card"));
     EXPECT_TRUE(processEventsUntil([&] {
@@ -78,7 +78,7 @@ void greetingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return list && list->isVisible() && !list->rows().empty() && list->offset() <= 0.5;
     })) << "the greeting is not shown at the list's newest end";
     EXPECT_FALSE(visibleOne<EmptyPrivateChatGreeting>(window)) << "the card stayed after the first message";
-    person.shoot(QStringLiteral("m112_greeting_sent"));
+    person.shoot(QStringLiteral("greeting_sent"));
 
     // Back to the chat list, as the next road expects it.
     if (page && chat->backButton()->isVisible()) {

@@ -112,7 +112,7 @@ void votersAndViewersRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     EXPECT_EQ(voters->optionTitles(), QStringList({QStringLiteral("Пицца"), QStringLiteral("Суп")}));
     ASSERT_EQ(voters->voterRows().size(), 3);
     EXPECT_EQ(voters->shownNames().value(1), QStringList{QStringLiteral("Boris Petrov")});
-    person.shoot(QStringLiteral("m112_poll_voters"));
+    person.shoot(QStringLiteral("poll_voters"));
     ASSERT_TRUE(person.click(voters->voterRows()[2], "Boris's vote"));
     profileOpensAndCloses(person, window, *chat, QString::fromStdString(kBoris), "a voter");
     if (::testing::Test::HasFatalFailure())
@@ -128,7 +128,7 @@ void votersAndViewersRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(processEventsUntil([&] { return viewers->phase() == GroupMessageViewersSheet::Phase::answered; }, 10000));
     EXPECT_EQ(viewers->countText(), QStringLiteral("Посмотрело 2 из 4"));
     ASSERT_EQ(viewers->rows().size(), 2);
-    person.shoot(QStringLiteral("m112_message_viewers"));
+    person.shoot(QStringLiteral("message_viewers"));
     QAbstractButton *dmitry = nullptr;
     for (QAbstractButton *row : viewers->rows())
         if (row->objectName() == QStringLiteral("viewer-") + QString::fromStdString(kDmitry))
