@@ -48,6 +48,12 @@ function withTimeout(promise, ms, what) {
   ]).finally(() => clearTimeout(timer));
 }
 
+// Sockets opened by the running check, closed when it ends whichever way:
+// a check that times out leaves its body waiting, and its own "finally"
+// never runs, so sockets it left open would disturb the checks after it.
+const openedByCheck = new Set();
+const outcomes = new WeakMap();
+
 async function check(name, body) {
   try {
     await withTimeout(Promise.resolve().then(body), CHECK_TIMEOUT_MS, name);
@@ -56,6 +62,9 @@ async function check(name, body) {
   } catch (err) {
     failed++;
     console.log(`FAIL ${name}: ${err?.message ?? err}`);
+  } finally {
+    for (const socket of openedByCheck) socket.close();
+    openedByCheck.clear();
   }
 }
 
@@ -129,7 +138,7 @@ function verifyDocument(doc) {
 // ---- Socket.IO --------------------------------------------------------------
 
 function openSocket(info, token) {
-  return connectSocket(info.origin, {
+  const socket = connectSocket(info.origin, {
     transports: ['websocket'],
     auth: { token },
     ca: readFileSync(info.ca),
@@ -137,13 +146,19 @@ function openSocket(info, token) {
     reconnection: false,
     timeout: 5000,
   });
+  // The outcome is heard from the start: a check that opens two sockets and
+  // waits for the first would otherwise miss the second's "connect" when
+  // that one happens to connect first, and wait for it forever.
+  outcomes.set(socket, new Promise((resolve) => {
+    socket.once('connect', () => resolve({ connected: true }));
+    socket.once('connect_error', (err) => resolve({ connected: false, message: err.message }));
+  }));
+  openedByCheck.add(socket);
+  return socket;
 }
 
 function connectOutcome(socket) {
-  return new Promise((resolve) => {
-    socket.once('connect', () => resolve({ connected: true }));
-    socket.once('connect_error', (err) => resolve({ connected: false, message: err.message }));
-  });
+  return outcomes.get(socket);
 }
 
 function ack(socket, event, ...args) {
@@ -287,6 +302,15 @@ async function main() {
     assertEqual(res.json.user?.id, ANNA, 'by phone');
     res = await call(info, 'POST', '/api/auth/login', { body: { login: 'boris', password: 'wrong' } });
     assertEqual([res.status, res.json.success], [401, false], 'wrong password');
+  });
+
+  await check('a socket that connects before its outcome is asked for still tells it', async () => {
+    // Two sockets, the second asked about only after it has connected: the
+    // order in which two connections complete is the network's, not ours.
+    const early = openSocket(info, token);
+    await new Promise((resolve) => (early.connected ? resolve() : early.once('connect', resolve)));
+    await new Promise((resolve) => setImmediate(resolve));
+    assertEqual(await withTimeout(connectOutcome(early), 2000, 'outcome'), { connected: true }, 'outcome after connect');
   });
 
   await check('a socket with a valid token joins, echoes, receives and is kicked', async () => {
