@@ -82,13 +82,18 @@ function(velmina_test_code target)
   endif()
 endfunction()
 
-# velmina_add_test_area(<area> LIBS <libs…> LABELS <labels…> [NO_QT] [TEST_ARGS <args…>])
+# velmina_add_test_area(<area> LIBS <libs…> LABELS <labels…> [NO_QT] [TEST_ARGS <args…>]
+#                       [LAUNCHER <command…>] [PLATFORM <qpa>])
 # One GoogleTest executable per area, one CTest entry per executable (a
 # suite that needs the test server starts it once, not once per test);
 # TEST_ARGS are added to that entry's command (an area that splits its
-# entry in parts by a filter).
+# entry in parts by a filter); LAUNCHER runs the binary through another
+# command (xvfb-run), PLATFORM is its Qt platform (offscreen by default).
 function(velmina_add_test_area area)
-  cmake_parse_arguments(ARG "NO_QT" "" "LIBS;LABELS;TEST_ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT" "PLATFORM" "LIBS;LABELS;TEST_ARGS;LAUNCHER" ${ARGN})
+  if(NOT ARG_PLATFORM)
+    set(ARG_PLATFORM offscreen)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   # An area's fixtures that other areas share are a library of their own
   # (tests/CMakeLists.txt), compiled once rather than once per user.
@@ -103,12 +108,17 @@ function(velmina_add_test_area area)
   else()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmina_test_support)
   endif()
-  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 ${ARG_TEST_ARGS})
+  if(ARG_LAUNCHER)
+    add_test(NAME ${target} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> --gtest_brief=1 ${ARG_TEST_ARGS})
+  else()
+    # By the target's name, so that a cross build's emulator (Wine) runs it.
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 ${ARG_TEST_ARGS})
+  endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
   set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+    ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
   if(WIN32)
     # Cross-built: run under Wine (tests/CMakeLists.txt), all under "native".
     set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS};native" FIXTURES_REQUIRED windows_wine)

@@ -15,6 +15,7 @@
 #include "api/velmina_api.h"
 #include "state/media/media_preparation.h"
 #include "state/media/picked_files.h"
+#include "state/wait_guard.h"
 #include "config/endpoint_manager.h"
 #include "utils/async.h"
 
@@ -187,9 +188,12 @@ void BM_CopyPicked200MiB(benchmark::State &run)
     const QString cache = folder.path() + QStringLiteral("/pending_uploads");
     double gap = 0;
     qint64 stamp = 0;
+    // The page that asks for the copy stays for the whole run.
+    const auto caller = std::make_shared<bool>(true);
+    const WaitGuard noted(caller);
     for (auto _ : run) {
         const PickedFileRecord copy = spinFor(
-            copyPickedToUploadCache({source, QStringLiteral("picked.bin"), kPicked}, QStringLiteral("picked.bin"), cache,
+            copyPickedToUploadCache(noted, {source, QStringLiteral("picked.bin"), kPicked}, QStringLiteral("picked.bin"), cache,
                                     ++stamp),
             &gap);
         QFile::remove(copy.path);
