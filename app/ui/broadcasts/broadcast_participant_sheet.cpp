@@ -299,8 +299,9 @@ BroadcastSpeakerChip::BroadcastSpeakerChip(ChannelBroadcastSpeaker speaker, AppS
 
 QSize BroadcastSpeakerChip::sizeHint() const
 {
+    // The whole name: the stage row scrolls sideways rather than cut it.
     const QFont f = themeOf(this).textTheme.labelLarge.font(textScaleOf(this));
-    return {std::min(220, QFontMetrics(f).horizontalAdvance(m_name) + 14 + 20 + 8 + 14), 48};
+    return {QFontMetrics(f).horizontalAdvance(m_name) + 14 + 20 + 8 + 14, 48};
 }
 
 bool BroadcastSpeakerChip::event(QEvent *event)

@@ -14,6 +14,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
+#include "theme/velmina_theme.h"
 #include "ui/broadcasts/broadcast_invite_sheet.h"
 #include "ui/broadcasts/broadcast_participant_sheet.h"
 #include "ui/broadcasts/broadcast_screen_sheets.h"
@@ -854,6 +855,14 @@ TEST_F(BroadcastParticipantTest, TheChipsOpenTheSheetAndBringABackstageSpeakerLi
     EXPECT_EQ(onAir->text(), nameOf(kBoris, "Борис"));
     press(onAir);
     EXPECT_EQ(opened, 2);
+    // A long name is shown whole: the chip is as wide as it needs.
+    ChannelBroadcastSpeaker longNamed = speaker(kBoris);
+    longNamed.userId = longNamed.user.id = QStringLiteral("6650a1f0c0ffee00000000fe");
+    longNamed.user.name = QStringLiteral("Константин Константинопольский-Ржевский");
+    auto *wide = new BroadcastSpeakerChip(longNamed, *state, [] {}, host);
+    const QFont font = themeOf(wide).textTheme.labelLarge.font(textScaleOf(wide));
+    EXPECT_GE(wide->sizeHint().width(), QFontMetrics(font).horizontalAdvance(wide->text()) + 14 + 20 + 8 + 14)
+        << wide->text().toStdString();
     EXPECT_TRUE(shown.isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include "ui/broadcasts/broadcast_end_dialog.h"
 #include "ui/calls/call_controls.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
 #include "utils/completion.h"
 
@@ -239,6 +240,9 @@ TEST_F(BroadcastBarTest, TheEndDialogReportsFalseForCancelAndTrueForEnd)
                                                                      : QStringLiteral("broadcast-end-cancel"));
         ASSERT_TRUE(action);
         EXPECT_EQ(action->text(), confirm ? QStringLiteral("Завершить") : QStringLiteral("Отмена"));
+        // Only the ending is a filled button; cancelling stays a text button.
+        EXPECT_EQ(qobject_cast<VelminaFilledButton *>(action) != nullptr, confirm);
+        EXPECT_EQ(qobject_cast<VelminaDialogAction *>(action) != nullptr, !confirm);
         QTest::mouseClick(action, Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return answer->has_value(); }));
         EXPECT_EQ(**answer, confirm);
