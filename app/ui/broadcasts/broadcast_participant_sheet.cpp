@@ -307,8 +307,10 @@ QSize BroadcastSpeakerChip::sizeHint() const
 bool BroadcastSpeakerChip::event(QEvent *event)
 {
     // Measured before it had a window, the chip took the default theme's
-    // text: once it is in the page its own text size counts.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange)
+    // text: once it is in the page (and shown there) its own text counts,
+    // so that the name is drawn whole.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange || event->type() == QEvent::Show
+        || event->type() == QEvent::ParentChange)
         updateGeometry();
     return QAbstractButton::event(event);
 }

@@ -23,7 +23,8 @@
 // - "refuse": an event: its next request is refused with an error and not
 //   carried out, carrying the broadcast when "withBroadcast" is true;
 // - "release": true sends the held answers;
-// - "broadcasts": [records] put as they are.
+// - "broadcasts": [records] put as they are;
+// - "comments": [comments] said in their "broadcastId", kept for a pin.
 // GET /__test/broadcasts lists the records and the sockets in each.
 
 import { failure } from '../lib/app.mjs';
@@ -43,9 +44,19 @@ const KEPT_COMMENTS = 50;
 
 // A list of voters' ids as the member sees it: the count and its own vote.
 // Records put by a test as they are (counts without voters) stay so.
+// A record put with a count of its own keeps it under the voters it gets.
 const votesFor = (entry, userId) => (Array.isArray(entry.voters)
-  ? (({ voters, ...rest }) => ({ ...rest, votes: voters.length, votedByMe: voters.includes(userId) }))(entry)
+  ? (({ voters, seededVotes, ...rest }) => ({
+    ...rest, votes: (seededVotes ?? 0) + voters.length, votedByMe: voters.includes(userId),
+  }))(entry)
   : entry);
+const votersOf = (entry) => {
+  if (!Array.isArray(entry.voters)) {
+    entry.seededVotes = Number.isInteger(entry.votes) ? entry.votes : 0;
+    entry.voters = [];
+  }
+  return entry.voters;
+};
 const presentBroadcast = (broadcast, userId) => {
   if (!broadcast || typeof broadcast !== 'object') return broadcast;
   const shown = { ...broadcast };
@@ -393,7 +404,7 @@ export default function broadcastRoutes(app, deps) {
       const question = (broadcast.questions ?? []).find((q) => q.id === text(body.questionId));
       if (!question) return 'Вопрос не найден';
       if (question.answered) return 'На вопрос уже ответили';
-      const voters = Array.isArray(question.voters) ? question.voters : [];
+      const voters = votersOf(question);
       question.voters = voters.includes(userId) ? voters.filter((v) => v !== userId) : [...voters, userId];
       return null;
     }),
@@ -411,9 +422,7 @@ export default function broadcastRoutes(app, deps) {
       if (poll.closed) return 'Опрос завершён';
       const option = poll.options.find((o) => o.id === text(body.optionId));
       if (!option) return 'Нет такого варианта';
-      for (const other of poll.options) {
-        other.voters = (Array.isArray(other.voters) ? other.voters : []).filter((v) => v !== userId);
-      }
+      for (const other of poll.options) other.voters = votersOf(other).filter((v) => v !== userId);
       option.voters.push(userId);
       return null;
     }),
@@ -502,6 +511,10 @@ export default function broadcastRoutes(app, deps) {
     if (body === null || typeof body !== 'object') throw failure(400, 'JSON object expected');
     if (body.ack !== undefined && !ACK_FAULTS.includes(body.ack)) throw failure(400, `ack must be one of ${ACK_FAULTS.join(', ')}`);
     for (const record of Array.isArray(body.broadcasts) ? body.broadcasts : []) broadcasts.set(text(record.id), { speakers: [], ...record });
+    for (const comment of Array.isArray(body.comments) ? body.comments : []) {
+      const id = text(comment?.broadcastId);
+      comments.set(id, [...(comments.get(id) ?? []), comment].slice(-KEPT_COMMENTS));
+    }
     const given = { ack: body.ack, ackEvent: body.event, notFound: body.notFound, refuse: body.refuse,
       withBroadcast: body.withBroadcast };
     for (const [key, value] of Object.entries(given)) if (value !== undefined) switches[key] = value;

@@ -419,11 +419,20 @@ TEST_F(BroadcastSheetsTest, ACommentIsPinnedAndItsAuthorForbiddenOrAllowed)
     EXPECT_EQ(sentFields("channel_broadcast:comment_moderate")[1],
               withBroadcast(Json{{"userId", kBoris.toStdString()}, {"banned", false}}));
 
+    // The server knows the comment (it heard it said) and pins it.
+    control.post(QStringLiteral("/__test/broadcasts"),
+                 Json{{"comments", Json::array({Json{{"id", "cm7"}, {"broadcastId", kBroadcast.toStdString()},
+                                                     {"text", boris.text.toStdString()},
+                                                     {"user", {{"_id", kBoris.toStdString()}, {"username", "Борис"}}}}})}});
     spawnDetached(moderateBroadcastComment(host, *state, boris, errors()));
     ASSERT_TRUE(processEventsUntil([&] { return sheet() != nullptr; }));
     press(inSheet<BroadcastSheetRow>(QStringLiteral("broadcast-comment-pin")));
     ASSERT_TRUE(processEventsUntil([&] { return !sentFields("channel_broadcast:pin").empty(); }));
     EXPECT_EQ(sentFields("channel_broadcast:pin"), std::vector<Fields>{withBroadcast(Json{{"commentId", "cm7"}})});
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto &current = service().currentBroadcast();
+        return current && current->pinnedOverlay && current->pinnedOverlay->text == boris.text;
+    })) << "the pinned comment did not come back as the broadcast's pinned card";
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
 }
 
