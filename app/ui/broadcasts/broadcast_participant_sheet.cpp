@@ -17,11 +17,13 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+#include <cmath>
 
 namespace velmina {
 
@@ -301,7 +303,9 @@ QSize BroadcastSpeakerChip::sizeHint() const
 {
     // The whole name: the stage row scrolls sideways rather than cut it.
     const QFont f = themeOf(this).textTheme.labelLarge.font(textScaleOf(this));
-    return {QFontMetrics(f).horizontalAdvance(m_name) + 14 + 20 + 8 + 14, 48};
+    // Rounded up: a width a fraction short of the text cuts it.
+    const int text = static_cast<int>(std::ceil(QFontMetricsF(f).horizontalAdvance(m_name))) + 1;
+    return {text + 14 + 20 + 8 + 14, 48};
 }
 
 bool BroadcastSpeakerChip::event(QEvent *event)

@@ -870,7 +870,9 @@ TEST_F(BroadcastParticipantTest, TheChipsOpenTheSheetAndBringABackstageSpeakerLi
     longNamed.user.name = QStringLiteral("Константин Константинопольский-Ржевский");
     auto *wide = new BroadcastSpeakerChip(longNamed, *state, [] {}, host);
     const QFont font = themeOf(wide).textTheme.labelLarge.font(textScaleOf(wide));
-    EXPECT_GE(wide->sizeHint().width(), QFontMetrics(font).horizontalAdvance(wide->text()) + 14 + 20 + 8 + 14)
+    // What the name takes to the fraction of a pixel: a chip short of it
+    // by less than one cuts the name all the same.
+    EXPECT_GE(wide->sizeHint().width() - (14 + 20 + 8 + 14), QFontMetricsF(font).horizontalAdvance(wide->text()))
         << wide->text().toStdString();
     EXPECT_TRUE(shown.isEmpty());
 }
