@@ -236,6 +236,16 @@ TEST_F(BroadcastBarTest, TheEndDialogReportsFalseForCancelAndTrueForEnd)
             return host->topLayer() && (dialog = host->topLayer()->findChild<ChannelBroadcastEndDialog *>());
         }));
         EXPECT_LE(dialog->width(), ChannelBroadcastEndDialog::kMaxWidth);
+        if (confirm)
+            for (const char *theme : {"light", "dark"})
+                for (const QSize size : {QSize(400, 700), QSize(1200, 800)}) {
+                    root->findChild<ThemeController *>()->setThemeKey(QString::fromLatin1(theme));
+                    root->resize(size);
+                    QCoreApplication::processEvents();
+                    saveScreenshot(root.get(), QStringLiteral("broadcast_end_dialog_%1_%2")
+                                                   .arg(size.width())
+                                                   .arg(QString::fromLatin1(theme)));
+                }
         auto *action = dialog->findChild<QAbstractButton *>(confirm ? QStringLiteral("broadcast-end-confirm")
                                                                      : QStringLiteral("broadcast-end-cancel"));
         ASSERT_TRUE(action);
