@@ -171,12 +171,20 @@ TEST_F(BroadcastMediaNative, TwoViewersSeeTheHostAndTheCameraComesBackAfterARene
 
 TEST_F(BroadcastMediaNative, AViewerOnStageKeepsSeeingTheHostAndAnotherViewerSeesThemBoth)
 {
-    const QString id = goLive("video");
+    // Sound first: the picture comes after Анна is on stage, on the
+    // connection she watched the host on before.
+    const QString id = goLive("audio");
     ASSERT_FALSE(id.isEmpty());
     ASSERT_EQ(runTask(state->broadcasts().joinChannelBroadcast(id)), std::nullopt);
     ChannelBroadcastService &anna = state->channelBroadcasts();
     ChannelBroadcastService &host = emma().channelBroadcasts();
-    ASSERT_TRUE(processEventsUntil([&] { return framesOf(anna, kEmmaHost) > 5; }, kMediaWaitMs));
+    BroadcastPeerMedia &annaMedia = peerMediaOf(*state);
+    QString hostSocket;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QStringList sockets = annaMedia.peerSockets();
+        hostSocket = sockets.isEmpty() ? QString() : sockets.front();
+        return !hostSocket.isEmpty() && soundHeard(annaMedia, hostSocket) > 5;
+    }, kMediaWaitMs)) << "Анна does not hear the host";
 
     // Эмма invites Анна with her camera allowed; Анна takes the stage.
     ASSERT_EQ(runTask(host.inviteToStage(kAnna)), std::nullopt);
@@ -185,12 +193,24 @@ TEST_F(BroadcastMediaNative, AViewerOnStageKeepsSeeingTheHostAndAnotherViewerSee
               std::nullopt);
     ASSERT_EQ(runTask(state->broadcasts().acceptStageInvite()), std::nullopt);
     ASSERT_TRUE(anna.publishing());
+    const PeerConnectionPtr watching = annaMedia.peerOf(hostSocket, BroadcastPeerMedia::PeerSide::answering);
+    EXPECT_TRUE(watching) << "taking the stage closed the connection Анна watches on";
+    EXPECT_TRUE(processEventsUntil([&] {
+        return annaMedia.peerOf(hostSocket, BroadcastPeerMedia::PeerSide::offering) != nullptr;
+    }, kMediaWaitMs)) << "Анна's own sound has no connection to the host";
+    const qint64 heard = soundHeard(annaMedia, hostSocket);
+    EXPECT_TRUE(processEventsUntil([&] { return soundHeard(annaMedia, hostSocket) > heard + 5; }, kMediaWaitMs))
+        << "Анна on stage no longer hears the host";
+    // The host's camera comes on: a new line on that connection.
+    ASSERT_EQ(runTask(host.changeMediaMode(QStringLiteral("video"))), std::nullopt);
     const auto stillSeen = [&](const char *after) {
         const qint64 before = framesOf(anna, kEmmaHost);
         EXPECT_TRUE(processEventsUntil([&] { return framesOf(anna, kEmmaHost) > before + 5; }, kMediaWaitMs))
             << "Анна on stage no longer sees the host " << after << ": " << framesOf(anna, kEmmaHost) << " frames";
     };
-    stillSeen("after taking the stage");
+    stillSeen("after the host's camera came on");
+    EXPECT_EQ(annaMedia.peerOf(hostSocket, BroadcastPeerMedia::PeerSide::answering), watching)
+        << "renegotiated, not reconnected";
 
     // Through a pause and the host's camera going off and on.
     ASSERT_EQ(runTask(host.runtimeControl(QStringLiteral("pause"))), std::nullopt);
