@@ -668,9 +668,22 @@ void ChatDetailScreen::keepMiniBannerOffComposer()
         m_bannerPlacement = LiveSessionMiniBannerPlacement::of(this);
     if (!m_bannerPlacement || !isVisible() || !window())
         return;
+    // A page laid over this one (a translucent right panel) covers the
+    // composer too: the banner goes back to the corner until it goes.
+    bool inFront = true;
+    const QWidget *inner = this;
+    for (Navigator *navigator = Navigator::of(this); navigator; navigator = Navigator::of(navigator)) {
+        if (!m_watchedNavigators.contains(navigator)) {
+            m_watchedNavigators.push_back(navigator);
+            connect(navigator, &Navigator::stackChanged, this, &ChatDetailScreen::keepMiniBannerOffComposer);
+        }
+        if (navigator->routePageOf(inner) != navigator->top())
+            inFront = false;
+        inner = navigator;
+    }
     // From the composer's top to the window's bottom: the banner of two
     // panes stands above it.
-    const bool shown = m_composerArea && m_composerArea->isVisible();
+    const bool shown = inFront && m_composerArea && m_composerArea->isVisible();
     m_bannerPlacement->setBottomReserve(
         shown ? window()->height() - m_composerArea->mapTo(window(), QPoint(0, 0)).y() : 0.0);
 }
