@@ -141,6 +141,9 @@ public:
     virtual void onSignal(const QString &broadcastId, const Json &payload) = 0;
     virtual void closePeer(const QString &socketId) = 0;
     virtual QCoro::Task<> closeAllPeers() = 0;
+    // The open connections go on in the session's new generation: a viewer
+    // who takes the stage keeps watching on them.
+    virtual void keepPeersInNewGeneration() {}
     virtual void resetSpeakerActivity() {}
     // The stage's pictures, the host's first.
     virtual std::vector<ChannelBroadcastVideoFeed> videoFeeds(const BroadcastFeedQuery &) const { return {}; }

@@ -1,6 +1,7 @@
-// The broadcast's peer connections: one per remote socket, created for a
-// publisher's offer or at a socket's first signal, closed when the socket
-// leaves, its connection fails or the session ends.
+// The broadcast's peer connections: per remote socket the one this side
+// offers its own tracks on and the one it answers the socket's offer on,
+// created for an offer or at a socket's first signal, closed when the
+// socket leaves, its connection fails or the session ends.
 
 #include "services/broadcast_peer_media.h"
 
@@ -47,12 +48,29 @@ IceCandidateValue candidateOf(const Json &payload)
     return value;
 }
 
+const char *sideWord(BroadcastPeerMedia::PeerSide side)
+{
+    return side == BroadcastPeerMedia::PeerSide::offering ? "offer" : "answer";
+}
+
 } // namespace
+
+PeerConnectionPtr BroadcastPeerMedia::connectionOf(const Line &line) const
+{
+    const auto found = m_peers.find(line);
+    return found == m_peers.end() ? nullptr : found->second.connection;
+}
+
+PeerConnectionPtr BroadcastPeerMedia::peerOf(const QString &socketId, PeerSide side) const
+{
+    return connectionOf({socketId, side});
+}
 
 PeerConnectionPtr BroadcastPeerMedia::peerOf(const QString &socketId) const
 {
-    const auto found = m_peers.find(socketId);
-    return found == m_peers.end() ? nullptr : found->second.connection;
+    if (PeerConnectionPtr answering = peerOf(socketId, PeerSide::answering))
+        return answering;
+    return peerOf(socketId, PeerSide::offering);
 }
 
 VideoRenderer *BroadcastPeerMedia::remoteRenderer(const QString &socketId) const
@@ -73,13 +91,27 @@ void BroadcastPeerMedia::notify() const
         m_session.changed();
 }
 
-bool BroadcastPeerMedia::isCurrentPeer(const QString &socketId, const PeerConnectionPtr &connection, quint64 generation,
+bool BroadcastPeerMedia::isCurrentPeer(const Line &line, const PeerConnectionPtr &connection, quint64 generation,
                                        const QString &broadcastId) const
 {
     if (!joined() || generation != this->generation() || currentBroadcastId() != broadcastId)
         return false;
-    const auto found = m_peers.find(socketId);
+    const auto found = m_peers.find(line);
     return found != m_peers.end() && found->second.connection == connection;
+}
+
+bool BroadcastPeerMedia::isLivePeer(const Line &line, const PeerConnectionPtr &connection) const
+{
+    const auto found = m_peers.find(line);
+    return found != m_peers.end() && found->second.connection == connection
+           && isCurrentPeer(line, connection, found->second.generation, found->second.broadcastId);
+}
+
+void BroadcastPeerMedia::keepPeersInNewGeneration()
+{
+    const quint64 now = generation();
+    for (auto &[line, peer] : m_peers)
+        peer.generation = now;
 }
 
 Json BroadcastPeerMedia::peerConfiguration(const Json &iceConfig) const
@@ -102,19 +134,19 @@ Json BroadcastPeerMedia::peerConfiguration(const Json &iceConfig) const
 
 // ---- getting a connection
 
-QCoro::Task<PeerConnectionPtr> BroadcastPeerMedia::ensurePeer(QString socketId, bool receiveOnly)
+QCoro::Task<PeerConnectionPtr> BroadcastPeerMedia::ensurePeer(Line line)
 {
-    if (const auto open = m_peers.find(socketId); open != m_peers.end())
+    if (const auto open = m_peers.find(line); open != m_peers.end())
         co_return copyOf(open->second.connection);
     const std::shared_ptr<bool> alive = m_alive;
-    if (const auto pending = m_pendingPeers.find(socketId); pending != m_pendingPeers.end()) {
+    if (const auto pending = m_pendingPeers.find(line); pending != m_pendingPeers.end()) {
         const SharedTask<PeerConnectionPtr> running = pending->second;
         auto waiting = running.result();
         co_return co_await std::move(waiting);
     }
-    const SharedTask<PeerConnectionPtr> creation(createPeer(socketId, receiveOnly));
+    const SharedTask<PeerConnectionPtr> creation(createPeer(line));
     if (!creation.isDone())
-        m_pendingPeers.insert_or_assign(socketId, creation);
+        m_pendingPeers.insert_or_assign(line, creation);
     std::exception_ptr failure;
     PeerConnectionPtr connection;
     try {
@@ -125,7 +157,7 @@ QCoro::Task<PeerConnectionPtr> BroadcastPeerMedia::ensurePeer(QString socketId, 
     }
     if (!*alive)
         throwPeerClosed();
-    if (const auto pending = m_pendingPeers.find(socketId);
+    if (const auto pending = m_pendingPeers.find(line);
         pending != m_pendingPeers.end() && pending->second.sameRun(creation))
         m_pendingPeers.erase(pending);
     if (failure)
@@ -133,7 +165,7 @@ QCoro::Task<PeerConnectionPtr> BroadcastPeerMedia::ensurePeer(QString socketId, 
     co_return connection;
 }
 
-QCoro::Task<PeerConnectionPtr> BroadcastPeerMedia::createPeer(QString socketId, bool receiveOnly)
+QCoro::Task<PeerConnectionPtr> BroadcastPeerMedia::createPeer(Line line)
 {
     const quint64 started = generation();
     const std::shared_ptr<bool> alive = m_alive;
@@ -151,44 +183,47 @@ QCoro::Task<PeerConnectionPtr> BroadcastPeerMedia::createPeer(QString socketId, 
         spawnDetached(closeConnectionQuietly(connection));
         throwPeerClosed();
     }
-    m_peers.insert_or_assign(socketId, Peer{connection, broadcastId});
+    m_peers.insert_or_assign(line, Peer{connection, broadcastId, started});
     const std::weak_ptr<PeerConnection> weak = connection;
+    const QString side = QString::fromLatin1(sideWord(line.side));
     connection->setHandlers(PeerConnection::Handlers{
         .onIceCandidate =
-            [this, alive, socketId, weak, started, broadcastId](IceCandidateValue candidate) {
+            [this, alive, line, weak, side](IceCandidateValue candidate) {
                 const PeerConnectionPtr self = weak.lock();
-                if (!*alive || !self || !isCurrentPeer(socketId, self, started, broadcastId))
+                if (!*alive || !self || !isLivePeer(line, self))
                     return;
-                signal(socketId, QStringLiteral("ice"),
+                signal(line.socketId, QStringLiteral("ice"),
                        Json{{"candidate", toStd(candidate.candidate)},
                             {"sdpMid", candidate.sdpMid ? Json(toStd(*candidate.sdpMid)) : Json()},
-                            {"sdpMLineIndex", candidate.sdpMLineIndex ? Json(*candidate.sdpMLineIndex) : Json()}});
+                            {"sdpMLineIndex", candidate.sdpMLineIndex ? Json(*candidate.sdpMLineIndex) : Json()},
+                            {"side", toStd(side)}});
             },
         .onTrack =
-            [this, alive, socketId, weak, started, broadcastId](MediaTrackPtr track, std::vector<MediaStreamPtr> streams) {
+            [this, alive, line, weak](MediaTrackPtr track, std::vector<MediaStreamPtr> streams) {
                 const PeerConnectionPtr self = weak.lock();
-                if (!*alive || !self || !isCurrentPeer(socketId, self, started, broadcastId))
+                if (!*alive || !self || !isLivePeer(line, self))
                     return;
-                spawnDetached(onRemoteTrack(socketId, self, started, broadcastId, std::move(track), std::move(streams)));
+                spawnDetached(onRemoteTrack(line, self, std::move(track), std::move(streams)));
             },
         .onIceConnectionState = {},
         .onConnectionState =
-            [this, alive, socketId, weak](QString state) {
+            [this, alive, line, weak](QString state) {
                 const PeerConnectionPtr self = weak.lock();
                 if (!*alive || !self)
                     return;
                 if (state == QLatin1String("closed") || state == QLatin1String("failed"))
-                    closePeerOf(socketId, self);
+                    closePeerOf(line, self);
             },
     });
-    if (!receiveOnly && m_localStream) {
-        auto syncing = syncSenders(socketId, connection, started);
+    // Only the side that offers sends: the other end answers without tracks.
+    if (line.side == PeerSide::offering && m_localStream) {
+        auto syncing = syncSenders(line.socketId, connection, started);
         co_await std::move(syncing);
     }
     if (!*alive)
         throwPeerClosed();
     if (started != generation() || !joined()) {
-        closePeerOf(socketId, connection);
+        closePeerOf(line, connection);
         throwPeerClosed();
     }
     co_return connection;
@@ -199,12 +234,13 @@ QCoro::Task<PeerConnectionPtr> BroadcastPeerMedia::createPeer(QString socketId, 
 QCoro::Task<> BroadcastPeerMedia::syncSenders(QString socketId, PeerConnectionPtr connection, quint64 started)
 {
     const MediaStreamPtr stream = m_localStream;
-    if (!stream || started != generation() || peerOf(socketId) != connection)
+    const Line line{socketId, PeerSide::offering};
+    if (!stream || started != generation() || connectionOf(line) != connection)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     m_senders[socketId];
     for (const QString &kind : {QStringLiteral("audio"), QStringLiteral("video")}) {
-        if (!*alive || started != generation() || peerOf(socketId) != connection || m_localStream != stream)
+        if (!*alive || started != generation() || connectionOf(line) != connection || m_localStream != stream)
             co_return;
         const std::vector<MediaTrackPtr> tracks =
             kind == QLatin1String("audio") ? stream->audioTracks() : stream->videoTracks();
@@ -216,7 +252,7 @@ QCoro::Task<> BroadcastPeerMedia::syncSenders(QString socketId, PeerConnectionPt
                 continue;
             auto adding = connection->addTrack(track, stream);
             RtpSenderPtr sender = co_await std::move(adding);
-            if (*alive && peerOf(socketId) == connection)
+            if (*alive && connectionOf(line) == connection)
                 m_senders[socketId][kind] = std::move(sender);
         } else {
             const RtpSenderPtr sender = recorded->second;
@@ -249,10 +285,11 @@ QCoro::Task<> BroadcastPeerMedia::runOffer(QString socketId)
     if (broadcastId.isEmpty())
         throwPeerClosed();
     const std::shared_ptr<bool> alive = m_alive;
-    auto getting = ensurePeer(socketId, false);
+    const Line line{socketId, PeerSide::offering};
+    auto getting = ensurePeer(line);
     const PeerConnectionPtr connection = co_await std::move(getting);
     const auto stillCurrent = [&] {
-        if (!*alive || !isCurrentPeer(socketId, connection, started, broadcastId))
+        if (!*alive || !isCurrentPeer(line, connection, started, broadcastId))
             throwPeerClosed();
     };
     stillCurrent();
@@ -274,12 +311,13 @@ QCoro::Task<> BroadcastPeerMedia::resendToAllPeers()
     const quint64 started = generation();
     const std::shared_ptr<bool> alive = m_alive;
     std::vector<QString> sockets;
-    for (const auto &[socketId, peer] : m_peers)
-        sockets.push_back(socketId);
+    for (const auto &[line, peer] : m_peers)
+        if (line.side == PeerSide::offering)
+            sockets.push_back(line.socketId);
     for (const QString &socketId : sockets) {
         if (!*alive || started != generation())
             co_return;
-        const PeerConnectionPtr connection = peerOf(socketId);
+        const PeerConnectionPtr connection = peerOf(socketId, PeerSide::offering);
         if (!connection)
             continue;
         try {
@@ -300,8 +338,9 @@ void BroadcastPeerMedia::offerToAllPeers()
 {
     const QString broadcastId = currentBroadcastId();
     std::vector<QString> sockets;
-    for (const auto &[socketId, peer] : m_peers)
-        sockets.push_back(socketId);
+    for (const auto &[line, peer] : m_peers)
+        if (line.side == PeerSide::offering)
+            sockets.push_back(line.socketId);
     for (const QString &socketId : sockets)
         spawnDetached(offerTo(broadcastId, socketId));
 }
@@ -318,17 +357,43 @@ void BroadcastPeerMedia::onSignal(const QString &broadcastId, const Json &payloa
         return;
     if (const QString userId = readText(payload, {"fromUserId"}); !userId.isEmpty())
         m_socketUsers.insert(socketId, userId);
-    spawnDetached(handleSignal(socketId, readText(payload, {"kind"}), *inner, broadcastId, generation()));
+    const QString kind = readText(payload, {"kind"});
+    if (const std::optional<Line> line = lineOfSignal(socketId, kind, *inner))
+        spawnDetached(handleSignal(*line, kind, *inner, broadcastId, generation()));
 }
 
-QCoro::Task<> BroadcastPeerMedia::handleSignal(QString socketId, QString kind, Json payload, QString broadcastId,
+std::optional<BroadcastPeerMedia::Line> BroadcastPeerMedia::lineOfSignal(const QString &socketId, const QString &kind,
+                                                                         const Json &payload) const
+{
+    const Line answering{socketId, PeerSide::answering};
+    const Line offering{socketId, PeerSide::offering};
+    // Offers come from the other end's offering side, answers to this one's.
+    if (kind == QLatin1String("offer") || kind == QLatin1String("renegotiate"))
+        return answering;
+    if (kind == QLatin1String("answer"))
+        return m_peers.contains(offering) ? std::optional(offering) : std::nullopt;
+    if (kind != QLatin1String("ice"))
+        return std::nullopt;
+    const QString side = readText(payload, {"side"});
+    if (side == QLatin1String("offer"))
+        return answering;
+    if (side == QLatin1String("answer"))
+        return m_peers.contains(offering) ? std::optional(offering) : std::nullopt;
+    // A candidate that does not say: the one connection there is, else the
+    // one a viewer answers on.
+    if (m_peers.contains(offering) && !m_peers.contains(answering) && !m_pendingPeers.contains(answering))
+        return offering;
+    return answering;
+}
+
+QCoro::Task<> BroadcastPeerMedia::handleSignal(Line line, QString kind, Json payload, QString broadcastId,
                                                quint64 started)
 {
     const std::shared_ptr<bool> alive = m_alive;
     try {
-        auto getting = ensurePeer(socketId, !publishing());
+        auto getting = ensurePeer(line);
         const PeerConnectionPtr connection = co_await std::move(getting);
-        const auto current = [&] { return *alive && isCurrentPeer(socketId, connection, started, broadcastId); };
+        const auto current = [&] { return *alive && isCurrentPeer(line, connection, started, broadcastId); };
         if (!current())
             co_return;
         if (kind == QLatin1String("offer") || kind == QLatin1String("renegotiate")
@@ -341,14 +406,14 @@ QCoro::Task<> BroadcastPeerMedia::handleSignal(QString socketId, QString kind, J
             co_await std::move(setting);
             if (!current())
                 co_return;
-            m_remoteDescriptionSet.insert(socketId);
-            auto flushing = flushPendingCandidates(socketId, connection, started, broadcastId);
+            m_remoteDescriptionSet.insert(line);
+            auto flushing = flushPendingCandidates(line, connection, started, broadcastId);
             co_await std::move(flushing);
             if (!current())
                 co_return;
             if (answer) {
-                if (m_offerGate.finish(socketId))
-                    spawnDetached(offerTo(broadcastId, socketId));
+                if (m_offerGate.finish(line.socketId))
+                    spawnDetached(offerTo(broadcastId, line.socketId));
                 co_return;
             }
             auto creating = connection->createAnswer();
@@ -359,16 +424,16 @@ QCoro::Task<> BroadcastPeerMedia::handleSignal(QString socketId, QString kind, J
             co_await std::move(settingLocal);
             if (!current())
                 co_return;
-            signal(socketId, QStringLiteral("answer"), reply.toJson());
+            signal(line.socketId, QStringLiteral("answer"), reply.toJson());
         } else if (kind == QLatin1String("ice")) {
             const IceCandidateValue candidate = candidateOf(payload);
-            const auto queued = m_pendingCandidates.find(socketId);
+            const auto queued = m_pendingCandidates.find(line);
             // Behind any still waiting, so they all go in arrival order.
-            if (m_remoteDescriptionSet.contains(socketId) && (queued == m_pendingCandidates.end() || queued->second.empty())) {
+            if (m_remoteDescriptionSet.contains(line) && (queued == m_pendingCandidates.end() || queued->second.empty())) {
                 auto adding = connection->addCandidate(candidate);
                 co_await std::move(adding);
             } else {
-                m_pendingCandidates[socketId].push_back(candidate);
+                m_pendingCandidates[line].push_back(candidate);
             }
         }
     } catch (...) {
@@ -376,12 +441,12 @@ QCoro::Task<> BroadcastPeerMedia::handleSignal(QString socketId, QString kind, J
     }
 }
 
-QCoro::Task<> BroadcastPeerMedia::flushPendingCandidates(QString socketId, PeerConnectionPtr connection,
-                                                         quint64 started, QString broadcastId)
+QCoro::Task<> BroadcastPeerMedia::flushPendingCandidates(Line line, PeerConnectionPtr connection, quint64 started,
+                                                         QString broadcastId)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    while (*alive && isCurrentPeer(socketId, connection, started, broadcastId)) {
-        const auto queued = m_pendingCandidates.find(socketId);
+    while (*alive && isCurrentPeer(line, connection, started, broadcastId)) {
+        const auto queued = m_pendingCandidates.find(line);
         if (queued == m_pendingCandidates.end())
             co_return;
         if (queued->second.empty()) {
@@ -400,12 +465,12 @@ QCoro::Task<> BroadcastPeerMedia::flushPendingCandidates(QString socketId, PeerC
 
 // ---- received tracks
 
-QCoro::Task<> BroadcastPeerMedia::onRemoteTrack(QString socketId, PeerConnectionPtr connection, quint64 started,
-                                                QString broadcastId, MediaTrackPtr track,
+QCoro::Task<> BroadcastPeerMedia::onRemoteTrack(Line line, PeerConnectionPtr connection, MediaTrackPtr track,
                                                 std::vector<MediaStreamPtr> streams)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const auto current = [&] { return *alive && isCurrentPeer(socketId, connection, started, broadcastId); };
+    const QString socketId = line.socketId;
+    const auto current = [&] { return *alive && isLivePeer(line, connection); };
     try {
         track->setEnabled(true);
         m_receivedTracks[socketId].push_back(track);
@@ -471,58 +536,77 @@ QCoro::Task<> BroadcastPeerMedia::onRemoteTrack(QString socketId, PeerConnection
 
 // ---- closing
 
-PeerConnectionPtr BroadcastPeerMedia::detachPeer(const QString &socketId, const PeerConnectionPtr &expected)
+PeerConnectionPtr BroadcastPeerMedia::detachPeer(const Line &line, const PeerConnectionPtr &expected)
 {
-    const auto found = m_peers.find(socketId);
+    const auto found = m_peers.find(line);
     if (expected && (found == m_peers.end() || found->second.connection != expected))
         return nullptr;
     PeerConnectionPtr connection = found != m_peers.end() ? found->second.connection : nullptr;
     if (found != m_peers.end())
         m_peers.erase(found);
-    m_pendingCandidates.erase(socketId);
-    m_remoteDescriptionSet.remove(socketId);
-    m_senders.erase(socketId);
-    m_offerGate.forget(socketId);
-    m_receivedTracks.erase(socketId);
+    m_pendingCandidates.erase(line);
+    m_remoteDescriptionSet.erase(line);
+    if (line.side == PeerSide::offering) {
+        m_senders.erase(line.socketId);
+        m_offerGate.forget(line.socketId);
+    }
+    // What the socket sent goes with the connection it came on, or with the
+    // last one to the socket.
+    if (line.side == PeerSide::answering || !m_peers.contains({line.socketId, PeerSide::answering})) {
+        m_receivedTracks.erase(line.socketId);
+        std::unique_ptr<VideoRenderer> renderer;
+        if (const auto shown = m_remoteRenderers.find(line.socketId); shown != m_remoteRenderers.end()) {
+            renderer = std::move(shown->second);
+            m_remoteRenderers.erase(shown);
+        }
+        if (renderer) {
+            const MediaStreamPtr former = renderer->source();
+            renderer->setSource(nullptr);
+            if (former)
+                former->dispose();
+            renderer->dispose();
+        }
+    }
+    forgetSocketIfUnused(line.socketId);
+    return connection;
+}
+
+void BroadcastPeerMedia::forgetSocketIfUnused(const QString &socketId)
+{
+    if (m_peers.contains({socketId, PeerSide::offering}) || m_peers.contains({socketId, PeerSide::answering}))
+        return;
     const QString userId = m_socketUsers.take(socketId);
     // Another socket of the same person keeps its speaking state.
     if (!userId.isEmpty() && !std::any_of(m_socketUsers.cbegin(), m_socketUsers.cend(),
                                           [&](const QString &other) { return other == userId; }))
         m_speakerActivity.forget(userId);
-    std::unique_ptr<VideoRenderer> renderer;
-    if (const auto shown = m_remoteRenderers.find(socketId); shown != m_remoteRenderers.end()) {
-        renderer = std::move(shown->second);
-        m_remoteRenderers.erase(shown);
-    }
-    if (renderer) {
-        const MediaStreamPtr former = renderer->source();
-        renderer->setSource(nullptr);
-        if (former)
-            former->dispose();
-        renderer->dispose();
-    }
-    return connection;
 }
 
-void BroadcastPeerMedia::closePeerOf(const QString &socketId, const PeerConnectionPtr &expected)
+void BroadcastPeerMedia::closePeerOf(const Line &line, const PeerConnectionPtr &expected)
 {
-    if (expected && peerOf(socketId) != expected)
+    if (expected && connectionOf(line) != expected)
         return;
-    const bool known = m_peers.contains(socketId) || m_remoteRenderers.contains(socketId);
-    const PeerConnectionPtr connection = detachPeer(socketId, expected);
+    const bool known = m_peers.contains(line) || (line.side == PeerSide::answering && m_remoteRenderers.contains(line.socketId));
+    const PeerConnectionPtr connection = detachPeer(line, expected);
     spawnDetached(closeConnectionQuietly(connection));
     if (known)
         notify();
 }
 
+void BroadcastPeerMedia::closePeer(const QString &socketId)
+{
+    closePeerOf({socketId, PeerSide::offering}, nullptr);
+    closePeerOf({socketId, PeerSide::answering}, nullptr);
+}
+
 QCoro::Task<> BroadcastPeerMedia::closeAllPeers()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    std::vector<QString> sockets;
-    for (const auto &[socketId, peer] : m_peers)
-        sockets.push_back(socketId);
-    for (const QString &socketId : sockets) {
-        const PeerConnectionPtr connection = detachPeer(socketId, nullptr);
+    std::vector<Line> lines;
+    for (const auto &[line, peer] : m_peers)
+        lines.push_back(line);
+    for (const Line &line : lines) {
+        const PeerConnectionPtr connection = detachPeer(line, nullptr);
         auto closing = closeConnectionQuietly(connection);
         co_await std::move(closing);
         if (!*alive)
@@ -530,7 +614,11 @@ QCoro::Task<> BroadcastPeerMedia::closeAllPeers()
     }
     // Users learnt from sockets that never got a connection.
     for (auto it = m_socketUsers.begin(); it != m_socketUsers.end();) {
-        if (!m_peers.contains(it.key()) && !m_pendingPeers.contains(it.key()))
+        const QString &socketId = it.key();
+        const bool used = m_peers.contains({socketId, PeerSide::offering}) || m_peers.contains({socketId, PeerSide::answering})
+                          || m_pendingPeers.contains({socketId, PeerSide::offering})
+                          || m_pendingPeers.contains({socketId, PeerSide::answering});
+        if (!used)
             it = m_socketUsers.erase(it);
         else
             ++it;

@@ -1,14 +1,19 @@
 #pragma once
 
 // The broadcast's media over the call layer (`PeerConnectionFactory`): the
-// own capture and its preview, and one peer connection per remote socket.
-// A publisher offers its own tracks send-only to every viewer socket; a
-// viewer answers from a connection without tracks. Offers run one at a time
-// per socket (`BroadcastOfferGate`); candidates that come before the remote
-// description wait in arrival order. Every step that waited goes on only
-// while its generation, its broadcast and its very connection are still
-// current. The layer hands every callback to the UI loop, so all of it runs
-// on one thread.
+// own capture and its preview, and the peer connections to the remote
+// sockets. A publisher offers its own tracks send-only to every viewer
+// socket; a viewer answers from a connection without tracks. Each direction
+// has a connection of its own: two publishers (the host and a speaker on
+// stage) meet on two, the one each offers on and the one each answers on,
+// so neither renegotiates a connection from the side that only answered.
+// An "ice" signal names the side of the connection that gathered it
+// ("side": "offer" or "answer") so the other end finds the matching one.
+// Offers run one at a time per socket (`BroadcastOfferGate`); candidates
+// that come before the remote description wait in arrival order. Every step
+// that waited goes on only while its generation, its broadcast and its very
+// connection are still current. The layer hands every callback to the UI
+// loop, so all of it runs on one thread.
 //
 // broadcast_capture.cpp: the own stream, the preview and the track flags;
 // broadcast_peer_media.cpp: the connections, signals, received tracks and
@@ -20,6 +25,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 
 namespace velmina {
 
@@ -47,24 +54,32 @@ public:
     QCoro::Task<> resendToAllPeers() override;
     void offerToAllPeers() override;
     void onSignal(const QString &broadcastId, const Json &payload) override;
-    void closePeer(const QString &socketId) override { closePeerOf(socketId, nullptr); }
+    void closePeer(const QString &socketId) override;
     QCoro::Task<> closeAllPeers() override;
+    void keepPeersInNewGeneration() override;
     void resetSpeakerActivity() override { m_speakerActivity.reset(); }
     std::vector<ChannelBroadcastVideoFeed> videoFeeds(const BroadcastFeedQuery &query) const override;
     VideoRenderer *localRenderer() const override { return m_localRenderer.get(); }
     QSet<QString> activeSpeakers() const override { return m_speakerActivity.activeSpeakers(); }
     void dispose() override;
 
+    // Which end of a connection this side is.
+    enum class PeerSide { offering, answering };
+
     // ---- read by tests
     const MediaStreamPtr &localStream() const { return m_localStream; }
-    bool hasPeer(const QString &socketId) const { return m_peers.contains(socketId); }
+    bool hasPeer(const QString &socketId) const { return peerOf(socketId) != nullptr; }
+    // The socket's connection this side answers on, else the one it offers on.
     PeerConnectionPtr peerOf(const QString &socketId) const;
+    PeerConnectionPtr peerOf(const QString &socketId, PeerSide side) const;
+    // Connections, both sides counted.
     std::size_t peerCount() const { return m_peers.size(); }
     QStringList peerSockets() const
     {
         QStringList sockets;
-        for (const auto &[socketId, peer] : m_peers)
-            sockets << socketId;
+        for (const auto &[line, peer] : m_peers)
+            if (!sockets.contains(line.socketId))
+                sockets << line.socketId;
         return sockets;
     }
     VideoRenderer *remoteRenderer(const QString &socketId) const;
@@ -73,9 +88,21 @@ public:
     QString userOfSocket(const QString &socketId) const { return m_socketUsers.value(socketId); }
 
 private:
+    // One connection to a remote socket.
+    struct Line {
+        QString socketId;
+        PeerSide side = PeerSide::answering;
+        bool operator<(const Line &other) const
+        {
+            return socketId != other.socketId ? socketId < other.socketId : side < other.side;
+        }
+        bool operator==(const Line &other) const = default;
+    };
     struct Peer {
         PeerConnectionPtr connection;
         QString broadcastId;
+        // The media generation the connection belongs to.
+        quint64 generation = 0;
     };
 
     // capture
@@ -85,24 +112,34 @@ private:
     void applyFlagsNow();
 
     // peers
-    bool isCurrentPeer(const QString &socketId, const PeerConnectionPtr &connection, quint64 generation,
+    bool isCurrentPeer(const Line &line, const PeerConnectionPtr &connection, quint64 generation,
                        const QString &broadcastId) const;
+    // A connection's own events: it is still the line's, in the current
+    // generation and broadcast.
+    bool isLivePeer(const Line &line, const PeerConnectionPtr &connection) const;
+    PeerConnectionPtr connectionOf(const Line &line) const;
     quint64 generation() const { return m_session.generation ? m_session.generation() : 0; }
     bool joined() const { return !m_disposed && m_session.joined && m_session.joined(); }
     bool publishing() const { return m_session.publishing && m_session.publishing(); }
     QString currentBroadcastId() const { return m_session.broadcastId ? m_session.broadcastId() : QString(); }
-    QCoro::Task<PeerConnectionPtr> ensurePeer(QString socketId, bool receiveOnly);
-    QCoro::Task<PeerConnectionPtr> createPeer(QString socketId, bool receiveOnly);
+    QCoro::Task<PeerConnectionPtr> ensurePeer(Line line);
+    QCoro::Task<PeerConnectionPtr> createPeer(Line line);
     QCoro::Task<> syncSenders(QString socketId, PeerConnectionPtr connection, quint64 generation);
     QCoro::Task<> runOffer(QString socketId);
-    QCoro::Task<> handleSignal(QString socketId, QString kind, Json payload, QString broadcastId, quint64 generation);
-    QCoro::Task<> flushPendingCandidates(QString socketId, PeerConnectionPtr connection, quint64 generation,
+    // The line an incoming signal belongs to; none when it has no connection
+    // to go to here.
+    std::optional<Line> lineOfSignal(const QString &socketId, const QString &kind, const Json &payload) const;
+    QCoro::Task<> handleSignal(Line line, QString kind, Json payload, QString broadcastId, quint64 generation);
+    QCoro::Task<> flushPendingCandidates(Line line, PeerConnectionPtr connection, quint64 generation,
                                          QString broadcastId);
-    QCoro::Task<> onRemoteTrack(QString socketId, PeerConnectionPtr connection, quint64 generation,
-                                QString broadcastId, MediaTrackPtr track, std::vector<MediaStreamPtr> streams);
-    void closePeerOf(const QString &socketId, const PeerConnectionPtr &expected);
-    // The socket's bookkeeping goes; the connection, still to be closed.
-    PeerConnectionPtr detachPeer(const QString &socketId, const PeerConnectionPtr &expected);
+    QCoro::Task<> onRemoteTrack(Line line, PeerConnectionPtr connection, MediaTrackPtr track,
+                                std::vector<MediaStreamPtr> streams);
+    void closePeerOf(const Line &line, const PeerConnectionPtr &expected);
+    // The line's bookkeeping goes; the connection, still to be closed.
+    PeerConnectionPtr detachPeer(const Line &line, const PeerConnectionPtr &expected);
+    // What the socket showed (its renderer, its tracks, its user), once no
+    // line to it is left.
+    void forgetSocketIfUnused(const QString &socketId);
     Json peerConfiguration(const Json &iceConfig) const;
     void signal(const QString &socketId, const QString &kind, Json payload) const;
     void notify() const;
@@ -123,16 +160,18 @@ private:
     bool m_audioMuted = false;
     bool m_videoHidden = false;
 
-    std::map<QString, Peer> m_peers;
-    std::map<QString, SharedTask<PeerConnectionPtr>> m_pendingPeers;
+    std::map<Line, Peer> m_peers;
+    std::map<Line, SharedTask<PeerConnectionPtr>> m_pendingPeers;
+    // The own tracks' senders, on the connections this side offers on.
     std::map<QString, std::map<QString, RtpSenderPtr>> m_senders;
     BroadcastOfferGate m_offerGate;
+    // What arrives on the connections this side answers on.
     std::map<QString, std::unique_ptr<VideoRenderer>> m_remoteRenderers;
     // Every track received per socket, the flags follow them all.
     std::map<QString, std::vector<MediaTrackPtr>> m_receivedTracks;
     QHash<QString, QString> m_socketUsers;
-    std::map<QString, std::vector<IceCandidateValue>> m_pendingCandidates;
-    QSet<QString> m_remoteDescriptionSet;
+    std::map<Line, std::vector<IceCandidateValue>> m_pendingCandidates;
+    std::set<Line> m_remoteDescriptionSet;
     BroadcastSpeakerActivityTracker m_speakerActivity;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -107,6 +107,18 @@ std::optional<ChannelBroadcast> ChannelBroadcastService::liveBroadcastForChat(co
     return *found;
 }
 
+qint64 ChannelBroadcastService::currentViewerCount() const
+{
+    if (!m_current)
+        return 0;
+    // A viewer-scoped update carries the newest count but only replaces the
+    // chat's entry: the joined broadcast keeps its detailed state.
+    const auto entry = m_broadcastsByChat.constFind(m_current->chatId);
+    if (entry != m_broadcastsByChat.constEnd() && entry->id == m_current->id && entry->isLive())
+        return entry->viewerCount;
+    return m_current->viewerCount;
+}
+
 std::optional<QString> ChannelBroadcastService::liveChatId() const
 {
     return isOnAir() ? std::optional<QString>(m_current->chatId) : std::nullopt;
@@ -328,6 +340,10 @@ void ChannelBroadcastService::replaceChatEntry(const ChannelBroadcast &broadcast
     if (broadcast.id.isEmpty() || broadcast.chatId.isEmpty())
         return;
     m_broadcastsByChat.insert(broadcast.chatId, broadcast);
+    // The counts of the joined broadcast come only this way: its samples
+    // follow them, the rest of its state stays as it was.
+    if (m_current && m_current->id == broadcast.id && broadcast.isLive())
+        recordViewerCount(broadcast.viewerCount);
     notify();
 }
 

@@ -93,6 +93,8 @@ public:
     const std::optional<ChannelBroadcast> &currentBroadcast() const { return m_current; }
     // The chat's broadcast while its status is "live"; none for a blank id.
     std::optional<ChannelBroadcast> liveBroadcastForChat(const QString &chatId) const;
+    // The current broadcast's viewer count, the newest the server told.
+    qint64 currentViewerCount() const;
     const QString &ownUserId() const { return m_callbacks.ownUserId; }
     bool joined() const { return m_joined; }
     bool isJoined() const { return m_joined; }

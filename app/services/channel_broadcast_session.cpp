@@ -240,6 +240,9 @@ QCoro::Task<std::optional<QString>> ChannelBroadcastService::acceptInvite()
     if (m_busy)
         co_return l10n::tr(QStringLiteral("Дождитесь завершения текущего действия"));
     const quint64 generation = ++m_mediaGeneration;
+    // What the viewer watches goes on: the own media take connections of
+    // their own (the ones this side offers on).
+    m_media->keepPeersInNewGeneration();
     setBusy(true);
     const std::shared_ptr<bool> alive = m_alive;
     std::optional<QString> result;

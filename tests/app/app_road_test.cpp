@@ -15,6 +15,9 @@
 #include "app/road_viewer_progress_transcript.h"
 #include "app/road_composer_files.h"
 #include "app/road_group_calls.h"
+#include "app/road_broadcast_from_chat_info.h"
+#include "app/road_broadcast_lifecycle_card.h"
+#include "app/road_broadcast_questions_polls.h"
 #include "app/road_broadcast_screen.h"
 #include "app/road_chat_conveniences.h"
 #include "app/road_quiet_hours.h"
@@ -1291,7 +1294,8 @@ TEST_F(AppRun, DISABLED_SignedInTools)
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad,
                     viewerProgressTranscriptRoad, composerFilesRoad,
                     groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
-                     channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad}))
+                     channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad,
+                     broadcastFromChatInfoRoad, broadcastQuestionsAndPollRoad, broadcastLifecycleCardRoad}))
         return;
     if (!takeRoads(person, window, state, {longTextDraftRoad}))
         return;

@@ -44,14 +44,22 @@ LiveSessionMiniBanner *shownCallBanner(QWidget &window)
 }
 
 // The banner where the window's layout puts it: the corner in two panes,
-// under the header in one.
-void expectPlaced(QWidget &window, const QWidget *banner, int headerOffset)
+// 20 above the open chat's composer so that the bar's right end (the send
+// button) stays free; under the header in one.
+void expectPlaced(QWidget &window, const QWidget *banner, int headerOffset, const QWidget *composer = nullptr)
 {
-    const QRect at(banner->mapTo(&window, QPoint(0, 0)), banner->size());
+    const auto at = [&] { return QRect(banner->mapTo(&window, QPoint(0, 0)), banner->size()); };
     if (resolveAdaptiveLayout(BoxConstraints::tight(window.width(), window.height())).large) {
-        EXPECT_EQ(at, QRect(window.width() - 20 - 360, window.height() - 20 - 52, 360, 52));
+        const bool beside = composer && composer->isVisible();
+        const QRect bar = beside ? QRect(composer->mapTo(&window, QPoint(0, 0)), composer->size()) : QRect();
+        const int bottom = beside ? bar.top() - 20 : window.height() - 20;
+        const QRect expected(window.width() - 20 - 360, bottom - 52, 360, 52);
+        // It glides there in 240 ms once the page has told its composer.
+        processEventsUntil([&] { return at() == expected; });
+        EXPECT_EQ(at(), expected);
+        EXPECT_FALSE(at().intersects(bar)) << "the banner lies over the composer";
     } else {
-        EXPECT_EQ(at, QRect(12, headerOffset, window.width() - 24, 52));
+        EXPECT_EQ(at(), QRect(12, headerOffset, window.width() - 24, 52));
     }
 }
 
@@ -99,7 +107,7 @@ void liveBannerRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_EQ(banner->look().actionLabel, QStringLiteral("Войти"));
     EXPECT_EQ(banner->look().title, QStringLiteral("Команда Velmina"));
     EXPECT_FALSE(state.groupCalls().isRoomConnected());
-    expectPlaced(window, banner, 64);
+    expectPlaced(window, banner, 64, team->findChild<QWidget *>(QStringLiteral("chat-composer")));
     person.shoot(QStringLiteral("live_banner_open_chat"));
 
     QPointer<GroupCallScreen> page = enterByBanner(person, window, state);

@@ -226,6 +226,8 @@ BroadcastUiSnapshot BroadcastsState::broadcastUiSnapshot(const QString &chatId, 
     snapshot.isChannelAdmin = state().chats().isChannelAdmin(chat.get());
     snapshot.terminating = state().calls().isLiveSessionTerminating(kBroadcastKind, broadcastId);
     snapshot.currentBroadcast = broadcasts.currentBroadcast();
+    if (snapshot.currentBroadcast)
+        snapshot.currentBroadcast->viewerCount = broadcasts.currentViewerCount();
     snapshot.visiblePoll = broadcasts.visiblePoll();
     snapshot.joinRequestUser = broadcasts.joinRequestUser();
     snapshot.joined = broadcasts.joined();

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_states.h"
 
 #include <QtCore/QPointer>
 
@@ -18,12 +19,13 @@ QList<QWidget *> endDialogActions(const std::function<void(bool)> &onResult)
                                                     onResult(false);
                                             }});
     cancel->setObjectName(QStringLiteral("broadcast-end-cancel"));
-    auto *confirm = new VelminaDialogAction({l10n::tr(QStringLiteral("Завершить")),
-                                             [onResult] {
-                                                 if (onResult)
-                                                     onResult(true);
-                                             },
-                                             true});
+    // The step that ends the broadcast for everyone stands out as the one
+    // filled button.
+    auto *confirm = new VelminaFilledButton(l10n::tr(QStringLiteral("Завершить")), [onResult] {
+        if (onResult)
+            onResult(true);
+    });
+    confirm->setMetrics({.minHeight = 40, .iconSize = 18, .horizontalPadding = 20, .verticalPadding = 0});
     confirm->setObjectName(QStringLiteral("broadcast-end-confirm"));
     return {cancel, confirm};
 }

@@ -17,11 +17,13 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+#include <cmath>
 
 namespace velmina {
 
@@ -299,15 +301,20 @@ BroadcastSpeakerChip::BroadcastSpeakerChip(ChannelBroadcastSpeaker speaker, AppS
 
 QSize BroadcastSpeakerChip::sizeHint() const
 {
+    // The whole name: the stage row scrolls sideways rather than cut it.
     const QFont f = themeOf(this).textTheme.labelLarge.font(textScaleOf(this));
-    return {std::min(220, QFontMetrics(f).horizontalAdvance(m_name) + 14 + 20 + 8 + 14), 48};
+    // Rounded up: a width a fraction short of the text cuts it.
+    const int text = static_cast<int>(std::ceil(QFontMetricsF(f).horizontalAdvance(m_name))) + 1;
+    return {text + 14 + 20 + 8 + 14, 48};
 }
 
 bool BroadcastSpeakerChip::event(QEvent *event)
 {
     // Measured before it had a window, the chip took the default theme's
-    // text: once it is in the page its own text size counts.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange)
+    // text: once it is in the page (and shown there) its own text counts,
+    // so that the name is drawn whole.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange || event->type() == QEvent::Show
+        || event->type() == QEvent::ParentChange)
         updateGeometry();
     return QAbstractButton::event(event);
 }

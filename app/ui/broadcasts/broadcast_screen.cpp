@@ -331,6 +331,7 @@ ChannelBroadcastScreen::ChannelBroadcastScreen(ChannelBroadcastScreenDeps deps, 
     , m_screen(std::move(chatId), std::move(broadcastId))
 {
     setObjectName(QStringLiteral("broadcast-screen"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -365,6 +366,14 @@ void ChannelBroadcastScreen::showEvent(QShowEvent *event)
     if (Navigator *navigator = Navigator::of(this))
         connect(navigator, &Navigator::stackChanged, this, &ChannelBroadcastScreen::onStackChanged);
     QTimer::singleShot(0, this, &ChannelBroadcastScreen::afterFirstFrame);
+}
+
+void ChannelBroadcastScreen::paintEvent(QPaintEvent *)
+{
+    // The screen covers whatever it was opened over: the chat list, a chat,
+    // a right panel.
+    QPainter painter(this);
+    painter.fillRect(rect(), VelminaColors::of(this).bgBody);
 }
 
 void ChannelBroadcastScreen::afterFirstFrame()

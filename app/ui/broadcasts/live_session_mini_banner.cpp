@@ -141,6 +141,8 @@ std::optional<ChannelBroadcastMiniBannerContent> broadcastMiniBannerContent(cons
     std::optional<ChannelBroadcast> broadcast;
     if (broadcasts.joined()) {
         broadcast = broadcasts.currentBroadcast();
+        if (broadcast)
+            broadcast->viewerCount = broadcasts.currentViewerCount();
         out.actionLabel = l10n::tr(QStringLiteral("Вернуться"));
     } else if (calls.isRoomConnected()) {
         return std::nullopt;
@@ -187,14 +189,19 @@ std::optional<GroupCallMiniBannerContent> groupCallMiniBannerContent(
     return out;
 }
 
-QRectF liveSessionMiniBannerRect(QSizeF window, const QMarginsF &insets, double headerOffset)
+QRectF liveSessionMiniBannerRect(QSizeF window, const QMarginsF &insets, double headerOffset, double bottomReserve)
 {
     const AdaptiveLayoutDecision d =
         resolveAdaptiveLayout(BoxConstraints::tight(window.width(), window.height()), insets);
-    if (d.large)
+    if (d.large) {
+        // Over the chat's composer it would hide the bar's right end (the
+        // send button): it stands above it, never above the window's top.
+        const double bottom = std::min(std::max(0.0, bottomReserve) + kTwoPaneMargin + kLiveSessionMiniBannerHeight,
+                                       window.height() - insets.top() - headerOffset);
         return QRectF(window.width() - kTwoPaneMargin - kTwoPaneWidth,
-                      window.height() - kTwoPaneMargin - kLiveSessionMiniBannerHeight, kTwoPaneWidth,
+                      window.height() - std::max(bottom, kTwoPaneMargin + kLiveSessionMiniBannerHeight), kTwoPaneWidth,
                       kLiveSessionMiniBannerHeight);
+    }
     return QRectF(kOnePaneSide, insets.top() + headerOffset, std::max(0.0, window.width() - 2 * kOnePaneSide),
                   kLiveSessionMiniBannerHeight);
 }
@@ -280,8 +287,10 @@ LiveSessionMiniBannerOverlay::LiveSessionMiniBannerOverlay(LiveSessionMiniBanner
     root->installEventFilter(this);
     connect(&m_deps.broadcasts, &ChannelBroadcastService::changed, this, &LiveSessionMiniBannerOverlay::rebuild);
     connect(&m_deps.calls, &GroupCallService::changed, this, &LiveSessionMiniBannerOverlay::rebuild);
-    if (m_placement)
+    if (m_placement) {
         connect(m_placement, &LiveSessionMiniBannerPlacement::headerOffsetChanged, this, [this] { place(true); });
+        connect(m_placement, &LiveSessionMiniBannerPlacement::bottomReserveChanged, this, [this] { place(true); });
+    }
     rebuild();
 }
 
@@ -346,7 +355,8 @@ void LiveSessionMiniBannerOverlay::place(bool animate)
     if (!m_root)
         return;
     const double offset = m_placement ? m_placement->headerOffset() : LiveSessionMiniBannerPlacement::kDefaultOffset;
-    const QRectF target = liveSessionMiniBannerRect(QSizeF(m_root->size()), QMarginsF(), offset);
+    const double reserve = m_placement ? m_placement->bottomReserve() : 0;
+    const QRectF target = liveSessionMiniBannerRect(QSizeF(m_root->size()), QMarginsF(), offset, reserve);
     const QRectF current = m_ticks ? QRectF(m_banner->geometry()) : m_target;
     m_target = target;
     m_twoPanes = twoPanes();

@@ -65,9 +65,10 @@ std::optional<GroupCallMiniBannerContent> groupCallMiniBannerContent(
 inline constexpr double kLiveSessionMiniBannerHeight = 52;
 inline constexpr std::chrono::milliseconds kLiveSessionMiniBannerMove{240};
 
-// Two panes: 360 wide, 20 from the right and the bottom; one pane: 12 from
-// the sides, its top at the top inset plus the header offset.
-QRectF liveSessionMiniBannerRect(QSizeF window, const QMarginsF &insets, double headerOffset);
+// Two panes: 360 wide, 20 from the right and from the bottom, or 20 above
+// what the page keeps at the bottom; one pane: 12 from the sides, its top
+// at the top inset plus the header offset.
+QRectF liveSessionMiniBannerRect(QSizeF window, const QMarginsF &insets, double headerOffset, double bottomReserve = 0);
 
 // ---- the bar
 

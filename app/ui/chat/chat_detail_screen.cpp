@@ -643,6 +643,7 @@ ChatDetailScreen::~ChatDetailScreen()
 void ChatDetailScreen::resizeEvent(QResizeEvent *event)
 {
     NavigatorPage::resizeEvent(event);
+    keepMiniBannerOffComposer();
     // The waiting bubbles take their share of the page's width.
     if (m_undoColumn)
         for (int i = 0; i < m_undoColumn->count(); ++i)
@@ -658,6 +659,33 @@ void ChatDetailScreen::placeMiniBanner(bool hasHeaderRow)
         m_bannerPlacement = LiveSessionMiniBannerPlacement::of(this);
     if (m_bannerPlacement && isVisible())
         m_bannerPlacement->setHeaderOffset(hasHeaderRow ? 104 : LiveSessionMiniBannerPlacement::kDefaultOffset);
+    keepMiniBannerOffComposer();
+}
+
+void ChatDetailScreen::keepMiniBannerOffComposer()
+{
+    if (!m_bannerPlacement)
+        m_bannerPlacement = LiveSessionMiniBannerPlacement::of(this);
+    if (!m_bannerPlacement || !isVisible() || !window())
+        return;
+    // A page laid over this one (a translucent right panel) covers the
+    // composer too: the banner goes back to the corner until it goes.
+    bool inFront = true;
+    const QWidget *inner = this;
+    for (Navigator *navigator = Navigator::of(this); navigator; navigator = Navigator::of(navigator)) {
+        if (!m_watchedNavigators.contains(navigator)) {
+            m_watchedNavigators.push_back(navigator);
+            connect(navigator, &Navigator::stackChanged, this, &ChatDetailScreen::keepMiniBannerOffComposer);
+        }
+        if (navigator->routePageOf(inner) != navigator->top())
+            inFront = false;
+        inner = navigator;
+    }
+    // From the composer's top to the window's bottom: the banner of two
+    // panes stands above it.
+    const bool shown = inFront && m_composerArea && m_composerArea->isVisible();
+    m_bannerPlacement->setBottomReserve(
+        shown ? window()->height() - m_composerArea->mapTo(window(), QPoint(0, 0)).y() : 0.0);
 }
 
 void ChatDetailScreen::hideEvent(QHideEvent *event)
@@ -671,6 +699,7 @@ void ChatDetailScreen::hideEvent(QHideEvent *event)
 void ChatDetailScreen::showEvent(QShowEvent *event)
 {
     NavigatorPage::showEvent(event);
+    keepMiniBannerOffComposer();
     if (m_buildWhenShown)
         applyBuild();
     if (m_attached && m_screen->isMounted()) {
@@ -2711,8 +2740,11 @@ bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (watched == m_composerArea && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        keepMiniBannerOffComposer();
     if (watched == m_composerArea && event->type() == QEvent::Resize) {
         applyComposerHeight(m_composerArea->height());
+        keepMiniBannerOffComposer();
         placeFloatingCards();
     }
     return NavigatorPage::eventFilter(watched, event);

@@ -292,7 +292,12 @@ private:
     // The mini banner of a live session sits under this page's header
     // while it is shown: lower when the header has its second row.
     void placeMiniBanner(bool hasHeaderRow);
+    // Tells the banners of two panes how far up the composer reaches.
+    void keepMiniBannerOffComposer();
     QPointer<LiveSessionMiniBannerPlacement> m_bannerPlacement;
+    // The navigators the page lies in, whose stacks tell whether a page
+    // covers it.
+    QList<QPointer<Navigator>> m_watchedNavigators;
     // What stands in the page, or in its message area, instead of the chat.
     enum class StatusKind { None, Loading, NotFound, HistoryError, Empty, EmptyChannel, EmptyInvite, ClosedHistory, AiLoading, AiWelcome,
                             BotCapabilities, Greeting };

@@ -2,6 +2,8 @@
 
 #include "theme/attached.h"
 
+#include <algorithm>
+
 namespace velmina {
 
 LiveSessionMiniBannerPlacement::LiveSessionMiniBannerPlacement(QWidget *root)
@@ -44,6 +46,16 @@ void LiveSessionMiniBannerPlacement::setHeaderOffset(double offset)
 void LiveSessionMiniBannerPlacement::resetOffset()
 {
     change([&] { m_pageOffset = kDefaultOffset; });
+    setBottomReserve(0);
+}
+
+void LiveSessionMiniBannerPlacement::setBottomReserve(double reserve)
+{
+    reserve = std::max(0.0, reserve);
+    if (reserve == m_bottomReserve)
+        return;
+    m_bottomReserve = reserve;
+    Q_EMIT bottomReserveChanged(reserve);
 }
 
 } // namespace velmina

@@ -1,9 +1,11 @@
 #pragma once
 
-// Where the mini banners of a live broadcast or group call sit in a
-// one-pane window: this far below the top, under the header of the page in
-// front. One is attached to the root view; the chat list tells it how tall
-// its header is while it is in front, the chat page tells it its own.
+// Where the mini banners of a live broadcast or group call sit: in a
+// one-pane window this far below the top, under the header of the page in
+// front; in two panes at the bottom right, above what the page in front
+// keeps at the bottom (the chat's composer). One is attached to the root
+// view; the chat list tells it how tall its header is while it is in front,
+// the chat page tells it its own and how far its composer reaches up.
 
 #include <QtCore/QObject>
 #include <functional>
@@ -31,12 +33,20 @@ public:
     bool chatListInFront() const { return m_chatListInFront; }
     // A page with a header of another height than 64.
     void setHeaderOffset(double offset);
-    // A page that wrote its offset goes: 64 again.
+    // A page that wrote its offset goes: 64 again, and nothing kept at the
+    // bottom.
     void resetOffset();
+
+    // How far up from the window's bottom the page in front needs its own
+    // space (the composer's bar); 0 unless a page told it.
+    double bottomReserve() const { return m_bottomReserve; }
+    void setBottomReserve(double reserve);
 
 Q_SIGNALS:
     // Only when the offset changed.
     void headerOffsetChanged(double offset);
+    // Only when the reserve changed.
+    void bottomReserveChanged(double reserve);
 
 private:
     void change(const std::function<void()> &write);
@@ -44,6 +54,7 @@ private:
     bool m_chatListInFront = false;
     double m_chatListOffset = kDefaultOffset;
     double m_pageOffset = kDefaultOffset;
+    double m_bottomReserve = 0;
 };
 
 } // namespace velmina

@@ -226,8 +226,36 @@ void Navigator::popRoutes(int keep, std::optional<QVariant> topResult)
         incoming->setGeometry(rect());
         incoming->show();
     }
+    // A translucent page coming back shows what lies under it as it slides.
+    showUncoveredPages(false);
     animate(incoming, outgoing, false, std::move(discard));
     Q_EMIT stackChanged();
+}
+
+void Navigator::showUncoveredPages(bool hideCovered)
+{
+    // Seen are the top page and, under each translucent one, the page
+    // below it; the first opaque page covers everything under it.
+    bool covered = false;
+    QWidget *above = nullptr;
+    for (auto route = m_routes.rbegin(); route != m_routes.rend(); ++route) {
+        QWidget *page = route->page.data();
+        if (!page)
+            continue;
+        if (!covered) {
+            if (page->isHidden()) {
+                page->setGeometry(rect());
+                page->show();
+                if (above)
+                    page->stackUnder(above);
+            }
+        } else if (hideCovered && !page->isHidden()) {
+            page->hide();
+        }
+        if (!isTranslucentPage(page))
+            covered = true;
+        above = page;
+    }
 }
 
 void Navigator::animate(QWidget *incoming, QWidget *outgoing, bool forward, std::vector<QPointer<QWidget>> discard)
@@ -240,13 +268,11 @@ void Navigator::animate(QWidget *incoming, QWidget *outgoing, bool forward, std:
                 page->deleteLater();
             }
         }
-        // A translucent page on top leaves the page below drawn under it.
-        if (out && out != top() && !isTranslucentPage(top()))
-            out->hide();
         if (in) {
             in->move(0, 0);
             in->raise();
         }
+        showUncoveredPages(true);
     };
     // The page on top slides over the one below, which drifts a quarter of
     // the width the other way (or as far as its own transition says).

@@ -128,6 +128,9 @@ private:
     std::shared_ptr<RouteResult> pushRoute(QWidget *page, const QString &name, bool replacing,
                                            std::optional<QVariant> replacedResult);
     void popRoutes(int keep, std::optional<QVariant> topResult);
+    // Shows every page not covered by an opaque one above it; with
+    // hideCovered, hides the covered ones.
+    void showUncoveredPages(bool hideCovered);
     void animate(QWidget *incoming, QWidget *outgoing, bool forward, std::vector<QPointer<QWidget>> discard);
     static void retire(Route &route, std::optional<QVariant> result);
 

@@ -6,7 +6,8 @@
 // "channel_broadcast:updated" and answers with the broadcast.
 //
 // POST /__test/broadcasts/end {broadcastId | chatId}: ends the live
-// broadcast as its host would ("channel_broadcast:ended" to the members),
+// broadcast as its host would ("channel_broadcast:ended" to the members and
+// the channel's card of the end),
 // for a test that leaves no broadcast running behind it.
 
 import { failure } from '../lib/app.mjs';
@@ -25,7 +26,7 @@ const RUNTIME = {
 export default function broadcastManagementRoutes(app, deps) {
   const parts = deps.broadcastParts;
   if (!parts) throw new Error('broadcast-management needs routes/broadcasts.mjs first');
-  const { broadcasts, members, action, mayManage, mayModerate, toMembers, liveFor, userView } = parts;
+  const { broadcasts, action, mayManage, mayModerate, liveFor, userView, endBroadcast } = parts;
 
   addSocketEvents(deps, {
     'channel_broadcast:runtime_control': action('channel_broadcast:runtime_control', ({ userId }, broadcast, body) => {
@@ -65,10 +66,7 @@ export default function broadcastManagementRoutes(app, deps) {
     if (body === null || typeof body !== 'object') throw failure(400, 'JSON object expected');
     const broadcast = body.broadcastId ? broadcasts.get(text(body.broadcastId)) : liveFor(text(body.chatId));
     if (!broadcast || broadcast.status !== 'live') return { ok: true, ended: false };
-    broadcast.status = 'ended';
-    broadcast.endedAt = new Date().toISOString();
-    members.delete(broadcast.id);
-    if (deps.io) toMembers(deps.io, broadcast, 'channel_broadcast:ended');
+    endBroadcast(deps.io, broadcast);
     return { ok: true, ended: true, broadcastId: broadcast.id };
   });
 }

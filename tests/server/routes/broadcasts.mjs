@@ -8,6 +8,11 @@
 // relayed only between a publisher and the sockets watching it, and the
 // server stamps "fromSocketId" and "fromUserId" itself.
 //
+// Questions and polls keep their voters; each member is sent the counts
+// and its own "votedByMe". A start and an end leave the channel a system
+// message ("sys_broadcast_started", "sys_broadcast_ended") with the
+// broadcast's title and times, which the chat shows as its card.
+//
 // Switches, POST /__test/broadcasts:
 // - "ack": "missing" (never answered), "held" (kept until "release": true),
 //   "list" (one value: a list holding the answer) or "pair" (two values:
@@ -18,27 +23,62 @@
 // - "refuse": an event: its next request is refused with an error and not
 //   carried out, carrying the broadcast when "withBroadcast" is true;
 // - "release": true sends the held answers;
-// - "broadcasts": [records] put as they are.
+// - "broadcasts": [records] put as they are;
+// - "comments": [comments] said in their "broadcastId", kept for a pin.
 // GET /__test/broadcasts lists the records and the sockets in each.
 
 import { failure } from '../lib/app.mjs';
+import { postMessage } from '../lib/posting.mjs';
 import { addSocketEvents, onSocketLifecycle } from '../lib/socket.mjs';
 import { userRoom } from '../lib/socket-rooms.mjs';
 
 const text = (v) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 const ACK_FAULTS = ['missing', 'held', 'list', 'pair'];
 const broadcastRoom = (id) => `broadcast:${id}`;
+const MODES = ['audio', 'video', 'screen'];
+const ROLES = ['cohost', 'moderator', 'speaker'];
+const PERMISSION_KEYS = ['microphone', 'camera', 'screen'];
+// What a mode needs of a speaker's permissions.
+const MODE_NEEDS = { audio: 'microphone', video: 'camera', screen: 'screen' };
+const KEPT_COMMENTS = 50;
+
+// A list of voters' ids as the member sees it: the count and its own vote.
+// Records put by a test as they are (counts without voters) stay so.
+// A record put with a count of its own keeps it under the voters it gets.
+const votesFor = (entry, userId) => (Array.isArray(entry.voters)
+  ? (({ voters, seededVotes, ...rest }) => ({
+    ...rest, votes: (seededVotes ?? 0) + voters.length, votedByMe: voters.includes(userId),
+  }))(entry)
+  : entry);
+const votersOf = (entry) => {
+  if (!Array.isArray(entry.voters)) {
+    entry.seededVotes = Number.isInteger(entry.votes) ? entry.votes : 0;
+    entry.voters = [];
+  }
+  return entry.voters;
+};
+const presentBroadcast = (broadcast, userId) => {
+  if (!broadcast || typeof broadcast !== 'object') return broadcast;
+  const shown = { ...broadcast };
+  if (Array.isArray(broadcast.questions)) shown.questions = broadcast.questions.map((q) => votesFor(q, userId));
+  if (broadcast.activePoll && Array.isArray(broadcast.activePoll.options)) {
+    shown.activePoll = { ...broadcast.activePoll, options: broadcast.activePoll.options.map((o) => votesFor(o, userId)) };
+  }
+  return shown;
+};
 
 export default function broadcastRoutes(app, deps) {
   const { store } = deps;
   const broadcasts = new Map(); // id → record
   const members = new Map(); // id → Map(socketId → {userId, publisher})
+  const comments = new Map(); // id → the latest comments, for a pin
   let switches = {};
   let held = [];
   let counter = 0;
   deps.resetBroadcasts = () => {
     broadcasts.clear();
     members.clear();
+    comments.clear();
     switches = {};
     held = [];
   };
@@ -53,9 +93,36 @@ export default function broadcastRoutes(app, deps) {
   const viewerCount = (id) => new Set([...inBroadcast(id).values()].map((m) => m.userId)).size;
   const toMembers = (io, broadcast, event, extra = {}) => {
     for (const member of store.chat(broadcast.chatId)?.participants ?? []) {
-      io.to(userRoom(member)).emit(event, { ...broadcast, ...extra });
+      io.to(userRoom(member)).emit(event, { ...presentBroadcast(broadcast, member), ...extra });
     }
   };
+  // The channel's card of a start or an end, from the host.
+  const postLifecycle = (broadcast, action) => {
+    const chat = store.chat(broadcast.chatId);
+    const host = store.user(broadcast.hostId);
+    if (!chat || !host) return;
+    const ended = action === 'sys_broadcast_ended';
+    const meta = { action, broadcastId: broadcast.id, title: broadcast.title, startedAt: broadcast.startedAt };
+    if (ended) {
+      meta.endedAt = broadcast.endedAt;
+      meta.durationSeconds = Math.max(0, Math.round((Date.parse(broadcast.endedAt) - Date.parse(broadcast.startedAt)) / 1000));
+    }
+    postMessage(deps, chat, host, {
+      chatId: chat.id, content: `Трансляция ${ended ? 'завершена' : 'началась'}: ${broadcast.title}`,
+      type: 'system', systemMeta: meta,
+    });
+  };
+  const endBroadcast = (io, broadcast) => {
+    broadcast.status = 'ended';
+    broadcast.endedAt = new Date().toISOString();
+    members.delete(broadcast.id);
+    comments.delete(broadcast.id);
+    if (io) toMembers(io, broadcast, 'channel_broadcast:ended');
+    postLifecycle(broadcast, 'sys_broadcast_ended');
+  };
+  const speakerOf = (broadcast, userId) => broadcast.speakers.find((s) => s.userId === userId) ?? null;
+  const socketsOf = (broadcastId, userId) => [...inBroadcast(broadcastId).entries()]
+    .filter(([, m]) => m.userId === userId).map(([sid]) => sid);
   const publishes = (broadcast, userId) => broadcast.hostId === userId
     || broadcast.speakers.some((s) => s.userId === userId && s.status === 'active');
   const mayManage = (broadcast, userId) => broadcast.hostId === userId
@@ -91,6 +158,9 @@ export default function broadcastRoutes(app, deps) {
       value = notFound();
     } else {
       value = handler(ctx, body);
+    }
+    if (value && typeof value === 'object' && value.broadcast) {
+      value = { ...value, broadcast: presentBroadcast(value.broadcast, ctx.userId) };
     }
     if (fault === 'missing') return;
     if (fault === 'held') return held.push(() => reply(value));
@@ -158,6 +228,7 @@ export default function broadcastRoutes(app, deps) {
       socket.join(broadcastRoom(broadcast.id));
       broadcast.viewerCount = viewerCount(broadcast.id);
       toMembers(io, broadcast, 'channel_broadcast:state');
+      postLifecycle(broadcast, 'sys_broadcast_started');
       return { success: true, broadcast };
     }),
     'channel_broadcast:join': answering('channel_broadcast:join', ({ io, socket, userId }, body) => {
@@ -192,10 +263,7 @@ export default function broadcastRoutes(app, deps) {
       const broadcast = found(body);
       if (!broadcast) return notFound();
       if (!mayManage(broadcast, userId)) return { success: false, error: 'Завершить эфир может только ведущий', broadcast };
-      broadcast.status = 'ended';
-      broadcast.endedAt = new Date().toISOString();
-      members.delete(broadcast.id);
-      toMembers(io, broadcast, 'channel_broadcast:ended');
+      endBroadcast(io, broadcast);
       return { success: true, broadcast };
     }),
     'channel_broadcast:invite': action('channel_broadcast:invite', ({ io, userId }, broadcast, body) => {
@@ -205,7 +273,7 @@ export default function broadcastRoutes(app, deps) {
       broadcast.speakers = broadcast.speakers.filter((s) => s.userId !== target);
       broadcast.speakers.push({ userId: target, status: 'invited', muted: false, role: 'speaker', mediaMode: 'audio',
         permissions: { ...broadcast.guestPermissions }, user: userView(target) });
-      io.to(userRoom(target)).emit('channel_broadcast:invited', broadcast);
+      io.to(userRoom(target)).emit('channel_broadcast:invited', presentBroadcast(broadcast, target));
       return null;
     }),
     'channel_broadcast:accept_invite': answering('channel_broadcast:accept_invite', ({ io, socket, userId }, body) => {
@@ -243,9 +311,13 @@ export default function broadcastRoutes(app, deps) {
       const said = text(body.text).trim().slice(0, 280);
       if (!said) return { success: false, error: 'Пустой комментарий' };
       counter += 1;
-      io.to(broadcastRoom(broadcast.id)).emit('channel_broadcast:comment', {
+      const comment = {
         id: `cm${counter}`, broadcastId: broadcast.id, text: said, createdAt: new Date().toISOString(), user: userView(userId),
-      });
+      };
+      const kept = comments.get(broadcast.id) ?? [];
+      kept.push(comment);
+      comments.set(broadcast.id, kept.slice(-KEPT_COMMENTS));
+      io.to(broadcastRoom(broadcast.id)).emit('channel_broadcast:comment', comment);
       return { success: true };
     }),
     'channel_broadcast:reaction': answering('channel_broadcast:reaction', ({ io }, body) => {
@@ -293,7 +365,7 @@ export default function broadcastRoutes(app, deps) {
       if (!text(body.question).trim() || options.length < 2) return 'Нужен вопрос и два варианта';
       counter += 1;
       broadcast.activePoll = { id: `po${counter}`, question: text(body.question), closed: false,
-        options: options.map((o, i) => ({ id: `po${counter}-${i}`, text: o, votes: 0 })) };
+        options: options.map((o, i) => ({ id: `po${counter}-${i}`, text: o, voters: [] })) };
       return null;
     }),
     'channel_broadcast:poll_close': action('channel_broadcast:poll_close', ({ userId }, broadcast) => {
@@ -315,19 +387,134 @@ export default function broadcastRoutes(app, deps) {
       });
     },
   });
-  // The other actions a screen sends: carried out as accepted.
-  for (const event of ['speaker_media', 'stage_action', 'set_role', 'speaker_permissions', 'guest_permissions',
-    'comment_moderate', 'runtime_control', 'question_submit', 'question_vote', 'question_answered', 'poll_vote', 'pin']) {
-    addSocketEvents(deps, { [`channel_broadcast:${event}`]: action(`channel_broadcast:${event}`, () => null) });
-  }
+  addSocketEvents(deps, {
+    // Questions: anyone in the channel asks; everyone supports or takes the
+    // support back; moderators mark them answered or put them back.
+    'channel_broadcast:question_submit': action('channel_broadcast:question_submit', ({ userId }, broadcast, body) => {
+      const asked = text(body.text).trim();
+      if (!asked) return 'Пустой вопрос';
+      if (asked.length > 280) return 'Вопрос длиннее 280 символов';
+      counter += 1;
+      broadcast.questions = [...(broadcast.questions ?? []), {
+        id: `qu${counter}`, text: asked, voters: [], answered: false, createdAt: new Date().toISOString(), user: userView(userId),
+      }];
+      return null;
+    }),
+    'channel_broadcast:question_vote': action('channel_broadcast:question_vote', ({ userId }, broadcast, body) => {
+      const question = (broadcast.questions ?? []).find((q) => q.id === text(body.questionId));
+      if (!question) return 'Вопрос не найден';
+      if (question.answered) return 'На вопрос уже ответили';
+      const voters = votersOf(question);
+      question.voters = voters.includes(userId) ? voters.filter((v) => v !== userId) : [...voters, userId];
+      return null;
+    }),
+    'channel_broadcast:question_answered': action('channel_broadcast:question_answered', ({ userId }, broadcast, body) => {
+      if (!mayModerate(broadcast, userId)) return 'Недостаточно прав';
+      const question = (broadcast.questions ?? []).find((q) => q.id === text(body.questionId));
+      if (!question) return 'Вопрос не найден';
+      question.answered = body.answered === true;
+      return null;
+    }),
+    // One vote per person in an open poll; a second one moves it.
+    'channel_broadcast:poll_vote': action('channel_broadcast:poll_vote', ({ userId }, broadcast, body) => {
+      const poll = broadcast.activePoll;
+      if (!poll) return 'Опроса нет';
+      if (poll.closed) return 'Опрос завершён';
+      const option = poll.options.find((o) => o.id === text(body.optionId));
+      if (!option) return 'Нет такого варианта';
+      for (const other of poll.options) other.voters = votersOf(other).filter((v) => v !== userId);
+      option.voters.push(userId);
+      return null;
+    }),
+    'channel_broadcast:pin': action('channel_broadcast:pin', ({ userId }, broadcast, body) => {
+      if (!mayModerate(broadcast, userId)) return 'Недостаточно прав';
+      if (body.clear === true) {
+        broadcast.pinnedOverlay = null;
+        return null;
+      }
+      const comment = (comments.get(broadcast.id) ?? []).find((c) => c.id === text(body.commentId));
+      if (!comment) return 'Комментарий не найден';
+      broadcast.pinnedOverlay = { sourceType: 'comment', commentId: comment.id, text: comment.text, user: comment.user };
+      return null;
+    }),
+    'channel_broadcast:set_role': action('channel_broadcast:set_role', ({ userId }, broadcast, body) => {
+      if (!mayManage(broadcast, userId)) return 'Недостаточно прав';
+      const speaker = speakerOf(broadcast, text(body.userId));
+      if (!speaker) return 'Участник не на сцене';
+      if (!ROLES.includes(body.role)) return 'Неизвестная роль';
+      speaker.role = body.role;
+      return null;
+    }),
+    // On air the speaker publishes to everyone watching; backstage it only
+    // watches again, and rejoins to be offered the others' media.
+    'channel_broadcast:stage_action': action('channel_broadcast:stage_action', ({ io, userId }, broadcast, body) => {
+      if (!mayManage(broadcast, userId)) return 'Недостаточно прав';
+      const target = text(body.userId);
+      const speaker = speakerOf(broadcast, target);
+      if (!speaker || speaker.status === 'invited') return 'Участник не на сцене';
+      const word = text(body.action);
+      if (word !== 'bring_live' && word !== 'send_backstage') return 'Неизвестное действие';
+      const live = word === 'bring_live';
+      speaker.status = live ? 'active' : 'backstage';
+      const here = inBroadcast(broadcast.id);
+      const own = socketsOf(broadcast.id, target);
+      // One device of a person publishes.
+      if (own.length) here.get(own[0]).publisher = live;
+      for (const sid of own.slice(1)) here.get(sid).publisher = false;
+      const shown = presentBroadcast(broadcast, target);
+      if (live) {
+        const viewers = [...here.keys()].filter((sid) => !own.includes(sid));
+        io.to(userRoom(target)).emit('channel_broadcast:go_live', { broadcast: shown, viewers });
+      } else {
+        for (const [sid, other] of here) {
+          if (!own.includes(sid) && other.publisher) {
+            for (const mine of own) io.to(sid).emit('channel_broadcast:viewer_left', { broadcastId: broadcast.id, socketId: mine, userId: target });
+          }
+        }
+        io.to(userRoom(target)).emit('channel_broadcast:go_backstage', { broadcast: shown });
+      }
+      return null;
+    }),
+    // A speaker's permissions; a mode they no longer allow falls back to
+    // sound, and without the microphone the speaker is muted.
+    'channel_broadcast:speaker_permissions': action('channel_broadcast:speaker_permissions', ({ io, userId }, broadcast, body) => {
+      if (!mayManage(broadcast, userId)) return 'Недостаточно прав';
+      const speaker = speakerOf(broadcast, text(body.userId));
+      if (!speaker) return 'Участник не на сцене';
+      const given = body.permissions;
+      if (!given || typeof given !== 'object' || !PERMISSION_KEYS.every((k) => typeof given[k] === 'boolean')) {
+        return 'Нужны все три разрешения';
+      }
+      speaker.permissions = Object.fromEntries(PERMISSION_KEYS.map((k) => [k, given[k]]));
+      if (!speaker.permissions[MODE_NEEDS[speaker.mediaMode] ?? 'microphone']) speaker.mediaMode = 'audio';
+      if (!speaker.permissions.microphone) speaker.muted = true;
+      io.to(userRoom(speaker.userId)).emit('channel_broadcast:media_permission', {
+        broadcastId: broadcast.id, muted: speaker.muted === true, mediaMode: speaker.mediaMode,
+      });
+      return null;
+    }),
+    // A speaker's own source, within what it may use.
+    'channel_broadcast:speaker_media': action('channel_broadcast:speaker_media', ({ userId }, broadcast, body) => {
+      const speaker = speakerOf(broadcast, userId);
+      if (!speaker || speaker.status === 'invited') return 'Вы не на сцене';
+      if (!MODES.includes(body.mediaMode)) return 'Неизвестный источник';
+      if (!(speaker.permissions ?? {})[MODE_NEEDS[body.mediaMode]]) return 'Администратор не разрешил этот источник';
+      speaker.mediaMode = body.mediaMode;
+      return null;
+    }),
+  });
 
   // What routes/broadcast-management.mjs builds on.
-  deps.broadcastParts = { broadcasts, members, action, mayManage, mayModerate, toMembers, liveFor, userView };
+  deps.broadcastParts = { broadcasts, members, action, mayManage, mayModerate, toMembers, liveFor, userView, endBroadcast };
 
   app.post('/__test/broadcasts', ({ body }) => {
     if (body === null || typeof body !== 'object') throw failure(400, 'JSON object expected');
     if (body.ack !== undefined && !ACK_FAULTS.includes(body.ack)) throw failure(400, `ack must be one of ${ACK_FAULTS.join(', ')}`);
     for (const record of Array.isArray(body.broadcasts) ? body.broadcasts : []) broadcasts.set(text(record.id), { speakers: [], ...record });
+    for (const comment of Array.isArray(body.comments) ? body.comments : []) {
+      const id = text(comment?.broadcastId);
+      comments.set(id, [...(comments.get(id) ?? []), comment].slice(-KEPT_COMMENTS));
+    }
     const given = { ack: body.ack, ackEvent: body.event, notFound: body.notFound, refuse: body.refuse,
       withBroadcast: body.withBroadcast };
     for (const [key, value] of Object.entries(given)) if (value !== undefined) switches[key] = value;

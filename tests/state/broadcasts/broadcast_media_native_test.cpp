@@ -36,6 +36,17 @@ qint64 framesShown(const ChannelBroadcastService &service)
     return total;
 }
 
+// The frames of a user's picture on the stage; 0 while none is shown.
+qint64 framesOf(const ChannelBroadcastService &service, const QString &userId)
+{
+    qint64 total = 0;
+    for (const ChannelBroadcastVideoFeed &feed : service.videoFeeds())
+        if (feed.id == userId && !feed.isLocal && feed.renderer && feed.renderer->source())
+            for (const MediaTrackPtr &track : feed.renderer->source()->videoTracks())
+                total += track->buffersReceived();
+    return total;
+}
+
 qint64 soundHeard(BroadcastPeerMedia &media, const QString &socketId)
 {
     const PeerConnectionPtr connection = media.peerOf(socketId);
@@ -156,6 +167,73 @@ TEST_F(BroadcastMediaNative, TwoViewersSeeTheHostAndTheCameraComesBackAfterARene
     ASSERT_EQ(runTask(boris().broadcasts().leaveBroadcastLiveSession(id)), std::nullopt);
     EXPECT_TRUE(processEventsUntil([&] { return peerMediaOf(emma()).peerCount() == 1u; }, kMediaWaitMs));
     EXPECT_GT(framesShown(anna), 0);
+}
+
+TEST_F(BroadcastMediaNative, AViewerOnStageKeepsSeeingTheHostAndAnotherViewerSeesThemBoth)
+{
+    // Sound first: the picture comes after Анна is on stage, on the
+    // connection she watched the host on before.
+    const QString id = goLive("audio");
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_EQ(runTask(state->broadcasts().joinChannelBroadcast(id)), std::nullopt);
+    ChannelBroadcastService &anna = state->channelBroadcasts();
+    ChannelBroadcastService &host = emma().channelBroadcasts();
+    BroadcastPeerMedia &annaMedia = peerMediaOf(*state);
+    QString hostSocket;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QStringList sockets = annaMedia.peerSockets();
+        hostSocket = sockets.isEmpty() ? QString() : sockets.front();
+        return !hostSocket.isEmpty() && soundHeard(annaMedia, hostSocket) > 5;
+    }, kMediaWaitMs)) << "Анна does not hear the host";
+
+    // Эмма invites Анна with her camera allowed; Анна takes the stage.
+    ASSERT_EQ(runTask(host.inviteToStage(kAnna)), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return anna.hasPendingInvite(); }, kMediaWaitMs));
+    ASSERT_EQ(runTask(host.setSpeakerPermissions(kAnna, {.microphone = true, .camera = true, .screen = false})),
+              std::nullopt);
+    ASSERT_EQ(runTask(state->broadcasts().acceptStageInvite()), std::nullopt);
+    ASSERT_TRUE(anna.publishing());
+    const PeerConnectionPtr watching = annaMedia.peerOf(hostSocket, BroadcastPeerMedia::PeerSide::answering);
+    EXPECT_TRUE(watching) << "taking the stage closed the connection Анна watches on";
+    EXPECT_TRUE(processEventsUntil([&] {
+        return annaMedia.peerOf(hostSocket, BroadcastPeerMedia::PeerSide::offering) != nullptr;
+    }, kMediaWaitMs)) << "Анна's own sound has no connection to the host";
+    const qint64 heard = soundHeard(annaMedia, hostSocket);
+    EXPECT_TRUE(processEventsUntil([&] { return soundHeard(annaMedia, hostSocket) > heard + 5; }, kMediaWaitMs))
+        << "Анна on stage no longer hears the host";
+    // The host's camera comes on: a new line on that connection.
+    ASSERT_EQ(runTask(host.changeMediaMode(QStringLiteral("video"))), std::nullopt);
+    const auto stillSeen = [&](const char *after) {
+        const qint64 before = framesOf(anna, kEmmaHost);
+        EXPECT_TRUE(processEventsUntil([&] { return framesOf(anna, kEmmaHost) > before + 5; }, kMediaWaitMs))
+            << "Анна on stage no longer sees the host " << after << ": " << framesOf(anna, kEmmaHost) << " frames";
+    };
+    stillSeen("after the host's camera came on");
+    EXPECT_EQ(annaMedia.peerOf(hostSocket, BroadcastPeerMedia::PeerSide::answering), watching)
+        << "renegotiated, not reconnected";
+
+    // Through a pause and the host's camera going off and on.
+    ASSERT_EQ(runTask(host.runtimeControl(QStringLiteral("pause"))), std::nullopt);
+    ASSERT_EQ(runTask(host.runtimeControl(QStringLiteral("resume"))), std::nullopt);
+    stillSeen("after a pause");
+    host.toggleCamera();
+    ASSERT_FALSE(host.cameraEnabled());
+    host.toggleCamera();
+    ASSERT_TRUE(host.cameraEnabled());
+    stillSeen("after the host's camera came back");
+
+    // Анна's own camera; Борис, who comes to watch, sees both of them and
+    // the host sees Анна.
+    ASSERT_EQ(runTask(anna.changeSpeakerMedia(QStringLiteral("video"))), std::nullopt);
+    borisDevice = deviceOf(kBoris);
+    ASSERT_EQ(runTask(boris().broadcasts().joinChannelBroadcast(id)), std::nullopt);
+    ChannelBroadcastService &borisSees = boris().channelBroadcasts();
+    EXPECT_TRUE(processEventsUntil([&] { return framesOf(borisSees, kEmmaHost) > 5 && framesOf(borisSees, kAnna) > 5; },
+                                   kMediaWaitMs))
+        << "Борис: the host " << framesOf(borisSees, kEmmaHost) << " frames, Анна " << framesOf(borisSees, kAnna);
+    EXPECT_TRUE(processEventsUntil([&] { return framesOf(host, kAnna) > 5; }, kMediaWaitMs))
+        << "the host sees Анна: " << framesOf(host, kAnna) << " frames";
+    stillSeen("with her own camera on");
 }
 
 TEST_F(BroadcastMediaNative, AnAudioOnlyBroadcastSendsNoVideo)

@@ -124,6 +124,8 @@ protected:
             return Json{{"success", true}, {"broadcast", broadcast}};
         if (event == QLatin1String("channel_broadcast:join"))
             return Json{{"success", true}, {"broadcast", broadcast}, {"publishing", joinPublishing}, {"viewers", Json::array()}};
+        if (event == QLatin1String("channel_broadcast:accept_invite") && !acceptAnswer.is_null())
+            return acceptAnswer;
         return Json{{"success", true}};
     }
     int joins() const
@@ -188,6 +190,7 @@ protected:
     std::unique_ptr<ChannelBroadcastService> service;
     Json broadcast = liveBroadcast();
     bool joinPublishing = true;
+    Json acceptAnswer;
     Json iceConfig = Json{{"iceServers", Json::array()}};
     std::vector<Sent> sent;
     QStringList events;
@@ -321,6 +324,82 @@ TEST_F(BroadcastMediaTest, AViewerAnswersFromAConnectionWithoutTracks)
     pc->gather(QStringLiteral("candidate:9"), 0);
     ASSERT_EQ(sentOf("ice", "hs"), 1);
     EXPECT_EQ(sent.back().payload["sdpMLineIndex"], 0);
+}
+
+TEST_F(BroadcastMediaTest, AViewerTakingTheStageOffersOnConnectionsOfItsOwnAndKeepsWatchingTheHost)
+{
+    using Side = BroadcastPeerMedia::PeerSide;
+    const auto connection = [&](const char *socketId, Side side) {
+        return std::dynamic_pointer_cast<FakePeerConnection>(media->peerOf(QString::fromLatin1(socketId), side));
+    };
+    configure("viewer");
+    const Json invited = Json::array({Json{{"userId", "viewer"}, {"status", "invited"}, {"role", "speaker"},
+                                           {"mediaMode", "audio"},
+                                           {"permissions", {{"microphone", true}, {"camera", false}, {"screen", false}}}}});
+    broadcast = liveBroadcast("video", Json{{"speakers", invited}});
+    joinPublishing = false;
+    ASSERT_EQ(runTask(service->join(QStringLiteral("b1"))), std::nullopt);
+    signalFrom("hs", "offer", Json{{"sdp", "v=0 offer"}}, "host");
+    const auto watching = connection("hs", Side::answering);
+    ASSERT_TRUE(watching);
+    receive("hs", "video");
+    ASSERT_TRUE(processEventsUntil([&] { return media->remoteRenderer(QStringLiteral("hs")) != nullptr; }));
+
+    Json onStage = invited;
+    onStage[0]["status"] = "active";
+    acceptAnswer = Json{{"success", true}, {"broadcast", liveBroadcast("video", Json{{"speakers", onStage}})},
+                        {"publishing", true}, {"viewers", Json::array({"hs", "s2"})}};
+    ASSERT_EQ(runTask(service->acceptInvite()), std::nullopt);
+    ASSERT_TRUE(service->publishing());
+    // The own sound goes out on a connection of its own to every socket,
+    // the host's included; the one the host offered on stays as it was.
+    const auto sending = connection("hs", Side::offering);
+    ASSERT_TRUE(sending);
+    EXPECT_NE(sending, watching);
+    EXPECT_TRUE(connection("s2", Side::offering));
+    EXPECT_EQ(sentOf("offer", "hs"), 1);
+    EXPECT_EQ(sentOf("offer", "s2"), 1);
+    EXPECT_TRUE(watching->offerConstraints.empty()) << "nothing is offered from the side that only answered";
+    EXPECT_TRUE(watching->senders.empty());
+    EXPECT_EQ(sending->senders.size(), 1u);
+    EXPECT_EQ(media->remoteRenderer(QStringLiteral("hs")) != nullptr, true) << "the host's picture stays";
+
+    // The host offers again (its camera came back): answered where it
+    // watches, and the new track shows.
+    signalFrom("hs", "offer", Json{{"sdp", "v=0 offer again"}}, "host");
+    ASSERT_EQ(watching->remote.size(), 2u);
+    EXPECT_EQ(sentOf("answer", "hs"), 2);
+    EXPECT_TRUE(sending->remote.empty());
+    const MediaTrackPtr again = receive("hs", "video");
+    ASSERT_TRUE(processEventsUntil([&] {
+        const VideoRenderer *shown = media->remoteRenderer(QStringLiteral("hs"));
+        if (!shown || !shown->source())
+            return false;
+        const auto tracks = shown->source()->videoTracks();
+        return std::find(tracks.begin(), tracks.end(), again) != tracks.end();
+    })) << "a track the host sends after the acceptance reaches the stage";
+
+    // The host's answer and each candidate find the connection they belong to.
+    answerFrom("hs");
+    ASSERT_EQ(sending->remote.size(), 1u);
+    EXPECT_EQ(sending->remote[0].type, QStringLiteral("answer"));
+    EXPECT_EQ(watching->remote.size(), 2u);
+    const std::size_t watchingAdded = watching->added.size();
+    signalFrom("hs", "ice", Json{{"candidate", "candidate:7"}, {"sdpMLineIndex", 0}, {"side", "offer"}}, "host");
+    signalFrom("hs", "ice", Json{{"candidate", "candidate:8"}, {"sdpMLineIndex", 0}, {"side", "answer"}}, "host");
+    ASSERT_EQ(watching->added.size(), watchingAdded + 1);
+    EXPECT_EQ(watching->added.back().candidate, QStringLiteral("candidate:7"));
+    ASSERT_EQ(sending->added.size(), 1u);
+    EXPECT_EQ(sending->added.back().candidate, QStringLiteral("candidate:8"));
+    sending->gather(QStringLiteral("candidate:o"), 0);
+    EXPECT_EQ(sent.back().payload["side"], "offer");
+    watching->gather(QStringLiteral("candidate:a"), 0);
+    EXPECT_EQ(sent.back().payload["side"], "answer");
+
+    // The host's socket leaving closes both.
+    service->onViewerLeft(Json{{"broadcastId", "b1"}, {"socketId", "hs"}, {"userId", "host"}});
+    EXPECT_FALSE(media->hasPeer(QStringLiteral("hs")));
+    EXPECT_EQ(media->remoteRenderer(QStringLiteral("hs")), nullptr);
 }
 
 TEST_F(BroadcastMediaTest, CameraOnAndAModeSwitchOfferAgainToEveryPeer)

@@ -501,6 +501,23 @@ TEST_F(BroadcastsServerTest, AViewerScopedUpdateKeepsTheJoinedBroadcastsDetailed
     EXPECT_FALSE(service().visiblePoll().has_value());
 }
 
+TEST_F(BroadcastsServerTest, TheHostsScreenCountsTheViewerWhoJoinedAfterIt)
+{
+    // The server tells counts only in viewer-scoped updates: the host's own
+    // joined broadcast keeps its detailed state, the count still follows.
+    const QString id = annaWatching();
+    ChannelBroadcastService &host = emma().channelBroadcasts();
+    ASSERT_TRUE(processEventsUntil([&] { return emma().broadcasts().broadcastUiSnapshot(channelId, id)
+                                                    .currentBroadcast->viewerCount == 2; }))
+        << "the host's screen reads " << emma().broadcasts().broadcastUiSnapshot(channelId, id).currentBroadcast->viewerCount;
+    EXPECT_EQ(host.currentViewerCount(), 2);
+    EXPECT_EQ(host.peakViewerCount(), 2) << "the samples follow the viewer-scoped counts";
+    EXPECT_EQ(broadcasts().broadcastUiSnapshot(channelId, id).currentBroadcast->viewerCount, 2);
+
+    ASSERT_EQ(runTask(broadcasts().leaveBroadcastLiveSession(id)), std::nullopt);
+    EXPECT_TRUE(processEventsUntil([&] { return host.currentViewerCount() == 1; }));
+}
+
 // How an acceptance ended: stale, or with its answer.
 struct Acceptance {
     bool stale = false;

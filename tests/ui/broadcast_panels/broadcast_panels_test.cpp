@@ -263,16 +263,37 @@ TEST_F(BroadcastPanelsTest, AModeratorsQuestionSupportAndMarksSendTheirExactRequ
     ASSERT_TRUE(processEventsUntil([&] { return sentBy("channel_broadcast:question_vote").size() == 1; }));
     EXPECT_EQ(sentBy("channel_broadcast:question_vote")[0], (Json{{"broadcastId", "bq1"}, {"questionId", "q1"}}));
 
-    // "Ответ дан" on the queue's first, "Вернуть" on the first answered.
-    const QList<QPushButton *> marks = shown<QPushButton>(panel, "broadcast-question-mark");
-    ASSERT_EQ(marks.size(), 5);
-    EXPECT_EQ(marks[0]->text(), QStringLiteral("Ответ дан"));
-    EXPECT_EQ(marks[3]->text(), QStringLiteral("Вернуть"));
+    // The server keeps the asked question: it joins the queue, and the
+    // support counts on the one it was given.
+    ASSERT_TRUE(processEventsUntil([&] { return shown<QPushButton>(panel, "broadcast-question-mark").size() == 6; }))
+        << "the asked question did not come back from the server";
+    EXPECT_EQ(panel->queueText(), QStringLiteral("4 в очереди"));
+    const auto markOf = [&](const char *questionId) -> QPushButton * {
+        for (QWidget *card : shown<QWidget>(panel, "broadcast-question-card"))
+            if (card->property("questionId").toString() == QLatin1String(questionId))
+                for (QPushButton *mark : card->findChildren<QPushButton *>(QStringLiteral("broadcast-question-mark")))
+                    if (mark->isVisible())
+                        return mark;
+        return nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto &current = service().currentBroadcast();
+        return current && !current->questions.empty() && current->questions.front().votes == 5
+               && current->questions.front().votedByMe;
+    })) << "the support was not counted";
+
+    // "Ответ дан" on a question of the queue, "Вернуть" on an answered one;
+    // each card moves once the server has carried it out.
+    ASSERT_TRUE(markOf("q1") && markOf("q2"));
+    EXPECT_EQ(markOf("q1")->text(), QStringLiteral("Ответ дан"));
+    EXPECT_EQ(markOf("q2")->text(), QStringLiteral("Вернуть"));
     EXPECT_TRUE(shown<QLabel>(panel, "broadcast-question-answered-mark").isEmpty());
-    QTest::mouseClick(marks[0], Qt::LeftButton);
+    QTest::mouseClick(markOf("q1"), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return sentBy("channel_broadcast:question_answered").size() == 1; }));
-    QTest::mouseClick(shown<QPushButton>(panel, "broadcast-question-mark")[3], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return markOf("q1") && markOf("q1")->text() == QStringLiteral("Вернуть"); }));
+    QTest::mouseClick(markOf("q2"), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return sentBy("channel_broadcast:question_answered").size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return markOf("q2") && markOf("q2")->text() == QStringLiteral("Ответ дан"); }));
     EXPECT_EQ(sentBy("channel_broadcast:question_answered"),
               (std::vector<Json>{Json{{"broadcastId", "bq1"}, {"questionId", "q1"}, {"answered", true}},
                                  Json{{"broadcastId", "bq1"}, {"questionId", "q2"}, {"answered", false}}}));

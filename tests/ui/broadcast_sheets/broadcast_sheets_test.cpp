@@ -14,6 +14,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
+#include "theme/velmina_theme.h"
 #include "ui/broadcasts/broadcast_invite_sheet.h"
 #include "ui/broadcasts/broadcast_participant_sheet.h"
 #include "ui/broadcasts/broadcast_screen_sheets.h"
@@ -418,11 +419,20 @@ TEST_F(BroadcastSheetsTest, ACommentIsPinnedAndItsAuthorForbiddenOrAllowed)
     EXPECT_EQ(sentFields("channel_broadcast:comment_moderate")[1],
               withBroadcast(Json{{"userId", kBoris.toStdString()}, {"banned", false}}));
 
+    // The server knows the comment (it heard it said) and pins it.
+    control.post(QStringLiteral("/__test/broadcasts"),
+                 Json{{"comments", Json::array({Json{{"id", "cm7"}, {"broadcastId", kBroadcast.toStdString()},
+                                                     {"text", boris.text.toStdString()},
+                                                     {"user", {{"_id", kBoris.toStdString()}, {"username", "Борис"}}}}})}});
     spawnDetached(moderateBroadcastComment(host, *state, boris, errors()));
     ASSERT_TRUE(processEventsUntil([&] { return sheet() != nullptr; }));
     press(inSheet<BroadcastSheetRow>(QStringLiteral("broadcast-comment-pin")));
     ASSERT_TRUE(processEventsUntil([&] { return !sentFields("channel_broadcast:pin").empty(); }));
     EXPECT_EQ(sentFields("channel_broadcast:pin"), std::vector<Fields>{withBroadcast(Json{{"commentId", "cm7"}})});
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto &current = service().currentBroadcast();
+        return current && current->pinnedOverlay && current->pinnedOverlay->text == boris.text;
+    })) << "the pinned comment did not come back as the broadcast's pinned card";
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
 }
 
@@ -854,6 +864,16 @@ TEST_F(BroadcastParticipantTest, TheChipsOpenTheSheetAndBringABackstageSpeakerLi
     EXPECT_EQ(onAir->text(), nameOf(kBoris, "Борис"));
     press(onAir);
     EXPECT_EQ(opened, 2);
+    // A long name is shown whole: the chip is as wide as it needs.
+    ChannelBroadcastSpeaker longNamed = speaker(kBoris);
+    longNamed.userId = longNamed.user.id = QStringLiteral("6650a1f0c0ffee00000000fe");
+    longNamed.user.name = QStringLiteral("Константин Константинопольский-Ржевский");
+    auto *wide = new BroadcastSpeakerChip(longNamed, *state, [] {}, host);
+    const QFont font = themeOf(wide).textTheme.labelLarge.font(textScaleOf(wide));
+    // What the name takes to the fraction of a pixel: a chip short of it
+    // by less than one cuts the name all the same.
+    EXPECT_GE(wide->sizeHint().width() - (14 + 20 + 8 + 14), QFontMetricsF(font).horizontalAdvance(wide->text()))
+        << wide->text().toStdString();
     EXPECT_TRUE(shown.isEmpty());
 }
 

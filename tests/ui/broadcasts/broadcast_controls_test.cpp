@@ -12,6 +12,7 @@
 #include "ui/broadcasts/broadcast_end_dialog.h"
 #include "ui/calls/call_controls.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
 #include "utils/completion.h"
 
@@ -235,10 +236,23 @@ TEST_F(BroadcastBarTest, TheEndDialogReportsFalseForCancelAndTrueForEnd)
             return host->topLayer() && (dialog = host->topLayer()->findChild<ChannelBroadcastEndDialog *>());
         }));
         EXPECT_LE(dialog->width(), ChannelBroadcastEndDialog::kMaxWidth);
+        if (confirm)
+            for (const char *theme : {"light", "dark"})
+                for (const QSize size : {QSize(400, 700), QSize(1200, 800)}) {
+                    root->findChild<ThemeController *>()->setThemeKey(QString::fromLatin1(theme));
+                    root->resize(size);
+                    QCoreApplication::processEvents();
+                    saveScreenshot(root.get(), QStringLiteral("broadcast_end_dialog_%1_%2")
+                                                   .arg(size.width())
+                                                   .arg(QString::fromLatin1(theme)));
+                }
         auto *action = dialog->findChild<QAbstractButton *>(confirm ? QStringLiteral("broadcast-end-confirm")
                                                                      : QStringLiteral("broadcast-end-cancel"));
         ASSERT_TRUE(action);
         EXPECT_EQ(action->text(), confirm ? QStringLiteral("Завершить") : QStringLiteral("Отмена"));
+        // Only the ending is a filled button; cancelling stays a text button.
+        EXPECT_EQ(qobject_cast<VelminaFilledButton *>(action) != nullptr, confirm);
+        EXPECT_EQ(qobject_cast<VelminaDialogAction *>(action) != nullptr, !confirm);
         QTest::mouseClick(action, Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return answer->has_value(); }));
         EXPECT_EQ(**answer, confirm);

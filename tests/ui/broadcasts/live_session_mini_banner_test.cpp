@@ -219,6 +219,12 @@ TEST(LiveSessionMiniBanner, PlacementPutsItUnderTheHeaderInOnePaneAndAtTheCorner
     // Two panes need 600 wide and 500 high.
     EXPECT_EQ(liveSessionMiniBannerRect({600, 499}, {}, 64), QRectF(12, 64, 576, 52));
     EXPECT_EQ(liveSessionMiniBannerRect({600, 500}, {}, 64), QRectF(220, 428, 360, 52));
+    // A chat's composer 64 high at the bottom of two panes: the banner
+    // stands 20 above it, never higher than under the header; one pane
+    // ignores it.
+    EXPECT_EQ(liveSessionMiniBannerRect({1200, 800}, {}, 64, 64), QRectF(820, 664, 360, 52));
+    EXPECT_EQ(liveSessionMiniBannerRect({1200, 800}, {}, 64, 5000), QRectF(820, 64, 360, 52));
+    EXPECT_EQ(liveSessionMiniBannerRect({400, 760}, {}, 64, 64), QRectF(12, 64, 376, 52));
 
     QWidget root;
     LiveSessionMiniBannerPlacement placement(&root);

@@ -78,6 +78,41 @@ protected:
 
 // ---- navigation ------------------------------------------------------------
 
+TEST_F(Frame, AnOpaqueTopHidesEveryPageUnderItAndATranslucentOneShowsThemAgain)
+{
+    // The stack a right panel makes: the shell, a translucent panel over it,
+    // then a whole-window page opened from the panel.
+    struct Case {
+        bool coverTranslucent;
+        std::vector<bool> seen; // shell, panel, cover
+    };
+    for (const Case &c : {Case{false, {false, false, true}}, Case{true, {true, true, true}}}) {
+        navigator->popToFirst();
+        auto *shell = new QWidget;
+        auto *panel = new QWidget;
+        auto *cover = new QWidget;
+        Navigator::setTranslucentPage(panel);
+        Navigator::setTranslucentPage(cover, c.coverTranslucent);
+        navigator->finishTransition();
+        // The first page stays; the shell goes in place of it.
+        spawnDetached(withoutResult(navigator->replace(shell)));
+        spawnDetached(withoutResult(navigator->push(panel)));
+        navigator->finishTransition();
+        EXPECT_TRUE(shell->isVisible() && panel->isVisible()) << "the panel leaves the shell seen";
+        spawnDetached(withoutResult(navigator->push(cover)));
+        navigator->finishTransition();
+        const std::vector<bool> seen{shell->isVisible(), panel->isVisible(), cover->isVisible()};
+        EXPECT_EQ(seen, c.seen) << "cover translucent: " << c.coverTranslucent;
+
+        ASSERT_TRUE(navigator->pop());
+        navigator->finishTransition();
+        EXPECT_TRUE(shell->isVisible()) << "back under the translucent panel";
+        EXPECT_TRUE(panel->isVisible());
+        QWidget *front = root.childAt(QPoint(600, 400));
+        EXPECT_TRUE(front == panel) << "the panel is in front of the shell again";
+    }
+}
+
 TEST_F(Frame, APageWithItsOwnSlideKeepsItsTimesCurveAndDrift)
 {
     media->setReducedMotion(false);
