@@ -23,6 +23,7 @@
 #include <QtCore/QTimeZone>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
@@ -460,6 +461,27 @@ TEST_F(SecurityPageTest, ThePinsRowsFollowThePinAndTwoFactorWaitsForTheLoad)
     EXPECT_TRUE(screen->hasPin());
     EXPECT_TRUE(rowOf(screen, "security-biometrics"));
     EXPECT_TRUE(rowOf(screen, "security-timeout"));
+}
+
+// The auto-lock choice is drawn as the form's choices are, raised in the
+// colours of the page's theme, not as the system's own box.
+TEST_F(SecurityPageTest, TheAutoLockChoiceTakesTheFormLookInEachTheme)
+{
+    runTask(security.setPin(QStringLiteral("1379")));
+    SecuritySettingsScreen *screen = openPage();
+    ASSERT_TRUE(loaded(screen));
+    for (const char *key : {"dark", "light"}) {
+        SCOPED_TRACE(key);
+        theme->setThemeKey(QString::fromLatin1(key));
+        settleMenu();
+        auto *choice = qobject_cast<QComboBox *>(rowOf(screen, "security-timeout"));
+        ASSERT_TRUE(choice);
+        const QImage image = choice->grab().toImage();
+        const QColor shown = image.pixelColor(QPointF(8, choice->height() / 2.0).toPoint() * image.devicePixelRatio());
+        EXPECT_EQ(shown.name(), VelminaColors::of(choice).raised().name());
+        EXPECT_GE(choice->height(), 48);
+        saveScreenshot(&root, QStringLiteral("security_page_auto_lock_") + QLatin1String(key));
+    }
 }
 
 TEST_F(SecurityPageTest, EndingAllSessionsKeepsTheLastErrorAndReloads)
