@@ -16,6 +16,7 @@
 #include "ui/security/account_login_security_screen.h"
 #include "theme/velmina_icons.h"
 #include "ui/auth/auth_scaffold.h"
+#include "ui/chat_info/chat_settings_screen.h"
 #include "ui/chat_info/duo_status_line.h"
 #include "ui/settings/settings_search.h"
 #include "ui/shell/menu_tab.h"
@@ -686,6 +687,27 @@ TEST_F(SecurityPageTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
         navigator->finishTransition();
         settleMenu();
     }
+}
+
+// The menu's "Оформление" is the chat settings page, and its "Оформление
+// чатов" the full appearance settings, not a stand-in.
+TEST_F(SecurityPageTest, TheMenusAppearanceRowOpensTheChatSettingsAndThenTheAppearancePage)
+{
+    auto *menu = new MenuTab({.state = *state, .clock = clock, .security = &security, .options = &options});
+    showPage(pageAround(menu), {400, 800});
+    settleMenu();
+    MenuRow *row = menu->row(QStringLiteral("Оформление"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ChatSettingsScreen *settings = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (settings = qobject_cast<ChatSettingsScreen *>(navigator->top())); }));
+    EXPECT_EQ(navigator->topRouteName(), settingsPageName(SettingsPage::chatSettings));
+    settleMenu();
+    QWidget *look = settings->part(QStringLiteral("chat-settings-look"));
+    ASSERT_TRUE(look);
+    QTest::mouseClick(look, Qt::LeftButton, {}, look->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 3; }));
+    EXPECT_STREQ(navigator->top()->metaObject()->className(), "velmina::AppearanceSettingsScreen");
 }
 
 // Every entry of the settings search opens its own page, built from the one
