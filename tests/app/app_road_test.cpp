@@ -1309,6 +1309,15 @@ TEST_F(AppRun, DISABLED_Restart)
     closeWindow(window);
 }
 
+TEST_F(AppRun, DISABLED_RestrictionEnds)
+{
+    restrictionEndsRoad(person, app.window());
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("RestrictionEnds"));
+    closeWindow(app.window());
+}
+
 TEST_F(AppRun, DISABLED_RestrictedRestart)
 {
     restrictedRestartRoad(person, app.window());
@@ -1515,6 +1524,9 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
     EXPECT_EQ(sent(), 1) << "the restart sent the message again";
 
     EXPECT_TRUE(runApp(env, QStringLiteral("Autostart"), QStringLiteral("AppStartWithTheSystem")));
+    // Restricted for a short while, then for a day.
+    control.post(QStringLiteral("/__test/restrict"), shortAccountRestriction(12));
+    EXPECT_TRUE(runApp(env, QStringLiteral("RestrictionEnds")));
     control.post(QStringLiteral("/__test/restrict"), sampleAccountRestriction());
     EXPECT_TRUE(runApp(env, QStringLiteral("RestrictedRestart")));
 }
