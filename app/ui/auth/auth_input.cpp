@@ -294,8 +294,10 @@ void AuthTextField::resizeEvent(QResizeEvent *)
 
 void AuthTextField::changeEvent(QEvent *event)
 {
+    // A font change is the window's text scale moving: the edit's own
+    // sizes follow it.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange
-        || event->type() == QEvent::EnabledChange)
+        || event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
         refreshDecoration();
     QWidget::changeEvent(event);
 }

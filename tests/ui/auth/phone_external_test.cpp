@@ -250,7 +250,8 @@ TEST_F(PhoneSignIn, TheNumberGoesAsTypedAndTheCodeSignsIn)
 }
 
 // The code's six digits stand at 24 pixels, 5 apart, in the page's body
-// font, and the field is tall enough to show them whole in either theme.
+// font, and the field is tall enough to show them whole in either theme
+// and at a larger text scale.
 TEST_F(PhoneSignIn, TheCodeFieldShowsItsDigitsWholeInTheDesignsSize)
 {
     PhoneAuthScreen *screen = openPhone();
@@ -268,6 +269,14 @@ TEST_F(PhoneSignIn, TheCodeFieldShowsItsDigitsWholeInTheDesignsSize)
         EXPECT_GE(edit->height(), QFontMetrics(edit->font()).height()) << "the digits are cut";
         EXPECT_EQ(screen->numberField()->edit()->font().pixelSize(), 17);
     }
+    // The sizes are the design's at text scale 1: a larger text scale
+    // enlarges them as every other text, and the field grows with them.
+    app->media()->setTextScaler({1.0, 1.5, 1.0});
+    settleEvents();
+    QLineEdit *edit = screen->codeField()->edit();
+    EXPECT_EQ(edit->font().pixelSize(), 36);
+    EXPECT_GE(edit->height(), QFontMetrics(edit->font()).height()) << "the larger digits are cut";
+    EXPECT_EQ(screen->numberField()->edit()->font().pixelSize(), 26);
 }
 
 TEST_F(PhoneSignIn, ConsentsAndTheNameAreCheckedBeforeAnyRequest)
