@@ -1,4 +1,5 @@
 #include "l10n/tr.h"
+#include "l10n/tr_at.h"
 #include "l10n/plural.h"
 
 #include "l10n/app_lang.h"
@@ -50,6 +51,15 @@ QString tr(const QString &russian)
         return russian;
     const QString *english = englishFor(russian);
     return english ? *english : russian;
+}
+
+QString trAt(const QString &russian, const char *place)
+{
+    if (AppLang::code() != QLatin1String("en"))
+        return russian;
+    if (const QString *english = englishFor(russian + QLatin1Char('@') + QLatin1String(place)))
+        return *english;
+    return tr(russian);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The chat list of a large account: 10,000 chats of every kind filtered into
 // a folder with the unread chats counted for each of six folders (done when
-// the list, the folders or the chat states change), and one frame of the
+// the list, the folders or the chat states change), worked out afresh and
+// after one chat changed (a new message: the chat moves to the top with
+// one more unread; the budget: 4 ms), and one frame of the
 // chats tab painted over that list (only the rows in view are drawn), and
 // the custom folder editor opened over it, its painted checkbox list shown
 // and drawn once (the bar to beat: 100 ms).
@@ -12,6 +14,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "ui/chats/chat_folders_screen.h"
+#include "ui/chats/chat_list_filter.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
 
@@ -98,6 +101,44 @@ void BM_FilterAndCountUnreadPerFolder(benchmark::State &run)
     run.SetItemsProcessed(run.iterations() * run.range(0));
 }
 BENCHMARK(BM_FilterAndCountUnreadPerFolder)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// What the chats tab pays for each change of the list: one chat's record
+// replaced and moved to the top, every other record the same, filtered and
+// counted by the filter that saw the list before.
+void BM_FilterAndCountUnreadAfterOneChatChanged(benchmark::State &run)
+{
+    bench::SignedInAccount account;
+    ChatsStateTestAccess::applyLoaded(account.state->chats(), chatList(static_cast<int>(run.range(0))));
+    std::vector<ChatPtr> chats = *account.state->chats().sortedChats();
+    const QList<ChatFolder> folders = sixFolders(static_cast<int>(run.range(0)));
+    QSet<QString> archived;
+    for (int i = 0; i < run.range(0); i += 50)
+        archived.insert(idOf("65b0", i));
+    const ChatListFilter::Looks looks{.statesRevision = 1,
+                                      .isArchived = [&](const QString &id) { return archived.contains(id); },
+                                      .isMarkedUnread = [](const QString &) { return false; },
+                                      .hasDraft = [](const QString &) { return false; }};
+    ChatListFilter filter;
+    filter.filter(chats, folders[1], kMe, looks);
+    filter.unreadPerFolder(chats, folders, kMe, looks);
+    std::size_t next = chats.size() / 2;
+    for (auto _ : run) {
+        run.PauseTiming();
+        // The new message's chat: another record, on top.
+        auto changed = std::make_shared<Chat>(*chats[next]);
+        changed->unreadCount += 1;
+        chats.erase(chats.begin() + static_cast<std::ptrdiff_t>(next));
+        chats.insert(chats.begin(), std::move(changed));
+        next = (next + 7) % chats.size();
+        run.ResumeTiming();
+        const ChatListFilter::Filtered shown = filter.filter(chats, folders[1], kMe, looks);
+        const QHash<QString, int> unread = filter.unreadPerFolder(chats, folders, kMe, looks);
+        benchmark::DoNotOptimize(shown.shown.size());
+        benchmark::DoNotOptimize(unread.size());
+    }
+    run.SetItemsProcessed(run.iterations() * run.range(0));
+}
+BENCHMARK(BM_FilterAndCountUnreadAfterOneChatChanged)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 // range(0): chats; range(1): window width.
 void BM_PaintChatListFrame(benchmark::State &run)

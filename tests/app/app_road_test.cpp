@@ -392,36 +392,6 @@ bool runApp(const QProcessEnvironment &env, const QString &run, const QString &s
 
 // Marks this run as passed for the test that started it: the app may end
 // the process itself when its window closes.
-// The rows of the menu or sheet on top of the window.
-QList<QAbstractButton *> menuRows(QWidget &window)
-{
-    OverlayHost *host = window.findChild<OverlayHost *>();
-    OverlayLayer *layer = host ? host->topLayer() : nullptr;
-    if (!layer)
-        return {};
-    if (auto *pane = layer->findChild<GlassMenuPane *>())
-        return pane->rows();
-    if (auto *sheet = layer->findChild<VelminaActionSheet *>())
-        return sheet->rows();
-    return {};
-}
-
-bool chooseInMenu(PersonAtWindow &person, QWidget &window, const QString &label)
-{
-    QAbstractButton *row = nullptr;
-    processEventsUntil([&] {
-        for (QAbstractButton *r : menuRows(window))
-            if (r->text() == label)
-                row = r;
-        return row != nullptr;
-    });
-    if (!row) {
-        ADD_FAILURE() << "the menu has no " << label.toStdString();
-        return false;
-    }
-    return person.clickWhenSteady(row, [&] { return std::optional(person.pointOf(row)); }, "a menu entry");
-}
-
 // Two chats chosen by a hold and a click are pinned, then archived, from the
 // selection bar; the snack bar's "Вернуть" brings them back. A custom folder
 // is made on the folders screen with the team chat ticked.
@@ -1343,6 +1313,15 @@ TEST_F(AppRun, DISABLED_Restart)
     closeWindow(window);
 }
 
+TEST_F(AppRun, DISABLED_RestrictionEnds)
+{
+    restrictionEndsRoad(person, app.window());
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("RestrictionEnds"));
+    closeWindow(app.window());
+}
+
 TEST_F(AppRun, DISABLED_RestrictedRestart)
 {
     restrictedRestartRoad(person, app.window());
@@ -1549,6 +1528,9 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
     EXPECT_EQ(sent(), 1) << "the restart sent the message again";
 
     EXPECT_TRUE(runApp(env, QStringLiteral("Autostart"), QStringLiteral("AppStartWithTheSystem")));
+    // Restricted for a short while, then for a day.
+    control.post(QStringLiteral("/__test/restrict"), shortAccountRestriction(12));
+    EXPECT_TRUE(runApp(env, QStringLiteral("RestrictionEnds")));
     control.post(QStringLiteral("/__test/restrict"), sampleAccountRestriction());
     EXPECT_TRUE(runApp(env, QStringLiteral("RestrictedRestart")));
 }

@@ -48,13 +48,9 @@ OverlayLayer *steadyLayer(QWidget &window)
 
 AppearanceSettingsScreen *openAppearance(PersonAtWindow &person, QWidget &window)
 {
-    if (!openMenuRow(person, window, QStringLiteral("Оформление"))) {
+    AppearanceSettingsScreen *page = openAppearanceSettings(person, window);
+    if (!page)
         person.shoot(QStringLiteral("appearance_menu_unreached"));
-        return nullptr;
-    }
-    AppearanceSettingsScreen *page = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] { return (page = visibleOne<AppearanceSettingsScreen>(window)) != nullptr; }))
-        << "Оформление opened no appearance page";
     return page;
 }
 
@@ -218,7 +214,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_TRUE(page->chatLookRow()->subtitle().endsWith(QStringLiteral(" · Морской бриз")))
         << page->chatLookRow()->subtitle().toStdString();
     person.shoot(QStringLiteral("appearance_c_wallpaper"));
-    ASSERT_TRUE(back(person, page, QStringLiteral("appearance-back")));
+    ASSERT_TRUE(leaveAppearanceSettings(person, window));
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
     ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
@@ -279,7 +275,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     putWallpaper(person, window, page, QStringLiteral("chat_app_default"), state);
     if (::testing::Test::HasFatalFailure())
         return;
-    ASSERT_TRUE(back(person, page, QStringLiteral("appearance-back")));
+    ASSERT_TRUE(leaveAppearanceSettings(person, window));
     ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
     EXPECT_TRUE(processEventsUntil([&] { return visibleOne<AppearanceSettingsScreen>(window) == nullptr; }));
 }

@@ -98,10 +98,8 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(shell);
 
     // The date scrubber switched on under the menu's "Оформление".
-    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Оформление")));
-    AppearanceSettingsScreen *settings = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (settings = visibleOne<AppearanceSettingsScreen>(window)) != nullptr; }))
-        << "Оформление opened no appearance page";
+    AppearanceSettingsScreen *settings = openAppearanceSettings(person, window);
+    ASSERT_TRUE(settings);
     // A changed option builds the section again on the next turn, so each
     // look finds the option's row afresh; the section stays.
     const auto rowOf = [&](const char *name) -> QWidget * {
@@ -109,9 +107,12 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
         return toggle ? toggle->parentWidget() : nullptr;
     };
     const auto switchOn = [&](const char *name, const char *what) {
-        ASSERT_TRUE(processEventsUntil([&] { return rowOf(name) != nullptr; }));
+        // The page builds the section again as it settles: the row is taken
+        // once it stands.
+        ASSERT_TRUE(processEventsUntil([&] { return !settings->section()->rebuildPending() && rowOf(name) != nullptr; }));
         QScrollArea *scroller = settings->scroller();
-        ASSERT_TRUE(scroller && scrollIntoReach(person, scroller, rowOf(name))) << what << " stayed out of reach";
+        ASSERT_TRUE(scroller && scrollIntoReach(person, scroller, [&] { return rowOf(name); }))
+            << what << " stayed out of reach";
         ASSERT_TRUE(person.clickWhenSteady(settings->section(), [&]() -> std::optional<QPoint> {
             QWidget *row = rowOf(name);
             return row && row->isVisible() ? std::optional(person.pointOf(row)) : std::nullopt;
@@ -129,12 +130,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     if (::testing::Test::HasFatalFailure())
         return;
     person.shoot(QStringLiteral("chat_conveniences_01_settings"));
-    if (QAbstractButton *back = settings->findChild<QAbstractButton *>(QStringLiteral("appearance-back"));
-        back && back->isVisible()) {
-        const QPointer<AppearanceSettingsScreen> page(settings);
-        ASSERT_TRUE(clickWidget(person, back, "the settings' back button"));
-        ASSERT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); }));
-    }
+    ASSERT_TRUE(leaveAppearanceSettings(person, window));
     QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
 

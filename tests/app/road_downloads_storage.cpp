@@ -7,6 +7,7 @@
 #include "state/downloads/downloads_state.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/chat_info/auto_download_exceptions_screen.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/message_list/message_list_view.h"
@@ -34,6 +35,35 @@ namespace storage_road {
 const QString kTeamGroup = QStringLiteral("6650a1f0c0ffee00000000c3");
 const QString kAnnaId = QStringLiteral("6650a1f0c0ffee0000000001");
 const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
+const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+
+// "Исключения" from the storage page, with Boris's chat's tile loaded.
+ChatOverrideTile *openExceptions(PersonAtWindow &person, QWidget &window, MemoryCacheSettingsScreen *memory)
+{
+    QWidget *row = visibleOne<QWidget>(window, QStringLiteral("memory-exceptions"));
+    if (!row || !scrollIntoReach(person, memory->findChild<QScrollArea *>(), row)
+        || !clickWidget(person, row, "\"Исключения\"")) {
+        ADD_FAILURE() << "the storage page has no way to the exceptions";
+        return nullptr;
+    }
+    ChatOverrideTile *tile = nullptr;
+    if (!processEventsUntil([&] {
+            auto *page = visibleOne<AutoDownloadExceptionsScreen>(window);
+            for (ChatOverrideTile *candidate : page ? page->tiles() : QList<ChatOverrideTile *>())
+                if (candidate->chatId() == kBorisChat && !candidate->isLoading())
+                    tile = candidate;
+            return tile != nullptr;
+        })) {
+        ADD_FAILURE() << "the exceptions page shows no loaded tile of Boris's chat";
+        return nullptr;
+    }
+    auto *page = visibleOne<AutoDownloadExceptionsScreen>(window);
+    if (!scrollIntoReach(person, page->findChild<QScrollArea *>(QStringLiteral("exceptions-list")), tile)) {
+        ADD_FAILURE() << "Boris's tile stayed out of reach";
+        return nullptr;
+    }
+    return tile;
+}
 
 class RoadOpener final : public FileOpener {
 public:
@@ -216,6 +246,28 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
     EXPECT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(picture); })) << "the fetched picture stayed";
     EXPECT_TRUE(processEventsUntil([&] { return !memory->clearing() && !memory->loading(); }));
     person.shoot(QStringLiteral("downloads_storage_05_memory_cleared"));
+
+    // "Исключения": Boris's chat never downloads by itself, which the page
+    // shows again when opened anew; then as the general settings say.
+    for (const ChatAutoDownloadOverride rule : {ChatAutoDownloadOverride::never, ChatAutoDownloadOverride::inherit}) {
+        ChatOverrideTile *tile = openExceptions(person, window, memory);
+        ASSERT_TRUE(tile);
+        QWidget *choice = tile->findChild<QWidget *>(QStringLiteral("exception-menu"));
+        ASSERT_TRUE(choice && clickWidget(person, choice, "the chat's download rule"));
+        ASSERT_TRUE(chooseInMenu(person, window, autoDownloadOverrideLabel(rule)));
+        ASSERT_TRUE(processEventsUntil([&] { return tile->value() == rule && !tile->isSaving(); }))
+            << "the rule was not kept: " << tile->subtitle().toStdString();
+        if (rule == ChatAutoDownloadOverride::never)
+            person.shoot(QStringLiteral("downloads_storage_06_exception_never"));
+        leavePage(person, window, QStringLiteral("exceptions-back"));
+        ASSERT_TRUE(processEventsUntil([&] { return visibleOne<AutoDownloadExceptionsScreen>(window) == nullptr; }))
+            << "the exceptions page stayed";
+        ChatOverrideTile *again = openExceptions(person, window, memory);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->value(), rule) << "the page opened anew shows another rule";
+        leavePage(person, window, QStringLiteral("exceptions-back"));
+        ASSERT_TRUE(processEventsUntil([&] { return visibleOne<AutoDownloadExceptionsScreen>(window) == nullptr; }));
+    }
     leavePage(person, window, QStringLiteral("memory-back"));
 
     // Back to the chat list, as the next road expects.

@@ -3,6 +3,9 @@
 #include "api/socket/socket_test_support.h"
 #include "app/person_at_window.h"
 #include "app/road_support.h"
+#include "ui/auth/auth_input.h"
+#include "ui/chat_info/chat_edit_sheets.h"
+#include "ui/widgets/velmina_states.h"
 #include "state/app_state.h"
 #include "support/test_support.h"
 #include "ui/chat/chat_detail_screen.h"
@@ -178,6 +181,38 @@ void membersAndAdministrationRoad(PersonAtWindow &person, QWidget &window, AppSt
     const QPointer<AdminLogSheet> logShown(log);
     person.press(Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !logShown || !logShown->isVisible(); })) << "Escape left the log open";
+
+    // The group's name edited in its sheet, typed as the sheet opens, then
+    // given back the same way.
+    const QString name = readText(*page->chat(), {"name"});
+    ASSERT_FALSE(name.isEmpty());
+    for (const bool renamed : {true, false}) {
+        ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(),
+                                           [&] { return scrolledTo(person, page, QStringLiteral("chat-info-edit")); },
+                                           "\"Параметры группы\""));
+        GroupChannelEditSheet *sheet = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            sheet = visibleOne<GroupChannelEditSheet>(window);
+            return sheet && sheet->nameField()->edit()->hasFocus();
+        })) << "the edit sheet did not open with the keyboard in its name";
+        const QPointer<GroupChannelEditSheet> sheetShown(sheet);
+        person.press(Qt::Key_End);
+        if (renamed)
+            person.type(QStringLiteral(" 2"));
+        else
+            for (int i = 0; i < 2; ++i)
+                person.press(Qt::Key_Backspace);
+        const QString wanted = renamed ? name + QStringLiteral(" 2") : name;
+        EXPECT_EQ(sheet->nameField()->text(), wanted);
+        if (renamed)
+            person.shoot(QStringLiteral("group_admin_f_edit_sheet"));
+        ASSERT_TRUE(clickWidget(person, sheet->saveButton(), "\"Сохранить\""));
+        ASSERT_TRUE(processEventsUntil([&] { return !sheetShown || !sheetShown->isVisible(); }, 10000))
+            << "the sheet stayed after saving";
+        ASSERT_TRUE(processEventsUntil([&] {
+            return info && !info->isLoading() && info->chat() && readText(*info->chat(), {"name"}) == wanted;
+        }, 10000)) << "the page does not show the saved name";
+    }
 
     // Back to the chat, as the other roads leave it.
     const QPointer<QWidget> infoBack(page->backButton());

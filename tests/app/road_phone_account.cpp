@@ -4,6 +4,7 @@
 #include "app/road_support.h"
 #include "state/app_state.h"
 #include "support/test_support.h"
+#include "ui/contacts/contact_book_screen.h"
 #include "ui/security/account_settings_screen.h"
 #include "ui/security/phone_account_screen.h"
 #include "ui/shell/main_shell.h"
@@ -12,6 +13,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
 
@@ -72,6 +74,26 @@ void phoneAccountRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << getFromTestServer(QStringLiteral("/__test/requests?route=PUT%20/api/account/phone/privacy")).value_or(Json()).dump();
     ASSERT_TRUE(processEventsUntil([&] { return shownPage && !shownPage->busy(); }));
     person.shoot(QStringLiteral("phone_account_02_saved"));
+
+    // "Телефонная книга" from the phone page, and back to it by the book's
+    // own back button.
+    QWidget *bookRow = page->body()->findChild<QWidget *>(QStringLiteral("phone-account-book"));
+    ASSERT_TRUE(bookRow);
+    ASSERT_TRUE(scrollIntoReach(person, page->findChild<QScrollArea *>(), bookRow));
+    ASSERT_TRUE(clickWidget(person, bookRow, "\"Телефонная книга\""));
+    ContactBookScreen *book = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        book = visibleOne<ContactBookScreen>(window);
+        auto *status = book ? book->findChild<QLabel *>(QStringLiteral("book-status")) : nullptr;
+        return status && status->isVisible() && !status->text().isEmpty();
+    })) << "the phone book did not open with its status";
+    const QPointer<ContactBookScreen> shownBook(book);
+    person.shoot(QStringLiteral("phone_account_03_phone_book"));
+    QAbstractButton *bookBack = book->findChild<QAbstractButton *>(QStringLiteral("book-back"));
+    ASSERT_TRUE(bookBack && bookBack->isVisible()) << "the phone book has no back button";
+    ASSERT_TRUE(clickWidget(person, bookBack, "the phone book's back button"));
+    ASSERT_TRUE(processEventsUntil([&] { return (!shownBook || !shownBook->isVisible()) && shownPage && shownPage->isVisible(); }))
+        << "back from the phone book did not return to the phone page";
 
     // Back to the chat list, as the next road expects.
     QAbstractButton *back = shownPage->findChild<QAbstractButton *>(QStringLiteral("phone-account-back"));

@@ -18,6 +18,9 @@
 #include "ui/new_chat/create_chat_screen.h"
 #include "ui/new_chat/new_chat_widgets.h"
 #include "ui/chat_info/bot_api_tools_screen.h"
+#include "ui/chat_info/chat_edit_sheets.h"
+#include "ui/widgets/velmina_states.h"
+#include "ui/auth/auth_input.h"
 #include "ui/chat_info/business_account_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "models/user.h"
@@ -423,6 +426,49 @@ void botToolsRoad(PersonAtWindow &person, QWidget &window, AppState &)
     person.shoot(QStringLiteral("profile_qr_06_bot_tools"));
 
     ASSERT_TRUE(leaveDiskPage(person, page, QStringLiteral("bot-back"))) << "the bot tools stayed";
+
+    // The bot's name edited in its sheet, typed as the sheet opens; then
+    // given back the same way.
+    QString name;
+    for (const bool renamed : {true, false}) {
+        QWidget *edit = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            info = visibleOne<ChatInfoScreen>(window);
+            edit = info && !info->isLoading() ? info->findChild<QWidget *>(QStringLiteral("own-bot-edit")) : nullptr;
+            return edit && edit->isVisible();
+        })) << "the bot's information shows no Редактировать бота";
+        ASSERT_TRUE(scrollIntoReach(person, info->findChild<QScrollArea *>(), edit));
+        ASSERT_TRUE(clickWidget(person, edit, "\"Редактировать бота\""));
+        OwnedBotEditSheet *sheet = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            sheet = visibleOne<OwnedBotEditSheet>(window);
+            return sheet && sheet->nameField()->edit()->hasFocus();
+        })) << "the bot's sheet did not open with the keyboard in its name";
+        const QPointer<OwnedBotEditSheet> sheetShown(sheet);
+        if (renamed)
+            name = sheet->nameField()->text();
+        ASSERT_FALSE(name.isEmpty());
+        person.press(Qt::Key_End);
+        if (renamed)
+            person.type(QStringLiteral(" 2"));
+        else
+            for (int i = 0; i < 2; ++i)
+                person.press(Qt::Key_Backspace);
+        const QString wanted = renamed ? name + QStringLiteral(" 2") : name;
+        EXPECT_EQ(sheet->nameField()->text(), wanted);
+        if (renamed)
+            person.shoot(QStringLiteral("profile_qr_07_bot_edit"));
+        ASSERT_TRUE(clickWidget(person, sheet->saveButton(), "\"Сохранить\""));
+        ASSERT_TRUE(processEventsUntil([&] { return !sheetShown || !sheetShown->isVisible(); }, 10000))
+            << "the bot's sheet stayed after saving";
+        const std::optional<Json> sent =
+            getFromTestServer(QStringLiteral("/__test/requests?route=POST%20/api/users/update_bot"));
+        ASSERT_TRUE(sent && (*sent)["requests"].is_array() && !(*sent)["requests"].empty()) << "no save reached the server";
+        // The server's log keeps the request's body as it came.
+        const QString body = QString::fromStdString((*sent)["requests"].back()["body"].dump());
+        EXPECT_TRUE(body.contains(wanted)) << body.toStdString();
+        EXPECT_EQ(body.contains(name + QStringLiteral(" 2")), renamed) << body.toStdString();
+    }
     const QPointer<QWidget> shown(info);
     const QPointer<QWidget> back(info->backButton());
     ASSERT_TRUE(person.clickWhenSteady(back, [&]() -> std::optional<QPoint> {

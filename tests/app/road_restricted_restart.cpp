@@ -8,6 +8,7 @@
 #include "ui/chats/chats_tab.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,34 @@ Json sampleAccountRestriction()
     return Json{{"userId", "6650a1f0c0ffee0000000001"},
                 {"expiresAt", until.toString(Qt::ISODateWithMs).toStdString()},
                 {"reason", "Рассылка спама"}};
+}
+
+Json shortAccountRestriction(int seconds)
+{
+    const QDateTime until = QDateTime::currentDateTimeUtc().addSecs(seconds);
+    return Json{{"userId", "6650a1f0c0ffee0000000001"},
+                {"expiresAt", until.toString(Qt::ISODateWithMs).toStdString()},
+                {"reason", "Рассылка спама"}};
+}
+
+void restrictionEndsRoad(PersonAtWindow &person, QWidget &window)
+{
+    SecurityRestrictionScreen *notice = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (notice = visibleOne<SecurityRestrictionScreen>(window)) != nullptr; },
+                                   20000))
+        << "the restricted account did not start on its restriction notice";
+    EXPECT_EQ(visibleOne<ChatsTab>(window), nullptr) << "the chat list shows beside the notice";
+    const QPointer<SecurityRestrictionScreen> shown(notice);
+    QString first;
+    ASSERT_TRUE(processEventsUntil([&] { return shown && !(first = shown->texts().remaining).isEmpty(); }))
+        << "the notice shows no time left";
+    ASSERT_TRUE(processEventsUntil([&] { return !shown || shown->texts().remaining != first; }, 5000))
+        << "the time left does not count down";
+    person.shoot(QStringLiteral("restricted_00_counting_down"));
+    ASSERT_TRUE(processEventsUntil([&] { return visibleOne<ChatsTab>(window) != nullptr; }, 40000))
+        << "the chat list did not come back once the restriction ended";
+    EXPECT_EQ(visibleOne<SecurityRestrictionScreen>(window), nullptr) << "the notice stayed over the chat list";
+    person.shoot(QStringLiteral("restricted_00_ended"));
 }
 
 void restrictedRestartRoad(PersonAtWindow &person, QWidget &window)

@@ -5,13 +5,17 @@
 #include "ui/auth/auth_input.h"
 #include "ui/auth/login_screen.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat_info/chat_settings_screen.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
 #include "ui/composer/attach_menu.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/glass/glass_bottom_nav.h"
 #include "ui/layout/navigator.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/shell/main_shell.h"
+#include "ui/settings/appearance_settings_screen.h"
 #include "ui/shell/menu_tab.h"
 
 #include <QtNetwork/QNetworkAccessManager>
@@ -105,9 +109,14 @@ QAbstractButton *tabEntry(MainShell &shell, const QString &label)
     return nullptr;
 }
 
-bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target)
+bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, const std::function<QWidget *()> &find)
 {
     return processEventsUntil([&] {
+        // Found again on every look: a view that builds its rows again
+        // replaces the row.
+        QWidget *target = find();
+        if (!target)
+            return false;
         if (person.reaches(target, person.pointOf(target)) &&
             scroller->viewport()->rect().contains(target->mapTo(scroller->viewport(), target->rect().center())))
             return true;
@@ -142,6 +151,18 @@ bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *tar
             person.scrollAt(person.pointOf(scroller->viewport()), above ? -3 : 3);
         return false;
     });
+}
+
+bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target)
+{
+    // A target taken away meanwhile is out of reach for good.
+    const QPointer<QWidget> kept(target);
+    bool gone = false;
+    const bool reached = scrollIntoReach(person, scroller, [&]() -> QWidget * {
+        gone = gone || !kept;
+        return kept;
+    });
+    return reached && !gone && kept;
 }
 
 void signInThroughTheForm(PersonAtWindow &person, QWidget &window)
@@ -283,6 +304,72 @@ bool openMenuRow(PersonAtWindow &person, QWidget &window, const QString &title)
         return false;
     }
     return clickWidget(person, row, "the menu's row");
+}
+
+AppearanceSettingsScreen *openAppearanceSettings(PersonAtWindow &person, QWidget &window)
+{
+    if (!openMenuRow(person, window, QStringLiteral("Оформление")))
+        return nullptr;
+    ChatSettingsScreen *settings = nullptr;
+    if (!processEventsUntil([&] { return (settings = visibleOne<ChatSettingsScreen>(window)) != nullptr; })) {
+        ADD_FAILURE() << "Оформление opened no chat settings page";
+        return nullptr;
+    }
+    QWidget *look = nullptr;
+    if (!processEventsUntil([&] { return (look = settings->part(QStringLiteral("chat-settings-look"))) != nullptr; })
+        || !clickWidget(person, look, "\"Оформление чатов\"")) {
+        ADD_FAILURE() << "the chat settings page has no way to the appearance settings";
+        return nullptr;
+    }
+    AppearanceSettingsScreen *page = nullptr;
+    if (!processEventsUntil([&] { return (page = visibleOne<AppearanceSettingsScreen>(window)) != nullptr; }))
+        ADD_FAILURE() << "\"Оформление чатов\" opened no appearance settings";
+    return page;
+}
+
+bool leaveAppearanceSettings(PersonAtWindow &person, QWidget &window)
+{
+    const auto leave = [&](QWidget *page, const QString &buttonName) {
+        if (!page)
+            return true;
+        const QPointer<QWidget> shown(page);
+        auto *button = page->findChild<QAbstractButton *>(buttonName);
+        if (!button || !button->isVisible())
+            return true;
+        return clickWidget(person, button, "the back button")
+            && processEventsUntil([&] { return !shown || !shown->isVisible(); });
+    };
+    return leave(visibleOne<AppearanceSettingsScreen>(window), QStringLiteral("appearance-back"))
+        && leave(visibleOne<ChatSettingsScreen>(window), QStringLiteral("chat-settings-back"));
+}
+
+QList<QAbstractButton *> menuRows(QWidget &window)
+{
+    OverlayHost *host = window.findChild<OverlayHost *>();
+    OverlayLayer *layer = host ? host->topLayer() : nullptr;
+    if (!layer)
+        return {};
+    if (auto *pane = layer->findChild<GlassMenuPane *>())
+        return pane->rows();
+    if (auto *sheet = layer->findChild<VelminaActionSheet *>())
+        return sheet->rows();
+    return {};
+}
+
+bool chooseInMenu(PersonAtWindow &person, QWidget &window, const QString &label)
+{
+    QAbstractButton *row = nullptr;
+    processEventsUntil([&] {
+        for (QAbstractButton *r : menuRows(window))
+            if (r->text() == label)
+                row = r;
+        return row != nullptr;
+    });
+    if (!row) {
+        ADD_FAILURE() << "the menu has no " << label.toStdString();
+        return false;
+    }
+    return person.clickWhenSteady(row, [&] { return std::optional(person.pointOf(row)); }, "a menu entry");
 }
 
 } // namespace velmina::testing

@@ -7,12 +7,14 @@
 
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
 class QScrollArea;
 
 namespace velmina {
+class AppearanceSettingsScreen;
 class ChatDetailScreen;
 class MainShell;
 class MenuTab;
@@ -65,6 +67,8 @@ QAbstractButton *tabEntry(MainShell &shell, const QString &label);
 // the target's middle reaches it inside the area's view; false when it
 // never did.
 bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target);
+// The same for a row the view may build again: `find` gives it on each look.
+bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, const std::function<QWidget *()> &find);
 
 // Меню in the shell clicked: the menu tab once it shows, else null (with
 // the failure said).
@@ -73,6 +77,18 @@ MenuTab *openMenu(PersonAtWindow &person, QWidget &window);
 // (up or down the menu) and clicked; false (with the failure said) when
 // either is missing.
 bool openMenuRow(PersonAtWindow &person, QWidget &window, const QString &title);
+// The rows of the menu or sheet on top of the window.
+QList<QAbstractButton *> menuRows(QWidget &window);
+// Clicks the row of that label in the menu or sheet on top, once it shows.
+bool chooseInMenu(PersonAtWindow &person, QWidget &window, const QString &label);
+// Меню → Оформление, which is the chat settings page, and there
+// "Оформление чатов": the full appearance settings; none when a step did
+// not come.
+AppearanceSettingsScreen *openAppearanceSettings(PersonAtWindow &person, QWidget &window);
+// Back from the appearance settings and from the chat settings page under
+// them, each by its back button where it has one (beside the menu, pages
+// have none).
+bool leaveAppearanceSettings(PersonAtWindow &person, QWidget &window);
 
 // The page is where a person sees it: shown, and its navigator no longer
 // sliding it in or out (a click during the slide lands where the control was).

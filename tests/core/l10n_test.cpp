@@ -1,6 +1,7 @@
 #include "config/preferences.h"
 #include "l10n/app_lang.h"
 #include "l10n/tr.h"
+#include "l10n/tr_at.h"
 #include "support/test_support.h"
 
 #include <QtCore/QCoreApplication>
@@ -154,7 +155,7 @@ TEST_F(L10n, EveryLiteralPassedToTrHasAnEnglishRow)
 {
     // The literal may be written in pieces ("a " "b"), which C++ joins.
     static const QRegularExpression call(QStringLiteral(
-        R"re(l10n::tr(?:Format)?\(\s*(?:QStringLiteral\(\s*)?((?:"(?:[^"\\]|\\.)*"\s*)+))re"));
+        R"re(l10n::tr(?:Format|At)?\(\s*(?:QStringLiteral\(\s*)?((?:"(?:[^"\\]|\\.)*"\s*)+)\)?\s*(?:,\s*"([^"]*)")?)re"));
     static const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
     const auto unescape = [](QString text) {
         text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
@@ -172,10 +173,14 @@ TEST_F(L10n, EveryLiteralPassedToTrHasAnEnglishRow)
         const QString source = QString::fromUtf8(file.readAll());
         for (auto it = call.globalMatch(source); it.hasNext();) {
             QString joined;
-            const QString pieces = it.next().captured(1);
+            const QRegularExpressionMatch match = it.next();
+            const QString pieces = match.captured(1);
             for (auto part = piece.globalMatch(pieces); part.hasNext();)
                 joined += part.next().captured(1);
-            const QString russian = unescape(joined);
+            QString russian = unescape(joined);
+            // A text said at a place of its own has the place's row.
+            if (match.captured(0).startsWith(QLatin1String("l10n::trAt")) && !match.captured(2).isEmpty())
+                russian += QLatin1Char('@') + match.captured(2);
             ++literals;
             if (!l10n::englishFor(russian))
                 missing << file.fileName().section(QLatin1Char('/'), -2) + QStringLiteral(": ") + russian;
@@ -183,6 +188,31 @@ TEST_F(L10n, EveryLiteralPassedToTrHasAnEnglishRow)
     }
     EXPECT_GT(literals, 50);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+}
+
+// One Russian word reads as different English words by where it stands:
+// each such place has its own row, and the shared row stays as it was.
+TEST_F(L10n, APlaceWithItsOwnRowReadsItsOwnEnglish)
+{
+    struct Case {
+        const char *russian;
+        const char *place;
+        const char *english;
+        const char *shared;
+    };
+    const Case cases[] = {{"Ответить", "incoming call", "Answer", "Reply"},
+                          {"Выйти", "group call", "Leave", "Sign out"},
+                          {"Войти", "live banner", "Join", "Sign in"}};
+    useEnglish();
+    for (const Case &c : cases) {
+        const QString russian = QString::fromUtf8(c.russian);
+        EXPECT_EQ(l10n::trAt(russian, c.place), QString::fromUtf8(c.english)) << c.place;
+        EXPECT_EQ(l10n::tr(russian), QString::fromUtf8(c.shared)) << c.place;
+    }
+    EXPECT_EQ(l10n::trAt(QStringLiteral("Отмена"), "nowhere"), l10n::tr(QStringLiteral("Отмена")))
+        << "a place without a row of its own reads the shared one";
+    AppLang::resetForTest();
+    EXPECT_EQ(l10n::trAt(QStringLiteral("Ответить"), "incoming call"), QStringLiteral("Ответить"));
 }
 
 // A person sees the product under one name: no text of the app, its English

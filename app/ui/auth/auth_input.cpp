@@ -110,7 +110,7 @@ AuthTextField::AuthTextField(DecorationFactory decoration, QWidget *parent)
     m_edit->setFrame(false);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->installEventFilter(this);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    applyEditStyle();
     m_errorLabel = new QLabel(this);
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
@@ -144,6 +144,30 @@ void AuthTextField::setMaxLength(int length)
 void AuthTextField::setObscured(bool obscured)
 {
     m_edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void AuthTextField::setMaskCharacter(QChar mask)
+{
+    m_mask = mask;
+    applyEditStyle();
+}
+
+void AuthTextField::setTextSize(double pixels, double letterSpacing)
+{
+    m_textSize = pixels;
+    m_letterSpacing = letterSpacing;
+    refreshDecoration();
+}
+
+// The edit draws no box of its own: the field paints it. One sheet holds
+// everything the edit takes from style sheets, since a second one set on
+// the edit would replace it and bring the native box back.
+void AuthTextField::applyEditStyle()
+{
+    QString sheet = QStringLiteral("QLineEdit { background: transparent; border: none;");
+    if (!m_mask.isNull())
+        sheet += QStringLiteral(" lineedit-password-character: %1;").arg(m_mask.unicode());
+    m_edit->setStyleSheet(sheet + QStringLiteral(" }"));
 }
 
 void AuthTextField::setSuffix(QWidget *suffix)
@@ -220,7 +244,10 @@ void AuthTextField::refreshDecoration()
 {
     m_decoration = m_factory(this);
     QFont font = themeOf(this).bodyFont(textScaleOf(this));
-    font.setPixelSize(qRound(std::max(font.pixelSize(), 15) * 1.0));
+    const QFont plain = font;
+    font.setPixelSize(m_textSize > 0 ? qRound(m_textSize * textScaleOf(this)) : std::max(font.pixelSize(), 15));
+    if (m_letterSpacing > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, m_letterSpacing);
     m_edit->setFont(font);
     QPalette palette = m_edit->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
@@ -230,7 +257,7 @@ void AuthTextField::refreshDecoration()
     QPalette errorPalette = m_errorLabel->palette();
     errorPalette.setColor(QPalette::WindowText, VelminaColors::of(this).danger());
     m_errorLabel->setPalette(errorPalette);
-    QFont errorFont = font;
+    QFont errorFont = plain;
     errorFont.setPixelSize(qRound(12 * textScaleOf(this)));
     m_errorLabel->setFont(errorFont);
     relayout();
@@ -267,8 +294,10 @@ void AuthTextField::resizeEvent(QResizeEvent *)
 
 void AuthTextField::changeEvent(QEvent *event)
 {
+    // A font change is the window's text scale moving: the edit's own
+    // sizes follow it.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange
-        || event->type() == QEvent::EnabledChange)
+        || event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
         refreshDecoration();
     QWidget::changeEvent(event);
 }

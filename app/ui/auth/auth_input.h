@@ -85,6 +85,11 @@ public:
     // Further input is refused past the cap; no counter is shown.
     void setMaxLength(int length);
     void setObscured(bool obscured);
+    // Masks an obscured text with this character instead of the style's own.
+    void setMaskCharacter(QChar mask);
+    // The typed text's size in pixels at text scale 1 and its letter
+    // spacing; the field's height follows it.
+    void setTextSize(double pixels, double letterSpacing = 0);
     void setSuffix(QWidget *suffix);
     void setValidator(Validator validator) { m_validator = std::move(validator); }
     // Checks the text on every edit from now on.
@@ -118,8 +123,13 @@ private:
     int boxHeight() const;
     int labelSpace() const;
 
+    void applyEditStyle();
+
     DecorationFactory m_factory;
     InputDecoration m_decoration;
+    QChar m_mask;
+    double m_textSize = 0; // 0: the body size, at least 15
+    double m_letterSpacing = 0;
     QLineEdit *m_edit = nullptr;
     QWidget *m_suffix = nullptr;
     QLabel *m_errorLabel = nullptr;

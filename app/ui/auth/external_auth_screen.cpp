@@ -1,4 +1,5 @@
 #include "ui/auth/external_auth_screen.h"
+#include "ui/auth/outlined_button.h"
 
 #include "config/external_providers.h"
 #include "l10n/tr.h"
@@ -29,7 +30,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
@@ -428,11 +428,13 @@ void ExternalAuthScreen::build()
     waiting->addWidget(externalLabel(l10n::tr(QStringLiteral("Завершите вход на странице сервиса в браузере. Затем вернитесь в "
                                                              "Velmina. Пароль внешнего сервиса Velmina не получает.")),
                                      15, 400, false));
-    m_reopen = new QPushButton(l10n::tr(QStringLiteral("Открыть вход заново")));
+    m_reopen = new OutlinedPillButton(l10n::tr(QStringLiteral("Открыть вход заново")), std::nullopt,
+                                      {.foreground = [](const VelminaColors &c) { return c.accent; },
+                                       .outline = [](const VelminaColors &c) { return c.border; },
+                                       .minHeight = 44,
+                                       .fontSize = 15});
     m_reopen->setObjectName(QStringLiteral("ExternalReopen"));
-    m_reopen->setMinimumHeight(44);
-    m_reopen->setCursor(Qt::PointingHandCursor);
-    connect(m_reopen, &QPushButton::clicked, this, [this] { spawnDetached(start()); });
+    connect(m_reopen, &QAbstractButton::clicked, this, [this] { spawnDetached(start()); });
     waiting->addWidget(m_reopen);
     column->addWidget(m_waiting);
 

@@ -19,7 +19,7 @@
 
 class QCheckBox;
 class QLabel;
-class QPushButton;
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace velmina {
@@ -57,7 +57,7 @@ public:
     QCheckBox *termsBox() const { return m_terms; }
     QCheckBox *avatarBox() const { return m_avatar; }
     AuthPrimaryButton *createButton() const { return m_create; }
-    QPushButton *reopenButton() const { return m_reopen; }
+    QAbstractButton *reopenButton() const { return m_reopen; }
     // How many completions ran (tests count a deferred callback's one).
     int completions() const { return m_completions; }
 
@@ -99,7 +99,7 @@ private:
     ThinProgressBar *m_progress = nullptr;
     QLabel *m_errorLine = nullptr;
     QWidget *m_waiting = nullptr;
-    QPushButton *m_reopen = nullptr;
+    QAbstractButton *m_reopen = nullptr;
     QWidget *m_form = nullptr;
     AuthTextField *m_name = nullptr;
     AuthTextField *m_email = nullptr;

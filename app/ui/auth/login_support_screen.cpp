@@ -265,29 +265,16 @@ LoginSupportScreen::LoginSupportScreen(SignInSession &session, QWidget *parent)
     m_topicBox = new QComboBox;
     m_topicBox->setObjectName(QStringLiteral("SupportTopic"));
     m_topicBox->setPlaceholderText(l10n::tr(QStringLiteral("Выберите тему")));
-    m_topicBox->setMinimumHeight(48);
     m_topicBox->setIconSize({20, 20});
     for (const QString &key : topicKeys())
         m_topicBox->addItem(topicLabel(key), key);
-    // The field look of the form: raised, no outline, 18 px corners, the
-    // topic glyph at the start.
-    // Followed through the page: a box with a style sheet hears no palette
-    // changes of its own.
+    // The field look of the form, with the topic glyph at the start.
+    styleChoiceBox(m_topicBox, this);
     whenThemed(this, [box = m_topicBox](QWidget *) {
-        QWidget *w = box;
-        const VelminaColors &colors = VelminaColors::of(w);
-        QFont font = themeOf(w).bodyFont(textScaleOf(w));
-        font.setPixelSize(qRound(15 * textScaleOf(w)));
-        box->setFont(font);
-        const QIcon glyph(VelminaIcons::pixmap(hugeIcon(0xF504), 20, colors.textSec, w->devicePixelRatioF()));
+        const QIcon glyph(
+            VelminaIcons::pixmap(hugeIcon(0xF504), 20, VelminaColors::of(box).textSec, box->devicePixelRatioF()));
         for (int i = 0; i < box->count(); ++i)
             box->setItemIcon(i, glyph);
-        box->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: none; border-radius: 18px;"
-                                          " padding: 10px 14px; }"
-                                          " QComboBox::drop-down { border: none; width: 28px; }"
-                                          " QComboBox QAbstractItemView { background: %1; color: %2;"
-                                          " selection-background-color: %3; }")
-                               .arg(colors.raised().name(), colors.textMain.name(), colors.accent.name()));
     });
     m_topicBox->setCurrentIndex(0);
     connect(m_topicBox, &QComboBox::currentIndexChanged, this, [this](int index) {

@@ -834,11 +834,7 @@ void PhoneAuthScreen::build()
     m_number->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_number->setText(QStringLiteral("+7 "));
     m_number->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    whenThemed(m_number->edit(), [](QWidget *w) {
-        QFont font = w->font();
-        font.setPixelSize(17);
-        w->setFont(font);
-    });
+    m_number->setTextSize(17);
     connect(m_number->edit(), &QLineEdit::textChanged, this, [this] { sync(); });
     numberColumn->addWidget(m_number);
     m_name = makeAuthField(QString(), l10n::tr(QStringLiteral("Ваше имя")), iconly(0xE949));
@@ -947,12 +943,7 @@ void PhoneAuthScreen::build()
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), m_code->edit()));
     m_code->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     m_code->edit()->setAlignment(Qt::AlignCenter);
-    whenThemed(m_code->edit(), [](QWidget *w) {
-        QFont font = w->font();
-        font.setPixelSize(24);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 5.0);
-        w->setFont(font);
-    });
+    m_code->setTextSize(24, 5.0);
     connect(m_code, &AuthTextField::submitted, this, [this] {
         if (!m_busy && !m_finishing)
             spawnDetached(verify());

@@ -2,6 +2,7 @@
 
 #include "l10n/plural.h"
 #include "l10n/tr.h"
+#include "l10n/tr_at.h"
 #include "services/channel_broadcast_service.h"
 #include "services/group_call_service.h"
 #include "theme/media_settings.h"
@@ -148,7 +149,7 @@ std::optional<ChannelBroadcastMiniBannerContent> broadcastMiniBannerContent(cons
         return std::nullopt;
     } else {
         broadcast = broadcasts.liveBroadcastForChat(openChatId.value_or(QString()));
-        out.actionLabel = l10n::tr(QStringLiteral("Войти"));
+        out.actionLabel = l10n::trAt(QStringLiteral("Войти"), "live banner");
     }
     if (broadcasts.screenVisible() || !broadcast || !broadcast->isLive())
         return std::nullopt;
@@ -170,7 +171,7 @@ std::optional<GroupCallMiniBannerContent> groupCallMiniBannerContent(
         out.participantCount = calls.participants().size();
     } else if (!broadcasts.joined()) {
         call = calls.activeCallForChat(openChatId.value_or(QString()));
-        out.actionLabel = l10n::tr(QStringLiteral("Войти"));
+        out.actionLabel = l10n::trAt(QStringLiteral("Войти"), "live banner");
         if (call) {
             const Json *people = readArray(*call, {"participants"});
             out.participantCount = people ? qint64(people->size()) : 0;

@@ -700,8 +700,10 @@ void CallsTab::resizeEvent(QResizeEvent *event)
 
 void CallsTab::placeCards()
 {
-    // Side by side from 300 wide while the text scale keeps the labels small.
-    const bool wide = m_cards->width() >= 300 && 15 * textScaleOf(this) <= 20;
+    // Side by side while the list is 300 wide and the text scale keeps the
+    // labels small. The list fills the tab: its width is the tab's, known
+    // here, where the cards' own may not be laid out yet.
+    const bool wide = width() >= 300 && 15 * textScaleOf(this) <= 20;
     m_cardsLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_cardsLayout->setSpacing(wide ? 12 : 10);
 }

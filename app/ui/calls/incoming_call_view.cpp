@@ -1,6 +1,7 @@
 #include "ui/calls/incoming_call_view.h"
 
 #include "l10n/tr.h"
+#include "l10n/tr_at.h"
 #include "state/app_state.h"
 #include "state/calls/calls_state.h"
 #include "state/wait_guard.h"
@@ -119,8 +120,9 @@ IncomingCallView::IncomingCallView(const CallViewContext &context, QWidget *pare
     m_decline = new CallActionButton(call_glyphs::hangUp(), colors.danger(), l10n::tr(QStringLiteral("Отклонить")),
                                      false, m_context.clock, m_context.performance);
     m_decline->setObjectName(QStringLiteral("incoming-call-decline"));
-    m_answer = new CallActionButton(call_glyphs::phone(), colors.success(), l10n::tr(QStringLiteral("Ответить")), true,
-                                    m_context.clock, m_context.performance);
+    m_answer = new CallActionButton(call_glyphs::phone(), colors.success(),
+                                    l10n::trAt(QStringLiteral("Ответить"), "incoming call"), true, m_context.clock,
+                                    m_context.performance);
     m_answer->setObjectName(QStringLiteral("incoming-call-answer"));
     m_buttons->addControl(m_decline);
     m_buttons->addControl(m_answer);

@@ -180,14 +180,16 @@ AudioDeviceSheet::AudioDeviceSheet(const QString &title, bool microphone, const 
 
 // ---- the page --------------------------------------------------------------------------
 
-ChatSettingsScreen::ChatSettingsScreen(AppState &state, AudioDeviceLister *devices, QWidget *parent)
+ChatSettingsScreen::ChatSettingsScreen(AppState &state, AudioDeviceLister *devices, PageBuilder appearancePage,
+                                       QWidget *parent)
     : NavigatorPage(parent)
     , m_state(state)
     , m_ownDevices(devices ? nullptr : makeSystemAudioDeviceLister())
     , m_devices(devices ? devices : m_ownDevices.get())
+    , m_appearancePage(std::move(appearancePage))
 {
     setObjectName(QStringLiteral("ChatSettingsScreen"));
-    auto *back = makePageBackButton(this);
+    auto *back = makePageBackButton(this, QStringLiteral("chat-settings-back"));
     auto *menu = new VelminaPopupMenuButton(
         [] { return QList<GlassMenuEntry>{{.value = QStringLiteral("reset"), .label = l10n::tr(QStringLiteral("Восстановить по умолчанию"))}}; },
         [this](const QVariant &value) {
@@ -257,10 +259,17 @@ void ChatSettingsScreen::rebuild()
     auto *lookColumn = new QVBoxLayout(lookCard);
     lookColumn->setContentsMargins(0, 0, 0, 0);
     auto *look = new SettingsRow([this] {
-        auto *page = new PlaceholderScreen({.name = QStringLiteral("AppearanceSettingsScreen"),
-                                            .title = l10n::tr(QStringLiteral("Оформление чатов")),
-                                            .withBack = true});
-        spawnDetached(withoutResult(openInRightPanel(this, page)));
+        Navigator *navigator = Navigator::of(this);
+        if (!navigator)
+            return;
+        // A page of the settings' own stack, above this one, as the
+        // appearance page's own pages are.
+        QWidget *page = m_appearancePage ? m_appearancePage() : nullptr;
+        if (!page)
+            page = new PlaceholderScreen({.name = QStringLiteral("AppearanceSettingsScreen"),
+                                          .title = l10n::tr(QStringLiteral("Оформление чатов")),
+                                          .withBack = true});
+        spawnDetached(withoutResult(navigator->push(page, QStringLiteral("AppearanceSettingsScreen"))));
     });
     look->setObjectName(QStringLiteral("chat-settings-look"));
     auto *lookTexts = new QVBoxLayout;

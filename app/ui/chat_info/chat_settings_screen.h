@@ -36,8 +36,12 @@ QString themeLabelFor(const QString &key);
 class ChatSettingsScreen : public NavigatorPage {
     Q_OBJECT
 public:
-    // The system's devices when no lister is given.
-    explicit ChatSettingsScreen(AppState &state, AudioDeviceLister *devices = nullptr, QWidget *parent = nullptr);
+    // Builds the full appearance settings page that "Оформление чатов" opens.
+    using PageBuilder = std::function<QWidget *()>;
+    // The system's devices when no lister is given; a stand-in page when no
+    // builder is.
+    explicit ChatSettingsScreen(AppState &state, AudioDeviceLister *devices = nullptr, PageBuilder appearancePage = {},
+                                QWidget *parent = nullptr);
     ~ChatSettingsScreen() override;
 
     bool isSaving() const { return m_saving; }
@@ -58,6 +62,7 @@ private:
     AppState &m_state;
     std::unique_ptr<AudioDeviceLister> m_ownDevices;
     AudioDeviceLister *m_devices;
+    PageBuilder m_appearancePage;
     bool m_saving = false;
     bool m_loadingDevices = false;
     QString m_shown;

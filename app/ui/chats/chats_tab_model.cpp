@@ -111,15 +111,17 @@ void ChatsTabModel::rebuild()
     m_shownFolder = velmina::shownFolder(m_folders, m_selectedFolderId);
 
     const ChatStates &states = m_state.chatStates();
-    const auto isArchived = [&](const QString &id) { return states.isArchived(id); };
+    const ChatListFilter::Looks looks{.statesRevision = states.revision(),
+                                      .isArchived = [&](const QString &id) { return states.isArchived(id); },
+                                      .isMarkedUnread = [&](const QString &id) { return states.isMarkedUnread(id); },
+                                      .hasDraft = [this](const QString &id) { return hasDraft(id); }};
     const std::vector<ChatPtr> none;
     const std::vector<ChatPtr> &chats = m_inputs.chats ? *m_inputs.chats : none;
 
     const ListKey listKey{m_inputs, states.revision(), m_shownFolder.folderId + u'\n' + m_shownFolder.chatIds.join(u',')};
     if (!m_listKey || !(*m_listKey == listKey)) {
         m_listKey = listKey;
-        Filtered filtered = filter(chats, m_shownFolder, m_inputs.userId, isArchived,
-                                   [this](const QString &id) { return hasDraft(id); });
+        Filtered filtered = m_filter.filter(chats, m_shownFolder, m_inputs.userId, looks);
         m_shown = std::move(filtered.shown);
         m_archived = std::move(filtered.archived);
         ++m_listBuilds;
@@ -130,8 +132,7 @@ void ChatsTabModel::rebuild()
                              m_unreadKey->statesRevision != states.revision() || m_unreadKey->userId != m_inputs.userId;
     if (unreadStale) {
         m_unreadKey = UnreadKey{m_inputs.chats.get(), m_folders, states.revision(), m_inputs.userId};
-        m_folderUnread = unreadPerFolder(chats, m_folders, m_inputs.userId, isArchived,
-                                         [&](const QString &id) { return states.isMarkedUnread(id); });
+        m_folderUnread = m_filter.unreadPerFolder(chats, m_folders, m_inputs.userId, looks);
         ++m_unreadBuilds;
     }
     Q_EMIT changed();
@@ -195,27 +196,7 @@ ChatsTabModel::Filtered ChatsTabModel::filter(const std::vector<ChatPtr> &chats,
                                               const std::function<bool(const QString &)> &isArchived,
                                               const std::function<bool(const QString &)> &hasDraft)
 {
-    Filtered out;
-    const bool all = folder.kind == u"all";
-    // A custom folder may hold thousands of ids: looked up, not scanned.
-    const bool custom = folder.kind != u"all" && folder.kind != u"channels" && folder.kind != u"bots" &&
-                        folder.kind != u"personal";
-    const QSet<QString> members = custom ? QSet<QString>(folder.chatIds.begin(), folder.chatIds.end()) : QSet<QString>();
-    for (const ChatPtr &chat : chats) {
-        if (!chat)
-            continue;
-        if (isArchived(chat->id)) {
-            // The archive row stands only in the folder of all chats.
-            if (all)
-                out.archived.push_back(chat);
-            continue;
-        }
-        if (isHiddenEmptyChat(*chat, hasDraft(chat->id)))
-            continue;
-        if (custom ? members.contains(chat->id) : chatInFolder(*chat, folder, userId))
-            out.shown.push_back(chat);
-    }
-    return out;
+    return ChatListFilter().filter(chats, folder, userId, {.isArchived = isArchived, .hasDraft = hasDraft});
 }
 
 QHash<QString, int> ChatsTabModel::unreadPerFolder(const std::vector<ChatPtr> &chats, const QList<ChatFolder> &folders,
@@ -223,53 +204,8 @@ QHash<QString, int> ChatsTabModel::unreadPerFolder(const std::vector<ChatPtr> &c
                                                    const std::function<bool(const QString &)> &isArchived,
                                                    const std::function<bool(const QString &)> &isMarkedUnread)
 {
-    // Kinds read once, not once a chat.
-    enum class Kind { all, channels, bots, personal, custom };
-    std::vector<Kind> kinds;
-    std::vector<QSet<QString>> members;
-    std::vector<int> counts(static_cast<size_t>(folders.size()), 0);
-    for (const ChatFolder &folder : folders) {
-        kinds.push_back(folder.kind == u"all"        ? Kind::all
-                        : folder.kind == u"channels" ? Kind::channels
-                        : folder.kind == u"bots"     ? Kind::bots
-                        : folder.kind == u"personal" ? Kind::personal
-                                                     : Kind::custom);
-        members.emplace_back(kinds.back() == Kind::custom ? QSet<QString>(folder.chatIds.begin(), folder.chatIds.end())
-                                                          : QSet<QString>());
-    }
-    for (const ChatPtr &chat : chats) {
-        if (!chat || !(chat->unreadCount > 0 || isMarkedUnread(chat->id)) || isArchived(chat->id))
-            continue;
-        // The bot test walks the participants: once a chat, not once a folder.
-        std::optional<bool> botLike;
-        const bool channel = chat->type == u"channel";
-        for (size_t f = 0; f < kinds.size(); ++f) {
-            bool in = false;
-            switch (kinds[f]) {
-            case Kind::all:
-                in = true;
-                break;
-            case Kind::channels:
-                in = channel;
-                break;
-            case Kind::bots:
-            case Kind::personal:
-                if (!botLike)
-                    botLike = isBotLikeChat(*chat, userId);
-                in = kinds[f] == Kind::bots ? *botLike : !channel && !*botLike;
-                break;
-            case Kind::custom:
-                in = members[f].contains(chat->id);
-                break;
-            }
-            if (in)
-                ++counts[f];
-        }
-    }
-    QHash<QString, int> out;
-    for (qsizetype f = 0; f < folders.size(); ++f)
-        out.insert(folders[f].folderId, counts[static_cast<size_t>(f)]);
-    return out;
+    return ChatListFilter().unreadPerFolder(chats, folders, userId,
+                                            {.isArchived = isArchived, .isMarkedUnread = isMarkedUnread});
 }
 
 bool ChatsTabModel::hasDraft(const QString &chatId) const
@@ -377,6 +313,178 @@ ChatRowValues ChatsTabModel::archivedRowValues(const ChatPtr &chat)
         row.isTester = c.isTester;
     }
     return row;
+}
+
+// ---- the filter kept from list to list --------------------------------------
+
+namespace {
+
+bool sameFolderRule(const ChatFolder &a, const ChatFolder &b)
+{
+    return a.folderId == b.folderId && a.kind == b.kind && a.chatIds == b.chatIds;
+}
+
+constexpr std::size_t kBits = 64;
+
+} // namespace
+
+ChatListFilter::Rule ChatListFilter::ruleOf(const ChatFolder &folder)
+{
+    Rule rule;
+    if (folder.kind == u"all")
+        rule.kind = Rule::Kind::all;
+    else if (folder.kind == u"channels")
+        rule.kind = Rule::Kind::channels;
+    else if (folder.kind == u"bots")
+        rule.kind = Rule::Kind::bots;
+    else if (folder.kind == u"personal")
+        rule.kind = Rule::Kind::personal;
+    else {
+        // A custom folder may hold thousands of ids: looked up, not scanned.
+        rule.kind = Rule::Kind::custom;
+        rule.members = QSet<QString>(folder.chatIds.begin(), folder.chatIds.end());
+    }
+    return rule;
+}
+
+bool ChatListFilter::matches(const Rule &rule, const Facts &facts, const QString &chatId)
+{
+    switch (rule.kind) {
+    case Rule::Kind::all:
+        return true;
+    case Rule::Kind::channels:
+        return facts.channel;
+    case Rule::Kind::bots:
+        return facts.botLike;
+    case Rule::Kind::personal:
+        return !facts.channel && !facts.botLike;
+    case Rule::Kind::custom:
+        return rule.members.contains(chatId);
+    }
+    return false;
+}
+
+void ChatListFilter::forAccount(const QString &userId, std::size_t listed)
+{
+    // Whether a chat is a bot's depends on whose list it is.
+    if (userId != m_userId) {
+        m_userId = userId;
+        m_facts.clear();
+    }
+    // Room for the list at once, not grown record by record.
+    if (m_facts.capacity() < static_cast<qsizetype>(listed))
+        m_facts.reserve(static_cast<qsizetype>(listed));
+}
+
+ChatListFilter::Facts &ChatListFilter::factsOf(const ChatPtr &chat, const QString &userId, const Looks &looks)
+{
+    Facts &facts = m_facts[chat.get()];
+    facts.walk = m_walk;
+    if (facts.chat != chat) {
+        facts = Facts{};
+        facts.chat = chat;
+        facts.walk = m_walk;
+        facts.channel = chat->type == u"channel";
+        facts.botLike = isBotLikeChat(*chat, userId);
+        facts.unread = chat->unreadCount > 0;
+        facts.emptyPrivate = isHiddenEmptyChat(*chat, false);
+        ++m_factsWorkedOut;
+    }
+    if (looks.statesRevision < 0 || facts.statesRevision != looks.statesRevision) {
+        facts.statesRevision = looks.statesRevision;
+        facts.archived = looks.isArchived && looks.isArchived(chat->id);
+        // Only the unread counting asks whether the chat is marked unread.
+        facts.marked = looks.isMarkedUnread && looks.isMarkedUnread(chat->id);
+    }
+    return facts;
+}
+
+void ChatListFilter::forgetUnseen(std::size_t listed)
+{
+    // Records of chats that left the list, or were replaced, go once they
+    // outnumber the list: a walk stays one look a chat.
+    if (static_cast<std::size_t>(m_facts.size()) <= 2 * listed + 64)
+        return;
+    for (auto it = m_facts.begin(); it != m_facts.end();)
+        it = it->walk + 1 < m_walk ? m_facts.erase(it) : std::next(it);
+}
+
+ChatListFilter::Filtered ChatListFilter::filter(const std::vector<ChatPtr> &chats, const ChatFolder &folder,
+                                                const QString &userId, const Looks &looks)
+{
+    forAccount(userId, chats.size());
+    if (m_shownVersion == 0 || !sameFolderRule(m_shownFolder, folder)) {
+        m_shownFolder = folder;
+        m_shownRule = ruleOf(folder);
+        ++m_shownVersion;
+    }
+    ++m_walk;
+    Filtered out;
+    const bool all = m_shownRule.kind == Rule::Kind::all;
+    for (const ChatPtr &chat : chats) {
+        if (!chat)
+            continue;
+        Facts &facts = factsOf(chat, userId, looks);
+        if (facts.archived) {
+            // The archive row stands only in the folder of all chats.
+            if (all)
+                out.archived.push_back(chat);
+            continue;
+        }
+        if (facts.shownRule != m_shownVersion) {
+            facts.shownRule = m_shownVersion;
+            facts.inShown = matches(m_shownRule, facts, chat->id);
+        }
+        if (!facts.inShown)
+            continue;
+        // A draft is asked for only where it decides.
+        if (facts.emptyPrivate && !(looks.hasDraft && looks.hasDraft(chat->id)))
+            continue;
+        out.shown.push_back(chat);
+    }
+    forgetUnseen(chats.size());
+    return out;
+}
+
+QHash<QString, int> ChatListFilter::unreadPerFolder(const std::vector<ChatPtr> &chats, const QList<ChatFolder> &folders,
+                                                    const QString &userId, const Looks &looks)
+{
+    forAccount(userId, chats.size());
+    if (m_countedVersion == 0 || !sameForCounting(m_countedFolders, folders)) {
+        m_countedFolders = folders;
+        m_countedRules.clear();
+        for (const ChatFolder &folder : folders)
+            m_countedRules.push_back(ruleOf(folder));
+        ++m_countedVersion;
+    }
+    ++m_walk;
+    std::vector<int> counts(m_countedRules.size(), 0);
+    const std::size_t bitFolders = std::min(m_countedRules.size(), kBits);
+    for (const ChatPtr &chat : chats) {
+        if (!chat)
+            continue;
+        Facts &facts = factsOf(chat, userId, looks);
+        if (!(facts.unread || facts.marked) || facts.archived)
+            continue;
+        if (facts.countedRules != m_countedVersion) {
+            facts.countedRules = m_countedVersion;
+            facts.counted = 0;
+            for (std::size_t f = 0; f < bitFolders; ++f)
+                if (matches(m_countedRules[f], facts, chat->id))
+                    facts.counted |= quint64(1) << f;
+        }
+        for (std::size_t f = 0; f < bitFolders; ++f)
+            if (facts.counted & (quint64(1) << f))
+                ++counts[f];
+        for (std::size_t f = bitFolders; f < m_countedRules.size(); ++f)
+            if (matches(m_countedRules[f], facts, chat->id))
+                ++counts[f];
+    }
+    forgetUnseen(chats.size());
+    QHash<QString, int> out;
+    for (qsizetype f = 0; f < folders.size(); ++f)
+        out.insert(folders[f].folderId, counts[static_cast<std::size_t>(f)]);
+    return out;
 }
 
 } // namespace velmina

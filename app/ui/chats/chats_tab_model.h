@@ -6,6 +6,7 @@
 // the values of each row. The tab and the archive screen draw from it; the
 // tests and the benches drive it directly.
 
+#include "ui/chats/chat_list_filter.h"
 #include "ui/widgets/chat_identity_avatar.h"
 #include "models/chat_folder.h"
 #include "state/chats/chats_state.h"
@@ -99,6 +100,8 @@ public:
     int inputBuilds() const { return m_inputBuilds; }
     int listBuilds() const { return m_listBuilds; }
     int unreadBuilds() const { return m_unreadBuilds; }
+    // How many chats' own facts the filter worked out since the start.
+    qint64 chatFactsWorkedOut() const { return m_filter.factsWorkedOut(); }
 
     QString selectedFolderId() const { return m_selectedFolderId; }
     // Shows the folder and tells the callback (the user's pick).
@@ -136,11 +139,9 @@ public:
     // Labels are the zone's calendar days; tests fix the zone.
     void setTimeZone(const QTimeZone &zone) { m_zone = zone; }
 
-    // The lists for given inputs, without the model (benches, tests).
-    struct Filtered {
-        std::vector<ChatPtr> shown;
-        std::vector<ChatPtr> archived;
-    };
+    // The lists for given inputs, without the model (benches, tests): worked
+    // out afresh, with nothing kept from an earlier list.
+    using Filtered = ChatListFilter::Filtered;
     static Filtered filter(const std::vector<ChatPtr> &chats, const ChatFolder &folder, const QString &userId,
                            const std::function<bool(const QString &)> &isArchived,
                            const std::function<bool(const QString &)> &hasDraft);
@@ -179,6 +180,8 @@ private:
     std::vector<ChatPtr> m_archived;
     QHash<QString, ChatActivity> m_activityCache;
     QSet<QString> m_selection;
+    // The lists and the counts kept from one list to the next.
+    ChatListFilter m_filter;
 
     // What the lists were worked out from.
     struct ListKey {

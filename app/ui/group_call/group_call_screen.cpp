@@ -1,6 +1,7 @@
 #include "ui/group_call/group_call_screen.h"
 
 #include "l10n/tr.h"
+#include "l10n/tr_at.h"
 #include "services/group_call_service.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
@@ -494,7 +495,8 @@ void GroupCallScreen::buildCallView(const GroupCallUiSnapshot &snapshot)
     screen->setObjectName(QStringLiteral("group-call-screen-share"));
     connect(screen, &QAbstractButton::clicked, this, [this] { spawnDetached(toggleScreenShare()); });
     auto *hangUp = new VelminaCallControl(call_glyphs::hangUp(),
-                                          manage ? l10n::tr(QStringLiteral("Завершить")) : l10n::tr(QStringLiteral("Выйти")),
+                                          manage ? l10n::tr(QStringLiteral("Завершить"))
+                                                 : l10n::trAt(QStringLiteral("Выйти"), "group call"),
                                           false, true);
     hangUp->setObjectName(QStringLiteral("group-call-hang-up"));
     connect(hangUp, &QAbstractButton::clicked, this, [this, manage] {

@@ -156,9 +156,7 @@ AccountEmailDialog::AccountEmailDialog(Deps deps, QWidget *parent)
                                            .borderRadius = 14});
         });
         m_password->setObjectName(QStringLiteral("email-change-password"));
-        // Keeps the field's own transparent look and masks with "•".
-        m_password->edit()->setStyleSheet(
-            QStringLiteral("QLineEdit { background: transparent; border: none; lineedit-password-character: 8226; }"));
+        m_password->setMaskCharacter(QChar(0x2022));
         m_password->edit()->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhHiddenText | Qt::ImhNoAutoUppercase
                                                 | Qt::ImhNoPredictiveText);
         addPasswordToggle(m_password);

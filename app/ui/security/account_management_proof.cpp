@@ -149,7 +149,7 @@ QCoro::Task<std::optional<QString>> promptAccountSecret(QWidget *context, QStrin
     field->setObjectName(QStringLiteral("account-secret-field"));
     field->setObscured(secret);
     if (secret)
-        field->edit()->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+        field->setMaskCharacter(QChar(0x2022));
     // What is typed here goes nowhere but the request: no completion, no
     // input method's memory.
     field->edit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText

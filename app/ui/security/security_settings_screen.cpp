@@ -532,6 +532,7 @@ QWidget *SecuritySettingsScreen::buildAppLockCard()
         if (!known)
             choice->addItem(l10n::trFormat(QStringLiteral("Через {0} мин"), {m_lockTimeoutMinutes}), m_lockTimeoutMinutes);
         choice->setCurrentIndex(choice->findData(m_lockTimeoutMinutes));
+        styleChoiceBox(choice, this);
         connect(choice, &QComboBox::activated, this, [this, choice](int index) {
             spawnDetached(changeTimeout(choice->itemData(index).toInt()));
         });

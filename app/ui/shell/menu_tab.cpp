@@ -1252,7 +1252,7 @@ void MenuTab::build()
                   });
               }},
              {"Оформление", "Тема, шрифт, обои и вид сообщений", 0xF1D7, true,
-              [this] { openSettings(SettingsPage::appearance); }},
+              [this] { openSettings(SettingsPage::chatSettings); }},
              {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false,
               [this] { openSettings(SettingsPage::notifications); }},
              {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, page("StickerWorkshopScreen", "Мои стикеры")},

@@ -50,7 +50,9 @@ constexpr PageEntry kPages[] = {
          return d.security ? new SecuritySettingsScreen(d.state, *d.security) : nullptr;
      }},
     {SettingsPage::chatSettings, "Оформление",
-     [](const SettingsPageDeps &d) -> QWidget * { return new ChatSettingsScreen(d.state); }},
+     [](const SettingsPageDeps &d) -> QWidget * {
+         return new ChatSettingsScreen(d.state, nullptr, [d] { return buildSettingsPage(d, SettingsPage::appearance); });
+     }},
     {SettingsPage::appIcon, "Иконка приложения",
      [](const SettingsPageDeps &d) -> QWidget * { return new AppIconSettingsScreen(d.state); }},
     // The winter look's settings are not built yet.

@@ -8,6 +8,7 @@
 #include "utils/async.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -24,6 +25,12 @@ public:
     {
         widget->installEventFilter(this);
         run(widget);
+    }
+    // Lives with `widget` and also hears `page`, the view it stands on.
+    ThemeFollower(QWidget *widget, QWidget *page, std::function<void(QWidget *)> apply)
+        : ThemeFollower(widget, std::move(apply))
+    {
+        page->installEventFilter(this);
     }
 
 protected:
@@ -146,6 +153,29 @@ QPushButton *makeOutlinedButton(const QString &text, QWidget *parent)
                              .arg(colors.accent.name(QColor::HexArgb), colors.border.name(QColor::HexArgb)));
     });
     return button;
+}
+
+void styleChoiceBox(QComboBox *box, QWidget *page)
+{
+    box->setMinimumHeight(48);
+    box->setCursor(Qt::PointingHandCursor);
+    const auto apply = [box](QWidget *) {
+        QWidget *w = box;
+        const VelminaColors &colors = VelminaColors::of(w);
+        QFont font = themeOf(w).bodyFont(textScaleOf(w));
+        font.setPixelSize(qRound(15 * textScaleOf(w)));
+        box->setFont(font);
+        box->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: none; border-radius: 18px;"
+                                          " padding: 10px 14px; }"
+                                          " QComboBox::drop-down { border: none; width: 28px; }"
+                                          " QComboBox QAbstractItemView { background: %1; color: %2;"
+                                          " selection-background-color: %3; }")
+                               .arg(colors.raised().name(), colors.textMain.name(), colors.accent.name()));
+    };
+    if (page)
+        new ThemeFollower(box, page, apply);
+    else
+        whenThemed(box, apply);
 }
 
 QToolButton *makeThemedIconButton(const VelminaIcon &icon, int iconSize, const QString &tooltip, int minSide,

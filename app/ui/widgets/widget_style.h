@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -38,6 +39,11 @@ QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget 
 // A stadium-shaped button 40 high outlined in the theme's border, its text
 // in the accent colour.
 QPushButton *makeOutlinedButton(const QString &text, QWidget *parent = nullptr);
+// A drop-down choice in the form look: raised, no outline, 18 px corners,
+// 48 high, its text in the body font at 15 px, in the colours of the theme
+// it sees. A box styled this way hears no palette change of its own, so it
+// also follows `page`, the view it stands on, when one is given.
+void styleChoiceBox(QComboBox *box, QWidget *page = nullptr);
 // A flat icon button of at least `minSide` on each side.
 QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor &color, const QString &tooltip,
                             int minSide = 44, QWidget *parent = nullptr);

@@ -370,6 +370,35 @@ TEST_F(LoginSecurityTest, EachPromptWithAFieldTakesTheTypingAsItOpens)
     EXPECT_TRUE(screen->security()->value("authenticatorEnabled", false));
 }
 
+// The password prompt's field is one filled box: where the typed dots end
+// the field's own fill goes on, with no box of the edit inside it.
+TEST_F(LoginSecurityTest, TheSecretPromptsFieldIsOneFilledBoxInEachTheme)
+{
+    AccountLoginSecurityScreen *screen = openScreen();
+    ASSERT_TRUE(pressRow(screen, QStringLiteral("login-security-totp")));
+    ASSERT_TRUE(promptShown());
+    typeAtWindow(root, QStringLiteral("abc"));
+    for (const char *key : {"dark", "light"}) {
+        SCOPED_TRACE(key);
+        theme->setThemeKey(QString::fromLatin1(key));
+        settleLoginSec();
+        AuthTextField *field = shownChild<AuthTextField>(root, QStringLiteral("account-secret-field"));
+        ASSERT_TRUE(field);
+        QLineEdit *edit = field->edit();
+        EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+        const QImage image = root.grab().toImage();
+        const auto shown = [&](QWidget *part, QPoint at) {
+            return image.pixelColor(QPointF(part->mapTo(&root, at)).toPoint() * image.devicePixelRatio());
+        };
+        const int middle = edit->height() / 2;
+        const QColor inside = shown(edit, {edit->width() - 3, middle});
+        EXPECT_EQ(inside.name(), shown(edit, {edit->width() - 3, 1}).name()) << "the edit draws an edge of its own";
+        EXPECT_EQ(inside.name(), shown(field, {field->width() - 6, edit->y() + middle}).name())
+            << "the edit's inside differs from the field's fill";
+        saveScreenshot(&root, QStringLiteral("login_security_secret_prompt_") + QLatin1String(key));
+    }
+}
+
 TEST_F(LoginSecurityTest, TheCodesDialogClosesOnlyByDoneOnceTheBoxIsTicked)
 {
     AccountLoginSecurityScreen *screen = openScreen();

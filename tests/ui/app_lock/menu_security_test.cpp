@@ -10,8 +10,13 @@
 #include "support/test_support.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/security/security_settings_screen.h"
+#include "state/contacts/contacts_state.h"
+#include "ui/contacts/contacts_tab.h"
+#include "ui/settings/app_palette_screen.h"
+#include "ui/security/account_login_security_screen.h"
 #include "theme/velmina_icons.h"
 #include "ui/auth/auth_scaffold.h"
+#include "ui/chat_info/chat_settings_screen.h"
 #include "ui/chat_info/duo_status_line.h"
 #include "ui/settings/settings_search.h"
 #include "ui/shell/menu_tab.h"
@@ -23,6 +28,11 @@
 #include <QtCore/QTimeZone>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
@@ -462,6 +472,27 @@ TEST_F(SecurityPageTest, ThePinsRowsFollowThePinAndTwoFactorWaitsForTheLoad)
     EXPECT_TRUE(rowOf(screen, "security-timeout"));
 }
 
+// The auto-lock choice is drawn as the form's choices are, raised in the
+// colours of the page's theme, not as the system's own box.
+TEST_F(SecurityPageTest, TheAutoLockChoiceTakesTheFormLookInEachTheme)
+{
+    runTask(security.setPin(QStringLiteral("1379")));
+    SecuritySettingsScreen *screen = openPage();
+    ASSERT_TRUE(loaded(screen));
+    for (const char *key : {"dark", "light"}) {
+        SCOPED_TRACE(key);
+        theme->setThemeKey(QString::fromLatin1(key));
+        settleMenu();
+        auto *choice = qobject_cast<QComboBox *>(rowOf(screen, "security-timeout"));
+        ASSERT_TRUE(choice);
+        const QImage image = choice->grab().toImage();
+        const QColor shown = image.pixelColor(QPointF(8, choice->height() / 2.0).toPoint() * image.devicePixelRatio());
+        EXPECT_EQ(shown.name(), VelminaColors::of(choice).raised().name());
+        EXPECT_GE(choice->height(), 48);
+        saveScreenshot(&root, QStringLiteral("security_page_auto_lock_") + QLatin1String(key));
+    }
+}
+
 TEST_F(SecurityPageTest, EndingAllSessionsKeepsTheLastErrorAndReloads)
 {
     Json first = control.post(QStringLiteral("/__test/token"), Json{{"userId", toStd(kAnna)}, {"session", true}});
@@ -536,6 +567,147 @@ TEST_F(SecurityPageTest, TheCardAsksWithItsPromptAndRefreshesOnceTheSecurityPage
     ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 1; }));
     settleMenu();
     EXPECT_EQ(card->refreshes(), before + 1) << "the card did not refresh after the security page";
+}
+
+// Every dialog that opens with a text field, opened by clicks in the window
+// as a person opens it, takes what is typed next with no click into it:
+// the keys go to the window, which hands them to whatever holds its
+// keyboard.
+TEST_F(SecurityPageTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
+{
+    runTask(state->contacts().refreshContacts(true));
+    const QString boris = QStringLiteral("6650a1f0c0ffee0000000002");
+    const auto click = [](QWidget *w) {
+        if (w)
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        return w != nullptr;
+    };
+    const auto named = [](QWidget *page, const QString &name) -> QWidget * {
+        for (QWidget *w : page->findChildren<QWidget *>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    const auto menuRow = [&](const QString &label) -> QWidget * {
+        OverlayLayer *layer = overlays->topLayer();
+        for (QAbstractButton *row : layer ? layer->findChildren<QAbstractButton *>() : QList<QAbstractButton *>())
+            if (row->isVisible() && row->text() == label)
+                return row;
+        return nullptr;
+    };
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> page;
+        std::function<bool(QWidget *)> ready;
+        std::function<bool(QWidget *)> open;
+        // What a person types there: the colour field takes a full colour
+        // over its own.
+        QString typed = QStringLiteral("xyz");
+        bool overTheText = false;
+    };
+    const Case cases[] = {
+        {"the e-mail change",
+         [&] { return new SecuritySettingsScreen(*state, security); },
+         [](QWidget *p) { return !static_cast<SecuritySettingsScreen *>(p)->loading(); },
+         [&](QWidget *p) { return click(named(p, QStringLiteral("security-change-email"))); }},
+        {"the password asked before an authenticator",
+         [&] { return new AccountLoginSecurityScreen(*state, false); },
+         [](QWidget *p) { return static_cast<AccountLoginSecurityScreen *>(p)->security().has_value(); },
+         [&](QWidget *p) { return click(named(p, QStringLiteral("login-security-totp"))); }},
+        {"a palette colour",
+         [&] { return new AppPaletteScreen(*state); },
+         [&](QWidget *p) { return named(p, QStringLiteral("palette-role-accent")) != nullptr; },
+         [&](QWidget *p) { return click(named(p, QStringLiteral("palette-role-accent"))); },
+         QStringLiteral("#abcdef"),
+         true},
+        {"a contact's name",
+         [&] { return pageAround(new ContactsTab({.state = *state})); },
+         [&](QWidget *p) { return p->findChild<ContactsTab *>()->rowOf(boris) != nullptr; },
+         [&](QWidget *p) {
+             QWidget *row = p->findChild<ContactsTab *>()->rowOf(boris);
+             const QPoint at = row->rect().center();
+             QTest::mousePress(row, Qt::RightButton, {}, at);
+             QContextMenuEvent menu(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
+             QCoreApplication::sendEvent(row, &menu);
+             QTest::mouseRelease(row, Qt::RightButton, {}, at);
+             QWidget *rename = nullptr;
+             return processEventsUntil([&] { return (rename = menuRow(QStringLiteral("Изменить имя"))) != nullptr; })
+                 && (settleMenu(), click(menuRow(QStringLiteral("Изменить имя"))));
+         }},
+    };
+    root.resize(400, 900);
+    root.show();
+    root.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return root.isActiveWindow(); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget *shown = c.page();
+        spawnDetached(withoutResult(navigator->push(shown, QString::fromLatin1(c.what))));
+        navigator->finishTransition();
+        settleMenu();
+        ASSERT_TRUE(processEventsUntil([&] { return c.ready(shown); }, 20000)) << "the page did not load";
+        settleMenu();
+        ASSERT_TRUE(c.open(shown)) << "nothing to open the dialog with";
+        // The field the dialog opened with, once the dialog stands.
+        QWidget *field = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            OverlayLayer *layer = overlays->topLayer();
+            if (!layer || layer->isAnimating())
+                return false;
+            for (QWidget *w : layer->findChildren<QWidget *>())
+                if (w->isVisible() && (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
+                                       || qobject_cast<QTextEdit *>(w)))
+                    return (field = w) != nullptr;
+            return false;
+        })) << "no dialog with a text field opened";
+        settleMenu();
+        const auto textOf = [](QWidget *w) {
+            if (auto *line = qobject_cast<QLineEdit *>(w))
+                return line->text();
+            if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+                return plain->toPlainText();
+            return static_cast<QTextEdit *>(w)->toPlainText();
+        };
+        if (c.overTheText)
+            QTest::keyClick(root.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar key : c.typed)
+            QTest::keyClick(root.windowHandle(), key.toLatin1());
+        settleMenu();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && overlays->topLayer() && overlays->topLayer()->isAncestorOf(focus))
+            << "the keyboard is not in the dialog: " << (focus ? focus->metaObject()->className() : "nothing");
+        EXPECT_TRUE(textOf(focus).contains(c.typed, Qt::CaseInsensitive)) << textOf(focus).toStdString();
+        // Put away for the next case (some of these dialogs close only by
+        // their buttons).
+        while (OverlayLayer *layer = overlays->topLayer()) {
+            layer->close();
+            ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() != layer; }));
+        }
+        navigator->pop();
+        navigator->finishTransition();
+        settleMenu();
+    }
+}
+
+// The menu's "Оформление" is the chat settings page, and its "Оформление
+// чатов" the full appearance settings, not a stand-in.
+TEST_F(SecurityPageTest, TheMenusAppearanceRowOpensTheChatSettingsAndThenTheAppearancePage)
+{
+    auto *menu = new MenuTab({.state = *state, .clock = clock, .security = &security, .options = &options});
+    showPage(pageAround(menu), {400, 800});
+    settleMenu();
+    MenuRow *row = menu->row(QStringLiteral("Оформление"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ChatSettingsScreen *settings = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (settings = qobject_cast<ChatSettingsScreen *>(navigator->top())); }));
+    EXPECT_EQ(navigator->topRouteName(), settingsPageName(SettingsPage::chatSettings));
+    settleMenu();
+    QWidget *look = settings->part(QStringLiteral("chat-settings-look"));
+    ASSERT_TRUE(look);
+    QTest::mouseClick(look, Qt::LeftButton, {}, look->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 3; }));
+    EXPECT_STREQ(navigator->top()->metaObject()->className(), "velmina::AppearanceSettingsScreen");
 }
 
 // Every entry of the settings search opens its own page, built from the one

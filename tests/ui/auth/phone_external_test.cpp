@@ -14,6 +14,7 @@
 #include "storage/external_auth_pending_store.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
+#include "theme/theme_scope.h"
 #include "ui/auth/auth_input.h"
 #include "ui/auth/auth_scaffold.h"
 #include "ui/auth/external_auth_buttons.h"
@@ -246,6 +247,36 @@ TEST_F(PhoneSignIn, TheNumberGoesAsTypedAndTheCodeSignsIn)
     EXPECT_TRUE(processEventsUntil([&] { return !page || !app->navigator()->routePageOf(page); }))
         << "the page did not close: " << (page ? page->errorText().value_or(QString()).toStdString() : "");
     saveScreenshot(app.get(), QStringLiteral("auth_phone_signed_in"));
+}
+
+// The code's six digits stand at 24 pixels, 5 apart, in the page's body
+// font, and the field is tall enough to show them whole in either theme
+// and at a larger text scale.
+TEST_F(PhoneSignIn, TheCodeFieldShowsItsDigitsWholeInTheDesignsSize)
+{
+    PhoneAuthScreen *screen = openPhone();
+    toCodeStep(screen);
+    typeInto(screen->codeField(), QStringLiteral("123456"));
+    for (const char *theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        app->theme()->setThemeKey(QString::fromLatin1(theme));
+        app->theme()->finishAnimation();
+        settleEvents();
+        QLineEdit *edit = screen->codeField()->edit();
+        EXPECT_EQ(edit->font().pixelSize(), 24);
+        EXPECT_DOUBLE_EQ(edit->font().letterSpacing(), 5.0);
+        EXPECT_EQ(edit->font().family(), themeOf(edit).bodyFont().family());
+        EXPECT_GE(edit->height(), QFontMetrics(edit->font()).height()) << "the digits are cut";
+        EXPECT_EQ(screen->numberField()->edit()->font().pixelSize(), 17);
+    }
+    // The sizes are the design's at text scale 1: a larger text scale
+    // enlarges them as every other text, and the field grows with them.
+    app->media()->setTextScaler({1.0, 1.5, 1.0});
+    settleEvents();
+    QLineEdit *edit = screen->codeField()->edit();
+    EXPECT_EQ(edit->font().pixelSize(), 36);
+    EXPECT_GE(edit->height(), QFontMetrics(edit->font()).height()) << "the larger digits are cut";
+    EXPECT_EQ(screen->numberField()->edit()->font().pixelSize(), 26);
 }
 
 TEST_F(PhoneSignIn, ConsentsAndTheNameAreCheckedBeforeAnyRequest)
@@ -672,6 +703,29 @@ TEST_F(ExternalSignInPage, ACompletionThatEndsEarlyGivesThePageItsButtonsBack)
         app->navigator()->pop();
         app->navigator()->finishTransition();
         settleEvents();
+    }
+}
+
+// "Открыть вход заново" is the page's outlined pill: inside its outline the
+// page shows through in either theme, not a system button's face.
+TEST_F(ExternalSignInPage, TheReopenButtonIsThePagesOutlinedPill)
+{
+    ExternalAuthScreen *screen = openExternal({.provider = QStringLiteral("yandex")});
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->busy() && !launcher.launched.isEmpty(); }));
+    for (const char *theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        app->theme()->setThemeKey(QString::fromLatin1(theme));
+        app->theme()->finishAnimation();
+        settleEvents();
+        QAbstractButton *reopen = screen->reopenButton();
+        ASSERT_TRUE(reopen->isVisible());
+        const QImage image = app->grab().toImage();
+        const auto shown = [&](QPoint at) {
+            return image.pixelColor(QPointF(reopen->mapTo(app.get(), at)).toPoint() * image.devicePixelRatio());
+        };
+        const int middle = reopen->height() / 2;
+        EXPECT_EQ(shown({middle, middle}).name(), shown({-6, middle}).name()) << "the button has a face of its own";
+        EXPECT_GE(reopen->height(), 44);
     }
 }
 

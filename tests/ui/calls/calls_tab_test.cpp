@@ -220,6 +220,51 @@ TEST_F(CallsTabTest, LoadsWhenShownAgainWhenItsPaneReturnsAndOnAPull)
     EXPECT_EQ(state->calls().history().loads(), 3);
 }
 
+// The two cards stand side by side while the list is at least 300 wide,
+// each half of the row less the gap, one below the other on a narrower
+// list: as the window is opened at a width and as it is resized to it. The
+// window is low, so the list scrolls and its bar takes room beside the
+// cards: the rule reads the list's width, not the cards'.
+TEST_F(CallsTabTest, TheCardsStandSideBySideFromAListThreeHundredWide)
+{
+    seedSample();
+    struct Case {
+        int width;
+        bool sideBySide;
+    };
+    const Case cases[] = {{347, true}, {300, true}, {299, false}, {280, false}, {1200, true}};
+    const auto check = [&](const Case &c) {
+        EXPECT_EQ(calls->cardsSideBySide(), c.sideBySide) << c.width;
+        QWidget *audio = calls->newCallCard();
+        QWidget *video = calls->videoCallCard();
+        if (!audio->isVisible())
+            return;
+        if (c.sideBySide) {
+            EXPECT_EQ(audio->y(), video->y()) << c.width;
+            EXPECT_EQ(video->x() - audio->geometry().right() - 1, 12) << c.width;
+            EXPECT_LE(std::abs(audio->width() - video->width()), 1) << c.width;
+        } else {
+            EXPECT_EQ(audio->x(), video->x()) << c.width;
+            EXPECT_EQ(video->y() - audio->geometry().bottom() - 1, 10) << c.width;
+        }
+    };
+    for (const Case &c : cases) {
+        buildTab({c.width, 420});
+        loaded();
+        check(c);
+        delete calls;
+        calls = nullptr;
+        settle();
+    }
+    buildTab({1200, 420});
+    loaded();
+    for (const Case &c : cases) {
+        resize({c.width, 420});
+        settle();
+        check(c);
+    }
+}
+
 TEST_F(CallsTabTest, SearchTypingAndTheEmptyViews)
 {
     seedSample();

@@ -8,7 +8,11 @@
 #include "state/settings/account_settings.h"
 #include "support/test_support.h"
 #include "ui/chat_info/auto_download_exceptions_screen.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_action_menu.h"
 
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 
 namespace velmina::testing {
@@ -92,6 +96,76 @@ TEST_F(AutoDownloadExceptionsTest, ATitlelessChatIsNamedByItsPeerAndRulesAreStor
     runTask(peer->save(ChatAutoDownloadOverride::inherit));
     EXPECT_EQ(stored(kChatB), std::nullopt) << "\"inherit\" left its key";
     EXPECT_EQ(peer->value(), ChatAutoDownloadOverride::inherit);
+}
+
+// The menu of a tile marks the rule in force: its mark in the accent colour,
+// the other two rules' marks in the secondary text colour, in either theme.
+TEST_F(AutoDownloadExceptionsTest, TheMenuMarksTheRuleInForceInTheAccent)
+{
+    auto *overlays = new OverlayHost(&root, clock);
+    load(Json::array({privateChat(kChatB, kExceptionPeer)}));
+    ASSERT_TRUE(preferences.setString(QStringLiteral("velmina_media_exception_") + kAnna + QStringLiteral("_") + kChatB,
+                                      QStringLiteral("never")) == std::nullopt);
+    open();
+    ChatOverrideTile *tile = tileOf(kChatB);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(processEventsUntil([&] { return !tile->isLoading(); }));
+    ASSERT_EQ(tile->value(), ChatAutoDownloadOverride::never);
+    // The mark's colour: before the label (the mark stands 14 in, 18 wide),
+    // the pixel farthest from the row's own background.
+    const auto markOf = [](QWidget *row) {
+        const QImage image = row->grab().toImage();
+        const QColor ground = image.pixelColor(2, image.height() / 2);
+        const auto far = [&](QColor c) {
+            return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                 + std::abs(c.blue() - ground.blue());
+        };
+        QColor best = ground;
+        const int lead = std::min(image.width(), int(34 * image.devicePixelRatio()));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < lead; ++x)
+                if (far(image.pixelColor(x, y)) > far(best))
+                    best = image.pixelColor(x, y);
+        return best;
+    };
+    const auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (const char *key : {"light", "dark"}) {
+        SCOPED_TRACE(key);
+        theme->setThemeKey(QString::fromLatin1(key));
+        settle();
+        tile = tileOf(kChatB);
+        ASSERT_TRUE(tile);
+        QWidget *button = tile->findChild<QWidget *>(QStringLiteral("exception-menu"));
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        GlassMenuPane *pane = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (pane = root.findChild<GlassMenuPane *>()) && pane->isVisible(); }));
+        if (OverlayLayer *layer = overlays->topLayer())
+            layer->finishAnimation();
+        settle();
+        const VelminaColors &colors = VelminaColors::of(tile);
+        const QList<QAbstractButton *> rows = pane->rows();
+        ASSERT_EQ(rows.size(), 3);
+        for (QAbstractButton *row : rows) {
+            const bool current = row->text() == autoDownloadOverrideLabel(ChatAutoDownloadOverride::never);
+            const QColor mark = markOf(row);
+            const int toAccent = distance(mark, colors.accent);
+            const int toSecondary = distance(mark, colors.textSec);
+            SCOPED_TRACE(QStringLiteral("mark %1, accent %2, secondary %3")
+                             .arg(mark.name(), colors.accent.name(), colors.textSec.name())
+                             .toStdString());
+            if (current)
+                EXPECT_LT(toAccent, toSecondary) << "the rule in force: " << mark.name().toStdString();
+            else
+                EXPECT_LT(toSecondary, toAccent)
+                    << row->text().toStdString() << " is marked as in force: " << mark.name().toStdString();
+        }
+        saveScreenshot(&root, QStringLiteral("exceptions_menu_") + QLatin1String(key));
+        QTest::keyClick(root.windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !overlays->hasModalLayer(); }));
+    }
 }
 
 TEST_F(AutoDownloadExceptionsTest, ATileOfThePreviousAccountIgnoresResults)

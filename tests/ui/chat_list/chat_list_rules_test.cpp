@@ -9,6 +9,7 @@
 #include "state/drafts/drafts_state.h"
 #include "state/folders/chat_folders_state.h"
 #include "ui/chats/chat_folder_bar.h"
+#include "ui/chats/chat_list_filter.h"
 #include "ui/chats/chat_list_rules.h"
 #include "ui/chats/chat_row_painter.h"
 #include "ui/chats/chats_pull.h"
@@ -136,6 +137,90 @@ TEST(ChatFolders, HiddenEmptyChats)
     EXPECT_FALSE(isHiddenEmptyChat(*Chat::make({.id = "p", .lastMessage = message}), false));
     EXPECT_FALSE(isHiddenEmptyChat(*Chat::make({.id = "p", .unreadCount = 1}), false));
     EXPECT_FALSE(isHiddenEmptyChat(*Chat::make({.id = "p", .isPinned = true}), false));
+}
+
+// A filter kept from list to list gives, after each kind of change, what a
+// fresh one gives; and it works out again only the chats that changed.
+TEST(ChatListFilter, AKeptFilterGivesWhatAFreshOneGivesThroughEachChange)
+{
+    QString me = QStringLiteral("me");
+    const UserPtr self = User::make({.id = me});
+    const UserPtr person = User::make({.id = QStringLiteral("p")});
+    const UserPtr bot = User::make({.id = QStringLiteral("b"), .isBot = true});
+    const MessagePtr message = Message::make({.id = QStringLiteral("m")});
+    std::vector<ChatPtr> chats{
+        Chat::make({.id = "p1", .participants = {self, person}, .lastMessage = message, .unreadCount = 2}),
+        Chat::make({.id = "p2", .participants = {self, person}}), // empty: hidden without a draft
+        Chat::make({.id = "b1", .participants = {self, bot}, .lastMessage = message, .unreadCount = 1}),
+        Chat::make({.id = "g1", .type = "group", .participants = {self, person}, .lastMessage = message}),
+        Chat::make({.id = "c1", .type = "channel", .lastMessage = message, .unreadCount = 5}),
+        Chat::make({.id = "c2", .type = "channel", .lastMessage = message}),
+    };
+    QList<ChatFolder> folders{folderOf("all"), folderOf("personal"), folderOf("channels"), folderOf("bots"),
+                              folderOf("custom", {"g1", "p2"})};
+    QSet<QString> archived, marked, drafts;
+    qint64 revision = 1;
+    const auto looks = [&](qint64 at) {
+        return ChatListFilter::Looks{.statesRevision = at,
+                                     .isArchived = [&](const QString &id) { return archived.contains(id); },
+                                     .isMarkedUnread = [&](const QString &id) { return marked.contains(id); },
+                                     .hasDraft = [&](const QString &id) { return drafts.contains(id); }};
+    };
+    const auto ids = [](const std::vector<ChatPtr> &list) {
+        QStringList out;
+        for (const ChatPtr &chat : list)
+            out << chat->id;
+        return out.join(u',');
+    };
+    const auto replaced = [&](const QString &id, auto change) {
+        for (auto it = chats.begin(); it != chats.end(); ++it)
+            if ((*it)->id == id) {
+                auto copy = std::make_shared<Chat>(**it);
+                change(*copy);
+                chats.erase(it);
+                chats.insert(chats.begin(), std::move(copy));
+                return;
+            }
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        qint64 workedOut; // chats whose facts the kept filter works out again
+    };
+    const Step steps[] = {
+        {"the first list", [] {}, 6},
+        {"a new message in a channel", [&] { replaced("c2", [](Chat &c) { c.unreadCount = 1; }); }, 1},
+        {"a chat archived", [&] { archived.insert("p1"); ++revision; }, 0},
+        {"a chat marked unread", [&] { marked.insert("g1"); ++revision; }, 0},
+        {"a draft in the empty chat", [&] { drafts.insert("p2"); }, 0},
+        {"a chat put into the custom folder", [&] { folders[4].chatIds.append("c1"); }, 0},
+        {"a chat read", [&] { replaced("b1", [](Chat &c) { c.unreadCount = 0; }); }, 1},
+        {"a chat left the list",
+         [&] { std::erase_if(chats, [](const ChatPtr &c) { return c->id == u"p2"; }); }, 0},
+        {"another account", [&] { me = QStringLiteral("other"); }, 5},
+    };
+    ChatListFilter kept;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const qint64 before = kept.factsWorkedOut();
+        for (const ChatFolder &folder : folders) {
+            const ChatListFilter::Filtered fresh = ChatListFilter().filter(chats, folder, me, looks(-1));
+            const ChatListFilter::Filtered shown = kept.filter(chats, folder, me, looks(revision));
+            EXPECT_EQ(ids(shown.shown), ids(fresh.shown)) << folder.folderId.toStdString();
+            EXPECT_EQ(ids(shown.archived), ids(fresh.archived)) << folder.folderId.toStdString();
+        }
+        EXPECT_EQ(kept.unreadPerFolder(chats, folders, me, looks(revision)),
+                  ChatListFilter().unreadPerFolder(chats, folders, me, looks(-1)));
+        EXPECT_EQ(kept.factsWorkedOut() - before, step.workedOut);
+    }
+    // The counts themselves at the end: c1 (5) and c2 (1) unread, g1 marked,
+    // p1 archived, b1 read, p2 gone; g1 and c1 in the custom folder.
+    const QHash<QString, int> unread = kept.unreadPerFolder(chats, folders, me, looks(revision));
+    EXPECT_EQ(unread.value("all"), 3);
+    EXPECT_EQ(unread.value("channels"), 2);
+    EXPECT_EQ(unread.value("personal"), 1);
+    EXPECT_EQ(unread.value("custom"), 2);
 }
 
 // ---- gestures -------------------------------------------------------------------

@@ -616,13 +616,34 @@ TEST_F(ChatsTabShots, TheKeyboardsPlaceOnARowAndOnAFolderChip)
                 build({width, 760});
             else
                 root.resize(width, 760);
-            tab->rowsView()->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(tab->rowsView(), Qt::Key_Down);
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(key).toStdString());
+            ChatRowsView *rows = tab->rowsView();
+            ChatFolderBar *bar = tab->folderBar();
+            rows->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(rows, Qt::Key_Home);
+            EXPECT_EQ(rows->currentRow(), 0);
+            QTest::keyClick(rows, Qt::Key_Down);
+            settle();
+            const int row = rows->currentRow();
+            EXPECT_EQ(row, 1) << "Down did not move the keyboard's row";
+            const QImage rowMarked = rows->grab(rows->itemRect(row)).toImage();
             shoot(QStringLiteral("%1_%2_keyboard_row").arg(width).arg(key));
-            tab->folderBar()->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(tab->folderBar(), Qt::Key_Right);
+            bar->setFocus(Qt::TabFocusReason);
+            settle();
+            EXPECT_NE(rows->grab(rows->itemRect(row)).toImage(), rowMarked)
+                << "the keyboard's row looks as it does without the keyboard";
+            const int startChip = bar->currentItem();
+            QTest::keyClick(bar, Qt::Key_Right);
+            settle();
+            const int chip = bar->currentItem();
+            EXPECT_EQ(chip, startChip + 1) << "Right did not move to the next chip";
+            const QImage chipMarked = bar->grab(bar->itemRect(chip)).toImage();
             shoot(QStringLiteral("%1_%2_keyboard_folder").arg(width).arg(key));
-            QTest::keyClick(tab->folderBar(), Qt::Key_Home);
+            QTest::keyClick(bar, Qt::Key_Home);
+            settle();
+            EXPECT_EQ(bar->currentItem(), 0);
+            EXPECT_NE(bar->grab(bar->itemRect(chip)).toImage(), chipMarked)
+                << "the keyboard's chip looks as the others";
         }
     }
 }

@@ -659,23 +659,37 @@ TEST_F(ContactsTabTest, Screens)
         theme->setThemeKey(key);
         for (const int width : {400, 1200}) {
             const QString at = QStringLiteral("%1_%2").arg(width).arg(key);
+            SCOPED_TRACE(at.toStdString());
             buildTab({width, 760});
+            EXPECT_EQ(contacts->bodyKind(), QStringLiteral("list"));
+            QWidget *boris = contacts->rowOf(kBoris);
+            ASSERT_TRUE(boris && boris->isVisible()) << "Boris's row is not shown";
+            EXPECT_TRUE(contacts->rect().contains(boris->mapTo(contacts, boris->rect().center())));
             shot(QStringLiteral("filled_") + at);
             contacts->searchField()->setText(QStringLiteral("zzz"));
+            settle();
+            EXPECT_EQ(contacts->bodyKind(), QStringLiteral("nothing"));
+            EXPECT_TRUE(contacts->shownUserIds().isEmpty()) << "rows stayed for zzz";
             shot(QStringLiteral("nothing_") + at);
             contacts->searchField()->clear();
+            settle();
             clickRow(kBoris, Qt::RightButton);
+            OverlayLayer *menu = overlays->topLayer();
+            EXPECT_TRUE(menu && menu->isVisible()) << "the row's menu did not open";
             shot(QStringLiteral("menu_") + at);
             if (OverlayLayer *layer = overlays->topLayer())
                 layer->close();
             settle();
             QTest::mouseClick(contacts->inviteCard(), Qt::LeftButton);
             settle();
+            auto *sheet = root.findChild<InviteFriendsSheet *>();
+            ASSERT_TRUE(sheet && sheet->isVisible()) << "the invitation card opened no sheet";
+            EXPECT_FALSE(sheet->qrMode());
             shot(QStringLiteral("invite_sheet_") + at);
-            if (auto *sheet = root.findChild<InviteFriendsSheet *>()) {
-                sheet->setQrMode(true);
-                shot(QStringLiteral("invite_sheet_qr_") + at);
-            }
+            sheet->setQrMode(true);
+            settle();
+            EXPECT_TRUE(sheet->qrMode());
+            shot(QStringLiteral("invite_sheet_qr_") + at);
             if (OverlayLayer *layer = overlays->topLayer())
                 layer->close();
             settle();
