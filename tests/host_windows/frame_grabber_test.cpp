@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <thread>
 
 namespace velmina {
@@ -193,10 +196,12 @@ TEST(FrameGrabber, SourcesOutsideFilesAndTheWebGiveNothing)
     }
 }
 
-// A loopback server that keeps the first request it reads and answers 404.
+// A loopback server that keeps the first request it reads and gives its
+// one answer (a 404 unless told).
 class LoopbackServer {
 public:
-    LoopbackServer()
+    explicit LoopbackServer(std::string answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+        : answer_(std::move(answer))
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
@@ -220,8 +225,14 @@ public:
                     break;
                 request.append(buffer, static_cast<std::size_t>(read));
             }
-            const char answer[] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            send(client, answer, sizeof(answer) - 1, 0);
+            std::size_t sent = 0;
+            while (sent < answer_.size()) {
+                const int wrote = send(client, answer_.data() + sent, static_cast<int>(answer_.size() - sent), 0);
+                if (wrote <= 0)
+                    break;
+                sent += static_cast<std::size_t>(wrote);
+            }
+            shutdown(client, SD_SEND);
             closesocket(client);
         });
     }
@@ -249,6 +260,7 @@ public:
 
 private:
     std::string request;
+    std::string answer_;
     SOCKET listener_ = INVALID_SOCKET;
     std::thread thread_;
 };
@@ -296,6 +308,43 @@ TEST(FrameGrabber, AFullHdClipGivesASmallJpegAndItsOwnSize)
     request.timeMs = 0;
     ASSERT_TRUE(GrabFrame(request, cancel, first));
     EXPECT_EQ(first.bytes, result.bytes);
+}
+
+// A web video is read whole, up to the request's limit: one byte more than
+// it allows, declared or only found while reading, and there is no frame.
+TEST(FrameGrabber, AWebBodyLongerThanTheLimitGivesNothing)
+{
+    Apartment apartment;
+    std::ifstream file(Fixture("landscape.mp4"), std::ios::binary);
+    const std::string video((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(video.empty());
+    struct Case {
+        bool declared;
+        std::uint64_t limit;
+        bool framed;
+    };
+    const Case cases[] = {
+        {true, video.size(), true},
+        {true, video.size() - 1, false},
+        {false, video.size(), true},
+        {false, video.size() - 1, false},
+    };
+    for (const Case &c : cases) {
+        std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nConnection: close\r\n";
+        if (c.declared)
+            answer += "Content-Length: " + std::to_string(video.size()) + "\r\n";
+        LoopbackServer server(answer + "\r\n" + video);
+        FrameRequest request;
+        request.source = "http://127.0.0.1:" + std::to_string(server.port) + "/v.mp4";
+        request.webBodyLimit = c.limit;
+        request.maxWidth = 64;
+        FrameResult result;
+        std::atomic<bool> cancel{false};
+        EXPECT_EQ(GrabFrame(request, cancel, result), c.framed) << c.declared << " " << c.limit;
+        if (c.framed)
+            EXPECT_EQ(result.width, 1920);
+        server.Received();
+    }
 }
 
 TEST(FrameGrabber, ATextFileIsNoVideo)
