@@ -15,12 +15,12 @@ namespace {
 
 using Access = ChannelBroadcastServiceTestAccess;
 
-struct Fixture {
+struct DisposalFixture {
     FakeClock clock;
     ChannelBroadcastService service{clock};
     std::vector<QString> sent;
     std::vector<std::function<void(const Json &, int)>> acks;
-    Fixture()
+    DisposalFixture()
     {
         service.configure({.sendRequest =
                                [this](const QString &event, const Json &, std::function<void(const Json &, int)> ack) {
@@ -35,7 +35,7 @@ struct Fixture {
 
 TEST(BroadcastDisposal, AnActionAnsweredAfterDisposalIsUnavailableNotDone)
 {
-    Fixture f;
+    DisposalFixture f;
     auto asked = startTask(Access::action(f.service, QStringLiteral("channel_broadcast:reaction"), Json{{"emoji", "🔥"}}));
     ASSERT_EQ(f.sent.size(), 1u);
     f.service.dispose();
@@ -46,7 +46,7 @@ TEST(BroadcastDisposal, AnActionAnsweredAfterDisposalIsUnavailableNotDone)
 
 TEST(BroadcastDisposal, AnActionAfterDisposalSendsNothing)
 {
-    Fixture f;
+    DisposalFixture f;
     f.service.dispose();
     const std::size_t before = f.sent.size();
     EXPECT_EQ(runTask(Access::action(f.service, QStringLiteral("channel_broadcast:reaction"), Json{{"emoji", "🔥"}})),
