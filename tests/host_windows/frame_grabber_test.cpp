@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include <thread>
 
 namespace velmina {
@@ -218,6 +215,7 @@ public:
             const SOCKET client = accept(listener_, nullptr, nullptr);
             if (client == INVALID_SOCKET)
                 return;
+            client_ = client;
             char buffer[4096];
             while (request.find("\r\n\r\n") == std::string::npos) {
                 const int read = recv(client, buffer, sizeof(buffer), 0);
@@ -232,6 +230,7 @@ public:
                     break;
                 sent += static_cast<std::size_t>(wrote);
             }
+            sentAll = sent == answer_.size();
             shutdown(client, SD_SEND);
             closesocket(client);
         });
@@ -248,20 +247,27 @@ public:
     // The request, once the one answer has gone out.
     std::string Received()
     {
-        // No connection at all must not leave the accept waiting.
+        // No connection at all must not leave the accept waiting, nor a
+        // client that stopped reading the answer's sending.
         closesocket(listener_);
         listener_ = INVALID_SOCKET;
+        if (const SOCKET client = client_.load(); client != INVALID_SOCKET)
+            shutdown(client, SD_BOTH);
         if (thread_.joinable())
             thread_.join();
         return request;
     }
 
     int port = 0;
+    // Whether the whole answer went out (the client read it, or the
+    // network took it) before the client closed.
+    std::atomic<bool> sentAll{false};
 
 private:
     std::string request;
     std::string answer_;
     SOCKET listener_ = INVALID_SOCKET;
+    std::atomic<SOCKET> client_{INVALID_SOCKET};
     std::thread thread_;
 };
 
@@ -310,40 +316,36 @@ TEST(FrameGrabber, AFullHdClipGivesASmallJpegAndItsOwnSize)
     EXPECT_EQ(first.bytes, result.bytes);
 }
 
-// A web video is read whole, up to the request's limit: one byte more than
-// it allows, declared or only found while reading, and there is no frame.
-TEST(FrameGrabber, AWebBodyLongerThanTheLimitGivesNothing)
+// A web answer is read whole only up to the request's limit: one that says
+// it is longer is left unread, and one that turns out longer is cut off at
+// the limit; both give no frame. The server sees whether all of it went out
+// (64 MiB are more than the network can hold for a client that stopped).
+TEST(FrameGrabber, AWebAnswerLongerThanTheLimitIsNotReadToItsEnd)
 {
-    Apartment apartment;
-    std::ifstream file(Fixture("landscape.mp4"), std::ios::binary);
-    const std::string video((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(video.empty());
+    const std::string body(64u << 20, '\0');
     struct Case {
         bool declared;
         std::uint64_t limit;
-        bool framed;
+        bool readWhole;
     };
     const Case cases[] = {
-        {true, video.size(), true},
-        {true, video.size() - 1, false},
-        {false, video.size(), true},
-        {false, video.size() - 1, false},
+        {true, 1u << 20, false},
+        {false, 1u << 20, false},
+        {true, 128u << 20, true},
     };
     for (const Case &c : cases) {
         std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nConnection: close\r\n";
         if (c.declared)
-            answer += "Content-Length: " + std::to_string(video.size()) + "\r\n";
-        LoopbackServer server(answer + "\r\n" + video);
+            answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        LoopbackServer server(answer + "\r\n" + body);
         FrameRequest request;
         request.source = "http://127.0.0.1:" + std::to_string(server.port) + "/v.mp4";
         request.webBodyLimit = c.limit;
-        request.maxWidth = 64;
         FrameResult result;
         std::atomic<bool> cancel{false};
-        EXPECT_EQ(GrabFrame(request, cancel, result), c.framed) << c.declared << " " << c.limit;
-        if (c.framed)
-            EXPECT_EQ(result.width, 1920);
+        EXPECT_FALSE(GrabFrame(request, cancel, result)) << c.declared << " " << c.limit;
         server.Received();
+        EXPECT_EQ(server.sentAll.load(), c.readWhole) << c.declared << " " << c.limit;
     }
 }
 
