@@ -9,6 +9,7 @@
 #include "platform/notification_center.h"
 #include "platform/system_appearance.h"
 #include "platform/data_protection.h"
+#include "platform/call_media_environment.h"
 #include "platform/windows_shell.h"
 #include "api/http_transport.h"
 #include "startup/startup.h"
@@ -270,6 +271,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
     p.messenger = static_cast<channel::BinaryMessenger *>(context->messenger);
     p.shell = std::make_unique<WindowsShell>(*p.messenger);
     const AppPaths paths = AppPaths::standard();
+    prepareCallMediaEnvironment(QCoreApplication::applicationDirPath(), paths.cacheDir());
     StartupHooks hooks;
     hooks.installSecondaryClickBridge = [&p] {
         p.secondaryClick = std::make_unique<SecondaryClickBridge>(p.clock);

@@ -6,11 +6,12 @@
 #include <objbase.h>
 #include <objidl.h>
 #include <propidl.h>
-#include <setupapi.h>
+#include <fdi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace velmina::setup {
@@ -41,55 +42,134 @@ std::wstring fullPathOf(const std::wstring &path)
     return std::wstring(buffer.data(), length);
 }
 
-UINT CALLBACK extractCallback(PVOID contextPointer, UINT notification, UINT_PTR first, UINT_PTR)
+// The target of a name in the cabinet below the staging folder, or empty
+// (with the context's error set) when it may not be written.
+std::wstring targetFor(ExtractContext &context, std::wstring_view name)
 {
-    auto *context = static_cast<ExtractContext *>(contextPointer);
-    if (notification == SPFILENOTIFY_FILEINCABINET) {
-        auto *info = reinterpret_cast<FILE_IN_CABINET_INFO_W *>(first);
-        const std::wstring_view name = info->NameInCabinet ? info->NameInCabinet : L"";
-        if (!cabinetNameIsSafe(name)) {
-            context->hadError = true;
-            SetLastError(ERROR_INVALID_NAME);
-            return FILEOP_ABORT;
-        }
-        std::wstring target = joinPath(context->destination, name);
-        for (auto &c : target) {
-            if (c == L'/')
-                c = L'\\';
-        }
-        // Whatever the name, what the system makes of the target must stay
-        // below the staging folder.
-        const std::wstring resolved = fullPathOf(target);
-        if (resolved.size() <= context->destinationPrefix.size() ||
-            !sameTextIgnoringCase(std::wstring_view(resolved).substr(0, context->destinationPrefix.size()),
-                                  context->destinationPrefix)) {
-            context->hadError = true;
-            SetLastError(ERROR_INVALID_NAME);
-            return FILEOP_ABORT;
-        }
-        if (target.size() >= MAX_PATH || !createFolderTree(parentFolder(target))) {
-            context->hadError = true;
-            context->errorText = kTextPathTooLong;
-            return FILEOP_ABORT;
-        }
-        std::copy(target.begin(), target.end(), info->FullTargetName);
-        info->FullTargetName[target.size()] = L'\0';
-        context->bytesDone += info->FileSize;
-        return FILEOP_DOIT;
+    if (!cabinetNameIsSafe(name)) {
+        context.hadError = true;
+        SetLastError(ERROR_INVALID_NAME);
+        context.errorText = systemErrorText();
+        return {};
     }
-    if (notification == SPFILENOTIFY_FILEEXTRACTED) {
-        const auto *paths = reinterpret_cast<const FILEPATHS_W *>(first);
-        if (paths->Win32Error != NO_ERROR) {
-            SetLastError(paths->Win32Error);
+    std::wstring target = joinPath(context.destination, name);
+    for (auto &c : target) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    // Whatever the name, what the system makes of the target must stay
+    // below the staging folder.
+    const std::wstring resolved = fullPathOf(target);
+    if (resolved.size() <= context.destinationPrefix.size() ||
+        !sameTextIgnoringCase(std::wstring_view(resolved).substr(0, context.destinationPrefix.size()),
+                              context.destinationPrefix)) {
+        context.hadError = true;
+        SetLastError(ERROR_INVALID_NAME);
+        context.errorText = systemErrorText();
+        return {};
+    }
+    if (target.size() >= MAX_PATH || !createFolderTree(parentFolder(target))) {
+        context.hadError = true;
+        context.errorText = kTextPathTooLong;
+        return {};
+    }
+    return target;
+}
+
+// The cabinet library hands paths to its callbacks as 8-bit text, and the
+// system's own wide iteration turns them into the ANSI code page on the way,
+// where a folder named in another script is lost. So the library is driven
+// here with callbacks of our own: the cabinet is opened by a token that
+// stands for its wide path, and every target is created by the notification
+// with its wide name.
+constexpr char kCabinetToken[] = "payload.cab";
+thread_local const std::wstring *tCabinetPath = nullptr;
+
+INT_PTR handleValue(HANDLE handle) { return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<INT_PTR>(handle); }
+HANDLE handleOf(INT_PTR value) { return reinterpret_cast<HANDLE>(value); }
+
+void *DIAMONDAPI cabAlloc(ULONG bytes) { return HeapAlloc(GetProcessHeap(), 0, bytes); }
+void DIAMONDAPI cabFree(void *memory) { HeapFree(GetProcessHeap(), 0, memory); }
+
+INT_PTR DIAMONDAPI cabOpen(char *name, int, int)
+{
+    // Only the cabinet itself is opened through the library.
+    if (!name || !tCabinetPath || strcmp(name, kCabinetToken) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return -1;
+    }
+    return handleValue(CreateFileW(tCabinetPath->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+UINT DIAMONDAPI cabRead(INT_PTR file, void *buffer, UINT bytes)
+{
+    DWORD read = 0;
+    return ReadFile(handleOf(file), buffer, bytes, &read, nullptr) ? read : static_cast<UINT>(-1);
+}
+
+UINT DIAMONDAPI cabWrite(INT_PTR file, void *buffer, UINT bytes)
+{
+    DWORD written = 0;
+    return WriteFile(handleOf(file), buffer, bytes, &written, nullptr) ? written : static_cast<UINT>(-1);
+}
+
+int DIAMONDAPI cabClose(INT_PTR file) { return CloseHandle(handleOf(file)) ? 0 : -1; }
+
+LONG DIAMONDAPI cabSeek(INT_PTR file, LONG distance, int origin)
+{
+    // The library's origins are the C library's, which match the system's.
+    const DWORD position = SetFilePointer(handleOf(file), distance, nullptr, static_cast<DWORD>(origin));
+    return position == INVALID_SET_FILE_POINTER ? -1 : static_cast<LONG>(position);
+}
+
+std::wstring cabinetName(const char *name, USHORT attributes)
+{
+    if (!name)
+        return {};
+    const UINT codePage = (attributes & _A_NAME_IS_UTF) ? CP_UTF8 : CP_ACP;
+    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+    if (length <= 1)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, name, -1, wide.data(), length);
+    wide.resize(static_cast<std::size_t>(length - 1));
+    return wide;
+}
+
+INT_PTR DIAMONDAPI cabNotify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION info)
+{
+    auto *context = static_cast<ExtractContext *>(info->pv);
+    if (type == fdintCOPY_FILE) {
+        const std::wstring target = targetFor(*context, cabinetName(info->psz1, info->attribs));
+        if (target.empty())
+            return -1;
+        const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
             context->hadError = true;
             context->errorText = systemErrorText();
-            return paths->Win32Error;
+            return -1;
+        }
+        context->bytesDone += static_cast<std::uint64_t>(info->cb < 0 ? 0 : info->cb);
+        return handleValue(file);
+    }
+    if (type == fdintCLOSE_FILE_INFO) {
+        const HANDLE file = handleOf(info->hf);
+        FILETIME local;
+        FILETIME stamp;
+        if (DosDateTimeToFileTime(info->date, info->time, &local) && LocalFileTimeToFileTime(&local, &stamp))
+            SetFileTime(file, nullptr, nullptr, &stamp);
+        if (!CloseHandle(file)) {
+            context->hadError = true;
+            context->errorText = systemErrorText();
+            return FALSE;
         }
         const std::uint64_t done = std::min(context->bytesDone, context->bytesTotal);
         context->progress.post(static_cast<int>(8 + done * 80 / context->bytesTotal));
-        return NO_ERROR;
+        return TRUE;
     }
-    return NO_ERROR;
+    return 0;
 }
 
 // The payload written to disk in chunks straight from the mapped resource.
@@ -198,9 +278,13 @@ ExtractResult extractCabinet(const std::wstring &cabinet, const std::wstring &de
                              const ProgressSink &progress)
 {
     ExtractResult result;
-    using IterateFunction = BOOL WINAPI(PCWSTR, DWORD, PSP_FILE_CALLBACK_W, PVOID);
-    auto *iterate = systemFunctionAs<IterateFunction>(L"setupapi.dll", "SetupIterateCabinetW");
-    if (!iterate || total == 0) {
+    using CreateFunction = HFDI DIAMONDAPI(PFNALLOC, PFNFREE, PFNOPEN, PFNREAD, PFNWRITE, PFNCLOSE, PFNSEEK, int, PERF);
+    using CopyFunction = BOOL DIAMONDAPI(HFDI, char *, char *, int, PFNFDINOTIFY, PFNFDIDECRYPT, void *);
+    using DestroyFunction = BOOL DIAMONDAPI(HFDI);
+    auto *create = systemFunctionAs<CreateFunction>(L"cabinet.dll", "FDICreate");
+    auto *copy = systemFunctionAs<CopyFunction>(L"cabinet.dll", "FDICopy");
+    auto *destroy = systemFunctionAs<DestroyFunction>(L"cabinet.dll", "FDIDestroy");
+    if (!create || !copy || !destroy || total == 0) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         result.errorText = systemErrorText();
         return result;
@@ -212,14 +296,39 @@ ExtractResult extractCabinet(const std::wstring &cabinet, const std::wstring &de
         context.destinationPrefix += L'\\';
     context.bytesTotal = total;
     context.progress = progress;
-    const bool iterated = iterate(cabinet.c_str(), 0, extractCallback, &context) != 0;
+    ERF errors{};
+    const HFDI library = create(cabAlloc, cabFree, cabOpen, cabRead, cabWrite, cabClose, cabSeek, cpuUNKNOWN, &errors);
+    if (!library) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        result.errorText = systemErrorText();
+        return result;
+    }
+    tCabinetPath = &cabinet;
+    char name[sizeof(kCabinetToken)];
+    memcpy(name, kCabinetToken, sizeof(kCabinetToken));
+    char folder[] = "";
+    SetLastError(NO_ERROR);
+    const bool copied = copy(library, name, folder, 0, cabNotify, nullptr, &context) != FALSE;
     const DWORD error = GetLastError();
-    if (iterated && !context.hadError && fileExists(joinPath(destination, kProgramFile))) {
+    tCabinetPath = nullptr;
+    destroy(library);
+    if (copied && !context.hadError && fileExists(joinPath(destination, kProgramFile))) {
         result.ok = true;
         return result;
     }
-    SetLastError(error == NO_ERROR ? ERROR_FILE_NOT_FOUND : error);
-    result.errorText = context.errorText.empty() ? systemErrorText() : context.errorText;
+    if (!context.errorText.empty()) {
+        result.errorText = context.errorText;
+        return result;
+    }
+    // A cabinet that opened but does not read as one is damaged; one that
+    // did not open says why.
+    DWORD reason = ERROR_FILE_NOT_FOUND;
+    if (!copied && errors.erfOper == FDIERROR_CABINET_NOT_FOUND && error != NO_ERROR)
+        reason = error;
+    else if (!copied)
+        reason = ERROR_FILE_CORRUPT;
+    SetLastError(reason);
+    result.errorText = systemErrorText();
     return result;
 }
 
@@ -232,13 +341,28 @@ IShellLinkW *newShellLink()
     return link;
 }
 
+// A path the ANSI code page cannot spell goes into a link in its short form
+// where the volume has one: a shell that keeps a link's target in that code
+// page (Wine's does) would lose its letters; Windows reads either form.
+std::wstring linkablePath(const std::wstring &path)
+{
+    BOOL lost = FALSE;
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr, &lost) > 0 && !lost)
+        return path;
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetShortPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size())
+        return path;
+    return std::wstring(buffer.data(), length);
+}
+
 IShellLinkW *makeShortcutLink(const std::wstring &target, const ShellLinkMaker &makeLink)
 {
     IShellLinkW *link = makeLink ? makeLink() : nullptr;
     if (!link)
         return nullptr;
-    link->SetPath(target.c_str());
-    link->SetWorkingDirectory(parentFolder(target).c_str());
+    link->SetPath(linkablePath(target).c_str());
+    link->SetWorkingDirectory(linkablePath(parentFolder(target)).c_str());
     link->SetDescription(kProductName);
     // The taskbar groups the running program with the shortcut by this ID.
     IPropertyStore *store = nullptr;

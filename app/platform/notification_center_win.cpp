@@ -4,8 +4,21 @@
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
+#include "utils/windows_log.h"
+
+#include <windows.h>
+#include <inspectable.h>
+#include <shellapi.h>
+#include <winstring.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <type_traits>
+
 // C++/WinRT comes with the Windows SDK; mingw-w64 has no such headers, and a
-// build with it gets a centre that reports itself unavailable.
+// build with it reaches the same classes through a small layer over their
+// ABI below.
 #if __has_include(<winrt/Windows.UI.Notifications.h>)
 #define VELMINA_HAVE_TOASTS 1
 #include <winrt/Windows.Data.Xml.Dom.h>
@@ -16,11 +29,7 @@
 
 namespace velmina {
 
-#ifdef VELMINA_HAVE_TOASTS
 namespace {
-
-namespace wn = winrt::Windows::UI::Notifications;
-namespace xml = winrt::Windows::Data::Xml::Dom;
 
 QString escapeXml(const QString &text) { return text.toHtmlEscaped(); }
 
@@ -52,6 +61,14 @@ QString toastXml(const NotificationContent &c)
     return QStringLiteral("<toast launch=\"%1\"><visual>%2</visual>%3%4</toast>")
         .arg(escapeXml(c.payload), visual, actions, audio);
 }
+
+} // namespace
+
+#ifdef VELMINA_HAVE_TOASTS
+namespace {
+
+namespace wn = winrt::Windows::UI::Notifications;
+namespace xml = winrt::Windows::Data::Xml::Dom;
 
 // Toasts in the Windows notification centre, tagged with the app's id so a
 // new toast with the same id replaces the shown one.
@@ -138,28 +155,345 @@ std::unique_ptr<NotificationCenter> createSystemNotificationCenter()
 #else
 namespace {
 
-class UnavailableNotificationCenter final : public NotificationCenter {
+// The Windows Runtime's notification classes through their ABI, declared
+// here from the platform's published interface definitions (mingw-w64 has
+// roapi.h and winstring.h, but no headers for these classes). Only the
+// methods called are named; the others keep their places in the tables.
+constexpr GUID kIidToastManagerStatics = {0x50ac103f, 0xd235, 0x4598, {0xbb, 0xef, 0x98, 0xfe, 0x4d, 0x1a, 0x3a, 0xd4}};
+constexpr GUID kIidToastFactory = {0x04124b20, 0x82c6, 0x4229, {0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53}};
+constexpr GUID kIidToast2 = {0x9dfb9fd1, 0x143a, 0x490e, {0x90, 0xbf, 0xb9, 0xfb, 0xa7, 0x13, 0x2d, 0xe7}};
+constexpr GUID kIidXmlDocument = {0xf7f3a506, 0x1e87, 0x42d6, {0xbc, 0xfb, 0xb8, 0xc8, 0x09, 0xfa, 0x54, 0x94}};
+constexpr GUID kIidXmlDocumentIo = {0x6cd0e74e, 0xee65, 0x4489, {0x9e, 0xbf, 0xca, 0x43, 0xe8, 0x7b, 0xa6, 0x37}};
+
+struct IToastNotifierAbi : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE Show(IInspectable *notification) = 0;
+};
+struct IToastManagerStaticsAbi : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE CreateToastNotifier(IToastNotifierAbi **notifier) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING appId, IToastNotifierAbi **notifier) = 0;
+};
+struct IToastFactoryAbi : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE CreateToastNotification(IInspectable *content, IInspectable **notification) = 0;
+};
+struct IToast2Abi : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE put_Tag(HSTRING tag) = 0;
+};
+struct IXmlDocumentIoAbi : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE LoadXml(HSTRING xml) = 0;
+};
+
+// The runtime's entry points, from combase.dll when the system has it.
+struct Runtime {
+    using CreateString = HRESULT(WINAPI *)(PCNZWCH, UINT32, HSTRING *);
+    using DeleteString = HRESULT(WINAPI *)(HSTRING);
+    using GetFactory = HRESULT(WINAPI *)(HSTRING, REFIID, void **);
+    using Activate = HRESULT(WINAPI *)(HSTRING, IInspectable **);
+    CreateString createString = nullptr;
+    DeleteString deleteString = nullptr;
+    GetFactory getFactory = nullptr;
+    Activate activate = nullptr;
+
+    static const Runtime &get()
+    {
+        static const Runtime runtime = [] {
+            Runtime r;
+            if (HMODULE combase = LoadLibraryExW(L"combase.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+                const auto entry = [combase](auto &slot, const char *name) {
+                    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
+                        reinterpret_cast<void *>(GetProcAddress(combase, name)));
+                };
+                entry(r.createString, "WindowsCreateString");
+                entry(r.deleteString, "WindowsDeleteString");
+                entry(r.getFactory, "RoGetActivationFactory");
+                entry(r.activate, "RoActivateInstance");
+            }
+            return r;
+        }();
+        return runtime;
+    }
+    bool usable() const { return createString && deleteString && getFactory && activate; }
+};
+
+// An HSTRING that goes with its scope.
+class RuntimeText {
 public:
-    QCoro::Task<bool> initialize(NotificationAppIdentity) override { co_return false; }
+    explicit RuntimeText(const QString &text)
+    {
+        const std::wstring wide = text.toStdWString();
+        if (FAILED(Runtime::get().createString(wide.c_str(), static_cast<UINT32>(wide.size()), &m_text)))
+            m_text = nullptr;
+    }
+    ~RuntimeText()
+    {
+        if (m_text)
+            Runtime::get().deleteString(m_text);
+    }
+    RuntimeText(const RuntimeText &) = delete;
+    RuntimeText &operator=(const RuntimeText &) = delete;
+    HSTRING get() const { return m_text; }
+
+private:
+    HSTRING m_text = nullptr;
+};
+
+template <typename T>
+struct ComRef {
+    T *p = nullptr;
+    ComRef() = default;
+    ComRef(const ComRef &) = delete;
+    ComRef &operator=(const ComRef &) = delete;
+    ~ComRef() { reset(); }
+    void reset()
+    {
+        if (p)
+            p->Release();
+        p = nullptr;
+    }
+    void **put()
+    {
+        reset();
+        return reinterpret_cast<void **>(&p);
+    }
+    T *operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+QString hresultText(HRESULT hr) { return QStringLiteral("0x%1").arg(static_cast<quint32>(hr), 8, 16, QLatin1Char('0')); }
+
+// The toast manager's notifier for the app's id; empty with the reason when
+// the runtime refuses (no runtime, or the class not registered).
+struct ToastNotifier {
+    ComRef<IToastNotifierAbi> notifier;
+    ComRef<IToastFactoryAbi> factory;
+
+    HRESULT open(const QString &appId)
+    {
+        const Runtime &runtime = Runtime::get();
+        if (!runtime.usable())
+            return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+        ComRef<IToastManagerStaticsAbi> manager;
+        RuntimeText managerClass(QStringLiteral("Windows.UI.Notifications.ToastNotificationManager"));
+        HRESULT hr = runtime.getFactory(managerClass.get(), kIidToastManagerStatics, manager.put());
+        if (FAILED(hr))
+            return hr;
+        RuntimeText id(appId);
+        hr = manager->CreateToastNotifierWithId(id.get(), reinterpret_cast<IToastNotifierAbi **>(notifier.put()));
+        if (FAILED(hr))
+            return hr;
+        RuntimeText toastClass(QStringLiteral("Windows.UI.Notifications.ToastNotification"));
+        return runtime.getFactory(toastClass.get(), kIidToastFactory, factory.put());
+    }
+
+    HRESULT show(const NotificationContent &content)
+    {
+        const Runtime &runtime = Runtime::get();
+        ComRef<IInspectable> document;
+        RuntimeText documentClass(QStringLiteral("Windows.Data.Xml.Dom.XmlDocument"));
+        HRESULT hr = runtime.activate(documentClass.get(), reinterpret_cast<IInspectable **>(document.put()));
+        if (FAILED(hr))
+            return hr;
+        ComRef<IXmlDocumentIoAbi> loader;
+        if (FAILED(hr = document->QueryInterface(kIidXmlDocumentIo, loader.put())))
+            return hr;
+        RuntimeText xml(toastXml(content));
+        if (FAILED(hr = loader->LoadXml(xml.get())))
+            return hr;
+        ComRef<IInspectable> typed;
+        if (FAILED(hr = document->QueryInterface(kIidXmlDocument, typed.put())))
+            return hr;
+        ComRef<IInspectable> toast;
+        if (FAILED(hr = factory->CreateToastNotification(typed.p, reinterpret_cast<IInspectable **>(toast.put()))))
+            return hr;
+        ComRef<IToast2Abi> tagged;
+        if (SUCCEEDED(toast->QueryInterface(kIidToast2, tagged.put()))) {
+            RuntimeText tag(QString::number(content.id));
+            tagged->put_Tag(tag.get());
+        }
+        return notifier->Show(toast.p);
+    }
+};
+
+// The tray icon's balloon: where the runtime refuses toasts. It has no
+// reply box and no buttons; a click on it opens what it is about.
+class TrayBalloon {
+public:
+    static constexpr UINT kCallbackMessage = WM_APP + 41;
+
+    ~TrayBalloon()
+    {
+        if (m_added) {
+            NOTIFYICONDATAW data = base();
+            Shell_NotifyIconW(NIM_DELETE, &data);
+        }
+        if (m_window)
+            DestroyWindow(m_window);
+    }
+
+    bool show(const NotificationContent &content, std::function<void()> clicked)
+    {
+        if (!ensureIcon())
+            return false;
+        m_clicked = std::move(clicked);
+        NOTIFYICONDATAW data = base();
+        data.uFlags = NIF_INFO;
+        copyInto(data.szInfoTitle, content.title);
+        copyInto(data.szInfo, content.body.isEmpty() ? QStringLiteral(" ") : content.body);
+        data.dwInfoFlags = NIIF_INFO | (content.silent ? NIIF_NOSOUND : 0);
+        return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    }
+
+    void hide()
+    {
+        if (!m_added)
+            return;
+        NOTIFYICONDATAW data = base();
+        data.uFlags = NIF_INFO;
+        Shell_NotifyIconW(NIM_MODIFY, &data);
+    }
+
+private:
+    template <std::size_t N>
+    static void copyInto(wchar_t (&target)[N], const QString &text)
+    {
+        const std::wstring wide = text.left(static_cast<qsizetype>(N) - 1).toStdWString();
+        std::fill(std::begin(target), std::end(target), L'\0');
+        std::copy_n(wide.begin(), std::min(wide.size(), N - 1), target);
+    }
+
+    NOTIFYICONDATAW base() const
+    {
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof(data);
+        data.hWnd = m_window;
+        data.uID = 1;
+        return data;
+    }
+
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == kCallbackMessage && LOWORD(lParam) == NIN_BALLOONUSERCLICK) {
+            auto *self = reinterpret_cast<TrayBalloon *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+            if (self && self->m_clicked)
+                self->m_clicked();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    bool ensureIcon()
+    {
+        if (m_added)
+            return true;
+        if (!m_window) {
+            static const wchar_t kClass[] = L"VelminaNotificationBalloon";
+            WNDCLASSW windowClass{};
+            windowClass.lpfnWndProc = &TrayBalloon::windowProcedure;
+            windowClass.hInstance = GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = kClass;
+            RegisterClassW(&windowClass);
+            m_window = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                       nullptr);
+            if (!m_window)
+                return false;
+            SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        }
+        NOTIFYICONDATAW data = base();
+        data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
+        data.uCallbackMessage = kCallbackMessage;
+        data.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101));
+        if (!data.hIcon)
+            data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        copyInto(data.szTip, QStringLiteral("Velmina"));
+        m_added = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+        return m_added;
+    }
+
+    HWND m_window = nullptr;
+    bool m_added = false;
+    std::function<void()> m_clicked;
+};
+
+// Toasts through the runtime where it has them; where it refuses, the tray
+// icon's balloon, said once in the log.
+class WindowsNotificationCenter final : public NotificationCenter {
+public:
+    QCoro::Task<bool> initialize(NotificationAppIdentity identity) override
+    {
+        const HRESULT hr = m_toasts.open(identity.appUserModelId);
+        if (FAILED(hr))
+            useBalloons(QStringLiteral("the toast manager cannot be activated (%1)").arg(hresultText(hr)));
+        m_ready = true;
+        co_return true;
+    }
+
     QCoro::Task<std::optional<NotificationResponse>> launchResponse() override { co_return std::nullopt; }
-    QCoro::Task<> show(NotificationContent) override
+
+    QCoro::Task<> show(NotificationContent content) override
     {
-        throw NotificationUnavailable("this build has no toast notifications");
+        if (!m_ready)
+            throw NotificationUnavailable("the notifications are not initialised");
+        if (!m_balloons) {
+            const HRESULT hr = m_toasts.show(content);
+            if (SUCCEEDED(hr))
+                co_return;
+            useBalloons(QStringLiteral("a toast was refused (%1)").arg(hresultText(hr)));
+        }
+        QPointer<WindowsNotificationCenter> self(this);
+        const int id = content.id;
+        const QString payload = content.payload;
+        const bool shown = m_balloon.show(content, [self, id, payload] {
+            if (!self)
+                return;
+            NotificationResponse response;
+            response.notificationId = id;
+            if (!payload.isEmpty())
+                response.payload = payload;
+            Q_EMIT self->responded(response);
+        });
+        if (!shown)
+            throw NotificationUnavailable("the tray icon cannot show a balloon");
+        m_balloonId = id;
         co_return;
     }
-    QCoro::Task<> cancel(int) override
+
+    QCoro::Task<> cancel(int id) override
     {
-        throw NotificationUnavailable("this build has no toast notifications");
+        if (!m_ready)
+            throw NotificationUnavailable("the notifications are not initialised");
+        if (m_balloons && m_balloonId == id) {
+            m_balloon.hide();
+            m_balloonId.reset();
+        }
         co_return;
     }
-    QCoro::Task<QList<int>> activeIds() override { co_return QList<int>(); }
+
+    QCoro::Task<QList<int>> activeIds() override
+    {
+        QList<int> ids;
+        if (m_balloonId)
+            ids.append(*m_balloonId);
+        co_return ids;
+    }
+
+private:
+    void useBalloons(const QString &why)
+    {
+        m_balloons = true;
+        WindowsLog::write(QStringLiteral("Notifications: %1; the tray icon's balloons show them instead").arg(why));
+    }
+
+    ToastNotifier m_toasts;
+    TrayBalloon m_balloon;
+    bool m_ready = false;
+    bool m_balloons = false;
+    std::optional<int> m_balloonId;
 };
 
 } // namespace
 
 std::unique_ptr<NotificationCenter> createSystemNotificationCenter()
 {
-    return std::make_unique<UnavailableNotificationCenter>();
+    return std::make_unique<WindowsNotificationCenter>();
 }
 #endif
 

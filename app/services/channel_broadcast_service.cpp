@@ -269,7 +269,8 @@ QCoro::Task<std::optional<QString>> ChannelBroadcastService::emitAction(QString 
     QString id = broadcastId ? broadcastId->trimmed() : QString();
     if (id.isEmpty() && m_current)
         id = m_current->id;
-    if (id.isEmpty())
+    // A disposed service has no broadcast to act in, whatever it still holds.
+    if (id.isEmpty() || m_disposed)
         co_return l10n::tr(QStringLiteral("Трансляция недоступна"));
     Json payload{{"broadcastId", toStd(id)},
                  {"operationId", toStd(QUuid::createUuid().toString(QUuid::WithoutBraces))},
@@ -280,8 +281,10 @@ QCoro::Task<std::optional<QString>> ChannelBroadcastService::emitAction(QString 
     const std::shared_ptr<bool> alive = m_alive;
     auto asking = emitWithAck(std::move(event), std::move(payload));
     const Json answer = co_await std::move(asking);
-    if (!*alive)
-        co_return std::nullopt;
+    // An answer that finds the service disposed or gone did nothing here:
+    // it is not reported as done.
+    if (!*alive || m_disposed)
+        co_return l10n::tr(QStringLiteral("Трансляция недоступна"));
     if (const Json *broadcast = readObject(answer, {"broadcast"}))
         applyBroadcastPayload(*broadcast);
     if (terminalNotFoundIsSuccess && readText(answer, {"code"}) == QLatin1String("BROADCAST_NOT_FOUND"))

@@ -128,12 +128,23 @@ public:
 // ("audiotestsrc", "videotestsrc") or a refusal ("refused", "no device")
 // in tests.
 struct CaptureSources {
+#ifdef _WIN32
+    // Windows' GStreamer has the microphone (WASAPI) but no camera or
+    // screen source: those are missing there.
+    QString audio = QStringLiteral("wasapisrc");
+    QString video;
+#else
     QString audio = QStringLiteral("autoaudiosrc");
     QString video = QStringLiteral("v4l2src");
+#endif
     // Gathers only 127.0.0.1 (two peers on one machine, no network).
     bool loopbackOnly = false;
     // The screen a group call shares: the first one, or a test source.
+#ifdef _WIN32
+    QString screen;
+#else
     QString screen = QStringLiteral("ximagesrc use-damage=false");
+#endif
 };
 
 // The platform's layer; one that refuses every capture where there is no

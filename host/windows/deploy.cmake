@@ -1,12 +1,13 @@
 # The folder that runs as it is: the program, app.dll in its data folder, the
 # Qt libraries and plugins the app uses, OpenSSL's and the mingw runtime's
-# DLLs. Qt finds its plugins in the program's folder (windeployqt's layout).
+# DLLs, and GStreamer for calls (deploy_libraries.cmake). Qt finds its plugins in the program's folder (windeployqt's layout).
 set(VELMINA_WINDOWS_DEPLOY_DIR "${CMAKE_BINARY_DIR}/deploy" CACHE PATH "Where the runnable Windows folder is laid out")
 set(deploy "${VELMINA_WINDOWS_DEPLOY_DIR}")
 set(qt_prefix "${QT6_INSTALL_PREFIX}")
 set(qt_dlls Core Gui Widgets Network Svg Concurrent WebSockets Multimedia)
 set(plugins platforms/qwindows platforms/qoffscreen platforms/qminimal
   imageformats/qsvg imageformats/qjpeg imageformats/qgif imageformats/qico
+  imageformats/qwebp
   iconengines/qsvgicon tls/qschannelbackend tls/qcertonlybackend styles/qwindowsvistastyle
   multimedia/windowsmediaplugin)
 set(runtime libstdc++-6 libgcc_s_seh-1 libwinpthread-1 libcrypto-3-x64 libssl-3-x64)
@@ -37,4 +38,9 @@ list(APPEND commands
   COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/data/engine_assets/assets/sounds"
   COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_CURRENT_LIST_DIR}/../../app/resources/assets/sounds"
           "${deploy}/data/engine_assets/assets/sounds")
+# Calls: GStreamer's plugins and scanner, and the DLLs everything above
+# imports from the prefix (GLib, GStreamer, libnice, opus, ...).
+list(APPEND commands
+  COMMAND ${CMAKE_COMMAND} -DPREFIX=${qt_prefix} -DDEPLOY=${deploy} -DOBJDUMP=${CMAKE_OBJDUMP}
+          -P "${CMAKE_CURRENT_LIST_DIR}/deploy_libraries.cmake")
 add_custom_target(velmina_deploy ALL ${commands} DEPENDS Velmina app VERBATIM)

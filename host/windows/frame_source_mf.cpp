@@ -69,9 +69,10 @@ struct ReaderState {
     }
 };
 
-// The whole body of an http(s) answer with status 200; the request's header
-// lines go out as they came. Empty on any failure or once `stop` is set.
-std::string HttpGet(const std::string &url, const std::string &headers, const std::atomic<bool> &stop)
+// The whole body of an http(s) answer with status 200, at most `limit`
+// bytes; the request's header lines go out as they came. Empty
+// on any failure, a longer body, or once `stop` is set.
+std::string HttpGet(const std::string &url, const std::string &headers, std::uint64_t limit, const std::atomic<bool> &stop)
 {
     const std::wstring wideUrl = WideText(url);
     URL_COMPONENTS parts{};
@@ -114,6 +115,17 @@ std::string HttpGet(const std::string &url, const std::string &headers, const st
                              &status, &length, WINHTTP_NO_HEADER_INDEX) ||
         status != 200)
         return {};
+    // A declared length over the limit is refused before anything is read;
+    // an answer without one (or with a false one) is cut off at the limit.
+    wchar_t declared[32] = {};
+    DWORD declaredBytes = sizeof(declared);
+    if (WinHttpQueryHeaders(request.h, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, declared,
+                            &declaredBytes, WINHTTP_NO_HEADER_INDEX)) {
+        wchar_t *end = nullptr;
+        const unsigned long long length = wcstoull(declared, &end, 10);
+        if (end == declared || length > limit)
+            return {};
+    }
     std::string body;
     char chunk[65536];
     for (;;) {
@@ -124,6 +136,8 @@ std::string HttpGet(const std::string &url, const std::string &headers, const st
             return {};
         if (read == 0)
             return body;
+        if (body.size() + read > limit)
+            return {};
         body.append(chunk, read);
     }
 }
@@ -131,7 +145,7 @@ std::string HttpGet(const std::string &url, const std::string &headers, const st
 bool OpenReader(const FrameRequest &request, ReaderState &state, IMFAttributes *attributes, IMFSourceReader **reader)
 {
     if (ClassifyFrameSource(request.source) == FrameSourceKind::HttpUrl) {
-        const std::string body = HttpGet(request.source, request.headers, state.stop);
+        const std::string body = HttpGet(request.source, request.headers, request.webBodyLimit, state.stop);
         if (body.empty())
             return false;
         MfRef<IStream> stream;

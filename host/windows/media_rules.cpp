@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdio>
 
 namespace velmina {
@@ -144,7 +145,9 @@ std::string RotatedBgra(const std::uint8_t *pixels, int width, int height, int s
 
 std::string Nv12ToBgra(const std::uint8_t *data, std::size_t size, int width, int height, int stride)
 {
-    if (!data || width < 1 || height < 1 || stride < width)
+    // The last pair of a row of odd width lies one byte past the last luma.
+    const int chromaRow = width + (width & 1);
+    if (!data || width < 1 || height < 1 || width > INT_MAX - 1 || stride < chromaRow)
         return {};
     const std::uint64_t luma = static_cast<std::uint64_t>(stride) * height;
     const std::uint64_t chroma = static_cast<std::uint64_t>(stride) * ((height + 1) / 2);

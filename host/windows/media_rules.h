@@ -18,6 +18,10 @@ namespace velmina {
 
 // ---- video frames
 
+// A web source is read whole into memory before it is decoded: an answer
+// that says or turns out to be longer than this is no video for a frame.
+inline constexpr std::uint64_t kWebBodyLimitBytes = 256ull * 1024 * 1024;
+
 struct FrameRequest {
     std::string source;  // a local path or an http(s) URL
     std::string headers; // "Name: value\r\n" lines for a URL, sent as they are
@@ -26,6 +30,8 @@ struct FrameRequest {
     std::int32_t maxHeight = 0; // 0 or less: no limit
     std::int32_t quality = 75;
     bool png = false;
+    // The most a web source may bring (see kWebBodyLimitBytes).
+    std::uint64_t webBodyLimit = kWebBodyLimitBytes;
 };
 
 struct FrameResult {
@@ -72,7 +78,8 @@ std::string RotatedBgra(const std::uint8_t *pixels, int width, int height, int s
 
 // An NV12 picture (a luma plane of `stride` × height, then interleaved
 // chroma at half height) as opaque BGRA rows of width × 4 bytes, with the
-// studio-range BT.601 matrix; empty when the buffer is too short.
+// studio-range BT.601 matrix; empty when the buffer is too short or a row
+// is too narrow for its chroma pairs (an odd width needs one byte more).
 std::string Nv12ToBgra(const std::uint8_t *data, std::size_t size, int width, int height, int stride);
 
 // ---- transcoding

@@ -193,10 +193,12 @@ TEST(FrameGrabber, SourcesOutsideFilesAndTheWebGiveNothing)
     }
 }
 
-// A loopback server that keeps the first request it reads and answers 404.
+// A loopback server that keeps the first request it reads and gives its
+// one answer (a 404 unless told).
 class LoopbackServer {
 public:
-    LoopbackServer()
+    explicit LoopbackServer(std::string answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+        : answer_(std::move(answer))
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
@@ -213,6 +215,13 @@ public:
             const SOCKET client = accept(listener_, nullptr, nullptr);
             if (client == INVALID_SOCKET)
                 return;
+            client_ = client;
+            // A client that stops reading without closing (Wine's web
+            // client keeps such a connection) ends the sending within two
+            // seconds: Wine does not wake a blocked send when another
+            // thread shuts the socket.
+            const DWORD sendLimitMs = 2000;
+            setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&sendLimitMs), sizeof(sendLimitMs));
             char buffer[4096];
             while (request.find("\r\n\r\n") == std::string::npos) {
                 const int read = recv(client, buffer, sizeof(buffer), 0);
@@ -220,8 +229,15 @@ public:
                     break;
                 request.append(buffer, static_cast<std::size_t>(read));
             }
-            const char answer[] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            send(client, answer, sizeof(answer) - 1, 0);
+            std::size_t sent = 0;
+            while (sent < answer_.size()) {
+                const int wrote = send(client, answer_.data() + sent, static_cast<int>(answer_.size() - sent), 0);
+                if (wrote <= 0)
+                    break;
+                sent += static_cast<std::size_t>(wrote);
+            }
+            sentAll = sent == answer_.size();
+            shutdown(client, SD_SEND);
             closesocket(client);
         });
     }
@@ -237,19 +253,27 @@ public:
     // The request, once the one answer has gone out.
     std::string Received()
     {
-        // No connection at all must not leave the accept waiting.
+        // No connection at all must not leave the accept waiting, nor a
+        // client that stopped reading the answer's sending.
         closesocket(listener_);
         listener_ = INVALID_SOCKET;
+        if (const SOCKET client = client_.load(); client != INVALID_SOCKET)
+            shutdown(client, SD_BOTH);
         if (thread_.joinable())
             thread_.join();
         return request;
     }
 
     int port = 0;
+    // Whether the whole answer went out (the client read it, or the
+    // network took it) before the client closed.
+    std::atomic<bool> sentAll{false};
 
 private:
     std::string request;
+    std::string answer_;
     SOCKET listener_ = INVALID_SOCKET;
+    std::atomic<SOCKET> client_{INVALID_SOCKET};
     std::thread thread_;
 };
 
@@ -265,6 +289,39 @@ TEST(FrameGrabber, TheHeaderLinesReachTheServerAsTheyCame)
     const std::string seen = server.Received();
     EXPECT_EQ(seen.rfind("GET /media/v.mp4?x=1 HTTP/1.1\r\n", 0), 0u) << seen;
     EXPECT_NE(seen.find("\r\nX-Velmina-Token: abc def\r\n"), std::string::npos) << seen;
+}
+
+// A web answer is read whole only up to the request's limit: one that says
+// it is longer is left unread, and one that turns out longer is cut off at
+// the limit; both give no frame. The server sees whether all of it went out
+// (64 MiB are more than the network can hold for a client that stopped;
+// without the limit the client reads them all).
+TEST(FrameGrabber, AWebAnswerLongerThanTheLimitIsNotReadToItsEnd)
+{
+    const std::string body(64u << 20, '\0');
+    struct Case {
+        bool declared;
+        std::uint64_t limit;
+        bool readWhole;
+    };
+    const Case cases[] = {
+        {true, 1u << 20, false},
+        {false, 1u << 20, false},
+    };
+    for (const Case &c : cases) {
+        std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nConnection: close\r\n";
+        if (c.declared)
+            answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        LoopbackServer server(answer + "\r\n" + body);
+        FrameRequest request;
+        request.source = "http://127.0.0.1:" + std::to_string(server.port) + "/v.mp4";
+        request.webBodyLimit = c.limit;
+        FrameResult result;
+        std::atomic<bool> cancel{false};
+        EXPECT_FALSE(GrabFrame(request, cancel, result)) << c.declared << " " << c.limit;
+        server.Received();
+        EXPECT_EQ(server.sentAll.load(), c.readWhole) << c.declared << " " << c.limit;
+    }
 }
 
 #ifdef VELMINA_MEDIA_FIXTURES

@@ -158,6 +158,19 @@ TEST(MediaRules, Nv12BecomesOpaqueBgraAndAShortBufferNothing)
     EXPECT_TRUE(Nv12ToBgra(nv12, sizeof nv12, 2, 2, 1).empty());
 }
 
+TEST(MediaRules, AnOddWidthNeedsRoomForItsLastChromaPair)
+{
+    // 3 × 2: the third pixel's pair is bytes 2 and 3 of the chroma row, so
+    // rows of 3 cannot hold it (the buffer's last byte would be passed).
+    const std::uint8_t tight[] = {235, 235, 16, 235, 235, 16, 128, 128, 128};
+    EXPECT_TRUE(Nv12ToBgra(tight, sizeof tight, 3, 2, 3).empty());
+    const std::uint8_t rows[] = {235, 235, 16, 9, 235, 235, 16, 9, 128, 128, 128, 128};
+    const std::string bgra = Nv12ToBgra(rows, sizeof rows, 3, 2, 4);
+    ASSERT_EQ(bgra.size(), 24u);
+    EXPECT_EQ(bgra.substr(8, 4), std::string("\0\0\0\xff", 4));
+    EXPECT_EQ(bgra.substr(0, 4), std::string("\xff\xff\xff\xff", 4));
+}
+
 TEST(MediaRules, SourcesOtherThanLocalFilesAndWebAddressesAreRefused)
 {
     struct Case {

@@ -1,12 +1,17 @@
 // The transcoder leaves an MP4 of the fitted size or nothing at all. Wine
-// has no H.264 encoder, so there every transcode fails, cleanly.
+// has no H.264 encoder, so there every transcode fails, cleanly; the
+// success path needs the system's encoder (Windows has one).
 
 #include "transcoder.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <mfapi.h>
+#include <mfidl.h>
+#include <mftransform.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace velmina {
@@ -63,9 +68,28 @@ std::wstring Fixture(const char *name)
     return WideText(std::string(VELMINA_MEDIA_FIXTURES) + "/" + name);
 }
 
+// Whether the system can write H.264 at all: the fitted MP4 needs its encoder.
+bool SystemHasH264Encoder()
+{
+    MFT_REGISTER_TYPE_INFO output{MFMediaType_Video, MFVideoFormat_H264};
+    IMFActivate **found = nullptr;
+    UINT32 count = 0;
+    if (FAILED(MFTEnumEx(MFT_CATEGORY_VIDEO_ENCODER, MFT_ENUM_FLAG_ALL, nullptr, &output, &found, &count)))
+        return false;
+    for (UINT32 i = 0; i < count; ++i)
+        found[i]->Release();
+    CoTaskMemFree(found);
+    return count > 0;
+}
+
+// One of the two ways is proved, and the test says which: with an encoder
+// the video becomes a fitted MP4; without one (as under Wine) the transcode
+// refuses and leaves nothing. A failure while an encoder is there proves
+// neither, and fails.
 TEST_F(Transcoder, AVideoBecomesAFittedMp4OrLeavesNothing)
 {
     ClearMediaCache();
+    const bool encoder = SystemHasH264Encoder();
     TranscodeRequest request;
     request.path = Fixture("landscape.mp4");
     request.targetShortSide = 720;
@@ -73,11 +97,17 @@ TEST_F(Transcoder, AVideoBecomesAFittedMp4OrLeavesNothing)
     std::atomic<bool> cancel{false};
     TranscodeResult result;
     if (Transcode(request, cancel, {}, result)) {
+        RecordProperty("proved", "fitted mp4");
+        std::printf("proved: the video became a fitted MP4\n");
         EXPECT_EQ(result.width, 1280);
         EXPECT_EQ(result.height, 720);
         EXPECT_GT(result.fileSize, 0);
         EXPECT_TRUE(std::filesystem::exists(result.path));
+        EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(result.path)), result.fileSize);
     } else {
+        ASSERT_FALSE(encoder) << "the system has an H.264 encoder, yet the transcode failed: neither way is proved";
+        RecordProperty("proved", "clean refusal");
+        std::printf("proved: without an H.264 encoder the transcode refused and left nothing\n");
         EXPECT_EQ(FilesIn(MediaCacheDirectory()), 0);
     }
     ClearMediaCache();

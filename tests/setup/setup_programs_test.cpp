@@ -179,6 +179,55 @@ TEST_F(SetupPrograms, ASilentInstallWritesTheFilesTheRegistrationAndBothShortcut
     }
 }
 
+std::string utf8(const std::wstring &text)
+{
+    std::string out(text.size() * 3 + 1, '\0');
+    out.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                                            out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
+    return out;
+}
+
+// A folder named in another script than the system's code page installs
+// and uninstalls like any other: files, shortcuts and registration come and
+// all go again.
+TEST_F(SetupPrograms, AFolderWithCyrillicLettersInstallsSilentlyAndTheUninstallLeavesNothing)
+{
+    const std::wstring parent = L"C:\\Программы";
+    const std::wstring cyrillic = parent + L"\\Velmina";
+    removeTree(parent);
+    ASSERT_EQ(installer(L"/S \"/D=" + parent + L"\""), 0);
+    EXPECT_EQ(filesBelow(cyrillic), (std::vector<std::wstring>{L"Velmina.exe", L"data", L"data\\notes.txt",
+                                                               L"uninstall.exe"}));
+    EXPECT_FALSE(readFile(cyrillic + L"\\data\\notes.txt").empty());
+    EXPECT_EQ(readRegistryString(kUninstallKey, L"InstallLocation"), cyrillic);
+    EXPECT_EQ(readRegistryString(kUninstallKey, L"QuietUninstallString"), L"\"" + cyrillic + L"\\uninstall.exe\" /S");
+    // The links lead to the program (where the code page cannot spell the
+    // folder, by its short form).
+    for (const std::wstring &path : {startMenuShortcut(), desktopShortcut()}) {
+        const std::optional<Shortcut> shortcut = readShortcut(path);
+        ASSERT_TRUE(shortcut) << "no shortcut at " << std::string(path.begin(), path.end());
+        wchar_t resolved[MAX_PATH] = {};
+        const DWORD length = GetLongPathNameW(shortcut->target.c_str(), resolved, MAX_PATH);
+        EXPECT_TRUE(length > 0 && sameTextIgnoringCase(resolved, cyrillic + L"\\Velmina.exe")) << utf8(shortcut->target);
+    }
+
+    EXPECT_EQ(runProgram(cyrillic + L"\\uninstall.exe", L"/S"), 0);
+    // The copy's last step is the registration's removal.
+    const auto registered = [] {
+        HKEY handle = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_READ, &handle) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(handle);
+        return true;
+    };
+    EXPECT_TRUE(waitFor([&] { return !registered(); }, 20000)) << "the copy did not remove the registration";
+    EXPECT_FALSE(pathExists(cyrillic));
+    EXPECT_FALSE(pathExists(startMenuShortcut()));
+    EXPECT_FALSE(pathExists(desktopShortcut()));
+    EXPECT_TRUE(folderIsEmpty(parent)) << "the uninstall left something beside the folder";
+    removeTree(parent);
+}
+
 TEST_F(SetupPrograms, SwitchesInLowerCaseWorkButTheFolderSwitchOnlyInUpperCase)
 {
     ASSERT_EQ(installer(L"/s /nodesktop " + folderSwitch), 0);
