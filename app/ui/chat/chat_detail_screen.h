@@ -268,14 +268,14 @@ Q_SIGNALS:
     // A double tap's action on the message, at the pointer (the reaction
     // and its burst land with the reactions).
     void doubleTapActionRequested(const QString &messageId, ChatDoubleTapAction action, QPoint globalPos);
-    // A new reaction's burst at that point on the screen: its view comes
-    // later and answers this.
-    void reactionBurstRequested(const QString &emoji, QPoint globalPos);
+    // A new reaction's burst at that point on the screen, larger for the
+    // double tap's quick reaction.
+    void reactionBurstRequested(const QString &emoji, QPoint globalPos, bool expanded = false);
     // Who gave that reaction, asked by a long press on it on the bubble; the
     // users sheet comes later and answers this.
     void reactionUsersRequested(const QString &messageId, const QString &emoji);
     // The emoji picker for a reaction to the message, opened by the bubble's
-    // add button; its sheet comes later and answers this.
+    // add button and by the menu's "Другие реакции".
     void reactionPickerRequested(const QString &messageId);
     // A post's comment thread, opened by the thread screen.
     void commentsRequested(const QString &chatId, const QString &messageId);
@@ -559,6 +559,11 @@ private:
     // Toggles the user's reaction; a reaction the user has not given yet
     // bursts at `at` first.
     void reactWithBurst(const Json &message, const QString &emoji, QPoint at);
+    // The full emoji picker; the chosen one is toggled as from the menu.
+    void openReactionPicker(const QString &messageId);
+    // The double tap's quick reaction: a larger burst, and the toggle's
+    // failure told while the page and its account stay.
+    QCoro::Task<> toggleQuickReaction(MessagePtr message, QString emoji, QPoint at);
     // Another chat's page over this one, with messages to forward there.
     void openForwardTarget(const QString &chatId, const QString &title, std::vector<MessagePtr> messages,
                            const QString &comment);

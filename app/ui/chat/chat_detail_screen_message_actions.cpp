@@ -29,6 +29,7 @@
 #include "ui/bubbles/reaction_burst.h"
 #include "config/performance_settings.h"
 #include "theme/media_settings.h"
+#include "ui/widgets/emoji_picker_sheet.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/layout/overlay_host.h"
 #include "theme/quick_reaction_settings.h"
@@ -70,6 +71,44 @@ void ChatDetailScreen::reactWithBurst(const Json &message, const QString &emoji,
     if (!hasOwnReaction(message, m_state.currentUserId(), emoji))
         Q_EMIT reactionBurstRequested(emoji, at);
     spawnDetached(m_state.messages().toggleReactionAsync(id, emoji));
+}
+
+void ChatDetailScreen::openReactionPicker(const QString &messageId)
+{
+    if (messageId.isEmpty())
+        return;
+    const QString opener = m_state.currentUserId();
+    spawnDetached(showReactionEmojiPicker(
+        this, [page = QPointer<ChatDetailScreen>(this), messageId, opener](const QString &emoji) {
+            if (!page || page->m_state.currentUserId() != opener)
+                return;
+            const BubbleRow *row = page->m_renderer->rowOfMessage(messageId);
+            const MessagePtr message =
+                row && row->inputs.message ? row->inputs.message : page->m_state.messageStore().byId(messageId);
+            if (message)
+                page->reactWithBurst(message->toJson(), emoji, QPoint());
+        }));
+}
+
+QCoro::Task<> ChatDetailScreen::toggleQuickReaction(MessagePtr message, QString emoji, QPoint at)
+{
+    if (!message || message->id.isEmpty() || emoji.isEmpty())
+        co_return;
+    if (m_state.messages().ownReactionOf(message->id) != emoji)
+        Q_EMIT reactionBurstRequested(emoji, at, true);
+    const QPointer<ChatDetailScreen> page(this);
+    AppState &state = m_state;
+    const QString opener = state.currentUserId();
+    std::optional<QString> failure;
+    try {
+        auto toggling = state.messages().toggleReaction(message->id, emoji);
+        failure = co_await std::move(toggling);
+    } catch (const std::exception &) {
+        failure = l10n::tr(QStringLiteral("Не удалось поставить реакцию. Попробуйте ещё раз."));
+    }
+    if (!failure || !page || state.currentUserId() != opener)
+        co_return;
+    page->showSnack({.text = *failure, .replaceCurrent = true});
 }
 
 QCoro::Task<> ChatDetailScreen::showTextSelectionSheet(QString messageId)
@@ -151,7 +190,7 @@ void ChatDetailScreen::connectMessageActions()
 {
     // A new reaction bursts over the window, unless the account turned
     // emoji motion off or the platform asks for less motion.
-    connect(this, &ChatDetailScreen::reactionBurstRequested, this, [this](const QString &emoji, QPoint at) {
+    connect(this, &ChatDetailScreen::reactionBurstRequested, this, [this](const QString &emoji, QPoint at, bool expanded) {
         const QString me = m_state.currentUserId();
         const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
         const bool motion = (m_options ? m_options->readFlag(scope, ChatOption::emojiMotion)
@@ -159,8 +198,8 @@ void ChatDetailScreen::connectMessageActions()
                             reducedMotionDuration(this, ReactionBurst::kLength) > Duration::zero();
         const PerformanceSettings *performance = m_state.performanceSettings();
         const bool lite = performance && (performance->isConstrained() || performance->batterySaverActive());
-        ReactionBurst::show(this, emoji, at.isNull() ? std::nullopt : std::optional<QPoint>(at), false, m_state.clock(),
-                            lite, motion);
+        ReactionBurst::show(this, emoji, at.isNull() ? std::nullopt : std::optional<QPoint>(at), expanded,
+                            m_state.clock(), lite, motion);
     });
     MessageActionHooks hooks;
     hooks.snack = [this](const QString &text) {
@@ -191,6 +230,8 @@ void ChatDetailScreen::connectMessageActions()
             });
     connect(m_interactions, &BubbleInteractions::reactionPickerRequested, this,
             &ChatDetailScreen::reactionPickerRequested);
+    connect(this, &ChatDetailScreen::reactionPickerRequested, this,
+            [this](const QString &messageId) { openReactionPicker(messageId); });
     connect(m_interactions, &BubbleInteractions::reactionUsersRequested, this,
             &ChatDetailScreen::reactionUsersRequested);
     // Who reacted: the sheet of the reaction's users, profiles beside the chat.
@@ -260,6 +301,8 @@ void ChatDetailScreen::connectMessageActions()
     hooks.later = [this](const QString &name, const Json &message) {
         if (name == QLatin1String("translate"))
             spawnDetached(showTranslationSheet(message));
+        else if (name == QLatin1String("reaction-picker"))
+            openReactionPicker(idToString(field(message, {"_id", "id"})));
         else if (name == QLatin1String("reading-mode"))
             openReadingMode(message);
         else if (name == QLatin1String("save-media"))
@@ -296,7 +339,7 @@ void ChatDetailScreen::connectMessageActions()
                 case ChatDoubleTapAction::reaction:
                     // The reaction chosen on the appearance page, read at the tap.
                     if (QuickReactionSettings *quick = QuickReactionSettings::nearest(this); quick && quick->reaction())
-                        reactWithBurst(message->toJson(), *quick->reaction(), globalPos);
+                        spawnDetached(toggleQuickReaction(message, *quick->reaction(), globalPos));
                     return;
                 }
             });
