@@ -608,6 +608,49 @@ TEST_F(MessageDeletionTest, AnOwnMessageAndAManagersChoiceOfferEveryone)
     ASSERT_TRUE(processEventsUntil([&] { return overlays->layers().isEmpty(); }));
 }
 
+// The selection header's choice: everyone only for a selection all of the
+// user's own, or in a chat the user manages.
+TEST_F(MessageDeletionTest, ASelectionHoldingAnothersMessageGoesForEveryoneOnlyByTheChatsManager)
+{
+    const struct {
+        QString chatId;
+        bool withOthers;
+        QStringList labels;
+        const char *why;
+    } cases[] = {
+        {kServerChat, false, {"Удалить у всех", "Удалить у меня"}, "all the user's own"},
+        {kServerChat, true, {"Удалить у меня"}, "Boris's among them"},
+        {kTeamChat, true, {"Удалить у всех", "Удалить у меня"}, "Boris's in the group the user owns"},
+    };
+    // Boris's messages are on the server before either chat first loads.
+    const QHash<QString, QString> borisIn{{kServerChat, post(1, kServerChat).last()},
+                                          {kTeamChat, post(1, kTeamChat).last()}};
+    int n = 0;
+    for (const auto &c : cases) {
+        const QStringList others{borisIn.value(c.chatId)};
+        openPage(400, QStringLiteral("light"), c.chatId);
+        Json map{{"_id", QStringLiteral("6650a1f0c0ffee00000b005%1").arg(n++).toStdString()},
+                 {"chatId", c.chatId.toStdString()},
+                 {"sender", userMap(kAnna)},
+                 {"type", "text"},
+                 {"content", "моё"}};
+        const MessagePtr own = store(map);
+        ASSERT_TRUE(processEventsUntil([&] { return listed(own->id) && listed(others.last()); })) << c.why;
+        QSet<QString> chosen{own->id};
+        if (c.withOthers)
+            chosen.insert(others.last());
+        page->screenState().setSelection(true, chosen);
+        spawnDetached(page->deletion().deleteSelectedWithChoice());
+        ASSERT_TRUE(processEventsUntil([&] { return choiceSheet() != nullptr; })) << c.why;
+        EXPECT_EQ(choiceLabels(), c.labels) << c.why;
+        overlays->topLayer()->close();
+        ASSERT_TRUE(processEventsUntil([&] { return overlays->layers().isEmpty(); }));
+        delete page;
+        page = nullptr;
+        delete root->layout();
+    }
+}
+
 TEST_F(MessageDeletionTest, TheNotesChatNeverOffersEveryone)
 {
     openPage(400, QStringLiteral("light"), QStringLiteral("local_notes"));
