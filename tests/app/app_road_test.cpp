@@ -712,6 +712,37 @@ TEST_F(AppRun, DISABLED_FirstRun)
     EXPECT_TRUE(processEventsUntil([&] { return photoPainted(openChat(window, kTeamChat)); }, 15000))
         << "the team chat's photo never showed its picture";
     person.shoot(QStringLiteral("06a_first_chat_photo"));
+    // A tap on the photo opens it in the viewer, which Escape closes.
+    const auto shownViewer = [&]() -> FileViewerScreen * {
+        for (FileViewerScreen *screen : window.findChildren<FileViewerScreen *>())
+            if (screen->isVisible() && !screen->isClosing())
+                return screen;
+        return nullptr;
+    };
+    {
+        ChatDetailScreen *team = openChat(window, kTeamChat);
+        ASSERT_TRUE(team);
+        ASSERT_TRUE(person.clickWhenSteady(
+            team->list()->viewport(),
+            [&]() -> std::optional<QPoint> {
+                const auto row = mediaRow(team, [](const BubbleRowLayout &l) {
+                    return !l.media.isEmpty() && l.mediaParts.tiles.empty();
+                });
+                if (!row)
+                    return std::nullopt;
+                const QPoint local = row->layout->media.translated(row->at).center().toPoint();
+                if (!team->list()->viewport()->rect().contains(local))
+                    return std::nullopt;
+                return person.pointOf(team->list()->viewport(), local);
+            },
+            "the team chat's photo"));
+        ASSERT_TRUE(processEventsUntil([&] { return shownViewer() != nullptr; })) << "a tap on the photo opened no viewer";
+        EXPECT_TRUE(processEventsUntil([&] { return shownViewer() && shownViewer()->hasImage(); }, 15000))
+            << "the viewer never showed the photo";
+        person.shoot(QStringLiteral("06a_first_chat_photo_viewer"));
+        person.press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return shownViewer() == nullptr; })) << "Escape did not close the viewer";
+    }
 
     // Dmitry's chat: the album of five shows four tiles in their colours,
     // the GIF sticker moves through its two frames, and a tile opens the

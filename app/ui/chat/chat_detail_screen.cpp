@@ -1010,6 +1010,7 @@ void ChatDetailScreen::applyBuild()
                                .blocked = blocked,
                                .packSerial = quint64(m_stickerPacks->serial())};
     m_interactions->setChatId(m_selection.chatId);
+    m_interactions->setGallery(build.galleryUrls, build.galleryMessages);
     m_interactions->setClock(&m_state.clock(), environment.animationsOn);
     m_bubbleActions->setDownloadOrigin(m_selection.chatId, title());
     m_renderer->setScreenWidth(window() ? std::optional<double>(window()->width()) : std::nullopt);
