@@ -83,7 +83,10 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("VelminaApp"));
-    setWindowTitle(QStringLiteral("Velmina для Windows"));
+    // The title follows the interface's language, as the window's texts do.
+    const auto title = [this] { setWindowTitle(l10n::tr(QStringLiteral("Velmina для Windows"))); };
+    title();
+    connect(&AppLang::instance(), &AppLang::codeChanged, this, title);
     m_media = new MediaSettings(this);
     m_theme = new ThemeController(this);
     // The wallpapers, chat themes and accents of this window's chats.
