@@ -1230,6 +1230,13 @@ TEST_F(AppRun, DISABLED_FirstRun)
     person.press(Qt::Key_Return);
     EXPECT_TRUE(processEventsUntil([&] { return !team->screenState().forwardSession(); }, 10000))
         << "the forward was not sent";
+    // The chat the forward opened is a whole chat page: its empty composer
+    // offers the microphone, as the chat opened from the list does.
+    EXPECT_TRUE(processEventsUntil([&] {
+        auto *record = qobject_cast<SmartRecordActionButton *>(team->messageInput()->actionControl());
+        return record && record->isVisible() && person.reaches(record, person.pointOf(record));
+    })) << "the forwarded-to chat offers no microphone";
+    person.shoot(QStringLiteral("08g_forwarded_to_chat_microphone"));
     quotesRoad(person, window, state, *team);
     if (HasFatalFailure())
         return;

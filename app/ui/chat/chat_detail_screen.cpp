@@ -1,6 +1,7 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat_info/profile_screen.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_page_factory.h"
 
 #include "ui/layout/live_session_mini_banner_placement.h"
 
@@ -785,6 +786,7 @@ private:
 
 void ChatDetailScreen::setViewerProtection(ViewerProtection protection)
 {
+    m_protection = protection;
     m_bubbleActions->setViewerProtection(std::move(protection));
 }
 
@@ -1332,6 +1334,7 @@ void ChatDetailScreen::openThreadScreen(const QString &messageId)
     if (!navigator)
         return;
     auto *screen = new ThreadScreen(m_state, m_selection.chatId, messageId, &m_filePicker);
+    screen->setPageFactory(&pageFactory());
     // The post's counters come with the chat's messages once the comments
     // close, while this page is still there.
     spawnDetached([](QPointer<Navigator> navigator, QWidget *page, QPointer<ChatDetailScreen> chat,
@@ -1440,18 +1443,34 @@ void ChatDetailScreen::openForwardTarget(const QString &chatId, const QString &t
     if (!messages.empty() && m_input)
         m_input->clearFocus();
     // Its back closes it when it is still on top.
-    auto opened = std::make_shared<QPointer<QWidget>>();
-    auto *page = new ChatDetailScreen(
-        m_state, {.chatId = chatId, .title = title}, true,
-        [navigator = QPointer<Navigator>(navigator), opened] {
-            if (navigator && *opened && navigator->top() == *opened)
-                navigator->pop();
-        },
-        nullptr, m_options, m_commands, std::move(messages), comment);
-    if (m_voicePlayback)
-        page->setVoicePlaybackController(m_voicePlayback);
-    *opened = page;
-    spawnDetached(withoutResult(navigator->push(page)));
+    pageFactory().push(*navigator, {.chatId = chatId, .title = title}, std::move(messages), comment);
+}
+
+void ChatDetailScreen::setPageFactory(const ChatPageFactory *factory)
+{
+    m_pageFactory = const_cast<ChatPageFactory *>(factory);
+}
+
+const ChatPageFactory &ChatDetailScreen::pageFactory()
+{
+    if (m_pageFactory)
+        return *m_pageFactory;
+    // A page built without one wires the pages it opens as it is wired
+    // when it first opens one.
+    if (m_ownPages)
+        return *m_ownPages;
+    m_ownPages = new ChatPageFactory({.state = m_state,
+                                      .options = m_options,
+                                      .commands = m_commands,
+                                      .playback = m_voicePlayback,
+                                      .recording = m_cameraDevices,
+                                      .shell = m_cameraShell,
+                                      .lifecycle = m_lifecycle,
+                                      .messenger = m_transcriptionMessenger,
+                                      .transcripts = m_transcripts,
+                                      .protection = m_protection},
+                                     this);
+    return *m_ownPages;
 }
 
 namespace {

@@ -81,6 +81,7 @@ class StickerPackCardStore;
 class LinkCardStore;
 class LinkPagePreviewService;
 class ChatDetailScreenState;
+class ChatPageFactory;
 class ChatLookScope;
 class ChatSkeleton;
 class DesktopCommands;
@@ -160,6 +161,10 @@ public:
     void setAppLifecycle(AppLifecycle *lifecycle);
     // Where the video viewer's players come from (none: the system's).
     void setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make);
+    // The factory that built this page, which builds the pages it opens;
+    // without one the page makes one of its own wiring.
+    void setPageFactory(const ChatPageFactory *factory);
+    const ChatPageFactory &pageFactory();
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
     // How many builds derived the message rows.
@@ -483,6 +488,9 @@ private:
     std::unique_ptr<BubbleRowRenderer> m_renderer;
     channel::BinaryMessenger *m_transcriptionMessenger = nullptr;
     VoiceTranscripts *m_transcripts = nullptr; // the shell's, which outlives its pages
+    ViewerProtection m_protection;
+    QPointer<ChatPageFactory> m_pageFactory;
+    ChatPageFactory *m_ownPages = nullptr;
     QStringList m_transcriptIds; // the messages whose transcripts the rows show
     // Link previews are read from the pages themselves, never through the service.
     std::unique_ptr<LinkPagePreviewService> m_linkPreviews;
