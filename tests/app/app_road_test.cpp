@@ -91,6 +91,7 @@
 #include "ui/chat/message_action_popup.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/composer/forward_chat_picker.h"
+#include "ui/composer/smart_record_action_button.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/layout/overlay_host.h"
 #include "state/messages/messages_state.h"
