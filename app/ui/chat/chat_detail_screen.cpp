@@ -2780,10 +2780,12 @@ QCoro::Task<std::optional<Json>> ChatDetailScreen::openLocationPage()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return std::nullopt;
-    // The system's privacy switch is the host's word, which this page is
-    // not handed yet.
-    auto *page = new LocationPickerScreen(systemPositionSource(),
-                                          {}, m_linkLauncher);
+    // The system's privacy switch for the location is the host's word, as
+    // the camera's is.
+    std::function<QCoro::Task<bool>()> windowsAllows;
+    if (m_cameraShell)
+        windowsAllows = [shell = m_cameraShell] { return isAllowed(*shell, WindowsDevice::location); };
+    auto *page = new LocationPickerScreen(systemPositionSource(), std::move(windowsAllows), m_linkLauncher);
     auto pushed = navigator->push(page);
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!result || result->typeId() != QMetaType::QVariantMap)
