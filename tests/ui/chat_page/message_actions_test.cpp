@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "theme/media_settings.h"
+#include "theme/quick_reaction_settings.h"
 #include "theme/theme_controller.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
@@ -465,6 +466,28 @@ TEST_F(MessageActionMenuTest, TheDoubleTapActionCopiesThePlainTextOrReplies)
     page->doubleTapActionRequested(posted.last(), ChatDoubleTapAction::reply, QPoint());
     ASSERT_TRUE(page->screenState().replyTo().has_value());
     EXPECT_EQ(readText(*page->screenState().replyTo(), {"_id"}), posted.last());
+}
+
+// The double tap's quick reaction bursts larger than a menu's, and tells
+// why the server refused it; the menu's own reactions stay silent.
+TEST_F(MessageActionMenuTest, TheQuickReactionBurstsLargerAndTellsItsFailure)
+{
+    const QStringList posted = post(1);
+    new QuickReactionSettings(state->preferences(), root.get());
+    openPage();
+    const BubbleRow *row = shownRow(posted.last());
+    ASSERT_TRUE(row);
+    std::vector<bool> expanded;
+    QObject::connect(page, &ChatDetailScreen::reactionBurstRequested, page,
+                     [&](const QString &, QPoint, bool large) { expanded.push_back(large); });
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/messages/:id/reactions"},
+                      {"status", 403},
+                      {"body", Json{{"success", false}, {"error", "Реакции в этом чате выключены"}}}});
+    page->doubleTapActionRequested(posted.last(), ChatDoubleTapAction::reaction, QPoint());
+    EXPECT_EQ(expanded, std::vector<bool>{true});
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; })) << "the failure was not told";
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Реакции в этом чате выключены"));
 }
 
 // ---- deleting with undo -----------------------------------------------------
