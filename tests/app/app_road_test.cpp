@@ -738,8 +738,22 @@ TEST_F(AppRun, DISABLED_FirstRun)
             },
             "the team chat's photo"));
         ASSERT_TRUE(processEventsUntil([&] { return shownViewer() != nullptr; })) << "a tap on the photo opened no viewer";
-        EXPECT_TRUE(processEventsUntil([&] { return shownViewer() && shownViewer()->hasImage(); }, 15000))
-            << "the viewer never showed the photo";
+        // Both of the photo's bands are painted in the viewer.
+        const auto viewerShowsPhoto = [&] {
+            FileViewerScreen *shown = shownViewer();
+            if (!shown)
+                return false;
+            const QImage shot = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int top = 0, bottom = 0;
+            for (int y = 0; y < shot.height(); y += 4)
+                for (int x = 0; x < shot.width(); x += 4) {
+                    const QColor c = shot.pixelColor(x, y);
+                    top += nearColour(c, 230, 120, 20);
+                    bottom += nearColour(c, 30, 140, 90);
+                }
+            return top > 20 && bottom > 20;
+        };
+        EXPECT_TRUE(processEventsUntil(viewerShowsPhoto, 15000)) << "the viewer never showed the photo";
         person.shoot(QStringLiteral("06a_first_chat_photo_viewer"));
         person.press(Qt::Key_Escape);
         ASSERT_TRUE(processEventsUntil([&] { return shownViewer() == nullptr; })) << "Escape did not close the viewer";
