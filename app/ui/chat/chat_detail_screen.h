@@ -564,14 +564,9 @@ private:
     MessageForwarding *m_forwarding = nullptr;
     MessageDeletion *m_deletion = nullptr;
     void connectMessageActions();
-    // Toggles the user's reaction; a reaction the user has not given yet
-    // bursts at `at` first.
-    void reactWithBurst(const Json &message, const QString &emoji, QPoint at);
-    // The full emoji picker; the chosen one is toggled as from the menu.
-    void openReactionPicker(const QString &messageId);
-    // The double tap's quick reaction: a larger burst, and the toggle's
-    // failure told while the page and its account stay.
-    QCoro::Task<> toggleQuickReaction(MessagePtr message, QString emoji, QPoint at);
+    // The reactions: the menu's, the rows', the picker's and the double
+    // tap's, with their bursts (ui/chat/chat_page_reactions).
+    class ChatPageReactions *m_reactions = nullptr;
     // Another chat's page over this one, with messages to forward there.
     void openForwardTarget(const QString &chatId, const QString &title, std::vector<MessagePtr> messages,
                            const QString &comment);

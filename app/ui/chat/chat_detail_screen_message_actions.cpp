@@ -16,6 +16,7 @@
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_reactions.h"
 #include "ui/chat/message_action_menu.h"
 #include "ui/chat/reaction_users_sheet.h"
 #include "storage/indexed_message_store.h"
@@ -29,7 +30,6 @@
 #include "ui/bubbles/reaction_burst.h"
 #include "config/performance_settings.h"
 #include "theme/media_settings.h"
-#include "ui/widgets/emoji_picker_sheet.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/layout/overlay_host.h"
 #include "theme/quick_reaction_settings.h"
@@ -59,56 +59,6 @@ void ChatDetailScreen::setVoiceTranscription(channel::BinaryMessenger *messenger
     });
     m_rowDeriver.reset();
     scheduleBuild();
-}
-
-void ChatDetailScreen::reactWithBurst(const Json &message, const QString &emoji, QPoint at)
-{
-    const QString id = idToString(field(message, "_id"));
-    if (id.isEmpty())
-        return;
-    // Taking one's own reaction back plays nothing; a new one bursts. The
-    // toggle shows nothing, whatever its outcome.
-    if (!hasOwnReaction(message, m_state.currentUserId(), emoji))
-        Q_EMIT reactionBurstRequested(emoji, at);
-    spawnDetached(m_state.messages().toggleReactionAsync(id, emoji));
-}
-
-void ChatDetailScreen::openReactionPicker(const QString &messageId)
-{
-    if (messageId.isEmpty())
-        return;
-    const QString opener = m_state.currentUserId();
-    spawnDetached(showReactionEmojiPicker(
-        this, [page = QPointer<ChatDetailScreen>(this), messageId, opener](const QString &emoji) {
-            if (!page || page->m_state.currentUserId() != opener)
-                return;
-            const BubbleRow *row = page->m_renderer->rowOfMessage(messageId);
-            const MessagePtr message =
-                row && row->inputs.message ? row->inputs.message : page->m_state.messageStore().byId(messageId);
-            if (message)
-                page->reactWithBurst(message->toJson(), emoji, QPoint());
-        }));
-}
-
-QCoro::Task<> ChatDetailScreen::toggleQuickReaction(MessagePtr message, QString emoji, QPoint at)
-{
-    if (!message || message->id.isEmpty() || emoji.isEmpty())
-        co_return;
-    if (m_state.messages().ownReactionOf(message->id) != emoji)
-        Q_EMIT reactionBurstRequested(emoji, at, true);
-    const QPointer<ChatDetailScreen> page(this);
-    AppState &state = m_state;
-    const QString opener = state.currentUserId();
-    std::optional<QString> failure;
-    try {
-        auto toggling = state.messages().toggleReaction(message->id, emoji);
-        failure = co_await std::move(toggling);
-    } catch (const std::exception &) {
-        failure = l10n::tr(QStringLiteral("Не удалось поставить реакцию. Попробуйте ещё раз."));
-    }
-    if (!failure || !page || state.currentUserId() != opener)
-        co_return;
-    page->showSnack({.text = *failure, .replaceCurrent = true});
 }
 
 QCoro::Task<> ChatDetailScreen::showTextSelectionSheet(QString messageId)
@@ -188,19 +138,17 @@ void ChatDetailScreen::saveMessageMedia(const Json &message)
 
 void ChatDetailScreen::connectMessageActions()
 {
-    // A new reaction bursts over the window, unless the account turned
-    // emoji motion off or the platform asks for less motion.
-    connect(this, &ChatDetailScreen::reactionBurstRequested, this, [this](const QString &emoji, QPoint at, bool expanded) {
-        const QString me = m_state.currentUserId();
-        const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
-        const bool motion = (m_options ? m_options->readFlag(scope, ChatOption::emojiMotion)
-                                       : chatOptionDefault(ChatOption::emojiMotion)) &&
-                            reducedMotionDuration(this, ReactionBurst::kLength) > Duration::zero();
-        const PerformanceSettings *performance = m_state.performanceSettings();
-        const bool lite = performance && (performance->isConstrained() || performance->batterySaverActive());
-        ReactionBurst::show(this, emoji, at.isNull() ? std::nullopt : std::optional<QPoint>(at), expanded,
-                            m_state.clock(), lite, motion);
-    });
+    // The reactions are a part of their own; the page lends it the rows'
+    // messages and its notices, and passes its bursts on.
+    m_reactions = new ChatPageReactions(
+        m_state, m_options, this,
+        {.message =
+             [this](const QString &messageId) {
+                 const BubbleRow *row = m_renderer->rowOfMessage(messageId);
+                 return row && row->inputs.message ? row->inputs.message : m_state.messageStore().byId(messageId);
+             },
+         .snack = [this](const QString &text) { showSnack({.text = text, .replaceCurrent = true}); }});
+    connect(m_reactions, &ChatPageReactions::burstRequested, this, &ChatDetailScreen::reactionBurstRequested);
     MessageActionHooks hooks;
     hooks.snack = [this](const QString &text) {
         showSnack({.text = text, .replaceCurrent = true, .shownFor = std::chrono::seconds(1)});
@@ -220,18 +168,18 @@ void ChatDetailScreen::connectMessageActions()
         m_screen->setTextSelectMessageId(messageId);
         scheduleBuild();
     };
-    hooks.react = [this](const Json &message, const QString &emoji, QPoint at) { reactWithBurst(message, emoji, at); };
+    hooks.react = [this](const Json &message, const QString &emoji, QPoint at) { m_reactions->react(message, emoji, at); };
     // The bubble's own reactions: a press toggles that one; a new one
     // bursts from the middle of the row.
     connect(m_interactions, &BubbleInteractions::reactionPressed, this,
             [this](const QString &messageId, const QString &emoji, QPoint rowCentre) {
                 if (const BubbleRow *row = m_renderer->rowOfMessage(messageId); row && row->inputs.message)
-                    reactWithBurst(row->inputs.message->toJson(), emoji, rowCentre);
+                    m_reactions->react(row->inputs.message->toJson(), emoji, rowCentre);
             });
     connect(m_interactions, &BubbleInteractions::reactionPickerRequested, this,
             &ChatDetailScreen::reactionPickerRequested);
     connect(this, &ChatDetailScreen::reactionPickerRequested, this,
-            [this](const QString &messageId) { openReactionPicker(messageId); });
+            [this](const QString &messageId) { m_reactions->openPicker(messageId); });
     connect(m_interactions, &BubbleInteractions::reactionUsersRequested, this,
             &ChatDetailScreen::reactionUsersRequested);
     // Who reacted: the sheet of the reaction's users, profiles beside the chat.
@@ -302,7 +250,7 @@ void ChatDetailScreen::connectMessageActions()
         if (name == QLatin1String("translate"))
             spawnDetached(showTranslationSheet(message));
         else if (name == QLatin1String("reaction-picker"))
-            openReactionPicker(idToString(field(message, {"_id", "id"})));
+            m_reactions->openPicker(idToString(field(message, {"_id", "id"})));
         else if (name == QLatin1String("reading-mode"))
             openReadingMode(message);
         else if (name == QLatin1String("save-media"))
@@ -339,7 +287,7 @@ void ChatDetailScreen::connectMessageActions()
                 case ChatDoubleTapAction::reaction:
                     // The reaction chosen on the appearance page, read at the tap.
                     if (QuickReactionSettings *quick = QuickReactionSettings::nearest(this); quick && quick->reaction())
-                        spawnDetached(toggleQuickReaction(message, *quick->reaction(), globalPos));
+                        spawnDetached(m_reactions->quickReaction(message, *quick->reaction(), globalPos));
                     return;
                 }
             });
