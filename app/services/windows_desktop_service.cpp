@@ -2,6 +2,7 @@
 
 #include "config/app_version.h"
 #include "config/preferences.h"
+#include "l10n/tr.h"
 #include "platform/windows_shell.h"
 #include "utils/async.h"
 #include "utils/json.h"
@@ -152,7 +153,7 @@ void WindowsDesktopService::setUpWindow(bool hidden)
     window.prepare(WindowOptions{.size = bounds ? bounds->size() : QSizeF(1180, 760),
                                  .centered = !bounds,
                                  .minimumSize = QSizeF(480, 560),
-                                 .title = kProductTitle});
+                                 .title = l10n::tr(kProductTitle)});
     m_windowVisible = !hidden;
     if (bounds)
         window.setBounds(*bounds);

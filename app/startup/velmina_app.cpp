@@ -33,6 +33,7 @@
 #include "ui/calls/call_overlay.h"
 #include "ui/playback/full_audio_player_sheet.h"
 #include "l10n/app_lang.h"
+#include "ui/chat/chat_page_factory.h"
 #include "l10n/tr.h"
 #include "services/home_surfaces.h"
 #include "services/windows_desktop_service.h"
@@ -83,7 +84,10 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("VelminaApp"));
-    setWindowTitle(QStringLiteral("Velmina для Windows"));
+    // The title follows the interface's language, as the window's texts do.
+    const auto title = [this] { setWindowTitle(l10n::tr(QStringLiteral("Velmina для Windows"))); };
+    title();
+    connect(&AppLang::instance(), &AppLang::codeChanged, this, title);
     m_media = new MediaSettings(this);
     m_theme = new ThemeController(this);
     // The wallpapers, chat themes and accents of this window's chats.
@@ -280,19 +284,18 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .recording = m_deps.recording,
                                                                    .shell = m_deps.shell,
                                                                    .messenger = m_deps.messenger,
-                                                                   .desktop = m_deps.desktop});
+                                                                   .desktop = m_deps.desktop,
+                                                                   .chatPages = &chatPages()});
                                          })
                                                                         : std::function<QWidget *()>(),
                                          .buildChatPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
                                              [this](const QString &chatId, const QString &title) -> QWidget * {
                                                  QPointer<Navigator> navigator(m_navigator);
-                                                 return new ChatDetailScreen(
-                                                     *m_deps.state, {.chatId = chatId, .title = title}, true,
-                                                     [navigator] {
-                                                         if (navigator)
-                                                             navigator->pop();
-                                                     },
-                                                     nullptr, m_chatOptions, m_deps.commands);
+                                                 return chatPages().build({.chatId = chatId, .title = title}, true,
+                                                                          [navigator] {
+                                                                              if (navigator)
+                                                                                  navigator->pop();
+                                                                          });
                                              })
                                                                        : std::function<QWidget *(const QString &, const QString &)>(),
                                          .buildProfilePage = m_deps.state ? std::function<QWidget *(const QString &)>(
@@ -319,9 +322,7 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                      {.state = *m_deps.state,
                                                       .chatPage = [this](const ChatSelection &selection,
                                                                          std::function<void()> close) -> QWidget * {
-                                                          return new ChatDetailScreen(*m_deps.state, selection, true,
-                                                                                      std::move(close), nullptr,
-                                                                                      m_chatOptions, m_deps.commands);
+                                                          return chatPages().build(selection, true, std::move(close));
                                                       }},
                                                      payload);
                                              })
@@ -530,6 +531,22 @@ void VelminaApp::applyPalette()
 {
     if (m_deps.preferences)
         m_theme->setAppPalette(loadAppPalette(*m_deps.preferences));
+}
+
+ChatPageFactory &VelminaApp::chatPages()
+{
+    if (!m_chatPages)
+        m_chatPages = new ChatPageFactory({.state = *m_deps.state,
+                                           .options = m_chatOptions,
+                                           .commands = m_deps.commands,
+                                           .playback = m_voicePlayback,
+                                           .recording = m_deps.recording,
+                                           .shell = m_deps.shell,
+                                           .lifecycle = m_lifecycle,
+                                           .messenger = m_deps.messenger,
+                                           .protection = securityViewerProtection(m_security)},
+                                          this);
+    return *m_chatPages;
 }
 
 void VelminaApp::followSystem()

@@ -11,6 +11,8 @@
 
 namespace velmina {
 
+class ChatPageFactory;
+
 class GlassLookSettings;
 
 class AppLifecycle;
@@ -132,8 +134,12 @@ private:
     void applyPalette();
     void applyTextScale();
     void followSystem();
+    // The one factory of the window's chat pages (the shell's and the
+    // start-up pages' alike), made with the state.
+    ChatPageFactory &chatPages();
 
     Deps m_deps;
+    ChatPageFactory *m_chatPages = nullptr;
     AppLockReadiness m_appLockReady;
     MediaSettings *m_media = nullptr;
     ThemeController *m_theme = nullptr;

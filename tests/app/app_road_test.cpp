@@ -94,6 +94,7 @@
 #include "ui/chat/message_action_popup.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/composer/forward_chat_picker.h"
+#include "ui/composer/smart_record_action_button.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/layout/overlay_host.h"
 #include "state/messages/messages_state.h"
@@ -685,6 +686,51 @@ TEST_F(AppRun, DISABLED_FirstRun)
     EXPECT_TRUE(processEventsUntil([&] { return photoPainted(openChat(window, kTeamChat)); }, 15000))
         << "the team chat's photo never showed its picture";
     person.shoot(QStringLiteral("06a_first_chat_photo"));
+    // A tap on the photo opens it in the viewer, which Escape closes.
+    const auto shownViewer = [&]() -> FileViewerScreen * {
+        for (FileViewerScreen *screen : window.findChildren<FileViewerScreen *>())
+            if (screen->isVisible() && !screen->isClosing())
+                return screen;
+        return nullptr;
+    };
+    {
+        ChatDetailScreen *team = openChat(window, kTeamChat);
+        ASSERT_TRUE(team);
+        ASSERT_TRUE(person.clickWhenSteady(
+            team->list()->viewport(),
+            [&]() -> std::optional<QPoint> {
+                const auto row = mediaRow(team, [](const BubbleRowLayout &l) {
+                    return !l.media.isEmpty() && l.mediaParts.tiles.empty();
+                });
+                if (!row)
+                    return std::nullopt;
+                const QPoint local = row->layout->media.translated(row->at).center().toPoint();
+                if (!team->list()->viewport()->rect().contains(local))
+                    return std::nullopt;
+                return person.pointOf(team->list()->viewport(), local);
+            },
+            "the team chat's photo"));
+        ASSERT_TRUE(processEventsUntil([&] { return shownViewer() != nullptr; })) << "a tap on the photo opened no viewer";
+        // Both of the photo's bands are painted in the viewer.
+        const auto viewerShowsPhoto = [&] {
+            FileViewerScreen *shown = shownViewer();
+            if (!shown)
+                return false;
+            const QImage shot = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int top = 0, bottom = 0;
+            for (int y = 0; y < shot.height(); y += 4)
+                for (int x = 0; x < shot.width(); x += 4) {
+                    const QColor c = shot.pixelColor(x, y);
+                    top += nearColour(c, 230, 120, 20);
+                    bottom += nearColour(c, 30, 140, 90);
+                }
+            return top > 20 && bottom > 20;
+        };
+        EXPECT_TRUE(processEventsUntil(viewerShowsPhoto, 15000)) << "the viewer never showed the photo";
+        person.shoot(QStringLiteral("06a_first_chat_photo_viewer"));
+        person.press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return shownViewer() == nullptr; })) << "Escape did not close the viewer";
+    }
 
     // Dmitry's chat: the album of five shows four tiles in their colours,
     // the GIF sticker moves through its two frames, and a tile opens the
@@ -1172,6 +1218,13 @@ TEST_F(AppRun, DISABLED_FirstRun)
     person.press(Qt::Key_Return);
     EXPECT_TRUE(processEventsUntil([&] { return !team->screenState().forwardSession(); }, 10000))
         << "the forward was not sent";
+    // The chat the forward opened is a whole chat page: its empty composer
+    // offers the microphone, as the chat opened from the list does.
+    EXPECT_TRUE(processEventsUntil([&] {
+        auto *record = qobject_cast<SmartRecordActionButton *>(team->messageInput()->actionControl());
+        return record && record->isVisible() && person.reaches(record, person.pointOf(record));
+    })) << "the forwarded-to chat offers no microphone";
+    person.shoot(QStringLiteral("08g_forwarded_to_chat_microphone"));
     quotesRoad(person, window, state, *team);
     if (HasFatalFailure())
         return;

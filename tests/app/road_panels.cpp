@@ -129,6 +129,8 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return schedule && toolbar->shownValue() == 1;
     })) << "the composer's toolbar did not show its schedule entry";
     person.shoot(QStringLiteral("11b_composer_toolbar"));
+    const QSize toolbarSize = toolbar->size();
+    EXPECT_GT(toolbarSize.height(), 3 * 24) << "the toolbar shows less than its entries";
     // The minute is counted from a moment inside the flow, which a loaded
     // machine may take seconds to go through.
     const QDateTime flowStart = QDateTime::currentDateTime();
@@ -165,6 +167,13 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const QDateTime confirmed = QDateTime::currentDateTime();
     EXPECT_GE(flowStart.secsTo(*page->screenState().scheduledAt()), 58) << "a past time becomes a minute ahead";
     EXPECT_LE(confirmed.secsTo(*page->screenState().scheduledAt()), 75) << "a past time becomes a minute ahead";
+    // The toolbar, rebuilt with the schedule's time in its entry, keeps its
+    // size instead of shrinking to its margins.
+    EXPECT_TRUE(processEventsUntil([&] {
+        return toolbar->isVisible() && toolbar->shownValue() == 1 && toolbar->size() == toolbarSize;
+    })) << "the toolbar is " << toolbar->width() << "x" << toolbar->height() << " once scheduled, was "
+        << toolbarSize.width() << "x" << toolbarSize.height();
+    person.shoot(QStringLiteral("11d_schedule_set_toolbar"));
     if (!field->hasFocus()) {
         ASSERT_TRUE(clickWidget(person, field, "the composer"));
     }

@@ -11,8 +11,10 @@
 #include "ui/chat/message_action_popup.h"
 #include "ui/chat/reaction_users_sheet.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/emoji_picker_sheet.h"
 #include "ui/message_list/message_list_view.h"
 
+#include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -105,9 +107,66 @@ void groupReactorsRoad(PersonAtWindow &person, QWidget &window, AppState &state,
     person.shoot(QStringLiteral("21d_group_reactors_sheet"));
     person.press(Qt::Key_Escape);
     EXPECT_TRUE(processEventsUntil([&] { return sheet() == nullptr; })) << "Escape did not close the list";
-    // The fire taken back by a click on it, as it was.
-    ASSERT_TRUE(processEventsUntil([&] { return part(false).has_value(); }));
-    ASSERT_TRUE(person.clickWhenSteady(list->viewport(), [&] { return part(false); }, "the fire"));
+
+    // The row's "+" opens the full picker; the emoji picked there becomes
+    // the person's reaction on the bubble.
+    const auto rowLayout = [&]() -> std::pair<std::shared_ptr<const BubbleRowLayout>, QPointF> {
+        list->layoutNow();
+        const std::optional<int> index = list->rowIndexOf(id);
+        if (!index)
+            return {};
+        return {chat.bubbles().layoutAt(*index, list->rows()[std::size_t(*index)], list->viewport()->width()),
+                list->rowRect(*index).topLeft()};
+    };
+    ASSERT_TRUE(person.clickWhenSteady(
+        list->viewport(),
+        [&]() -> std::optional<QPoint> {
+            const auto [layout, at] = rowLayout();
+            if (!layout || !layout->reactions || layout->reactions->add.isEmpty())
+                return std::nullopt;
+            const QPoint local = (at + layout->reactions->add.center()).toPoint();
+            if (!list->viewport()->rect().contains(local))
+                return std::nullopt;
+            return person.pointOf(list->viewport(), local);
+        },
+        "the reactions' +"));
+    const QString picked = QStringLiteral("🎉");
+    const auto pickerCell = [&]() -> QAbstractButton * {
+        for (EmojiPickerSheet *picker : window.findChildren<EmojiPickerSheet *>())
+            if (picker->isVisible())
+                for (QAbstractButton *cell : picker->cells())
+                    if (cell->text() == picked && cell->isVisible())
+                        return cell;
+        return nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return pickerCell() != nullptr; }, 10000)) << "the + opened no emoji picker";
+    person.shoot(QStringLiteral("21e_reaction_picker"));
+    ASSERT_TRUE(person.clickWhenSteady(
+        pickerCell(), [&]() -> std::optional<QPoint> {
+            QAbstractButton *cell = pickerCell();
+            return cell ? std::optional(person.pointOf(cell)) : std::nullopt;
+        },
+        "the picker's 🎉"));
+    EXPECT_TRUE(processEventsUntil([&] { return state.messages().ownReactionOf(id) == picked; }, 10000))
+        << "the picked emoji did not become the person's reaction";
+    const auto pickedButton = [&]() -> std::optional<QPoint> {
+        const auto [layout, at] = rowLayout();
+        if (!layout || !layout->reactions)
+            return std::nullopt;
+        for (const ReactionButtonLayout &button : layout->reactions->buttons)
+            if (button.emoji == picked) {
+                const QPoint local = (at + button.glyph.center()).toPoint();
+                if (list->viewport()->rect().contains(local))
+                    return person.pointOf(list->viewport(), local);
+            }
+        return std::nullopt;
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return pickedButton().has_value(); }, 10000))
+        << "the bubble shows no reaction picked from the picker";
+    person.shoot(QStringLiteral("21f_reaction_picked"));
+
+    // The picked one taken back by a click on it, as it was.
+    ASSERT_TRUE(person.clickWhenSteady(list->viewport(), pickedButton, "the picked reaction"));
     EXPECT_TRUE(processEventsUntil([&] { return !state.messages().ownReactionOf(id).has_value(); }))
         << "a click on the reaction did not take it back";
 }

@@ -251,6 +251,40 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
             .isEmpty();
     })) << "the round video's files were left behind";
     person.shoot(QStringLiteral("53_video_sent"));
+
+    // Held and dragged up, the round video locks: the release leaves it
+    // recording, and the send beside it sends it.
+    ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
+    const QString firstVideo = video->id;
+    const QPoint lockAt = person.pointOf(recordButton());
+    QTest::mouseMove(handle, lockAt);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, lockAt);
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordingVideoNote(); }, 15000))
+        << "holding the button in round video mode started no recording";
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(handle, lockAt - QPoint(0, 11 * step));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordLocked(); }))
+        << "dragging up did not lock the round video";
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, lockAt - QPoint(0, 110));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return chat->screenState().circleCameraReady() && chat->screenState().recordSeconds() >= 1; }, 15000))
+        << "the locked round video did not go on recording";
+    ASSERT_TRUE(chat->screenState().recordingVideoNote()) << "the release ended a locked round video";
+    QWidget *videoSend = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        videoSend = input->actionControl();
+        return videoSend && videoSend->objectName() == QStringLiteral("locked_record_actions") && videoSend->isVisible();
+    })) << "the locked round video offers no send";
+    person.shoot(QStringLiteral("53_video_locked"));
+    ASSERT_TRUE(person.click(videoSend));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const MessagePtr last = confirmedOfType(state, QLatin1String("p2p_video"));
+        return last && last->id != firstVideo;
+    }, 30000)) << "the send did not send the locked round video";
+    EXPECT_FALSE(chat->screenState().recordingVideoNote());
+    person.shoot(QStringLiteral("53_video_locked_sent"));
     // Back to voice notes for whoever comes next.
     ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
     ASSERT_TRUE(person.click(recordButton()));

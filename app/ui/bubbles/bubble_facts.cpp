@@ -322,14 +322,17 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     f.style = &MessageBubbleStyle::fromId(env.bubbleStyle);
     f.colors = adjustBubbleColors(env.colors, f.isChannelCard, in.isMine, *f.style);
     f.isChannelMessage = chatType == QLatin1String("channel") && !f.isSystemLike && !f.isChannelCard;
-    f.hasAvatarColumn = f.isChannelMessage
+    // Every answer in the assistant's chat stands beside the assistant's
+    // own picture, the chat's.
+    const bool assistantAnswer = in.isAssistantChat && !in.isMine && !f.isSystemLike;
+    f.hasAvatarColumn = f.isChannelMessage || assistantAnswer
                      || (!in.isMine && !f.isSystemLike && chatType == QLatin1String("group"));
-    f.showAvatar = f.isChannelMessage ? !in.sameSenderDayWithPrevious : !in.sameSenderDayWithNext;
-    if (f.isChannelMessage)
+    f.showAvatar = assistantAnswer || (f.isChannelMessage ? !in.sameSenderDayWithPrevious : !in.sameSenderDayWithNext);
+    if (f.isChannelMessage || assistantAnswer)
         f.avatarName = !env.chatTitle.isEmpty() ? env.chatTitle : in.senderName;
     else
         f.avatarName = !in.senderName.isEmpty() ? in.senderName : l10n::tr(QStringLiteral("Участник"));
-    if (f.isChannelMessage) {
+    if (f.isChannelMessage || assistantAnswer) {
         f.avatarUrl = env.chatAvatarUrl;
     } else if (in.senderAvatarUrl && !in.senderAvatarUrl->trimmed().isEmpty()) {
         f.avatarUrl = in.senderAvatarUrl;

@@ -110,7 +110,11 @@ const char *contentKindName(BubbleContentKind kind)
 BubbleWidths bubbleWidths(const BubbleFacts &f, const BubbleInputs &in, double availableWidth)
 {
     BubbleWidths out;
-    out.available = std::max(1.0, availableWidth - (f.hasAvatarColumn ? kAvatarColumnAvatar + kAvatarColumnGap : 0.0));
+    // The assistant's answers keep their share of the whole row beside its
+    // avatar.
+    const bool assistantAnswer = in.isAssistantChat && !in.isMine;
+    out.available = std::max(
+        1.0, availableWidth - (f.hasAvatarColumn && !assistantAnswer ? kAvatarColumnAvatar + kAvatarColumnGap : 0.0));
     const double w = out.available;
     out.narrow = w < 380;
     double share = 0;

@@ -472,9 +472,15 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         return;
     }
     if (hit.kind == BubbleTarget::Kind::media) {
-        // A failed photo loads again at once; a shown one waits for the viewer.
-        if (m_renderer.retryMediaNow(key))
+        // A failed photo loads again at once; a shown one opens the viewer.
+        if (m_renderer.retryMediaNow(key)) {
             m_list->viewport()->update();
+            return;
+        }
+        const auto index = m_list->rowIndexOf(key);
+        const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
+        if (row && row->inputs.message)
+            m_actions.openMediaViewer(photoViewerRequest(row->inputs.message, m_galleryUrls, m_galleryMessages));
         return;
     }
     if (hit.kind == BubbleTarget::Kind::roundVideo || hit.kind == BubbleTarget::Kind::roundVideoExpand

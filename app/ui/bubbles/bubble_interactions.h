@@ -34,6 +34,12 @@ public:
     // and not in a blocked chat).
     void setLinksEnabled(bool enabled) { m_linksEnabled = enabled; }
     void setChatId(const QString &chatId) { m_chatId = chatId; }
+    // The chat's pictures, which a single photo's viewer pages through.
+    void setGallery(QStringList urls, std::vector<MessagePtr> messages)
+    {
+        m_galleryUrls = std::move(urls);
+        m_galleryMessages = std::move(messages);
+    }
     LinkPressGesture &gesture() { return m_gesture; }
     // Where a row's bubble stands inside the row, for lists whose rows draw
     // more around it (the comments' avatar and name line): its offset from
@@ -115,6 +121,8 @@ private:
     BubbleFrame m_frame;
     bool m_linksEnabled = true;
     QString m_chatId;
+    QStringList m_galleryUrls;
+    std::vector<MessagePtr> m_galleryMessages;
     // Folds or unfolds the translation under the row's text, moving.
     void foldTranslation(const QString &key, int index, const BubbleRowLayout &layout);
     QString m_draggingKey; // the row whose text a held button selects

@@ -173,6 +173,42 @@ MediaViewerRequest albumViewerRequest(const std::vector<MessagePtr> &album, int 
     return request;
 }
 
+MediaViewerRequest photoViewerRequest(const MessagePtr &photo, const QStringList &galleryUrls,
+                                      const std::vector<MessagePtr> &galleryMessages)
+{
+    MediaViewerRequest request;
+    if (!photo)
+        return request;
+    request.url = messageMediaSource(*photo);
+    const QString name = photo->fileName.value_or(QString());
+    request.title = name.isEmpty() ? l10n::tr(QStringLiteral("Изображение")) : name;
+    request.size = photo->size;
+    request.message = photo;
+    if (request.url.isEmpty() || galleryUrls.size() < 2)
+        return request;
+    request.galleryUrls = galleryUrls;
+    const bool paired = galleryMessages.size() == static_cast<std::size_t>(galleryUrls.size());
+    if (paired)
+        request.galleryMessages = galleryMessages;
+    for (const MessagePtr &m : galleryMessages)
+        request.galleryNames << (m && m->fileName && !m->fileName->isEmpty() ? *m->fileName
+                                                                             : l10n::tr(QStringLiteral("Изображение")));
+    if (!paired)
+        request.galleryNames.clear();
+    // The gallery may name the photo by its local copy: found by its message first.
+    int index = -1;
+    if (paired)
+        for (std::size_t i = 0; i < galleryMessages.size(); ++i)
+            if (galleryMessages[i] && galleryMessages[i]->id == photo->id) {
+                index = static_cast<int>(i);
+                break;
+            }
+    if (index < 0)
+        index = static_cast<int>(galleryUrls.indexOf(request.url));
+    request.index = std::max(0, index);
+    return request;
+}
+
 // ---- the photo's box
 
 QSizeF knownAspectBoxSize(std::optional<double> aspect, double maxWidth)

@@ -59,6 +59,11 @@ struct MediaViewerRequest {
 };
 // The viewer for the album's tile `tile`.
 MediaViewerRequest albumViewerRequest(const std::vector<MessagePtr> &album, int tile);
+// The viewer for a single photo, in the chat's gallery (its pictures'
+// addresses and their messages, item by item): passed when it holds two
+// or more, starting at the photo.
+MediaViewerRequest photoViewerRequest(const MessagePtr &photo, const QStringList &galleryUrls,
+                                      const std::vector<MessagePtr> &galleryMessages);
 
 // ---- a photo's box before it has loaded
 

@@ -1,5 +1,6 @@
 #include "ui/bubbles/reaction_burst.h"
 
+#include "theme/text_style.h"
 #include "ui/layout/overlay_host.h"
 
 #include <QtCore/QHash>
@@ -72,11 +73,12 @@ QImage whiteAtlasRow(const QString &emoji)
     QPainter p(&row);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    // 0: the emoji.
+    // 0: the emoji in its own colours (its copies fly untinted): a text
+    // font draws a heart as a black outline glyph.
     QFont font = p.font();
+    font.setFamilies(emojiFallbackFamilies());
     font.setPixelSize(int(std::lround(41.44)));
     p.setFont(font);
-    p.setPen(Qt::white);
     p.drawText(QRectF(0, 0, kCell, kCell), Qt::AlignCenter, emoji);
     // 1: a soft disc.
     QRadialGradient glow(QPointF(84, 28), 26);
@@ -331,9 +333,9 @@ ReactionBurst::ReactionBurst(const QString &emoji, bool expanded, bool lite, QPo
     {
         QPainter p(&m_centre);
         QFont font = p.font();
+        font.setFamilies(emojiFallbackFamilies());
         font.setPixelSize(int(2 * size * 0.8));
         p.setFont(font);
-        p.setPen(Qt::black);
         p.drawText(QRectF(m_centre.rect()), Qt::AlignCenter, emoji);
     }
     m_ticker = m_clock.repeating(kBurstFrame, [this] { tick(); });

@@ -74,6 +74,8 @@ public:
     ReactionMood mood() const { return m_mood; }
     const std::vector<BurstParticle> &particles() const { return m_particles; }
     const QImage &atlas() const { return m_atlas; }
+    // The emoji in the middle, drawn once at twice its size.
+    const QImage &centre() const { return m_centre; }
     // Paints the frame at `progress` (0..1) into a square of this size.
     void paintFrame(QPainter &painter, double progress);
     // The particles drawn by the last frame.

@@ -32,10 +32,11 @@ std::vector<QDate> messageDays(const std::vector<MessagePtr> &messages)
 {
     QSet<QDate> seen;
     std::vector<QDate> days;
+    LocalDayReader reader;
     for (const MessagePtr &message : messages) {
         if (!message)
             continue;
-        const QDate day = localDayOf(*message);
+        const QDate day = reader.dayOf(*message);
         if (day.isValid() && !seen.contains(day)) {
             seen.insert(day);
             days.push_back(day);
@@ -48,9 +49,10 @@ std::vector<QDate> messageDays(const std::vector<MessagePtr> &messages)
 QHash<QString, int> messageCountsByDay(const std::vector<MessagePtr> &messages)
 {
     QHash<QString, int> counts;
+    LocalDayReader reader;
     for (const MessagePtr &message : messages)
         if (message)
-            if (const QDate day = localDayOf(*message); day.isValid())
+            if (const QDate day = reader.dayOf(*message); day.isValid())
                 ++counts[dayKey(day)];
     return counts;
 }
@@ -64,8 +66,9 @@ QString messageCountLabel(qint64 count)
 
 std::optional<QString> firstMessageOfDay(const std::vector<MessagePtr> &messages, const QDate &day, bool skipEchoes)
 {
+    LocalDayReader reader;
     for (const MessagePtr &message : messages) {
-        if (!message || message->id.isEmpty() || localDayOf(*message) != day)
+        if (!message || message->id.isEmpty() || reader.dayOf(*message) != day)
             continue;
         if (skipEchoes && message->id.startsWith(QLatin1String("temp_")))
             continue;

@@ -1,6 +1,7 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat_info/profile_screen.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_page_factory.h"
 
 #include "ui/layout/live_session_mini_banner_placement.h"
 
@@ -814,6 +815,7 @@ private:
 
 void ChatDetailScreen::setViewerProtection(ViewerProtection protection)
 {
+    m_protection = protection;
     m_bubbleActions->setViewerProtection(std::move(protection));
 }
 
@@ -1039,6 +1041,7 @@ void ChatDetailScreen::applyBuild()
                                .blocked = blocked,
                                .packSerial = quint64(m_stickerPacks->serial())};
     m_interactions->setChatId(m_selection.chatId);
+    m_interactions->setGallery(build.galleryUrls, build.galleryMessages);
     m_interactions->setClock(&m_state.clock(), environment.animationsOn);
     m_bubbleActions->setDownloadOrigin(m_selection.chatId, title());
     m_renderer->setScreenWidth(window() ? std::optional<double>(window()->width()) : std::nullopt);
@@ -1360,6 +1363,7 @@ void ChatDetailScreen::openThreadScreen(const QString &messageId)
     if (!navigator)
         return;
     auto *screen = new ThreadScreen(m_state, m_selection.chatId, messageId, &m_filePicker);
+    screen->setPageFactory(&pageFactory());
     // The post's counters come with the chat's messages once the comments
     // close, while this page is still there.
     spawnDetached([](QPointer<Navigator> navigator, QWidget *page, QPointer<ChatDetailScreen> chat,
@@ -1468,18 +1472,34 @@ void ChatDetailScreen::openForwardTarget(const QString &chatId, const QString &t
     if (!messages.empty() && m_input)
         m_input->clearFocus();
     // Its back closes it when it is still on top.
-    auto opened = std::make_shared<QPointer<QWidget>>();
-    auto *page = new ChatDetailScreen(
-        m_state, {.chatId = chatId, .title = title}, true,
-        [navigator = QPointer<Navigator>(navigator), opened] {
-            if (navigator && *opened && navigator->top() == *opened)
-                navigator->pop();
-        },
-        nullptr, m_options, m_commands, std::move(messages), comment);
-    if (m_voicePlayback)
-        page->setVoicePlaybackController(m_voicePlayback);
-    *opened = page;
-    spawnDetached(withoutResult(navigator->push(page)));
+    pageFactory().push(*navigator, {.chatId = chatId, .title = title}, std::move(messages), comment);
+}
+
+void ChatDetailScreen::setPageFactory(const ChatPageFactory *factory)
+{
+    m_pageFactory = const_cast<ChatPageFactory *>(factory);
+}
+
+const ChatPageFactory &ChatDetailScreen::pageFactory()
+{
+    if (m_pageFactory)
+        return *m_pageFactory;
+    // A page built without one wires the pages it opens as it is wired
+    // when it first opens one.
+    if (m_ownPages)
+        return *m_ownPages;
+    m_ownPages = new ChatPageFactory({.state = m_state,
+                                      .options = m_options,
+                                      .commands = m_commands,
+                                      .playback = m_voicePlayback,
+                                      .recording = m_cameraDevices,
+                                      .shell = m_cameraShell,
+                                      .lifecycle = m_lifecycle,
+                                      .messenger = m_transcriptionMessenger,
+                                      .transcripts = m_transcripts,
+                                      .protection = m_protection},
+                                     this);
+    return *m_ownPages;
 }
 
 namespace {
@@ -2792,10 +2812,12 @@ QCoro::Task<std::optional<Json>> ChatDetailScreen::openLocationPage()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return std::nullopt;
-    // The system's privacy switch is the host's word, which this page is
-    // not handed yet.
-    auto *page = new LocationPickerScreen(systemPositionSource(),
-                                          {}, m_linkLauncher);
+    // The system's privacy switch for the location is the host's word, as
+    // the camera's is.
+    std::function<QCoro::Task<bool>()> windowsAllows;
+    if (m_cameraShell)
+        windowsAllows = [shell = m_cameraShell] { return isAllowed(*shell, WindowsDevice::location); };
+    auto *page = new LocationPickerScreen(systemPositionSource(), std::move(windowsAllows), m_linkLauncher);
     auto pushed = navigator->push(page);
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!result || result->typeId() != QMetaType::QVariantMap)

@@ -81,6 +81,7 @@ class StickerPackCardStore;
 class LinkCardStore;
 class LinkPagePreviewService;
 class ChatDetailScreenState;
+class ChatPageFactory;
 class ChatLookScope;
 class ChatSkeleton;
 class DesktopCommands;
@@ -160,6 +161,10 @@ public:
     void setAppLifecycle(AppLifecycle *lifecycle);
     // Where the video viewer's players come from (none: the system's).
     void setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make);
+    // The factory that built this page, which builds the pages it opens;
+    // without one the page makes one of its own wiring.
+    void setPageFactory(const ChatPageFactory *factory);
+    const ChatPageFactory &pageFactory();
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
     // How many builds derived the message rows.
@@ -268,14 +273,14 @@ Q_SIGNALS:
     // A double tap's action on the message, at the pointer (the reaction
     // and its burst land with the reactions).
     void doubleTapActionRequested(const QString &messageId, ChatDoubleTapAction action, QPoint globalPos);
-    // A new reaction's burst at that point on the screen: its view comes
-    // later and answers this.
-    void reactionBurstRequested(const QString &emoji, QPoint globalPos);
+    // A new reaction's burst at that point on the screen, larger for the
+    // double tap's quick reaction.
+    void reactionBurstRequested(const QString &emoji, QPoint globalPos, bool expanded = false);
     // Who gave that reaction, asked by a long press on it on the bubble; the
     // users sheet comes later and answers this.
     void reactionUsersRequested(const QString &messageId, const QString &emoji);
     // The emoji picker for a reaction to the message, opened by the bubble's
-    // add button; its sheet comes later and answers this.
+    // add button and by the menu's "Другие реакции".
     void reactionPickerRequested(const QString &messageId);
     // A post's comment thread, opened by the thread screen.
     void commentsRequested(const QString &chatId, const QString &messageId);
@@ -488,6 +493,9 @@ private:
     std::unique_ptr<BubbleRowRenderer> m_renderer;
     channel::BinaryMessenger *m_transcriptionMessenger = nullptr;
     VoiceTranscripts *m_transcripts = nullptr; // the shell's, which outlives its pages
+    ViewerProtection m_protection;
+    QPointer<ChatPageFactory> m_pageFactory;
+    ChatPageFactory *m_ownPages = nullptr;
     QStringList m_transcriptIds; // the messages whose transcripts the rows show
     // Link previews are read from the pages themselves, never through the service.
     std::unique_ptr<LinkPagePreviewService> m_linkPreviews;
@@ -561,9 +569,9 @@ private:
     MessageForwarding *m_forwarding = nullptr;
     MessageDeletion *m_deletion = nullptr;
     void connectMessageActions();
-    // Toggles the user's reaction; a reaction the user has not given yet
-    // bursts at `at` first.
-    void reactWithBurst(const Json &message, const QString &emoji, QPoint at);
+    // The reactions: the menu's, the rows', the picker's and the double
+    // tap's, with their bursts (ui/chat/chat_page_reactions).
+    class ChatPageReactions *m_reactions = nullptr;
     // Another chat's page over this one, with messages to forward there.
     void openForwardTarget(const QString &chatId, const QString &title, std::vector<MessagePtr> messages,
                            const QString &comment);

@@ -16,6 +16,7 @@
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_reactions.h"
 #include "ui/chat/message_action_menu.h"
 #include "ui/chat/reaction_users_sheet.h"
 #include "storage/indexed_message_store.h"
@@ -58,18 +59,6 @@ void ChatDetailScreen::setVoiceTranscription(channel::BinaryMessenger *messenger
     });
     m_rowDeriver.reset();
     scheduleBuild();
-}
-
-void ChatDetailScreen::reactWithBurst(const Json &message, const QString &emoji, QPoint at)
-{
-    const QString id = idToString(field(message, "_id"));
-    if (id.isEmpty())
-        return;
-    // Taking one's own reaction back plays nothing; a new one bursts. The
-    // toggle shows nothing, whatever its outcome.
-    if (!hasOwnReaction(message, m_state.currentUserId(), emoji))
-        Q_EMIT reactionBurstRequested(emoji, at);
-    spawnDetached(m_state.messages().toggleReactionAsync(id, emoji));
 }
 
 QCoro::Task<> ChatDetailScreen::showTextSelectionSheet(QString messageId)
@@ -149,19 +138,17 @@ void ChatDetailScreen::saveMessageMedia(const Json &message)
 
 void ChatDetailScreen::connectMessageActions()
 {
-    // A new reaction bursts over the window, unless the account turned
-    // emoji motion off or the platform asks for less motion.
-    connect(this, &ChatDetailScreen::reactionBurstRequested, this, [this](const QString &emoji, QPoint at) {
-        const QString me = m_state.currentUserId();
-        const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
-        const bool motion = (m_options ? m_options->readFlag(scope, ChatOption::emojiMotion)
-                                       : chatOptionDefault(ChatOption::emojiMotion)) &&
-                            reducedMotionDuration(this, ReactionBurst::kLength) > Duration::zero();
-        const PerformanceSettings *performance = m_state.performanceSettings();
-        const bool lite = performance && (performance->isConstrained() || performance->batterySaverActive());
-        ReactionBurst::show(this, emoji, at.isNull() ? std::nullopt : std::optional<QPoint>(at), false, m_state.clock(),
-                            lite, motion);
-    });
+    // The reactions are a part of their own; the page lends it the rows'
+    // messages and its notices, and passes its bursts on.
+    m_reactions = new ChatPageReactions(
+        m_state, m_options, this,
+        {.message =
+             [this](const QString &messageId) {
+                 const BubbleRow *row = m_renderer->rowOfMessage(messageId);
+                 return row && row->inputs.message ? row->inputs.message : m_state.messageStore().byId(messageId);
+             },
+         .snack = [this](const QString &text) { showSnack({.text = text, .replaceCurrent = true}); }});
+    connect(m_reactions, &ChatPageReactions::burstRequested, this, &ChatDetailScreen::reactionBurstRequested);
     MessageActionHooks hooks;
     hooks.snack = [this](const QString &text) {
         showSnack({.text = text, .replaceCurrent = true, .shownFor = std::chrono::seconds(1)});
@@ -181,16 +168,18 @@ void ChatDetailScreen::connectMessageActions()
         m_screen->setTextSelectMessageId(messageId);
         scheduleBuild();
     };
-    hooks.react = [this](const Json &message, const QString &emoji, QPoint at) { reactWithBurst(message, emoji, at); };
+    hooks.react = [this](const Json &message, const QString &emoji, QPoint at) { m_reactions->react(message, emoji, at); };
     // The bubble's own reactions: a press toggles that one; a new one
     // bursts from the middle of the row.
     connect(m_interactions, &BubbleInteractions::reactionPressed, this,
             [this](const QString &messageId, const QString &emoji, QPoint rowCentre) {
                 if (const BubbleRow *row = m_renderer->rowOfMessage(messageId); row && row->inputs.message)
-                    reactWithBurst(row->inputs.message->toJson(), emoji, rowCentre);
+                    m_reactions->react(row->inputs.message->toJson(), emoji, rowCentre);
             });
     connect(m_interactions, &BubbleInteractions::reactionPickerRequested, this,
             &ChatDetailScreen::reactionPickerRequested);
+    connect(this, &ChatDetailScreen::reactionPickerRequested, this,
+            [this](const QString &messageId) { m_reactions->openPicker(messageId); });
     connect(m_interactions, &BubbleInteractions::reactionUsersRequested, this,
             &ChatDetailScreen::reactionUsersRequested);
     // Who reacted: the sheet of the reaction's users, profiles beside the chat.
@@ -260,6 +249,8 @@ void ChatDetailScreen::connectMessageActions()
     hooks.later = [this](const QString &name, const Json &message) {
         if (name == QLatin1String("translate"))
             spawnDetached(showTranslationSheet(message));
+        else if (name == QLatin1String("reaction-picker"))
+            m_reactions->openPicker(idToString(field(message, {"_id", "id"})));
         else if (name == QLatin1String("reading-mode"))
             openReadingMode(message);
         else if (name == QLatin1String("save-media"))
@@ -296,7 +287,7 @@ void ChatDetailScreen::connectMessageActions()
                 case ChatDoubleTapAction::reaction:
                     // The reaction chosen on the appearance page, read at the tap.
                     if (QuickReactionSettings *quick = QuickReactionSettings::nearest(this); quick && quick->reaction())
-                        reactWithBurst(message->toJson(), *quick->reaction(), globalPos);
+                        spawnDetached(m_reactions->quickReaction(message, *quick->reaction(), globalPos));
                     return;
                 }
             });

@@ -308,6 +308,11 @@ void ChatDetailScreenState::sendLockedRecording()
         spawnDetached(dictation().finish());
         return;
     }
+    // A locked round video ends as its release would have ended it.
+    if (m_recordingVideoNote) {
+        spawnDetached(onVideoHoldEnd());
+        return;
+    }
     spawnDetached(finishVoiceRecording());
 }
 

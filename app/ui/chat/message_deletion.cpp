@@ -2,6 +2,8 @@
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
 #include "state/sending/sending_state.h"
 #include "state/session/session_state.h"
 #include "state/wait_guard.h"
@@ -86,12 +88,24 @@ QCoro::Task<> MessageDeletion::deleteSelectedWithChoice()
     const QString opener = m_state.currentUserId();
     const QString chatId = m_screen.chatId();
     const bool notes = chatId == QStringLiteral("local_notes");
-    const std::optional<QString> choice = co_await askChoice(!notes);
+    // Someone else's message goes for everyone only by the chat's manager.
+    const ChatPtr chat = m_screen.currentChat();
+    bool allOwn = true;
+    for (const QString &id : chosen) {
+        const MessagePtr message = m_state.messageStore().byId(id);
+        if (message && (!message->sender || opener.isEmpty() || message->sender->id != opener)) {
+            allOwn = false;
+            break;
+        }
+    }
+    const bool manager = chat && m_state.chats().isChatOwnerOrAdmin(chat.get());
+    const bool everyone = !notes && (allOwn || manager);
+    const std::optional<QString> choice = co_await askChoice(everyone);
     // Another account, chat or selection by then: nothing is deleted.
     if (!choice || !self || !m_screen.isMounted() || m_state.currentUserId() != opener || m_screen.chatId() != chatId ||
         m_screen.selectedIds() != chosen)
         co_return;
-    co_await deleteWithUndo(QStringList(chosen.cbegin(), chosen.cend()), *choice == QStringLiteral("all") && !notes,
+    co_await deleteWithUndo(QStringList(chosen.cbegin(), chosen.cend()), *choice == QStringLiteral("all") && everyone,
                             false);
 }
 

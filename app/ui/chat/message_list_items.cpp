@@ -100,19 +100,10 @@ std::vector<MessageListItem> buildListItems(const std::vector<MessagePtr> &messa
     std::vector<MessageListItem> items;
     items.reserve(messages.size() + messages.size() / 8 + 1);
     std::optional<QDate> lastDay;
-    // The local day's bounds in UTC, so that only a message outside them
-    // is converted to local time (each conversion reads the zone file).
-    qint64 dayStart = 0;
-    qint64 dayEnd = -1;
+    LocalDayReader days;
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const MessagePtr &message = messages[i];
-        const qint64 at = message->createdAt.millis();
-        QDate day = lastDay.value_or(QDate());
-        if (!lastDay || at < dayStart || at > dayEnd) {
-            day = localDayOf(*message);
-            dayStart = day.startOfDay().toMSecsSinceEpoch();
-            dayEnd = day.endOfDay().toMSecsSinceEpoch();
-        }
+        const QDate day = days.dayOf(*message);
         if (!lastDay || *lastDay != day) {
             items.push_back({.kind = MessageListItem::Kind::Date, .date = day});
             lastDay = day;
@@ -372,6 +363,17 @@ QString messageSenderId(const Message &message) { return message.sender ? messag
 QDate localDayOf(const Message &message)
 {
     return QDateTime::fromMSecsSinceEpoch(message.createdAt.millis()).toLocalTime().date();
+}
+
+QDate LocalDayReader::dayOf(const Message &message)
+{
+    const qint64 at = message.createdAt.millis();
+    if (m_day.isValid() && at >= m_start && at <= m_end)
+        return m_day;
+    m_day = localDayOf(message);
+    m_start = m_day.startOfDay().toMSecsSinceEpoch();
+    m_end = m_day.endOfDay().toMSecsSinceEpoch();
+    return m_day;
 }
 
 } // namespace velmina

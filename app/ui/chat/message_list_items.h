@@ -46,6 +46,19 @@ QString messageMediaGroupId(const Message &message);
 std::optional<qint64> mediaGroupIndex(const Message &message);
 // The local calendar day the message was made on.
 QDate localDayOf(const Message &message);
+// The local days of messages read one after another: a message inside the
+// day read last is not converted again (each conversion to local time
+// reads the zone file), so a history costs a conversion a day, not one a
+// message.
+class LocalDayReader {
+public:
+    QDate dayOf(const Message &message);
+
+private:
+    QDate m_day;
+    qint64 m_start = 0;
+    qint64 m_end = -1;
+};
 
 // The day separators and albums of messages ordered oldest first.
 std::vector<MessageListItem> buildListItems(const std::vector<MessagePtr> &messages);

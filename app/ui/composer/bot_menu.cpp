@@ -54,6 +54,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(BotMenu::kButtonMinHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // A click leaves the focus where it was (the composer); the keys
+        // are still reached by Tab.
+        setFocusPolicy(Qt::TabFocus);
         QFont bold = font();
         bold.setBold(true);
         setFont(bold);
@@ -102,7 +105,9 @@ double BotMenu::panelHeight(const Json &markup, double bottomInset, double scree
         return 0;
     const double inset = std::max(0.0, bottomInset);
     const double cap = std::clamp(0.44 * screenHeight, 220.0, 390.0);
-    return std::clamp(rows * 45.0 + 38.0 + inset, 26.0, cap + inset);
+    // Under the cap every row shows whole, with no scroll bar.
+    const double keys = kHandleHeight + rows * kButtonMinHeight + (rows - 1) * kRowGap + kBottomPadding;
+    return std::clamp(std::max(rows * 45.0 + 38.0, keys) + inset, 26.0, cap + inset);
 }
 
 bool BotMenu::showsKeyboard(const Json &markup)
@@ -141,7 +146,7 @@ BotMenu::BotMenu(QWidget *parent)
     m_rows = new QWidget;
     m_rows->setAutoFillBackground(false);
     m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->setContentsMargins(10, 0, 10, 6);
+    m_rowsLayout->setContentsMargins(10, 0, 10, kBottomPadding);
     m_rowsLayout->setSpacing(kRowGap);
     m_scroll->setWidget(m_rows);
     // The scroll area fills its widget; the panel's own fill shows instead.

@@ -26,12 +26,14 @@ public:
     static constexpr int kRowHeight = 45;
     static constexpr int kRowGap = 5;
     static constexpr int kButtonMinHeight = 44;
+    static constexpr int kBottomPadding = 6;
 
     // Entries of "keyboard" that are non-empty lists; 0 when it is not a list.
     static int keyboardRowCount(const Json &markup);
-    // The height the panel asks for: rows x 45 + 38 + the bottom inset,
-    // within 26 and a cap of 44 % of the window kept within 220..390 (plus
-    // the inset); 0 without rows.
+    // The height the panel asks for: rows x 45 + 38, or what the handle,
+    // the keys and their gaps take when that is more (from three rows on),
+    // plus the bottom inset, within 26 and a cap of 44 % of the window kept
+    // within 220..390 (plus the inset); 0 without rows.
     static double panelHeight(const Json &markup, double bottomInset, double screenHeight);
     // Whether the markup shows a panel at all: rows and no "removeKeyboard".
     static bool showsKeyboard(const Json &markup);

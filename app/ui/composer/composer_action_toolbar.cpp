@@ -116,8 +116,13 @@ void ComposerActionToolbar::setConfig(ComposerActionToolbarConfig config)
             if (auto a = m_config.onTimer)
                 a();
         }));
-        for (QAbstractButton *entry : m_entries)
+        // Shown before measuring: a child added to a shown toolbar stays
+        // hidden until the next turn and would not count, leaving the
+        // toolbar its margins alone.
+        for (QAbstractButton *entry : m_entries) {
             m_column->addWidget(entry, 0, Qt::AlignHCenter);
+            entry->show();
+        }
         adjustSize();
     }
     const bool target = m_config.visible;

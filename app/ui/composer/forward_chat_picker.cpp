@@ -109,6 +109,17 @@ QString forwardCountWord(int count)
     return l10n::tr(QStringLiteral("сообщений"));
 }
 
+QString forwardPickerSubtitle(int count)
+{
+    // Whole phrases: the word alone reads differently in other languages.
+    const QString n = QString::number(count);
+    if (count == 1)
+        return l10n::trFormat(QStringLiteral("{0} сообщение · один получатель"), {n});
+    if (count >= 2 && count <= 4)
+        return l10n::trFormat(QStringLiteral("{0} сообщения · один получатель"), {n});
+    return l10n::trFormat(QStringLiteral("{0} сообщений · один получатель"), {n});
+}
+
 // ---- ForwardPickerState -------------------------------------------------------
 
 ForwardPickerState::ForwardPickerState(ForwardPickerServices services, QString sourceChatId, int messageCount,
@@ -418,9 +429,7 @@ ForwardChatPicker::ForwardChatPicker(ForwardPickerServices services, QString sou
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(8);
-    const QString subtitle =
-        l10n::trFormat(QStringLiteral("{0} {1} · один получатель"),
-                       {QString::number(messageCount), forwardCountWord(messageCount)});
+    const QString subtitle = forwardPickerSubtitle(messageCount);
     column->addWidget(new VelminaSheetHeader({.title = l10n::tr(QStringLiteral("Переслать в…")),
                                               .subtitle = subtitle,
                                               .icon = VelminaIcons::materialRedoRounded()}));

@@ -56,6 +56,8 @@ bool forwardListed(const Chat &chat, const ForwardPickerServices &services);
 QString forwardKindLabel(const Chat &chat);
 // "сообщение" for 1, "сообщения" for 2 to 4, "сообщений" otherwise.
 QString forwardCountWord(int count);
+// The sheet's second line: "1 сообщение · один получатель".
+QString forwardPickerSubtitle(int count);
 
 // The sheet's state: the selection (one chat at most), the search and the
 // people search behind it, and the submission.

@@ -25,6 +25,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_page_factory.h"
 #include "state/playback/voice_playback_controller.h"
 #include "ui/playback/global_audio_playback_bar.h"
 #include "ui/settings/account_center_screen.h"
@@ -348,6 +349,19 @@ MainShell::MainShell(Deps deps, QWidget *parent)
     // The transcripts of voice messages, one map for every chat of the run.
     , m_transcripts(new VoiceTranscripts(this))
 {
+    m_chatPages = m_deps.chatPages;
+    if (!m_chatPages)
+        m_chatPages = new ChatPageFactory({.state = m_deps.state,
+                                       .options = m_deps.options,
+                                       .commands = m_deps.commands,
+                                       .playback = m_deps.voicePlayback,
+                                       .recording = m_deps.recording,
+                                       .shell = m_deps.shell,
+                                       .lifecycle = m_deps.lifecycle,
+                                       .messenger = m_deps.messenger,
+                                       .transcripts = m_transcripts,
+                                       .protection = securityViewerProtection(m_deps.security)},
+                                      this);
     setObjectName(QStringLiteral("MainShell"));
     // The tabs are what the bar's glass shows through.
     new GlassBackdrop(this);
@@ -386,8 +400,7 @@ MainShell::MainShell(Deps deps, QWidget *parent)
              return list;
          },
          .detailBuilder = [this](const ChatSelection &selection, bool showBack, std::function<void()> close) -> QWidget * {
-             return withPlayback(new ChatDetailScreen(m_deps.state, selection, showBack, std::move(close), nullptr, m_deps.options,
-                                         m_deps.commands));
+             return m_chatPages->build(selection, showBack, std::move(close));
          },
          .emptyDetail = new EmptyConversationPane(hugeIcon(0xF24C), QStringLiteral("Выберите чат"),
                                                   QStringLiteral("Переписка откроется здесь, а список останется рядом.")),
@@ -398,8 +411,7 @@ MainShell::MainShell(Deps deps, QWidget *parent)
 
     const auto chatDetail = [this](const ChatSelection &selection, bool showBack,
                                    std::function<void()> close) -> QWidget * {
-        return withPlayback(new ChatDetailScreen(m_deps.state, {.chatId = selection.chatId, .title = selection.title}, showBack,
-                                    std::move(close), nullptr, m_deps.options, m_deps.commands));
+        return m_chatPages->build({.chatId = selection.chatId, .title = selection.title}, showBack, std::move(close));
     };
     // 1 and 2: calls and contacts beside the chat picked from them.
     m_calls = new LargeChatsWorkspace(
@@ -534,8 +546,7 @@ NewChatContext MainShell::newChatContext()
 {
     return {.state = &m_deps.state,
             .chatPage = [this](const ChatSelection &selection, std::function<void()> close) -> QWidget * {
-                return withPlayback(new ChatDetailScreen(m_deps.state, selection, true, std::move(close), nullptr, m_deps.options,
-                                            m_deps.commands));
+                return m_chatPages->build(selection, true, std::move(close));
             }};
 }
 
@@ -773,30 +784,23 @@ void MainShell::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), VelminaColors::of(this).bgBody);
 }
 
-ChatDetailScreen *MainShell::withPlayback(ChatDetailScreen *page) const
+ViewerProtection securityViewerProtection(SecurityService *security)
 {
-    if (m_deps.voicePlayback)
-        page->setVoicePlaybackController(m_deps.voicePlayback);
-    if (m_deps.recording)
-        page->setRecording(m_deps.recording, m_deps.shell);
-    page->setAppLifecycle(m_deps.lifecycle);
-    page->setVoiceTranscription(m_deps.messenger, m_transcripts);
-    if (m_deps.security) {
-        // The viewer reads the user's own switch and turns the window's
-        // protection on and off through the app lock's service, which
-        // reaches the host (the real call on Windows, nothing elsewhere).
-        const QPointer<SecurityService> security = m_deps.security;
-        page->setViewerProtection({.userSetting = [security]() -> QCoro::Task<bool> {
-                                       if (!security)
-                                           co_return false;
-                                       co_return co_await security->secureScreenEnabled();
-                                   },
-                                   .apply = [security](bool on) {
-                                       if (security)
-                                           spawnDetached(security->applyScreenProtection(on));
-                                   }});
-    }
-    return page;
+    if (!security)
+        return {};
+    // The viewer reads the user's own switch and turns the window's
+    // protection on and off through the app lock's service, which reaches
+    // the host (the real call on Windows, nothing elsewhere).
+    const QPointer<SecurityService> service = security;
+    return {.userSetting = [service]() -> QCoro::Task<bool> {
+                if (!service)
+                    co_return false;
+                co_return co_await service->secureScreenEnabled();
+            },
+            .apply = [service](bool on) {
+                if (service)
+                    spawnDetached(service->applyScreenProtection(on));
+            }};
 }
 
 // The app-wide bar floats over the tab at 8 from the edges (over the list

@@ -34,6 +34,8 @@ class WindowsDesktopService;
 
 class AppState;
 class ChatDetailScreen;
+class ChatPageFactory;
+struct ViewerProtection;
 class ChatsTab;
 class VoicePlaybackController;
 class DesktopCommands;
@@ -43,6 +45,10 @@ class LocalChatOptions;
 struct NewChatContext;
 
 // The placeholder of an empty detail pane: an icon, a title and a line.
+// The window's capture protection for the photos a chat opens: the app
+// lock's switch and the host's call through its service.
+ViewerProtection securityViewerProtection(SecurityService *security);
+
 class EmptyConversationPane : public QWidget {
     Q_OBJECT
 public:
@@ -96,6 +102,9 @@ public:
         // The desktop service behind the menu's desktop settings page (a
         // placeholder without it).
         WindowsDesktopService *desktop = nullptr;
+        // Where the chats opened here are built (none: the shell makes one
+        // of the wiring above).
+        ChatPageFactory *chatPages = nullptr;
     };
 
     explicit MainShell(Deps deps, QWidget *parent = nullptr);
@@ -155,7 +164,7 @@ private:
     void refreshNavigation();
     void relayout();
     void placeAudioBar();
-    ChatDetailScreen *withPlayback(ChatDetailScreen *page) const;
+    ChatPageFactory *m_chatPages = nullptr;
     void setDetailOpen(int tab, bool open);
     QWidget *wrapTab(int index, QWidget *content);
     std::optional<QString> userScope() const;

@@ -46,13 +46,20 @@ public:
     }
 
     QFont labelFont() const { return themeOf(this).textTheme.bodyMedium.withSize(14).font(textScalerOf(this).factor()); }
+    QFont subtitleFont() const { return themeOf(this).textTheme.bodyMedium.withSize(12).font(textScalerOf(this).factor()); }
 
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(labelFont());
         const int icon = m_entry.icon ? 18 + 12 : 0;
-        return {14 + icon + metrics.horizontalAdvance(text()) + 14,
-                std::max(48, int(std::ceil(metrics.height() * 1.25)) + 16)};
+        int textWidth = metrics.horizontalAdvance(text());
+        int textHeight = int(std::ceil(metrics.height() * 1.25));
+        if (!m_entry.subtitle.isEmpty()) {
+            const QFontMetrics second(subtitleFont());
+            textWidth = std::max(textWidth, second.horizontalAdvance(m_entry.subtitle));
+            textHeight += int(std::ceil(second.height() * 1.3));
+        }
+        return {14 + icon + textWidth + 14, std::max(48, textHeight + 16)};
     }
 
 protected:
@@ -78,8 +85,22 @@ protected:
         p.setFont(font);
         p.setPen(m_entry.destructive ? tint : colors.textMain);
         const int room = std::max(0, width() - x - 14);
-        p.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
+        if (m_entry.subtitle.isEmpty()) {
+            p.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       QFontMetrics(font).elidedText(text(), Qt::ElideRight, room));
+            return;
+        }
+        // The label and its second line, together in the middle.
+        const QFont second = subtitleFont();
+        const int labelHeight = int(std::ceil(QFontMetrics(font).height() * 1.25));
+        const int subtitleHeight = int(std::ceil(QFontMetrics(second).height() * 1.3));
+        const int top = (height() - labelHeight - subtitleHeight) / 2;
+        p.drawText(QRect(x, top, room, labelHeight), Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(font).elidedText(text(), Qt::ElideRight, room));
+        p.setFont(second);
+        p.setPen(colors.textSec);
+        p.drawText(QRect(x, top + labelHeight, room, subtitleHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(second).elidedText(m_entry.subtitle, Qt::ElideRight, room));
     }
 
 private:
@@ -225,7 +246,7 @@ QList<GlassMenuEntry> entriesOf(const QList<VelminaActionSheetItem> &items)
 {
     QList<GlassMenuEntry> entries;
     for (const VelminaActionSheetItem &item : items)
-        entries.append({item.value, item.label, item.icon, item.color, item.destructive, item.subtitle});
+        entries.append({item.value, item.label, item.icon, item.color, item.destructive, item.subtitle, item.subtitle});
     return entries;
 }
 
@@ -353,10 +374,40 @@ int GlassMenuPane::maxHeight() const
     return int(glassMenuMaxHeight(area->height(), 0, 0));
 }
 
+void GlassMenuPane::setTitle(const QString &title)
+{
+    if (title.isEmpty()) {
+        delete m_title;
+        m_title = nullptr;
+        return;
+    }
+    if (!m_title) {
+        m_title = new QLabel;
+        m_title->setObjectName(QStringLiteral("glass-menu-title"));
+        m_title->setContentsMargins(14, 10, 14, 4);
+        whenThemed(m_title, [](QWidget *w) {
+            auto *label = static_cast<QLabel *>(w);
+            label->setFont(themeOf(w).textTheme.bodyMedium.withSize(13).withWeight(600).font(
+                textScalerOf(w).factor()));
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, VelminaColors::of(w).textSec);
+            label->setPalette(palette);
+        });
+        static_cast<QVBoxLayout *>(m_column->layout())->insertWidget(0, m_title);
+    }
+    m_title->setText(title);
+}
+
+QString GlassMenuPane::title() const { return m_title ? m_title->text() : QString(); }
+
 QSize GlassMenuPane::sizeHint() const
 {
     int natural = 0;
     int height = 0;
+    if (m_title) {
+        natural = m_title->sizeHint().width();
+        height = m_title->sizeHint().height();
+    }
     for (QAbstractButton *row : m_rows) {
         natural = std::max(natural, row->sizeHint().width());
         height += row->sizeHint().height();
@@ -473,6 +524,7 @@ QCoro::Task<std::optional<QString>> showActionMenuAtPointer(const QWidget *conte
     if (press && !items.isEmpty()) {
         const QPoint local = host->root()->mapFromGlobal(press->toPoint());
         auto *pane = new GlassMenuPane(entriesOf(items), kMenuAtPointerWidth);
+        pane->setTitle(title);
         // An empty rectangle at the pointer: the menu's top edge is there.
         auto shown = showGlassMenu(host, pane, QRect(local, QSize(0, 0)));
         co_return asText(co_await std::move(shown));

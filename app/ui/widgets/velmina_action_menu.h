@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QLabel;
 class QVBoxLayout;
 
 class QScrollArea;
@@ -39,7 +40,8 @@ struct GlassMenuEntry {
     std::optional<VelminaIcon> icon{};
     std::optional<QColor> color{}; // the icon's colour (and the label's when destructive)
     bool destructive = false;
-    QString hint{}; // told to assistive technology, not drawn
+    QString hint{};     // told to assistive technology
+    QString subtitle{}; // a second line under the label, when given
 };
 
 // The glass pane of a menu: rows stretched to a width within the limits
@@ -53,6 +55,9 @@ public:
     QSize sizeHint() const override;
     QList<QAbstractButton *> rows() const { return m_rows; }
     int maxHeight() const;
+    // A heading over the rows (none: the rows alone).
+    void setTitle(const QString &title);
+    QString title() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -62,6 +67,7 @@ protected:
 private:
     VelminaGlassSurface *m_surface;
     QWidget *m_column;
+    QLabel *m_title = nullptr;
     QList<QAbstractButton *> m_rows;
     MenuWidthLimits m_limits;
 };

@@ -236,6 +236,31 @@ TEST(BubbleFacts, ChannelPostByPlace)
     EXPECT_FALSE(root.isTrailing);
 }
 
+// In the assistant's chat each answer, grouped or not, stands beside the
+// assistant's picture; the user's own messages have no column.
+TEST(BubbleFacts, AssistantAnswersStandBesideTheAssistantsAvatar)
+{
+    BubbleEnvironment env;
+    env.chatTitle = QStringLiteral("Velmina AI");
+    env.chatAvatarUrl = QStringLiteral("https://velmina.test/uploads/ai.png");
+    const Json answer = textMessage("ответ");
+    for (const bool grouped : {false, true}) {
+        const BubbleFacts f = factsOf({.message = record(answer),
+                                       .chatType = QStringLiteral("velmina_ai"),
+                                       .sameSenderDayWithNext = grouped,
+                                       .isAssistantChat = true},
+                                      env);
+        EXPECT_TRUE(f.hasAvatarColumn) << grouped;
+        EXPECT_TRUE(f.showAvatar) << grouped;
+        EXPECT_EQ(f.avatarUrl, env.chatAvatarUrl) << grouped;
+        EXPECT_EQ(f.avatarName, env.chatTitle) << grouped;
+    }
+    const BubbleFacts own = factsOf(
+        {.message = record(answer), .isMine = true, .chatType = QStringLiteral("velmina_ai"), .isAssistantChat = true},
+        env);
+    EXPECT_FALSE(own.hasAvatarColumn);
+}
+
 TEST(BubbleFacts, ViewersAndReactions)
 {
     Json m = textMessage("hi");

@@ -89,6 +89,34 @@ TEST(Album, ATileWithoutSourceIsBuiltAndLeftOutOfTheGallery)
     EXPECT_EQ(albumViewerRequest(album(3), 0).galleryMessages.size(), 3u);
 }
 
+// A single photo opens in the chat's gallery, at its own place: the gallery
+// goes with two pictures or more, its messages only when they pair up.
+TEST(PhotoViewer, ASinglePhotoOpensAtItsPlaceInTheChatsGallery)
+{
+    const std::vector<MessagePtr> chat = album(3);
+    const QStringList urls{"/uploads/p0.jpg", "/uploads/p1.jpg", "/uploads/p2.jpg"};
+    const MediaViewerRequest request = photoViewerRequest(chat[1], urls, chat);
+    EXPECT_EQ(request.url, QStringLiteral("/uploads/p1.jpg"));
+    EXPECT_EQ(request.title, QStringLiteral("p1.jpg"));
+    EXPECT_EQ(request.size, 1001);
+    EXPECT_EQ(request.message, chat[1]);
+    EXPECT_EQ(request.galleryUrls, urls);
+    EXPECT_EQ(request.galleryMessages.size(), 3u);
+    EXPECT_EQ(request.index, 1);
+    EXPECT_FALSE(request.album);
+    // The gallery may name the photo by its local copy: found by its message.
+    const QStringList local{"/uploads/p0.jpg", "file:///tmp/p1.jpg", "/uploads/p2.jpg"};
+    EXPECT_EQ(photoViewerRequest(chat[1], local, chat).index, 1);
+    // Unpaired messages are left out; the place is then found by address.
+    const MediaViewerRequest unpaired = photoViewerRequest(chat[2], urls, {chat[0]});
+    EXPECT_TRUE(unpaired.galleryMessages.empty());
+    EXPECT_EQ(unpaired.index, 2);
+    // A chat of one picture opens it alone.
+    const MediaViewerRequest alone = photoViewerRequest(chat[0], {urls[0]}, {chat[0]});
+    EXPECT_TRUE(alone.galleryUrls.isEmpty());
+    EXPECT_EQ(alone.index, 0);
+}
+
 TEST(Album, TheBubbleLaysOutOneTargetPerTile)
 {
     const auto pictures = album(5);

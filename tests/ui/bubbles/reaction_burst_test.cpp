@@ -127,5 +127,32 @@ TEST_F(ReactionBurstWindowTest, ANewBurstReplacesTheOldAndEndsItselfAfterThreeSe
     EXPECT_EQ(ReactionBurst::current(root.get()), nullptr);
 }
 
+// The default quick reaction is a red heart, in the middle and on its
+// flying copies alike: a text font's outline heart is black.
+TEST_F(ReactionBurstWindowTest, TheHeartBurstsRed)
+{
+    const auto redPixels = [](const QImage &image, QRect area) {
+        int red = 0;
+        const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = QColor::fromRgba(plain.pixel(x, y));
+                red += c.alpha() > 200 && c.red() > 180 && c.green() < 90 && c.blue() < 110;
+            }
+        return red;
+    };
+    for (const bool expanded : {false, true}) {
+        QPointer<ReactionBurst> burst = ReactionBurst::show(root.get(), QStringLiteral("❤️"),
+                                                            root->mapToGlobal(QPoint(500, 350)), expanded, clock,
+                                                            false, true);
+        ASSERT_TRUE(burst);
+        const QImage &centre = burst->centre();
+        const QRect middle(centre.width() / 4, centre.height() / 4, centre.width() / 2, centre.height() / 2);
+        EXPECT_GT(redPixels(centre, middle), middle.width() * middle.height() / 4) << "expanded " << expanded;
+        EXPECT_GT(redPixels(burst->atlas(), QRect(0, 0, 56, 56)), 300) << "the copies' sprite, expanded " << expanded;
+        delete burst.data();
+    }
+}
+
 } // namespace
 } // namespace velmina::testing

@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "theme/media_settings.h"
+#include "theme/quick_reaction_settings.h"
 #include "theme/theme_controller.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
@@ -467,6 +468,28 @@ TEST_F(MessageActionMenuTest, TheDoubleTapActionCopiesThePlainTextOrReplies)
     EXPECT_EQ(readText(*page->screenState().replyTo(), {"_id"}), posted.last());
 }
 
+// The double tap's quick reaction bursts larger than a menu's, and tells
+// why the server refused it; the menu's own reactions stay silent.
+TEST_F(MessageActionMenuTest, TheQuickReactionBurstsLargerAndTellsItsFailure)
+{
+    const QStringList posted = post(1);
+    new QuickReactionSettings(state->preferences(), root.get());
+    openPage();
+    const BubbleRow *row = shownRow(posted.last());
+    ASSERT_TRUE(row);
+    std::vector<bool> expanded;
+    QObject::connect(page, &ChatDetailScreen::reactionBurstRequested, page,
+                     [&](const QString &, QPoint, bool large) { expanded.push_back(large); });
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/messages/:id/reactions"},
+                      {"status", 403},
+                      {"body", Json{{"success", false}, {"error", "Реакции в этом чате выключены"}}}});
+    page->doubleTapActionRequested(posted.last(), ChatDoubleTapAction::reaction, QPoint());
+    EXPECT_EQ(expanded, std::vector<bool>{true});
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; })) << "the failure was not told";
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Реакции в этом чате выключены"));
+}
+
 // ---- deleting with undo -----------------------------------------------------
 
 class MessageDeletionTest : public MessageActionMenuTest {
@@ -606,6 +629,49 @@ TEST_F(MessageDeletionTest, AnOwnMessageAndAManagersChoiceOfferEveryone)
     EXPECT_EQ(choiceLabels(), (QStringList{"Удалить у всех", "Удалить у меня"}));
     overlays->topLayer()->close();
     ASSERT_TRUE(processEventsUntil([&] { return overlays->layers().isEmpty(); }));
+}
+
+// The selection header's choice: everyone only for a selection all of the
+// user's own, or in a chat the user manages.
+TEST_F(MessageDeletionTest, ASelectionHoldingAnothersMessageGoesForEveryoneOnlyByTheChatsManager)
+{
+    const struct {
+        QString chatId;
+        bool withOthers;
+        QStringList labels;
+        const char *why;
+    } cases[] = {
+        {kServerChat, false, {"Удалить у всех", "Удалить у меня"}, "all the user's own"},
+        {kServerChat, true, {"Удалить у меня"}, "Boris's among them"},
+        {kTeamChat, true, {"Удалить у всех", "Удалить у меня"}, "Boris's in the group the user owns"},
+    };
+    // Boris's messages are on the server before either chat first loads.
+    const QHash<QString, QString> borisIn{{kServerChat, post(1, kServerChat).last()},
+                                          {kTeamChat, post(1, kTeamChat).last()}};
+    int n = 0;
+    for (const auto &c : cases) {
+        const QStringList others{borisIn.value(c.chatId)};
+        openPage(400, QStringLiteral("light"), c.chatId);
+        Json map{{"_id", QStringLiteral("6650a1f0c0ffee00000b005%1").arg(n++).toStdString()},
+                 {"chatId", c.chatId.toStdString()},
+                 {"sender", userMap(kAnna)},
+                 {"type", "text"},
+                 {"content", "моё"}};
+        const MessagePtr own = store(map);
+        ASSERT_TRUE(processEventsUntil([&] { return listed(own->id) && listed(others.last()); })) << c.why;
+        QSet<QString> chosen{own->id};
+        if (c.withOthers)
+            chosen.insert(others.last());
+        page->screenState().setSelection(true, chosen);
+        spawnDetached(page->deletion().deleteSelectedWithChoice());
+        ASSERT_TRUE(processEventsUntil([&] { return choiceSheet() != nullptr; })) << c.why;
+        EXPECT_EQ(choiceLabels(), c.labels) << c.why;
+        overlays->topLayer()->close();
+        ASSERT_TRUE(processEventsUntil([&] { return overlays->layers().isEmpty(); }));
+        delete page;
+        page = nullptr;
+        delete root->layout();
+    }
 }
 
 TEST_F(MessageDeletionTest, TheNotesChatNeverOffersEveryone)

@@ -423,6 +423,27 @@ TEST_F(ChatRecordingTest, ARoundVideoOfPointThreeSecondsIsSentAsP2pVideoOfZeroSe
     EXPECT_FALSE(message.contains("waveform") && !message["waveform"].is_null());
 }
 
+// Locked by the drag up, a round video ignores the release and goes with
+// the send beside it.
+TEST_F(ChatRecordingTest, ALockedRoundVideoIsSentByTheSendButton)
+{
+    open();
+    auto done = std::make_shared<bool>(false);
+    spawnDetached(markRecordingDone(screen->onVideoHoldStart(), done));
+    ASSERT_TRUE(processEventsUntil([&] { return *done; }));
+    ASSERT_TRUE(screen->recordingVideoNote());
+    screen->onVoiceLongPressMove({0, -96});
+    ASSERT_TRUE(screen->recordLocked());
+    advance(1200);
+    screen->sendLockedRecording();
+    ASSERT_TRUE(processEventsUntil([&] { return !sent().empty() && videoFiles(state->paths().tempDir()).isEmpty(); }, 30000))
+        << "the locked round video was not sent";
+    EXPECT_EQ(readText(sent().at(0), {"type"}), u"p2p_video");
+    EXPECT_EQ(readText(sent().at(0), {"duration"}), u"00:01");
+    EXPECT_FALSE(screen->recordingVideoNote());
+    EXPECT_FALSE(screen->isRecording());
+}
+
 TEST_F(ChatRecordingTest, ACameraThatFailsTwiceOpensAtTheThirdAttempt750MsLater)
 {
     open({.failingCameraOpens = 2});

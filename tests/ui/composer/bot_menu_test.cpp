@@ -4,6 +4,9 @@
 #include "ui/composer/bot_menu.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -33,8 +36,10 @@ TEST(BotMenuHeight, RowsCappedByTheWindowNeverNegative)
         {rows(8), 20, 700, 328},
         {Json{{"keyboard", Json::array({Json::array(), Json::array()})}}, 0, 800, 0},
         {Json{{"keyboard", "не список"}}, 0, 800, 0},
-        // A negative inset counts as none.
-        {rows(3), -50, 0, 173},
+        // A negative inset counts as none; three rows take the keys' 174.
+        {rows(3), -50, 0, 174},
+        {rows(2), 0, 800, 128},
+        {rows(4), 0, 800, 223},
     };
     for (const auto &c : cases) {
         const double height = BotMenu::panelHeight(c.markup, c.inset, c.screen);
@@ -42,6 +47,33 @@ TEST(BotMenuHeight, RowsCappedByTheWindowNeverNegative)
         EXPECT_GE(height, 0);
     }
     EXPECT_EQ(BotMenu::keyboardRowCount(Json{{"keyboard", Json::array({Json::array({"a"}), "b", Json::array()})}}), 1);
+}
+
+// At the height it asks for, the panel shows every row whole, with no
+// scroll bar, until the window's cap; a clicked key leaves the focus where
+// it was and shows no focus frame.
+TEST(BotMenuHeight, EveryRowFitsWithoutAScrollBarUnderTheCap)
+{
+    for (int count = 1; count <= 6; ++count) {
+        SCOPED_TRACE(count);
+        QWidget focusHolder;
+        auto *field = new QLineEdit(&focusHolder);
+        auto *menu = new BotMenu(&focusHolder);
+        menu->setMarkup(rows(count));
+        const int height = int(BotMenu::panelHeight(rows(count), 0, 1200));
+        menu->setGeometry(0, 40, 400, height);
+        focusHolder.resize(400, 40 + height);
+        focusHolder.show();
+        field->setFocus();
+        QCoreApplication::processEvents();
+        auto *scroll = menu->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "a scroll bar under the cap";
+        QAbstractButton *last = menu->buttons().last().last();
+        EXPECT_LE(last->mapTo(menu, QPoint(0, last->height())).y(), height) << "the last row is cut";
+        QTest::mouseClick(last, Qt::LeftButton);
+        EXPECT_FALSE(last->hasFocus());
+    }
 }
 
 TEST(BotMenuMarkup, RemoveKeyboardWinsOverRows)

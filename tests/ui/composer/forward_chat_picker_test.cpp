@@ -134,6 +134,15 @@ TEST(ForwardPicker, ListsWritableChatsWithTheSourceFirstAndGreysTheOthers)
     for (const auto &[count, word] : {std::pair{1, "сообщение"}, std::pair{3, "сообщения"}, std::pair{5, "сообщений"},
                                       std::pair{11, "сообщений"}})
         EXPECT_EQ(forwardCountWord(count), QString::fromUtf8(word)) << count;
+    // The sheet's line is one phrase in each language, not a word dropped in.
+    EXPECT_EQ(forwardPickerSubtitle(1), QStringLiteral("1 сообщение · один получатель"));
+    EXPECT_EQ(forwardPickerSubtitle(3), QStringLiteral("3 сообщения · один получатель"));
+    {
+        velmina::testing::EnglishInterface english;
+        EXPECT_EQ(forwardPickerSubtitle(1), QStringLiteral("1 message · one recipient"));
+        EXPECT_EQ(forwardPickerSubtitle(3), QStringLiteral("3 messages · one recipient"));
+        EXPECT_EQ(forwardPickerSubtitle(12), QStringLiteral("12 messages · one recipient"));
+    }
     // The query filters the chats by title.
     state.onSearchChanged(QStringLiteral("  ЧАТ A "));
     EXPECT_EQ(ids(state.shownChats()), QStringList{"a"});

@@ -707,6 +707,26 @@ TEST(ComposerActionToolbarTest, EntriesLabelsAndTheActiveDot)
     EXPECT_TRUE(toolbar.testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+// New options rebuild the entries of a toolbar on screen; it measures
+// them, not only its margins.
+TEST(ComposerActionToolbarTest, ChangedOptionsKeepTheToolbarsSizeOnScreen)
+{
+    QWidget window;
+    window.resize(300, 400);
+    auto *toolbar = new ComposerActionToolbar(&window);
+    toolbar->setConfig({.visible = true});
+    window.show();
+    QCoreApplication::processEvents();
+    toolbar->adjustSize();
+    const QSize three = toolbar->size();
+    EXPECT_GT(three.height(), 3 * 24) << "three entries";
+    toolbar->setConfig({.visible = true, .scheduleLabel = QStringLiteral("18:30")});
+    EXPECT_EQ(toolbar->size(), three) << "measured before its new entries showed";
+    toolbar->setConfig({.visible = true, .scheduleLabel = QStringLiteral("18:30"), .onExpand = [] {}});
+    EXPECT_GT(toolbar->height(), three.height()) << "a fourth entry";
+    EXPECT_EQ(toolbar->width(), three.width());
+}
+
 TEST(ComposerPositionedTest, TheBottomIsCappedAtTheMaximum)
 {
     QWidget host;

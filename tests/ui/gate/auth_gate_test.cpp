@@ -426,6 +426,7 @@ TEST_F(Gate, TheStartUpScreensSpeakOneLanguage)
     settle();
     ASSERT_EQ(screen(), QStringLiteral("LoginScreen"));
     speaksEnglish("the sign-in page", QStringLiteral("Sign in"));
+    EXPECT_EQ(app->windowTitle(), QStringLiteral("Velmina for Windows")) << "the window's title";
 }
 
 TEST_F(Gate, ScreenTable)

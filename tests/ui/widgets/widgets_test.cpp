@@ -413,6 +413,40 @@ TEST_F(Widgets, RightClickGivesTheMenuAtThePointerOtherwiseTheSheet)
     EXPECT_EQ(runTask(std::move(sheet), 2000), std::nullopt);
 }
 
+// The menu at the pointer keeps what the sheet would show: its title over
+// the rows, and each entry's second line under its label.
+TEST_F(Widgets, TheMenuAtThePointerShowsItsTitleAndSecondLines)
+{
+    QList<VelminaActionSheetItem> list = items(2);
+    list[1].subtitle = QStringLiteral("Через сутки");
+    QTest::mouseClick(page, Qt::RightButton, {}, QPoint(200, 200));
+    auto menu = showActionMenuAtPointer(page, list, QStringLiteral("Автоудаление"));
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    auto *pane = qobject_cast<GlassMenuPane *>(layer->content());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->title(), QStringLiteral("Автоудаление"));
+    auto *title = pane->findChild<QLabel *>(QStringLiteral("glass-menu-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_LT(title->mapTo(pane, QPoint()).y(), pane->rows().at(0)->mapTo(pane, QPoint()).y()) << "over the rows";
+    QAbstractButton *plain = pane->rows().at(0);
+    QAbstractButton *twoLines = pane->rows().at(1);
+    EXPECT_GT(twoLines->sizeHint().height(), plain->sizeHint().height()) << "room for the second line";
+    EXPECT_EQ(twoLines->accessibleDescription(), QStringLiteral("Через сутки"));
+    saveScreenshot(&root, QStringLiteral("glass_menu_title_and_second_line"));
+    // The second line is drawn under the label: ink below the row's middle.
+    const QImage shot = twoLines->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const double ratio = shot.devicePixelRatio();
+    int ink = 0;
+    for (int y = int((twoLines->height() / 2 + 3) * ratio); y < int((twoLines->height() - 6) * ratio); ++y)
+        for (int x = int(50 * ratio); x < shot.width() - int(20 * ratio); ++x)
+            ink += shot.pixel(x, y) != shot.pixel(shot.width() - 2, y);
+    EXPECT_GT(ink, 20) << "no second line under the label";
+    twoLines->click();
+    EXPECT_EQ(runTask(std::move(menu), 2000), std::optional<QString>(QStringLiteral("v1")));
+}
+
 // The sheet's closing button speaks the interface's language, as its
 // entries do.
 TEST_F(Widgets, TheSheetsCancelButtonReadsInTheInterfaceLanguage)

@@ -28,6 +28,7 @@ namespace velmina {
 
 class AppState;
 class AppStateBubbleActions;
+class ChatPageFactory;
 class BubbleInteractions;
 class MessageListView;
 class SmartMessageInput;
@@ -51,6 +52,9 @@ public:
     ThreadScreen(AppState &state, QString chatId, QString threadRootId, FilePicker *picker = nullptr,
                  QWidget *parent = nullptr);
     ~ThreadScreen() override;
+    // Where the chats it opens (a comment's author, a mention) are built;
+    // without one they have the app state's defaults alone.
+    void setPageFactory(const ChatPageFactory *factory);
 
     const QString &chatId() const { return m_chatId; }
     const QString &threadRootId() const { return m_model.threadRootId(); }
@@ -161,6 +165,8 @@ private:
     QString m_chatId;
     ThreadComments m_model;
     FilePicker *m_picker;
+    QPointer<ChatPageFactory> m_pages;
+    ChatPageFactory *m_ownPages = nullptr;
     std::unique_ptr<QtFilePicker> m_ownPicker;
     ComposerTextModel m_composer;
     ThreadCommentRows m_rows;

@@ -14,6 +14,7 @@
 #include "theme/text_style.h"
 #include "theme/velmina_colors.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_page_factory.h"
 #include "ui/chat/reaction_users_sheet.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
@@ -244,17 +245,15 @@ void ThreadScreen::openChatPage(const QString &chatId, const QString &title)
     Navigator *navigator = Navigator::of(this);
     if (!navigator || !alive())
         return;
-    auto opened = std::make_shared<QPointer<QWidget>>();
-    auto *page = new ChatDetailScreen(m_state, {.chatId = chatId, .title = title}, true,
-                                      [navigator = QPointer<Navigator>(navigator), opened] {
-                                          if (navigator && *opened && navigator->top() == *opened)
-                                              navigator->pop();
-                                      });
-    *opened = page;
-    spawnDetached([](QPointer<Navigator> navigator, QWidget *page) -> QCoro::Task<> {
-        if (navigator)
-            co_await navigator->push(page);
-    }(navigator, page));
+    if (!m_pages && !m_ownPages)
+        m_ownPages = new ChatPageFactory({.state = m_state}, this);
+    const ChatPageFactory &pages = m_pages ? *m_pages : *m_ownPages;
+    pages.push(*navigator, {.chatId = chatId, .title = title});
+}
+
+void ThreadScreen::setPageFactory(const ChatPageFactory *factory)
+{
+    m_pages = const_cast<ChatPageFactory *>(factory);
 }
 
 } // namespace velmina

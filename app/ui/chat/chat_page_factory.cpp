@@ -1,0 +1,55 @@
+#include "ui/chat/chat_page_factory.h"
+
+#include "state/playback/voice_transcripts.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/layout/navigator.h"
+#include "utils/async.h"
+
+#include <QtCore/QPointer>
+
+namespace velmina {
+
+ChatPageFactory::ChatPageFactory(Wiring wiring, QObject *parent)
+    : QObject(parent), m_wiring(std::move(wiring))
+{
+    // Without the run's map the transcripts last as long as the factory.
+    if (!m_wiring.transcripts)
+        m_wiring.transcripts = new VoiceTranscripts(this);
+}
+
+ChatDetailScreen *ChatPageFactory::build(const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
+                                         std::vector<MessagePtr> forwardMessages, QString forwardComment) const
+{
+    auto *page = new ChatDetailScreen(m_wiring.state, selection, showsBack, std::move(onClose), nullptr,
+                                      m_wiring.options, m_wiring.commands, std::move(forwardMessages),
+                                      std::move(forwardComment));
+    ++m_built;
+    page->setPageFactory(this);
+    if (m_wiring.playback)
+        page->setVoicePlaybackController(m_wiring.playback);
+    if (m_wiring.recording || m_wiring.shell)
+        page->setRecording(m_wiring.recording, m_wiring.shell);
+    page->setAppLifecycle(m_wiring.lifecycle);
+    page->setVoiceTranscription(m_wiring.messenger, m_wiring.transcripts);
+    if (m_wiring.protection.userSetting || m_wiring.protection.apply)
+        page->setViewerProtection(m_wiring.protection);
+    return page;
+}
+
+ChatDetailScreen *ChatPageFactory::push(Navigator &navigator, const ChatSelection &selection,
+                                        std::vector<MessagePtr> forwardMessages, QString forwardComment) const
+{
+    auto opened = std::make_shared<QPointer<QWidget>>();
+    ChatDetailScreen *page = build(
+        selection, true,
+        [navigator = QPointer<Navigator>(&navigator), opened] {
+            if (navigator && *opened && navigator->top() == *opened)
+                navigator->pop();
+        },
+        std::move(forwardMessages), std::move(forwardComment));
+    *opened = page;
+    spawnDetached(withoutResult(navigator.push(page)));
+    return page;
+}
+
+} // namespace velmina

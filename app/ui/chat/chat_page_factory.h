@@ -1,0 +1,73 @@
+#pragma once
+
+// The one place chat pages are built. Whatever opens a chat (the list, a
+// forward's target or source, a thread, a link, a notification, a search
+// result, a profile's "Написать") asks this factory, so every page gets the
+// shell's whole wiring: the app-wide player, voice transcription, the
+// microphone and camera with the system's consent, the window's lifecycle
+// and capture protection, and the account's chat options. A page hands its
+// factory on to the pages it opens.
+
+#include "models/message.h"
+#include "ui/bubbles/file_viewer_app_hooks.h"
+#include "ui/layout/chat_open_requests.h"
+
+#include <QtCore/QObject>
+#include <functional>
+#include <vector>
+
+namespace velmina {
+
+namespace channel {
+class BinaryMessenger;
+} // namespace channel
+
+class AppLifecycle;
+class AppState;
+class ChatDetailScreen;
+class DesktopCommands;
+class LocalChatOptions;
+class Navigator;
+class RecordingDevices;
+class VoicePlaybackController;
+class VoiceTranscripts;
+class WindowsShell;
+
+class ChatPageFactory : public QObject {
+    Q_OBJECT
+public:
+    struct Wiring {
+        AppState &state;
+        LocalChatOptions *options = nullptr;
+        DesktopCommands *commands = nullptr;
+        VoicePlaybackController *playback = nullptr;
+        RecordingDevices *recording = nullptr;
+        WindowsShell *shell = nullptr;
+        AppLifecycle *lifecycle = nullptr;
+        channel::BinaryMessenger *messenger = nullptr;
+        // The transcripts kept for the run (none: the factory keeps its own).
+        VoiceTranscripts *transcripts = nullptr;
+        ViewerProtection protection{};
+    };
+
+    explicit ChatPageFactory(Wiring wiring, QObject *parent = nullptr);
+
+    // A page of the chat; `forwardMessages` wait in its composer with
+    // `forwardComment`.
+    ChatDetailScreen *build(const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
+                            std::vector<MessagePtr> forwardMessages = {}, QString forwardComment = {}) const;
+    // A page pushed over the navigator's top, whose back closes it while it
+    // is still on top.
+    ChatDetailScreen *push(Navigator &navigator, const ChatSelection &selection,
+                           std::vector<MessagePtr> forwardMessages = {}, QString forwardComment = {}) const;
+
+    const Wiring &wiring() const { return m_wiring; }
+    // How many pages it built: what opens a chat is proven to come here.
+    int built() const { return m_built; }
+
+private:
+    Wiring m_wiring;
+    mutable int m_built = 0;
+};
+
+} // namespace velmina
