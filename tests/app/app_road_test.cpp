@@ -53,6 +53,10 @@
 #include "app/road_login_security.h"
 #include "app/road_phone_account.h"
 #include "app/road_email_change.h"
+#include "app/road_album_download.h"
+#include "app/road_tall_picture.h"
+#include "app/road_video_trim.h"
+#include "app/road_voice_notes_in_a_row.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1326,6 +1330,22 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     closeWindow(window);
 }
 
+// Media that must hold up in use, in a run of its own: voice notes played
+// one after another, a picture too large to keep whole, one's own album
+// saved at once and a video cut before it is sent.
+TEST_F(AppRun, DISABLED_MediaInUse)
+{
+    QWidget &window = app.window();
+    signInToTheChatList(person, window);
+    if (HasFatalFailure())
+        return;
+    AppState &state = shell(window)->state();
+    if (!takeRoads(person, window, state, {voiceNotesInARowRoad, tallPictureRoad, albumDownloadRoad, videoTrimRoad}))
+        return;
+    markPassed(QStringLiteral("MediaInUse"));
+    closeWindow(window);
+}
+
 // The account's own pages (profile, privacy, look, security) in a third run
 // beside the other two, so new settings roads do not lengthen the others.
 TEST_F(AppRun, DISABLED_SignedInSettings)
@@ -1623,6 +1643,14 @@ TEST(AppRoad, APersonSignedInReachesTheirToolsAndPanels)
     ASSERT_TRUE(server.ensureStarted());
     QTemporaryDir root;
     ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("SignedInTools")));
+}
+
+TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("MediaInUse")));
 }
 
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)

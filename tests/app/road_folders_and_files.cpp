@@ -74,33 +74,6 @@ int othersShown(AppState &state, ChatDetailScreen *chat)
     return count;
 }
 
-// A drag from the desktop ending at the window's point: it enters, moves
-// and is let go there, and the window decides which widget takes it.
-bool dropOnWindowAt(QWidget &window, QPoint point, const QStringList &paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    data.setUrls(urls);
-    QWindow *handle = window.windowHandle();
-    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &enter);
-    if (!enter.isAccepted())
-        return false;
-    // As the platform does, a move over a window that took the drag enter
-    // starts out taken with the action the enter chose.
-    QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    move.setDropAction(enter.dropAction());
-    move.accept();
-    QCoreApplication::sendEvent(handle, &move);
-    if (!move.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &drop);
-    return drop.isAccepted();
-}
-
 } // namespace
 
 void filesFromTheDesktopRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDetailScreen *chat)

@@ -35,27 +35,6 @@ namespace velmina::testing {
 
 namespace {
 
-// The bytes the run's own server gives for a stored file's address, asked
-// as the app asks for a protected picture: with the session's bearer.
-std::optional<QByteArray> storedBytesAt(const QString &path, const QString &bearer)
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(tls.caCertificates() +
-                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
-    request.setSslConfiguration(tls);
-    request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
-    QNetworkReply *reply = nam.get(request);
-    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
-    std::optional<QByteArray> bytes;
-    if (answered && reply->error() == QNetworkReply::NoError)
-        bytes = reply->readAll();
-    reply->abort();
-    delete reply;
-    return bytes;
-}
-
 // The user's own sent photos the chat shows; an album row counts each of
 // its pictures.
 std::vector<MessagePtr> ownPhotosShown(AppState &state, ChatDetailScreen *chat)

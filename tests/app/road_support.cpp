@@ -4,6 +4,9 @@
 #include "support/test_support.h"
 #include "ui/auth/auth_input.h"
 #include "ui/auth/login_screen.h"
+#include "models/message.h"
+#include "ui/bubbles/bubble_row.h"
+#include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat_info/chat_settings_screen.h"
 #include "ui/chats/chat_rows_view.h"
@@ -14,6 +17,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/message_list/message_list_view.h"
 #include "ui/shell/main_shell.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/shell/menu_tab.h"
@@ -32,7 +36,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QToolButton>
+#include <QtCore/QDateTime>
+#include <QtCore/QMimeData>
 #include <QtCore/QPointer>
+#include <QtGui/QDropEvent>
 #include <QtGui/QWindow>
 #include <gtest/gtest.h>
 
@@ -87,6 +94,61 @@ bool releaseWhenHeld(const QString &route)
             postToTestServer(QStringLiteral("/__test/release"), Json{{"route", route.toStdString()}});
         return released && released->value("released", 0) >= 1;
     }, 20000);
+}
+
+bool uploadToTestServer(const QString &name, const QByteArray &bytes)
+{
+    return postToTestServer(QStringLiteral("/__test/uploads"),
+                            Json{{"name", name.toStdString()}, {"base64", bytes.toBase64().toStdString()}})
+        .has_value();
+}
+
+std::optional<QString> receiveMessage(const QString &chatId, const QString &senderId, const QString &readerId,
+                                      const Json &fields, const QString &content)
+{
+    const std::optional<Json> stored = postToTestServer(
+        QStringLiteral("/__test/messages"), Json{{"chatId", chatId.toStdString()},
+                                                 {"senderId", senderId.toStdString()},
+                                                 {"count", 1},
+                                                 {"content", content.toStdString()},
+                                                 {"fields", fields}});
+    if (!stored || !stored->contains("ids") || !(*stored)["ids"].is_array() || (*stored)["ids"].empty())
+        return std::nullopt;
+    const Json id = (*stored)["ids"][0];
+    Json message = fields;
+    message["_id"] = id;
+    message["id"] = id;
+    message["chatId"] = chatId.toStdString();
+    message["sender"] = senderId.toStdString();
+    // The server numbers what it posts.
+    message["content"] = (content + QStringLiteral(" 1")).toStdString();
+    message["createdAt"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    message["readBy"] = Json::array({senderId.toStdString()});
+    message["reactions"] = Json::array();
+    if (!postToTestServer(QStringLiteral("/__test/socket/emit"), Json{{"userId", readerId.toStdString()},
+                                                                     {"event", "receive_message"},
+                                                                     {"args", Json::array({message})}}))
+        return std::nullopt;
+    return id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString::fromStdString(id.dump());
+}
+
+std::optional<QByteArray> storedBytesAt(const QString &path, const QString &bearer)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(tls.caCertificates() +
+                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
+    request.setSslConfiguration(tls);
+    request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    QNetworkReply *reply = nam.get(request);
+    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
+    std::optional<QByteArray> bytes;
+    if (answered && reply->error() == QNetworkReply::NoError)
+        bytes = reply->readAll();
+    reply->abort();
+    delete reply;
+    return bytes;
 }
 
 bool clickWidget(PersonAtWindow &person, const QWidget *widget, const char *what)
@@ -225,6 +287,61 @@ bool chooseAttachEntry(PersonAtWindow &person, QWidget &window, ChatDetailScreen
     if (!entry)
         return false;
     return person.clickWhenSteady(entry, [&] { return std::optional(person.pointOf(entry)); }, "an attach entry");
+}
+
+// A drag from the desktop ending at the window's point: it enters, moves
+// and is let go there, and the window decides which widget takes it.
+bool dropOnWindowAt(QWidget &window, QPoint point, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    QWindow *handle = window.windowHandle();
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    if (!enter.isAccepted())
+        return false;
+    // As the platform does, a move over a window that took the drag enter
+    // starts out taken with the action the enter chose.
+    QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    move.setDropAction(enter.dropAction());
+    move.accept();
+    QCoreApplication::sendEvent(handle, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &drop);
+    return drop.isAccepted();
+}
+
+
+std::optional<QPoint> partOfMessage(PersonAtWindow &person, ChatDetailScreen *chat, const QString &messageId,
+                                    const QString &part)
+{
+    MessageListView *list = chat->list();
+    list->layoutNow();
+    for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+        const BubbleRow *row = chat->bubbles().rowAt(i);
+        if (!row || !row->inputs.message)
+            continue;
+        bool holds = row->inputs.message->id == messageId;
+        for (const MessagePtr &member : row->inputs.album)
+            holds = holds || (member && member->id == messageId);
+        if (!holds)
+            continue;
+        for (const auto &hit : chat->bubbles().hitTargets(i, list->rows()[std::size_t(i)], list->rowRect(i))) {
+            if (hit.name != part)
+                continue;
+            const QPoint centre = hit.rect.center().toPoint();
+            if (!list->viewport()->rect().contains(centre) ||
+                !person.reaches(list->viewport(), person.pointOf(list->viewport(), centre)))
+                return std::nullopt;
+            return person.pointOf(list->viewport(), centre);
+        }
+    }
+    return std::nullopt;
 }
 
 bool pickInFileDialog(QWidget &window, const QString &path)

@@ -6,6 +6,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <optional>
@@ -32,6 +33,19 @@ std::optional<Json> getFromTestServer(const QString &path);
 // would free nothing and leave the request held for good. False when none
 // was held in time.
 bool releaseWhenHeld(const QString &route);
+
+// A file kept by the run's own server at "/uploads/<name>"; false when it
+// refused.
+bool uploadToTestServer(const QString &name, const QByteArray &bytes);
+// A message from `senderId` stored in the chat and pushed to `readerId` over
+// the realtime socket, as the service pushes a new one: `fields` with the
+// content, the stored id and the time of now. Its id; none when the server
+// refused.
+std::optional<QString> receiveMessage(const QString &chatId, const QString &senderId, const QString &readerId,
+                                      const Json &fields, const QString &content);
+// The bytes the run's own server gives for a stored file's address, asked
+// as the app asks for a protected file: with the session's bearer.
+std::optional<QByteArray> storedBytesAt(const QString &path, const QString &bearer);
 
 // The first widget of the type (and name) the window shows.
 template <typename T>
@@ -104,6 +118,16 @@ ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, cons
 // The chat's attach button clicked, then the menu's entry with the label;
 // false when either was not there to click.
 bool chooseAttachEntry(PersonAtWindow &person, QWidget &window, ChatDetailScreen *chat, const QString &label);
+
+// A drag from the desktop ending at the window's point: it enters, moves
+// and is let go there, and the window decides which widget takes it.
+bool dropOnWindowAt(QWidget &window, QPoint point, const QStringList &paths);
+
+// The window's point at the middle of a part of the message's row (a hit
+// target's name: "tile:0", "voice-play"), once it is laid out, in the
+// list's view and a press there reaches the list.
+std::optional<QPoint> partOfMessage(PersonAtWindow &person, ChatDetailScreen *chat, const QString &messageId,
+                                    const QString &part);
 
 // The system file picker that the last step opened, answered as a person
 // answers it: the path typed and Return pressed; false when no picker came

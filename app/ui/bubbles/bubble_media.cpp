@@ -49,8 +49,16 @@ int mediaDecodePixels(double width, double devicePixelRatio)
 void fillShapeWithImage(QPainter &painter, const QPainterPath &shape, const QRectF &box, const QImage &image,
                         bool contain)
 {
-    const QSizeF size =
+    QSizeF size =
         QSizeF(image.size()).scaled(box.size(), contain ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    // A cover within two hundredths of its box's size is laid at its own
+    // size (cropped by the shape; the brush repeats it over a short edge's
+    // last half pixel): the same picture to the eye, without a scaled fetch
+    // of every pixel.
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSizeF own = QSizeF(image.size()) / ratio;
+    if (!contain && std::abs(own.width() / size.width() - 1) <= 0.02 && std::abs(own.height() / size.height() - 1) <= 0.02)
+        size = own;
     const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
     QBrush brush(image);
     QTransform place;
@@ -59,7 +67,7 @@ void fillShapeWithImage(QPainter &painter, const QPainterPath &shape, const QRec
     brush.setTransform(place);
     painter.save();
     // Pictures decoded at the width shown need no smoothing; others do.
-    const bool exact = std::abs(target.width() - image.width() / painter.device()->devicePixelRatioF()) < 0.5;
+    const bool exact = std::abs(target.width() - own.width()) < 0.5;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
     painter.setPen(Qt::NoPen);
     painter.setBrush(brush);

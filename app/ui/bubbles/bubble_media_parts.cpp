@@ -81,12 +81,16 @@ void paintTileFailure(QPainter &painter, const QPainterPath &shape, const QRectF
 // load stands.
 PictureSource::State::Phase paintCover(QPainter &painter, const QRectF &box, const QPainterPath &shape,
                                        const QString &url, PictureSource *pictures, std::optional<qint64> animationMs,
-                                       bool sticker)
+                                       bool sticker, double aspect = 0)
 {
     if (!pictures || url.isEmpty())
         return PictureSource::State::Phase::refused;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int pixels = mediaDecodePixels(box.width(), ratio);
+    // A picture of a known shape is asked at the width that covers the
+    // box: laid as it comes rather than enlarged (and blurred) at every
+    // paint.
+    const double width = aspect > 0 && !sticker ? std::max(box.width(), box.height() * aspect) : box.width();
+    const int pixels = mediaDecodePixels(width, ratio);
     const PictureSource::State state =
         sticker ? pictures->stickerState(url, pixels) : pictures->pictureState(url, pixels);
     QImage image = state.image;
@@ -130,8 +134,11 @@ std::vector<AlbumTile> layoutAlbumTiles(const std::vector<MessagePtr> &album, do
         const bool right = column == columns - 1;
         tile.corners = {top && left ? radius.topLeft : 0, top && right ? radius.topRight : 0,
                         bottom && left ? radius.bottomLeft : 0, bottom && right ? radius.bottomRight : 0};
-        if (album[std::size_t(i)])
-            tile.source = messageMediaSource(*album[std::size_t(i)]);
+        if (const MessagePtr &picture = album[std::size_t(i)]) {
+            tile.source = messageMediaSource(*picture);
+            if (picture->mediaWidth.value_or(0) > 0 && picture->mediaHeight.value_or(0) > 0)
+                tile.aspect = double(*picture->mediaWidth) / double(*picture->mediaHeight);
+        }
         if (i == 3 && album.size() > 4)
             tile.moreLabel = QStringLiteral("+%1").arg(album.size() - 4);
         tiles.push_back(std::move(tile));
@@ -761,7 +768,8 @@ void paintMediaParts(QPainter &painter, const BubbleMediaParts &parts, const QRe
     } else if (!parts.tiles.empty()) {
         for (const AlbumTile &tile : parts.tiles) {
             const QPainterPath shape = roundedBubblePath(tile.rect, tile.corners);
-            const auto phase = paintCover(painter, tile.rect, shape, tile.source, context.pictures, std::nullopt, false);
+            const auto phase =
+                paintCover(painter, tile.rect, shape, tile.source, context.pictures, std::nullopt, false, tile.aspect);
             if (phase != PictureSource::State::Phase::loaded) {
                 painter.fillPath(shape, withOpacity(f.colors.sidebar(), 0.45));
                 if (phase == PictureSource::State::Phase::failed || phase == PictureSource::State::Phase::refused)

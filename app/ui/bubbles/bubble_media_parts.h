@@ -34,6 +34,7 @@ struct AlbumTile {
     BubbleCorners corners;
     QString source;    // empty: the tile shows its failure view
     QString moreLabel; // "+N" on the fourth tile of a larger album
+    double aspect = 0; // the picture's width over its height as sent; 0: not given
 };
 
 // The album's width: the bounded width (else 250), never more than 250

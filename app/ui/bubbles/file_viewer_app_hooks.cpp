@@ -5,6 +5,7 @@
 #include "state/downloads/downloads_state.h"
 #include "state/wait_guard.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
@@ -48,6 +49,8 @@ FileViewerScreen::Hooks fileViewerAppHooks(AppState &state, QWidget *context, st
         const int saved = co_await std::move(saving);
         co_return guard.holds() ? saved : 0;
     };
+    // Every save lands in the downloads folder: the notice names that one.
+    hooks.savedFolder = [s] { return QDir::toNativeSeparators(s->paths().downloadsDir()); };
     hooks.forward = std::move(forward);
     hooks.now = [s] { return QDateTime::fromMSecsSinceEpoch(s->clock().nowMillis()); };
     // Without the user's setting the viewer takes it as off and restores

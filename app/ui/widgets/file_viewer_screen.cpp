@@ -543,7 +543,9 @@ QCoro::Task<> FileViewerScreen::downloadAll(std::vector<ViewerDownloadItem> item
     const QPointer<FileViewerScreen> self(this);
     const qint64 count = qint64(items.size());
     OverlayHost *host = OverlayHost::of(this);
-    const QString folder = l10n::tr(QStringLiteral("Изображения/Velmina"));
+    // The notice names where the photos are; without a folder of its own
+    // the viewer names the pictures' one.
+    const QString folder = m_hooks.savedFolder ? m_hooks.savedFolder() : l10n::tr(QStringLiteral("Изображения/Velmina"));
     if (host)
         host->replaceSnack(l10n::trFormat(QStringLiteral("Скачиваем {0} фото…"), {count}));
     if (!m_hooks.downloadAll)

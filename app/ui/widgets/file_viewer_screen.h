@@ -53,6 +53,8 @@ public:
         // Saves the album's photos one after another; ends when all went,
         // with how many were saved.
         std::function<QCoro::Task<int>(std::vector<ViewerDownloadItem> items)> downloadAll{};
+        // The folder the saves go to, as the notice names it.
+        std::function<QString()> savedFolder{};
         // Forwards the message shown through the forward picker.
         std::function<QCoro::Task<>(Json message)> forward{};
         // The user's own capture-protection setting, and turning the

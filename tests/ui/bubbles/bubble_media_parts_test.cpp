@@ -1,8 +1,13 @@
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/bubble_media_parts.h"
 #include "ui/bubbles/message_records.h"
+#include "ui/widgets/picture_source.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <cmath>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +137,53 @@ TEST(Album, TheBubbleLaysOutOneTargetPerTile)
     // The time rides on the block.
     EXPECT_FALSE(layout->capsule.isNull());
     EXPECT_TRUE(layout->media.contains(layout->capsule));
+}
+
+// Pictures of the shape their messages give (16:9), at any width asked;
+// what was asked is kept.
+class WidePictures final : public PictureSource {
+public:
+    QImage picture(const QString &url, int pixels) override
+    {
+        asked[url] = pixels;
+        QImage image(pixels, pixels * 9 / 16, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        return image;
+    }
+    std::map<QString, int> asked;
+};
+
+// An album's square tile shows a wide picture by covering it: asked at the
+// cover's width when the message gives its size (so it is laid as it
+// comes, not enlarged at every paint), at the tile's width when it does not.
+TEST(Album, ATileAsksForItsPictureAtTheWidthThatCoversIt)
+{
+    for (const bool sized : {true, false}) {
+        std::vector<MessagePtr> pictures;
+        for (int i = 0; i < 4; ++i) {
+            Json m{{"_id", "w" + std::to_string(i)}, {"type", "image"}, {"fileUrl", "/uploads/w" + std::to_string(i) + ".jpg"}};
+            if (sized) {
+                m["mediaWidth"] = 1600;
+                m["mediaHeight"] = 900;
+            }
+            pictures.push_back(record(m));
+        }
+        const auto layout = layoutOf({.message = pictures[0], .album = pictures, .isMine = true});
+        ASSERT_EQ(layout->mediaParts.tiles.size(), 4u);
+        WidePictures source;
+        QImage frame(500, int(layout->height) + 8, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::white);
+        {
+            QPainter painter(&frame);
+            BubblePainter::paint(painter, *layout, QPointF(0, 0), {}, &source);
+        }
+        for (const AlbumTile &tile : layout->mediaParts.tiles) {
+            const int wanted = int(std::ceil(sized ? tile.rect.height() * (1600.0 / 900.0) : tile.rect.width()));
+            EXPECT_EQ(source.asked[tile.source], wanted) << tile.source.toStdString() << (sized ? " sized" : "");
+            // The tile's middle shows the picture.
+            EXPECT_EQ(frame.pixelColor(tile.rect.center().toPoint()), QColor(Qt::darkCyan)) << tile.source.toStdString();
+        }
+    }
 }
 
 TEST(KnownAspectBox, WideAndTallPhotosAreCapped)
