@@ -32,6 +32,16 @@ constexpr std::array<Duration, 5> kRetryDelays{std::chrono::seconds(2), std::chr
                                                std::chrono::seconds(8), std::chrono::seconds(15),
                                                std::chrono::seconds(30)};
 
+// A long answer's maps are freed on a worker: freeing ten thousand of them
+// held the UI thread for milliseconds after the merge. Nothing else holds
+// them by then (the worker that read them let go of its share).
+void letGoOfAnswer(std::shared_ptr<const Json> list)
+{
+    if (!list || list->size() < 1024)
+        return;
+    startOnWorker(*QThreadPool::globalInstance(), [list = std::move(list)]() mutable { list.reset(); });
+}
+
 bool hasPendingRequest(const Chat &chat)
 {
     if (!chat.messageRequest || !chat.messageRequest->is_object())
@@ -142,6 +152,7 @@ QCoro::Task<bool> ChatsState::loadChats()
     QCoro::Task<ListRead> reading = readOnWorker(list);
     ListRead read = co_await session.waitFor(std::move(reading));
     applyLoadedChats(*list, askedAt, std::move(read));
+    letGoOfAnswer(std::move(list));
     co_return true;
 }
 

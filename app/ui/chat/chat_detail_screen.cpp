@@ -321,6 +321,10 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
         if (list)
             list->viewport()->update();
     });
+    m_renderer->setAreaRepaint([list = QPointer<MessageListView>(m_list)](const QRegion &area) {
+        if (list)
+            list->viewport()->update(area);
+    });
     // A replaced upload entry lays out again only the row that shows it.
     // A tick changes upload entries, which no mark of the rows follows: the
     // rows of the uploads (and of those that just ended) are derived again.
