@@ -14,6 +14,7 @@
 #include "l10n/tr.h"
 #include "storage/indexed_message_store.h"
 #include "utils/async.h"
+#include "utils/memory_trim.h"
 #include "utils/worker.h"
 
 #include <bit>
@@ -39,7 +40,10 @@ void letGoOfAnswer(std::shared_ptr<const Json> list)
 {
     if (!list || list->size() < 1024)
         return;
-    startOnWorker(*QThreadPool::globalInstance(), [list = std::move(list)]() mutable { list.reset(); });
+    startOnWorker(*QThreadPool::globalInstance(), [list = std::move(list)]() mutable {
+        list.reset();
+        returnFreedMemory();
+    });
 }
 
 bool hasPendingRequest(const Chat &chat)
@@ -700,7 +704,10 @@ QCoro::Task<std::vector<ChatPtr>> ChatsState::readCacheOnWorker(std::function<st
     auto work = [read = std::move(read), userId = std::optional<QString>(state().currentUserId()),
                  now = clock().nowMicros(), monotonic = clock().monotonic()] {
         const AnswerClock clock(now, monotonic);
-        return readCachedChats(read(), userId, clock);
+        std::vector<ChatPtr> chats = readCachedChats(read(), userId, clock);
+        // The record's text and its parsed tree are gone by now.
+        returnFreedMemory();
+        return chats;
     };
     return runOnWorker<std::vector<ChatPtr>>(m_cacheReadPool ? *m_cacheReadPool : *QThreadPool::globalInstance(),
                                              std::move(work));
