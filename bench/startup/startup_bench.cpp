@@ -44,6 +44,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -169,7 +170,6 @@ void signIn(QWidget &window)
 // stops for good; the rows it holds then.
 int scrollBack(MessageListView *list, int count)
 {
-    QScrollBar *bar = list->verticalScrollBar();
     QElapsedTimer still;
     still.start();
     int held = int(list->rows().size());
@@ -182,7 +182,12 @@ int scrollBack(MessageListView *list, int count)
             }
             if (held >= count || still.elapsed() > 15000)
                 return true;
-            bar->setValue(std::max(bar->minimum(), bar->value() - list->viewport()->height()));
+            // A person's wheel, a few steps up at a time.
+            QWidget *viewport = list->viewport();
+            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
             return false;
         },
         150000);
