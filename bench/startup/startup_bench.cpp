@@ -266,7 +266,10 @@ int runTheApp(int argc, char **argv)
             else
                 QTest::keyClick(chat->list(), Qt::Key_Escape);
             const QPointer<ChatDetailScreen> left(chat);
-            runUntil([&] { return !left || !left->isVisible(); }, 20000);
+            if (!runUntil([&] { return !left || !left->isVisible(); }, 20000)) {
+                std::fprintf(stderr, "the long group stayed open\n");
+                code = 8;
+            }
             // What the page let go of is given back over the next turns.
             QElapsedTimer settle;
             settle.start();

@@ -129,6 +129,11 @@
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
+#include "utils/memory_trim.h"
+#include "utils/worker.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
 #include "config/media_urls.h"
 #include "ui/widgets/network_picture_source.h"
 
@@ -670,6 +675,13 @@ void ChatDetailScreen::hideEvent(QHideEvent *event)
     // Covered or gone: the page in front tells its own header.
     if (m_bannerPlacement)
         m_bannerPlacement->resetOffset();
+    // Scrolling a long chat freed many times what it keeps (answers,
+    // layouts of rows scrolled past), which the heap kept mapped: once the
+    // page is left, that goes back on a worker.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { startOnWorker(*QThreadPool::globalInstance(), [] { returnFreedMemory(); }); },
+            Qt::QueuedConnection);
 }
 
 void ChatDetailScreen::showEvent(QShowEvent *event)
