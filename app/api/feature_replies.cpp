@@ -32,10 +32,12 @@ QString errorText(const ErrorMark &mark, const HttpError *error)
 
 namespace {
 
+// `owned`: the body is this call's to take.
 ResultMap answered(const HttpResponse &response, Shape shape, const QString &fixedText, const ErrorMark &mark,
-                   const char *listKey)
+                   const char *listKey, Json *owned = nullptr)
 {
     const Json &body = response.body;
+    const auto taken = [&]() -> Json { return owned ? std::move(*owned) : body; };
     const bool ok = response.status == 200;
     const auto failedWithBodyText = [&] { return ResultMap::failure(bodyError(body).value_or(fixedText)); };
     switch (shape) {
@@ -44,7 +46,14 @@ ResultMap answered(const HttpResponse &response, Shape shape, const QString &fix
             return ResultMap::failure(fixedText);
         if (body.is_object())
             return ResultMap::merged(body);
-        return ResultMap(Json{{"success", true}, {listKey, body.is_array() ? body : Json::array()}});
+        if (!body.is_array())
+            return ResultMap(Json{{"success", true}, {listKey, Json::array()}});
+        {
+            Json listed = Json::object();
+            listed["success"] = true;
+            listed[listKey] = taken();
+            return ResultMap(std::move(listed));
+        }
     case Shape::Merged:
         return ok && body.is_object() ? ResultMap::merged(body) : failedWithBodyText();
     case Shape::FixedMerged:
@@ -70,6 +79,14 @@ ResultMap reply(const HttpResult &result, Shape shape, const QString &fixedText,
 {
     if (result.isResponse())
         return answered(result.response(), shape, fixedText, mark, listKey);
+    return ResultMap::failure(errorText(mark, &result.error()));
+}
+
+ResultMap reply(HttpResult &&result, Shape shape, const QString &fixedText, const ErrorMark &mark,
+                const char *listKey)
+{
+    if (result.isResponse())
+        return answered(result.response(), shape, fixedText, mark, listKey, &result.response().body);
     return ResultMap::failure(errorText(mark, &result.error()));
 }
 

@@ -63,5 +63,9 @@ std::optional<QString> bodyError(const Json &body);
 // The result map of one call.
 ResultMap reply(const HttpResult &result, Shape shape, const QString &fixedText, const ErrorMark &mark,
                 const char *listKey = nullptr);
+// The same, taking the body over instead of copying it (a list of ten
+// thousand chats took milliseconds to copy on the UI thread).
+ResultMap reply(HttpResult &&result, Shape shape, const QString &fixedText, const ErrorMark &mark,
+                const char *listKey = nullptr);
 
 } // namespace velmina::replies

@@ -328,6 +328,18 @@ Json decodeBody(const QByteArray &raw)
     return Json(std::string(raw.constData(), static_cast<size_t>(raw.size())));
 }
 
+// Bodies from this size on are decoded on a worker: a chat list of ten
+// thousand chats held the UI thread for half a second. Smaller ones take
+// well under a millisecond, less than the hop there and back.
+constexpr qsizetype kDecodeOnWorkerFrom = 16 * 1024;
+
+// Not a coroutine: the lambda is made here, where g++ 12 copies what it
+// captures once (see utils/worker.h).
+QCoro::Task<Json> decodeOnWorker(QByteArray raw)
+{
+    return runOnWorker<Json>([raw = std::move(raw)] { return decodeBody(raw); });
+}
+
 } // namespace
 
 HttpErrorKind httpErrorKind(QNetworkReply::NetworkError error)
@@ -514,7 +526,17 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
         if (!sink->file && !sink->writer && job.rawBody) {
             response.raw = reply->readAll();
         } else if (!sink->file && !sink->writer) {
-            response.body = decodeBody(reply->readAll());
+            QByteArray raw = reply->readAll();
+            if (raw.size() < kDecodeOnWorkerFrom) {
+                response.body = decodeBody(raw);
+            } else {
+                // Nothing more is read from the reply: it goes now, as the
+                // transport itself may go while the body is decoded.
+                reply.reset();
+                response.body = co_await decodeOnWorker(std::move(raw));
+                if (cancelToken && cancelToken->isCancelled())
+                    co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
+            }
         } else if (job.keepPartialBody) {
             if (sink->failed)
                 co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), response};

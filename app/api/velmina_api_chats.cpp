@@ -52,14 +52,15 @@ std::optional<Json> scheduledTimeFields(const QDateTime &time)
 
 QCoro::Task<ResultMap> VelminaApi::getChats()
 {
-    const HttpResult result = co_await get(QStringLiteral("/chats"));
+    HttpResult result = co_await get(QStringLiteral("/chats"));
     if (!result.isResponse()) {
         const HttpError &error = result.error();
         co_return ResultMap::failure(
             describeRequestError(error, l10n::tr(QStringLiteral("Не удалось загрузить чаты. Попробуйте ещё раз."))),
             isRetryableRequestError(error));
     }
-    co_return replies::reply(result, Shape::List, QStringLiteral("Failed to fetch chats"), ErrorMark::r(), "chats");
+    co_return replies::reply(std::move(result), Shape::List, QStringLiteral("Failed to fetch chats"), ErrorMark::r(),
+                             "chats");
 }
 
 QCoro::Task<ResultMap> VelminaApi::createChat(QStringList participants, QString type)

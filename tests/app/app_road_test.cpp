@@ -110,6 +110,7 @@
 #include "app/road_broadcast_start.h"
 #include "app/road_live_banner.h"
 #include "app/road_restricted_restart.h"
+#include "app/road_large_account.h"
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
@@ -1606,6 +1607,44 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
     EXPECT_TRUE(runApp(env, QStringLiteral("RestrictionEnds")));
     control.post(QStringLiteral("/__test/restrict"), sampleAccountRestriction());
     EXPECT_TRUE(runApp(env, QStringLiteral("RestrictedRestart")));
+}
+
+// The account with ten thousand chats: signed in through the form, then
+// started again over the same data.
+TEST_F(AppRun, DISABLED_LargeAccount)
+{
+    QWidget &window = app.window();
+    signInThroughTheForm(person, window, kLargeAccountEmail);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(passPagesAboveTheShell(person, 1, QStringLiteral("large_account_00_page_above_shell")), 1);
+    largeAccountRoad(person, window);
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("LargeAccount"));
+    closeWindow(window);
+}
+
+TEST_F(AppRun, DISABLED_LargeAccountRestart)
+{
+    QWidget &window = app.window();
+    ASSERT_TRUE(processEventsUntil([&] { return shell(window) != nullptr; }, 20000))
+        << "the restart did not land signed in";
+    largeAccountRestartRoad(person, window);
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("LargeAccountRestart"));
+    closeWindow(window);
+}
+
+TEST(AppRoad, APersonWithTenThousandChatsOpensAChatFromTheListAndStartsAgain)
+{
+    TestServer server({QStringLiteral("--volume")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    const QProcessEnvironment env = runEnvironment(root.path(), server);
+    ASSERT_TRUE(runApp(env, QStringLiteral("LargeAccount")));
+    EXPECT_TRUE(runApp(env, QStringLiteral("LargeAccountRestart")));
 }
 
 // Signed out: an account with two-factor protection signs in with the

@@ -227,7 +227,7 @@ bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *tar
     return reached && !gone && kept;
 }
 
-void signInThroughTheForm(PersonAtWindow &person, QWidget &window)
+void signInThroughTheForm(PersonAtWindow &person, QWidget &window, const QString &address)
 {
     LoginScreen *login = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (login = visibleOne<LoginScreen>(window)) != nullptr; }, 20000))
@@ -235,7 +235,7 @@ void signInThroughTheForm(PersonAtWindow &person, QWidget &window)
     QLineEdit *email = login->emailField()->edit();
     ASSERT_TRUE(processEventsUntil([&] { return email->isVisible() && person.reaches(email, person.pointOf(email)); }));
     ASSERT_TRUE(person.click(email));
-    person.type(QStringLiteral("anna@velmina.test"));
+    person.type(address);
     person.press(Qt::Key_Tab);
     person.type(QStringLiteral("velmina-test"));
     person.press(Qt::Key_Return);

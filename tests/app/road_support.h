@@ -108,9 +108,11 @@ bool leaveAppearanceSettings(PersonAtWindow &person, QWidget &window);
 // sliding it in or out (a click during the slide lands where the control was).
 bool pageSettled(const QWidget *page);
 
-// Signs the sample user in through the sign-in form, typed as a person
-// types it; returns (with a fatal failure) unless the shell shows.
-void signInThroughTheForm(PersonAtWindow &person, QWidget &window);
+// Signs the sample user (or the account of that e-mail, with the sample
+// password) in through the sign-in form, typed as a person types it;
+// returns (with a fatal failure) unless the shell shows.
+void signInThroughTheForm(PersonAtWindow &person, QWidget &window,
+                          const QString &email = QStringLiteral("anna@velmina.test"));
 
 // Opens the chat by a click on its row in the chat list; its page.
 ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId);

@@ -542,6 +542,21 @@ async function main() {
     assertEqual(res.status, 404, 'a removed member');
   });
 
+  await check('the large account lists every chat, each private one with its peer\'s message', async () => {
+    let res = await call(info, 'POST', '/__test/volume', { body: { chats: 10000, messages: 50 } });
+    assertEqual(res.status, 200, 'seeded');
+    res = await call(info, 'POST', '/api/auth/login', { body: { email: 'volume@velmina.test', password: 'velmina-test' } });
+    const headers = { authorization: `Bearer ${res.json.token}` };
+    res = await call(info, 'GET', '/api/chats', { headers, timeoutMs: 30000 });
+    assertEqual(res.status, 200, 'list status');
+    assertEqual(res.json.length, 10001, 'chats listed');
+    const privates = res.json.filter((c) => c.type === 'private');
+    assert(privates.every((c) => c.lastMessage && c.lastMessage.sender !== res.json[0].owner), 'a private chat without its message');
+    assert(privates.every((c) => c.isArchived === false && c.markedUnread === false), 'per-member state missing');
+    const group = res.json.find((c) => c.type === 'group');
+    assertEqual(group.lastMessage?.content, 'Сообщение 50', 'the group\'s newest message');
+  });
+
   await check('stdout holds nothing but the first line', () => {
     assertEqual(server.extraStdout().trim(), '', 'extra stdout');
   });

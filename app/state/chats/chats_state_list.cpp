@@ -14,6 +14,7 @@
 #include "l10n/tr.h"
 #include "storage/indexed_message_store.h"
 #include "utils/async.h"
+#include "utils/memory_trim.h"
 #include "utils/worker.h"
 
 #include <bit>
@@ -31,6 +32,19 @@ namespace {
 constexpr std::array<Duration, 5> kRetryDelays{std::chrono::seconds(2), std::chrono::seconds(4),
                                                std::chrono::seconds(8), std::chrono::seconds(15),
                                                std::chrono::seconds(30)};
+
+// A long answer's maps are freed on a worker: freeing ten thousand of them
+// held the UI thread for milliseconds after the merge. Nothing else holds
+// them by then (the worker that read them let go of its share).
+void letGoOfAnswer(std::shared_ptr<const Json> list)
+{
+    if (!list || list->size() < 1024)
+        return;
+    startOnWorker(*QThreadPool::globalInstance(), [list = std::move(list)]() mutable {
+        list.reset();
+        returnFreedMemory();
+    });
+}
 
 bool hasPendingRequest(const Chat &chat)
 {
@@ -142,6 +156,7 @@ QCoro::Task<bool> ChatsState::loadChats()
     QCoro::Task<ListRead> reading = readOnWorker(list);
     ListRead read = co_await session.waitFor(std::move(reading));
     applyLoadedChats(*list, askedAt, std::move(read));
+    letGoOfAnswer(std::move(list));
     co_return true;
 }
 
@@ -689,7 +704,10 @@ QCoro::Task<std::vector<ChatPtr>> ChatsState::readCacheOnWorker(std::function<st
     auto work = [read = std::move(read), userId = std::optional<QString>(state().currentUserId()),
                  now = clock().nowMicros(), monotonic = clock().monotonic()] {
         const AnswerClock clock(now, monotonic);
-        return readCachedChats(read(), userId, clock);
+        std::vector<ChatPtr> chats = readCachedChats(read(), userId, clock);
+        // The record's text and its parsed tree are gone by now.
+        returnFreedMemory();
+        return chats;
     };
     return runOnWorker<std::vector<ChatPtr>>(m_cacheReadPool ? *m_cacheReadPool : *QThreadPool::globalInstance(),
                                              std::move(work));

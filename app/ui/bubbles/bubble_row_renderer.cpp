@@ -269,7 +269,8 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
     followReactionFade(*entry.layout, row.key);
     std::optional<qint64> animationMs;
     if (entry.layout->mediaParts.sticker && !entry.layout->mediaParts.videoSticker && m_clock && !m_mediaHeld)
-        animationMs = followAnimation(entry.layout->mediaUrl, entry.layout->media.width(), ratio);
+        if ((animationMs = followAnimation(entry.layout->mediaUrl, entry.layout->media.width(), ratio)))
+            m_animatedArea += entry.layout->media.translated(rect.topLeft()).toAlignedRect();
     BubblePaintMedia media{m_playback.data(), m_posters.data(), m_accessToken ? m_accessToken() : QString()};
     followAssistantMotion(*entry.layout, row.key, media);
     // A round video's player is made when its row is first painted.
@@ -348,7 +349,10 @@ std::optional<qint64> BubbleRowRenderer::followAnimation(const QString &url, dou
     const qint64 next = state.animation->nextChangeAfter(now);
     if (next > 0 && m_repaint && !(m_frameTimer && m_frameTimer->isActive()))
         m_frameTimer = m_clock->singleShot(std::chrono::milliseconds(next), [this] {
-            if (m_repaint)
+            const QRegion area = std::exchange(m_animatedArea, QRegion());
+            if (m_repaintArea && !area.isEmpty())
+                m_repaintArea(area);
+            else if (m_repaint)
                 m_repaint();
         });
     return now;

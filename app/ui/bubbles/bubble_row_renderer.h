@@ -19,6 +19,7 @@
 #include <QtCore/QPointer>
 #include "ui/widgets/picture_source.h"
 #include <map>
+#include <QtGui/QRegion>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -71,6 +72,9 @@ public:
     // Animated stickers move on the clock while they are painted; `repaint`
     // asks for the next frame (none: they stay on their first).
     void setRepaint(std::function<void()> repaint) { m_repaint = std::move(repaint); }
+    // When set, a sticker's next frame repaints only where the stickers were
+    // painted (in the painter's coordinates) instead of the whole list.
+    void setAreaRepaint(std::function<void(const QRegion &)> repaint) { m_repaintArea = std::move(repaint); }
     // A hold over the list (the action popup's open): pictures stand still.
     void setMediaHeld(bool held);
     bool mediaHeld() const { return m_mediaHeld; }
@@ -202,6 +206,8 @@ private:
     QHash<QString, Duration> m_pulseStarts; // by message: when its pulse began
     bool m_motionEffects = true;
     std::function<void()> m_repaint;
+    std::function<void(const QRegion &)> m_repaintArea;
+    QRegion m_animatedArea; // where animated stickers were painted since their last frame
     bool m_mediaHeld = false;
     Timer m_frameTimer; // the next frame of the animations painted last
 };

@@ -130,6 +130,11 @@
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
+#include "utils/memory_trim.h"
+#include "utils/worker.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
 #include "config/media_urls.h"
 #include "ui/widgets/network_picture_source.h"
 
@@ -321,6 +326,10 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_renderer->setRepaint([list = QPointer<MessageListView>(m_list)] {
         if (list)
             list->viewport()->update();
+    });
+    m_renderer->setAreaRepaint([list = QPointer<MessageListView>(m_list)](const QRegion &area) {
+        if (list)
+            list->viewport()->update(area);
     });
     // A replaced upload entry lays out again only the row that shows it.
     // A tick changes upload entries, which no mark of the rows follows: the
@@ -695,6 +704,13 @@ void ChatDetailScreen::hideEvent(QHideEvent *event)
     // Covered or gone: the page in front tells its own header.
     if (m_bannerPlacement)
         m_bannerPlacement->resetOffset();
+    // Scrolling a long chat freed many times what it keeps (answers,
+    // layouts of rows scrolled past), which the heap kept mapped: once the
+    // page is left, that goes back on a worker.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { startOnWorker(*QThreadPool::globalInstance(), [] { returnFreedMemory(); }); },
+            Qt::QueuedConnection);
 }
 
 void ChatDetailScreen::showEvent(QShowEvent *event)

@@ -188,6 +188,28 @@ TEST_F(HttpTransportTest, KeepsTheBodyOfEveryStatusAndTextThatIsNotJson)
     EXPECT_EQ(teapot.response().body, Json("not json at all"));
 }
 
+// A long answer is decoded off the UI thread, and comes back the same as a
+// short one: JSON as its value, anything else as its text.
+TEST_F(HttpTransportTest, ALongAnswerComesBackDecodedAsAShortOneDoes)
+{
+    HttpTransport transport(clock, TestServer::instance().sslConfiguration());
+    Json chats = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        chats.push_back(Json{{"_id", "chat" + std::to_string(i)}, {"name", "Чат с длинным названием"}, {"unread", i}});
+    const std::string text(64 * 1024, 'x');
+    const struct {
+        Json body;
+        Json expected;
+    } cases[] = {{chats, chats}, {Json(text), Json(text)}, {Json{{"ok", true}}, Json{{"ok", true}}}};
+    for (const auto &c : cases) {
+        addFault(Json{{"route", "/api/cluster/health"}, {"status", 200}, {"body", c.body}});
+        const HttpResult answer = get(transport, health());
+        ASSERT_TRUE(answer.isResponse());
+        EXPECT_EQ(answer.response().status, 200);
+        EXPECT_EQ(answer.response().body, c.expected) << c.body.dump().substr(0, 40);
+    }
+}
+
 // An answer kept as a file: the bytes as sent, never decoded; one byte over
 // the limit ends the request as an error and leaves no file.
 TEST_F(HttpTransportTest, AnAnswerKeptAsAFileIsTheRawBytesWithinItsLimit)

@@ -710,7 +710,7 @@ export class Store {
 
 // The per-member parts of a chat: who pinned it, muted it, deleted it for
 // themself, and when each cleared its history.
-function withChatState(chat) {
+export function withChatState(chat) {
   return {
     // admin: what only the server knows (join requests, creation key,
     // invitation code, message request); never on the wire.

@@ -931,6 +931,43 @@ TEST(BubbleGallery, AnimatedStickersMoveOnTheClockWhilePaintedAndNotHeld)
     EXPECT_EQ(repaints, 2); // the frame of now, at once
 }
 
+// The next frame of an animated sticker repaints where the stickers were
+// painted, each on its own, not the whole list between them.
+TEST(BubbleGallery, AnAnimatedStickerRepaintsOnlyItsOwnRectangle)
+{
+    FakeClock clock;
+    PaintedPictures pictures;
+    BubbleRowRenderer renderer;
+    renderer.setClock(&clock);
+    renderer.setPictureSource(&pictures);
+    int whole = 0;
+    std::vector<QRegion> areas;
+    renderer.setRepaint([&] { ++whole; });
+    renderer.setAreaRepaint([&](const QRegion &area) { areas.push_back(area); });
+    renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
+    BubbleInputs sticker{.message = record(mediaMessage(mediaSamples()[4], 0)), .chatType = QStringLiteral("private")};
+    renderer.setRows({{false, {}, sticker}, {false, {}, sticker}});
+    const MessageListRow row{QStringLiteral("m5"), 1};
+    QImage frame(400, 1200, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&frame);
+        renderer.paint(painter, 0, row, QRectF(0, 40, 400, 300));
+        renderer.paint(painter, 1, row, QRectF(0, 840, 400, 300));
+    }
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(whole, 0);
+    const QRectF media = renderer.layoutAt(0, row, 400)->media;
+    ASSERT_FALSE(media.isEmpty());
+    const QRegion expected =
+        QRegion(media.translated(0, 40).toAlignedRect()) + QRegion(media.translated(0, 840).toAlignedRect());
+    EXPECT_EQ(areas.front(), expected);
+    EXPECT_FALSE(areas.front().contains(QPoint(200, 600))) << "the list between the stickers was repainted";
+    // Nothing painted since: nothing asks for a frame.
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(areas.size(), 1u);
+}
+
 // Translations under an other's and an own message, one of them folded.
 TEST(BubbleGallery, TranslationScreens)
 {
