@@ -15,6 +15,7 @@
 #include "app/road_viewer_progress_transcript.h"
 #include "app/road_composer_files.h"
 #include "app/road_group_calls.h"
+#include "app/road_group_call_screen_share.h"
 #include "app/road_broadcast_screen.h"
 #include "app/road_chat_conveniences.h"
 #include "app/road_quiet_hours.h"
@@ -47,6 +48,7 @@
 #include "app/road_appearance.h"
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
+#include "app/road_call_account_switch.h"
 #include "app/road_login_security.h"
 #include "app/road_phone_account.h"
 #include "app/road_email_change.h"
@@ -1290,7 +1292,7 @@ TEST_F(AppRun, DISABLED_SignedInTools)
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad,
                     viewerProgressTranscriptRoad, composerFilesRoad,
-                    groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
+                    groupCallsRoad, groupCallScreenShareRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
                      channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad}))
         return;
     if (!takeRoads(person, window, state, {longTextDraftRoad}))
@@ -1313,7 +1315,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
                     cloudDiskRoad, appIconRoad, legalDocumentsRoad, externalAccountsRoad, businessAccountRoad,
                     loginSecurityRoad, cloudDiskGateRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad,
-                    signOutOfEveryAccountRoad}))
+                    callAccountSwitchRoad, signOutOfEveryAccountRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);
