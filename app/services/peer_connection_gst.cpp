@@ -142,9 +142,11 @@ public:
         if (probe)
             m_probeName = QStringLiteral("velmina-echo-%1").arg(outputs.fetch_add(1));
         // The echo canceller takes the probe's sound at its own rate: both
-        // run at 48 kHz.
+        // run at 48 kHz. A queue before the mixer on every way in: the
+        // mixer's own latency needs room upstream, or it cannot set one and
+        // mixes nothing on time.
         const QString description =
-            QStringLiteral("audiotestsrc wave=silence is-live=true ! %1 ! audiomixer name=mix latency=40000000 "
+            QStringLiteral("audiotestsrc wave=silence is-live=true ! %1 ! queue ! audiomixer name=mix latency=40000000 "
                            "! audioconvert ! audioresample ! %1 %2 ! audioconvert ! audioresample "
                            "! capsfilter name=played caps=audio/x-raw,format=S16LE ! %3")
                 .arg(kMixCaps, probe ? QStringLiteral("! webrtcechoprobe name=%1").arg(m_probeName) : QString(), sink);
@@ -210,28 +212,35 @@ public:
         if (!m_playing)
             return nullptr;
         GstElement *src = gst_element_factory_make("appsrc", nullptr);
-        if (!src)
+        GstElement *queue = gst_element_factory_make("queue", nullptr);
+        if (!src || !queue) {
+            if (src)
+                gst_object_unref(src);
+            if (queue)
+                gst_object_unref(queue);
             return nullptr;
+        }
         GstCaps *caps = gst_caps_from_string(kMixCaps);
         // At most a second waits; an output that stalls drops the oldest.
-        g_object_set(src, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "caps", caps, "max-time",
-                     static_cast<guint64>(GST_SECOND), "max-bytes", static_cast<guint64>(0), nullptr);
+        g_object_set(src, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "caps", caps, "max-bytes",
+                     static_cast<guint64>(48000 * 2), nullptr);
         gst_app_src_set_leaky_type(GST_APP_SRC(src), GST_APP_LEAKY_TYPE_DOWNSTREAM);
         gst_caps_unref(caps);
-        gst_bin_add(GST_BIN(m_pipeline), src);
+        gst_bin_add_many(GST_BIN(m_pipeline), src, queue, nullptr);
         GstPad *mixPad = gst_element_request_pad_simple(m_mixer, "sink_%u");
-        GstPad *srcPad = gst_element_get_static_pad(src, "src");
-        const bool linked = mixPad && gst_pad_link(srcPad, mixPad) == GST_PAD_LINK_OK;
-        gst_object_unref(srcPad);
+        GstPad *queuePad = gst_element_get_static_pad(queue, "src");
+        const bool linked = mixPad && gst_element_link(src, queue) && gst_pad_link(queuePad, mixPad) == GST_PAD_LINK_OK;
+        gst_object_unref(queuePad);
         if (!linked) {
             if (mixPad) {
                 gst_element_release_request_pad(m_mixer, mixPad);
                 gst_object_unref(mixPad);
             }
-            gst_bin_remove(GST_BIN(m_pipeline), src);
+            gst_bin_remove_many(GST_BIN(m_pipeline), src, queue, nullptr);
             return nullptr;
         }
         gst_object_unref(mixPad);
+        gst_element_sync_state_with_parent(queue);
         gst_element_sync_state_with_parent(src);
         return GST_ELEMENT(gst_object_ref(src));
     }
@@ -239,10 +248,24 @@ public:
     {
         const std::lock_guard lock(m_lock);
         GstPad *srcPad = gst_element_get_static_pad(src, "src");
-        GstPad *mixPad = gst_pad_get_peer(srcPad);
+        GstPad *queuePad = gst_pad_get_peer(srcPad);
         gst_object_unref(srcPad);
+        GstElement *queue = queuePad ? gst_pad_get_parent_element(queuePad) : nullptr;
+        if (queuePad)
+            gst_object_unref(queuePad);
+        GstPad *mixPad = nullptr;
+        if (queue) {
+            GstPad *out = gst_element_get_static_pad(queue, "src");
+            mixPad = gst_pad_get_peer(out);
+            gst_object_unref(out);
+        }
         gst_element_set_state(src, GST_STATE_NULL);
         gst_bin_remove(GST_BIN(m_pipeline), src);
+        if (queue) {
+            gst_element_set_state(queue, GST_STATE_NULL);
+            gst_bin_remove(GST_BIN(m_pipeline), queue);
+            gst_object_unref(queue);
+        }
         if (mixPad) {
             gst_element_release_request_pad(m_mixer, mixPad);
             gst_object_unref(mixPad);
@@ -250,6 +273,7 @@ public:
         gst_object_unref(src);
     }
 
+    // How loud the output plays now: the peak of its newest buffers.
     double peak() const { return m_peak.load(); }
 
 private:
@@ -264,7 +288,9 @@ private:
             for (gsize i = 0; i < map.size / 2; ++i)
                 loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
             gst_buffer_unmap(buffer, &map);
-            output->m_peak = loudest / 32768.0;
+            // Held, falling by 30 % each buffer (10 ms): a voice's short gap
+            // is not silence, a second of silence is.
+            output->m_peak = std::max(loudest / 32768.0, output->m_peak.load() * 0.7);
         }
         return GST_PAD_PROBE_OK;
     }

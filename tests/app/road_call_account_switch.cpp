@@ -131,12 +131,19 @@ void callAccountSwitchRoad(PersonAtWindow &person, QWidget &window, AppState &st
 
     // Меню → Аккаунты → Добавить аккаунт, and Dmitry signs in.
     ASSERT_TRUE(openAccounts(person, window));
+    // The page builds its rows again once the saved accounts are read: the
+    // row is the same for a few looks before a person aims at it.
     AccountActionRow *add = nullptr;
+    int steady = 0;
     ASSERT_TRUE(processEventsUntil([&] {
         AccountsScreen *accounts = visibleOne<AccountsScreen>(window);
-        add = visibleOne<AccountActionRow>(window, QStringLiteral("accounts-add"));
-        return accounts && !accounts->loading() && add && pageSettled(accounts);
-    }, 10000)) << "the accounts page offers no way to add one";
+        AccountActionRow *now = visibleOne<AccountActionRow>(window, QStringLiteral("accounts-add"));
+        const bool ready = accounts && !accounts->loading() && pageSettled(accounts) &&
+                           visibleOne<AccountActionRow>(window, QStringLiteral("saved-account-") + kSwitchAnna);
+        steady = ready && now && now == add ? steady + 1 : 0;
+        add = now;
+        return steady >= 5;
+    }, 20000)) << "the accounts page offers no way to add one";
     ASSERT_TRUE(clickWidget(person, add, "Добавить аккаунт"));
     LoginScreen *login = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -169,11 +176,16 @@ void callAccountSwitchRoad(PersonAtWindow &person, QWidget &window, AppState &st
     // Back to Anna by her tile.
     ASSERT_TRUE(openAccounts(person, window));
     AccountActionRow *anna = nullptr;
+    steady = 0;
     ASSERT_TRUE(processEventsUntil([&] {
         AccountsScreen *accounts = visibleOne<AccountsScreen>(window);
-        anna = visibleOne<AccountActionRow>(window, QStringLiteral("saved-account-") + kSwitchAnna);
-        return accounts && !accounts->loading() && anna && pageSettled(accounts);
-    }, 10000)) << "no tile of Anna's";
+        AccountActionRow *now = visibleOne<AccountActionRow>(window, QStringLiteral("saved-account-") + kSwitchAnna);
+        const bool ready = accounts && !accounts->loading() && pageSettled(accounts) &&
+                           visibleOne<AccountActionRow>(window, QStringLiteral("saved-account-") + kSwitchDmitry);
+        steady = ready && now && now == anna ? steady + 1 : 0;
+        anna = now;
+        return steady >= 5;
+    }, 20000)) << "no tile of Anna's";
     ASSERT_TRUE(clickWidget(person, anna, "Anna's tile"));
     ASSERT_TRUE(processEventsUntil([&] {
         return state.currentUserId() == kSwitchAnna && !state.session().switchingAccount() &&

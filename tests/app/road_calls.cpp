@@ -20,6 +20,7 @@
 #include "ui/chat/chat_header.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QWindow>
 #include <QtNetwork/QSslCertificate>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -206,7 +207,9 @@ void callsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return (active = calls_road::viewOf<ActiveCallView>(window)) != nullptr; }));
     person.shoot(QStringLiteral("43_call_outgoing"));
     // Boris's page: his own overlay over his own state, as his window shows it.
+    // It stands beside the window and never takes its keyboard.
     QWidget borisPage;
+    borisPage.setAttribute(Qt::WA_ShowWithoutActivating);
     borisPage.resize(480, 760);
     CallOverlay borisOverlay({.state = boris.state(), .clock = boris.clock}, &borisPage);
     borisPage.show();
@@ -217,7 +220,11 @@ void callsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     // Boris hears her: the tone at his output, above silence.
     EXPECT_TRUE(processEventsUntil([&] { return calls_road::playedAt(boris.state()) > calls_road::kHeard; }, 15000))
-        << "her tone is at " << calls_road::playedAt(boris.state()) << " at Boris's output";
+        << "her tone is at " << calls_road::playedAt(boris.state()) << " at Boris's output ("
+        << (boris.state().webRtc().remoteStream() && !boris.state().webRtc().remoteStream()->audioTracks().empty()
+                ? boris.state().webRtc().remoteStream()->audioTracks().front()->buffersReceived()
+                : -1)
+        << " buffers of hers came), his at " << calls_road::playedAt(state) << " at hers";
 
     // Anna turns her camera on; Boris's page shows her video.
     ASSERT_TRUE(clickWidget(person, active->cameraButton(), "the camera"));
@@ -238,6 +245,9 @@ void callsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return calls_road::overlayOf(window)->kind() == CallViewKind::none && !state.calls().callFinishing(); }))
         << "Boris hung up and Anna's overlay stayed";
     ASSERT_TRUE(processEventsUntil([&] { return !state.webRtc().hasPeerConnection() && !boris.state().calls().callFinishing(); }));
+    borisPage.hide();
+    window.windowHandle()->requestActivate();
+    EXPECT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); })) << "the window did not get its keyboard back";
 
     // Back to the chat list, as the next road expects.
     QPointer<ChatDetailScreen> shown(chat);

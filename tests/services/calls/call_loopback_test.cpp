@@ -152,9 +152,25 @@ TEST_F(CallLoopbackTest, TheOtherPartyIsHeardAtTheOutputAndHerMuteIsSilence)
     anna->toggleMicrophone();
     EXPECT_TRUE(processEventsUntil([&] { return played(*boris) < kSilence; }, 15000))
         << "her muted microphone still plays at " << played(*boris);
-    EXPECT_GT(played(*anna), kHeard) << "Boris's voice went with her microphone";
+    EXPECT_TRUE(processEventsUntil([&] { return played(*anna) > kHeard; })) << "Boris's voice went with her microphone";
     anna->toggleMicrophone();
     EXPECT_TRUE(processEventsUntil([&] { return played(*boris) > kHeard; }, 15000));
+}
+
+// The next call of the same two devices is heard as well: the output of
+// the first is gone with it, and the next one's mix plays from the start.
+TEST_F(CallLoopbackTest, TheNextCallIsHeardToo)
+{
+    connectAudioCall();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(processEventsUntil([&] { return played(*boris) > kHeard; }, 15000)) << played(*boris);
+    runTask(anna->closeMedia());
+    runTask(boris->closeMedia());
+    runTask(anna->startCall(QStringLiteral("m-loop-next"), QStringLiteral("chat"), QStringLiteral("boris"), false));
+    ASSERT_TRUE(processEventsUntil([&] { return anna->isPeerConnected() && boris->isPeerConnected(); }, 15000));
+    EXPECT_TRUE(processEventsUntil([&] { return played(*boris) > kHeard && played(*anna) > kHeard; }, 15000))
+        << "at Boris's output " << played(*boris) << ", at Anna's " << played(*anna);
 }
 
 // A call gathers its candidates without UPnP: no SSDP socket (port 1900).
