@@ -1292,10 +1292,12 @@ TEST_F(AppRun, DISABLED_SignedInTools)
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad,
                     viewerProgressTranscriptRoad, composerFilesRoad,
-                    groupCallsRoad, groupCallScreenShareRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
+                    groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
                      channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad}))
         return;
     if (!takeRoads(person, window, state, {longTextDraftRoad}))
+        return;
+    if (!takeRoads(person, window, state, {groupCallScreenShareRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);
