@@ -51,8 +51,9 @@ public:
     // one. A room with many senders tells its tracks apart by it.
     virtual QString mid() const { return {}; }
     // How loud the received sound is where it is played: the peak (0 to 1)
-    // of the newest buffer the output took from the mix this track plays
-    // into; 0 for an own track or one that plays nowhere.
+    // of the newest buffers the output took from the mix this track plays
+    // into, held for a short gap; 0 for an own track or one that plays
+    // nowhere.
     virtual double playedPeak() const { return 0; }
 };
 using MediaTrackPtr = std::shared_ptr<MediaTrack>;
