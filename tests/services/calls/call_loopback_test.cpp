@@ -169,8 +169,11 @@ TEST_F(CallLoopbackTest, TheNextCallIsHeardToo)
     runTask(boris->closeMedia());
     runTask(anna->startCall(QStringLiteral("m-loop-next"), QStringLiteral("chat"), QStringLiteral("boris"), false));
     ASSERT_TRUE(processEventsUntil([&] { return anna->isPeerConnected() && boris->isPeerConnected(); }, 15000));
+    ASSERT_TRUE(processEventsUntil([&] { return received(*anna, "audio") > 20 && received(*boris, "audio") > 20; },
+                                   15000));
     EXPECT_TRUE(processEventsUntil([&] { return played(*boris) > kHeard && played(*anna) > kHeard; }, 15000))
-        << "at Boris's output " << played(*boris) << ", at Anna's " << played(*anna);
+        << "at Boris's output " << played(*boris) << ", at Anna's " << played(*anna) << "; received "
+        << received(*boris, "audio") << " and " << received(*anna, "audio") << " buffers";
 }
 
 // A call gathers its candidates without UPnP: no SSDP socket (port 1900).
