@@ -222,15 +222,16 @@ CallIceSettings callIceSettings()
     return settings;
 }
 
-// With generated media (the whole-app tests) calls capture test sources
-// and stay on the loopback address: test machines have no devices and no
-// network.
+// With generated media (the whole-app tests) calls capture test sources,
+// play what they receive on a sink that keeps the device's pace and plays
+// nowhere, and stay on the loopback address: test machines have no devices
+// and no network.
 CaptureSources callCaptureSources()
 {
     CaptureSources sources;
     if (qEnvironmentVariableIsSet("VELMINA_GENERATED_MEDIA"))
         sources = CaptureSources{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true,
-                                 QStringLiteral("videotestsrc pattern=ball")};
+                                 QStringLiteral("videotestsrc pattern=ball"), QStringLiteral("fakesink sync=true")};
     return sources;
 }
 

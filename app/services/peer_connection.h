@@ -8,6 +8,7 @@
 // library the layer refuses every capture. Every handler is called on the
 // UI loop.
 
+#include "services/call_audio_sink.h"
 #include "utils/json.h"
 
 #include <QtCore/QString>
@@ -49,6 +50,11 @@ public:
     // The media line ("a=mid:") a remote track arrived on; empty for an own
     // one. A room with many senders tells its tracks apart by it.
     virtual QString mid() const { return {}; }
+    // How loud the received sound is where it is played: the peak (0 to 1)
+    // of the newest buffers the output took from the mix this track plays
+    // into, held for a short gap; 0 for an own track or one that plays
+    // nowhere.
+    virtual double playedPeak() const { return 0; }
 };
 using MediaTrackPtr = std::shared_ptr<MediaTrack>;
 
@@ -145,6 +151,9 @@ struct CaptureSources {
 #else
     QString screen = QStringLiteral("ximagesrc use-damage=false");
 #endif
+    // Where received sound is played: the system's output, or a sink that
+    // plays nowhere in tests.
+    QString audioOutput = systemCallAudioSink();
 };
 
 // The platform's layer; one that refuses every capture where there is no

@@ -6,10 +6,10 @@
 // appsrc the capture feeds, a valve, the encoder and the payloader) on a
 // webrtcbin sink pad, and a replaced track gets a new line bin on the same
 // pad; offers that ask to receive nothing are send-only; the other party's
-// media leave webrtcbin into decodebin and end in a counting fake sink
-// (audio) or an appsink that gives QImages (video). GStreamer calls back
-// on its own threads: every result and event is posted to the UI loop
-// before anything of the service sees it.
+// media leave webrtcbin into decodebin and end in an appsink that feeds the
+// layer's audio output (audio; see AudioOutput) or gives QImages (video).
+// GStreamer calls back on its own threads: every result and event is
+// posted to the UI loop before anything of the service sees it.
 
 #include "services/call_ice.h"
 #include "services/screen_capture_source.h"
@@ -114,6 +114,255 @@ QString midOfPayload(const QString &sdp, const QString &kind, int payload)
     return {};
 }
 
+// The echo canceller matches what the microphone took with what the
+// output played by their running times, and the two are pipelines of their
+// own: both run on the system clock from one base, so that their running
+// times are the same time.
+void shareCallTime(GstElement *pipeline)
+{
+    GstClock *clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
+    gst_object_unref(clock);
+    gst_element_set_start_time(pipeline, GST_CLOCK_TIME_NONE);
+    gst_element_set_base_time(pipeline, 0);
+}
+
+// Where a layer plays what its connections receive: one pipeline that mixes
+// every received voice (an appsrc each, fed from its connection's own
+// pipeline) over a live silence, so that a quiet or stalled voice never
+// holds the others up, passes the mix by the echo probe the layer's
+// microphone listens to and ends in the output device. Nothing of it calls
+// back into the app: its level is read, never reported.
+class AudioOutput {
+public:
+    explicit AudioOutput(const QString &sink)
+    {
+        static std::atomic<int> outputs{0};
+        const bool probe = hasElement("webrtcechoprobe");
+        if (probe)
+            m_probeName = QStringLiteral("velmina-echo-%1").arg(outputs.fetch_add(1));
+        // The echo canceller takes the probe's sound at its own rate: both
+        // run at 48 kHz. A queue before the mixer on every way in: the
+        // mixer's own latency needs room upstream, or it cannot set one and
+        // mixes nothing on time.
+        const QString description =
+            QStringLiteral("audiotestsrc wave=silence is-live=true ! %1 ! queue ! audiomixer name=mix latency=40000000 "
+                           "! audioconvert ! audioresample ! %1 %2 ! audioconvert ! audioresample "
+                           "! capsfilter name=played caps=audio/x-raw,format=S16LE ! %3")
+                .arg(kMixCaps, probe ? QStringLiteral("! webrtcechoprobe name=%1").arg(m_probeName) : QString(), sink);
+        GError *error = nullptr;
+        m_pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+        g_clear_error(&error);
+        if (!m_pipeline)
+            return;
+        m_mixer = gst_bin_get_by_name(GST_BIN(m_pipeline), "mix");
+        shareCallTime(m_pipeline);
+        if (GstElement *played = gst_bin_get_by_name(GST_BIN(m_pipeline), "played")) {
+            GstPad *pad = gst_element_get_static_pad(played, "src");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &AudioOutput::onPlayed, this, nullptr);
+            gst_object_unref(pad);
+            gst_object_unref(played);
+        }
+        // Without a device the call goes on unheard; the probe still
+        // stands for the echo canceller.
+        m_playing = m_mixer && gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+        if (!m_playing)
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    }
+    ~AudioOutput()
+    {
+        if (!m_pipeline)
+            return;
+        // Joins the output's threads: no buffer reaches onPlayed after it.
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        if (m_mixer)
+            gst_object_unref(m_mixer);
+        gst_object_unref(m_pipeline);
+    }
+    AudioOutput(const AudioOutput &) = delete;
+    AudioOutput &operator=(const AudioOutput &) = delete;
+
+    // The raw form every input and the probe take.
+    static constexpr const char *kMixCaps = "audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved";
+
+    static bool hasElement(const char *name)
+    {
+        GstElementFactory *factory = gst_element_factory_find(name);
+        if (factory)
+            gst_object_unref(factory);
+        return factory != nullptr;
+    }
+
+    // The name of the echo probe for one capture's echo canceller; empty
+    // when there is none or another capture of the layer holds it (a probe
+    // serves one canceller).
+    QString takeEchoProbe()
+    {
+        if (m_probeName.isEmpty() || !m_pipeline || m_probeTaken.exchange(true))
+            return {};
+        return m_probeName;
+    }
+    void giveBackEchoProbe() { m_probeTaken = false; }
+
+    // A new voice of the mix: its appsrc (a reference the caller gives back
+    // through removeInput), or null when the output does not play.
+    GstElement *addInput()
+    {
+        const std::lock_guard lock(m_lock);
+        if (!m_playing)
+            return nullptr;
+        GstElement *src = gst_element_factory_make("appsrc", nullptr);
+        GstElement *queue = gst_element_factory_make("queue", nullptr);
+        if (!src || !queue) {
+            if (src)
+                gst_object_unref(src);
+            if (queue)
+                gst_object_unref(queue);
+            return nullptr;
+        }
+        GstCaps *caps = gst_caps_from_string(kMixCaps);
+        // At most a second waits; an output that stalls drops the oldest.
+        g_object_set(src, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "caps", caps, "max-bytes",
+                     static_cast<guint64>(48000 * 2), nullptr);
+        gst_app_src_set_leaky_type(GST_APP_SRC(src), GST_APP_LEAKY_TYPE_DOWNSTREAM);
+        gst_caps_unref(caps);
+        gst_bin_add_many(GST_BIN(m_pipeline), src, queue, nullptr);
+        GstPad *mixPad = gst_element_request_pad_simple(m_mixer, "sink_%u");
+        GstPad *queuePad = gst_element_get_static_pad(queue, "src");
+        const bool linked = mixPad && gst_element_link(src, queue) && gst_pad_link(queuePad, mixPad) == GST_PAD_LINK_OK;
+        gst_object_unref(queuePad);
+        if (!linked) {
+            if (mixPad) {
+                gst_element_release_request_pad(m_mixer, mixPad);
+                gst_object_unref(mixPad);
+            }
+            gst_bin_remove_many(GST_BIN(m_pipeline), src, queue, nullptr);
+            return nullptr;
+        }
+        gst_object_unref(mixPad);
+        gst_element_sync_state_with_parent(queue);
+        gst_element_sync_state_with_parent(src);
+        return GST_ELEMENT(gst_object_ref(src));
+    }
+    void removeInput(GstElement *src)
+    {
+        const std::lock_guard lock(m_lock);
+        GstPad *srcPad = gst_element_get_static_pad(src, "src");
+        GstPad *queuePad = gst_pad_get_peer(srcPad);
+        gst_object_unref(srcPad);
+        GstElement *queue = queuePad ? gst_pad_get_parent_element(queuePad) : nullptr;
+        if (queuePad)
+            gst_object_unref(queuePad);
+        GstPad *mixPad = nullptr;
+        if (queue) {
+            GstPad *out = gst_element_get_static_pad(queue, "src");
+            mixPad = gst_pad_get_peer(out);
+            gst_object_unref(out);
+        }
+        gst_element_set_state(src, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(m_pipeline), src);
+        if (queue) {
+            gst_element_set_state(queue, GST_STATE_NULL);
+            gst_bin_remove(GST_BIN(m_pipeline), queue);
+            gst_object_unref(queue);
+        }
+        if (mixPad) {
+            gst_element_release_request_pad(m_mixer, mixPad);
+            gst_object_unref(mixPad);
+        }
+        gst_object_unref(src);
+    }
+
+    // How loud the output plays now: the peak of its newest buffers.
+    double peak() const { return m_peak.load(); }
+
+private:
+    static GstPadProbeReturn onPlayed(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *output = static_cast<AudioOutput *>(data);
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GstMapInfo map;
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            int loudest = 0;
+            const auto *samples = reinterpret_cast<const qint16 *>(map.data);
+            for (gsize i = 0; i < map.size / 2; ++i)
+                loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
+            gst_buffer_unmap(buffer, &map);
+            // Held, falling by 30 % each buffer (10 ms): a voice's short gap
+            // is not silence, a second of silence is.
+            output->m_peak = std::max(loudest / 32768.0, output->m_peak.load() * 0.7);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    GstElement *m_pipeline = nullptr;
+    GstElement *m_mixer = nullptr;
+    bool m_playing = false;
+    QString m_probeName;
+    std::atomic<bool> m_probeTaken{false};
+    std::atomic<double> m_peak{0};
+    std::mutex m_lock;
+};
+
+// A layer's output, made when the first capture or received voice needs
+// it and gone with the last one. Shared by the layer and its connections,
+// which may outlive it.
+class AudioOutputSlot {
+public:
+    explicit AudioOutputSlot(QString sink)
+        : m_sink(std::move(sink))
+    {
+    }
+    std::shared_ptr<AudioOutput> acquire()
+    {
+        const std::lock_guard lock(m_lock);
+        if (std::shared_ptr<AudioOutput> output = m_output.lock())
+            return output;
+        auto output = std::make_shared<AudioOutput>(m_sink);
+        m_output = output;
+        return output;
+    }
+
+private:
+    std::mutex m_lock;
+    QString m_sink;
+    std::weak_ptr<AudioOutput> m_output;
+};
+
+// One received voice's way into the output's mix, for as long as the
+// appsink that feeds it lives.
+class AudioInput {
+public:
+    explicit AudioInput(std::shared_ptr<AudioOutput> output)
+        : m_output(std::move(output))
+        , m_src(m_output->addInput())
+    {
+    }
+    ~AudioInput()
+    {
+        if (m_src)
+            m_output->removeInput(m_src);
+    }
+    AudioInput(const AudioInput &) = delete;
+    AudioInput &operator=(const AudioInput &) = delete;
+
+    // Stamped again by the output's clock, as a capture's copies are.
+    void push(GstBuffer *buffer)
+    {
+        if (!m_src)
+            return;
+        GstBuffer *copy = gst_buffer_copy(buffer);
+        GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+        gst_app_src_push_buffer(GST_APP_SRC(m_src), copy);
+    }
+    const std::shared_ptr<AudioOutput> &output() const { return m_output; }
+
+private:
+    std::shared_ptr<AudioOutput> m_output;
+    GstElement *m_src;
+};
+
 class CaptureFeed;
 
 class GstTrack final : public MediaTrack {
@@ -136,12 +385,24 @@ public:
     void stop() override;
     // The capture runs once, from getUserMedia on, whatever the number of
     // connections it is sent on.
-    void startCapture(const std::shared_ptr<GstTrack> &self);
+    // `echo`: the output whose probe the capture's echo canceller hears.
+    void startCapture(const std::shared_ptr<GstTrack> &self, std::shared_ptr<AudioOutput> echo = nullptr);
     // The appsrc of a line that sends this track; none gets nothing.
     void addSink(GstElement *appsrc);
     void removeSink(GstElement *appsrc);
     qint64 buffersReceived() const override { return m_buffers.load(); }
     QString mid() const override { return m_mid; }
+    double playedPeak() const override
+    {
+        const std::lock_guard lock(m_lock);
+        const std::shared_ptr<AudioOutput> output = m_playedOn.lock();
+        return output ? output->peak() : 0;
+    }
+    void setPlayedOn(const std::shared_ptr<AudioOutput> &output)
+    {
+        const std::lock_guard lock(m_lock);
+        m_playedOn = output;
+    }
     void setMid(QString mid) { m_mid = std::move(mid); }
 
     const QString &source() const { return m_source; }
@@ -195,6 +456,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<GstElement *> m_valves;
     QImage m_frame;
+    std::weak_ptr<AudioOutput> m_playedOn;
     std::unique_ptr<CaptureFeed> m_feed;
 };
 
@@ -226,6 +488,24 @@ void showFramesOn(GstElement *appsink, const std::shared_ptr<GstTrack> &track)
                                [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
 }
 
+// What an appsink takes of a received voice goes into the output's mix;
+// the output lives as long as the appsink (its callbacks' data).
+void playInto(GstElement *appsink, const std::shared_ptr<GstTrack> &track, std::shared_ptr<AudioOutput> output)
+{
+    track->setPlayedOn(output);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink *sink, gpointer data) {
+        if (GstSample *sample = gst_app_sink_pull_sample(sink)) {
+            if (GstBuffer *buffer = gst_sample_get_buffer(sample))
+                static_cast<AudioInput *>(data)->push(buffer);
+            gst_sample_unref(sample);
+        }
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new AudioInput(std::move(output)),
+                               [](gpointer data) { delete static_cast<AudioInput *>(data); });
+}
+
 // The raw form a capture hands its lines: fixed, so that every line's
 // appsrc states it before the first buffer.
 QString rawCapsOf(const QString &kind)
@@ -241,7 +521,9 @@ QString rawCapsOf(const QString &kind)
 // viewers; a device opens once); a video capture also feeds the preview.
 class CaptureFeed {
 public:
-    CaptureFeed(const QString &kind, const QString &source, const std::shared_ptr<GstTrack> &track)
+    CaptureFeed(const QString &kind, const QString &source, const std::shared_ptr<GstTrack> &track,
+                std::shared_ptr<AudioOutput> echo)
+        : m_echo{std::move(echo)}
     {
         const bool video = kind == QLatin1String("video");
         const QString description =
@@ -272,6 +554,8 @@ public:
             showFramesOn(preview, track);
             gst_object_unref(preview);
         }
+        if (m_echo.output)
+            shareCallTime(m_pipeline);
         if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
             stop();
             throw std::runtime_error("NotReadableError: the device does not start");
@@ -297,10 +581,12 @@ public:
     {
         if (m_pipeline) {
             // Joins the streaming threads: no sample is handed on after it.
+            // The echo canceller lets its probe go on the way.
             gst_element_set_state(m_pipeline, GST_STATE_NULL);
             gst_object_unref(m_pipeline);
             m_pipeline = nullptr;
         }
+        m_echo.release();
         const std::lock_guard lock(m_lock);
         for (GstElement *sink : m_sinks)
             gst_object_unref(sink);
@@ -328,6 +614,20 @@ private:
         return GST_FLOW_OK;
     }
 
+    // The probe the capture's echo canceller took, given back once the
+    // capture has stopped.
+    struct EchoHold {
+        std::shared_ptr<AudioOutput> output;
+        ~EchoHold() { release(); }
+        void release()
+        {
+            if (output)
+                output->giveBackEchoProbe();
+            output.reset();
+        }
+    };
+
+    EchoHold m_echo;
     GstElement *m_pipeline = nullptr;
     std::mutex m_lock;
     std::vector<GstElement *> m_sinks;
@@ -349,10 +649,10 @@ void GstTrack::stop()
         m_feed->stop();
 }
 
-void GstTrack::startCapture(const std::shared_ptr<GstTrack> &self)
+void GstTrack::startCapture(const std::shared_ptr<GstTrack> &self, std::shared_ptr<AudioOutput> echo)
 {
     if (!m_remote && !m_feed)
-        m_feed = std::make_unique<CaptureFeed>(m_kind, m_source, self);
+        m_feed = std::make_unique<CaptureFeed>(m_kind, m_source, self, std::move(echo));
 }
 
 void GstTrack::addSink(GstElement *appsrc)
@@ -434,8 +734,9 @@ struct PromiseReply {
 
 class GstPeerConnection final : public PeerConnection, public std::enable_shared_from_this<GstPeerConnection> {
 public:
-    GstPeerConnection(const Json &configuration, bool loopbackOnly)
+    GstPeerConnection(const Json &configuration, bool loopbackOnly, std::shared_ptr<AudioOutputSlot> output)
         : m_context(new QObject)
+        , m_output(std::move(output))
     {
         m_context->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
         m_pipeline = gst_pipeline_new(nullptr);
@@ -927,10 +1228,13 @@ private:
             return;
         auto track = std::make_shared<GstTrack>(kind, QString(), true);
         const int payload = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(decode), "velmina-payload")) - 1;
-        const char *chain = kind == QLatin1String("audio")
-            ? "queue ! audioconvert ! fakesink name=sink sync=false"
-            : "queue ! videoconvert ! video/x-raw,format=RGBA ! appsink name=sink sync=false max-buffers=2 drop=true";
-        GstElement *bin = gst_parse_bin_from_description(chain, TRUE, nullptr);
+        const bool audio = kind == QLatin1String("audio");
+        const QString chain = audio
+            ? QStringLiteral("queue ! audioconvert ! audioresample ! %1 ! appsink name=sink sync=false")
+                  .arg(QLatin1String(AudioOutput::kMixCaps))
+            : QStringLiteral("queue ! videoconvert ! video/x-raw,format=RGBA ! appsink name=sink sync=false "
+                             "max-buffers=2 drop=true");
+        GstElement *bin = gst_parse_bin_from_description(chain.toUtf8().constData(), TRUE, nullptr);
         if (!bin)
             return;
         GstElement *sinkElement = gst_bin_get_by_name(GST_BIN(bin), "sink");
@@ -945,9 +1249,10 @@ private:
             },
             counted, [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
         gst_object_unref(sinkPad);
-        if (kind == QLatin1String("video")) {
+        if (audio)
+            playInto(sinkElement, track, pc->m_output->acquire());
+        else
             showFramesOn(sinkElement, track);
-        }
         gst_object_unref(sinkElement);
         gst_bin_add(GST_BIN(pc->m_pipeline), bin);
         gst_element_sync_state_with_parent(bin);
@@ -963,6 +1268,7 @@ private:
     }
 
     QPointer<QObject> m_context;
+    std::shared_ptr<AudioOutputSlot> m_output;
     // The replies awaited from webrtcbin's promises.
     std::vector<std::shared_ptr<Completion<PromiseReply>>> m_promises;
     GstElement *m_pipeline = nullptr;
@@ -1008,6 +1314,7 @@ class GstPeerConnections final : public PeerConnectionFactory {
 public:
     explicit GstPeerConnections(CaptureSources sources)
         : m_sources(std::move(sources))
+        , m_output(std::make_shared<AudioOutputSlot>(m_sources.audioOutput))
     {
     }
 
@@ -1016,7 +1323,7 @@ public:
         // Started at the first call, not with every state: GStreamer's
         // start reads its plugin registry.
         ensureGstreamer();
-        co_return std::make_shared<GstPeerConnection>(configuration, m_sources.loopbackOnly);
+        co_return std::make_shared<GstPeerConnection>(configuration, m_sources.loopbackOnly, m_output);
     }
     QCoro::Task<MediaStreamPtr> getUserMedia(Json constraints) override
     {
@@ -1024,14 +1331,28 @@ public:
         auto stream = std::make_shared<GstStream>(QStringLiteral("local"));
         const bool audio = constraints.contains("audio") && !(constraints["audio"].is_boolean() && !constraints["audio"]);
         const bool video = constraints.contains("video") && !(constraints["video"].is_boolean() && !constraints["video"]);
-        const auto started = [](QString kind, QString source) {
+        const auto started = [](QString kind, QString source, std::shared_ptr<AudioOutput> echo = nullptr) {
             auto track = std::make_shared<GstTrack>(std::move(kind), std::move(source), false);
-            track->startCapture(track);
+            track->startCapture(track, std::move(echo));
             return track;
         };
-        if (audio)
-            stream->addTrack(
-                started(QStringLiteral("audio"), capture(m_sources.audio) + voiceProcessing(constraints["audio"])));
+        if (audio) {
+            // The echo canceller hears what the layer's output plays
+            // through its probe, which must stand before the capture starts.
+            const Json &voice = constraints["audio"];
+            QString source = capture(m_sources.audio);
+            std::shared_ptr<AudioOutput> echo;
+            QString probe;
+            if (voice.is_object() && voice.value("echoCancellation", false) == true
+                && AudioOutput::hasElement("webrtcdsp")) {
+                echo = m_output->acquire();
+                probe = echo->takeEchoProbe();
+                if (probe.isEmpty())
+                    echo.reset();
+            }
+            source += voiceProcessing(voice, probe);
+            stream->addTrack(started(QStringLiteral("audio"), source, std::move(echo)));
+        }
         const Json screen = video && constraints["video"].is_object() ? constraints["video"] : Json::object();
         if (video && screen.value("screen", false))
             stream->addTrack(started(QStringLiteral("video"), screenCapture(screen)));
@@ -1064,23 +1385,24 @@ private:
         return source;
     }
 
-    // Noise suppression and gain control asked for: webrtcdsp after the
-    // capture. Its echo canceller needs the played sound through an echo
-    // probe, and this layer plays none, so it stays off.
-    static QString voiceProcessing(const Json &constraints)
+    // Noise suppression, gain control and echo cancellation asked for:
+    // webrtcdsp after the capture. Its echo canceller hears the played
+    // sound through `probe` (none: it stays off); the probe sits in another
+    // pipeline, so the canceller finds the echo's delay by itself.
+    static QString voiceProcessing(const Json &constraints, const QString &probe)
     {
         const bool suppress = constraints.is_object() && constraints.value("noiseSuppression", false) == true;
         const bool gain = constraints.is_object() && constraints.value("autoGainControl", false) == true;
-        if (!suppress && !gain)
+        const bool echo = !probe.isEmpty();
+        if (!suppress && !gain && !echo)
             return {};
-        GstElementFactory *factory = gst_element_factory_find("webrtcdsp");
-        if (!factory)
+        if (!AudioOutput::hasElement("webrtcdsp"))
             return {};
-        gst_object_unref(factory);
-        return QStringLiteral(" ! audioconvert ! audioresample ! audio/x-raw,rate=48000 ! webrtcdsp echo-cancel=false "
-                              "noise-suppression=%1 gain-control=%2")
-            .arg(suppress ? QStringLiteral("true") : QStringLiteral("false"),
-                 gain ? QStringLiteral("true") : QStringLiteral("false"));
+        const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+        return QStringLiteral(" ! audioconvert ! audioresample ! audio/x-raw,rate=48000 ! webrtcdsp echo-cancel=%1 "
+                              "noise-suppression=%2 gain-control=%3%4")
+            .arg(flag(echo), flag(suppress), flag(gain),
+                 echo ? QStringLiteral(" delay-agnostic=true probe=%1").arg(probe) : QString());
     }
 
     // The window or the screen the picker gave, among the screens now.
@@ -1098,6 +1420,7 @@ private:
     }
 
     CaptureSources m_sources;
+    std::shared_ptr<AudioOutputSlot> m_output;
 };
 
 } // namespace

@@ -50,6 +50,8 @@
 #include "app/road_appearance.h"
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
+#include "app/road_call_account_switch.h"
+#include "app/road_group_call_screen_share.h"
 #include "app/road_login_security.h"
 #include "app/road_phone_account.h"
 #include "app/road_email_change.h"
@@ -1327,6 +1329,8 @@ TEST_F(AppRun, DISABLED_SignedInTools)
         return;
     if (!takeRoads(person, window, state, {longTextDraftRoad}))
         return;
+    if (!takeRoads(person, window, state, {groupCallScreenShareRoad}))
+        return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);
 }
@@ -1361,7 +1365,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
                     cloudDiskRoad, appIconRoad, legalDocumentsRoad, externalAccountsRoad, businessAccountRoad,
                     loginSecurityRoad, cloudDiskGateRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad,
-                    signOutOfEveryAccountRoad}))
+                    callAccountSwitchRoad, signOutOfEveryAccountRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

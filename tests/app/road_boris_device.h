@@ -22,8 +22,8 @@ struct RoadBorisDevice {
     RoadBorisDevice()
         : device(clock, qEnvironmentVariable("VELMINA_API_ORIGIN"), tls(), [](AppStateDeps &deps) {
             deps.callIce = {.defaultIceServers = Json::array(), .loopbackOnly = true};
-            deps.callCapture = {QStringLiteral("audiotestsrc wave=square"), QStringLiteral("videotestsrc"), true,
-                                QStringLiteral("videotestsrc pattern=ball")};
+            deps.callCapture = {QStringLiteral("audiotestsrc wave=square freq=650"), QStringLiteral("videotestsrc"), true,
+                                QStringLiteral("videotestsrc pattern=ball"), QStringLiteral("fakesink sync=true")};
         })
     {
     }

@@ -13,13 +13,17 @@
 #include "ui/calls/active_call_view.h"
 #include "ui/calls/call_controls.h"
 #include "ui/calls/call_overlay.h"
+#include "ui/calls/call_video_surface.h"
 #include "ui/calls/incoming_call_view.h"
 #include "ui/calls/minimized_call_bubble.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_header.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QWindow>
 #include <QtNetwork/QSslCertificate>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -50,6 +54,46 @@ bool bothConnected(AppState &state, AppState &boris)
     return state.calls().callPhase() == CallPhase::connected && boris.calls().callPhase() == CallPhase::connected;
 }
 
+// How loud the other party is at this device's output (the tone of the
+// test source is at 0.8 of full scale; the output's silence is 0).
+double playedAt(AppState &device)
+{
+    const MediaStreamPtr &remote = device.webRtc().remoteStream();
+    double loudest = 0;
+    if (remote)
+        for (const MediaTrackPtr &track : remote->audioTracks())
+            loudest = std::max(loudest, track->playedPeak());
+    return loudest;
+}
+constexpr double kHeard = 0.05;
+
+// Whether the test server heard a text sent in Boris's chat that says this.
+bool sentInBorisChat(const QString &text)
+{
+    const std::optional<Json> log = getFromTestServer(QStringLiteral("/__test/socket/events?event=send_message"));
+    const Json *events = log ? field(*log, "events") : nullptr;
+    if (!events || !events->is_array())
+        return false;
+    for (const Json &event : *events) {
+        const QString args = QString::fromStdString(event.value("args", Json()).dump());
+        if (args.contains(kBorisChatId) && args.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// Boris's call starts on his device; true once the window rings.
+IncomingCallView *ringFromBoris(QWidget &window, AppState &boris)
+{
+    spawnDetached([](AppState &from) -> QCoro::Task<> {
+        auto starting = from.calls().startCall(kBorisChatId, QStringLiteral("audio"));
+        co_await std::move(starting);
+    }(boris));
+    IncomingCallView *incoming = nullptr;
+    processEventsUntil([&] { return (incoming = viewOf<IncomingCallView>(window)) != nullptr; }, 15000);
+    return incoming;
+}
+
 } // namespace calls_road
 
 
@@ -70,7 +114,37 @@ void callsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     boris.clock.advance(std::chrono::milliseconds(100));
     runTask(boris.state().chats().refreshChats());
 
-    // Boris calls; the window rings.
+    // Boris calls; declined with a reply typed at once (the field takes the
+    // keyboard as it opens) and sent by Enter: his call ends, the reply
+    // goes to his chat.
+    {
+        IncomingCallView *ringing = calls_road::ringFromBoris(window, boris.state());
+        ASSERT_TRUE(ringing) << "Boris's first call did not ring";
+        ASSERT_TRUE(processEventsUntil([&] { return ringing->replyOptionsButton()->isVisible(); }))
+            << "no decline with a message in Boris's private chat";
+        ASSERT_TRUE(clickWidget(person, ringing->replyOptionsButton(), "Отклонить с сообщением"));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return ringing->replyField()->isVisible() && QApplication::focusWidget() == ringing->replyField();
+        })) << "the reply's field did not take the keyboard";
+        person.shoot(QStringLiteral("call_decline_with_message"));
+        const QString reply = QStringLiteral("Перезвоню после встречи");
+        person.type(reply);
+        EXPECT_EQ(ringing->replyField()->text(), reply);
+        person.press(Qt::Key_Return);
+        EXPECT_TRUE(processEventsUntil([&] {
+            return state.calls().callPhase() == CallPhase::idle && boris.state().calls().callPhase() == CallPhase::idle;
+        }, 10000)) << "the declined call still runs";
+        EXPECT_TRUE(processEventsUntil([&] { return calls_road::sentInBorisChat(reply); }, 10000))
+            << "the reply did not go to Boris's chat";
+        ASSERT_TRUE(processEventsUntil([&] {
+            return calls_road::overlayOf(window)->kind() == CallViewKind::none && !state.calls().callFinishing() &&
+                   !boris.state().calls().callFinishing() && !state.webRtc().hasPeerConnection();
+        }, 10000));
+    }
+
+    // Boris calls again a while later (a call's session is named by its
+    // caller's time); the window rings.
+    boris.clock.advance(std::chrono::seconds(5));
     std::optional<std::optional<QString>> started;
     spawnDetached([](AppState &from, std::optional<std::optional<QString>> &out) -> QCoro::Task<> {
         auto starting = from.calls().startCall(calls_road::kBorisChatId, QStringLiteral("audio"));
@@ -132,15 +206,48 @@ void callsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_EQ(state.calls().callPhase(), CallPhase::outgoingRinging);
     ASSERT_TRUE(processEventsUntil([&] { return (active = calls_road::viewOf<ActiveCallView>(window)) != nullptr; }));
     person.shoot(QStringLiteral("43_call_outgoing"));
+    // Boris's page: his own overlay over his own state, as his window shows it.
+    // It stands beside the window and never takes its keyboard.
+    QWidget borisPage;
+    borisPage.setAttribute(Qt::WA_ShowWithoutActivating);
+    borisPage.resize(480, 760);
+    CallOverlay borisOverlay({.state = boris.state(), .clock = boris.clock}, &borisPage);
+    borisPage.show();
     ASSERT_EQ(runTask(boris.state().calls().acceptIncomingCall()), std::nullopt);
     ASSERT_TRUE(processEventsUntil([&] { return calls_road::bothConnected(state, boris.state()); }, 20000))
         << "the outgoing call did not connect";
     ASSERT_TRUE(processEventsUntil([&] { return (active = calls_road::viewOf<ActiveCallView>(window)) != nullptr && active->hangUpButton()->isEnabled(); }));
-    ASSERT_TRUE(clickWidget(person, active->hangUpButton(), "the hang-up button"));
+
+    // Boris hears her: the tone at his output, above silence.
+    EXPECT_TRUE(processEventsUntil([&] { return calls_road::playedAt(boris.state()) > calls_road::kHeard; }, 15000))
+        << "her tone is at " << calls_road::playedAt(boris.state()) << " at Boris's output ("
+        << (boris.state().webRtc().remoteStream() && !boris.state().webRtc().remoteStream()->audioTracks().empty()
+                ? boris.state().webRtc().remoteStream()->audioTracks().front()->buffersReceived()
+                : -1)
+        << " buffers of hers came), his at " << calls_road::playedAt(state) << " at hers";
+
+    // Anna turns her camera on; Boris's page shows her video.
+    ASSERT_TRUE(clickWidget(person, active->cameraButton(), "the camera"));
+    ASSERT_TRUE(processEventsUntil([&] { return state.webRtc().videoEnabled(); }, 15000)) << "the camera did not start";
+    ActiveCallView *borisView = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] {
+        boris.clock.advance(CallVideoSurface::kFrameInterval);
+        borisView = qobject_cast<ActiveCallView *>(borisOverlay.view());
+        return borisView && borisView->remoteVideo()->isVisible() && !borisView->remoteVideo()->shownFrame().isNull();
+    }, 20000)) << "Boris's page shows no video of hers";
+    person.shoot(QStringLiteral("call_video_sent"));
+
+    // Boris hangs up; Anna's overlay closes.
+    runTask(boris.state().calls().endCallFromScreen());
     EXPECT_TRUE(processEventsUntil([&] {
         return state.calls().callPhase() == CallPhase::idle && boris.state().calls().callPhase() == CallPhase::idle;
-    }, 10000));
-    ASSERT_TRUE(processEventsUntil([&] { return calls_road::overlayOf(window)->kind() == CallViewKind::none && !state.calls().callFinishing(); }));
+    }, 10000)) << "Boris's hang-up left a call";
+    ASSERT_TRUE(processEventsUntil([&] { return calls_road::overlayOf(window)->kind() == CallViewKind::none && !state.calls().callFinishing(); }))
+        << "Boris hung up and Anna's overlay stayed";
+    ASSERT_TRUE(processEventsUntil([&] { return !state.webRtc().hasPeerConnection() && !boris.state().calls().callFinishing(); }));
+    borisPage.hide();
+    window.windowHandle()->requestActivate();
+    EXPECT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); })) << "the window did not get its keyboard back";
 
     // Back to the chat list, as the next road expects.
     QPointer<ChatDetailScreen> shown(chat);

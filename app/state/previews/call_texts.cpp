@@ -47,7 +47,10 @@ bool looksLikeCallMessage(const QString &content, const Json &message, const QSt
 
 bool looksLikeCallMessage(const QString &content, const Message &message, const QString &type, const QString &preview)
 {
-    return message.callLog || message.callSessionId || looksLikeCallText(content, type, preview);
+    // Only a message as it came (a map) is told by its call keys; a read
+    // message is told by its type and words, its own content standing in
+    // for none given.
+    return looksLikeCallText(content.isEmpty() ? message.content.value_or(QString()) : content, type, preview);
 }
 
 QString stripCallDecorations(const QString &text)

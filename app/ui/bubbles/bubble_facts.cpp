@@ -352,7 +352,14 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
         return f;
     }
 
-    f.looksLikeCall = looksLikeCallMessage(f.displayText, m, f.kind,
+    // The bubble reads the message as it came: its call keys tell a call
+    // whatever its type and words.
+    Json asSent = Json::object();
+    if (m.callLog)
+        asSent["callLog"] = *m.callLog;
+    if (m.callSessionId)
+        asSent["callSessionId"] = toStd(*m.callSessionId);
+    f.looksLikeCall = looksLikeCallMessage(f.displayText, asSent, f.kind,
                                            f.displayText.isEmpty() ? in.listPreview : f.displayText);
     const Json *entry = in.uploadEntry && in.uploadEntry->is_object() ? in.uploadEntry.get() : nullptr;
     f.isP2pVideoPending = f.kind == QLatin1String("p2p_video") && entry && field(*entry, "status")

@@ -151,6 +151,9 @@ IncomingCallView::IncomingCallView(const CallViewContext &context, QWidget *pare
     connect(options, &QPushButton::clicked, this, [this] {
         m_showReplyOptions = !m_showReplyOptions;
         rebuild();
+        // The own reply is typed at once, without a click into its field.
+        if (m_showReplyOptions && m_field->isVisible())
+            m_field->setFocus(Qt::OtherFocusReason);
     });
 
     m_options = new QWidget;

@@ -1,6 +1,7 @@
 // Two call media on this machine, their signalling wired to each other,
-// over the system's layer: test sources in, fake sinks out, only the
-// loopback address gathered.
+// over the system's layer: test tones in (of two pitches, so that neither
+// echo canceller takes the other's voice for its own echo), outputs that
+// keep a device's pace and play nowhere, only the loopback address gathered.
 
 #include "services/webrtc_service.h"
 
@@ -29,15 +30,36 @@ qint64 received(WebRTCService &media, const char *kind)
     return total;
 }
 
+// How loud the other party is at this side's output.
+double played(WebRTCService &media)
+{
+    const MediaStreamPtr &remote = media.remoteStream();
+    double loudest = 0;
+    if (remote)
+        for (const auto &track : remote->audioTracks())
+            loudest = std::max(loudest, track->playedPeak());
+    return loudest;
+}
+
+// A tone at 0.8 of full scale stays well above this after the voice
+// processing; the output's own silence is exactly 0.
+constexpr double kHeard = 0.05;
+constexpr double kSilence = 0.001;
+
 class CallLoopbackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!systemCallMediaAvailable())
             GTEST_SKIP() << "no WebRTC library on this platform";
-        const CaptureSources sources{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true};
-        anna = std::make_unique<WebRTCService>(clock, Json::array(), makeSystemPeerConnectionFactory(sources));
-        boris = std::make_unique<WebRTCService>(clock, Json::array(), makeSystemPeerConnectionFactory(sources));
+        const auto sources = [](const char *tone) {
+            return CaptureSources{.audio = QString::fromLatin1(tone), .video = QStringLiteral("videotestsrc"),
+                                  .loopbackOnly = true, .audioOutput = QStringLiteral("fakesink sync=true")};
+        };
+        anna = std::make_unique<WebRTCService>(clock, Json::array(),
+                                               makeSystemPeerConnectionFactory(sources("audiotestsrc wave=sine freq=440")));
+        boris = std::make_unique<WebRTCService>(
+            clock, Json::array(), makeSystemPeerConnectionFactory(sources("audiotestsrc wave=square freq=650")));
         wire(*anna, *boris, QStringLiteral("anna"));
         wire(*boris, *anna, QStringLiteral("boris"));
     }
@@ -117,6 +139,43 @@ TEST_F(CallLoopbackTest, AudioFlowsBothWaysAndMuteStopsSending)
     EXPECT_TRUE(processEventsUntil([&] { return received(*boris, "audio") > settled + 20; }, 15000));
 }
 
+// What the other party says is played, not only delivered: the level at
+// Boris's output rises above silence with Anna's tone and falls to silence
+// while her microphone is off.
+TEST_F(CallLoopbackTest, TheOtherPartyIsHeardAtTheOutputAndHerMuteIsSilence)
+{
+    connectAudioCall();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(processEventsUntil([&] { return played(*boris) > kHeard && played(*anna) > kHeard; }, 15000))
+        << "at Boris's output " << played(*boris) << ", at Anna's " << played(*anna);
+    anna->toggleMicrophone();
+    EXPECT_TRUE(processEventsUntil([&] { return played(*boris) < kSilence; }, 15000))
+        << "her muted microphone still plays at " << played(*boris);
+    EXPECT_TRUE(processEventsUntil([&] { return played(*anna) > kHeard; })) << "Boris's voice went with her microphone";
+    anna->toggleMicrophone();
+    EXPECT_TRUE(processEventsUntil([&] { return played(*boris) > kHeard; }, 15000));
+}
+
+// The next call of the same two devices is heard as well: the output of
+// the first is gone with it, and the next one's mix plays from the start.
+TEST_F(CallLoopbackTest, TheNextCallIsHeardToo)
+{
+    connectAudioCall();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(processEventsUntil([&] { return played(*boris) > kHeard; }, 15000)) << played(*boris);
+    runTask(anna->closeMedia());
+    runTask(boris->closeMedia());
+    runTask(anna->startCall(QStringLiteral("m-loop-next"), QStringLiteral("chat"), QStringLiteral("boris"), false));
+    ASSERT_TRUE(processEventsUntil([&] { return anna->isPeerConnected() && boris->isPeerConnected(); }, 15000));
+    ASSERT_TRUE(processEventsUntil([&] { return received(*anna, "audio") > 20 && received(*boris, "audio") > 20; },
+                                   15000));
+    EXPECT_TRUE(processEventsUntil([&] { return played(*boris) > kHeard && played(*anna) > kHeard; }, 15000))
+        << "at Boris's output " << played(*boris) << ", at Anna's " << played(*anna) << "; received "
+        << received(*boris, "audio") << " and " << received(*anna, "audio") << " buffers";
+}
+
 // A call gathers its candidates without UPnP: no SSDP socket (port 1900).
 TEST_F(CallLoopbackTest, ACallOpensNoUpnpSockets)
 {
@@ -145,7 +204,8 @@ namespace {
 
 QCoro::Task<QString> answerToOfferWithOpusOn96()
 {
-    const CaptureSources sources{QStringLiteral("audiotestsrc"), QStringLiteral("videotestsrc"), true};
+    const CaptureSources sources{.audio = QStringLiteral("audiotestsrc"), .video = QStringLiteral("videotestsrc"),
+                                 .loopbackOnly = true, .audioOutput = QStringLiteral("fakesink sync=true")};
     auto offering = makeSystemPeerConnectionFactory(sources);
     auto answering = makeSystemPeerConnectionFactory(sources);
     auto capture = offering->getUserMedia(Json{{"audio", true}, {"video", false}});

@@ -38,7 +38,8 @@ struct MediaPeer {
     explicit MediaPeer(FakeClock &clock)
         : device(clock, [](AppStateDeps &deps) {
             deps.callIce = {.defaultIceServers = Json::array(), .loopbackOnly = true};
-            deps.callCapture = {QStringLiteral("audiotestsrc wave=square"), QStringLiteral("videotestsrc"), true};
+            deps.callCapture = {QStringLiteral("audiotestsrc wave=square freq=650"), QStringLiteral("videotestsrc"), true,
+                                QStringLiteral("videotestsrc pattern=ball"), QStringLiteral("fakesink sync=true")};
         })
     {
     }

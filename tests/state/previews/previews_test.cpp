@@ -125,6 +125,43 @@ TEST_F(PreviewsTest, CallTextsLoseTheirDecorations)
     EXPECT_EQ(stripCallDecorations(QStringLiteral("📞  ↗ Исходящий   звонок ")), QStringLiteral("Исходящий звонок"));
 }
 
+// A read message is told by its type and its words, its own content
+// standing in for a content not given; only a message as it came is told
+// by its call keys.
+TEST(CallMessages, AReadMessageIsToldByItsTypeAndItsOwnContent)
+{
+    const auto with = [](std::optional<QString> content, bool callKeys) {
+        Message m;
+        m.content = std::move(content);
+        if (callKeys) {
+            m.callSessionId = QStringLiteral("m-1");
+            m.callLog = Json::object();
+        }
+        return m;
+    };
+    struct Case {
+        const char *name;
+        QString content;
+        Message message;
+        QString type;
+        QString preview;
+        bool call;
+    };
+    const Case cases[] = {
+        {"its own content begins with sys_call_", QString(), with(QStringLiteral("sys_call_missed"), false),
+         QStringLiteral("text"), QString(), true},
+        {"the content given wins over its own", QStringLiteral("привет"), with(QStringLiteral("sys_call_missed"), false),
+         QStringLiteral("text"), QString(), false},
+        {"call keys of a text message", QStringLiteral("привет"), with(QStringLiteral("привет"), true),
+         QStringLiteral("text"), QString(), false},
+        {"a call log by its type", QString(), with(std::nullopt, false), QStringLiteral(" Call_Log "), QString(), true},
+        {"a system message by its own words", QString(), with(QStringLiteral("Пропущенный звонок"), false),
+         QStringLiteral("system"), QString(), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(looksLikeCallMessage(c.content, c.message, c.type, c.preview), c.call) << c.name;
+}
+
 TEST_F(PreviewsTest, SystemPicturesComeFromTheMetaOrTheContact)
 {
     state->contacts().setContacts(

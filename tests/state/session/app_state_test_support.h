@@ -269,7 +269,7 @@ protected:
     // No public STUN server and no devices: test sources on the loopback.
     CallIceSettings callIce{.defaultIceServers = Json::array(), .loopbackOnly = true};
     CaptureSources callCapture{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true,
-                               QStringLiteral("videotestsrc pattern=ball")};
+                               QStringLiteral("videotestsrc pattern=ball"), QStringLiteral("fakesink sync=true")};
     // The rooms of group calls; none: the build's own.
     GroupCallRoomFactory groupCallRooms;
     // The media of broadcasts; none: the state's own over the test sources.

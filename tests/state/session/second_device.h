@@ -34,8 +34,8 @@ struct SecondDevice {
                           .performance = &performance};
         // As the first device: no public STUN server and no devices.
         deps.callIce = {.defaultIceServers = Json::array(), .loopbackOnly = true};
-        deps.callCapture = {QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true,
-                            QStringLiteral("videotestsrc pattern=ball")};
+        deps.callCapture = {QStringLiteral("audiotestsrc wave=sine freq=650"), QStringLiteral("videotestsrc"), true,
+                            QStringLiteral("videotestsrc pattern=ball"), QStringLiteral("fakesink sync=true")};
         if (adjust)
             adjust(deps);
         state = std::make_unique<AppState>(std::move(deps));

@@ -301,6 +301,15 @@ TEST_F(CallsTabTest, ARightClickOpensTheRowsMenu)
     rightClick(0);
     EXPECT_EQ(menuLabels(), (QStringList{QStringLiteral("Позвонить"), QStringLiteral("Видеозвонок"),
                                          QStringLiteral("Открыть чат"), QStringLiteral("Удалить записи")}));
+    // Each entry carries its subtitle: drawn under it in the sheet, its
+    // hint in the menu at the pointer.
+    const QStringList subtitles{QStringLiteral("Голосовой звонок"), QStringLiteral("С камерой"),
+                                QStringLiteral("Переписка с собеседником"), QStringLiteral("На всех ваших устройствах")};
+    const QList<QAbstractButton *> rows = menuRows();
+    ASSERT_EQ(rows.size(), subtitles.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(rows[i]->accessibleName().endsWith(subtitles[i]) || rows[i]->accessibleDescription() == subtitles[i])
+            << rows[i]->text().toStdString();
     if (OverlayLayer *layer = overlays->topLayer())
         layer->close();
     settle();
