@@ -58,6 +58,18 @@ qint64 soundHeard(BroadcastPeerMedia &media, const QString &socketId)
     return total;
 }
 
+// How loud the socket's sound is where this side plays it (0 to 1).
+double soundPlayed(BroadcastPeerMedia &media, const QString &socketId)
+{
+    const PeerConnectionPtr connection = media.peerOf(socketId);
+    double loudest = 0;
+    if (connection)
+        for (const MediaStreamPtr &stream : connection->remoteStreams())
+            for (const MediaTrackPtr &track : stream->audioTracks())
+                loudest = std::max(loudest, track->playedPeak());
+    return loudest;
+}
+
 class BroadcastMediaNative : public ChatsTest {
 protected:
     void SetUp() override
@@ -248,6 +260,10 @@ TEST_F(BroadcastMediaNative, AnAudioOnlyBroadcastSendsNoVideo)
         hostSocket = sockets.isEmpty() ? QString() : sockets.front();
         return !hostSocket.isEmpty() && soundHeard(annaMedia, hostSocket) > 5;
     }, kMediaWaitMs)) << "the host's sound reaches the viewer";
+    // Played at the viewer's output, not only delivered: the test tone stands
+    // well above the output's own silence.
+    EXPECT_TRUE(processEventsUntil([&] { return soundPlayed(annaMedia, hostSocket) > 0.05; }, kMediaWaitMs))
+        << "the host's sound at the viewer's output: " << soundPlayed(annaMedia, hostSocket);
     const std::vector<Json> offers = offersOfEmma();
     ASSERT_FALSE(offers.empty());
     for (const Json &offer : offers) {
