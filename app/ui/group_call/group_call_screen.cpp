@@ -634,6 +634,7 @@ QCoro::Task<> GroupCallScreen::invite()
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(list);
+        list->setAutoFillBackground(false); // on the sheet's own surface
         column->addWidget(scroll, 1);
     }
     const QColor background = withOpacity(VelminaColors::of(this).surface, 0.88);

@@ -481,8 +481,10 @@ GroupCallParticipantArea::GroupCallParticipantArea(GroupCallTileActions actions,
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_grid = new QWidget;
-    m_grid->setAutoFillBackground(false);
     m_scroll->setWidget(m_grid);
+    // After setWidget, which fills the widget's background: the tiles lie on
+    // the page's own colour.
+    m_grid->setAutoFillBackground(false);
 }
 
 QList<GroupCallParticipantTile *> GroupCallParticipantArea::tiles() const
