@@ -764,6 +764,50 @@ TEST_F(SecurityPageTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
     }
 }
 
+// The security pages paint each of their parts with one painter, loaded,
+// at the top and scrolled down, in each theme.
+TEST_F(SecurityPageTest, TheSecurityPagesPaintWithoutPainterWarnings)
+{
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> page;
+        std::function<bool(QWidget *)> ready;
+    };
+    const Case cases[] = {
+        {"the security page",
+         [&] { return new SecuritySettingsScreen(*state, security); },
+         [](QWidget *p) { return !static_cast<SecuritySettingsScreen *>(p)->loading(); }},
+        {"the login protection page",
+         [&] { return new AccountLoginSecurityScreen(*state, false); },
+         [](QWidget *p) { return static_cast<AccountLoginSecurityScreen *>(p)->security().has_value(); }},
+    };
+    root.resize(400, 800);
+    root.show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget *shown = c.page();
+        spawnDetached(withoutResult(navigator->push(shown, QString::fromLatin1(c.what))));
+        navigator->finishTransition();
+        ASSERT_TRUE(processEventsUntil([&] { return c.ready(shown); }, 20000)) << "the page did not load";
+        settleMenu();
+        const QtWarnings warnings;
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            theme->setThemeKey(key);
+            for (QScrollArea *area : shown->findChildren<QScrollArea *>())
+                for (const int at : {0, area->verticalScrollBar()->maximum() / 2, area->verticalScrollBar()->maximum()}) {
+                    area->verticalScrollBar()->setValue(at);
+                    settleMenu();
+                    (void)root.grab();
+                }
+        }
+        EXPECT_TRUE(warnings.lines().filter(QStringLiteral("QPainter")).isEmpty())
+            << warnings.lines().join(QLatin1Char('\n')).toStdString();
+        navigator->pop();
+        navigator->finishTransition();
+        settleMenu();
+    }
+}
+
 // The menu's "Оформление" is the chat settings page, and its "Оформление
 // чатов" the full appearance settings, not a stand-in.
 TEST_F(SecurityPageTest, TheMenusAppearanceRowOpensTheChatSettingsAndThenTheAppearancePage)
