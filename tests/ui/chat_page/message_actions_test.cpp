@@ -18,6 +18,7 @@
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/message_reporting.h"
+#include "state/sending/sending_state.h"
 #include "ui/composer/attach_menu.h"
 #include "ui/composer/forward_chat_picker.h"
 #include "ui/composer/smart_message_input.h"
@@ -37,6 +38,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -1066,11 +1068,28 @@ TEST_F(MessageActionMenuTest, AStoredTranscriptShowsUnderTheVoiceMessageAndTheMe
 // keys go to the window, which hands them to whatever holds its keyboard.
 TEST_F(MessageActionMenuTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
 {
+    // The socket is up: the security check is announced on it.
+    signInConnectedWithList();
     const QStringList posted = post(1);
     openPage();
     root->activateWindow();
     ASSERT_TRUE(processEventsUntil([&] { return root->isActiveWindow(); }));
     ASSERT_TRUE(shownRow(posted.last()));
+    // The entry of the page's attach menu with this label, pressed.
+    const auto attach = [&](const QString &label) {
+        tap(page->messageInput()->attachButton());
+        AttachMenuRow *entry = nullptr;
+        processEventsUntil([&] {
+            for (AttachMenu *menu : root->findChildren<AttachMenu *>())
+                for (AttachMenuRow *row : menu->isVisible() ? menu->rows() : QList<AttachMenuRow *>())
+                    if (row->text() == label)
+                        entry = row;
+            return entry != nullptr;
+        });
+        if (entry)
+            tap(entry);
+        return entry != nullptr;
+    };
     struct Case {
         const char *what;
         std::function<bool()> open;
@@ -1084,21 +1103,25 @@ TEST_F(MessageActionMenuTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
              tap(item(QStringLiteral("Переслать")));
              return true;
          }},
-        {"a checklist's title",
+        {"a checklist's title", [&] { return attach(QStringLiteral("Список")); }},
+        {"the code of a security check asked after a send",
          [&] {
-             tap(page->messageInput()->attachButton());
-             AttachMenuRow *list = nullptr;
-             processEventsUntil([&] {
-                 for (AttachMenu *menu : root->findChildren<AttachMenu *>())
-                     for (AttachMenuRow *row : menu->isVisible() ? menu->rows() : QList<AttachMenuRow *>())
-                         if (row->text() == QStringLiteral("Список"))
-                             list = row;
-                 return list != nullptr;
-             });
-             if (!list)
+             control.post(QStringLiteral("/__test/captcha"), Json{{"userId", kAnna.toStdString()}, {"mode", "event"}});
+             if (!processEventsUntil([&] { return state->sending().captchaChallenge().has_value(); }))
                  return false;
-             tap(list);
+             control.post(QStringLiteral("/__test/captcha"), Json{{"userId", kAnna.toStdString()}, {"mode", "send"}});
+             QTest::keyClicks(page->composerField(), QStringLiteral("Hello"));
+             QTest::keyClick(page->composerField(), Qt::Key_Return);
              return true;
+         }},
+        {"a poll's question in a group",
+         [&] {
+             delete page;
+             page = new ChatDetailScreen(*state, ChatSelection{.chatId = kTeamChat, .title = QStringLiteral("Команда")},
+                                         true, [] {}, nullptr, &chatOptions);
+             root->layout()->addWidget(page);
+             return processEventsUntil([&] { return page->isVisible() && !page->screenState().initialLoading(); })
+                 && attach(QStringLiteral("Опрос"));
          }},
     };
     for (const Case &c : cases) {
