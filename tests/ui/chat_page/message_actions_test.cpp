@@ -1103,6 +1103,16 @@ TEST_F(MessageActionMenuTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
              tap(item(QStringLiteral("Переслать")));
              return true;
          }},
+        {"the search of a reaction's emoji",
+         [&] {
+             rightClick(posted.last());
+             if (!popup())
+                 return false;
+             // The bar's last cell opens the picker.
+             MessageActionReactions *bar = popup()->reactions();
+             tap(bar, bar->cells().back().center().toPoint());
+             return true;
+         }},
         {"a checklist's title", [&] { return attach(QStringLiteral("Список")); }},
         {"the code of a security check asked after a send",
          [&] {
