@@ -432,7 +432,8 @@ void CallFeedbackOverlay::sync()
 {
     const CallFeedback &feedback = m_state.calls().feedback();
     const bool visible = feedback.callFeedbackVisible();
-    if (visible && !m_wasVisible) {
+    const bool opening = visible && !m_wasVisible;
+    if (opening) {
         // Each invitation starts afresh: no stars, no comment, the form.
         m_selector->setRating(0);
         m_comment->clear();
@@ -455,6 +456,10 @@ void CallFeedbackOverlay::sync()
         place();
         raise();
     }
+    // The form covers the window: what is typed next goes into its comment,
+    // not into the page beneath that held the keyboard.
+    if (opening)
+        m_comment->setFocus(Qt::OtherFocusReason);
 }
 
 void CallFeedbackOverlay::submit()

@@ -435,6 +435,9 @@ QCoro::Task<> ChatDetailScreen::editScheduledText(QString id, Json entry)
         prefill = readText(entry, {"content"});
     auto *field = new VelminaDialogTextField({.minLines = 1, .maxLines = 5, .autofocus = true});
     field->setPlainText(prefill);
+    // The field takes the keyboard as the dialog opens: typing goes on
+    // after the text, not before it.
+    field->moveCursor(QTextCursor::End);
     const QPointer<VelminaDialogTextField> typed(field);
     // The actions close whichever dialog holds them.
     auto holder = std::make_shared<QPointer<QWidget>>();

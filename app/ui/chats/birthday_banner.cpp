@@ -281,6 +281,9 @@ BirthdayGreetingSheet::BirthdayGreetingSheet(AppState &state, std::vector<Birthd
     column->addWidget(list);
     m_text = new QPlainTextEdit(l10n::tr(QStringLiteral("С днём рождения! 🎉 Желаю счастья, здоровья и отличного настроения!")));
     m_text->setPlaceholderText(l10n::tr(QStringLiteral("Текст поздравления")));
+    // The sheet hands the field the keyboard as it opens: what a person
+    // types goes on after the greeting, not before it.
+    m_text->moveCursor(QTextCursor::End);
     m_text->setFixedHeight(96);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         if (m_text->toPlainText().size() > kGreetingLimit)

@@ -3,19 +3,25 @@
 
 #include "ui/signed_in_window_test.h"
 
+#include "api/phone_identity_api.h"
 #include "models/user.h"
 #include "services/security_service.h"
 #include "state/session/session_state.h"
 #include "state/settings/account_settings.h"
 #include "support/test_support.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/security/phone_account_screen.h"
 #include "ui/security/security_settings_screen.h"
+#include "ui/security/sessions_screen.h"
 #include "state/contacts/contacts_state.h"
 #include "ui/contacts/contacts_tab.h"
 #include "ui/settings/app_palette_screen.h"
 #include "ui/security/account_login_security_screen.h"
 #include "theme/velmina_icons.h"
 #include "ui/auth/auth_scaffold.h"
+#include "ui/chat_info/blocked_users_screen.h"
+#include "ui/chat_info/business_account_screen.h"
+#include "ui/chat_info/chat_members_screen.h"
 #include "ui/chat_info/chat_settings_screen.h"
 #include "ui/chat_info/duo_status_line.h"
 #include "ui/settings/settings_search.h"
@@ -28,6 +34,7 @@
 #include <QtCore/QTimeZone>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTextEdit>
@@ -35,6 +42,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -576,7 +584,6 @@ TEST_F(SecurityPageTest, TheCardAsksWithItsPromptAndRefreshesOnceTheSecurityPage
 TEST_F(SecurityPageTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
 {
     runTask(state->contacts().refreshContacts(true));
-    const QString boris = QStringLiteral("6650a1f0c0ffee0000000002");
     const auto click = [](QWidget *w) {
         if (w)
             QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
@@ -594,6 +601,19 @@ TEST_F(SecurityPageTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
             if (row->isVisible() && row->text() == label)
                 return row;
         return nullptr;
+    };
+    const QString boris = QStringLiteral("6650a1f0c0ffee0000000002");
+    QString device;
+    // The phone page with a number whose rules a person edits; the list of
+    // exceptions holds someone.
+    const auto phonePage = [&]() -> QWidget * {
+        control.post(QStringLiteral("/__test/phone-account"),
+                     Json{{"userId", toStd(kAnna)},
+                          {"number", "+79161234567"},
+                          {"privacy", Json{{"visibility", Json{{"mode", "nobody"},
+                                                               {"always", Json::array()},
+                                                               {"never", Json::array({toStd(boris)})}}}}}});
+        return new PhoneAccountScreen(*state, runTask(state->makePhoneIdentityApi()->capabilities()));
     };
     struct Case {
         const char *what;
@@ -634,6 +654,58 @@ TEST_F(SecurityPageTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
              return processEventsUntil([&] { return (rename = menuRow(QStringLiteral("Изменить имя"))) != nullptr; })
                  && (settleMenu(), click(menuRow(QStringLiteral("Изменить имя"))));
          }},
+        {"a device's name",
+         [&] {
+             device = QString::fromStdString(control.post(QStringLiteral("/__test/sessions"),
+                                                          Json{{"userId", toStd(kAnna)}, {"userAgent", "Mozilla/5.0 (X11; Linux x86_64)"}})
+                                                 ["sessionId"]
+                                                     .get<std::string>());
+             return new SessionsScreen(*state);
+         },
+         [&](QWidget *p) { return !static_cast<SessionsScreen *>(p)->loading() && named(p, QStringLiteral("session-") + device); },
+         [&](QWidget *p) { return click(named(named(p, QStringLiteral("session-") + device), QStringLiteral("session-rename"))); }},
+        {"the code that turns the mailed confirmation on",
+         [&] { return new SecuritySettingsScreen(*state, security); },
+         [](QWidget *p) { return static_cast<SecuritySettingsScreen *>(p)->twoFactorInteractive(); },
+         [&](QWidget *p) { return click(named(p, QStringLiteral("security-two-factor"))); },
+         QStringLiteral("123")},
+        {"a shared status proposed to Boris",
+         [&] {
+             return pageAround(new DuoStatusProfileLine(
+                 *state, {.userId = boris, .displayName = QStringLiteral("Борис"), .canPropose = true}));
+         },
+         [&](QWidget *p) { return named(p, QStringLiteral("duo-status-propose")) != nullptr; },
+         [&](QWidget *p) { return click(named(p, QStringLiteral("duo-status-propose"))); }},
+        {"a business day's opening time",
+         [&] {
+             control.post(QStringLiteral("/__test/business"),
+                          Json{{"userId", toStd(kAnna)},
+                               {"business", true},
+                               {"profile", Json{{"companyName", "Студия"},
+                                                {"workingHours", Json::array({Json{{"day", "Пн"}, {"close", "18:00"}}})}}}});
+             return new BusinessAccountScreen({.state = *state});
+         },
+         [&](QWidget *p) {
+             return !static_cast<BusinessAccountScreen *>(p)->loading() && named(p, QStringLiteral("business-day-0-open"));
+         },
+         [&](QWidget *p) { return click(named(p, QStringLiteral("business-day-0-open"))); },
+         QStringLiteral("07")},
+        {"the name on the consent to show the number",
+         phonePage,
+         [](QWidget *p) { return static_cast<PhoneAccountScreen *>(p)->account().has_value(); },
+         [&](QWidget *p) { return click(named(p, QStringLiteral("phone-privacy-visibility-everyone"))); }},
+        {"the search among the number's exceptions",
+         phonePage,
+         [](QWidget *p) { return static_cast<PhoneAccountScreen *>(p)->account().has_value(); },
+         [&](QWidget *p) { return click(named(p, QStringLiteral("phone-privacy-visibility-never"))); }},
+        {"someone added to a group",
+         [&] { return new ChatMembersScreen(*state, QStringLiteral("6650a1f0c0ffee00000000c3")); },
+         [](QWidget *p) { return !static_cast<ChatMembersScreen *>(p)->isLoading(); },
+         [&](QWidget *p) { return click(static_cast<ChatMembersScreen *>(p)->addButton()); }},
+        {"the search of whom to block",
+         [&] { return new BlockedUsersScreen(*state); },
+         [](QWidget *p) { return !static_cast<BlockedUsersScreen *>(p)->isLoading(); },
+         [&](QWidget *p) { return click(static_cast<BlockedUsersScreen *>(p)->part(QStringLiteral("blocked-add"))); }},
     };
     root.resize(400, 900);
     root.show();
@@ -656,7 +728,7 @@ TEST_F(SecurityPageTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
                 return false;
             for (QWidget *w : layer->findChildren<QWidget *>())
                 if (w->isVisible() && (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
-                                       || qobject_cast<QTextEdit *>(w)))
+                                       || qobject_cast<QTextEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w)))
                     return (field = w) != nullptr;
             return false;
         })) << "no dialog with a text field opened";
@@ -666,7 +738,10 @@ TEST_F(SecurityPageTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
                 return line->text();
             if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
                 return plain->toPlainText();
-            return static_cast<QTextEdit *>(w)->toPlainText();
+            if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+                return spin->text();
+            auto *rich = qobject_cast<QTextEdit *>(w);
+            return rich ? rich->toPlainText() : QString();
         };
         if (c.overTheText)
             QTest::keyClick(root.windowHandle(), Qt::Key_A, Qt::ControlModifier);
@@ -683,6 +758,50 @@ TEST_F(SecurityPageTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
             layer->close();
             ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() != layer; }));
         }
+        navigator->pop();
+        navigator->finishTransition();
+        settleMenu();
+    }
+}
+
+// The security pages paint each of their parts with one painter, loaded,
+// at the top and scrolled down, in each theme.
+TEST_F(SecurityPageTest, TheSecurityPagesPaintWithoutPainterWarnings)
+{
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> page;
+        std::function<bool(QWidget *)> ready;
+    };
+    const Case cases[] = {
+        {"the security page",
+         [&] { return new SecuritySettingsScreen(*state, security); },
+         [](QWidget *p) { return !static_cast<SecuritySettingsScreen *>(p)->loading(); }},
+        {"the login protection page",
+         [&] { return new AccountLoginSecurityScreen(*state, false); },
+         [](QWidget *p) { return static_cast<AccountLoginSecurityScreen *>(p)->security().has_value(); }},
+    };
+    root.resize(400, 800);
+    root.show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget *shown = c.page();
+        spawnDetached(withoutResult(navigator->push(shown, QString::fromLatin1(c.what))));
+        navigator->finishTransition();
+        ASSERT_TRUE(processEventsUntil([&] { return c.ready(shown); }, 20000)) << "the page did not load";
+        settleMenu();
+        const QtWarnings warnings;
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            theme->setThemeKey(key);
+            for (QScrollArea *area : shown->findChildren<QScrollArea *>())
+                for (const int at : {0, area->verticalScrollBar()->maximum() / 2, area->verticalScrollBar()->maximum()}) {
+                    area->verticalScrollBar()->setValue(at);
+                    settleMenu();
+                    (void)root.grab();
+                }
+        }
+        EXPECT_TRUE(warnings.lines().filter(QStringLiteral("QPainter")).isEmpty())
+            << warnings.lines().join(QLatin1Char('\n')).toStdString();
         navigator->pop();
         navigator->finishTransition();
         settleMenu();

@@ -306,6 +306,22 @@ TEST_F(BroadcastPanelsTest, AModeratorsQuestionSupportAndMarksSendTheirExactRequ
     }
 }
 
+// The panel opens with its question field: what a viewer types next goes
+// into it, with no click into the field, through the window as typing goes.
+TEST_F(BroadcastPanelsTest, TheQuestionFieldTakesTheTypingAsThePanelOpens)
+{
+    live(kEmmaId, fiveQuestions());
+    window();
+    root->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return root->isActiveWindow(); }));
+    BroadcastQuestionsPanel *panel = openPanel();
+    ASSERT_TRUE(panel);
+    for (const char key : {'x', 'y', 'z'})
+        QTest::keyClick(root->windowHandle(), key);
+    settle();
+    EXPECT_EQ(panel->questionField()->text(), QStringLiteral("xyz"));
+}
+
 TEST_F(BroadcastPanelsTest, ARefusedQuestionKeepsItsTextAndShowsTheServersWords)
 {
     live(kEmmaId, Json::array());

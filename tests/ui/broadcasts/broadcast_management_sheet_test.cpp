@@ -96,6 +96,26 @@ TEST_F(ManagementSheetTest, EachSwitchSendsItsRuntimeWordAndTheSheetShowsWhatThe
         EXPECT_EQ(fieldsOf(runtime[i], id), (Json{{"action", words[i]}})) << i;
 }
 
+// The rename dialog opens over the sheet with the title's field: what is
+// typed next goes on after the current title, with no click into the field.
+TEST_F(ManagementSheetTest, TheRenameDialogTakesTheTypingAsItOpens)
+{
+    window();
+    root->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return root->isActiveWindow(); }));
+    goLive();
+    open();
+    click(shown(QStringLiteral("broadcast-manage-rename")));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(QStringLiteral("broadcast-rename-field")) != nullptr; }));
+    settleLayers();
+    for (const char key : {'x', 'y', 'z'})
+        QTest::keyClick(root->windowHandle(), key);
+    settleLayers();
+    auto *field = shown<VelminaDialogTextField>(QStringLiteral("broadcast-rename-field"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), service().currentBroadcast()->title + QStringLiteral("xyz"));
+}
+
 TEST_F(ManagementSheetTest, RenameSendsTheTrimmedTitleAndABlankOrCancelledOneSendsNothing)
 {
     window();

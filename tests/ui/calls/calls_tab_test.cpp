@@ -617,6 +617,30 @@ TEST_F(CallsTabTest, TheRatingForm)
     delete overlay;
 }
 
+// The form covers the window as it opens with its comment field: what a
+// person types next goes into the comment, not into the page beneath that
+// held the keyboard, with no click into the field first.
+TEST_F(CallsTabTest, TheRatingFormTakesTheTypingAsItOpens)
+{
+    control.post(QStringLiteral("/__test/call-feedback"), Json{{"shouldShow", true}});
+    auto *beneath = new QLineEdit(&root);
+    auto *overlay = new CallFeedbackOverlay(*state, &root);
+    root.resize(400, 760);
+    root.show();
+    root.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return root.isActiveWindow(); }));
+    beneath->setFocus();
+    runTask(state->calls().feedback().claimCallFeedback(QStringLiteral("s-1")));
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible(); }));
+    settle();
+    for (const char key : {'x', 'y', 'z'})
+        QTest::keyClick(root.windowHandle(), key);
+    settle();
+    EXPECT_EQ(overlay->commentField()->text(), QStringLiteral("xyz"));
+    EXPECT_TRUE(beneath->text().isEmpty()) << "the page beneath the form took the typing";
+    delete overlay;
+}
+
 TEST_F(CallsTabTest, TheRatingFormMovesOnTheClockAndStandsStillUnderReducedMotion)
 {
     using std::chrono::milliseconds;

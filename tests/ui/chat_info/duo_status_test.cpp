@@ -116,6 +116,32 @@ TEST_F(DuoStatusTest, TheOwnPageAcceptsAProposalAndReloadsOncePerTurn)
     saveScreenshot(&root, QStringLiteral("duo_status_active_400_light"));
 }
 
+// "Изменить" opens the proposal with the shared status's text in its field
+// and the keyboard there: typing goes on at the text's end, with no click.
+TEST_F(DuoStatusTest, TheChangeTakesTheTypingAtTheTextsEnd)
+{
+    runTask(boris->state->duoStatus().propose(kAnna, QStringLiteral("☕"), QStringLiteral("Утро")));
+    const DuoStatusOverview mine = runTask(state->duoStatus().loadOverview());
+    ASSERT_EQ(mine.incoming.size(), 1);
+    runTask(state->duoStatus().accept(mine.incoming.front().id));
+    auto *screen = new DuoStatusScreen(*state);
+    showPage(screen, {400, 820});
+    root.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return root.isActiveWindow(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return find(screen, QStringLiteral("duo-change")) != nullptr; }));
+    settle();
+    click(find(screen, QStringLiteral("duo-change")));
+    ASSERT_TRUE(processEventsUntil([&] { return dialog() != nullptr; }));
+    overlays->topLayer()->finishAnimation();
+    settle();
+    for (const char key : {'x', 'y', 'z'})
+        QTest::keyClick(root.windowHandle(), key);
+    settle();
+    auto *field = find<QPlainTextEdit>(dialog(), QStringLiteral("duo-proposal-text"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->toPlainText().toStdString(), "Утроxyz");
+}
+
 TEST_F(DuoStatusTest, AServerWithoutSharedStatuses)
 {
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "/api/duo-status/user/:id"}, {"status", 404}, {"body", ""}, {"times", -1}});

@@ -83,6 +83,25 @@ TEST_F(BirthdayBannerTest, ClosedForTheLocalDayAndBackAfterMidnight)
     EXPECT_TRUE(banner->dismissalKey().endsWith("_2026-01-02"));
 }
 
+// The sheet opens with its greeting: what a person types next goes on at
+// the greeting's end, with no click into the field, through the window.
+TEST_F(BirthdayBannerTest, TheGreetingTakesTheTypingAsTheSheetOpens)
+{
+    auto *banner = new BirthdayBanner(*state, &preferences);
+    showPage(pageAround(banner), {400, 760});
+    root.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return root.isActiveWindow(); }));
+    banner->setPeople({person(kBoris, "Борис", kSeededBoris)});
+    BirthdayGreetingSheet *sheet = openSheet(banner);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() && !overlays->topLayer()->isAnimating(); }));
+    const QString greeting = sheet->textField()->toPlainText();
+    for (const char key : {'x', 'y', 'z'})
+        QTest::keyClick(root.windowHandle(), key);
+    settle();
+    EXPECT_EQ(sheet->textField()->toPlainText().toStdString(), (greeting + QStringLiteral("xyz")).toStdString());
+}
+
 TEST_F(BirthdayBannerTest, TheSheetsChoiceFailuresAndAccount)
 {
     auto *banner = new BirthdayBanner(*state, &preferences);

@@ -23,6 +23,7 @@
 #include "ui/composer/smart_message_input.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_action_menu.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "support/test_support.h"
 
 #include <QtCore/QUrlQuery>
@@ -222,6 +223,38 @@ TEST_F(ComposerPanelsPage, TheToolbarsTimerAndScheduleEntriesSetAndClearTheOptio
     const qint64 ahead = chosenAt.secsTo(*page->screenState().scheduledAt());
     EXPECT_GE(ahead, 58);
     EXPECT_LE(ahead, 60);
+}
+
+// "Изменить текст" opens with the scheduled text in its field and the
+// keyboard there: what a person types next goes on at the text's end, with
+// no click into the field.
+TEST_F(ComposerPanelsPage, TheScheduledTextsEditTakesTheTypingAtItsEnd)
+{
+    runTask(state->sending().scheduleMessage(kServerChat, QStringLiteral("Первое"), QDateTime::currentDateTime().addDays(2)));
+    openPage();
+    root->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return root->isActiveWindow(); }));
+    page->composerField()->insertPlainText(QStringLiteral("x"));
+    QTest::mouseClick(toolbarEntry(QStringLiteral("Отложить сообщение")), Qt::LeftButton);
+    choose(QStringLiteral("Отложенные сообщения"));
+    QAbstractButton *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget *sheet = root->findChild<QWidget *>(QStringLiteral("scheduled-messages-sheet"));
+        menu = sheet && sheet->isVisible() ? sheet->findChild<QAbstractButton *>(QStringLiteral("scheduled-entry-menu")) : nullptr;
+        return menu != nullptr;
+    }));
+    QTest::mouseClick(menu, Qt::LeftButton);
+    choose(QStringLiteral("Изменить текст"));
+    VelminaDialogTextField *field = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayLayer *layer = overlays->topLayer();
+        field = layer && !layer->isAnimating() ? layer->findChild<VelminaDialogTextField *>() : nullptr;
+        return field && field->isVisible();
+    })) << "no dialog with the text opened";
+    for (const char key : {'x', 'y', 'z'})
+        QTest::keyClick(root->windowHandle(), key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text().toStdString(), "Первоеxyz");
 }
 
 TEST_F(ComposerPanelsPage, TheScheduledListShowsThisChatsMessagesAndClosesBeforeAnAction)

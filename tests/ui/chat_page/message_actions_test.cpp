@@ -18,7 +18,10 @@
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/message_reporting.h"
+#include "state/sending/sending_state.h"
+#include "ui/composer/attach_menu.h"
 #include "ui/composer/forward_chat_picker.h"
+#include "ui/composer/smart_message_input.h"
 #include "utils/completion.h"
 #include "ui/chat/message_row_facts.h"
 #include "ui/widgets/velmina_action_menu.h"
@@ -33,7 +36,10 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -1055,6 +1061,108 @@ TEST_F(MessageActionMenuTest, AStoredTranscriptShowsUnderTheVoiceMessageAndTheMe
     EXPECT_DOUBLE_EQ(layoutOf()->bubble.height(), plainHeight);
     EXPECT_TRUE(overlays->layers().isEmpty()) << "taking a transcript away opens no sheet";
     page->setVoiceTranscription(nullptr, nullptr);
+}
+
+// The chat page's dialogs that open with a text field, opened by clicks as
+// a person opens them, take what is typed next with no click into them: the
+// keys go to the window, which hands them to whatever holds its keyboard.
+TEST_F(MessageActionMenuTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
+{
+    // The socket is up: the security check is announced on it.
+    signInConnectedWithList();
+    const QStringList posted = post(1);
+    openPage();
+    root->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return root->isActiveWindow(); }));
+    ASSERT_TRUE(shownRow(posted.last()));
+    // The entry of the page's attach menu with this label, pressed.
+    const auto attach = [&](const QString &label) {
+        tap(page->messageInput()->attachButton());
+        AttachMenuRow *entry = nullptr;
+        processEventsUntil([&] {
+            for (AttachMenu *menu : root->findChildren<AttachMenu *>())
+                for (AttachMenuRow *row : menu->isVisible() ? menu->rows() : QList<AttachMenuRow *>())
+                    if (row->text() == label)
+                        entry = row;
+            return entry != nullptr;
+        });
+        if (entry)
+            tap(entry);
+        return entry != nullptr;
+    };
+    struct Case {
+        const char *what;
+        std::function<bool()> open;
+    };
+    const Case cases[] = {
+        {"the search of a forward's chats",
+         [&] {
+             rightClick(posted.last());
+             if (!popup())
+                 return false;
+             tap(item(QStringLiteral("Переслать")));
+             return true;
+         }},
+        {"the search of a reaction's emoji",
+         [&] {
+             rightClick(posted.last());
+             if (!popup())
+                 return false;
+             // The bar's last cell opens the picker.
+             MessageActionReactions *bar = popup()->reactions();
+             tap(bar, bar->cells().back().center().toPoint());
+             return true;
+         }},
+        {"a checklist's title", [&] { return attach(QStringLiteral("Список")); }},
+        {"the code of a security check asked after a send",
+         [&] {
+             control.post(QStringLiteral("/__test/captcha"), Json{{"userId", kAnna.toStdString()}, {"mode", "event"}});
+             if (!processEventsUntil([&] { return state->sending().captchaChallenge().has_value(); }))
+                 return false;
+             control.post(QStringLiteral("/__test/captcha"), Json{{"userId", kAnna.toStdString()}, {"mode", "send"}});
+             QTest::keyClicks(page->composerField(), QStringLiteral("Hello"));
+             QTest::keyClick(page->composerField(), Qt::Key_Return);
+             return true;
+         }},
+        {"a poll's question in a group",
+         [&] {
+             delete page;
+             page = new ChatDetailScreen(*state, ChatSelection{.chatId = kTeamChat, .title = QStringLiteral("Команда")},
+                                         true, [] {}, nullptr, &chatOptions);
+             root->layout()->addWidget(page);
+             return processEventsUntil([&] { return page->isVisible() && !page->screenState().initialLoading(); })
+                 && attach(QStringLiteral("Опрос"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.open()) << "nothing to open the dialog with";
+        // The field the dialog opened with, once the dialog stands.
+        ASSERT_TRUE(processEventsUntil([&] {
+            OverlayLayer *layer = overlays->topLayer();
+            if (!layer || layer->isAnimating() || popup())
+                return false;
+            for (QWidget *w : layer->findChildren<QWidget *>())
+                if (w->isVisible() && (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)))
+                    return true;
+            return false;
+        })) << "no dialog with a text field opened";
+        QCoreApplication::processEvents();
+        for (const QChar key : QStringLiteral("xyz"))
+            QTest::keyClick(root->windowHandle(), key.toLatin1());
+        QCoreApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && overlays->topLayer() && overlays->topLayer()->isAncestorOf(focus))
+            << "the keyboard is not in the dialog: " << (focus ? focus->metaObject()->className() : "nothing");
+        const auto *line = qobject_cast<QLineEdit *>(focus);
+        const auto *plain = qobject_cast<QPlainTextEdit *>(focus);
+        const QString text = line ? line->text() : plain ? plain->toPlainText() : QString();
+        EXPECT_TRUE(text.contains(QStringLiteral("xyz"))) << text.toStdString();
+        while (OverlayLayer *layer = overlays->topLayer()) {
+            layer->close();
+            ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() != layer; }));
+        }
+    }
 }
 
 } // namespace
