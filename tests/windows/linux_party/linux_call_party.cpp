@@ -85,23 +85,35 @@ protected:
     std::unique_ptr<SecondDevice> device;
 };
 
-// Анна calls from Windows: Boris answers, receives her picture and sound,
-// says how much, and is idle again once she has hung up.
+// Boris answers Анна's call from Windows, receives what it carries, says
+// how much, and is idle again once she has hung up.
+void answerAndCount(AppState &boris, const QString &report, bool video)
+{
+    ASSERT_TRUE(processEventsUntil([&] { return boris.calls().callPhase() == CallPhase::incomingRinging; },
+                                   kWindowsSideMs))
+        << "no call from the Windows side";
+    ASSERT_EQ(runTask(boris.calls().acceptIncomingCall()), std::nullopt);
+    ReceivedMedia received;
+    ASSERT_TRUE(processEventsUntil([&] {
+        received = receivedBy(boris.webRtc());
+        return received.audio > 20 && (!video || received.video > 10);
+    }, 90000)) << "received audio " << received.audio << ", video " << received.video;
+    ASSERT_TRUE(writeReport(report, Json{{"audio", received.audio}, {"video", received.video}})) << report.toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return boris.calls().callPhase() == CallPhase::idle; }, 120000))
+        << "the call did not end with the caller's hang-up";
+}
+
 TEST_F(LinuxCallParty, AnswersTheCallReceivesPictureAndSoundAndEndsWithTheCaller)
 {
     signIn(kBorisId);
-    ASSERT_TRUE(processEventsUntil([&] { return self().calls().callPhase() == CallPhase::incomingRinging; },
-                                   kWindowsSideMs))
-        << "no call from the Windows side";
-    ASSERT_EQ(runTask(self().calls().acceptIncomingCall()), std::nullopt);
-    ReceivedMedia received;
-    ASSERT_TRUE(processEventsUntil([&] {
-        received = receivedBy(self().webRtc());
-        return received.audio > 20 && received.video > 10;
-    }, 90000)) << "received audio " << received.audio << ", video " << received.video;
-    ASSERT_TRUE(writeReport(report, Json{{"audio", received.audio}, {"video", received.video}})) << report.toStdString();
-    EXPECT_TRUE(processEventsUntil([&] { return self().calls().callPhase() == CallPhase::idle; }, 120000))
-        << "the call did not end with the caller's hang-up";
+    answerAndCount(self(), report, true);
+}
+
+// The whole program's call from the chat's header, which is a voice call.
+TEST_F(LinuxCallParty, AnswersTheVoiceCallHearsTheCallerAndEndsWithTheCaller)
+{
+    signIn(kBorisId);
+    answerAndCount(self(), report, false);
 }
 
 // Анна starts the team's group call on Windows: Boris joins it with his
