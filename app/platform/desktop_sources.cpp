@@ -3,9 +3,13 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <stdexcept>
+#include <string>
 
 #ifdef VELMINA_HAVE_XCB
 #include <xcb/xcb.h>
+#endif
+#ifdef _WIN32
+#include <windows.h>
 #endif
 
 namespace velmina {
@@ -59,6 +63,32 @@ QList<DesktopSource> x11Windows()
 }
 #endif
 
+#ifdef _WIN32
+// The windows a person can switch to: visible, titled, owned by no other
+// window and not tool windows, in the system's order (topmost first).
+QList<DesktopSource> win32Windows()
+{
+    QList<DesktopSource> out;
+    EnumWindows(
+        [](HWND window, LPARAM found) -> BOOL {
+            if (!IsWindowVisible(window) || GetWindow(window, GW_OWNER)
+                || (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+                return TRUE;
+            const int length = GetWindowTextLengthW(window);
+            if (length <= 0)
+                return TRUE;
+            std::wstring title(static_cast<size_t>(length) + 1, L'\0');
+            title.resize(static_cast<size_t>(GetWindowTextW(window, title.data(), length + 1)));
+            reinterpret_cast<QList<DesktopSource> *>(found)->append(
+                {QStringLiteral("window:%1").arg(reinterpret_cast<quintptr>(window)), QString::fromStdWString(title),
+                 DesktopSourceKind::window});
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+#endif
+
 class SystemDesktopSources final : public DesktopSources {
 public:
     QCoro::Task<QList<DesktopSource>> list() override
@@ -72,6 +102,9 @@ public:
 #ifdef VELMINA_HAVE_XCB
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             out.append(x11Windows());
+#endif
+#ifdef _WIN32
+        out.append(win32Windows());
 #endif
         co_return out;
     }

@@ -30,7 +30,8 @@ public:
 };
 
 // The screens of the running GUI and, on an X11 desktop, the windows its
-// window manager lists; without a GUI application it throws.
+// window manager lists (on Windows the top-level windows); without a GUI
+// application it throws.
 std::unique_ptr<DesktopSources> createSystemDesktopSources();
 
 } // namespace velmina

@@ -65,6 +65,9 @@ public:
 
     virtual bool micMuted() const = 0;
     virtual bool videoEnabled() const = 0;
+    // The call was asked with video and opened without a camera, since
+    // there is none: it goes on with sound alone.
+    virtual bool cameraMissing() const { return false; }
     virtual bool remoteVideoEnabled() const = 0;
     // The call carries video (asked for, or turned on later).
     virtual bool videoUsed() const = 0;

@@ -136,9 +136,9 @@ public:
 struct CaptureSources {
 #ifdef _WIN32
     // Windows' GStreamer has the microphone (WASAPI) but no camera or
-    // screen source: those are missing there.
+    // screen source: the app captures those itself (platform/host_frames.h).
     QString audio = QStringLiteral("wasapisrc");
-    QString video;
+    QString video = QStringLiteral("hostcamera");
 #else
     QString audio = QStringLiteral("autoaudiosrc");
     QString video = QStringLiteral("v4l2src");
@@ -147,7 +147,7 @@ struct CaptureSources {
     bool loopbackOnly = false;
     // The screen a group call shares: the first one, or a test source.
 #ifdef _WIN32
-    QString screen;
+    QString screen = QStringLiteral("hostscreen");
 #else
     QString screen = QStringLiteral("ximagesrc use-damage=false");
 #endif

@@ -11,6 +11,7 @@
 // GStreamer calls back on its own threads: every result and event is
 // posted to the UI loop before anything of the service sees it.
 
+#include "platform/host_frames.h"
 #include "services/call_ice.h"
 #include "services/screen_capture_source.h"
 #include "services/video_frame_image.h"
@@ -526,14 +527,17 @@ public:
         : m_echo{std::move(echo)}
     {
         const bool video = kind == QLatin1String("video");
+        const bool hosted = isHostCapture(source);
+        const QString element =
+            hosted ? QStringLiteral("appsrc name=device is-live=true format=time do-timestamp=true") : source;
         const QString description =
             video ? QStringLiteral("%1 ! videoconvert ! videoscale ! videorate ! %2 ! tee name=own "
                                    "! queue leaky=downstream max-size-buffers=4 ! appsink name=out sync=false "
                                    "own. ! queue leaky=downstream max-size-buffers=2 ! videoconvert "
                                    "! video/x-raw,format=RGBA ! appsink name=preview sync=false max-buffers=2 drop=true")
-                        .arg(source, rawCapsOf(kind))
+                        .arg(element, rawCapsOf(kind))
                   : QStringLiteral("%1 ! audioconvert ! audioresample ! %2 ! appsink name=out sync=false")
-                        .arg(source, rawCapsOf(kind));
+                        .arg(element, rawCapsOf(kind));
         GError *error = nullptr;
         m_pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
         if (!m_pipeline || error) {
@@ -560,8 +564,23 @@ public:
             stop();
             throw std::runtime_error("NotReadableError: the device does not start");
         }
+        if (hosted) {
+            try {
+                startHostFrames(source);
+            } catch (...) {
+                stop();
+                throw;
+            }
+        }
     }
     ~CaptureFeed() { stop(); }
+
+    // What the app captures itself (host_frames.h): "hostcamera", or
+    // "hostscreen" with "window=<handle>" or "area=<x>,<y>,<width>,<height>".
+    static bool isHostCapture(const QString &source)
+    {
+        return source.startsWith(QLatin1String("hostcamera")) || source.startsWith(QLatin1String("hostscreen"));
+    }
 
     void addSink(GstElement *appsrc)
     {
@@ -579,6 +598,8 @@ public:
     }
     void stop()
     {
+        // No picture is pushed once the pipeline goes.
+        m_frames.reset();
         if (m_pipeline) {
             // Joins the streaming threads: no sample is handed on after it.
             // The echo canceller lets its probe go on the way.
@@ -627,10 +648,55 @@ private:
         }
     };
 
+    // The pictures go into the pipeline's appsrc as 32-bit BGRx, which is
+    // a QImage's RGB32 in memory; the caps follow the picture's size.
+    void startHostFrames(const QString &source)
+    {
+#ifdef _WIN32
+        GstElement *device = gst_bin_get_by_name(GST_BIN(m_pipeline), "device");
+        if (!device)
+            throw std::runtime_error("NotReadableError: the capture does not start");
+        const std::shared_ptr<GstElement> held(device, [](GstElement *e) { gst_object_unref(e); });
+        FrameSink sink = [held, size = std::make_shared<QSize>()](const QImage &picture) {
+            GstAppSrc *into = GST_APP_SRC(held.get());
+            const QImage image = picture.format() == QImage::Format_RGB32 ? picture
+                                                                          : picture.convertToFormat(QImage::Format_RGB32);
+            if (image.size() != *size) {
+                *size = image.size();
+                GstCaps *caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
+                                                    image.width(), "height", G_TYPE_INT, image.height(), "framerate",
+                                                    GST_TYPE_FRACTION, 0, 1, nullptr);
+                gst_app_src_set_caps(into, caps);
+                gst_caps_unref(caps);
+            }
+            const gsize bytes = static_cast<gsize>(image.bytesPerLine()) * static_cast<gsize>(image.height());
+            GstBuffer *buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
+            gst_buffer_fill(buffer, 0, image.constBits(), bytes);
+            gst_app_src_push_buffer(into, buffer);
+        };
+        if (source.startsWith(QLatin1String("hostcamera"))) {
+            m_frames = openCameraFrames(std::move(sink));
+            return;
+        }
+        static const QRegularExpression window(QStringLiteral("\\bwindow=([0-9]{1,20})\\b"));
+        static const QRegularExpression area(QStringLiteral("\\barea=(-?[0-9]+),(-?[0-9]+),([0-9]+),([0-9]+)\\b"));
+        const QRegularExpressionMatch w = window.match(source);
+        const QRegularExpressionMatch a = area.match(source);
+        const QRect rect = a.hasMatch() ? QRect(a.captured(1).toInt(), a.captured(2).toInt(), a.captured(3).toInt(),
+                                                a.captured(4).toInt())
+                                        : QRect();
+        m_frames = openScreenFrames(rect, w.hasMatch() ? w.captured(1).toULongLong() : 0, std::move(sink));
+#else
+        Q_UNUSED(source);
+        throw std::runtime_error("NotFoundError: no such device");
+#endif
+    }
+
     EchoHold m_echo;
     GstElement *m_pipeline = nullptr;
     std::mutex m_lock;
     std::vector<GstElement *> m_sinks;
+    std::unique_ptr<HostFrames> m_frames;
 };
 
 GstTrack::~GstTrack()
@@ -1356,8 +1422,16 @@ public:
         const Json screen = video && constraints["video"].is_object() ? constraints["video"] : Json::object();
         if (video && screen.value("screen", false))
             stream->addTrack(started(QStringLiteral("video"), screenCapture(screen)));
-        else if (video)
-            stream->addTrack(started(QStringLiteral("video"), capture(m_sources.video)));
+        else if (video) {
+            // A call asks for both: with no camera at all it goes on with
+            // the sound alone (its service says the camera is missing).
+            try {
+                stream->addTrack(started(QStringLiteral("video"), capture(m_sources.video)));
+            } catch (const std::exception &error) {
+                if (!audio || !QByteArray(error.what()).startsWith("NotFoundError"))
+                    throw;
+            }
+        }
         co_return stream;
     }
     QCoro::Task<MediaStreamPtr> createLocalMediaStream(QString label) override
@@ -1374,6 +1448,10 @@ private:
             throw std::runtime_error("NotAllowedError: the device was refused");
         if (source == QLatin1String("no device") || source.isEmpty())
             throw std::runtime_error("NotFoundError: no such device");
+#ifdef _WIN32
+        if (CaptureFeed::isHostCapture(source))
+            return source;
+#endif
         const QString element = source.section(QLatin1Char(' '), 0, 0);
         GstElementFactory *factory = gst_element_factory_find(element.toUtf8().constData());
         if (!factory)

@@ -263,6 +263,7 @@ QCoro::Task<> WebRTCService::openLocalMedia(int g, bool video)
         m_localRenderer->setSource(stream);
     }
     m_videoEnabled = video && !stream->videoTracks().empty();
+    m_cameraMissing = video && stream->videoTracks().empty();
     for (const MediaTrackPtr &track : stream->audioTracks())
         track->setEnabled(true);
     checkGeneration(g);
@@ -689,7 +690,7 @@ QCoro::Task<> WebRTCService::runTeardown(bool disposeRenderers)
         m_callSessionId.clear();
         m_lastAnswerKey.reset();
         m_videoSender.reset();
-        m_micMuted = m_videoEnabled = m_remoteVideoEnabled = m_videoUsed = false;
+        m_micMuted = m_videoEnabled = m_cameraMissing = m_remoteVideoEnabled = m_videoUsed = false;
         m_speakerphoneOn = m_hasExternalAudioDevice = false;
         if (disposeRenderers) {
             if (m_renderersInit) {

@@ -66,6 +66,7 @@ public:
 
     bool micMuted() const override { return m_micMuted; }
     bool videoEnabled() const override { return m_videoEnabled; }
+    bool cameraMissing() const override { return m_cameraMissing; }
     bool remoteVideoEnabled() const override { return m_remoteVideoEnabled; }
     bool videoUsed() const override { return m_videoUsed; }
     bool speakerphoneOn() const override { return m_speakerphoneOn; }
@@ -140,6 +141,7 @@ private:
     std::unique_ptr<VideoRenderer> m_remoteRenderer;
     bool m_micMuted = false;
     bool m_videoEnabled = false;
+    bool m_cameraMissing = false;
     bool m_remoteVideoEnabled = false;
     bool m_videoUsed = false;
     bool m_speakerphoneOn = false;

@@ -5,9 +5,11 @@
 // seeded test server's record and kept as a picture
 // (screenshots/windows_app_NN_<step>.png), and removed again with the
 // registered "QuietUninstallString". Run by windows_app_road only, which
-// starts the display, the prefix and the seeded server.
+// starts the display, the prefix and the seeded server, and Boris's device
+// on Linux (linux_party/) that answers the road's call.
 
 #include "deployed_program.h"
+#include "received_media.h"
 #include "server_calls.h"
 #include "window_pictures.h"
 
@@ -78,6 +80,10 @@ constexpr QPoint kAttachVideo{965, 469};
 constexpr QPoint kPreviewSend{1076, 682};
 // The open chat's messages, between its header and the composer.
 constexpr QRect kMessageArea{420, 110, 690, 540};
+// The open chat's header: its call button (a voice call); and the call
+// page's hang-up button, the last of its control bar.
+constexpr QPoint kHeaderCall{1049, 30};
+constexpr QPoint kHangUp{676, 652};
 
 using testing::velminaMainWindow;
 
@@ -332,6 +338,10 @@ protected:
         QProcessEnvironment environment = testing::programEnvironment();
         environment.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("roaming"))));
         environment.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("local"))));
+        // Calls on test sources and the loopback: Wine has no devices, the
+        // machine no network.
+        environment.insert(QStringLiteral("VELMINA_GENERATED_MEDIA"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("VELMINA_ICE_SERVERS"), QStringLiteral("[]"));
         process.setProgram(program);
         process.setWorkingDirectory(elsewhere.path());
         process.setProcessEnvironment(environment);
@@ -555,6 +565,25 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     settled();
     shot(QStringLiteral("video_poster"));
 #endif
+
+    // Call Boris from the chat's header: his device on Linux answers and
+    // hears her; she hangs up on the call's page.
+    const QImage beforeCall = settled();
+    click(kHeaderCall);
+    ASSERT_FALSE(changedFrom(beforeCall, 20000).isNull()) << "no call page";
+    shot(QStringLiteral("calling"));
+    const QString report = qEnvironmentVariable("VELMINA_PARTY_REPORT");
+    std::optional<Json> heard;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (heard = testing::readReport(report)).has_value(); }, 120000))
+        << "Boris's device did not say it heard Анна";
+    EXPECT_GT(readInt(*heard, {"audio"}).value_or(0), 20) << heard->dump();
+    const QImage connected = settled();
+    shot(QStringLiteral("call_connected"));
+    click(kHangUp);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("POST /api/calls/end")).empty(); }, 30000))
+        << "the hang-up did not reach the server";
+    EXPECT_FALSE(changedFrom(connected, 20000).isNull()) << "the call page stayed";
+    shot(QStringLiteral("call_ended"));
 
     // Quit with the keyboard; the program ends.
     chord(VK_CONTROL, 'Q');

@@ -5,6 +5,8 @@
 // whatever the working folder, with the plugin cache in the user's folder.
 
 #include "deployed_program.h"
+#include "received_media.h"
+#include "wired_calls.h"
 #include "platform/call_media_environment.h"
 #include "services/webrtc_service.h"
 #include "support/test_support.h"
@@ -23,52 +25,9 @@ namespace velmina {
 namespace {
 
 using testing::processEventsUntil;
+using testing::ReceivedMedia;
+using testing::receivedBy;
 using testing::runTask;
-
-qint64 received(WebRTCService &media, const char *kind)
-{
-    const MediaStreamPtr &remote = media.remoteStream();
-    if (!remote)
-        return 0;
-    const auto tracks = QLatin1String(kind) == QLatin1String("audio") ? remote->audioTracks() : remote->videoTracks();
-    qint64 total = 0;
-    for (const auto &track : tracks)
-        total += track->buffersReceived();
-    return total;
-}
-
-// What one side sends reaches the other on a later turn, as over a socket.
-void wire(WebRTCService &from, WebRTCService &to, QString self)
-{
-    from.configure(CallMediaCallbacks{
-        .sendSignal =
-            [&to, self](const QString &event, const Json &payload) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [&to, self, event, payload] {
-                        if (event == QLatin1String("call_offer") && !readFlag(payload, {"isRenegotiation"}))
-                            spawnDetached(to.answerCall(readText(payload, {"callSessionId"}),
-                                                        readText(payload, {"chatId"}), readFlag(payload, {"isVideo"}),
-                                                        payload["offer"], self));
-                        else if (event == QLatin1String("call_offer"))
-                            spawnDetached(to.handleRenegotiationOffer(readText(payload, {"callSessionId"}),
-                                                                      readText(payload, {"chatId"}), self,
-                                                                      readFlag(payload, {"isVideo"}), payload["offer"]));
-                        else if (event == QLatin1String("call_answer"))
-                            spawnDetached(to.handleAnswer(payload["answer"]));
-                        else if (event == QLatin1String("ice_candidate"))
-                            spawnDetached(to.addRemoteCandidate(payload["candidate"]));
-                        else if (event == QLatin1String("call_video_state"))
-                            to.setRemoteVideoEnabled(readFlag(payload, {"enabled"}));
-                    },
-                    Qt::QueuedConnection);
-            },
-        .fetchIceConfiguration = {},
-        .onMediaConnectionChanged = {},
-        .isSignalingConnected = [] { return true; },
-        .onLog = {},
-    });
-}
 
 TEST(WindowsCallMedia, AVideoCallCarriesPictureAndSoundBothWays)
 {
@@ -78,19 +37,21 @@ TEST(WindowsCallMedia, AVideoCallCarriesPictureAndSoundBothWays)
                                  QStringLiteral("videotestsrc pattern=ball")};
     WebRTCService anna(clock, Json::array(), makeSystemPeerConnectionFactory(sources));
     WebRTCService boris(clock, Json::array(), makeSystemPeerConnectionFactory(sources));
-    wire(anna, boris, QStringLiteral("anna"));
-    wire(boris, anna, QStringLiteral("boris"));
+    testing::wireCalls(anna, boris, QStringLiteral("anna"));
+    testing::wireCalls(boris, anna, QStringLiteral("boris"));
     runTask(anna.startCall(QStringLiteral("m-win"), QStringLiteral("chat"), QStringLiteral("boris"), true));
     EXPECT_TRUE(processEventsUntil([&] { return anna.isPeerConnected() && boris.isPeerConnected(); }, 30000))
         << "connected: " << anna.isPeerConnected() << boris.isPeerConnected();
+    ReceivedMedia byAnna;
+    ReceivedMedia byBoris;
     EXPECT_TRUE(processEventsUntil(
         [&] {
-            return received(anna, "audio") > 20 && received(boris, "audio") > 20 && received(anna, "video") > 10 &&
-                   received(boris, "video") > 10;
+            byAnna = receivedBy(anna);
+            byBoris = receivedBy(boris);
+            return byAnna.audio > 20 && byBoris.audio > 20 && byAnna.video > 10 && byBoris.video > 10;
         },
         30000))
-        << "audio " << received(anna, "audio") << "/" << received(boris, "audio") << ", video "
-        << received(anna, "video") << "/" << received(boris, "video");
+        << "audio " << byAnna.audio << "/" << byBoris.audio << ", video " << byAnna.video << "/" << byBoris.video;
     EXPECT_TRUE(processEventsUntil([&] { return !boris.remoteRenderer().frame().isNull(); }, 15000));
     runTask(anna.closeMedia());
     runTask(boris.closeMedia());

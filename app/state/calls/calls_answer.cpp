@@ -163,6 +163,7 @@ QCoro::Task<> CallsState::answerAcceptedCall(Json offer, QString caller, QString
         std::rethrow_exception(failed);
     if (!owns())
         co_return;
+    noteMissingCamera(video);
     if (state().socket())
         emitSignal(QStringLiteral("call_established"),
                    Json{{"partnerId", caller.toStdString()}, {"chatId", chatId.toStdString()},
@@ -240,6 +241,12 @@ QCoro::Task<> CallsState::handleIncomingCallAnswer(Json payload)
             }
         }
     }
+}
+
+void CallsState::noteMissingCamera(bool video)
+{
+    if (video && m_media.cameraMissing())
+        state().pushNotice(l10n::tr(QStringLiteral("Камера недоступна")));
 }
 
 void CallsState::enterActiveCall(const QString &status)

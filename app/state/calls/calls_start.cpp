@@ -126,6 +126,7 @@ QCoro::Task<std::optional<QString>> CallsState::startCall(QString chatId, QStrin
         }
         if (failed)
             std::rethrow_exception(failed);
+        noteMissingCamera(video);
         if (m_phase != CallPhase::idle && !m_ended && !m_ending && m_sessionId == session) {
             syncCallSound();
             // An answer that came during the capture needs no time-out.

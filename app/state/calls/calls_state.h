@@ -292,6 +292,8 @@ private:
     void startActiveTimers();
     void tickDuration();
     void sendCallHeartbeat();
+    // A video call that opened without a camera says so; it goes on.
+    void noteMissingCamera(bool video);
     void enterActiveCall(const QString &status);
     bool isCurrentIncomingCall(const QString &caller, const QString &chatId) const;
     void adoptCallSessionId(const std::optional<QString> &sessionId);

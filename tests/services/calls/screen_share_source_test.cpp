@@ -12,6 +12,7 @@ namespace {
 TEST(ScreenShareSource, TheChosenWindowOrScreenReachesTheCapture)
 {
     const QString desktop = QStringLiteral("ximagesrc use-damage=false");
+    const QString grab = QStringLiteral("hostscreen");
     const QList<QRect> two{QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440)};
     struct Case {
         const char *name;
@@ -28,6 +29,14 @@ TEST(ScreenShareSource, TheChosenWindowOrScreenReachesTheCapture)
         {"the only screen is the whole desktop", desktop, QStringLiteral("screen:0"), {two[0]}, desktop},
         {"a screen that has gone", desktop, QStringLiteral("screen:2"), two, desktop},
         {"a window", desktop, QStringLiteral("4194311"), two, desktop + QStringLiteral(" xid=4194311")},
+        {"a window as the picker names it", desktop, QStringLiteral("window:4194311"), two,
+         desktop + QStringLiteral(" xid=4194311")},
+        {"the Windows grab of the second screen", grab, QStringLiteral("screen:1"), two,
+         grab + QStringLiteral(" area=1920,0,2560,1440")},
+        {"the Windows grab of a window", grab, QStringLiteral("window:132456"), two,
+         grab + QStringLiteral(" window=132456")},
+        {"the Windows grab of the only screen", grab, QStringLiteral("screen:0"), {two[0]}, grab},
+        {"words never reach the Windows grab", grab, QStringLiteral("window:1 area=0,0,1,1"), two, grab},
         {"nothing chosen", desktop, QString(), two, desktop},
         {"words never reach the description", desktop, QStringLiteral("screen:1 ! filesink location=x"), two, desktop},
         {"a test source stays as it is", QStringLiteral("videotestsrc pattern=ball"), QStringLiteral("screen:1"), two,

@@ -176,6 +176,33 @@ TEST_F(CallsMediaServerTest, AnnaCallsBorisTheMediaConnectAndHerHangUpIdlesBoth)
     EXPECT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/calls/end")) == 1; }));
 }
 
+// Анна's device has no camera at all.
+class CallsWithoutACameraTest : public CallsMediaServerTest {
+protected:
+    void SetUp() override
+    {
+        callCapture.video = QStringLiteral("no device");
+        CallsMediaServerTest::SetUp();
+    }
+};
+
+// Her video call goes on with the sound alone, and she is told which
+// device is missing rather than that the call failed.
+TEST_F(CallsWithoutACameraTest, AVideoCallGoesOnWithSoundAndSaysTheCameraIsMissing)
+{
+    ASSERT_EQ(runTask(state->calls().startCall(kServerChat, QStringLiteral("video"))), std::nullopt);
+    EXPECT_TRUE(state->notices().contains(QStringLiteral("Камера недоступна"))) << state->notices().join(u'|').toStdString();
+    EXPECT_FALSE(state->notices().contains(QStringLiteral("Ошибка звонка")));
+    ASSERT_TRUE(processEventsUntil([&] { return peer->state->calls().callPhase() == CallPhase::incomingRinging; }));
+    ASSERT_EQ(runTask(peer->state->calls().acceptIncomingCall()), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return audioReceived(*state) > 20 && audioReceived(*peer->state) > 20; },
+                                   15000))
+        << audioReceived(*state) << " " << audioReceived(*peer->state);
+    EXPECT_FALSE(state->webRtc().videoEnabled());
+    runTask(state->calls().endCallFromScreen());
+    EXPECT_TRUE(processEventsUntil([&] { return peer->state->calls().callPhase() == CallPhase::idle; }));
+}
+
 // Another WebRTC library calls Анна: aiortc numbers opus 96 and puts its
 // candidates in the offer. Her answer keeps 96 and its audio arrives there.
 TEST_F(CallsMediaServerTest, AnotherClientsOfferWithOpusOn96IsAnsweredOn96AndHearsUs)
