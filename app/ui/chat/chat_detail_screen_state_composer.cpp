@@ -32,10 +32,7 @@ bool ChatDetailScreenState::readOption(ChatOption option) const
     return m_deps.options ? m_deps.options->readFlag(scope, option) : chatOptionDefault(option);
 }
 
-QString ChatDetailScreenState::replyIdOf(const std::optional<Json> &reply) const
-{
-    return reply && reply->is_object() && reply->contains("_id") ? idToString((*reply)["_id"]) : QString();
-}
+QString ChatDetailScreenState::replyIdOf(const std::optional<Json> &reply) const { return replyTargetId(reply); }
 
 void ChatDetailScreenState::onComposerTextChanged()
 {

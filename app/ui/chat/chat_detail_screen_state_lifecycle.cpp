@@ -40,6 +40,13 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     , m_deps(std::move(deps))
     , m_state(m_deps.state)
     , m_viewport(m_deps.viewport)
+    , m_recording(m_state,
+                  {.devices = m_deps.recording,
+                   .ensureAccess = m_deps.ensureAccess,
+                   .confirmVoicePreview = m_deps.confirmVoicePreview,
+                   .speech = m_deps.speech,
+                   .options = m_deps.options},
+                  recordingSeams())
 {
     const qint64 now = m_state.clock().nowMicros();
     m_openedAt = now;
@@ -61,6 +68,38 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
         connect(queue, &UndoSendQueue::changed, this, [this] { rebuild(); });
         connect(queue, &UndoSendQueue::failureChanged, this, [this] { onUndoFailure(); });
     }
+    connect(&m_recording, &ChatPageRecording::changed, this, [this] { rebuild(); });
+}
+
+ChatPageRecording::Seams ChatDetailScreenState::recordingSeams()
+{
+    return {.chatId = [this] { return m_params.chatId; },
+            .assistantChat =
+                [this] {
+                    const ChatPtr chat = currentChat();
+                    return chat && chat->type == u"velmina_ai";
+                },
+            .stopTyping = [this] { flushTypingStop(); },
+            .sendSnapshot = [this] { return takeSendSnapshot(); },
+            .sendTargetCurrent = [this](const ComposerSendSnapshot &snapshot) { return isSendTargetCurrent(snapshot); },
+            .replySent =
+                [this](const std::optional<Json> &reply) {
+                    if (m_replyTo && reply && *m_replyTo == *reply) {
+                        m_replyTo.reset();
+                        rebuild();
+                    }
+                },
+            .followSent =
+                [this](const ComposerSendSnapshot &snapshot, bool stillAtEnd) {
+                    if (!m_isAtBottom)
+                        return;
+                    afterLayout([this, snapshot, stillAtEnd] {
+                        if (isSendTargetCurrent(snapshot) && (!stillAtEnd || m_isAtBottom))
+                            scrollToBottom(true);
+                    });
+                },
+            .insertText = [this](const QString &text) { insertComposerText(text); },
+            .snack = [this](const QString &text) { showSnack({.text = text}); }};
 }
 
 ChatDetailScreenState::~ChatDetailScreenState() { dispose(); }
@@ -141,9 +180,7 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     }
     const QString oldChatId = m_params.chatId;
     // A recording belongs to the chat it was made in: it ends unsent.
-    stopRecorderQuietly();
-    m_recordLocked = false;
-    m_slideCancelArmed = false;
+    m_recording.abandon();
     m_params = std::move(params);
     pickEmptyChatGreeting();
 
@@ -235,7 +272,7 @@ void ChatDetailScreenState::dispose()
     completePendingJump(false);
     flushTypingStop();
     // A running recording stops with the screen; nothing is sent.
-    stopRecorderQuietly();
+    m_recording.dispose();
     cancelComposerTimers();
     saveDraftOf(m_params.chatId);
     if (!m_state.isDisposed())
