@@ -1005,13 +1005,13 @@ void ChatDetailScreen::applyBuild()
     updateTitle();
     // Without a reply keyboard there is none open to keep back from closing.
     if (build.presentation && !build.presentation->replyKeyboard)
-        m_screen->setBotKeyboardOpen(false);
+        m_screen->panels().setBotKeyboardOpen(false);
     std::optional<Json> keyboard = build.presentation ? build.presentation->replyKeyboard : std::nullopt;
     // A keyboard the bot offers anew shows until something hides it (one
     // that came with the history after the first build included).
     const bool offered = keyboard && BotMenu::showsKeyboard(*keyboard);
-    if (offered && keyboard != m_replyKeyboard && !m_screen->stickerPanelOpen())
-        m_screen->setBotKeyboardOpen(true);
+    if (offered && keyboard != m_replyKeyboard && !m_screen->panels().stickerPanelOpen())
+        m_screen->panels().setBotKeyboardOpen(true);
     m_replyKeyboard = std::move(keyboard);
     m_shownMessages = build.shownMessages;
     showPage(build);
@@ -1932,11 +1932,11 @@ void ChatDetailScreen::buildComposerArea()
     connect(m_input, &SmartMessageInput::attachRequested, this, &ChatDetailScreen::openAttachMenu);
     connect(m_input, &SmartMessageInput::stickersRequested, this, [this] {
         if (m_screen && m_stickerPickerFactory)
-            m_screen->toggleStickerPanel();
+            m_screen->panels().toggleStickerPanel();
     });
     connect(m_input, &SmartMessageInput::botMenuRequested, this, [this] {
         if (m_screen)
-            m_screen->toggleBotReplyKeyboard();
+            m_screen->panels().toggleBotReplyKeyboard();
     });
     connect(m_input, &SmartMessageInput::imagePasted, this,
             [this](const QByteArray &image) { spawnDetached(m_screen->sendPastedImage(image)); });
@@ -2004,11 +2004,11 @@ void ChatDetailScreen::buildComposerArea()
     m_botPanel->hide();
     m_botPanel->setActions({.sendText = [this](const QString &text) {
                                 if (m_screen)
-                                    spawnDetached(m_screen->sendBotKeyboardText(text));
+                                    spawnDetached(m_screen->panels().sendBotKeyboardText(text));
                             },
                             .showChanged = [this](bool shown) {
                                 if (m_screen)
-                                    m_screen->setBotKeyboardShown(shown);
+                                    m_screen->panels().setBotKeyboardShown(shown);
                             },
                             .runAction = [this](std::optional<QString> action, std::optional<QString> url) {
                                 const ChatPtr chat = m_screen ? m_screen->currentChat() : nullptr;
@@ -2525,7 +2525,7 @@ void ChatDetailScreen::syncComposer()
 
     SmartMessageInputConfig config;
     const bool assistant = chat && chat->type == QLatin1String("velmina_ai");
-    config.stickerPanelOpen = screen.stickerPanelOpen() && !selection;
+    config.stickerPanelOpen = screen.panels().stickerPanelOpen() && !selection;
     config.showAttachButton = !assistant && !screen.forwardSession();
     config.attachEnabled = config.showAttachButton;
     config.pasteImages = !assistant && !screen.forwardSession();

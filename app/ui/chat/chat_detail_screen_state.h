@@ -17,9 +17,10 @@
 // texts held as text files), _undo_send.cpp (the undo window) and
 // _security_check.cpp (the code asked for after a spam verdict) and
 // _attach.cpp (polls, checklists and locations from the attach menu).
-// Recording is a part of its own (`ChatPageRecording`, chat_page_recording.h),
-// which the state composes: it lends the part its chat, its send snapshots,
-// its reply and its list through the part's seams.
+// Recording (`ChatPageRecording`, chat_page_recording.h) and the panels under
+// the composer (`ChatPagePanels`, chat_page_panels.h) are parts of their own,
+// which the state composes: it lends each its chat, its send snapshots, its
+// reply and its list through the part's seams.
 
 #include "models/chat.h"
 #include "models/message.h"
@@ -38,6 +39,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include "ui/chat/chat_page_panels.h"
 #include "ui/chat/chat_page_recording.h"
 #include "ui/chat/reading_mode.h"
 
@@ -381,12 +383,8 @@ public:
     // ---- what the composing side sets
     void setTextSelectMessageId(std::optional<QString> id) { m_textSelectMessageId = std::move(id); }
     const std::optional<QString> &textSelectMessageId() const { return m_textSelectMessageId; }
-    void setStickerPanelOpen(bool open) { m_stickerPanelOpen = open; }
-    bool stickerPanelOpen() const { return m_stickerPanelOpen; }
     void setAttachPanelOpen(bool open) { m_attachPanelOpen = open; }
     bool attachPanelOpen() const { return m_attachPanelOpen; }
-    void setBotKeyboardOpen(bool open) { m_botKeyboardOpen = open; }
-    bool botKeyboardOpen() const { return m_botKeyboardOpen; }
     void setSelection(bool mode, QSet<QString> ids)
     {
         m_selectionMode = mode;
@@ -440,39 +438,9 @@ public:
     bool composerHasText() const { return m_composerHasText; }
     bool typingActive() const { return m_typingActive; }
 
-    // ---- the panels under the composer (chat_detail_screen_state_panels.cpp)
-    // What a bottom panel shares the window with, in logical pixels.
-    struct PanelRoom {
-        double screenHeight = 0;
-        double keyboardInset = 0; // the system keyboard's, none on a desktop
-        double measuredComposerHeight = 0; // not positive until measured
-        double composerEstimate = 0;
-        double bottomSafeInset = 0;
-        double headerHeight = 0;
-    };
-    // The height a bottom panel may take: the room left under the header
-    // and the composer (62 px kept for the list), at most the wish plus the
-    // bottom inset; never negative.
-    static double panelMaxHeight(const PanelRoom &room, double wantedHeight);
-    static constexpr Duration kChoosingStickerFor = std::chrono::seconds(3);
-    // The composer's sticker button: closes the shown panel (the field
-    // then takes the focus), else opens it and tells the peer the user is
-    // choosing a sticker, for 3 s.
-    void toggleStickerPanel();
-    // In place of the bot keyboard; typing ends first.
-    void openStickerPanel();
-    void closeStickerPanel(bool requestKeyboard = false);
-    // A sticker (its file address) picked in the panel, with the reply
-    // target, which is cleared afterwards only when still the same.
-    QCoro::Task<> sendStickerFromPanel(QString sticker);
-    // The composer's keyboard button: hides the shown keyboard (the field
-    // then takes the focus), or shows it in place of the sticker panel.
-    void toggleBotReplyKeyboard();
-    // The keyboard's own hide control (false) and its counterpart.
-    void setBotKeyboardShown(bool shown);
-    // A plain button of the reply keyboard: its text sent alone into the
-    // chat when the user may write there; blank sends nothing.
-    QCoro::Task<> sendBotKeyboardText(QString text);
+    // ---- the panels under the composer: the bot keyboard and the stickers (a part of its own)
+    ChatPagePanels &panels() { return m_panels; }
+    const ChatPagePanels &panels() const { return m_panels; }
 
     // ---- the send action (chat_detail_screen_state_send.cpp)
     static constexpr qsizetype kCaptionLimit = 2000;
@@ -690,8 +658,12 @@ private:
     std::shared_ptr<const ChatDetailViewModel> retainedViewModel();
 
     void pickEmptyChatGreeting();
-    // What the recording part is lent of the page.
+    // What the parts are lent of the page.
     ChatPageRecording::Seams recordingSeams();
+    ChatPagePanels::Seams panelsSeams();
+    // A send went replying to this message: the reply closes when it is
+    // still the same.
+    void closeReplyIfStill(const std::optional<Json> &reply);
 
     ChatDetailScreenParams m_params;
     ChatDetailScreenDeps m_deps;
@@ -757,8 +729,6 @@ private:
     std::vector<MessagePtr> m_forwardDraft;
     bool m_forwardSession = false;
     bool m_forwardBusy = false;
-    bool m_botKeyboardOpen = true;
-    bool m_stickerPanelOpen = false;
     bool m_attachPanelOpen = false;
     std::optional<QString> m_textSelectMessageId;
     bool m_selectionMode = false;
@@ -784,7 +754,6 @@ private:
     Timer m_typingStopTimer;
     Timer m_typingPreviewTimer;
     Timer m_draftSaveTimer;
-    Timer m_stickerActivityTimer;
     // (account, chat, reply id, trimmed text) of the protected sends under way.
     QSet<QStringList> m_sendsInFlight;
     std::optional<PendingLongTextFile> m_pendingLongTextFile;
@@ -809,6 +778,7 @@ private:
     static constexpr qsizetype kLongTextFailuresKept = 4;
 
     ChatPageRecording m_recording;
+    ChatPagePanels m_panels;
 };
 
 } // namespace velmina

@@ -47,6 +47,7 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
                    .speech = m_deps.speech,
                    .options = m_deps.options},
                   recordingSeams())
+    , m_panels(m_state, panelsSeams())
 {
     const qint64 now = m_state.clock().nowMicros();
     m_openedAt = now;
@@ -69,6 +70,15 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
         connect(queue, &UndoSendQueue::failureChanged, this, [this] { onUndoFailure(); });
     }
     connect(&m_recording, &ChatPageRecording::changed, this, [this] { rebuild(); });
+    connect(&m_panels, &ChatPagePanels::changed, this, [this] { rebuild(); });
+}
+
+void ChatDetailScreenState::closeReplyIfStill(const std::optional<Json> &reply)
+{
+    if (m_replyTo && reply && *m_replyTo == *reply) {
+        m_replyTo.reset();
+        rebuild();
+    }
 }
 
 ChatPageRecording::Seams ChatDetailScreenState::recordingSeams()
@@ -82,13 +92,7 @@ ChatPageRecording::Seams ChatDetailScreenState::recordingSeams()
             .stopTyping = [this] { flushTypingStop(); },
             .sendSnapshot = [this] { return takeSendSnapshot(); },
             .sendTargetCurrent = [this](const ComposerSendSnapshot &snapshot) { return isSendTargetCurrent(snapshot); },
-            .replySent =
-                [this](const std::optional<Json> &reply) {
-                    if (m_replyTo && reply && *m_replyTo == *reply) {
-                        m_replyTo.reset();
-                        rebuild();
-                    }
-                },
+            .replySent = [this](const std::optional<Json> &reply) { closeReplyIfStill(reply); },
             .followSent =
                 [this](const ComposerSendSnapshot &snapshot, bool stillAtEnd) {
                     if (!m_isAtBottom)
@@ -99,6 +103,25 @@ ChatPageRecording::Seams ChatDetailScreenState::recordingSeams()
                     });
                 },
             .insertText = [this](const QString &text) { insertComposerText(text); },
+            .snack = [this](const QString &text) { showSnack({.text = text}); }};
+}
+
+ChatPagePanels::Seams ChatDetailScreenState::panelsSeams()
+{
+    return {.chatId = [this] { return m_params.chatId; },
+            .stopTyping = [this] { flushTypingStop(); },
+            .focusComposer = [this](bool focus) { Q_EMIT composerFocusRequested(focus); },
+            .afterLayout = [this](std::function<void()> step) { afterLayout(std::move(step)); },
+            .sendSnapshot = [this] { return takeSendSnapshot(); },
+            .sendTargetCurrent = [this](const ComposerSendSnapshot &snapshot) { return isSendTargetCurrent(snapshot); },
+            .replySent = [this](const std::optional<Json> &reply) { closeReplyIfStill(reply); },
+            .mayWrite =
+                [this] {
+                    const ChatPtr chat = currentChat();
+                    return m_params.chatId == QLatin1String("local_notes") ||
+                           (chat && m_state.chats().canSendToChat(chat.get()));
+                },
+            .scrollToEnd = [this] { scrollToBottom(true); },
             .snack = [this](const QString &text) { showSnack({.text = text}); }};
 }
 
@@ -215,8 +238,8 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     m_state.messages().setActiveChat(m_params.chatId);
     m_chatSnapshot = m_state.chats().chatById(m_params.chatId);
 
-    m_botKeyboardOpen = true;
-    m_stickerPanelOpen = false;
+    m_panels.setBotKeyboardOpen(true);
+    m_panels.setStickerPanelOpen(false);
     m_attachPanelOpen = false;
     m_botInfoLoaded = false;
     m_isBotChat = false;
@@ -273,6 +296,7 @@ void ChatDetailScreenState::dispose()
     flushTypingStop();
     // A running recording stops with the screen; nothing is sent.
     m_recording.dispose();
+    m_panels.dispose();
     cancelComposerTimers();
     saveDraftOf(m_params.chatId);
     if (!m_state.isDisposed())
@@ -294,9 +318,9 @@ bool ChatDetailScreenState::consumeBackForSelection()
         rebuild();
         return true;
     }
-    if (m_stickerPanelOpen || m_botKeyboardOpen) {
-        m_stickerPanelOpen = false;
-        m_botKeyboardOpen = false;
+    if (m_panels.anyOpen()) {
+        m_panels.setStickerPanelOpen(false);
+        m_panels.setBotKeyboardOpen(false);
         m_attachPanelOpen = false;
         rebuild();
         return true;
@@ -313,7 +337,7 @@ bool ChatDetailScreenState::consumeBackForSelection()
 
 bool ChatDetailScreenState::mayCloseOnBack() const
 {
-    return !m_textSelectMessageId && !m_selectionMode && !m_stickerPanelOpen && !m_botKeyboardOpen;
+    return !m_textSelectMessageId && !m_selectionMode && !m_panels.anyOpen();
 }
 
 void ChatDetailScreenState::handleBack(const std::function<void()> &closePage)
