@@ -97,7 +97,7 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const auto recordButton = [&] { return qobject_cast<SmartRecordActionButton *>(input->actionControl()); };
     ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }))
         << "the composer offers no record button";
-    ASSERT_FALSE(chat->screenState().videoNoteMode());
+    ASSERT_FALSE(chat->screenState().recording().videoNoteMode());
 
     // An earlier step's notice lies over the composer until it goes; a
     // person waits for it before holding the button under it.
@@ -109,19 +109,19 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const QPoint at = person.pointOf(recordButton());
     QTest::mouseMove(handle, at);
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().isRecording(); }, 10000))
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recording().isRecording(); }, 10000))
         << "holding the button started no recording";
     person.shoot(QStringLiteral("53_voice_held"));
     for (int step = 1; step <= 10; ++step) {
         QTest::mouseMove(handle, at - QPoint(0, 11 * step));
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordLocked(); }))
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recording().recordLocked(); }))
         << "dragging up did not lock the recording";
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at - QPoint(0, 110));
     // Locked, it records on hands-free until a second has passed.
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordSeconds() >= 1; }, 10000));
-    ASSERT_TRUE(chat->screenState().isRecording()) << "the release ended a locked recording";
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recording().recordSeconds() >= 1; }, 10000));
+    ASSERT_TRUE(chat->screenState().recording().isRecording()) << "the release ended a locked recording";
     person.shoot(QStringLiteral("53_voice_locked"));
 
     // The send beside the locked recording.
@@ -135,7 +135,7 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the voice note never reached the server";
     const MessagePtr note = confirmedVoiceNote(state);
     EXPECT_TRUE(note->waveform && !note->waveform->empty()) << "the voice note carries no waveform";
-    EXPECT_FALSE(chat->screenState().isRecording());
+    EXPECT_FALSE(chat->screenState().recording().isRecording());
 
     // Boris's side heard the recording start and end.
     bool startHeard = false, stopHeard = false;
@@ -180,14 +180,14 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const QPoint again = person.pointOf(recordButton());
     QTest::mouseMove(handle, again);
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, again);
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().isRecording(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recording().isRecording(); }, 10000));
     for (int step = 1; step <= 10; ++step) {
         QTest::mouseMove(handle, again - QPoint(0, 11 * step));
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordLocked(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recording().recordLocked(); }));
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, again - QPoint(0, 110));
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordSeconds() >= 1; }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recording().recordSeconds() >= 1; }, 10000));
     ASSERT_TRUE(processEventsUntil([&] {
         send = input->actionControl();
         return send && send->objectName() == QStringLiteral("locked_record_actions") && send->isVisible();
@@ -222,7 +222,7 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // A tap on the button switches it to round videos.
     ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
     ASSERT_TRUE(person.click(recordButton()));
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().videoNoteMode(); }))
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recording().videoNoteMode(); }))
         << "the tap did not switch to round videos";
     // Held: the circle connects to the camera and records while the
     // button stays under the hand; the release sends the note.
@@ -232,7 +232,11 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     QTest::mouseMove(handle, videoAt);
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, videoAt);
     const bool circleRecording = processEventsUntil(
-        [&] { return chat->screenState().circleCameraReady() && chat->screenState().recordSeconds() >= 2; }, 15000);
+        [&] {
+            const ChatPageRecording &recording = chat->screenState().recording();
+            return recording.circleCameraReady() && recording.recordSeconds() >= 2;
+        },
+        15000);
     if (circleRecording)
         person.shoot(QStringLiteral("53_video_circle"));
     const bool stillHeld = held && held->isVisible() && held == recordButton() && held->recording();
@@ -241,7 +245,7 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(stillHeld) << "the held button went away while the round video recorded";
     ASSERT_TRUE(processEventsUntil([&] { return confirmedOfType(state, QLatin1String("p2p_video")) != nullptr; }, 30000))
         << "the round video never reached the server";
-    EXPECT_FALSE(chat->screenState().recordingVideoNote());
+    EXPECT_FALSE(chat->screenState().recording().recordingVideoNote());
     const MessagePtr video = confirmedOfType(state, QLatin1String("p2p_video"));
     EXPECT_TRUE(processEventsUntil([&] { return rowShown(chat, video->id); }, 15000))
         << "the round video is not shown in the chat";
@@ -259,19 +263,23 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const QPoint lockAt = person.pointOf(recordButton());
     QTest::mouseMove(handle, lockAt);
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, lockAt);
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordingVideoNote(); }, 15000))
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recording().recordingVideoNote(); }, 15000))
         << "holding the button in round video mode started no recording";
     for (int step = 1; step <= 10; ++step) {
         QTest::mouseMove(handle, lockAt - QPoint(0, 11 * step));
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordLocked(); }))
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recording().recordLocked(); }))
         << "dragging up did not lock the round video";
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, lockAt - QPoint(0, 110));
     ASSERT_TRUE(processEventsUntil(
-        [&] { return chat->screenState().circleCameraReady() && chat->screenState().recordSeconds() >= 1; }, 15000))
+        [&] {
+            const ChatPageRecording &recording = chat->screenState().recording();
+            return recording.circleCameraReady() && recording.recordSeconds() >= 1;
+        },
+        15000))
         << "the locked round video did not go on recording";
-    ASSERT_TRUE(chat->screenState().recordingVideoNote()) << "the release ended a locked round video";
+    ASSERT_TRUE(chat->screenState().recording().recordingVideoNote()) << "the release ended a locked round video";
     QWidget *videoSend = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         videoSend = input->actionControl();
@@ -283,12 +291,12 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         const MessagePtr last = confirmedOfType(state, QLatin1String("p2p_video"));
         return last && last->id != firstVideo;
     }, 30000)) << "the send did not send the locked round video";
-    EXPECT_FALSE(chat->screenState().recordingVideoNote());
+    EXPECT_FALSE(chat->screenState().recording().recordingVideoNote());
     person.shoot(QStringLiteral("53_video_locked_sent"));
     // Back to voice notes for whoever comes next.
     ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
     ASSERT_TRUE(person.click(recordButton()));
-    EXPECT_TRUE(processEventsUntil([&] { return !chat->screenState().videoNoteMode(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !chat->screenState().recording().videoNoteMode(); }));
 }
 
 } // namespace velmina::testing

@@ -596,7 +596,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
             return true;
         });
     connect(m_screen.get(), &ChatDetailScreenState::changed, this, &ChatDetailScreen::scheduleBuild);
-    connect(m_screen.get(), &ChatDetailScreenState::recordTicked, this, [this] { syncComposer(); });
+    connect(&m_screen->recording(), &ChatPageRecording::ticked, this, [this] { syncComposer(); });
     m_jumpCard = new JumpProgressCard(this);
     connect(m_screen.get(), &ChatDetailScreenState::snackRequested, this, &ChatDetailScreen::showSnack);
     m_options = options;
@@ -837,7 +837,7 @@ void ChatDetailScreen::setViewerProtection(ViewerProtection protection)
 
 void ChatDetailScreen::setRecording(RecordingDevices *devices, WindowsShell *shell)
 {
-    m_screen->setRecordingDevices(devices);
+    m_screen->recording().setDevices(devices);
     m_cameraDevices = devices;
     m_cameraShell = shell;
     m_privacy.reset();
@@ -1005,13 +1005,13 @@ void ChatDetailScreen::applyBuild()
     updateTitle();
     // Without a reply keyboard there is none open to keep back from closing.
     if (build.presentation && !build.presentation->replyKeyboard)
-        m_screen->setBotKeyboardOpen(false);
+        m_screen->panels().setBotKeyboardOpen(false);
     std::optional<Json> keyboard = build.presentation ? build.presentation->replyKeyboard : std::nullopt;
     // A keyboard the bot offers anew shows until something hides it (one
     // that came with the history after the first build included).
     const bool offered = keyboard && BotMenu::showsKeyboard(*keyboard);
-    if (offered && keyboard != m_replyKeyboard && !m_screen->stickerPanelOpen())
-        m_screen->setBotKeyboardOpen(true);
+    if (offered && keyboard != m_replyKeyboard && !m_screen->panels().stickerPanelOpen())
+        m_screen->panels().setBotKeyboardOpen(true);
     m_replyKeyboard = std::move(keyboard);
     m_shownMessages = build.shownMessages;
     showPage(build);
@@ -1923,18 +1923,20 @@ void ChatDetailScreen::buildComposerArea()
     m_input->field()->installEventFilter(this);
     connect(m_input, &SmartMessageInput::sendRequested, this, [this] { spawnDetached(m_screen->sendFromInput()); });
     connect(m_input, &SmartMessageInput::replyCancelRequested, this, [this] { m_screen->clearReply(); });
-    connect(m_input, &SmartMessageInput::recordModeToggleRequested, this, [this] { m_screen->toggleVideoNoteMode(); });
-    connect(m_input, &SmartMessageInput::recordingSendRequested, this, [this] { m_screen->sendLockedRecording(); });
+    connect(m_input, &SmartMessageInput::recordModeToggleRequested, this,
+            [this] { m_screen->recording().toggleVideoNoteMode(); });
+    connect(m_input, &SmartMessageInput::recordingSendRequested, this,
+            [this] { m_screen->recording().sendLockedRecording(); });
     connect(m_input, &SmartMessageInput::oversizedPaste, this,
             [this](const QString &text) { m_screen->onOversizedPaste(text); });
     connect(m_input, &SmartMessageInput::attachRequested, this, &ChatDetailScreen::openAttachMenu);
     connect(m_input, &SmartMessageInput::stickersRequested, this, [this] {
         if (m_screen && m_stickerPickerFactory)
-            m_screen->toggleStickerPanel();
+            m_screen->panels().toggleStickerPanel();
     });
     connect(m_input, &SmartMessageInput::botMenuRequested, this, [this] {
         if (m_screen)
-            m_screen->toggleBotReplyKeyboard();
+            m_screen->panels().toggleBotReplyKeyboard();
     });
     connect(m_input, &SmartMessageInput::imagePasted, this,
             [this](const QByteArray &image) { spawnDetached(m_screen->sendPastedImage(image)); });
@@ -2002,11 +2004,11 @@ void ChatDetailScreen::buildComposerArea()
     m_botPanel->hide();
     m_botPanel->setActions({.sendText = [this](const QString &text) {
                                 if (m_screen)
-                                    spawnDetached(m_screen->sendBotKeyboardText(text));
+                                    spawnDetached(m_screen->panels().sendBotKeyboardText(text));
                             },
                             .showChanged = [this](bool shown) {
                                 if (m_screen)
-                                    m_screen->setBotKeyboardShown(shown);
+                                    m_screen->panels().setBotKeyboardShown(shown);
                             },
                             .runAction = [this](std::optional<QString> action, std::optional<QString> url) {
                                 const ChatPtr chat = m_screen ? m_screen->currentChat() : nullptr;
@@ -2279,9 +2281,8 @@ void ChatDetailScreen::applyBodyContext()
 
 void ChatDetailScreen::syncVideoCircle()
 {
-    ChatDetailScreenState &screen = *m_screen;
-    const bool recording = screen.recordingVideoNote();
-    if (!recording) {
+    ChatPageRecording &recording = m_screen->recording();
+    if (!recording.recordingVideoNote()) {
         if (m_circleLayer)
             m_circleLayer->hide();
         if (m_circleZoom)
@@ -2295,20 +2296,20 @@ void ChatDetailScreen::syncVideoCircle()
     }
     // The dock follows the light, the lens and the switch.
     const QString key = QStringLiteral("%1|%2|%3")
-                            .arg(screen.circleLight())
-                            .arg(screen.circleLens() == LensDirection::front)
-                            .arg(screen.switchingCircleCamera());
+                            .arg(recording.circleLight())
+                            .arg(recording.circleLens() == LensDirection::front)
+                            .arg(recording.switchingCircleCamera());
     if (!m_circleDock || key != m_circleDockKey) {
         if (m_circleDock) {
             m_circleDock->hide();
             m_circleDock->deleteLater();
         }
-        ChatDetailScreenState *state = m_screen.get();
-        m_circleDock = buildCircleCaptureDock({.torchOn = screen.circleLight(),
-                                               .frontLens = screen.circleLens() == LensDirection::front,
-                                               .cameraSuspended = screen.switchingCircleCamera(),
-                                               .switchCamera = [state] { spawnDetached(state->switchCircleCamera()); },
-                                               .toggleLight = [state] { spawnDetached(state->toggleFlash()); }});
+        ChatPageRecording *part = &recording;
+        m_circleDock = buildCircleCaptureDock({.torchOn = recording.circleLight(),
+                                               .frontLens = recording.circleLens() == LensDirection::front,
+                                               .cameraSuspended = recording.switchingCircleCamera(),
+                                               .switchCamera = [part] { spawnDetached(part->switchCircleCamera()); },
+                                               .toggleLight = [part] { spawnDetached(part->toggleFlash()); }});
         m_circleDockKey = key;
     }
     if (!m_circleLayer) {
@@ -2334,8 +2335,9 @@ void ChatDetailScreen::syncVideoCircle()
     }
     const bool dark = VelminaColors::of(this).bgBody.lightnessF() < 0.5;
     static_cast<CircleBackdrop *>(m_circleLayer)
-        ->setVeil(screen.circleLight() && screen.circleLens() == LensDirection::front ? QColor(255, 255, 255, 209)
-                                                                                        : QColor(0, 0, 0, dark ? 122 : 71),
+        ->setVeil(recording.circleLight() && recording.circleLens() == LensDirection::front
+                      ? QColor(255, 255, 255, 209)
+                      : QColor(0, 0, 0, dark ? 122 : 71),
                   reducedMotionDuration(this, std::chrono::milliseconds(220)));
     const int composerTop = m_composerArea && m_composerArea->isVisible()
                                 ? m_composerArea->mapTo(this, QPoint(0, 0)).y()
@@ -2344,17 +2346,18 @@ void ChatDetailScreen::syncVideoCircle()
     const int available = m_circleLayer->height();
     const int d = std::max(40, int(std::min({0.72 * width(), 0.5 * available, 280.0})));
     const int top = std::max(12, (available - d - 72) / 2);
-    const bool ready = screen.circleCameraReady();
+    const bool ready = recording.circleCameraReady();
     // A little smaller while the camera connects, growing once it is ready.
     m_circleZoom->animateTo(ready ? 1.0 : kCircleConnectingScale,
                             reducedMotionDuration(this, std::chrono::milliseconds(220)));
     const int shown = int(std::lround(d * m_circleZoom->value()));
     m_circle->setDiameter(shown);
     m_circle->move((width() - shown) / 2, top + (d - shown) / 2);
-    m_circle->setTime(std::chrono::seconds(screen.recordSeconds()) + std::chrono::milliseconds(100 * screen.recordTenths()),
+    m_circle->setTime(std::chrono::seconds(recording.recordSeconds()) +
+                          std::chrono::milliseconds(100 * recording.recordTenths()),
                       std::chrono::seconds(60));
     m_circle->setColors(kVideoCircleTrack, VelminaColors::of(this).accent);
-    m_circle->setFrame(ready ? screen.circleCamera()->currentFrame() : QImage());
+    m_circle->setFrame(ready ? recording.circleCamera()->currentFrame() : QImage());
     m_circleConnecting->setVisible(!ready);
     m_circleConnecting->adjustSize();
     m_circleConnecting->move((width() - m_circleConnecting->width()) / 2,
@@ -2522,7 +2525,7 @@ void ChatDetailScreen::syncComposer()
 
     SmartMessageInputConfig config;
     const bool assistant = chat && chat->type == QLatin1String("velmina_ai");
-    config.stickerPanelOpen = screen.stickerPanelOpen() && !selection;
+    config.stickerPanelOpen = screen.panels().stickerPanelOpen() && !selection;
     config.showAttachButton = !assistant && !screen.forwardSession();
     config.attachEnabled = config.showAttachButton;
     config.pasteImages = !assistant && !screen.forwardSession();
@@ -2532,26 +2535,27 @@ void ChatDetailScreen::syncComposer()
     config.showBotMenu = !selection && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
     config.stickersEnabled = bool(m_stickerPickerFactory);
     // Recording: not in the assistant's chat, and only with devices.
-    const bool records = !assistant && !screen.forwardSession() && screen.canRecord();
+    ChatPageRecording &recording = screen.recording();
+    const bool records = !assistant && !screen.forwardSession() && recording.canRecord();
     config.recordEnabled = records;
     config.showRecordButton = true;
     config.canSwitchRecordMode = records;
-    config.videoRecordMode = screen.videoNoteMode();
-    config.isRecording = screen.isRecording();
-    config.recordingLocked = screen.recordLocked();
-    config.recordingCancelArmed = screen.slideCancelArmed();
-    config.recordingSeconds = screen.recordSeconds();
-    config.recordingTenths = screen.recordTenths();
-    config.voiceLevels = screen.voiceWaveform();
+    config.videoRecordMode = recording.videoNoteMode();
+    config.isRecording = recording.isRecording();
+    config.recordingLocked = recording.recordLocked();
+    config.recordingCancelArmed = recording.slideCancelArmed();
+    config.recordingSeconds = recording.recordSeconds();
+    config.recordingTenths = recording.recordTenths();
+    config.voiceLevels = recording.voiceWaveform();
     if (records) {
-        ChatDetailScreenState *state = m_screen.get();
-        config.onVoicePressStart = [state] { spawnDetached(state->onVoicePressStart()); };
-        config.onVoicePressEnd = [state] { state->onVoicePressEnd(); };
-        config.onVoicePressCancel = [state] { state->onVoicePressCancel(); };
-        config.onVoiceLongPressMove = [state](QPointF, QPointF offset) { state->onVoiceLongPressMove(offset); };
-        config.onVideoHoldStart = [state] { spawnDetached(state->onVideoHoldStart()); };
-        config.onVideoHoldEnd = [state] { spawnDetached(state->onVideoHoldEnd()); };
-        config.onVideoHoldCancel = [state] { spawnDetached(state->onVideoHoldCancel()); };
+        ChatPageRecording *part = &recording;
+        config.onVoicePressStart = [part] { spawnDetached(part->onVoicePressStart()); };
+        config.onVoicePressEnd = [part] { part->onVoicePressEnd(); };
+        config.onVoicePressCancel = [part] { part->onVoicePressCancel(); };
+        config.onVoiceLongPressMove = [part](QPointF, QPointF offset) { part->onVoiceLongPressMove(offset); };
+        config.onVideoHoldStart = [part] { spawnDetached(part->onVideoHoldStart()); };
+        config.onVideoHoldEnd = [part] { spawnDetached(part->onVideoHoldEnd()); };
+        config.onVideoHoldCancel = [part] { spawnDetached(part->onVideoHoldCancel()); };
         config.onVideoLongPressMove = config.onVoiceLongPressMove;
     }
     syncVideoCircle();
@@ -2583,7 +2587,7 @@ void ChatDetailScreen::syncComposer()
     config.layoutSuggestion = option(ChatOption::layoutSuggestion);
     config.assistantMode = assistant;
     // The dictation's phase shows only in the assistant's chat.
-    config.dictationPhase = assistant ? screen.dictation().session().phase : AiDictationPhase::idle;
+    config.dictationPhase = assistant ? recording.dictation().session().phase : AiDictationPhase::idle;
     config.animationsEnabled = m_messageAnimations;
     config.fontSize = m_state.appearance().chatFontPx();
     m_input->setConfig(std::move(config));

@@ -36,8 +36,8 @@ void ChatDetailScreen::toggleAiComposerPanel()
     if (!m_screen || m_aiRunning)
         return;
     m_aiPanelOpen = !m_aiPanelOpen;
-    if (m_aiPanelOpen && m_screen->stickerPanelOpen())
-        m_screen->setStickerPanelOpen(false);
+    if (m_aiPanelOpen && m_screen->panels().stickerPanelOpen())
+        m_screen->panels().setStickerPanelOpen(false);
     syncComposer();
     QTimer::singleShot(0, this, [page = QPointer<ChatDetailScreen>(this)] {
         if (page && page->m_input && page->isVisible())
@@ -52,13 +52,13 @@ void ChatDetailScreen::syncAiComposerPanel()
     // The bot's reply keyboard opening closes it (the panel opening leaves
     // an open keyboard as it is, so only the keyboard's opening counts).
     const bool keyboardShown =
-        m_screen->botKeyboardOpen() && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
+        m_screen->panels().botKeyboardOpen() && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
     if (keyboardShown && !m_aiKeyboardShown)
         m_aiPanelOpen = false;
     m_aiKeyboardShown = keyboardShown;
     // The panel lives with the text: an emptied composer closes it and
     // forgets what was applied; the sticker panel opening closes it too.
-    if (m_aiPanelOpen && !m_aiRunning && (!m_screen->composerHasText() || m_screen->stickerPanelOpen())) {
+    if (m_aiPanelOpen && !m_aiRunning && (!m_screen->composerHasText() || m_screen->panels().stickerPanelOpen())) {
         m_aiPanelOpen = false;
         if (!m_screen->composerHasText())
             m_aiApplied.reset();

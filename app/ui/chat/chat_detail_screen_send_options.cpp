@@ -493,31 +493,31 @@ void ChatDetailScreen::syncBotPanel(bool composerShown)
 {
     if (!m_botPanel || !m_screen)
         return;
-    ChatDetailScreenState::PanelRoom room;
+    ChatPagePanels::PanelRoom room;
     room.screenHeight = this->height();
     room.measuredComposerHeight = m_composerBlock ? m_composerBlock->sizeHint().height() : 0;
     room.composerEstimate = m_lengths.composerEstimate;
     room.headerHeight = m_lengths.headerHeight;
     const double screenHeight = window() ? window()->height() : this->height();
     // The sticker panel: 48 % of the window within 330 to 440.
-    const bool stickers = composerShown && m_stickerPickerFactory && m_screen->stickerPanelOpen();
+    const bool stickers = composerShown && m_stickerPickerFactory && m_screen->panels().stickerPanelOpen();
     if (stickers && !m_stickerPanel) {
         m_stickerPanel = m_stickerPickerFactory([this](const QString &sticker) {
             if (m_screen)
-                spawnDetached(m_screen->sendStickerFromPanel(sticker));
+                spawnDetached(m_screen->panels().sendStickerFromPanel(sticker));
         });
         m_stickerPanel->setParent(m_chatBody);
         m_stickerPanel->setObjectName(QStringLiteral("sticker-panel"));
     }
     const bool offered = m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
-    const bool keyboard = !stickers && composerShown && offered && m_screen->botKeyboardOpen();
+    const bool keyboard = !stickers && composerShown && offered && m_screen->panels().botKeyboardOpen();
     double panel = 0;
     if (stickers) {
-        panel = ChatDetailScreenState::panelMaxHeight(room, std::clamp(0.48 * screenHeight, 330.0, 440.0));
+        panel = ChatPagePanels::panelMaxHeight(room, std::clamp(0.48 * screenHeight, 330.0, 440.0));
     } else if (keyboard) {
         m_botPanel->setMarkup(*m_replyKeyboard);
         const double wanted = BotMenu::panelHeight(*m_replyKeyboard, 0, screenHeight);
-        panel = std::min(wanted, ChatDetailScreenState::panelMaxHeight(room, std::numeric_limits<double>::max() / 4));
+        panel = std::min(wanted, ChatPagePanels::panelMaxHeight(room, std::numeric_limits<double>::max() / 4));
     }
     m_panelHeight = std::max(0.0, std::floor(panel));
     m_botPanel->setVisible(keyboard && m_panelHeight > 0);

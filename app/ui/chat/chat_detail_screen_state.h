@@ -17,13 +17,15 @@
 // texts held as text files), _undo_send.cpp (the undo window) and
 // _security_check.cpp (the code asked for after a spam verdict) and
 // _attach.cpp (polls, checklists and locations from the attach menu).
+// Recording (`ChatPageRecording`, chat_page_recording.h) and the panels under
+// the composer (`ChatPagePanels`, chat_page_panels.h) are parts of their own,
+// which the state composes: it lends each its chat, its send snapshots, its
+// reply and its list through the part's seams.
 
 #include "models/chat.h"
 #include "models/message.h"
-#include "platform/media_recording.h"
 #include "ui/bubbles/empty_chat_greeting.h"
 #include "ui/composer/live_video_reaction_recorder.h"
-#include "platform/windows_privacy.h"
 #include "state/media/media_preparation.h"
 #include "ui/composer/composer_send_guard.h"
 #include "ui/composer/media_pickers.h"
@@ -37,7 +39,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
-#include "ui/chat/ai_dictation.h"
+#include "ui/chat/chat_page_panels.h"
+#include "ui/chat/chat_page_recording.h"
 #include "ui/chat/reading_mode.h"
 
 #include <QtCore/QPointF>
@@ -81,14 +84,6 @@ struct ChatDetailScreenParams {
     // Messages to forward into this chat, and the comment that goes with them.
     std::vector<MessagePtr> forwardMessages = {};
     QString forwardComment = {};
-};
-
-// What the voice preview sheet shows.
-struct VoicePreviewRequest {
-    QString title;
-    QString durationText;
-    std::optional<QString> note;
-    QString path;
 };
 
 // What the screen works over. The services of later areas are optional:
@@ -141,16 +136,6 @@ struct ChatDetailScreenDeps {
     // What the empty chat's greeting is chosen with; the system's secure
     // source without it.
     QRandomGenerator *random = nullptr;
-};
-
-// What a send noted before its first wait: the account, the chat and the
-// composer generation (in the lease), the reply target, the message being
-// edited and the composer text.
-struct ComposerSendSnapshot {
-    ComposerSendLease lease;
-    std::optional<Json> replyTo;
-    std::optional<QString> editingMessageId;
-    QString text;
 };
 
 // A text too long for two messages, waiting above the composer as a file.
@@ -398,12 +383,8 @@ public:
     // ---- what the composing side sets
     void setTextSelectMessageId(std::optional<QString> id) { m_textSelectMessageId = std::move(id); }
     const std::optional<QString> &textSelectMessageId() const { return m_textSelectMessageId; }
-    void setStickerPanelOpen(bool open) { m_stickerPanelOpen = open; }
-    bool stickerPanelOpen() const { return m_stickerPanelOpen; }
     void setAttachPanelOpen(bool open) { m_attachPanelOpen = open; }
     bool attachPanelOpen() const { return m_attachPanelOpen; }
-    void setBotKeyboardOpen(bool open) { m_botKeyboardOpen = open; }
-    bool botKeyboardOpen() const { return m_botKeyboardOpen; }
     void setSelection(bool mode, QSet<QString> ids)
     {
         m_selectionMode = mode;
@@ -457,39 +438,9 @@ public:
     bool composerHasText() const { return m_composerHasText; }
     bool typingActive() const { return m_typingActive; }
 
-    // ---- the panels under the composer (chat_detail_screen_state_panels.cpp)
-    // What a bottom panel shares the window with, in logical pixels.
-    struct PanelRoom {
-        double screenHeight = 0;
-        double keyboardInset = 0; // the system keyboard's, none on a desktop
-        double measuredComposerHeight = 0; // not positive until measured
-        double composerEstimate = 0;
-        double bottomSafeInset = 0;
-        double headerHeight = 0;
-    };
-    // The height a bottom panel may take: the room left under the header
-    // and the composer (62 px kept for the list), at most the wish plus the
-    // bottom inset; never negative.
-    static double panelMaxHeight(const PanelRoom &room, double wantedHeight);
-    static constexpr Duration kChoosingStickerFor = std::chrono::seconds(3);
-    // The composer's sticker button: closes the shown panel (the field
-    // then takes the focus), else opens it and tells the peer the user is
-    // choosing a sticker, for 3 s.
-    void toggleStickerPanel();
-    // In place of the bot keyboard; typing ends first.
-    void openStickerPanel();
-    void closeStickerPanel(bool requestKeyboard = false);
-    // A sticker (its file address) picked in the panel, with the reply
-    // target, which is cleared afterwards only when still the same.
-    QCoro::Task<> sendStickerFromPanel(QString sticker);
-    // The composer's keyboard button: hides the shown keyboard (the field
-    // then takes the focus), or shows it in place of the sticker panel.
-    void toggleBotReplyKeyboard();
-    // The keyboard's own hide control (false) and its counterpart.
-    void setBotKeyboardShown(bool shown);
-    // A plain button of the reply keyboard: its text sent alone into the
-    // chat when the user may write there; blank sends nothing.
-    QCoro::Task<> sendBotKeyboardText(QString text);
+    // ---- the panels under the composer: the bot keyboard and the stickers (a part of its own)
+    ChatPagePanels &panels() { return m_panels; }
+    const ChatPagePanels &panels() const { return m_panels; }
 
     // ---- the send action (chat_detail_screen_state_send.cpp)
     static constexpr qsizetype kCaptionLimit = 2000;
@@ -638,67 +589,9 @@ public:
     QCoro::Task<> openChecklistCreator();
     QCoro::Task<> openLocationPicker();
 
-    // ---- voice notes and round videos (chat_detail_screen_state_recording.cpp)
-    static constexpr Duration kRecordTick = std::chrono::milliseconds(100);
-    static constexpr qint64 kRecordLimitMs = 60'000;
-    static constexpr qint64 kTooShortMs = 700;
-    static constexpr double kLockDragPx = -96;
-    static constexpr double kCancelDragPx = -72;
-    static constexpr std::size_t kWaveformBars = 500;
-    static constexpr std::size_t kLevelHistory = 40;
-    // The record button held: a voice note starts after the checks.
-    QCoro::Task<> onVoicePressStart();
-    void onVoicePressEnd();
-    void onVoicePressCancel();
-    // A drag of the pressed button, its offset from the press point.
-    void onVoiceLongPressMove(QPointF offset);
-    QCoro::Task<> finishVoiceRecording(bool fromAutoStop = false, bool ignoreSlideCancel = false,
-                                       bool userCancelled = false);
-    // The send beside a locked recording.
-    void sendLockedRecording();
-    // The assistant chat's dictation and its finishing.
-    AiDictationFinisher &dictation();
-    void toggleVideoNoteMode();
-    // AAC-LC, else WAV; none when the recorder has neither.
-    static QCoro::Task<std::optional<AudioEncoder>> chooseVoiceEncoder(AudioRecorder &recorder);
-    // The bar a level report adds to the waveform (0..1); a level that is
-    // not finite gives 0 and leaves the history as it was.
-    static double voiceBarFor(double dbfs, std::vector<double> &history);
-    // The application is going away: the recording is cancelled.
-    void onApplicationDetached();
-    bool isRecording() const { return m_isRecording; }
-    bool recordLocked() const { return m_recordLocked; }
-    bool slideCancelArmed() const { return m_slideCancelArmed; }
-    int recordSeconds() const { return m_recordSeconds; }
-    int recordTenths() const { return m_recordTenths; }
-    const std::vector<double> &voiceWaveform() const { return m_voiceWaveform; }
-    const std::vector<double> &levelHistory() const { return m_levelHistory; }
-    bool videoNoteMode() const { return m_videoNoteMode; }
-    bool recordingVideoNote() const { return m_recordingVideoNote; }
-    bool stoppingVoice() const { return m_stoppingVoice; }
-    const std::optional<QString> &voicePath() const { return m_voicePath; }
-    bool canRecord() const;
-    // ---- round videos (chat_detail_screen_state_video_note.cpp)
-    static constexpr Duration kCameraRetryFirst = std::chrono::milliseconds(250);
-    static constexpr Duration kCameraRetrySecond = std::chrono::milliseconds(500);
-    QCoro::Task<> onVideoHoldStart();
-    QCoro::Task<> onVideoHoldEnd();
-    QCoro::Task<> onVideoHoldCancel();
-    // The light of the dock: the backdrop with the front lens, the torch
-    // with the back one.
-    QCoro::Task<> toggleFlash();
-    // Offered, but this system keeps the camera it opened.
-    QCoro::Task<> switchCircleCamera();
-    bool circleLight() const { return m_circleLight; }
-    LensDirection circleLens() const { return m_circleLens; }
-    bool switchingCircleCamera() const { return m_switchingCircleCamera; }
-    // The open camera of the round video (null while it connects).
-    CameraConnection *circleCamera() const { return m_circleCamera.get(); }
-    bool circleCameraReady() const { return m_circleCamera && m_circleCamera->isInitialized(); }
-    const QStringList &videoNoteSegments() const { return m_videoNoteSegments; }
-    bool finishingVideoNote() const { return m_finishingVideoNote; }
-    // The devices when they come after the screen (the window's).
-    void setRecordingDevices(RecordingDevices *devices) { m_deps.recording = devices; }
+    // ---- recording: voice notes, round videos and dictation (a part of its own)
+    ChatPageRecording &recording() { return m_recording; }
+    const ChatPageRecording &recording() const { return m_recording; }
 
     // ---- security check (chat_detail_screen_state_security_check.cpp)
     QCoro::Task<> showSecurityCheckSheet();
@@ -713,8 +606,6 @@ Q_SIGNALS:
     // The composer field should take (true) or give up (false) the focus.
     void composerFocusRequested(bool focus);
     void snackRequested(const ChatSnack &snack);
-    // A recording's tick or level report: only the composer redraws.
-    void recordTicked();
 
 private:
     // The chat, the signed-in user and the state noted before a wait.
@@ -767,6 +658,12 @@ private:
     std::shared_ptr<const ChatDetailViewModel> retainedViewModel();
 
     void pickEmptyChatGreeting();
+    // What the parts are lent of the page.
+    ChatPageRecording::Seams recordingSeams();
+    ChatPagePanels::Seams panelsSeams();
+    // A send went replying to this message: the reply closes when it is
+    // still the same.
+    void closeReplyIfStill(const std::optional<Json> &reply);
 
     ChatDetailScreenParams m_params;
     ChatDetailScreenDeps m_deps;
@@ -832,8 +729,6 @@ private:
     std::vector<MessagePtr> m_forwardDraft;
     bool m_forwardSession = false;
     bool m_forwardBusy = false;
-    bool m_botKeyboardOpen = true;
-    bool m_stickerPanelOpen = false;
     bool m_attachPanelOpen = false;
     std::optional<QString> m_textSelectMessageId;
     bool m_selectionMode = false;
@@ -859,7 +754,6 @@ private:
     Timer m_typingStopTimer;
     Timer m_typingPreviewTimer;
     Timer m_draftSaveTimer;
-    Timer m_stickerActivityTimer;
     // (account, chat, reply id, trimmed text) of the protected sends under way.
     QSet<QStringList> m_sendsInFlight;
     std::optional<PendingLongTextFile> m_pendingLongTextFile;
@@ -883,48 +777,8 @@ private:
     QStringList m_longTextFailedTexts; // oldest first, at most kLongTextFailuresKept
     static constexpr qsizetype kLongTextFailuresKept = 4;
 
-    // voice notes
-    bool voiceStartAbandoned(int number, const QString &chatId, const QString &userId) const;
-    void releaseVoiceStart(int number);
-    void onVoiceLevel(double dbfs);
-    void onRecordTick();
-    QCoro::Task<> sendVoiceStep(ComposerSendSnapshot snapshot, QString label, QString path, QString replyId,
-                                std::vector<double> waveform);
-    void stopRecorderQuietly();
-    std::unique_ptr<AudioRecorder> m_voiceRecorder;
-    std::optional<QString> m_voicePath;
-    bool m_isRecording = false;
-    SilentSpeechRecognizer m_silentSpeech;
-    std::unique_ptr<AiDictationFinisher> m_dictation;
-    Timer m_recordTimer;
-    int m_recordSeconds = 0;
-    int m_recordTenths = 0;
-    std::optional<Duration> m_recordStartedAt; // monotonic
-    std::vector<double> m_voiceWaveform;
-    std::vector<double> m_levelHistory;
-    bool m_slideCancelArmed = false;
-    bool m_recordLocked = false;
-    int m_voiceStartCounter = 0;
-    std::optional<int> m_activeVoiceStart;
-    bool m_stoppingVoice = false;
-    bool m_videoNoteMode = false;
-    bool m_recordingVideoNote = false;
-    bool m_finishingVideoNote = false;
-    // round videos
-    QCoro::Task<> openCircleCamera(std::function<bool()> abandoned);
-    void abortVideoNoteStart();
-    void onVideoTick();
-    void releaseVideoStart(int number);
-    QCoro::Task<> sendVideoStep(ComposerSendSnapshot snapshot, QString label, QString path, QString replyId);
-    static void disposeCamera(std::unique_ptr<CameraConnection> camera);
-    std::unique_ptr<CameraConnection> m_circleCamera;
-    int m_videoStartCounter = 0;
-    std::optional<int> m_activeVideoStart;
-    QStringList m_videoNoteSegments;
-    bool m_circleLight = false;
-    LensDirection m_circleLens = LensDirection::front;
-    bool m_switchingCircleCamera = false;
-    std::optional<std::vector<CaptureDeviceInfo>> m_cameraList;
+    ChatPageRecording m_recording;
+    ChatPagePanels m_panels;
 };
 
 } // namespace velmina

@@ -32,10 +32,7 @@ bool ChatDetailScreenState::readOption(ChatOption option) const
     return m_deps.options ? m_deps.options->readFlag(scope, option) : chatOptionDefault(option);
 }
 
-QString ChatDetailScreenState::replyIdOf(const std::optional<Json> &reply) const
-{
-    return reply && reply->is_object() && reply->contains("_id") ? idToString((*reply)["_id"]) : QString();
-}
+QString ChatDetailScreenState::replyIdOf(const std::optional<Json> &reply) const { return replyTargetId(reply); }
 
 void ChatDetailScreenState::onComposerTextChanged()
 {
@@ -109,7 +106,7 @@ void ChatDetailScreenState::onTypingPreviewDue()
 {
     m_typingPreviewTimer.reset();
     if (m_disposed || m_state.isDisposed() || !m_typingActive ||
-        !m_state.activity().canShareTypingPreview(m_params.chatId) || m_stickerPanelOpen)
+        !m_state.activity().canShareTypingPreview(m_params.chatId) || m_panels.stickerPanelOpen())
         return;
     const QString text = m_composer.text();
     if (!text.trimmed().isEmpty())
@@ -143,13 +140,13 @@ void ChatDetailScreenState::onComposerFocusChanged(bool focused, bool closesPane
 {
     if (m_disposed)
         return;
-    const bool closePanels = focused && closesPanels && (m_stickerPanelOpen || m_botKeyboardOpen);
+    const bool closePanels = focused && closesPanels && m_panels.anyOpen();
     if (focused == m_composerFocused && !closePanels)
         return;
     m_composerFocused = focused;
     if (closePanels) {
-        m_stickerPanelOpen = false;
-        m_botKeyboardOpen = false;
+        m_panels.setStickerPanelOpen(false);
+        m_panels.setBotKeyboardOpen(false);
     }
     rebuild();
     if (closePanels && !m_state.isDisposed())
@@ -158,13 +155,8 @@ void ChatDetailScreenState::onComposerFocusChanged(bool focused, bool closesPane
 
 void ChatDetailScreenState::closeComposerPanels()
 {
-    if (m_disposed || (!m_stickerPanelOpen && !m_botKeyboardOpen))
-        return;
-    m_stickerPanelOpen = false;
-    m_botKeyboardOpen = false;
-    rebuild();
-    if (!m_state.isDisposed())
-        m_state.activity().emitChatActivity(m_params.chatId, false);
+    if (!m_disposed)
+        m_panels.closeAll();
 }
 
 void ChatDetailScreenState::insertComposerText(const QString &text)

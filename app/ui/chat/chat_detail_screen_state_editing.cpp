@@ -327,7 +327,7 @@ bool ChatDetailScreenState::reportComposerHeight(double height)
     if (m_disposed || std::abs(height - m_composerHeight) <= 0.5)
         return false;
     m_composerHeight = height;
-    if (m_stickerPanelOpen || m_botKeyboardOpen)
+    if (m_panels.anyOpen())
         rebuild();
     return true;
 }

@@ -19,7 +19,7 @@ QCoro::Task<> ChatDetailScreenState::sendGreeting(EmptyChatGreetingSuggestion su
     if (m_disposed || m_state.isDisposed() || suggestion.sticker.trimmed().isEmpty())
         co_return;
     if (!suggestion.isAnimatedEmoji) {
-        co_await sendStickerFromPanel(suggestion.sticker);
+        co_await m_panels.sendStickerFromPanel(suggestion.sticker);
         co_return;
     }
     const ComposerSendSnapshot snapshot = takeSendSnapshot();

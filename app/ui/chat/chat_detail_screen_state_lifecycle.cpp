@@ -40,6 +40,14 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     , m_deps(std::move(deps))
     , m_state(m_deps.state)
     , m_viewport(m_deps.viewport)
+    , m_recording(m_state,
+                  {.devices = m_deps.recording,
+                   .ensureAccess = m_deps.ensureAccess,
+                   .confirmVoicePreview = m_deps.confirmVoicePreview,
+                   .speech = m_deps.speech,
+                   .options = m_deps.options},
+                  recordingSeams())
+    , m_panels(m_state, panelsSeams())
 {
     const qint64 now = m_state.clock().nowMicros();
     m_openedAt = now;
@@ -61,6 +69,60 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
         connect(queue, &UndoSendQueue::changed, this, [this] { rebuild(); });
         connect(queue, &UndoSendQueue::failureChanged, this, [this] { onUndoFailure(); });
     }
+    connect(&m_recording, &ChatPageRecording::changed, this, [this] { rebuild(); });
+    connect(&m_panels, &ChatPagePanels::changed, this, [this] { rebuild(); });
+}
+
+void ChatDetailScreenState::closeReplyIfStill(const std::optional<Json> &reply)
+{
+    if (m_replyTo && reply && *m_replyTo == *reply) {
+        m_replyTo.reset();
+        rebuild();
+    }
+}
+
+ChatPageRecording::Seams ChatDetailScreenState::recordingSeams()
+{
+    return {.chatId = [this] { return m_params.chatId; },
+            .assistantChat =
+                [this] {
+                    const ChatPtr chat = currentChat();
+                    return chat && chat->type == u"velmina_ai";
+                },
+            .stopTyping = [this] { flushTypingStop(); },
+            .sendSnapshot = [this] { return takeSendSnapshot(); },
+            .sendTargetCurrent = [this](const ComposerSendSnapshot &snapshot) { return isSendTargetCurrent(snapshot); },
+            .replySent = [this](const std::optional<Json> &reply) { closeReplyIfStill(reply); },
+            .followSent =
+                [this](const ComposerSendSnapshot &snapshot, bool stillAtEnd) {
+                    if (!m_isAtBottom)
+                        return;
+                    afterLayout([this, snapshot, stillAtEnd] {
+                        if (isSendTargetCurrent(snapshot) && (!stillAtEnd || m_isAtBottom))
+                            scrollToBottom(true);
+                    });
+                },
+            .insertText = [this](const QString &text) { insertComposerText(text); },
+            .snack = [this](const QString &text) { showSnack({.text = text}); }};
+}
+
+ChatPagePanels::Seams ChatDetailScreenState::panelsSeams()
+{
+    return {.chatId = [this] { return m_params.chatId; },
+            .stopTyping = [this] { flushTypingStop(); },
+            .focusComposer = [this](bool focus) { Q_EMIT composerFocusRequested(focus); },
+            .afterLayout = [this](std::function<void()> step) { afterLayout(std::move(step)); },
+            .sendSnapshot = [this] { return takeSendSnapshot(); },
+            .sendTargetCurrent = [this](const ComposerSendSnapshot &snapshot) { return isSendTargetCurrent(snapshot); },
+            .replySent = [this](const std::optional<Json> &reply) { closeReplyIfStill(reply); },
+            .mayWrite =
+                [this] {
+                    const ChatPtr chat = currentChat();
+                    return m_params.chatId == QLatin1String("local_notes") ||
+                           (chat && m_state.chats().canSendToChat(chat.get()));
+                },
+            .scrollToEnd = [this] { scrollToBottom(true); },
+            .snack = [this](const QString &text) { showSnack({.text = text}); }};
 }
 
 ChatDetailScreenState::~ChatDetailScreenState() { dispose(); }
@@ -141,9 +203,7 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     }
     const QString oldChatId = m_params.chatId;
     // A recording belongs to the chat it was made in: it ends unsent.
-    stopRecorderQuietly();
-    m_recordLocked = false;
-    m_slideCancelArmed = false;
+    m_recording.abandon();
     m_params = std::move(params);
     pickEmptyChatGreeting();
 
@@ -178,8 +238,8 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     m_state.messages().setActiveChat(m_params.chatId);
     m_chatSnapshot = m_state.chats().chatById(m_params.chatId);
 
-    m_botKeyboardOpen = true;
-    m_stickerPanelOpen = false;
+    m_panels.setBotKeyboardOpen(true);
+    m_panels.setStickerPanelOpen(false);
     m_attachPanelOpen = false;
     m_botInfoLoaded = false;
     m_isBotChat = false;
@@ -235,7 +295,8 @@ void ChatDetailScreenState::dispose()
     completePendingJump(false);
     flushTypingStop();
     // A running recording stops with the screen; nothing is sent.
-    stopRecorderQuietly();
+    m_recording.dispose();
+    m_panels.dispose();
     cancelComposerTimers();
     saveDraftOf(m_params.chatId);
     if (!m_state.isDisposed())
@@ -257,9 +318,9 @@ bool ChatDetailScreenState::consumeBackForSelection()
         rebuild();
         return true;
     }
-    if (m_stickerPanelOpen || m_botKeyboardOpen) {
-        m_stickerPanelOpen = false;
-        m_botKeyboardOpen = false;
+    if (m_panels.anyOpen()) {
+        m_panels.setStickerPanelOpen(false);
+        m_panels.setBotKeyboardOpen(false);
         m_attachPanelOpen = false;
         rebuild();
         return true;
@@ -276,7 +337,7 @@ bool ChatDetailScreenState::consumeBackForSelection()
 
 bool ChatDetailScreenState::mayCloseOnBack() const
 {
-    return !m_textSelectMessageId && !m_selectionMode && !m_stickerPanelOpen && !m_botKeyboardOpen;
+    return !m_textSelectMessageId && !m_selectionMode && !m_panels.anyOpen();
 }
 
 void ChatDetailScreenState::handleBack(const std::function<void()> &closePage)

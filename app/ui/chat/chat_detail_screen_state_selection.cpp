@@ -21,7 +21,7 @@ void ChatDetailScreenState::startSelectionWith(const QStringList &itemIds)
         return;
     Q_EMIT composerFocusRequested(false);
     m_selectionMode = true;
-    m_stickerPanelOpen = false;
+    m_panels.setStickerPanelOpen(false);
     m_attachPanelOpen = false;
     m_replyTo.reset();
     m_selectedIds.clear();

@@ -3,7 +3,7 @@
 // The sheet a voice note waits in before it goes, when the account asks to
 // hear it first: its title, length and note, and "Отменить" or "Отправить".
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_recording.h"
 
 #include <QtWidgets/QWidget>
 #include <functional>

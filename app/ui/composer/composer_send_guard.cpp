@@ -2,6 +2,11 @@
 
 namespace velmina {
 
+QString replyTargetId(const std::optional<Json> &reply)
+{
+    return reply && reply->is_object() && reply->contains("_id") ? idToString((*reply)["_id"]) : QString();
+}
+
 void ComposerSendGuard::noteComposerText(const QString &text)
 {
     if (text == m_lastText)

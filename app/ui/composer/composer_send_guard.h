@@ -1,6 +1,9 @@
 #pragma once
 
+#include "utils/json.h"
+
 #include <QtCore/QString>
+#include <optional>
 
 namespace velmina {
 
@@ -11,6 +14,19 @@ struct ComposerSendLease {
     QString chatId;
     quint64 generation = 0;
 };
+
+// What a send noted before its first wait: the account, the chat and the
+// composer generation (in the lease), the reply target, the message being
+// edited and the composer text.
+struct ComposerSendSnapshot {
+    ComposerSendLease lease;
+    std::optional<Json> replyTo;
+    std::optional<QString> editingMessageId;
+    QString text;
+};
+
+// The id a send replies to: the reply target's "_id", empty without one.
+QString replyTargetId(const std::optional<Json> &reply);
 
 // Tells the chat screen whether a send it prepared is still the one the
 // composer shows, so that a failure after an asynchronous step puts the text

@@ -327,16 +327,16 @@ TEST_F(AssistantChatTest, TheBotsReplyKeyboardOpeningClosesThePanelButAnOpenOneS
     ASSERT_TRUE(processEventsUntil([&] { return page->botPanel()->isVisible(); }, 10000)) << "no reply keyboard";
     // Opened over an open keyboard: both stay.
     type(kLong);
-    page->screenState().setBotKeyboardShown(true);
+    page->screenState().panels().setBotKeyboardShown(true);
     openPanel();
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->aiComposerOpen());
     // The keyboard closed and opened again: the panel goes.
-    page->screenState().setBotKeyboardShown(false);
+    page->screenState().panels().setBotKeyboardShown(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->aiComposerOpen());
     QTest::mouseClick(page->messageInput()->botMenuButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return page->screenState().botKeyboardOpen(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return page->screenState().panels().botKeyboardOpen(); }));
     EXPECT_TRUE(processEventsUntil([&] { return !page->aiComposerOpen(); })) << "the keyboard opened over the panel";
 }
 

@@ -429,17 +429,17 @@ TEST_F(ChatPageGesturesTest, TheComposerTakesTheFocusOnOpeningWithoutClosingAPan
     ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {}, nullptr,
                           &chatOptions);
     page.resize(400, 700);
-    page.screenState().setStickerPanelOpen(true);
+    page.screenState().panels().setStickerPanelOpen(true);
     page.show();
     EXPECT_EQ(page.focusWidget(), page.composerField()) << "not the back button";
     QApplication::setActiveWindow(&page);
     ASSERT_TRUE(processEventsUntil([&] { return page.composerField()->hasFocus(); }));
-    EXPECT_TRUE(page.screenState().stickerPanelOpen());
+    EXPECT_TRUE(page.screenState().panels().stickerPanelOpen());
     // The user's own click into the field closes the panel.
     page.composerField()->clearFocus();
     QTest::mouseClick(page.composerField()->viewport(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return page.composerField()->hasFocus(); }));
-    EXPECT_FALSE(page.screenState().stickerPanelOpen());
+    EXPECT_FALSE(page.screenState().panels().stickerPanelOpen());
 }
 
 } // namespace

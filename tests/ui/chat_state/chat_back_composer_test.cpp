@@ -14,13 +14,13 @@ TEST_F(ChatScreenTest, BackClosesWhatIsOpenFirstAndThenThePage)
     EXPECT_FALSE(s.mayCloseOnBack());
     back();
     EXPECT_EQ(closed, 0);
-    EXPECT_FALSE(s.botKeyboardOpen());
+    EXPECT_FALSE(s.panels().botKeyboardOpen());
 
-    s.setStickerPanelOpen(true);
+    s.panels().setStickerPanelOpen(true);
     s.setAttachPanelOpen(true);
     back();
     EXPECT_EQ(closed, 0);
-    EXPECT_FALSE(s.stickerPanelOpen());
+    EXPECT_FALSE(s.panels().stickerPanelOpen());
     EXPECT_FALSE(s.attachPanelOpen());
 
     s.setTextSelectMessageId(QStringLiteral("m1"));

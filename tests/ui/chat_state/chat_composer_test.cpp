@@ -150,12 +150,12 @@ TEST_F(ConnectedComposerTest, TypingStopsBeforeTheSendAndTheTextReachesTheServer
 TEST_F(ConnectedComposerTest, FocusingTheInputClosesThePanelsAndEndsTheirActivity)
 {
     auto &s = openComposer();
-    s.setStickerPanelOpen(true);
+    s.panels().setStickerPanelOpen(true);
     s.onComposerFocusChanged(false);
-    EXPECT_TRUE(s.stickerPanelOpen()) << "losing the focus closes nothing";
+    EXPECT_TRUE(s.panels().stickerPanelOpen()) << "losing the focus closes nothing";
     s.onComposerFocusChanged(true);
-    EXPECT_FALSE(s.stickerPanelOpen());
-    EXPECT_FALSE(s.botKeyboardOpen());
+    EXPECT_FALSE(s.panels().stickerPanelOpen());
+    EXPECT_FALSE(s.panels().botKeyboardOpen());
     EXPECT_EQ(sent("typing_stop"), 1);
     s.onComposerFocusChanged(true);
     EXPECT_EQ(sent("typing_stop"), 1) << "nothing left to close";

@@ -397,7 +397,7 @@ TEST_F(ChatScreenTest, ALongPressInABlockedChatStartsChoosingWithThatAlbum)
     QObject::connect(&s, &ChatDetailScreenState::composerFocusRequested, &listening,
                      [&](bool focus) { focusTaken = !focus; });
     s.setReplyTo(Json{{"_id", "r"}});
-    s.setStickerPanelOpen(true);
+    s.panels().setStickerPanelOpen(true);
     s.setAttachPanelOpen(true);
     QStringList many;
     for (int i = 0; i < 60; ++i)
@@ -408,7 +408,7 @@ TEST_F(ChatScreenTest, ALongPressInABlockedChatStartsChoosingWithThatAlbum)
     EXPECT_TRUE(s.selectedIds().contains(QStringLiteral("m0")));
     EXPECT_FALSE(s.selectedIds().contains(QStringLiteral("m50")));
     EXPECT_FALSE(s.replyTo());
-    EXPECT_FALSE(s.stickerPanelOpen());
+    EXPECT_FALSE(s.panels().stickerPanelOpen());
     EXPECT_FALSE(s.attachPanelOpen());
     EXPECT_TRUE(focusTaken);
 

@@ -42,8 +42,8 @@ TEST_F(GreetingTest, TheSuggestionIsChosenOncePerChatAndARebuildKeepsIt)
 
     const EmptyChatGreetingSuggestion first = s.emptyChatGreeting();
     openAndLoad(s);
-    s.toggleStickerPanel();
-    s.toggleStickerPanel();
+    s.panels().toggleStickerPanel();
+    s.panels().toggleStickerPanel();
     state->notifyChanged();
     QCoreApplication::processEvents();
     EXPECT_EQ(s.emptyChatGreeting(), first);

@@ -47,27 +47,27 @@ protected:
 TEST_F(PanelsTest, TheStickerPanelAndTheBotKeyboardCloseEachOther)
 {
     auto &s = openScreen();
-    ASSERT_TRUE(s.botKeyboardOpen()) << "a bot's keyboard shows until something hides it";
-    s.toggleStickerPanel();
-    EXPECT_TRUE(s.stickerPanelOpen());
-    EXPECT_FALSE(s.botKeyboardOpen());
-    s.toggleBotReplyKeyboard();
-    EXPECT_TRUE(s.botKeyboardOpen());
-    EXPECT_FALSE(s.stickerPanelOpen());
-    s.openStickerPanel();
-    EXPECT_TRUE(s.stickerPanelOpen());
-    EXPECT_FALSE(s.botKeyboardOpen());
+    ASSERT_TRUE(s.panels().botKeyboardOpen()) << "a bot's keyboard shows until something hides it";
+    s.panels().toggleStickerPanel();
+    EXPECT_TRUE(s.panels().stickerPanelOpen());
+    EXPECT_FALSE(s.panels().botKeyboardOpen());
+    s.panels().toggleBotReplyKeyboard();
+    EXPECT_TRUE(s.panels().botKeyboardOpen());
+    EXPECT_FALSE(s.panels().stickerPanelOpen());
+    s.panels().openStickerPanel();
+    EXPECT_TRUE(s.panels().stickerPanelOpen());
+    EXPECT_FALSE(s.panels().botKeyboardOpen());
     // The sticker button again closes its panel and hands the field the focus.
     std::vector<bool> focus;
     QObject::connect(&s, &ChatDetailScreenState::composerFocusRequested, [&](bool f) { focus.push_back(f); });
-    s.toggleStickerPanel();
-    EXPECT_FALSE(s.stickerPanelOpen());
+    s.panels().toggleStickerPanel();
+    EXPECT_FALSE(s.panels().stickerPanelOpen());
     viewport.layout();
     EXPECT_EQ(focus, std::vector<bool>{true});
     // The keyboard's own hide control hides it.
-    s.toggleBotReplyKeyboard();
-    s.setBotKeyboardShown(false);
-    EXPECT_FALSE(s.botKeyboardOpen());
+    s.panels().toggleBotReplyKeyboard();
+    s.panels().setBotKeyboardShown(false);
+    EXPECT_FALSE(s.panels().botKeyboardOpen());
 }
 
 TEST_F(PanelsTest, TypingEndsBeforeChoosingAStickerWhichEndsThreeSecondsLater)
@@ -75,20 +75,20 @@ TEST_F(PanelsTest, TypingEndsBeforeChoosingAStickerWhichEndsThreeSecondsLater)
     auto &s = openScreen();
     s.composer().setText(QStringLiteral("пиш"));
     ASSERT_TRUE(s.typingActive());
-    s.toggleStickerPanel();
+    s.panels().toggleStickerPanel();
     EXPECT_FALSE(s.typingActive());
     const std::vector<std::string> early = activityOrder();
     ASSERT_EQ(early.size(), 3u);
     EXPECT_EQ(early[0], "typing_start:typing");
     EXPECT_EQ(early[1], "typing_stop:typing") << "typing ends before the sticker choice is announced";
     EXPECT_EQ(early[2], "typing_start:choosing_sticker");
-    clock.advance(ChatDetailScreenState::kChoosingStickerFor - std::chrono::milliseconds(1));
+    clock.advance(ChatPagePanels::kChoosingStickerFor - std::chrono::milliseconds(1));
     EXPECT_EQ(activityOrder().size(), 3u);
     clock.advance(std::chrono::milliseconds(1));
     const std::vector<std::string> late = activityOrder();
     ASSERT_EQ(late.size(), 4u);
     EXPECT_EQ(late[3], "typing_stop:typing") << "3 s later, with the panel still open";
-    EXPECT_TRUE(s.stickerPanelOpen());
+    EXPECT_TRUE(s.panels().stickerPanelOpen());
 }
 
 TEST_F(PanelsTest, AKeyboardButtonSendsItsTextAloneAndKeepsTheReplyAndTheComposer)
@@ -99,7 +99,7 @@ TEST_F(PanelsTest, AKeyboardButtonSendsItsTextAloneAndKeepsTheReplyAndTheCompose
     s.setScheduledAt(QDateTime::currentDateTime().addDays(1));
     s.setSelfDestructSeconds(30);
     s.composer().setText(QStringLiteral("черновик"));
-    runTask(s.sendBotKeyboardText(QStringLiteral("  Да\u00A0 ")));
+    runTask(s.panels().sendBotKeyboardText(QStringLiteral("  Да\u00A0 ")));
     const std::vector<Json> sent = sentMessages();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(readText(sent[0], {"content"}), QStringLiteral("Да"));
@@ -117,7 +117,7 @@ TEST_F(PanelsTest, BlankButtonsAndChatsTheUserMayNotWriteInSendNothing)
     std::vector<ChatSnack> snacks;
     QObject::connect(&s, &ChatDetailScreenState::snackRequested, [&](const ChatSnack &n) { snacks.push_back(n); });
     for (const QString &blank : {QString(), QStringLiteral("   "), QStringLiteral("\u00A0\n")})
-        runTask(s.sendBotKeyboardText(blank));
+        runTask(s.panels().sendBotKeyboardText(blank));
     EXPECT_TRUE(sentMessages().empty());
 
     // A channel Anna only reads.
@@ -127,7 +127,7 @@ TEST_F(PanelsTest, BlankButtonsAndChatsTheUserMayNotWriteInSendNothing)
                                             {"participants", Json::array({kEmmaId, kAnna.toStdString()})}});
     runTask(chats().refreshChats());
     auto &reader = openScreen(channel);
-    runTask(reader.sendBotKeyboardText(QStringLiteral("Да")));
+    runTask(reader.panels().sendBotKeyboardText(QStringLiteral("Да")));
     EXPECT_TRUE(sentMessages().empty());
     EXPECT_TRUE(snacks.empty()) << "nothing is shown either";
 }
@@ -139,14 +139,14 @@ TEST_F(PanelsTest, APickedStickerClearsTheReplyOnlyWhenItIsStillTheSameOne)
     const Json first = messageMap(ids[0], kServerChat, kBoris, 0);
     const Json second = messageMap(ids[1], kServerChat, kBoris, 0);
     s.setReplyTo(first);
-    runTask(s.sendStickerFromPanel(QStringLiteral("/public/stickers/a.webp")));
+    runTask(s.panels().sendStickerFromPanel(QStringLiteral("/public/stickers/a.webp")));
     EXPECT_FALSE(s.replyTo()) << "the reply used is cleared";
 
     // The user picks another reply while the sticker is on its way.
     s.setReplyTo(first);
     bool done = false;
     spawnDetached([](ChatDetailScreenState &screen, bool &finished) -> QCoro::Task<> {
-        co_await screen.sendStickerFromPanel(QStringLiteral("/public/stickers/b.webp"));
+        co_await screen.panels().sendStickerFromPanel(QStringLiteral("/public/stickers/b.webp"));
         finished = true;
     }(s, done));
     s.setReplyTo(second);
@@ -157,7 +157,7 @@ TEST_F(PanelsTest, APickedStickerClearsTheReplyOnlyWhenItIsStillTheSameOne)
 
 TEST(PanelMaxHeight, LeavesTheListItsRoomAndIsNeverNegative)
 {
-    using Room = ChatDetailScreenState::PanelRoom;
+    using Room = ChatPagePanels::PanelRoom;
     struct Case {
         Room room;
         double wanted;
@@ -173,7 +173,7 @@ TEST(PanelMaxHeight, LeavesTheListItsRoomAndIsNeverNegative)
         {{.screenHeight = 150, .measuredComposerHeight = 70, .headerHeight = 60}, 300, 0},
     };
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(ChatDetailScreenState::panelMaxHeight(c.room, c.wanted), c.expected);
+        EXPECT_DOUBLE_EQ(ChatPagePanels::panelMaxHeight(c.room, c.wanted), c.expected);
 }
 
 } // namespace

@@ -164,9 +164,9 @@ protected:
     void startRecording()
     {
         auto done = std::make_shared<bool>(false);
-        spawnDetached(markRecordingDone(screen->onVoicePressStart(), done));
+        spawnDetached(markRecordingDone(screen->recording().onVoicePressStart(), done));
         ASSERT_TRUE(processEventsUntil([&] { return *done; }, 20000));
-        ASSERT_TRUE(screen->isRecording());
+        ASSERT_TRUE(screen->recording().isRecording());
     }
     // The fake clock on in 100 ms steps, the way the tick sees it.
     void advance(int ms)
@@ -194,7 +194,7 @@ protected:
         return payloads;
     }
     QStringList tempFiles() { return QDir(state->paths().tempDir()).entryList({QStringLiteral("vl_voice_*")}, QDir::Files); }
-    bool settled() { return !screen->stoppingVoice() && !screen->isRecording(); }
+    bool settled() { return !screen->recording().stoppingVoice() && !screen->recording().isRecording(); }
     void waitSent(std::size_t count)
     {
         ASSERT_TRUE(processEventsUntil([&] { return sent().size() >= count && tempFiles().isEmpty(); }, 30000))
@@ -213,21 +213,21 @@ protected:
 TEST(VoiceBarTest, LevelsBecomeBarsAndMinusInfinityAddsZeroWithoutTouchingTheHistory)
 {
     std::vector<double> history;
-    EXPECT_DOUBLE_EQ(ChatDetailScreenState::voiceBarFor(-std::numeric_limits<double>::infinity(), history), 0.0);
-    EXPECT_DOUBLE_EQ(ChatDetailScreenState::voiceBarFor(std::nan(""), history), 0.0);
+    EXPECT_DOUBLE_EQ(ChatPageRecording::voiceBarFor(-std::numeric_limits<double>::infinity(), history), 0.0);
+    EXPECT_DOUBLE_EQ(ChatPageRecording::voiceBarFor(std::nan(""), history), 0.0);
     EXPECT_TRUE(history.empty());
     // A steady loud signal: the spread stays under 6, so 0.08 eased.
-    const double loud = ChatDetailScreenState::voiceBarFor(-2, history);
+    const double loud = ChatPageRecording::voiceBarFor(-2, history);
     EXPECT_NEAR(loud, 1 - std::pow(1 - 0.08, 3), 1e-9);
     // Quiet below the floor of 0.06 gives no bar.
     history.clear();
-    EXPECT_DOUBLE_EQ(ChatDetailScreenState::voiceBarFor(-50, history), 0.0);
+    EXPECT_DOUBLE_EQ(ChatPageRecording::voiceBarFor(-50, history), 0.0);
     // With a spread of 6 dB or more the level is placed within it.
     history = {-40, -10};
-    const double top = ChatDetailScreenState::voiceBarFor(-10, history);
+    const double top = ChatPageRecording::voiceBarFor(-10, history);
     EXPECT_NEAR(top, 1 - std::pow(1 - (0.85 + 0.15 * 42.0 / 46), 3), 1e-9);
     for (int i = 0; i < 50; ++i)
-        ChatDetailScreenState::voiceBarFor(-20, history);
+        ChatPageRecording::voiceBarFor(-20, history);
     EXPECT_EQ(history.size(), 40u);
 }
 
@@ -236,9 +236,9 @@ TEST_F(ChatRecordingTest, ALockedNoteOfPointEightSecondsIsSentAsP2pAudioWithItsW
     open();
     startRecording();
     EXPECT_EQ(accessAsked, 1);
-    ASSERT_TRUE(screen->voicePath());
-    EXPECT_TRUE(screen->voicePath()->startsWith(state->paths().tempDir() + QStringLiteral("/vl_voice_")));
-    EXPECT_TRUE(screen->voicePath()->endsWith(u".m4a"));
+    ASSERT_TRUE(screen->recording().voicePath());
+    EXPECT_TRUE(screen->recording().voicePath()->startsWith(state->paths().tempDir() + QStringLiteral("/vl_voice_")));
+    EXPECT_TRUE(screen->recording().voicePath()->endsWith(u".m4a"));
     // The socket's emit reaches the server on its own time.
     const auto lastActivity = [&]() -> std::optional<Json> {
         const std::vector<Json> heard = control.receivedEvents(QStringLiteral("chat:activity"));
@@ -247,22 +247,22 @@ TEST_F(ChatRecordingTest, ALockedNoteOfPointEightSecondsIsSentAsP2pAudioWithItsW
     ASSERT_TRUE(processEventsUntil([&] { return lastActivity().has_value(); }));
     EXPECT_EQ(readText(*lastActivity(), {"type"}), u"recording_voice");
 
-    screen->onVoiceLongPressMove({-80, 0});
-    EXPECT_TRUE(screen->slideCancelArmed());
-    screen->onVoiceLongPressMove({-80, -96});
-    EXPECT_TRUE(screen->recordLocked());
-    EXPECT_FALSE(screen->slideCancelArmed()) << "the lock disarms the cancel";
-    screen->onVoiceLongPressMove({-100, 0});
-    EXPECT_TRUE(screen->recordLocked()) << "a lock is never undone";
-    EXPECT_FALSE(screen->slideCancelArmed());
+    screen->recording().onVoiceLongPressMove({-80, 0});
+    EXPECT_TRUE(screen->recording().slideCancelArmed());
+    screen->recording().onVoiceLongPressMove({-80, -96});
+    EXPECT_TRUE(screen->recording().recordLocked());
+    EXPECT_FALSE(screen->recording().slideCancelArmed()) << "the lock disarms the cancel";
+    screen->recording().onVoiceLongPressMove({-100, 0});
+    EXPECT_TRUE(screen->recording().recordLocked()) << "a lock is never undone";
+    EXPECT_FALSE(screen->recording().slideCancelArmed());
 
     advance(800);
-    EXPECT_EQ(screen->recordSeconds(), 0);
-    EXPECT_EQ(screen->recordTenths(), 8);
-    EXPECT_EQ(screen->voiceWaveform().size(), 8u);
-    screen->onVoicePressEnd();
-    EXPECT_TRUE(screen->isRecording()) << "a locked recording ignores the release";
-    screen->sendLockedRecording();
+    EXPECT_EQ(screen->recording().recordSeconds(), 0);
+    EXPECT_EQ(screen->recording().recordTenths(), 8);
+    EXPECT_EQ(screen->recording().voiceWaveform().size(), 8u);
+    screen->recording().onVoicePressEnd();
+    EXPECT_TRUE(screen->recording().isRecording()) << "a locked recording ignores the release";
+    screen->recording().sendLockedRecording();
     waitSent(1);
     const Json message = sent().at(0);
     EXPECT_EQ(readText(message, {"type"}), u"p2p_audio");
@@ -279,7 +279,7 @@ TEST_F(ChatRecordingTest, AReleaseAtHalfASecondDeletesTheFileAndExplains)
     open();
     startRecording();
     advance(500);
-    screen->onVoicePressEnd();
+    screen->recording().onVoicePressEnd();
     ASSERT_TRUE(processEventsUntil([&] { return settled() && tempFiles().isEmpty(); }));
     EXPECT_EQ(snacks, QStringList{QStringLiteral("Удерживайте кнопку, чтобы записать голосовое")});
     EXPECT_TRUE(sent().empty());
@@ -290,12 +290,12 @@ TEST_F(ChatRecordingTest, ACancelAndAnArmedReleaseSendNothingAndSayNothing)
     open();
     startRecording();
     advance(1500);
-    screen->onVoicePressCancel();
+    screen->recording().onVoicePressCancel();
     ASSERT_TRUE(processEventsUntil([&] { return settled() && tempFiles().isEmpty(); }));
     startRecording();
     advance(1500);
-    screen->onVoiceLongPressMove({-72, 0});
-    screen->onVoicePressEnd();
+    screen->recording().onVoiceLongPressMove({-72, 0});
+    screen->recording().onVoicePressEnd();
     ASSERT_TRUE(processEventsUntil([&] { return settled() && tempFiles().isEmpty(); }));
     EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u'|').toStdString();
     EXPECT_TRUE(sent().empty());
@@ -305,8 +305,8 @@ TEST_F(ChatRecordingTest, SixtySecondsStopAndSendEvenWhenArmedWithFiveHundredBar
 {
     open({.levels = {-30, -12, -std::numeric_limits<double>::infinity(), -20}});
     startRecording();
-    screen->onVoiceLongPressMove({-90, 0});
-    ASSERT_TRUE(screen->slideCancelArmed());
+    screen->recording().onVoiceLongPressMove({-90, 0});
+    ASSERT_TRUE(screen->recording().slideCancelArmed());
     advance(60'000);
     waitSent(1);
     const Json message = sent().at(0);
@@ -324,12 +324,12 @@ TEST_F(ChatRecordingTest, AReleaseDuringThePrivacyDialogLeavesNoRecording)
     open();
     holdAccess = true;
     auto done = std::make_shared<bool>(false);
-    spawnDetached(markRecordingDone(screen->onVoicePressStart(), done));
+    spawnDetached(markRecordingDone(screen->recording().onVoicePressStart(), done));
     ASSERT_TRUE(processEventsUntil([&] { return accessAsked == 1; }));
-    screen->onVoicePressEnd();
+    screen->recording().onVoicePressEnd();
     accessGate->complete(true);
     ASSERT_TRUE(processEventsUntil([&] { return *done; }));
-    EXPECT_FALSE(screen->isRecording());
+    EXPECT_FALSE(screen->recording().isRecording());
     EXPECT_EQ(devices->created, 0) << "no recorder was made";
     EXPECT_TRUE(tempFiles().isEmpty());
     EXPECT_TRUE(snacks.isEmpty());
@@ -339,9 +339,9 @@ TEST_F(ChatRecordingTest, WithoutAacTheNoteIsWavAndWithNeitherTheDeviceCannotRec
 {
     open({.aac = false, .wav = true});
     startRecording();
-    EXPECT_TRUE(screen->voicePath()->endsWith(u".wav"));
+    EXPECT_TRUE(screen->recording().voicePath()->endsWith(u".wav"));
     advance(1200);
-    screen->onVoicePressEnd();
+    screen->recording().onVoicePressEnd();
     waitSent(1);
     EXPECT_TRUE(readText(sent().at(0), {"fileName"}).endsWith(u".wav"));
 }
@@ -350,9 +350,9 @@ TEST_F(ChatRecordingTest, WithNeitherFormatTheDeviceSaysSo)
 {
     open({.aac = false, .wav = false});
     auto done = std::make_shared<bool>(false);
-    spawnDetached(markRecordingDone(screen->onVoicePressStart(), done));
+    spawnDetached(markRecordingDone(screen->recording().onVoicePressStart(), done));
     ASSERT_TRUE(processEventsUntil([&] { return *done; }));
-    EXPECT_FALSE(screen->isRecording());
+    EXPECT_FALSE(screen->recording().isRecording());
     EXPECT_EQ(snacks, QStringList{QStringLiteral("Запись на устройстве не поддерживается")});
     EXPECT_TRUE(tempFiles().isEmpty());
 }
@@ -362,7 +362,7 @@ TEST_F(ChatRecordingTest, AStartThatFailsReleasesTheRecorderAndDeletesItsFile)
     open();
     devices->failStart = true;
     auto done = std::make_shared<bool>(false);
-    spawnDetached(markRecordingDone(screen->onVoicePressStart(), done));
+    spawnDetached(markRecordingDone(screen->recording().onVoicePressStart(), done));
     ASSERT_TRUE(processEventsUntil([&] { return *done; }));
     EXPECT_TRUE(devices->failedReleased);
     EXPECT_TRUE(tempFiles().isEmpty());
@@ -381,7 +381,7 @@ TEST_F(ChatRecordingTest, PreviewCancelOrAChatSwitchSendsNothing)
     chatOptions.setChatOption(userId, ChatOption::previewVoice, true);
     startRecording();
     advance(2000);
-    screen->onVoicePressEnd();
+    screen->recording().onVoicePressEnd();
     ASSERT_TRUE(processEventsUntil([&] { return previews.size() == 1; }));
     EXPECT_EQ(previews[0].durationText, QStringLiteral("Длительность 00:02"));
     EXPECT_FALSE(previews[0].note);
@@ -391,7 +391,7 @@ TEST_F(ChatRecordingTest, PreviewCancelOrAChatSwitchSendsNothing)
     previewGate = std::make_shared<Completion<bool>>();
     startRecording();
     advance(2000);
-    screen->onVoicePressEnd();
+    screen->recording().onVoicePressEnd();
     ASSERT_TRUE(processEventsUntil([&] { return previews.size() == 2; }));
     screen->setParams({.chatId = kTeamChat, .title = QStringLiteral("Команда")});
     previewGate->complete(true); // "Отправить", but in another chat
@@ -408,13 +408,13 @@ TEST_F(ChatRecordingTest, ARoundVideoOfPointThreeSecondsIsSentAsP2pVideoOfZeroSe
 {
     open();
     auto done = std::make_shared<bool>(false);
-    spawnDetached(markRecordingDone(screen->onVideoHoldStart(), done));
+    spawnDetached(markRecordingDone(screen->recording().onVideoHoldStart(), done));
     ASSERT_TRUE(processEventsUntil([&] { return *done; }));
-    ASSERT_TRUE(screen->recordingVideoNote());
-    ASSERT_TRUE(screen->circleCameraReady());
+    ASSERT_TRUE(screen->recording().recordingVideoNote());
+    ASSERT_TRUE(screen->recording().circleCameraReady());
     EXPECT_EQ(accessAsked, 2) << "the camera and the microphone";
     advance(300);
-    run(screen->onVideoHoldEnd());
+    run(screen->recording().onVideoHoldEnd());
     ASSERT_TRUE(processEventsUntil([&] { return !sent().empty() && videoFiles(state->paths().tempDir()).isEmpty(); }, 30000));
     const Json message = sent().at(0);
     EXPECT_EQ(readText(message, {"type"}), u"p2p_video");
@@ -429,29 +429,29 @@ TEST_F(ChatRecordingTest, ALockedRoundVideoIsSentByTheSendButton)
 {
     open();
     auto done = std::make_shared<bool>(false);
-    spawnDetached(markRecordingDone(screen->onVideoHoldStart(), done));
+    spawnDetached(markRecordingDone(screen->recording().onVideoHoldStart(), done));
     ASSERT_TRUE(processEventsUntil([&] { return *done; }));
-    ASSERT_TRUE(screen->recordingVideoNote());
-    screen->onVoiceLongPressMove({0, -96});
-    ASSERT_TRUE(screen->recordLocked());
+    ASSERT_TRUE(screen->recording().recordingVideoNote());
+    screen->recording().onVoiceLongPressMove({0, -96});
+    ASSERT_TRUE(screen->recording().recordLocked());
     advance(1200);
-    screen->sendLockedRecording();
+    screen->recording().sendLockedRecording();
     ASSERT_TRUE(processEventsUntil([&] { return !sent().empty() && videoFiles(state->paths().tempDir()).isEmpty(); }, 30000))
         << "the locked round video was not sent";
     EXPECT_EQ(readText(sent().at(0), {"type"}), u"p2p_video");
     EXPECT_EQ(readText(sent().at(0), {"duration"}), u"00:01");
-    EXPECT_FALSE(screen->recordingVideoNote());
-    EXPECT_FALSE(screen->isRecording());
+    EXPECT_FALSE(screen->recording().recordingVideoNote());
+    EXPECT_FALSE(screen->recording().isRecording());
 }
 
 TEST_F(ChatRecordingTest, ACameraThatFailsTwiceOpensAtTheThirdAttempt750MsLater)
 {
     open({.failingCameraOpens = 2});
     auto done = std::make_shared<bool>(false);
-    spawnDetached(markRecordingDone(screen->onVideoHoldStart(), done));
+    spawnDetached(markRecordingDone(screen->recording().onVideoHoldStart(), done));
     ASSERT_TRUE(processEventsUntil([&] { return devices->counting.opens == 1; }));
-    EXPECT_TRUE(screen->recordingVideoNote()) << "the circle shows while the camera connects";
-    EXPECT_FALSE(screen->circleCameraReady());
+    EXPECT_TRUE(screen->recording().recordingVideoNote()) << "the circle shows while the camera connects";
+    EXPECT_FALSE(screen->recording().circleCameraReady());
     clock.advance(std::chrono::milliseconds(249));
     QCoreApplication::processEvents();
     EXPECT_EQ(devices->counting.opens, 1);
@@ -463,21 +463,21 @@ TEST_F(ChatRecordingTest, ACameraThatFailsTwiceOpensAtTheThirdAttempt750MsLater)
     clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(processEventsUntil([&] { return *done; }));
     EXPECT_EQ(devices->counting.opens, 3);
-    EXPECT_TRUE(screen->circleCameraReady());
-    run(screen->onVideoHoldCancel());
+    EXPECT_TRUE(screen->recording().circleCameraReady());
+    run(screen->recording().onVideoHoldCancel());
 }
 
 TEST_F(ChatRecordingTest, AReleaseWhileTheCameraConnectsSendsNothing)
 {
     open({.failingCameraOpens = 2});
     auto done = std::make_shared<bool>(false);
-    spawnDetached(markRecordingDone(screen->onVideoHoldStart(), done));
+    spawnDetached(markRecordingDone(screen->recording().onVideoHoldStart(), done));
     ASSERT_TRUE(processEventsUntil([&] { return devices->counting.opens == 1; }));
-    run(screen->onVideoHoldEnd());
+    run(screen->recording().onVideoHoldEnd());
     advance(1000);
     ASSERT_TRUE(processEventsUntil([&] { return *done; }));
-    EXPECT_FALSE(screen->recordingVideoNote());
-    EXPECT_FALSE(screen->circleCamera());
+    EXPECT_FALSE(screen->recording().recordingVideoNote());
+    EXPECT_FALSE(screen->recording().circleCamera());
     EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u'|').toStdString();
     QCoreApplication::processEvents();
     EXPECT_TRUE(sent().empty());
@@ -488,18 +488,18 @@ TEST_F(ChatRecordingTest, TheFrontLensLightLeavesTheTorchAndACancelDeletesTheRec
 {
     open();
     auto done = std::make_shared<bool>(false);
-    spawnDetached(markRecordingDone(screen->onVideoHoldStart(), done));
+    spawnDetached(markRecordingDone(screen->recording().onVideoHoldStart(), done));
     ASSERT_TRUE(processEventsUntil([&] { return *done; }));
-    ASSERT_EQ(screen->circleLens(), LensDirection::front);
-    run(screen->toggleFlash());
-    EXPECT_TRUE(screen->circleLight());
+    ASSERT_EQ(screen->recording().circleLens(), LensDirection::front);
+    run(screen->recording().toggleFlash());
+    EXPECT_TRUE(screen->recording().circleLight());
     EXPECT_EQ(devices->counting.torchCalls, 0) << "with the front lens the backdrop is the light";
-    run(screen->switchCircleCamera());
-    EXPECT_EQ(screen->circleLens(), LensDirection::front) << "the switch keeps the camera";
+    run(screen->recording().switchCircleCamera());
+    EXPECT_EQ(screen->recording().circleLens(), LensDirection::front) << "the switch keeps the camera";
     advance(1500);
-    run(screen->onVideoHoldCancel());
-    EXPECT_FALSE(screen->recordingVideoNote());
-    EXPECT_TRUE(screen->videoNoteSegments().isEmpty());
+    run(screen->recording().onVideoHoldCancel());
+    EXPECT_FALSE(screen->recording().recordingVideoNote());
+    EXPECT_TRUE(screen->recording().videoNoteSegments().isEmpty());
     EXPECT_TRUE(videoFiles(state->paths().tempDir()).isEmpty());
     EXPECT_TRUE(sent().empty());
 }

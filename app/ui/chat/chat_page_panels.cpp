@@ -1,19 +1,48 @@
 // The panels under the composer: the bot's reply keyboard (shown, hidden,
-// its buttons' texts sent) and the height such a panel may take.
+// its buttons' texts sent), the sticker panel with the sticker it sends,
+// and the height such a panel may take.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_panels.h"
 
 #include "models/message_markup.h"
 #include "state/activity/activity_state.h"
 #include "state/app_state.h"
-#include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
 
 #include <algorithm>
 
 namespace velmina {
 
-double ChatDetailScreenState::panelMaxHeight(const PanelRoom &room, double wantedHeight)
+ChatPagePanels::ChatPagePanels(AppState &state, Seams seams, QObject *parent)
+    : QObject(parent), m_state(state), m_seams(std::move(seams))
+{
+}
+
+void ChatPagePanels::changedNow()
+{
+    if (!m_disposed)
+        Q_EMIT changed();
+}
+
+bool ChatPagePanels::closeAll()
+{
+    if (m_disposed || !anyOpen())
+        return false;
+    m_stickerPanelOpen = false;
+    m_botKeyboardOpen = false;
+    changedNow();
+    if (!m_state.isDisposed())
+        m_state.activity().emitChatActivity(m_seams.chatId(), false);
+    return true;
+}
+
+void ChatPagePanels::dispose()
+{
+    m_disposed = true;
+    m_alive.reset();
+}
+
+double ChatPagePanels::panelMaxHeight(const PanelRoom &room, double wantedHeight)
 {
     const double composer =
         room.measuredComposerHeight > 0 ? room.measuredComposerHeight : room.composerEstimate + room.bottomSafeInset;
@@ -22,7 +51,7 @@ double ChatDetailScreenState::panelMaxHeight(const PanelRoom &room, double wante
     return std::max(0.0, std::min(available, wantedHeight + room.bottomSafeInset));
 }
 
-void ChatDetailScreenState::toggleStickerPanel()
+void ChatPagePanels::toggleStickerPanel()
 {
     if (m_disposed)
         return;
@@ -33,88 +62,85 @@ void ChatDetailScreenState::toggleStickerPanel()
     openStickerPanel();
     if (m_state.isDisposed())
         return;
-    m_state.activity().emitChatActivity(m_params.chatId, true, QStringLiteral("choosing_sticker"));
+    m_state.activity().emitChatActivity(m_seams.chatId(), true, QStringLiteral("choosing_sticker"));
     // The activity ends whether or not the panel is still open by then.
     m_stickerActivityTimer = m_state.clock().singleShot(kChoosingStickerFor, [this] {
         if (!m_disposed && !m_state.isDisposed())
-            m_state.activity().emitChatActivity(m_params.chatId, false);
+            m_state.activity().emitChatActivity(m_seams.chatId(), false);
     });
 }
 
-void ChatDetailScreenState::openStickerPanel()
+void ChatPagePanels::openStickerPanel()
 {
     if (m_disposed || m_stickerPanelOpen)
         return;
     // "Typing" must not outlive the switch to choosing a sticker.
-    flushTypingStop();
-    Q_EMIT composerFocusRequested(false);
+    m_seams.stopTyping();
+    m_seams.focusComposer(false);
     m_stickerPanelOpen = true;
     m_botKeyboardOpen = false;
-    rebuild();
+    changedNow();
 }
 
-void ChatDetailScreenState::closeStickerPanel(bool requestKeyboard)
+void ChatPagePanels::closeStickerPanel(bool requestKeyboard)
 {
     if (m_disposed)
         return;
     if (m_stickerPanelOpen) {
         m_stickerPanelOpen = false;
-        rebuild();
+        changedNow();
         if (!m_state.isDisposed())
-            m_state.activity().emitChatActivity(m_params.chatId, false);
+            m_state.activity().emitChatActivity(m_seams.chatId(), false);
     }
     if (requestKeyboard)
-        afterLayout([this] { Q_EMIT composerFocusRequested(true); });
+        m_seams.afterLayout([this] { m_seams.focusComposer(true); });
 }
 
-QCoro::Task<> ChatDetailScreenState::sendStickerFromPanel(QString sticker)
+QCoro::Task<> ChatPagePanels::sendStickerFromPanel(QString sticker)
 {
     if (m_disposed || m_state.isDisposed() || sticker.trimmed().isEmpty())
         co_return;
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
-    const QString replyId = replyIdOf(snapshot.replyTo);
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
+    const QString replyId = replyTargetId(snapshot.replyTo);
     m_state.activity().emitChatActivity(snapshot.lease.chatId, false);
     const std::weak_ptr<bool> self = m_alive;
     QCoro::Task<std::optional<QString>> sending = m_state.sending().sendSticker(
         snapshot.lease.chatId, sticker, replyId.isEmpty() ? std::nullopt : std::optional<QString>(replyId));
     const std::optional<QString> error = co_await std::move(sending);
-    if (self.expired() || !isSendTargetCurrent(snapshot))
+    if (self.expired() || !m_seams.sendTargetCurrent(snapshot))
         co_return;
     if (error) {
-        showSnack({.text = *error});
+        m_seams.snack(*error);
         co_return;
     }
     // A reply the user changed meanwhile is theirs to keep.
-    if (snapshot.replyTo && m_replyTo == snapshot.replyTo) {
-        m_replyTo.reset();
-        rebuild();
-    }
-    afterLayout([this, snapshot] {
-        if (isSendTargetCurrent(snapshot))
-            scrollToBottom(true);
+    m_seams.replySent(snapshot.replyTo);
+    m_seams.afterLayout([this, snapshot] {
+        if (m_seams.sendTargetCurrent(snapshot))
+            m_seams.scrollToEnd();
     });
 }
 
-void ChatDetailScreenState::toggleBotReplyKeyboard()
+void ChatPagePanels::toggleBotReplyKeyboard()
 {
     if (m_disposed)
         return;
     if (m_botKeyboardOpen) {
         m_botKeyboardOpen = false;
-        rebuild();
-        afterLayout([this] { Q_EMIT composerFocusRequested(true); });
+        changedNow();
+        m_seams.afterLayout([this] { m_seams.focusComposer(true); });
         return;
     }
     // The field lets go first, or its focus would close the panel again.
-    Q_EMIT composerFocusRequested(false);
+    m_seams.focusComposer(false);
     m_botKeyboardOpen = true;
     m_stickerPanelOpen = false;
-    rebuild();
+    changedNow();
     if (!m_state.isDisposed())
-        m_state.activity().emitChatActivity(m_params.chatId, false);
+        m_state.activity().emitChatActivity(m_seams.chatId(), false);
 }
 
-void ChatDetailScreenState::setBotKeyboardShown(bool shown)
+void ChatPagePanels::setBotKeyboardShown(bool shown)
 {
     if (m_disposed || shown == m_botKeyboardOpen)
         return;
@@ -123,33 +149,31 @@ void ChatDetailScreenState::setBotKeyboardShown(bool shown)
         return;
     }
     m_botKeyboardOpen = false;
-    rebuild();
+    changedNow();
 }
 
-QCoro::Task<> ChatDetailScreenState::sendBotKeyboardText(QString text)
+QCoro::Task<> ChatPagePanels::sendBotKeyboardText(QString text)
 {
     if (m_disposed || m_state.isDisposed())
         co_return;
     const QString normalized = MessageMarkup::normalizeText(text).trimmed();
     if (normalized.isEmpty())
         co_return;
-    const ChatPtr chat = currentChat();
-    const bool notes = m_params.chatId == QLatin1String("local_notes");
-    if (!notes && !(chat && m_state.chats().canSendToChat(chat.get())))
+    if (!m_seams.mayWrite())
         co_return;
     // The button's text goes alone: no reply, no undo window, no schedule
     // or timer, and the composer keeps what it holds.
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     const std::weak_ptr<bool> self = m_alive;
     QCoro::Task<std::optional<QString>> sending = m_state.sending().sendTextMessage(snapshot.lease.chatId, normalized);
     const std::optional<QString> error = co_await std::move(sending);
-    if (self.expired() || !isSendTargetCurrent(snapshot))
+    if (self.expired() || !m_seams.sendTargetCurrent(snapshot))
         co_return;
     if (error) {
-        showSnack({.text = *error});
+        m_seams.snack(*error);
         co_return;
     }
-    scrollToBottom(true);
+    m_seams.scrollToEnd();
 }
 
 } // namespace velmina

@@ -1,10 +1,10 @@
 // Voice notes from the composer's record button: the start with its
 // consent and format checks, the 100 ms tick and the level reports that
 // draw the waveform, the lock and cancel drags, the finish with its preview
-// and the send that owns the file from then on.
+// and the send that owns the file from then on; the part's own life with
+// the page (its chat switch and its end) and the assistant's dictation.
 
-#include "ui/chat/chat_detail_screen_state.h"
-#include "ui/chat/ai_dictation.h"
+#include "ui/chat/chat_page_recording.h"
 
 #include "l10n/tr.h"
 #include "state/activity/activity_state.h"
@@ -55,12 +55,27 @@ void removeQuietly(const std::optional<QString> &path)
 
 } // namespace
 
-bool ChatDetailScreenState::canRecord() const
+ChatPageRecording::ChatPageRecording(AppState &state, Deps deps, Seams seams, QObject *parent)
+    : QObject(parent), m_state(state), m_deps(std::move(deps)), m_seams(std::move(seams))
 {
-    return m_deps.recording != nullptr;
 }
 
-double ChatDetailScreenState::voiceBarFor(double dbfs, std::vector<double> &history)
+ChatPageRecording::~ChatPageRecording() { dispose(); }
+
+void ChatPageRecording::changedNow()
+{
+    if (!m_disposed)
+        Q_EMIT changed();
+}
+
+bool ChatPageRecording::readOption(ChatOption option) const
+{
+    const QString userId = m_state.currentUserId();
+    const std::optional<QString> scope = userId.isEmpty() ? std::nullopt : std::optional<QString>(userId);
+    return m_deps.options ? m_deps.options->readFlag(scope, option) : chatOptionDefault(option);
+}
+
+double ChatPageRecording::voiceBarFor(double dbfs, std::vector<double> &history)
 {
     if (!std::isfinite(dbfs))
         return 0;
@@ -77,7 +92,7 @@ double ChatDetailScreenState::voiceBarFor(double dbfs, std::vector<double> &hist
     return value >= 0.06 ? QEasingCurve(QEasingCurve::OutCubic).valueForProgress(value) : 0;
 }
 
-QCoro::Task<std::optional<AudioEncoder>> ChatDetailScreenState::chooseVoiceEncoder(AudioRecorder &recorder)
+QCoro::Task<std::optional<AudioEncoder>> ChatPageRecording::chooseVoiceEncoder(AudioRecorder &recorder)
 {
     for (const AudioEncoder encoder : {AudioEncoder::aacLc, AudioEncoder::wav}) {
         auto asking = recorder.isEncoderSupported(encoder);
@@ -87,29 +102,29 @@ QCoro::Task<std::optional<AudioEncoder>> ChatDetailScreenState::chooseVoiceEncod
     co_return std::nullopt;
 }
 
-bool ChatDetailScreenState::voiceStartAbandoned(int number, const QString &chatId, const QString &userId) const
+bool ChatPageRecording::voiceStartAbandoned(int number, const QString &chatId, const QString &userId) const
 {
-    return m_disposed || m_activeVoiceStart != number || m_params.chatId != chatId ||
+    return m_disposed || m_activeVoiceStart != number || m_seams.chatId() != chatId ||
            m_state.currentUserId() != userId;
 }
 
-void ChatDetailScreenState::releaseVoiceStart(int number)
+void ChatPageRecording::releaseVoiceStart(int number)
 {
     if (m_activeVoiceStart == number)
         m_activeVoiceStart.reset();
 }
 
-QCoro::Task<> ChatDetailScreenState::onVoicePressStart()
+QCoro::Task<> ChatPageRecording::onVoicePressStart()
 {
-    if (m_disposed || !m_deps.recording || m_isRecording || m_stoppingVoice || m_finishingVideoNote ||
+    if (m_disposed || !m_deps.devices || m_isRecording || m_stoppingVoice || m_finishingVideoNote ||
         m_activeVoiceStart)
         co_return;
     const std::weak_ptr<bool> self = m_alive;
-    flushTypingStop();
+    m_seams.stopTyping();
     const QString deviceId = m_state.appearance().microphoneDeviceId();
     const int number = ++m_voiceStartCounter;
     m_activeVoiceStart = number;
-    const QString chatId = m_params.chatId;
+    const QString chatId = m_seams.chatId();
     const QString userId = m_state.currentUserId();
     const auto abandoned = [&] { return self.expired() || voiceStartAbandoned(number, chatId, userId); };
 
@@ -125,7 +140,7 @@ QCoro::Task<> ChatDetailScreenState::onVoicePressStart()
     }
     if (abandoned())
         co_return;
-    RecordingDevices &devices = *m_deps.recording;
+    RecordingDevices &devices = *m_deps.devices;
     auto status = devices.microphonePermission();
     MediaPermission permission = co_await std::move(status);
     if (abandoned())
@@ -138,7 +153,7 @@ QCoro::Task<> ChatDetailScreenState::onVoicePressStart()
     }
     if (permission != MediaPermission::granted) {
         releaseVoiceStart(number);
-        showSnack({.text = l10n::tr(QStringLiteral("Нужен доступ к микрофону для голосовых"))});
+        m_seams.snack(l10n::tr(QStringLiteral("Нужен доступ к микрофону для голосовых")));
         co_return;
     }
 
@@ -183,7 +198,7 @@ QCoro::Task<> ChatDetailScreenState::onVoicePressStart()
             dropMade(false);
             if (!self.expired()) {
                 releaseVoiceStart(number);
-                showSnack({.text = l10n::tr(QStringLiteral("Нет доступа к микрофону"))});
+                m_seams.snack(l10n::tr(QStringLiteral("Нет доступа к микрофону")));
             }
             co_return;
         }
@@ -200,7 +215,7 @@ QCoro::Task<> ChatDetailScreenState::onVoicePressStart()
         if (!encoder) {
             dropMade(false);
             releaseVoiceStart(number);
-            showSnack({.text = l10n::tr(QStringLiteral("Запись на устройстве не поддерживается"))});
+            m_seams.snack(l10n::tr(QStringLiteral("Запись на устройстве не поддерживается")));
             co_return;
         }
         path = claimVoiceFile(m_state.paths().tempDir(), m_state.clock().nowMillis(), audioEncoderExtension(*encoder));
@@ -241,43 +256,43 @@ QCoro::Task<> ChatDetailScreenState::onVoicePressStart()
         m_voicePath = path;
         m_isRecording = true;
         m_recordingVideoNote = false;
-        rebuild();
-        m_state.activity().emitChatActivity(m_params.chatId, true, kVoiceActivity);
+        changedNow();
+        m_state.activity().emitChatActivity(m_seams.chatId(), true, kVoiceActivity);
     } catch (const std::exception &error) {
         // The recorder and the file of a failed start are not left behind.
         dropMade(started);
         if (self.expired())
             co_return;
         releaseVoiceStart(number);
-        showSnack({.text = l10n::trFormat(QStringLiteral("Запись: {0}"), {QString::fromUtf8(error.what())})});
+        m_seams.snack(l10n::trFormat(QStringLiteral("Запись: {0}"), {QString::fromUtf8(error.what())}));
     }
 }
 
-void ChatDetailScreenState::onVoiceLevel(double dbfs)
+void ChatPageRecording::onVoiceLevel(double dbfs)
 {
     if (m_disposed || !m_isRecording || m_recordingVideoNote)
         return;
     m_voiceWaveform.push_back(voiceBarFor(dbfs, m_levelHistory));
     if (m_voiceWaveform.size() > kWaveformBars)
         m_voiceWaveform.erase(m_voiceWaveform.begin(), m_voiceWaveform.end() - qsizetype(kWaveformBars));
-    Q_EMIT recordTicked();
+    Q_EMIT ticked();
 }
 
-void ChatDetailScreenState::onRecordTick()
+void ChatPageRecording::onRecordTick()
 {
     if (m_disposed || !m_recordStartedAt)
         return;
     const qint64 elapsed = elapsedMs(*m_recordStartedAt, m_state.clock().monotonic());
     m_recordSeconds = int(elapsed / 1000);
     m_recordTenths = int((elapsed % 1000) / 100);
-    Q_EMIT recordTicked();
+    Q_EMIT ticked();
     if (elapsed >= kRecordLimitMs) {
         m_recordTimer.reset();
         spawnDetached(finishVoiceRecording(true, true));
     }
 }
 
-void ChatDetailScreenState::onVoiceLongPressMove(QPointF offset)
+void ChatPageRecording::onVoiceLongPressMove(QPointF offset)
 {
     if (m_disposed || !m_isRecording)
         return;
@@ -288,23 +303,23 @@ void ChatDetailScreenState::onVoiceLongPressMove(QPointF offset)
     if (locked != m_recordLocked || armed != m_slideCancelArmed) {
         m_recordLocked = locked;
         m_slideCancelArmed = armed;
-        rebuild();
+        changedNow();
     }
 }
 
-void ChatDetailScreenState::onVoicePressEnd()
+void ChatPageRecording::onVoicePressEnd()
 {
     if (m_recordLocked)
         return;
     spawnDetached(finishVoiceRecording());
 }
 
-void ChatDetailScreenState::onVoicePressCancel() { spawnDetached(finishVoiceRecording(false, false, true)); }
+void ChatPageRecording::onVoicePressCancel() { spawnDetached(finishVoiceRecording(false, false, true)); }
 
-void ChatDetailScreenState::sendLockedRecording()
+void ChatPageRecording::sendLockedRecording()
 {
     // In the assistant's chat a running recording is a dictation.
-    if (const ChatPtr chat = currentChat(); chat && chat->type == u"velmina_ai") {
+    if (m_seams.assistantChat()) {
         spawnDetached(dictation().finish());
         return;
     }
@@ -316,7 +331,7 @@ void ChatDetailScreenState::sendLockedRecording()
     spawnDetached(finishVoiceRecording());
 }
 
-AiDictationFinisher &ChatDetailScreenState::dictation()
+AiDictationFinisher &ChatPageRecording::dictation()
 {
     if (!m_dictation)
         m_dictation = std::make_unique<AiDictationFinisher>(
@@ -335,30 +350,39 @@ AiDictationFinisher &ChatDetailScreenState::dictation()
                         m_recordTenths = 0;
                         m_voiceWaveform.clear();
                         m_levelHistory.clear();
-                        rebuild();
+                        changedNow();
                     },
                 .shown = [this] { return !m_disposed && !m_state.isDisposed(); },
-                .insertText = [this](const QString &text) { insertComposerText(text); },
-                .notice = [this](const QString &text) { showSnack({.text = text}); }});
+                .insertText = [this](const QString &text) { m_seams.insertText(text); },
+                .notice = [this](const QString &text) { m_seams.snack(text); }});
     return *m_dictation;
 }
 
-void ChatDetailScreenState::toggleVideoNoteMode()
+void ChatPageRecording::toggleVideoNoteMode()
 {
     if (m_disposed || m_isRecording)
         return;
     m_videoNoteMode = !m_videoNoteMode;
-    rebuild();
+    changedNow();
 }
 
-void ChatDetailScreenState::onApplicationDetached()
+void ChatPageRecording::abandon()
 {
-    flushTypingStop();
-    if (m_isRecording || m_activeVoiceStart)
-        onVoicePressCancel();
+    stopRecorderQuietly();
+    m_recordLocked = false;
+    m_slideCancelArmed = false;
 }
 
-void ChatDetailScreenState::stopRecorderQuietly()
+void ChatPageRecording::dispose()
+{
+    if (m_disposed)
+        return;
+    stopRecorderQuietly();
+    m_disposed = true;
+    m_alive.reset();
+}
+
+void ChatPageRecording::stopRecorderQuietly()
 {
     m_recordTimer.reset();
     m_recordStartedAt.reset();
@@ -378,7 +402,7 @@ void ChatDetailScreenState::stopRecorderQuietly()
     }
     m_voicePath.reset();
     if (m_isRecording && !m_recordingVideoNote && !m_state.isDisposed())
-        m_state.activity().emitChatActivity(m_params.chatId, false, kVoiceActivity);
+        m_state.activity().emitChatActivity(m_seams.chatId(), false, kVoiceActivity);
     // A round video ends the same way: its camera stopped, its files gone.
     m_activeVideoStart.reset();
     if (std::unique_ptr<CameraConnection> camera = std::move(m_circleCamera)) {
@@ -401,12 +425,12 @@ void ChatDetailScreenState::stopRecorderQuietly()
     for (const QString &segment : std::exchange(m_videoNoteSegments, {}))
         QFile::remove(segment);
     if (m_recordingVideoNote && !m_state.isDisposed())
-        m_state.activity().emitChatActivity(m_params.chatId, false, QStringLiteral("recording_video"));
+        m_state.activity().emitChatActivity(m_seams.chatId(), false, QStringLiteral("recording_video"));
     m_recordingVideoNote = false;
     m_isRecording = false;
 }
 
-QCoro::Task<> ChatDetailScreenState::finishVoiceRecording(bool fromAutoStop, bool ignoreSlideCancel, bool userCancelled)
+QCoro::Task<> ChatPageRecording::finishVoiceRecording(bool fromAutoStop, bool ignoreSlideCancel, bool userCancelled)
 {
     if (m_stoppingVoice)
         co_return;
@@ -415,7 +439,7 @@ QCoro::Task<> ChatDetailScreenState::finishVoiceRecording(bool fromAutoStop, boo
         co_return;
     const std::weak_ptr<bool> self = m_alive;
     m_stoppingVoice = true;
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     std::optional<QString> path = m_voicePath;
     std::vector<double> waveform = m_voiceWaveform;
     const int seconds = fromAutoStop ? std::clamp(m_recordSeconds, 0, 60) : m_recordSeconds;
@@ -437,13 +461,13 @@ QCoro::Task<> ChatDetailScreenState::finishVoiceRecording(bool fromAutoStop, boo
     m_recordStartedAt.reset();
     m_voiceWaveform.clear();
     m_levelHistory.clear();
-    rebuild();
+    changedNow();
 
     const auto failed = [&] {
         removeQuietly(path);
         if (!self.expired()) {
-            if (isSendTargetCurrent(snapshot))
-                showSnack({.text = l10n::tr(QStringLiteral("Не удалось завершить запись"))});
+            if (m_seams.sendTargetCurrent(snapshot))
+                m_seams.snack(l10n::tr(QStringLiteral("Не удалось завершить запись")));
             m_stoppingVoice = false;
         }
     };
@@ -469,10 +493,10 @@ QCoro::Task<> ChatDetailScreenState::finishVoiceRecording(bool fromAutoStop, boo
         m_stoppingVoice = false;
         co_return;
     }
-    if (!send || !isSendTargetCurrent(snapshot)) {
+    if (!send || !m_seams.sendTargetCurrent(snapshot)) {
         removeQuietly(path);
         if (tooShort && !userCancelled && !m_disposed)
-            showSnack({.text = l10n::tr(QStringLiteral("Удерживайте кнопку, чтобы записать голосовое"))});
+            m_seams.snack(l10n::tr(QStringLiteral("Удерживайте кнопку, чтобы записать голосовое")));
         m_stoppingVoice = false;
         co_return;
     }
@@ -494,27 +518,20 @@ QCoro::Task<> ChatDetailScreenState::finishVoiceRecording(bool fromAutoStop, boo
             removeQuietly(path);
             co_return;
         }
-        if (!confirmed || !isSendTargetCurrent(snapshot)) {
+        if (!confirmed || !m_seams.sendTargetCurrent(snapshot)) {
             removeQuietly(path);
             m_stoppingVoice = false;
             co_return;
         }
     }
-    const QString replyId = replyIdOf(snapshot.replyTo);
-    if (m_replyTo && snapshot.replyTo && *m_replyTo == *snapshot.replyTo) {
-        m_replyTo.reset();
-        rebuild();
-    }
+    const QString replyId = replyTargetId(snapshot.replyTo);
+    m_seams.replySent(snapshot.replyTo);
     m_stoppingVoice = false;
     spawnDetached(sendVoiceStep(snapshot, label, *path, replyId, std::move(waveform)));
-    if (m_isAtBottom)
-        afterLayout([this, snapshot] {
-            if (isSendTargetCurrent(snapshot))
-                scrollToBottom(true);
-        });
+    m_seams.followSent(snapshot, false);
 }
 
-QCoro::Task<> ChatDetailScreenState::sendVoiceStep(ComposerSendSnapshot snapshot, QString label, QString path,
+QCoro::Task<> ChatPageRecording::sendVoiceStep(ComposerSendSnapshot snapshot, QString label, QString path,
                                                    QString replyId, std::vector<double> waveform)
 {
     const std::weak_ptr<bool> self = m_alive;
@@ -527,8 +544,8 @@ QCoro::Task<> ChatDetailScreenState::sendVoiceStep(ComposerSendSnapshot snapshot
                                                          replyId.isEmpty() ? std::nullopt : std::optional(replyId),
                                                          false, std::move(waveform));
         const std::optional<QString> error = co_await std::move(sending);
-        if (!self.expired() && isSendTargetCurrent(snapshot) && error)
-            showSnack({.text = *error});
+        if (!self.expired() && m_seams.sendTargetCurrent(snapshot) && error)
+            m_seams.snack(*error);
     } catch (...) {
         QFile::remove(path);
         throw;

@@ -4,7 +4,7 @@
 // the segments into one file and sends it, the cancel that deletes them,
 // and the dock's light and camera switch.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_recording.h"
 
 #include "l10n/tr.h"
 #include "services/video_note_segments.h"
@@ -33,7 +33,7 @@ void removeSegments(QStringList &segments)
 
 } // namespace
 
-void ChatDetailScreenState::disposeCamera(std::unique_ptr<CameraConnection> camera)
+void ChatPageRecording::disposeCamera(std::unique_ptr<CameraConnection> camera)
 {
     if (!camera)
         return;
@@ -46,19 +46,19 @@ void ChatDetailScreenState::disposeCamera(std::unique_ptr<CameraConnection> came
     }(std::move(camera)));
 }
 
-void ChatDetailScreenState::releaseVideoStart(int number)
+void ChatPageRecording::releaseVideoStart(int number)
 {
     if (m_activeVideoStart == number)
         m_activeVideoStart.reset();
 }
 
-QCoro::Task<> ChatDetailScreenState::onVideoHoldStart()
+QCoro::Task<> ChatPageRecording::onVideoHoldStart()
 {
-    if (m_disposed || !m_deps.recording || m_recordingVideoNote || m_finishingVideoNote || m_stoppingVoice ||
+    if (m_disposed || !m_deps.devices || m_recordingVideoNote || m_finishingVideoNote || m_stoppingVoice ||
         m_isRecording)
         co_return;
     const std::weak_ptr<bool> self = m_alive;
-    flushTypingStop();
+    m_seams.stopTyping();
     const int number = ++m_videoStartCounter;
     m_activeVideoStart = number;
     const auto abandoned = [this, self, number] { return self.expired() || m_disposed || m_activeVideoStart != number; };
@@ -74,7 +74,7 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldStart()
     }
     if (abandoned())
         co_return;
-    RecordingDevices &devices = *m_deps.recording;
+    RecordingDevices &devices = *m_deps.devices;
     auto cameraAsked = devices.requestCameraPermission();
     const MediaPermission camera = co_await std::move(cameraAsked);
     if (abandoned())
@@ -85,7 +85,7 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldStart()
         co_return;
     if (camera != MediaPermission::granted || microphone != MediaPermission::granted) {
         releaseVideoStart(number);
-        showSnack({.text = l10n::tr(QStringLiteral("Для видеокружка нужны камера и микрофон"))});
+        m_seams.snack(l10n::tr(QStringLiteral("Для видеокружка нужны камера и микрофон")));
         co_return;
     }
     removeSegments(m_videoNoteSegments);
@@ -97,8 +97,8 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldStart()
     m_recordTenths = 0;
     m_recordLocked = false;
     m_slideCancelArmed = false;
-    rebuild();
-    m_state.activity().emitChatActivity(m_params.chatId, true, kVideoActivity);
+    changedNow();
+    m_state.activity().emitChatActivity(m_seams.chatId(), true, kVideoActivity);
     try {
         auto opening = openCircleCamera(abandoned);
         co_await std::move(opening);
@@ -127,7 +127,7 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldStart()
             }
             co_return;
         }
-        rebuild();
+        changedNow();
         m_recordStartedAt = m_state.clock().monotonic();
         m_recordTimer = m_state.clock().repeating(kRecordTick, [this] { onVideoTick(); });
     } catch (const std::exception &error) {
@@ -135,18 +135,18 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldStart()
             co_return;
         qDebug().noquote() << (QStringLiteral("Video start error: ") + QString::fromUtf8(error.what()));
         abortVideoNoteStart();
-        showSnack({.text = l10n::tr(
-                       QStringLiteral("Камера сейчас занята или недоступна. Подождите пару секунд и попробуйте ещё раз."))});
+        m_seams.snack(
+            l10n::tr(QStringLiteral("Камера сейчас занята или недоступна. Подождите пару секунд и попробуйте ещё раз.")));
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::openCircleCamera(std::function<bool()> abandoned)
+QCoro::Task<> ChatPageRecording::openCircleCamera(std::function<bool()> abandoned)
 {
     if (m_circleCamera && m_circleCamera->isInitialized())
         co_return;
     disposeCamera(std::move(m_circleCamera));
     const std::weak_ptr<bool> self = m_alive;
-    CameraFacility &facility = m_deps.recording->camera();
+    CameraFacility &facility = m_deps.devices->camera();
     if (!m_cameraList) {
         auto listing = facility.cameras();
         std::vector<CaptureDeviceInfo> list = co_await std::move(listing);
@@ -193,7 +193,7 @@ QCoro::Task<> ChatDetailScreenState::openCircleCamera(std::function<bool()> aban
         std::weak_ptr<bool> alive = m_alive;
         m_circleCamera->setFrameListener([this, alive] {
             if (!alive.expired())
-                Q_EMIT recordTicked();
+                Q_EMIT ticked();
         });
         if (m_circleLight && m_circleLens == LensDirection::back) {
             try {
@@ -207,7 +207,7 @@ QCoro::Task<> ChatDetailScreenState::openCircleCamera(std::function<bool()> aban
     throw CaptureError(lastError);
 }
 
-void ChatDetailScreenState::abortVideoNoteStart()
+void ChatPageRecording::abortVideoNoteStart()
 {
     m_activeVideoStart.reset();
     if (!m_disposed) {
@@ -217,17 +217,17 @@ void ChatDetailScreenState::abortVideoNoteStart()
         m_recordTenths = 0;
         m_recordLocked = false;
         m_slideCancelArmed = false;
-        rebuild();
+        changedNow();
     }
     if (!m_state.isDisposed())
-        m_state.activity().emitChatActivity(m_params.chatId, false, kVideoActivity);
+        m_state.activity().emitChatActivity(m_seams.chatId(), false, kVideoActivity);
     m_recordTimer.reset();
     m_recordStartedAt.reset();
     removeSegments(m_videoNoteSegments);
     disposeCamera(std::move(m_circleCamera));
 }
 
-void ChatDetailScreenState::onVideoTick()
+void ChatPageRecording::onVideoTick()
 {
     if (m_disposed || !m_recordStartedAt)
         return;
@@ -236,18 +236,18 @@ void ChatDetailScreenState::onVideoTick()
     const qint64 shown = std::min(elapsed, kRecordLimitMs);
     m_recordSeconds = int(shown / 1000);
     m_recordTenths = int((shown % 1000) / 100);
-    Q_EMIT recordTicked();
+    Q_EMIT ticked();
     if (elapsed >= kRecordLimitMs) {
         m_recordTimer.reset();
         spawnDetached(onVideoHoldEnd());
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::onVideoHoldEnd()
+QCoro::Task<> ChatPageRecording::onVideoHoldEnd()
 {
     if (m_finishingVideoNote)
         co_return;
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     m_activeVideoStart.reset();
     if (!m_recordingVideoNote)
         co_return;
@@ -258,8 +258,8 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldEnd()
     m_isRecording = false;
     m_recordLocked = false;
     m_slideCancelArmed = false;
-    rebuild();
-    m_state.activity().emitChatActivity(m_params.chatId, false, kVideoActivity);
+    changedNow();
+    m_state.activity().emitChatActivity(m_seams.chatId(), false, kVideoActivity);
     m_recordTimer.reset();
     m_recordStartedAt.reset();
 
@@ -305,22 +305,15 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldEnd()
             QFile::remove(*path);
             co_return;
         }
-        if (m_disposed || !isSendTargetCurrent(snapshot)) {
+        if (m_disposed || !m_seams.sendTargetCurrent(snapshot)) {
             QFile::remove(*path);
             m_finishingVideoNote = false;
             co_return;
         }
         const QString label = formatMinutesSeconds(std::clamp(seconds, 0, 3600));
-        const QString replyId = replyIdOf(snapshot.replyTo);
-        if (m_replyTo && snapshot.replyTo && *m_replyTo == *snapshot.replyTo) {
-            m_replyTo.reset();
-            rebuild();
-        }
-        if (m_isAtBottom)
-            afterLayout([this, snapshot] {
-                if (isSendTargetCurrent(snapshot) && m_isAtBottom)
-                    scrollToBottom(true);
-            });
+        const QString replyId = replyTargetId(snapshot.replyTo);
+        m_seams.replySent(snapshot.replyTo);
+        m_seams.followSent(snapshot, true);
         spawnDetached(sendVideoStep(snapshot, label, *path, replyId));
         m_finishingVideoNote = false;
     } catch (const std::exception &error) {
@@ -334,7 +327,7 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldEnd()
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::sendVideoStep(ComposerSendSnapshot snapshot, QString label, QString path,
+QCoro::Task<> ChatPageRecording::sendVideoStep(ComposerSendSnapshot snapshot, QString label, QString path,
                                                    QString replyId)
 {
     const std::weak_ptr<bool> self = m_alive;
@@ -346,8 +339,8 @@ QCoro::Task<> ChatDetailScreenState::sendVideoStep(ComposerSendSnapshot snapshot
                                                          replyId.isEmpty() ? std::nullopt : std::optional(replyId),
                                                          true);
         const std::optional<QString> error = co_await std::move(sending);
-        if (!self.expired() && isSendTargetCurrent(snapshot) && error)
-            showSnack({.text = *error});
+        if (!self.expired() && m_seams.sendTargetCurrent(snapshot) && error)
+            m_seams.snack(*error);
     } catch (...) {
         QFile::remove(path);
         throw;
@@ -355,7 +348,7 @@ QCoro::Task<> ChatDetailScreenState::sendVideoStep(ComposerSendSnapshot snapshot
     QFile::remove(path);
 }
 
-QCoro::Task<> ChatDetailScreenState::onVideoHoldCancel()
+QCoro::Task<> ChatPageRecording::onVideoHoldCancel()
 {
     m_activeVideoStart.reset();
     if (!m_recordingVideoNote && !m_circleCamera)
@@ -363,7 +356,7 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldCancel()
     const std::weak_ptr<bool> self = m_alive;
     m_recordTimer.reset();
     m_recordStartedAt.reset();
-    m_state.activity().emitChatActivity(m_params.chatId, false, kVideoActivity);
+    m_state.activity().emitChatActivity(m_seams.chatId(), false, kVideoActivity);
     std::unique_ptr<CameraConnection> camera = std::move(m_circleCamera);
     if (!m_disposed) {
         m_recordingVideoNote = false;
@@ -372,7 +365,7 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldCancel()
         m_recordTenths = 0;
         m_recordLocked = false;
         m_slideCancelArmed = false;
-        rebuild();
+        changedNow();
     }
     QStringList segments = std::exchange(m_videoNoteSegments, {});
     if (camera) {
@@ -394,12 +387,12 @@ QCoro::Task<> ChatDetailScreenState::onVideoHoldCancel()
         removeSegments(m_videoNoteSegments);
 }
 
-QCoro::Task<> ChatDetailScreenState::toggleFlash()
+QCoro::Task<> ChatPageRecording::toggleFlash()
 {
     if (!m_recordingVideoNote || !m_circleCamera)
         co_return;
     m_circleLight = !m_circleLight;
-    rebuild();
+    changedNow();
     if (m_circleLens != LensDirection::back)
         co_return; // the backdrop is the light
     try {
@@ -410,7 +403,7 @@ QCoro::Task<> ChatDetailScreenState::toggleFlash()
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::switchCircleCamera()
+QCoro::Task<> ChatPageRecording::switchCircleCamera()
 {
     // The control is offered; the camera stays the one opened.
     co_return;
