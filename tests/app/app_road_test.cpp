@@ -1322,16 +1322,33 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad,
-                    viewerProgressTranscriptRoad, composerFilesRoad,
-                    groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
-                     channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad,
-                     broadcastFromChatInfoRoad, broadcastQuestionsAndPollRoad, broadcastLifecycleCardRoad}))
+                    viewerProgressTranscriptRoad, composerFilesRoad, botToolsRoad, greetingRoad,
+                    votersAndViewersRoad}))
         return;
     if (!takeRoads(person, window, state, {longTextDraftRoad}))
         return;
+    markPassed(QStringLiteral("SignedInTools"));
+    closeWindow(window);
+}
+
+// Calls and broadcasts, in a run of their own: each brings a second party's
+// media, and beside the tools in one run they took longer than a run is
+// given on two busy cores.
+TEST_F(AppRun, DISABLED_CallsAndBroadcasts)
+{
+    QWidget &window = app.window();
+    signInToTheChatList(person, window);
+    if (HasFatalFailure())
+        return;
+    AppState &state = shell(window)->state();
+    if (!takeRoads(person, window, state,
+                   {groupCallsRoad, callHistoryRoad, channelReaderRoad, liveBannerRoad, broadcastStartRoad,
+                    broadcastScreenRoad, broadcastFromChatInfoRoad, broadcastQuestionsAndPollRoad,
+                    broadcastLifecycleCardRoad}))
+        return;
     if (!takeRoads(person, window, state, {groupCallScreenShareRoad}))
         return;
-    markPassed(QStringLiteral("SignedInTools"));
+    markPassed(QStringLiteral("CallsAndBroadcasts"));
     closeWindow(window);
 }
 
@@ -1686,6 +1703,14 @@ TEST(AppRoad, APersonSignedInReachesTheirToolsAndPanels)
     ASSERT_TRUE(server.ensureStarted());
     QTemporaryDir root;
     ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("SignedInTools")));
+}
+
+TEST(AppRoad, APersonCallsJoinsGroupCallsAndWatchesBroadcasts)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("CallsAndBroadcasts")));
 }
 
 TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)

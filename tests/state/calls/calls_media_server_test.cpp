@@ -23,6 +23,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long a connection may take to come up and carry sound. On an idle
+// machine it is well under a second; beside the full suites on two cores
+// the handshakes and the first packets of three calls in a row took longer
+// than 15 s. A bound, not a pause: each wait ends as soon as the sound came.
+constexpr int kMediaFlowsMs = 45000;
+
 qint64 audioReceived(AppState &state)
 {
     const MediaStreamPtr &remote = state.webRtc().remoteStream();
@@ -102,7 +108,10 @@ protected:
             << logOf(*state) << "\n--- Boris:\n" << logOf(*peer->state);
         ASSERT_EQ(runTask(peer->state->calls().acceptIncomingCall()), std::nullopt);
         ASSERT_TRUE(processEventsUntil([&] { return audioReceived(*state) > 20 && audioReceived(*peer->state) > 20; },
-                                       15000));
+                                       kMediaFlowsMs))
+            << "sound buffers at Анна " << audioReceived(*state) << ", at Boris " << audioReceived(*peer->state)
+            << "; connected " << state->webRtc().isPeerConnected() << "/" << peer->state->webRtc().isPeerConnected()
+            << "\n" << logOf(*state) << "\n--- Boris:\n" << logOf(*peer->state);
         runTask(state->calls().endCallFromScreen());
         ASSERT_TRUE(processEventsUntil([&] {
             return peer->state->calls().callPhase() == CallPhase::idle && !peer->state->webRtc().hasPeerConnection()
@@ -161,9 +170,9 @@ TEST_F(CallsMediaServerTest, AnnaCallsBorisTheMediaConnectAndHerHangUpIdlesBoth)
             return state->calls().callPhase() == CallPhase::connected
                 && peer->state->calls().callPhase() == CallPhase::connected;
         },
-        15000));
+        kMediaFlowsMs));
     ASSERT_TRUE(processEventsUntil([&] { return audioReceived(*state) > 20 && audioReceived(*peer->state) > 20; },
-                                   15000))
+                                   kMediaFlowsMs))
         << audioReceived(*state) << " " << audioReceived(*peer->state);
     EXPECT_GE(requestsTo(QStringLiteral("GET /api/turn-credentials")), 1);
 
@@ -196,7 +205,7 @@ TEST_F(CallsWithoutACameraTest, AVideoCallGoesOnWithSoundAndSaysTheCameraIsMissi
     ASSERT_TRUE(processEventsUntil([&] { return peer->state->calls().callPhase() == CallPhase::incomingRinging; }));
     ASSERT_EQ(runTask(peer->state->calls().acceptIncomingCall()), std::nullopt);
     ASSERT_TRUE(processEventsUntil([&] { return audioReceived(*state) > 20 && audioReceived(*peer->state) > 20; },
-                                   15000))
+                                   kMediaFlowsMs))
         << audioReceived(*state) << " " << audioReceived(*peer->state);
     EXPECT_FALSE(state->webRtc().videoEnabled());
     runTask(state->calls().endCallFromScreen());
