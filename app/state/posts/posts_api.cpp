@@ -81,7 +81,12 @@ bool PostsApi::changesAccess(const QByteArray &method, const QString &pathText)
 
 QCoro::Task<Json> PostsApi::request(QByteArray method, PostsPath path, PostsBody body) const
 {
-    ensureAccount();
+    return requestOf(*this, method, std::move(path), std::move(body));
+}
+
+QCoro::Task<Json> PostsApi::requestOf(PostsApi self, QByteArray method, PostsPath path, PostsBody body)
+{
+    self.ensureAccount();
     const QString text = path.text();
     if (!text.startsWith(QLatin1Char('/')) || text.contains(QLatin1String("://")))
         argumentError(l10n::tr(QStringLiteral("Некорректный путь")));
@@ -96,19 +101,19 @@ QCoro::Task<Json> PostsApi::request(QByteArray method, PostsPath path, PostsBody
         request.multipart = *form;
     // An answer that comes back to another account (or to a state that has
     // gone) ends the guard's wait; the section tells it so.
-    const WaitGuard noted(*m_state);
+    const WaitGuard noted(*self.m_state);
     try {
-        auto sending = m_state->api().fetch(std::move(request));
+        auto sending = self.m_state->api().fetch(std::move(request));
         HttpResult result = co_await noted.waitFor(std::move(sending));
         // The chain hands a 401 back as an answer; here it is a failure like
         // every status outside 2xx.
         if (!succeeded(result)) {
-            auto raising = raise(failureOf(std::move(result)));
+            auto raising = self.raise(failureOf(std::move(result)));
             co_await noted.waitFor(std::move(raising));
         }
-        ensureAccount();
+        self.ensureAccount();
         if (changesAccess(method, text))
-            invalidateMedia();
+            self.invalidateMedia();
         co_return postsMap(result.response().body);
     } catch (const StaleAnswer &) {
     }
@@ -117,22 +122,27 @@ QCoro::Task<Json> PostsApi::request(QByteArray method, PostsPath path, PostsBody
 
 QCoro::Task<> PostsApi::raise(HttpError error) const
 {
+    return raiseOf(*this, std::move(error));
+}
+
+QCoro::Task<> PostsApi::raiseOf(PostsApi self, HttpError error)
+{
     if (const std::optional<int> status = error.status();
         status && (*status == 401 || *status == 403 || *status == 404 || *status == 410))
-        invalidateMedia();
-    ensureAccount();
+        self.invalidateMedia();
+    self.ensureAccount();
     const Json body = postsMap(error.body() ? *error.body() : Json());
-    m_state->sending().recordCaptchaIfRequired(body);
-    if (readText(body, {"code"}) == QLatin1String("SPAM_DETECTED") && m_onCaptchaRequired) {
-        const WaitGuard noted(*m_state);
+    self.m_state->sending().recordCaptchaIfRequired(body);
+    if (readText(body, {"code"}) == QLatin1String("SPAM_DETECTED") && self.m_onCaptchaRequired) {
+        const WaitGuard noted(*self.m_state);
         try {
-            auto dialog = m_onCaptchaRequired();
+            auto dialog = self.m_onCaptchaRequired();
             co_await noted.waitFor(std::move(dialog));
         } catch (const StaleAnswer &) {
             accountChanged();
         }
-        ensureAccount();
-        if (!m_state->sending().captchaChallenge())
+        self.ensureAccount();
+        if (!self.m_state->sending().captchaChallenge())
             stateError(l10n::tr(QStringLiteral("Проверка пройдена. Повторите действие.")));
     }
     if (const Json *text = field(body, "error"); text && !text->is_null())
@@ -141,6 +151,11 @@ QCoro::Task<> PostsApi::raise(HttpError error) const
 }
 
 QCoro::Task<Json> PostsApi::uploadMedia(QByteArray bytes, QString fileName) const
+{
+    return uploadMediaOf(*this, std::move(bytes), std::move(fileName));
+}
+
+QCoro::Task<Json> PostsApi::uploadMediaOf(PostsApi self, QByteArray bytes, QString fileName)
 {
     if (bytes.size() > postsUploadLimit(fileName))
         stateError(isPostsVideoName(fileName) ? l10n::tr(QStringLiteral("Видео до 64 МБ"))
@@ -151,19 +166,24 @@ QCoro::Task<Json> PostsApi::uploadMedia(QByteArray bytes, QString fileName) cons
     file.fileName = fileName.toUtf8();
     file.data = std::move(bytes);
     form->parts.push_back(std::move(file));
-    auto sending = request("POST", PostsPath{{QStringLiteral("media")}, {}}, std::shared_ptr<const MultipartForm>(form));
-    const WaitGuard noted(*m_state);
+    auto sending = self.request("POST", PostsPath{{QStringLiteral("media")}, {}}, std::shared_ptr<const MultipartForm>(form));
+    const WaitGuard noted(*self.m_state);
     const Json answer = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(sending));
     co_return postsMap(field(answer, "media") ? *field(answer, "media") : Json());
 }
 
 QCoro::Task<QByteArray> PostsApi::mediaBytes(QString mediaId) const
 {
-    ensureAccount();
+    return mediaBytesOf(*this, std::move(mediaId));
+}
+
+QCoro::Task<QByteArray> PostsApi::mediaBytesOf(PostsApi self, QString mediaId)
+{
+    self.ensureAccount();
     if (!isObjectId(mediaId))
         argumentError(l10n::tr(QStringLiteral("Некорректное вложение")));
-    auto loading = protectedBytes(QStringLiteral("media:") + mediaId, QStringLiteral("/posts/media/") + mediaId);
-    const WaitGuard noted(*m_state);
+    auto loading = self.protectedBytes(QStringLiteral("media:") + mediaId, QStringLiteral("/posts/media/") + mediaId);
+    const WaitGuard noted(*self.m_state);
     try {
         co_return co_await noted.waitFor(std::move(loading));
     } catch (const StaleAnswer &) {
@@ -173,12 +193,17 @@ QCoro::Task<QByteArray> PostsApi::mediaBytes(QString mediaId) const
 
 QCoro::Task<QByteArray> PostsApi::profileCoverBytes(QString userId) const
 {
-    ensureAccount();
+    return profileCoverBytesOf(*this, std::move(userId));
+}
+
+QCoro::Task<QByteArray> PostsApi::profileCoverBytesOf(PostsApi self, QString userId)
+{
+    self.ensureAccount();
     if (!isObjectId(userId))
         argumentError(l10n::tr(QStringLiteral("Профиль")));
-    auto loading = protectedBytes(QStringLiteral("cover:") + userId,
+    auto loading = self.protectedBytes(QStringLiteral("cover:") + userId,
                                   QStringLiteral("/posts/profiles/") + userId + QStringLiteral("/cover"));
-    const WaitGuard noted(*m_state);
+    const WaitGuard noted(*self.m_state);
     try {
         co_return co_await noted.waitFor(std::move(loading));
     } catch (const StaleAnswer &) {
@@ -207,26 +232,41 @@ QCoro::Task<QByteArray> PostsApi::fetchProtected(PostsApi client, QString path)
 
 QCoro::Task<QByteArray> PostsApi::protectedBytes(QString key, QString path) const
 {
-    auto loading = mediaCache().load(key, [client = *this, path] { return fetchProtected(client, path); });
-    const WaitGuard noted(*m_state);
+    return protectedBytesOf(*this, std::move(key), std::move(path));
+}
+
+QCoro::Task<QByteArray> PostsApi::protectedBytesOf(PostsApi self, QString key, QString path)
+{
+    auto loading = self.mediaCache().load(key, [client = self, path] { return fetchProtected(client, path); });
+    const WaitGuard noted(*self.m_state);
     co_return co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(loading));
 }
 
 QCoro::Task<std::vector<Json>> PostsApi::categories() const
 {
-    auto loading = request("GET", PostsPath{{QStringLiteral("categories")}, {}});
-    const WaitGuard noted(*m_state);
+    return categoriesOf(*this);
+}
+
+QCoro::Task<std::vector<Json>> PostsApi::categoriesOf(PostsApi self)
+{
+    auto loading = self.request("GET", PostsPath{{QStringLiteral("categories")}, {}});
+    const WaitGuard noted(*self.m_state);
     const Json answer = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(loading));
     co_return postsMapList(field(answer, "items") ? *field(answer, "items") : Json());
 }
 
 QCoro::Task<> PostsApi::subscribe(QStringList postIds) const
 {
+    return subscribeOf(*this, std::move(postIds));
+}
+
+QCoro::Task<> PostsApi::subscribeOf(PostsApi self, QStringList postIds)
+{
     Json ids = Json::array();
     for (const QString &id : postIds)
         ids.push_back(id.toStdString());
-    auto sending = request("PUT", PostsPath{{QStringLiteral("subscriptions")}, {}}, Json{{"posts", std::move(ids)}});
-    const WaitGuard noted(*m_state);
+    auto sending = self.request("PUT", PostsPath{{QStringLiteral("subscriptions")}, {}}, Json{{"posts", std::move(ids)}});
+    const WaitGuard noted(*self.m_state);
     (void)co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(sending));
 }
 

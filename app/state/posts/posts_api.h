@@ -68,6 +68,16 @@ public:
     static bool changesAccess(const QByteArray &method, const QString &pathText);
 
 private:
+    // The operations run on a copy of the client, so that a client made for
+    // one call (a temporary) may go while the call waits.
+    static QCoro::Task<Json> requestOf(PostsApi self, QByteArray method, PostsPath path, PostsBody body);
+    static QCoro::Task<> raiseOf(PostsApi self, HttpError error);
+    static QCoro::Task<Json> uploadMediaOf(PostsApi self, QByteArray bytes, QString fileName);
+    static QCoro::Task<QByteArray> mediaBytesOf(PostsApi self, QString mediaId);
+    static QCoro::Task<QByteArray> profileCoverBytesOf(PostsApi self, QString userId);
+    static QCoro::Task<QByteArray> protectedBytesOf(PostsApi self, QString key, QString path);
+    static QCoro::Task<std::vector<Json>> categoriesOf(PostsApi self);
+    static QCoro::Task<> subscribeOf(PostsApi self, QStringList postIds);
     QCoro::Task<QByteArray> protectedBytes(QString key, QString path) const;
     static QCoro::Task<QByteArray> fetchProtected(PostsApi client, QString path);
     // Always throws: the failure as the section reads it.
