@@ -76,6 +76,8 @@ struct ApiRequest {
     std::optional<Duration> receiveTimeout;
     std::function<void(qint64 sent, qint64 total)> onSendProgress;
     bool followRedirects = true; // false: a redirect is an answer like any other
+    // The answer's bytes as sent (`HttpResponse::raw`), not decoded: media.
+    bool rawAnswer = false;
     CancelTokenPtr cancelToken;
     RequestMarkers markers;
     // The base URL of the first dispatch; retries and replays keep it.

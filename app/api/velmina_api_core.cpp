@@ -224,6 +224,7 @@ HttpRequest VelminaApi::toHttpRequest(const ApiRequest &request) const
     if (!request.followRedirects)
         http.maxRedirects = 0;
     http.cancelToken = request.cancelToken;
+    http.rawBody = request.rawAnswer;
     return http;
 }
 

@@ -128,9 +128,20 @@ bool isCloudDiskCallback(const QUrl &link)
            && link.path() == QLatin1String("/api/cloud/yandex/callback");
 }
 
+namespace {
+
+// Both posts rules hold only for the service's own web pages over https,
+// named plainly: no user information, no port.
+bool isPostsSiteLink(const QUrl &link)
+{
+    return hasScheme(link, QLatin1String("https")) && isSiteHost(link.host()) && plainAuthority(link);
+}
+
+} // namespace
+
 std::optional<QString> parsePostsLink(const QUrl &link)
 {
-    if (!hasScheme(link, QLatin1String("https")) || !isSiteHost(link.host()) || !plainAuthority(link))
+    if (!isPostsSiteLink(link))
         return std::nullopt;
     const QString path = link.path(QUrl::FullyDecoded);
     if (path.startsWith(QLatin1String("/profile/"))) {
@@ -143,15 +154,19 @@ std::optional<QString> parsePostsLink(const QUrl &link)
     }
     if (path != QLatin1String("/"))
         return std::nullopt;
-    if (auto profile = queryValue(link, QStringLiteral("socialProfile")); profile && isHex24(*profile, false))
+    if (auto profile = queryValue(link, QStringLiteral("socialProfile")); profile && isHex24(*profile, true))
         return QStringLiteral("profile:") + *profile;
     if (auto slug = queryValue(link, QStringLiteral("postSlug")); slug && isPostSlug(*slug))
         return QStringLiteral("slug:") + *slug;
-    if (auto post = queryValue(link, QStringLiteral("post")); post && isHex24(*post, false))
+    if (auto post = queryValue(link, QStringLiteral("post")); post && isHex24(*post, true))
         return *post;
-    if (queryValue(link, QStringLiteral("posts")) == QStringLiteral("notifications"))
-        return QStringLiteral("notifications");
     return std::nullopt;
+}
+
+bool isPostsNotificationsLink(const QUrl &link)
+{
+    return isPostsSiteLink(link) && link.path(QUrl::FullyDecoded) == QLatin1String("/")
+           && queryValue(link, QStringLiteral("posts")) == QStringLiteral("notifications");
 }
 
 std::optional<QString> resetTokenFromLink(const QUrl &link)
@@ -211,6 +226,8 @@ AppLinkAction classifyAppLink(const QUrl &link)
     }
     if (auto posts = parsePostsLink(link))
         return {Kind::posts, *posts};
+    if (isPostsNotificationsLink(link))
+        return {Kind::posts, QStringLiteral("notifications")};
     if (auto code = stickerPackCodeFromLink(text))
         return {Kind::stickerPack, *code};
     if (auto profile = profileRefFromLink(link))

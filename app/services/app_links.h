@@ -37,9 +37,13 @@ std::optional<QString> externalAuthProviderFromCallback(const QUrl &link);
 bool isExternalAuthCallback(const Json &record, const QString &provider, const QUrl &link);
 // The cloud-disk connection callback forms.
 bool isCloudDiskCallback(const QUrl &link);
-// A posts reference: "profile:<id>", "slug:<slug>", a bare post id or
-// "notifications"; none for any other link.
+// A posts reference on the service's own web pages: "profile:<id>",
+// "slug:<slug>" or a bare post id (ids of 24 lower-case hexadecimal digits,
+// slugs of 16 to 64 lower-case letters, digits and "-"); none for any other
+// link.
 std::optional<QString> parsePostsLink(const QUrl &link);
+// The posts notifications' link: the site's root with "posts=notifications".
+bool isPostsNotificationsLink(const QUrl &link);
 // The password reset token a link carries.
 std::optional<QString> resetTokenFromLink(const QUrl &link);
 

@@ -1,5 +1,6 @@
 #include "startup/velmina_app.h"
 
+#include "ui/posts/posts_link_pages.h"
 #include "ui/broadcasts/live_session_mini_banner.h"
 #include "ui/group_call/group_call_screen.h"
 #include "ui/broadcasts/broadcast_screen.h"
@@ -303,6 +304,11 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                  return new ProfileScreen({.state = *m_deps.state}, ref);
                                              })
                                                                           : std::function<QWidget *(const QString &)>(),
+                                         .buildPostsPage = m_deps.state ? std::function<QWidget *(const QString &)>(
+                                             [this](const QString &ref) -> QWidget * {
+                                                 return buildPostsLinkPage(*m_deps.state, m_navigator, ref);
+                                             })
+                                                                        : std::function<QWidget *(const QString &)>(),
                                          .buildGroupCallPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
                                              [this](const QString &chatId, const QString &callId) -> QWidget * {
                                                  return new GroupCallScreen(

@@ -64,6 +64,7 @@ class ChatFoldersState;
 class ChatMessageView;
 class ChatSearch;
 class ChatWallpapers;
+class PostsEvents;
 class DraftsState;
 class DownloadsState;
 class MessageNotifications;
@@ -225,6 +226,7 @@ public:
     MessageNotifications &notifications() { return *m_notificationsArea; }
     ChatMessageView &messageView() { return *m_messageViewArea; }
     ChatWallpapers &wallpapers() { return *m_wallpapersArea; }
+    PostsEvents &posts() { return *m_postsArea; }
     ChatActions &chatActions() { return *m_chatActionsArea; }
     MessageActions &messageActions() { return *m_messageActionsArea; }
     AssistantState &assistant() { return *m_assistantArea; }
@@ -423,6 +425,7 @@ private:
     std::unique_ptr<MessageNotifications> m_notificationsArea;
     std::unique_ptr<ChatMessageView> m_messageViewArea;
     std::unique_ptr<ChatWallpapers> m_wallpapersArea;
+    std::unique_ptr<PostsEvents> m_postsArea;
     std::unique_ptr<ChatActions> m_chatActionsArea;
     std::unique_ptr<MessageActions> m_messageActionsArea;
     std::unique_ptr<AssistantState> m_assistantArea;

@@ -30,6 +30,7 @@
 #include "state/settings/appearance_settings.h"
 #include "state/settings/cloud_disk.h"
 #include "state/settings/external_sign_in.h"
+#include "state/posts/posts_events.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "state/contacts/contacts_state.h"
 #include "state/messages/messages_state.h"
@@ -154,6 +155,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_notificationsArea = std::make_unique<MessageNotifications>(*this);
     m_messageViewArea = std::make_unique<ChatMessageView>(*this);
     m_wallpapersArea = std::make_unique<ChatWallpapers>(*this);
+    m_postsArea = std::make_unique<PostsEvents>(*this);
     m_chatActionsArea = std::make_unique<ChatActions>(*this);
     m_messageActionsArea = std::make_unique<MessageActions>(*this);
     m_assistantArea = std::make_unique<AssistantState>(*this);

@@ -23,6 +23,7 @@
 #include "app/road_quiet_hours.h"
 #include "app/road_profiles.h"
 #include "app/road_privacy_accounts.h"
+#include "app/road_posts_links.h"
 #include "app/road_profile_qr.h"
 #include "app/road_settings_search.h"
 #include "app/road_reactors.h"
@@ -1381,7 +1382,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
                     cloudDiskRoad, appIconRoad, legalDocumentsRoad, externalAccountsRoad, businessAccountRoad,
-                    loginSecurityRoad, cloudDiskGateRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad,
+                    loginSecurityRoad, cloudDiskGateRoad, postsLinksRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad,
                     callAccountSwitchRoad, signOutOfEveryAccountRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));

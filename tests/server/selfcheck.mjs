@@ -557,6 +557,42 @@ async function main() {
     assertEqual(group.lastMessage?.content, 'Сообщение 50', 'the group\'s newest message');
   });
 
+  await check('posts: the header, categories, an upload read back by its owner only, a stale revision, the captcha', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    const token = (await call(info, 'POST', '/__test/token', { body: { userId: ANNA } })).json.token;
+    const borisToken = (await call(info, 'POST', '/__test/token', { body: { userId: '6650a1f0c0ffee0000000002' } })).json.token;
+    const as = (t, posts = true) => ({ authorization: `Bearer ${t}`, ...(posts ? { 'x-velmina-posts': '1' } : {}) });
+    assertEqual((await call(info, 'GET', '/api/posts/categories', { headers: as(token, false) })).status, 400, 'without the header');
+    const categories = await call(info, 'GET', '/api/posts/categories', { headers: as(token) });
+    assertEqual(categories.json.items[0], { _id: 'general', title: 'Общее' }, 'first category');
+    const boundary = 'posts-check';
+    const form = Buffer.concat([
+      Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="a.png"\r\n\r\n`),
+      Buffer.from('png bytes'), Buffer.from(`\r\n--${boundary}--\r\n`),
+    ]);
+    const upload = await call(info, 'POST', '/api/posts/media', {
+      rawBody: form, headers: { ...as(token), 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': form.length },
+    });
+    assertEqual([upload.json.media.kind, upload.json.media.name, upload.json.media.bytes], ['photo', 'a.png', 9], 'uploaded');
+    const id = upload.json.media.id;
+    assertEqual((await call(info, 'GET', `/api/posts/media/${id}`, { headers: as(token, false) })).text, 'png bytes', 'raw read');
+    assertEqual((await call(info, 'GET', `/api/posts/media/${id}`, { headers: as(borisToken, false) })).status, 404, 'another account');
+    const seeded = await call(info, 'POST', '/__test/posts', { body: { userId: ANNA, posts: [{ text: 'пост' }], cover: 'cover' } });
+    const post = seeded.json.posts[0];
+    assertEqual((await call(info, 'GET', `/api/posts/profiles/${ANNA}/cover`, { headers: as(token, false) })).text, 'cover', 'cover');
+    assertEqual((await call(info, 'GET', `/api/posts/profiles/${ANNA}/cover`, { headers: as(borisToken, false) })).status, 404, 'cover of another');
+    const stale = await call(info, 'PATCH', `/api/posts/${post.id}`, { body: { expectedRevision: 7, text: 'x' }, headers: as(token) });
+    assertEqual([stale.status, typeof stale.json.error], [409, 'string'], 'stale revision');
+    const edited = await call(info, 'PATCH', `/api/posts/${post.id}`, { body: { expectedRevision: 1, text: 'новый' }, headers: as(token) });
+    assertEqual([edited.json.post.text, edited.json.post.revision], ['новый', 2], 'edited');
+    await call(info, 'POST', '/__test/captcha', { body: { userId: ANNA, mode: 'send' } });
+    const refused = await call(info, 'DELETE', `/api/posts/${post.id}`, { body: { expectedRevision: 2 }, headers: as(token) });
+    assertEqual([refused.status, refused.json.code, refused.json.svg.startsWith('<svg')], [403, 'SPAM_DETECTED', true], 'captcha');
+    await call(info, 'POST', '/__test/captcha', { body: { userId: ANNA, mode: 'off' } });
+    assertEqual((await call(info, 'DELETE', `/api/posts/${post.id}`, { body: { expectedRevision: 2 }, headers: as(token) })).status, 200, 'removed');
+    assertEqual((await call(info, 'GET', `/api/posts/${post.id}`, { headers: as(token) })).status, 404, 'gone');
+  });
+
   await check('stdout holds nothing but the first line', () => {
     assertEqual(server.extraStdout().trim(), '', 'extra stdout');
   });

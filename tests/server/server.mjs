@@ -62,6 +62,7 @@ import phoneAccountRoutes from './routes/phone-account.mjs';
 import emailChangeRoutes from './routes/email-change.mjs';
 import broadcastRoutes from './routes/broadcasts.mjs';
 import broadcastManagementRoutes from './routes/broadcast-management.mjs';
+import postsRoutes from './routes/posts.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -85,6 +86,7 @@ const ROUTE_MODULES = [
   emailChangeRoutes,
   broadcastRoutes,
   broadcastManagementRoutes,
+  postsRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

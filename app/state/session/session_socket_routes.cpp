@@ -20,6 +20,7 @@
 #include "state/folders/chat_folders_state.h"
 #include "state/messages/messages_state.h"
 #include "state/notifications/message_notifications.h"
+#include "state/posts/posts_events.h"
 #include "state/sending/sending_state.h"
 #include "state/session/socket_event_routes.h"
 #include "state/stories/stories_standin.h"
@@ -156,6 +157,8 @@ SocketEventRoutes &SessionState::socketRoutes()
     to("captcha_required", [this](const Json &p) { state().sending().recordCaptchaChallenge(p); });
     to("captcha_error", [this](const Json &p) { state().sending().onCaptchaError(p); });
     to("captcha_success", [this](const Json &) { state().sending().onCaptchaSuccess(); });
+    to("posts_changed", [this](const Json &p) { state().posts().onPostsChanged(p); });
+    to("posts_notification", [this](const Json &p) { state().posts().onPostsNotification(p); });
     to("poll_vote_update", [this](const Json &p) { state().chats().onPollVoteUpdate(p); });
     to("checklist_update", [this](const Json &p) { state().chats().onChecklistUpdate(p); });
     to("chat_folders_updated", [this](const Json &p) { state().folders().onChatFoldersUpdated(p); });
@@ -227,6 +230,7 @@ void SessionState::bindSocketEvents()
     socket.onUnbound([this](const QString &event, const Json &payload) { onSocketEvent(event, payload); });
     // With every handler bound, so the offer's answer finds its own.
     socket.emitWithoutAck(QStringLiteral("get_pending_offer"));
+    state().posts().onSocketBound();
 }
 
 } // namespace velmina

@@ -81,6 +81,10 @@ struct AuthGateDeps {
     // Builds the profile a link names (a user's id or handle); none pushes
     // a named stand-in.
     std::function<QWidget *(const QString &)> buildProfilePage = {};
+    // Builds the page a posts reference names ("profile:" and an id, "slug:"
+    // and a slug, a post's id, "notifications") in the signed-in account's
+    // scope; none pushes a named stand-in.
+    std::function<QWidget *(const QString &)> buildPostsPage = {};
     // Builds the page of a group call (the chat's id and the call's); none
     // pushes a named stand-in.
     std::function<QWidget *(const QString &, const QString &)> buildGroupCallPage = {};

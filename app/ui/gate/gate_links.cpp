@@ -108,8 +108,11 @@ void GateLinks::openPendingPostsLink()
     const QString name = ref.startsWith(QLatin1String("profile:")) ? QStringLiteral("PostsProfileScreen")
                          : ref == QLatin1String("notifications") ? QStringLiteral("PostsActivityScreen")
                                                                   : QStringLiteral("PostDetailScreen");
-    auto *page = pushedPlaceholder(name, l10n::tr(QStringLiteral("Публикации")));
-    page->setProperty("reference", ref);
+    QWidget *page = m_context.deps.buildPostsPage ? m_context.deps.buildPostsPage(ref) : nullptr;
+    if (!page) {
+        page = pushedPlaceholder(name, l10n::tr(QStringLiteral("Публикации")));
+        page->setProperty("reference", ref);
+    }
     QPointer<GateLinks> self(this);
     spawnDetached(m_context.awaitPage(page, name, [self] {
         if (!self)

@@ -178,6 +178,8 @@ QCoro::Task<bool> GateNotificationPayloads::openNotificationPayload(QString payl
             if (url.scheme().isEmpty())
                 url = QUrl(QStringLiteral("https://") + siteWebHost()).resolved(url);
             std::optional<QString> ref = parsePostsLink(url);
+            if (!ref && isPostsNotificationsLink(url))
+                ref = QStringLiteral("notifications");
             if (!ref)
                 co_return false;
             m_links.queuePostsLink(*ref);

@@ -186,6 +186,28 @@ void Navigator::popWhenEnded(NavigatorPage *page, Clock &clock, Timer &retry)
     });
 }
 
+bool Navigator::remove(QWidget *page)
+{
+    const auto route = std::find_if(m_routes.begin(), m_routes.end(), [page](const Route &r) { return r.page == page; });
+    if (route == m_routes.end() || m_routes.size() <= 1)
+        return false;
+    if (std::next(route) == m_routes.end()) {
+        popRoutes(depth() - 1, std::nullopt);
+        return true;
+    }
+    finishTransition();
+    retire(*route, std::nullopt);
+    QPointer<QWidget> gone = route->page;
+    m_routes.erase(route);
+    if (gone) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    showUncoveredPages(true);
+    Q_EMIT stackChanged();
+    return true;
+}
+
 void Navigator::popUntil(const QString &routeName)
 {
     int keep = depth();

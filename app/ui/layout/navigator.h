@@ -90,6 +90,11 @@ public:
     // lives in `retry`, which the page holds, so it goes with the page.
     static constexpr Duration kEndedPageRetry = std::chrono::milliseconds(250);
     static void popWhenEnded(NavigatorPage *page, Clock &clock, Timer &retry);
+    // Takes the page's route out of the stack wherever it stands, as when
+    // its subject has gone: its push ends without a result and the pages
+    // above it stay. False when the page is not on the stack (it may be
+    // leaving it already) or is the only one.
+    bool remove(QWidget *page);
     // Pops until the top page has the route name, or only the first is left.
     void popUntil(const QString &routeName);
     void popToFirst();

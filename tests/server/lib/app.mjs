@@ -27,6 +27,18 @@ export function reply(status, body, headers) {
   return new Reply(status, body, headers);
 }
 
+// Bytes answered as they are (a 200 of application/octet-stream), through
+// the same road as a JSON answer, so that a fault can hold them back too.
+export class BytesReply {
+  constructor(bytes) {
+    this.bytes = bytes;
+  }
+}
+
+export function bytesReply(bytes) {
+  return new BytesReply(bytes);
+}
+
 export class HttpError extends Error {
   constructor(status, body) {
     super(typeof body?.error === 'string' ? body.error : STATUS_CODES[status]);
@@ -277,6 +289,11 @@ export class App {
   }
 
   #answer(res, result) {
+    if (result instanceof BytesReply) {
+      if (res.headersSent || res.destroyed) return;
+      res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': result.bytes.length });
+      return res.end(result.bytes);
+    }
     if (result instanceof Reply) return sendJson(res, result.status, result.body, result.headers);
     if (!res.headersSent && !res.destroyed) sendJson(res, 200, result ?? { success: true });
   }

@@ -148,6 +148,8 @@ export class Store {
   // Back to the sample data: accounts, chats (with the seeded history when
   // asked for at start), no sessions, no pending codes, no new accounts.
   reset() {
+    // The posts service's records (routes/posts.mjs), made on first use.
+    this.postsState = null;
     const createdAt = new Date(this.now() - 30 * 24 * 3600 * 1000).toISOString();
     this.users = new Map(SAMPLE_USERS.map((u) => [u.id, { ...u, createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, settings: {} }]));
     this.passwords = new Map(SAMPLE_USERS.map((u) => [u.id, digest(SAMPLE_PASSWORD)]));

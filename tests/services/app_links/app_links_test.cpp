@@ -43,8 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"https://velmina.ru/profile/0123456789abcdef01234567", Kind::posts,
                  "profile:0123456789abcdef01234567"},
         LinkCase{"https://velmina.ru/posts/a-slug-of-sixteen-chars", Kind::posts, "slug:a-slug-of-sixteen-chars"},
-        LinkCase{"https://velmina.ru/?socialProfile=0123456789ABCDEF01234567", Kind::posts,
-                 "profile:0123456789ABCDEF01234567"},
+        LinkCase{"https://velmina.ru/?socialProfile=0123456789abcdef01234567", Kind::posts,
+                 "profile:0123456789abcdef01234567"},
+        // ids in the query are lower case as in the path: no rule takes these
+        LinkCase{"https://velmina.ru/?socialProfile=0123456789ABCDEF01234567", Kind::ignored, ""},
         LinkCase{"https://velmina.ru/?post=0123456789abcdef01234567", Kind::posts, "0123456789abcdef01234567"},
         LinkCase{"https://velmina.ru/?posts=notifications", Kind::posts, "notifications"},
         // with a port the posts rule fails and the user profile rule takes it
@@ -74,6 +76,48 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"velmina://profile/%2E%2E", Kind::ignored, ""},
         LinkCase{"https://velmina.com/user/../../etc/passwd", Kind::ignored, ""},
         LinkCase{"velmina://reset/..", Kind::ignored, ""}));
+
+struct PostsLinkCase {
+    const char *link;
+    std::optional<const char *> target;
+    bool notifications;
+};
+
+class PostsLinks : public ::testing::TestWithParam<PostsLinkCase> {};
+
+TEST_P(PostsLinks, OnlyThePlainFormsOfTheSitesOwnPagesNameAPostsTarget)
+{
+    const PostsLinkCase &c = GetParam();
+    const QUrl link(QString::fromUtf8(c.link));
+    const std::optional<QString> target = parsePostsLink(link);
+    EXPECT_EQ(target, c.target ? std::optional(QString::fromUtf8(*c.target)) : std::nullopt) << c.link;
+    EXPECT_EQ(isPostsNotificationsLink(link), c.notifications) << c.link;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PostsLinks,
+    ::testing::Values(
+        PostsLinkCase{"https://velmina.ru/profile/0123456789abcdef01234567", "profile:0123456789abcdef01234567", false},
+        PostsLinkCase{"https://www.velmina.ru/posts/sixteen-chars-ok", "slug:sixteen-chars-ok", false},
+        PostsLinkCase{"https://velmina.ru/?post=0123456789abcdef01234567", "0123456789abcdef01234567", false},
+        PostsLinkCase{"https://velmina.ru/?postSlug=sixteen-chars-ok", "slug:sixteen-chars-ok", false},
+        // upper case, a port, user information
+        PostsLinkCase{"https://velmina.ru/profile/0123456789ABCDEF01234567", std::nullopt, false},
+        PostsLinkCase{"https://velmina.ru/?post=0123456789ABCDEF01234567", std::nullopt, false},
+        PostsLinkCase{"https://velmina.ru:443/profile/0123456789abcdef01234567", std::nullopt, false},
+        PostsLinkCase{"https://anna@velmina.ru/profile/0123456789abcdef01234567", std::nullopt, false},
+        // a slug of 15 characters, in the path and in the query
+        PostsLinkCase{"https://velmina.ru/posts/fifteen-chars-x", std::nullopt, false},
+        PostsLinkCase{"https://velmina.ru/?postSlug=fifteen-chars-x", std::nullopt, false},
+        // the profile wins over the post
+        PostsLinkCase{"https://velmina.ru/?post=0123456789abcdef01234567&socialProfile=6650a1f0c0ffee0000000001",
+                      "profile:6650a1f0c0ffee0000000001", false},
+        // the notifications are no target of their own
+        PostsLinkCase{"https://velmina.ru/?posts=notifications", std::nullopt, true},
+        PostsLinkCase{"https://velmina.ru/feed?posts=notifications", std::nullopt, false},
+        PostsLinkCase{"http://velmina.ru/?posts=notifications", std::nullopt, false},
+        PostsLinkCase{"https://velmina.ru:8443/?posts=notifications", std::nullopt, false},
+        PostsLinkCase{"https://evil.example/?post=0123456789abcdef01234567", std::nullopt, false}));
 
 TEST(LinkGrammarLimits, AnOverLongLinkIsIgnored)
 {

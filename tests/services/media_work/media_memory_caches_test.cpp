@@ -169,6 +169,22 @@ TEST(AccountMediaCache, EntriesLastTwoMinutesAndAnAccountChangeRefusesTheLoadInF
     EXPECT_EQ(loads, 2);
 }
 
+TEST(AccountMediaCache, BytesOverTheBudgetReachTheirCallerWithoutBeingKept)
+{
+    FakeClock clock;
+    AccountMediaCache cache(clock);
+    int loads = 0;
+    const auto loader = [&]() -> QCoro::Task<QByteArray> {
+        ++loads;
+        co_return QByteArray(AccountMediaCache::kMaxBytes + 1, 'v');
+    };
+    EXPECT_EQ(runTask(cache.load(QStringLiteral("media:big"), loader)).size(), AccountMediaCache::kMaxBytes + 1);
+    EXPECT_EQ(cache.length(), 0);
+    EXPECT_EQ(cache.totalBytes(), 0);
+    runTask(cache.load(QStringLiteral("media:big"), loader));
+    EXPECT_EQ(loads, 2);
+}
+
 // A probe the test answers by hand, counting the checks in flight.
 struct ManualProbe {
     std::map<QString, std::shared_ptr<Completion<bool>>> pending;

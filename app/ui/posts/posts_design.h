@@ -1,0 +1,43 @@
+#pragma once
+
+// The posts section's look over the surrounding theme, as typed metrics the
+// section's views paint with: its chips, text buttons, text fields and app
+// bars. Read where it is painted, so a change of theme is seen at once.
+
+#include <QtCore/QMarginsF>
+#include <QtCore/QSizeF>
+#include <QtGui/QColor>
+
+class QWidget;
+
+namespace velmina {
+
+struct PostsDesign {
+    struct Chip {
+        QColor background;     // the design system's surface colour
+        QColor selected;       // the theme's primary colour
+        QColor check;          // the check mark of a selected chip
+        QColor label;          // on-surface
+        QColor selectedLabel;  // on-primary
+        double radius = 14;
+        QMarginsF padding{8, 7, 8, 7};
+        double labelSize = 13;
+        int labelWeight = 600;
+    } chip;
+    struct TextButton {
+        QSizeF minimumSize{44, 44};
+        QMarginsF padding{12, 10, 12, 10};
+        double labelSize = 14;
+        int labelWeight = 500;
+    } textButton;
+    struct TextField {
+        QColor fill; // the theme's input fill
+        double radius = 16;
+        QMarginsF padding{16, 14, 16, 14};
+    } textField;
+    QColor appBarBackground; // the page's background
+
+    static PostsDesign of(const QWidget *widget);
+};
+
+} // namespace velmina

@@ -1,0 +1,53 @@
+#include "ui/posts/posts_link_pages.h"
+
+#include "l10n/tr.h"
+#include "state/app_state.h"
+#include "state/posts/posts_api.h"
+#include "ui/posts/posts_captcha_dialog.h"
+#include "ui/posts/posts_pages.h"
+#include "ui/widgets/placeholder_screen.h"
+
+#include <QtCore/QPointer>
+
+namespace velmina {
+
+namespace {
+
+// The named stand-in of a posts page, holding the client the page will use.
+class PostsLinkPlaceholder : public PlaceholderScreen {
+public:
+    PostsLinkPlaceholder(const QString &name, const QString &reference, PostsApi client)
+        : PlaceholderScreen({.name = name, .title = l10n::tr(QStringLiteral("Публикации")), .withBack = true})
+        , m_client(std::move(client))
+    {
+        setProperty("reference", reference);
+    }
+    const PostsApi &client() const { return m_client; }
+
+private:
+    PostsApi m_client;
+};
+
+} // namespace
+
+QString postsLinkRouteName(const QString &reference)
+{
+    if (reference.startsWith(QLatin1String("profile:")))
+        return QStringLiteral("PostsProfileScreen");
+    if (reference == QLatin1String("notifications"))
+        return QStringLiteral("PostsActivityScreen");
+    return QStringLiteral("PostDetailScreen");
+}
+
+QWidget *buildPostsLinkPage(AppState &state, QWidget *window, const QString &reference)
+{
+    const QString name = postsLinkRouteName(reference);
+    PostsApi::CaptchaStep captcha;
+    if (name == QLatin1String("PostsActivityScreen"))
+        captcha = [&state, root = QPointer<QWidget>(window)] { return showPostsCaptchaDialog(root, state); };
+    PostsApi client(state, std::move(captcha));
+    const std::optional<QString> account = client.accountId();
+    return new PostsAccountScope(state, account, new PostsLinkPlaceholder(name, reference, std::move(client)));
+}
+
+} // namespace velmina

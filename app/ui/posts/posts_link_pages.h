@@ -1,0 +1,23 @@
+#pragma once
+
+// The page a posts link opens from outside the section (the start-up gate's
+// links and notification taps), in the scope of the account signed in now:
+// a post by its id or slug, a posts profile, or the posts notifications,
+// each with a client of its own for that account (the notifications' one
+// asks the window for the captcha dialog). Until the section's detail,
+// profile and activity screens exist, each is the named placeholder.
+
+#include <QtCore/QString>
+
+class QWidget;
+
+namespace velmina {
+
+class AppState;
+
+// The route name of the page a posts reference opens.
+QString postsLinkRouteName(const QString &reference);
+// `window`: where the captcha dialog is shown.
+QWidget *buildPostsLinkPage(AppState &state, QWidget *window, const QString &reference);
+
+} // namespace velmina

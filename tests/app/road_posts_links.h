@@ -1,0 +1,18 @@
+#pragma once
+
+// The road of posts links handed to the running app: a second start of the
+// program with a post's link opens the post's page for the signed-in
+// person, and its way back closes it; a second start with the posts
+// notifications' link opens their page the same way. Back on the chat list.
+
+class QWidget;
+
+namespace velmina {
+class AppState;
+namespace testing {
+class PersonAtWindow;
+
+void postsLinksRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
+} // namespace testing
+} // namespace velmina
