@@ -143,11 +143,13 @@ public:
         if (probe)
             m_probeName = QStringLiteral("velmina-echo-%1").arg(outputs.fetch_add(1));
         // The echo canceller takes the probe's sound at its own rate: both
-        // run at 48 kHz. A queue before the mixer on every way in: the
+        // run at 48 kHz. The mix starts at its first buffer's time: from the
+        // clock's zero it first made up every second since boot in silence,
+        // spinning the cores, before any voice was played. A queue before the mixer on every way in: the
         // mixer's own latency needs room upstream, or it cannot set one and
         // mixes nothing on time.
         const QString description =
-            QStringLiteral("audiotestsrc wave=silence is-live=true ! %1 ! queue ! audiomixer name=mix latency=40000000 "
+            QStringLiteral("audiotestsrc wave=silence is-live=true ! %1 ! queue ! audiomixer name=mix latency=40000000 start-time-selection=first "
                            "! audioconvert ! audioresample ! %1 %2 ! audioconvert ! audioresample "
                            "! capsfilter name=played caps=audio/x-raw,format=S16LE ! %3")
                 .arg(kMixCaps, probe ? QStringLiteral("! webrtcechoprobe name=%1").arg(m_probeName) : QString(), sink);

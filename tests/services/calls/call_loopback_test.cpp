@@ -10,8 +10,11 @@
 #include "utils/async.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -155,6 +158,34 @@ TEST_F(CallLoopbackTest, TheOtherPartyIsHeardAtTheOutputAndHerMuteIsSilence)
     EXPECT_TRUE(processEventsUntil([&] { return played(*anna) > kHeard; })) << "Boris's voice went with her microphone";
     anna->toggleMicrophone();
     EXPECT_TRUE(processEventsUntil([&] { return played(*boris) > kHeard; }, 15000));
+}
+
+// The process's own processor time so far, in milliseconds.
+qint64 cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The output plays from the moment it starts. A mixer that started at the
+// clock's zero first made up every second since the machine booted in
+// silence, as fast as the processor allowed, and played the voices only
+// after it: seconds of cores spun and no sound at each call's start (hours
+// on a machine up for days). Two calls' worth of media on test sources
+// take a fraction of the time they run.
+TEST_F(CallLoopbackTest, TheOutputPlaysFromNowWithoutMakingUpTheTimeSinceBoot)
+{
+    const qint64 cpuBefore = cpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    connectAudioCall();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(processEventsUntil([&] { return played(*boris) > kHeard && played(*anna) > kHeard; }, 15000));
+    const qint64 spent = cpuMs() - cpuBefore;
+    EXPECT_LT(spent, wall.elapsed()) << spent << " ms of processor time in " << wall.elapsed() << " ms";
 }
 
 // The next call of the same two devices is heard as well: the output of
