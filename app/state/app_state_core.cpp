@@ -496,6 +496,7 @@ void AppState::dispose()
     m_messagesArea->dispose();
     m_activityArea->dispose();
     m_draftsArea->dispose();
+    m_messageActionsArea->dispose();
     m_appearanceArea->dispose();
     trace("socket and session timers");
     if (m_chatDrafts) {

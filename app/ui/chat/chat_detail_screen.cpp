@@ -2,6 +2,7 @@
 #include "ui/chat_info/profile_screen.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/notebook/notebook_screen.h"
+#include "state/message_actions/message_actions.h"
 #include "state/notebook/notebook_state.h"
 #include "ui/chat/chat_page_factory.h"
 
@@ -327,6 +328,9 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_renderer->setPictureSource(pictures);
     m_pictures = pictures;
     m_renderer->setClock(&m_state.clock());
+    m_renderer->setKeyboardBusy([&state = m_state](const QString &messageId) {
+        return state.messageActions().isBotCallbackPending(messageId);
+    });
     m_renderer->setRepaint([list = QPointer<MessageListView>(m_list)] {
         if (list)
             list->viewport()->update();
