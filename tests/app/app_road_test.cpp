@@ -47,6 +47,8 @@
 #include "app/road_chatactions.h"
 #include "app/road_support.h"
 #include "app/road_chat_look.h"
+#include "app/road_bot_keyboard.h"
+#include "app/road_notebook.h"
 #include "app/road_appearance.h"
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
@@ -1325,13 +1327,29 @@ TEST_F(AppRun, DISABLED_SignedInTools)
                     viewerProgressTranscriptRoad, composerFilesRoad,
                     groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
                      channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad,
-                     broadcastFromChatInfoRoad, broadcastQuestionsAndPollRoad, broadcastLifecycleCardRoad}))
+                     broadcastFromChatInfoRoad, broadcastQuestionsAndPollRoad, broadcastLifecycleCardRoad,
+                     }))
         return;
     if (!takeRoads(person, window, state, {longTextDraftRoad}))
         return;
     if (!takeRoads(person, window, state, {groupCallScreenShareRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
+    closeWindow(window);
+}
+
+// The notebook in place of the notes chat, and a bot's callback button, in
+// a run of their own.
+TEST_F(AppRun, DISABLED_NotebookAndBots)
+{
+    QWidget &window = app.window();
+    signInToTheChatList(person, window);
+    if (HasFatalFailure())
+        return;
+    AppState &state = shell(window)->state();
+    if (!takeRoads(person, window, state, {notebookRoad, botKeyboardRoad}))
+        return;
+    markPassed(QStringLiteral("NotebookAndBots"));
     closeWindow(window);
 }
 
@@ -1686,6 +1704,14 @@ TEST(AppRoad, APersonSignedInReachesTheirToolsAndPanels)
     ASSERT_TRUE(server.ensureStarted());
     QTemporaryDir root;
     ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("SignedInTools")));
+}
+
+TEST(AppRoad, APersonKeepsNotesAndPressesABotsButton)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("NotebookAndBots")));
 }
 
 TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)
