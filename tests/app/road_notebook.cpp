@@ -51,6 +51,18 @@ bool press(PersonAtWindow &person, QWidget *button, const char *what)
     }, what);
 }
 
+// The page's button of that name as the page's newest build has it: the
+// page lays its list anew whenever the notebook changes.
+bool pressNamed(PersonAtWindow &person, NotebookScreen *page, const QString &name, const char *what)
+{
+    return person.clickWhenSteady(page, [&]() -> std::optional<QPoint> {
+        for (QWidget *button : page->findChildren<QWidget *>(name))
+            if (button->isVisible() && button->isEnabled() && !page->isBusy())
+                return person.pointOf(button);
+        return std::nullopt;
+    }, what);
+}
+
 // The note row of the page whose extra line reads `extra`.
 QWidget *rowWith(NotebookScreen *page, const QString &extra)
 {
@@ -107,8 +119,7 @@ void notebookRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the note did not come to the notebook from the chat";
 
     // A folder, and the note moved into it.
-    QWidget *newFolder = notebook->findChild<QPushButton *>(QStringLiteral("notebook-new-folder"));
-    ASSERT_TRUE(press(person, newFolder, "\"Новая папка\""));
+    ASSERT_TRUE(pressNamed(person, notebook, QStringLiteral("notebook-new-folder"), "\"Новая папка\""));
     ASSERT_TRUE(processEventsUntil([&] {
         OverlayLayer *layer = topLayer(window);
         return layer && !layer->isAnimating() && layer->findChild<QWidget *>(QStringLiteral("notebook-prompt-field"));
@@ -127,8 +138,7 @@ void notebookRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_NE(row, nullptr);
     const QString rowName = row->objectName();
     const QString id = rowName.mid(int(strlen("notebook-note-")));
-    ASSERT_TRUE(press(person, row->findChild<QToolButton *>(QStringLiteral("notebook-entry-menu-") + id),
-                      "the note's menu"));
+    ASSERT_TRUE(pressNamed(person, notebook, QStringLiteral("notebook-entry-menu-") + id, "the note's menu"));
     ASSERT_TRUE(chooseInLayer(person, window, QStringLiteral("Переместить")));
     ASSERT_TRUE(chooseInLayer(person, window, QStringLiteral("Проекты")));
     ASSERT_TRUE(processEventsUntil([&] { return !rowWith(notebook, QStringLiteral("Из чата")) && !notebook->isBusy(); }))

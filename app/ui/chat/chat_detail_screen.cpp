@@ -1625,26 +1625,13 @@ void ChatDetailScreen::showNotebook()
         m_notebook = new NotebookScreen({.state = state,
                                          .store = state.notebook().storeFor(account),
                                          .onBack = std::move(onBack),
-                                         .legacyPage = [&state]() -> QWidget * { return legacyNotesPage(state); }});
+                                         .legacyPage = [this]() -> QWidget * {
+                                             return m_pageFactory ? m_pageFactory->buildFormerNotes() : nullptr;
+                                         }});
         m_pages->addWidget(m_notebook);
     }
     if (m_notebook)
         m_pages->setCurrentWidget(m_notebook);
-}
-
-QWidget *ChatDetailScreen::legacyNotesPage(AppState &state)
-{
-    auto page = std::make_shared<QPointer<QWidget>>();
-    auto *chat = new ChatDetailScreen(
-        state, ChatSelection{.chatId = QStringLiteral("local_notes"), .title = l10n::tr(QStringLiteral("Прежняя переписка"))},
-        true, [page] {
-            if (*page)
-                Navigator::popPageOf(*page);
-        },
-        nullptr, nullptr, nullptr, {}, {}, true);
-    chat->setObjectName(QStringLiteral("notebook-legacy-chat"));
-    *page = chat;
-    return chat;
 }
 
 BotCapabilities ChatDetailScreen::botCapabilities() const

@@ -127,9 +127,6 @@ public:
                      QWidget *parent = nullptr, LocalChatOptions *options = nullptr,
                      DesktopCommands *commands = nullptr, std::vector<MessagePtr> forwardMessages = {},
                      QString forwardComment = {}, bool notesAsChat = false);
-    // The former notes chat as a page of its own, titled "Прежняя переписка",
-    // which the notebook opens from its menu.
-    static QWidget *legacyNotesPage(AppState &state);
     // The notebook shown in place of the notes chat; null until shown.
     NotebookScreen *notebook() const { return m_notebook; }
     ~ChatDetailScreen() override;

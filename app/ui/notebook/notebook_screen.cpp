@@ -743,9 +743,9 @@ QCoro::Task<> NotebookScreen::archiveAction(QString name)
 
 QCoro::Task<> NotebookScreen::openLegacy()
 {
-    if (!m_params.legacyPage)
-        co_return;
-    co_await push(m_params.legacyPage());
+    QWidget *page = m_params.legacyPage ? m_params.legacyPage() : nullptr;
+    if (page)
+        co_await push(page);
 }
 
 NotebookEditor::NotebookEditor(NotebookStore &, Json entry, bool editing, QWidget *parent)

@@ -33,7 +33,7 @@ struct NotebookScreenParams {
     std::optional<QString> parent = std::nullopt;
     // The back button's action when the page is not pushed (the chat pane).
     std::function<void()> onBack = {};
-    // Builds the page of the former notes chat.
+    // Builds the page of the former notes chat (null: there is none).
     std::function<QWidget *()> legacyPage = {};
 };
 
