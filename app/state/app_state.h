@@ -66,6 +66,8 @@ class ChatSearch;
 class ChatWallpapers;
 class PostsEvents;
 class DraftsState;
+class NotebookState;
+class NotebookArchiveHost;
 class DownloadsState;
 class MessageNotifications;
 class MessagePreviews;
@@ -136,6 +138,8 @@ struct AppStateDeps {
     // The media of channel broadcasts; null: their peers over the
     // platform's layer (`peerConnections`, else over `callCapture`).
     std::function<std::unique_ptr<BroadcastMedia>()> broadcastMedia = {};
+    // The platform side of the notebook's archive; null: the host's channel.
+    NotebookArchiveHost *notebookArchive = nullptr;
     // Told each construction and disposal step by name (diagnostics).
     std::function<void(const QString &step)> trace = {};
 };
@@ -221,6 +225,7 @@ public:
     const MessagePreviews &previews() const { return *m_previewsArea; }
     DraftsState &drafts() { return *m_draftsArea; }
     const DraftsState &drafts() const { return *m_draftsArea; }
+    NotebookState &notebook() { return *m_notebookArea; }
     ChatFoldersState &folders() { return *m_foldersArea; }
     const ChatSearch &search() const { return *m_searchArea; }
     MessageNotifications &notifications() { return *m_notificationsArea; }
@@ -420,6 +425,7 @@ private:
     std::unique_ptr<MessagePreviews> m_previewsArea;
     std::unique_ptr<ActivityState> m_activityArea;
     std::unique_ptr<DraftsState> m_draftsArea;
+    std::unique_ptr<NotebookState> m_notebookArea;
     std::unique_ptr<ChatFoldersState> m_foldersArea;
     std::unique_ptr<ChatSearch> m_searchArea;
     std::unique_ptr<MessageNotifications> m_notificationsArea;

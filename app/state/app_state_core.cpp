@@ -22,6 +22,7 @@
 #include "state/message_actions/message_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/drafts/drafts_state.h"
+#include "state/notebook/notebook_state.h"
 #include "state/folders/chat_folders_state.h"
 #include "state/message_view/chat_message_view.h"
 #include "state/notifications/message_notifications.h"
@@ -150,6 +151,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_previewsArea = std::make_unique<MessagePreviews>(*this);
     m_activityArea = std::make_unique<ActivityState>(*this);
     m_draftsArea = std::make_unique<DraftsState>(*this);
+    m_notebookArea = std::make_unique<NotebookState>(*this, m_deps.notebookArchive);
     m_foldersArea = std::make_unique<ChatFoldersState>(*this);
     m_searchArea = std::make_unique<ChatSearch>(*this);
     m_notificationsArea = std::make_unique<MessageNotifications>(*this);
@@ -496,6 +498,7 @@ void AppState::dispose()
     m_messagesArea->dispose();
     m_activityArea->dispose();
     m_draftsArea->dispose();
+    m_messageActionsArea->dispose();
     m_appearanceArea->dispose();
     trace("socket and session timers");
     if (m_chatDrafts) {

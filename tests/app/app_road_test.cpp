@@ -48,6 +48,8 @@
 #include "app/road_chatactions.h"
 #include "app/road_support.h"
 #include "app/road_chat_look.h"
+#include "app/road_bot_keyboard.h"
+#include "app/road_notebook.h"
 #include "app/road_appearance.h"
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
@@ -1353,6 +1355,21 @@ TEST_F(AppRun, DISABLED_CallsAndBroadcasts)
     closeWindow(window);
 }
 
+// The notebook in place of the notes chat, and a bot's callback button, in
+// a run of their own.
+TEST_F(AppRun, DISABLED_NotebookAndBots)
+{
+    QWidget &window = app.window();
+    signInToTheChatList(person, window);
+    if (HasFatalFailure())
+        return;
+    AppState &state = shell(window)->state();
+    if (!takeRoads(person, window, state, {notebookRoad, botKeyboardRoad}))
+        return;
+    markPassed(QStringLiteral("NotebookAndBots"));
+    closeWindow(window);
+}
+
 // Media that must hold up in use, in a run of its own: voice notes played
 // one after another, a picture too large to keep whole, one's own album
 // saved at once and a video cut before it is sent.
@@ -1712,6 +1729,14 @@ TEST(AppRoad, APersonCallsJoinsGroupCallsAndWatchesBroadcasts)
     ASSERT_TRUE(server.ensureStarted());
     QTemporaryDir root;
     ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("CallsAndBroadcasts")));
+}
+
+TEST(AppRoad, APersonKeepsNotesAndPressesABotsButton)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("NotebookAndBots")));
 }
 
 TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)

@@ -243,6 +243,30 @@ void signInThroughTheForm(PersonAtWindow &person, QWidget &window, const QString
         << "sign-in never reached the shell";
 }
 
+bool scrollChatRowIntoView(PersonAtWindow &person, QWidget &window, const QString &chatId)
+{
+    ChatsTab *tab = nullptr;
+    if (!processEventsUntil([&] { return (tab = visibleOne<ChatsTab>(window)) != nullptr; }))
+        return false;
+    const auto inView = [&] {
+        ChatRowsView *rows = tab->rowsView();
+        const QRect rect = rows->rowRect(chatId);
+        QWidget *viewport = tab->list()->viewport();
+        return !rect.isEmpty() && viewport->rect().contains(rows->mapTo(viewport, rect.topLeft()))
+            && viewport->rect().contains(rows->mapTo(viewport, rect.bottomLeft()));
+    };
+    // Each turn waits for the scroll it asked for before asking again.
+    for (int turn = 0; turn < 20 && !inView(); ++turn) {
+        QScrollBar *bar = tab->list()->verticalScrollBar();
+        const int before = bar->value();
+        const QRect rect = tab->rowsView()->rowRect(chatId);
+        const int down = rect.isEmpty() || rect.top() > before ? 3 : -3;
+        person.scrollAt(person.pointOf(tab->list()->viewport()), down);
+        processEventsUntil([&] { return bar->value() != before || inView(); }, 500);
+    }
+    return inView();
+}
+
 ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId)
 {
     ChatsTab *tab = nullptr;

@@ -115,6 +115,9 @@ void signInThroughTheForm(PersonAtWindow &person, QWidget &window,
                           const QString &email = QStringLiteral("anna@velmina.test"));
 
 // Opens the chat by a click on its row in the chat list; its page.
+// Turns the wheel over the chat list until the chat's row is in view;
+// false when it never comes.
+bool scrollChatRowIntoView(PersonAtWindow &person, QWidget &window, const QString &chatId);
 ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId);
 
 // The chat's attach button clicked, then the menu's entry with the label;

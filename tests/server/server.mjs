@@ -22,6 +22,7 @@ import { Responder } from './lib/responder.mjs';
 import { attachSocketServer } from './lib/socket.mjs';
 import callRoutes from './lib/calls.mjs';
 import groupCallRoutes from './lib/group-calls.mjs';
+import botCallbackRoutes from './lib/bot-callbacks.mjs';
 import callHistoryRoutes from './lib/call-history.mjs';
 import { SAMPLE_IDS, Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
@@ -74,6 +75,7 @@ const ROUTE_MODULES = [
   assistantRoutes,
   quietHoursRoutes,
   groupCallRoutes,
+  botCallbackRoutes,
   callHistoryRoutes,
   duoStatusRoutes,
   loginChallengeRoutes,

@@ -12,6 +12,12 @@
 
 #include "state/state_area.h"
 
+#include <QtCore/QString>
+#include <QtCore/QSet>
+#include <functional>
+#include <map>
+#include <vector>
+
 #include <optional>
 
 namespace velmina {
@@ -60,9 +66,29 @@ public:
     // The one result of an acknowledged event (message_actions_polls.cpp).
     struct AckResult;
 
+    // ---- a bot's callback buttons (message_actions_bots.cpp)
+    static constexpr Duration kBotCallbackWait = std::chrono::seconds(8);
+    // Sends the button's query and marks the message waiting until the
+    // server acknowledges it, reports it delivered or failed, or 8 s pass.
+    // The error text when it could not be sent; nothing is awaited.
+    std::optional<QString> sendBotCallbackQuery(const std::optional<QString> &action, const QString &botId,
+                                                const QString &chatId, const QString &data, const QString &messageId);
+    bool isBotCallbackPending(const QString &messageId) const { return m_pendingBotCallbacks.contains(messageId); }
+    // "callback_query_delivered" and "callback_query_error".
+    void onBotCallbackSettled(const Json &payload);
+    // "bot_callback_answer": handed to whoever listens (no view does yet).
+    void onBotCallbackAnswer(const Json &payload);
+    void listenToBotCallbackAnswers(std::function<void(const Json &)> listener);
+    void dispose();
+
 private:
     QCoro::Task<std::optional<QString>> pinChange(QString messageId, QString chatId, std::optional<QString> unpinMode);
     QCoro::Task<std::optional<QString>> awaitAck(std::shared_ptr<AckResult> result, QString timeoutText);
+    void settleBotCallback(const QString &messageId);
+
+    QSet<QString> m_pendingBotCallbacks;
+    std::map<QString, Timer> m_botCallbackTimers;
+    std::vector<std::function<void(const Json &)>> m_botCallbackAnswers;
 };
 
 } // namespace velmina

@@ -8,6 +8,7 @@
 #include "state/sending/sending_state.h"
 
 #include "state/chats/chats_state.h"
+#include "state/notebook/notebook_state.h"
 #include "storage/indexed_message_store.h"
 #include "utils/atomic_file.h"
 
@@ -209,6 +210,9 @@ QCoro::Task<> SendingState::appendLocalNote(MessagePtr message)
     m_localNotesWrite = run;
     QCoro::Task<bool> appended = run.result();
     co_await session.waitFor(std::move(appended));
+    // Every road into the notes chat passes here (texts, media, forwards),
+    // so this is where a note also becomes an entry of the notebook.
+    state().notebook().onLocalNoteAppended(message);
 }
 
 QCoro::Task<> SendingState::runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message,

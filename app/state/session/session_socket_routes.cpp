@@ -23,6 +23,7 @@
 #include "state/posts/posts_events.h"
 #include "state/sending/sending_state.h"
 #include "state/session/socket_event_routes.h"
+#include "state/message_actions/message_actions.h"
 #include "state/stories/stories_standin.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "utils/async.h"
@@ -182,7 +183,9 @@ SocketEventRoutes &SessionState::socketRoutes()
     to("group_call:media_command", [this](const Json &p) { state().calls().onGroupCallMediaCommand(p); });
     // areas not built yet
     waiting({"gift_received", "gifts_changed", "gift_sent"});
-    waiting({"callback_query_delivered", "callback_query_error", "bot_callback_answer"});
+    for (const char *event : {"callback_query_delivered", "callback_query_error"})
+        to(event, [this](const Json &p) { state().messageActions().onBotCallbackSettled(p); });
+    to("bot_callback_answer", [this](const Json &p) { state().messageActions().onBotCallbackAnswer(p); });
     // channel broadcasts: the state hears these first, the service the rest
     for (const char *event : {"channel_broadcast:state", "channel_broadcast:invited", "channel_broadcast:media_changed",
              "channel_broadcast:ended"})

@@ -197,10 +197,11 @@ QCoro::Task<std::optional<QString>> AppStateBubbleActions::revokeSession(QString
 }
 
 void AppStateBubbleActions::sendBotCallback(const std::optional<QString> &action, const QString &botId,
-                                            const QString &chatId, const QString &, const QString &messageId)
+                                            const QString &chatId, const QString &data, const QString &messageId)
 {
-    qCInfo(lcBubbleActions).noquote() << "bot callback not sent (not available yet):" << action.value_or(QString())
-                                      << botId << chatId << messageId;
+    if (const std::optional<QString> error =
+            m_state.messageActions().sendBotCallbackQuery(action, botId, chatId, data, messageId))
+        showSnack(*error);
 }
 
 void AppStateBubbleActions::copyToClipboard(const QString &text)

@@ -641,7 +641,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         return;
     }
     if (hit.kind == BubbleTarget::Kind::keyboard) {
-        if (!m_linksEnabled)
+        if (!m_linksEnabled || m_renderer.keyboardBusy(layout->facts.messageId))
             return;
         for (const KeyboardButtonLayout &key : layout->keyboard)
             if (key.row == hit.block && key.column == hit.index) {

@@ -1509,6 +1509,35 @@ DateRowLayout BubbleLayouter::layoutDate(const QDate &date, const BubbleLayoutOp
     return out;
 }
 
+namespace {
+
+// The wait for the bot over its keys: a small ring and "Отправка боту…" on
+// a plate of the raised colour, in the middle of the keys' block.
+void paintKeyboardBusy(QPainter &painter, const QRectF &block, const QFont &font, const VelminaColors &colors)
+{
+    const QString text = l10n::tr(QStringLiteral("Отправка боту…"));
+    const QFontMetricsF metrics(font);
+    const double ring = 14;
+    const double width = std::min(block.width(), ring + 8 + metrics.horizontalAdvance(text) + 20);
+    const double height = std::max(metrics.height(), ring) + 10;
+    const QRectF plate(block.center().x() - width / 2, block.center().y() - height / 2, width, height);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(colors.raised(), 0.94));
+    painter.drawRoundedRect(plate, height / 2, height / 2);
+    const QRectF circle(plate.left() + 10, plate.center().y() - ring / 2, ring, ring);
+    painter.setPen(QPen(colors.accent, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(circle, 90 * 16, -270 * 16);
+    painter.setFont(font);
+    painter.setPen(colors.textMain);
+    painter.drawText(plate.adjusted(10 + ring + 8, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(text, Qt::ElideRight, plate.width() - ring - 28));
+    painter.restore();
+}
+
+} // namespace
+
 void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state,
                           PictureSource *pictures, const LinkCardStore *links, std::optional<qint64> animationMs,
                           const BubblePaintMedia &media)
@@ -1712,6 +1741,10 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         const QFontMetricsF metrics(layout.keyboardFont);
         const QColor key = withOpacity(f.colors.raised(), 0.96);
         const QColor ink = ensureContrastOn(f.colors.accent, f.colors.raised());
+        painter.save();
+        if (state.keyboardBusy)
+            painter.setOpacity(0.45);
+        QRectF block;
         for (const KeyboardButtonLayout &button : layout.keyboard) {
             painter.setPen(QPen(withOpacity(f.colors.border, 0.6), 0.75));
             painter.setBrush(key);
@@ -1719,7 +1752,11 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
             painter.setPen(ink);
             const QRectF text = button.rect.adjusted(kKeyboardPadX / 2, 0, -kKeyboardPadX / 2, 0);
             painter.drawText(text, Qt::AlignCenter, metrics.elidedText(button.label, Qt::ElideRight, text.width()));
+            block = block.united(button.rect);
         }
+        painter.restore();
+        if (state.keyboardBusy)
+            paintKeyboardBusy(painter, block, layout.keyboardFont, f.colors);
     }
 
     // The reactions; a changed capsule comes in over the old one going out.

@@ -73,6 +73,9 @@ struct BubbleRowState {
     // The checklist items whose tick is on its way (their box shows a ring
     // and a tap on them does nothing).
     QSet<int> pendingChecklistItems;
+    // A callback button of the keyboard waits for the bot: the keys show
+    // faded with "Отправка боту…" and a tap on them does nothing.
+    bool keyboardBusy = false;
     // The translation under the text folded away, for the translated text
     // it was folded for (a new translation shows unfolded).
     QString translationText;

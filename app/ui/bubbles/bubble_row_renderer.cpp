@@ -290,6 +290,8 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         m_roundVideos->chipFor(id, reactions->content.videoUrl);
         media.reactionChip = m_roundVideos->chipLookOf(id);
     }
+    if (!entry.layout->keyboard.empty() && !entry.layout->facts.messageId.isEmpty())
+        stateOf(entry.layout->facts.messageId).keyboardBusy = keyboardBusy(entry.layout->facts.messageId);
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
                          m_links.data(), animationMs, media);
 }

@@ -72,6 +72,8 @@ public:
     // Animated stickers move on the clock while they are painted; `repaint`
     // asks for the next frame (none: they stay on their first).
     void setRepaint(std::function<void()> repaint) { m_repaint = std::move(repaint); }
+    // Whether a message's keyboard waits for its bot (none: never).
+    void setKeyboardBusy(std::function<bool(const QString &messageId)> busy) { m_keyboardBusy = std::move(busy); }
     // When set, a sticker's next frame repaints only where the stickers were
     // painted (in the painter's coordinates) instead of the whole list.
     void setAreaRepaint(std::function<void(const QRegion &)> repaint) { m_repaintArea = std::move(repaint); }
@@ -123,6 +125,7 @@ public:
     const BubbleRow *rowAt(int index) const;
     const BubbleRow *rowOfMessage(const QString &messageId) const;
     BubbleRowState &stateOf(const QString &messageId) { return m_states[messageId]; }
+    bool keyboardBusy(const QString &messageId) const { return m_keyboardBusy && m_keyboardBusy(messageId); }
     // Reveals or hides every spoiler of the message with this text; the
     // message's text tells a later edit apart.
     void toggleSpoiler(const QString &messageId, const QString &messageText, const QString &text);
@@ -210,6 +213,7 @@ private:
     QRegion m_animatedArea; // where animated stickers were painted since their last frame
     bool m_mediaHeld = false;
     Timer m_frameTimer; // the next frame of the animations painted last
+    std::function<bool(const QString &)> m_keyboardBusy;
 };
 
 } // namespace velmina

@@ -1,6 +1,9 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat_info/profile_screen.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/notebook/notebook_screen.h"
+#include "state/message_actions/message_actions.h"
+#include "state/notebook/notebook_state.h"
 #include "ui/chat/chat_page_factory.h"
 
 #include "ui/layout/live_session_mini_banner_placement.h"
@@ -217,11 +220,13 @@ RequestState requestStateOf(const Chat *chat, const QString &me)
 ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack,
                                    std::function<void()> onClose, QWidget *parent, LocalChatOptions *options,
                                    DesktopCommands *commands, std::vector<MessagePtr> forwardMessages,
-                                   QString forwardComment)
+                                   QString forwardComment, bool notesAsChat)
     : NavigatorPage(parent)
     , m_state(state)
     , m_selection(selection)
     , m_onClose(std::move(onClose))
+    , m_notesAsChat(notesAsChat)
+    , m_forwardsWaiting(!forwardMessages.empty())
     , m_scrollMemory(state.clock())
 {
     setObjectName(QStringLiteral("ChatDetailScreen"));
@@ -323,6 +328,9 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_renderer->setPictureSource(pictures);
     m_pictures = pictures;
     m_renderer->setClock(&m_state.clock());
+    m_renderer->setKeyboardBusy([&state = m_state](const QString &messageId) {
+        return state.messageActions().isBotCallbackPending(messageId);
+    });
     m_renderer->setRepaint([list = QPointer<MessageListView>(m_list)] {
         if (list)
             list->viewport()->update();
@@ -542,6 +550,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_screen = std::make_unique<ChatDetailScreenState>(
         ChatDetailScreenParams{.chatId = selection.chatId,
                                .title = selection.title.value_or(QString()),
+                               .notesAsChat = notesAsChat,
                                .initialMessageId = selection.messageId,
                                .forwardMessages = std::move(forwardMessages),
                                .forwardComment = std::move(forwardComment)},
@@ -911,7 +920,8 @@ void ChatDetailScreen::applyHeader()
     in.chat = chat;
     // The chat's own name, else the title it was opened with (the list's
     // name for it), else the name the state gives it.
-    QString title = chat && chat->name ? *chat->name : QString();
+    // The former notes chat keeps the title the notebook opened it with.
+    QString title = chat && chat->name && !m_notesAsChat ? *chat->name : QString();
     if (title.isEmpty())
         title = m_selection.title.value_or(QString());
     if (title.isEmpty() && chat)
@@ -1537,6 +1547,10 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
         scheduleBanNotice(*chat);
         return;
     }
+    if (notes && !m_notesAsChat && !m_forwardsWaiting) {
+        showNotebook();
+        return;
+    }
     m_pages->setCurrentIndex(0);
     if (!chat && !notes) {
         const bool loading = (model && model->initialLoading) || m_screen->initialLoading() ||
@@ -1591,6 +1605,33 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
     } else {
         showStatus(m_area, StatusKind::Empty, {});
     }
+}
+
+void ChatDetailScreen::showNotebook()
+{
+    // Another account's notes are another notebook: the page is made anew.
+    const QString account = m_state.currentUserId();
+    if (m_notebook && m_notebookAccount != account) {
+        m_pages->removeWidget(m_notebook);
+        m_notebook->deleteLater();
+        m_notebook = nullptr;
+    }
+    if (!m_notebook && !account.isEmpty()) {
+        m_notebookAccount = account;
+        AppState &state = m_state;
+        std::function<void()> onBack;
+        if (m_showsBack && m_onClose)
+            onBack = [this] { m_onClose(); };
+        m_notebook = new NotebookScreen({.state = state,
+                                         .store = state.notebook().storeFor(account),
+                                         .onBack = std::move(onBack),
+                                         .legacyPage = [this]() -> QWidget * {
+                                             return m_pageFactory ? m_pageFactory->buildFormerNotes() : nullptr;
+                                         }});
+        m_pages->addWidget(m_notebook);
+    }
+    if (m_notebook)
+        m_pages->setCurrentWidget(m_notebook);
 }
 
 BotCapabilities ChatDetailScreen::botCapabilities() const

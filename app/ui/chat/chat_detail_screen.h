@@ -101,6 +101,7 @@ class ComposerStatusRows;
 class LocalChatOptions;
 class LongTextCard;
 class MessageActionMenu;
+class NotebookScreen;
 class MessageDeletion;
 class MessageForwarding;
 class MessageRowChrome;
@@ -125,7 +126,9 @@ public:
     ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
                      QWidget *parent = nullptr, LocalChatOptions *options = nullptr,
                      DesktopCommands *commands = nullptr, std::vector<MessagePtr> forwardMessages = {},
-                     QString forwardComment = {});
+                     QString forwardComment = {}, bool notesAsChat = false);
+    // The notebook shown in place of the notes chat; null until shown.
+    NotebookScreen *notebook() const { return m_notebook; }
     ~ChatDetailScreen() override;
     void updateSelection(const ChatSelection &selection, bool showsBack) override;
     QCoro::Task<bool> willPop() override;
@@ -310,6 +313,7 @@ private:
     void scheduleBuild();
     void applyBuild();
     void showPage(const ChatDetailBuild &build);
+    void showNotebook();
     void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
     // The bot of a chat that waits for its start, as its card shows it.
     BotCapabilities botCapabilities() const;
@@ -387,6 +391,10 @@ private:
     AppState &m_state;
     ChatSelection m_selection;
     std::function<void()> m_onClose;
+    bool m_notesAsChat = false;
+    bool m_forwardsWaiting = false;
+    NotebookScreen *m_notebook = nullptr;
+    QString m_notebookAccount;
     ChatScrollMemory m_scrollMemory;
     ChatHeader *m_header = nullptr;
     AiChatHeader *m_aiHeader = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/chat/chat_page_factory.h"
 
+#include "l10n/tr.h"
 #include "state/playback/voice_transcripts.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/layout/navigator.h"
@@ -20,9 +21,30 @@ ChatPageFactory::ChatPageFactory(Wiring wiring, QObject *parent)
 ChatDetailScreen *ChatPageFactory::build(const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
                                          std::vector<MessagePtr> forwardMessages, QString forwardComment) const
 {
-    auto *page = new ChatDetailScreen(m_wiring.state, selection, showsBack, std::move(onClose), nullptr,
+    return wired(new ChatDetailScreen(m_wiring.state, selection, showsBack, std::move(onClose), nullptr,
                                       m_wiring.options, m_wiring.commands, std::move(forwardMessages),
-                                      std::move(forwardComment));
+                                      std::move(forwardComment)));
+}
+
+ChatDetailScreen *ChatPageFactory::buildFormerNotes() const
+{
+    auto page = std::make_shared<QPointer<QWidget>>();
+    ChatDetailScreen *chat = wired(new ChatDetailScreen(
+        m_wiring.state,
+        ChatSelection{.chatId = QStringLiteral("local_notes"), .title = l10n::tr(QStringLiteral("Прежняя переписка"))},
+        true,
+        [page] {
+            if (*page)
+                Navigator::popPageOf(*page);
+        },
+        nullptr, m_wiring.options, m_wiring.commands, {}, {}, true));
+    chat->setObjectName(QStringLiteral("notebook-legacy-chat"));
+    *page = chat;
+    return chat;
+}
+
+ChatDetailScreen *ChatPageFactory::wired(ChatDetailScreen *page) const
+{
     ++m_built;
     page->setPageFactory(this);
     if (m_wiring.playback)

@@ -56,6 +56,9 @@ public:
     // `forwardComment`.
     ChatDetailScreen *build(const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
                             std::vector<MessagePtr> forwardMessages = {}, QString forwardComment = {}) const;
+    // The notes chat as the message list it was before the notebook took
+    // its place, titled "Прежняя переписка"; its back pops it.
+    ChatDetailScreen *buildFormerNotes() const;
     // A page pushed over the navigator's top, whose back closes it while it
     // is still on top.
     ChatDetailScreen *push(Navigator &navigator, const ChatSelection &selection,
@@ -66,6 +69,8 @@ public:
     int built() const { return m_built; }
 
 private:
+    // The shell's wiring on a page just made.
+    ChatDetailScreen *wired(ChatDetailScreen *page) const;
     Wiring m_wiring;
     mutable int m_built = 0;
 };

@@ -237,6 +237,14 @@ export class Store {
         fields: { type: 'image', fileUrl: `/uploads/${SEED_VIEW_ONCE.name}`, viewDuration: SEED_VIEW_ONCE.seconds },
       });
     }
+    // Anna's bot offers a callback button in their chat.
+    if (this.withHistory) {
+      this.addMessage({
+        chatId: SEED_BOT_CHAT_ID, senderId: SEED_BOT_ID, text: 'Напомнить о встрече завтра?',
+        createdAt: new Date(this.now() - 300 * 60000).toISOString(),
+        fields: { replyMarkup: { inlineKeyboard: [[{ text: 'Напомнить', callbackData: 'remind' }]] } },
+      });
+    }
     // The round video clip, and two round videos of it in Boris's chat
     // with Dmitry (a chat Anna, whom tests sign in as, never sees): one from
     // the server's files and one as a "data:" address.

@@ -60,6 +60,7 @@ export default function testControlRoutes(app, deps) {
     deps.resetMediaShapes?.();
     deps.resetCalls?.();
     deps.resetGroupCalls?.();
+    deps.resetBotCallbacks?.();
     deps.resetAssistant?.();
     deps.resetLoginChallenges?.();
     deps.resetLoginSecurity?.();

@@ -1,0 +1,104 @@
+#include "ui/notebook/notebook_listing.h"
+
+#include "l10n/tr.h"
+#include "utils/storage_errors.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimeZone>
+#include <algorithm>
+
+namespace velmina {
+
+QString notebookEntryId(const Json &entry) { return readText(entry, {"id"}); }
+
+std::optional<QString> notebookParentId(const Json &entry)
+{
+    const Json *parent = field(entry, "parent");
+    return parent && parent->is_string() ? std::optional(toQString(parent->get<std::string>())) : std::nullopt;
+}
+
+QString notebookEntryName(const Json &entry)
+{
+    const QString title = readText(entry, {"title"});
+    return title.trimmed().isEmpty() ? l10n::tr(QStringLiteral("Без названия")) : title;
+}
+
+QString notebookSnippet(const Json &entry)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return readText(entry, {"text"}).trimmed().replace(space, QStringLiteral(" "));
+}
+
+NotebookListing listNotebook(const NotebookEntries &entries, const std::optional<QString> &parent,
+                             const QString &query, bool oldestFirst)
+{
+    NotebookListing listing;
+    std::vector<const Json *> listed;
+    for (const NotebookEntries::Entry &shared : entries.values()) {
+        const Json &entry = *shared;
+        if (readFlag(entry, {"hidden"}))
+            continue;
+        const std::optional<QString> above = notebookParentId(entry);
+        if (above)
+            ++listing.childCounts[*above];
+        const bool shown = query.isEmpty()
+            ? above == parent
+            : (readText(entry, {"title"}) + QLatin1Char(' ') + readText(entry, {"text"})).toLower().contains(query);
+        if (shown)
+            listed.push_back(&entry);
+    }
+    std::stable_sort(listed.begin(), listed.end(), [oldestFirst](const Json *a, const Json *b) {
+        const qint64 left = readInt(*a, {"updated"}).value_or(0);
+        const qint64 right = readInt(*b, {"updated"}).value_or(0);
+        return oldestFirst ? left < right : left > right;
+    });
+    for (const Json *entry : listed)
+        (readFlag(*entry, {"folder"}) ? listing.folders : listing.notes).push_back(entry);
+    return listing;
+}
+
+QString notebookRowDate(qint64 updatedMillis, const QDateTime &now)
+{
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(updatedMillis, now.timeZone());
+    const QLocale locale;
+    if (at.date() == now.date())
+        return locale.toString(at.time(), QStringLiteral("HH:mm"));
+    if (at.date() == now.date().addDays(-1))
+        return l10n::tr(QStringLiteral("Вчера"));
+    return locale.toString(at.date(), QLocale::ShortFormat);
+}
+
+std::vector<const Json *> notebookMoveTargets(const NotebookEntries &entries, const QString &movingId)
+{
+    std::vector<const Json *> targets;
+    for (const NotebookEntries::Entry &shared : entries.values()) {
+        const Json &entry = *shared;
+        if (readFlag(entry, {"hidden"}))
+            continue;
+        // Up the chain of parents; a book on disk has no cycles (it was
+        // checked when read), and the step count bounds a changed one.
+        bool inside = false;
+        const Json *at = &entry;
+        for (std::size_t steps = 0; at && steps <= entries.size(); ++steps) {
+            if (notebookEntryId(*at) == movingId) {
+                inside = true;
+                break;
+            }
+            const std::optional<QString> above = notebookParentId(*at);
+            at = above ? entries.find(*above) : nullptr;
+        }
+        if (!inside)
+            targets.push_back(&entry);
+    }
+    return targets;
+}
+
+bool notebookArchiveProtected(const QByteArray &header)
+{
+    if (header.size() != 9 || !header.startsWith("VLBOOK01"))
+        throw FormatError(l10n::tr(QStringLiteral("Выберите архив Velmina с расширением .vlbook")));
+    return header[8] == 1;
+}
+
+} // namespace velmina

@@ -1,0 +1,193 @@
+#include "ui/notebook/notebook_views.h"
+
+#include "l10n/tr.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "ui/widgets/widget_style.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+
+QString notebookText(const char *russian) { return l10n::tr(QString::fromUtf8(russian)); }
+
+namespace NotebookGlyphs {
+VelminaIcon folder() { return iconly(0xE92E); }
+VelminaIcon note() { return iconly(0xE923); }
+VelminaIcon fromChat() { return hugeIcon(0xF413); }
+VelminaIcon archive() { return hugeIcon(0xF1B0); }
+VelminaIcon templates() { return hugeIcon(0xF4FE); }
+VelminaIcon more() { return hugeIcon(0xF5D3); }
+VelminaIcon add() { return hugeIcon(0xF8A3); }
+VelminaIcon search() { return iconly(0xE94B); }
+VelminaIcon warning() { return hugeIcon(0xF2B7); }
+VelminaIcon lock() { return hugeIcon(0xF4B0); }
+} // namespace NotebookGlyphs
+
+NotebookSection::NotebookSection(const QString &title, QWidget *trailing, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 22, 0, 10);
+    m_title = plainLabel(title);
+    applyTextStyle(m_title, [](const QWidget *w) {
+        return themeOf(w).textTheme.titleMedium.withWeight(800).withColor(VelminaColors::of(w).textMain);
+    });
+    row->addWidget(m_title, 1);
+    if (trailing)
+        row->addWidget(trailing);
+}
+
+NotebookGroup::NotebookGroup(const QList<QWidget *> &children, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        if (i > 0) {
+            auto *divider = new QWidget;
+            divider->setObjectName(QStringLiteral("notebook-divider"));
+            divider->setFixedHeight(1);
+            auto *inset = new QHBoxLayout;
+            inset->setContentsMargins(12, 0, 12, 0);
+            inset->addWidget(divider);
+            whenThemed(divider, [](QWidget *w) {
+                w->setAutoFillBackground(true);
+                QPalette palette = w->palette();
+                palette.setColor(QPalette::Window, VelminaColors::of(w).border);
+                w->setPalette(palette);
+            });
+            column->addLayout(inset);
+            ++m_dividers;
+        }
+        column->addWidget(children[i]);
+    }
+}
+
+void NotebookGroup::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VelminaColors &colors = VelminaColors::of(this);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    painter.fillPath(shape, colors.raised());
+    painter.setPen(QPen(colors.border, 1));
+    painter.drawPath(shape);
+}
+
+NotebookGlyph::NotebookGlyph(VelminaIcon icon, QWidget *parent)
+    : QWidget(parent)
+    , m_icon(std::move(icon))
+{
+    setFixedSize(40, 40);
+}
+
+void NotebookGlyph::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VelminaColors &colors = VelminaColors::of(this);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(0, 0, 40, 40), 12, 12);
+    painter.fillPath(box, colors.surface);
+    VelminaIcons::paint(painter, QRectF(8.5, 8.5, 23, 23), m_icon, colors.accent);
+}
+
+NotebookChevron::NotebookChevron(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedSize(16, 16);
+}
+
+void NotebookChevron::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    VelminaIcons::paint(painter, QRectF(0, 0, 16, 16), {0xE5CC, IconFamily::materialRounded},
+                        VelminaColors::of(this).textSec);
+}
+
+NotebookPill::NotebookPill(const QString &label, VelminaIcon icon, std::function<void()> onPressed, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_icon(std::move(icon))
+{
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {
+        if (onPressed)
+            onPressed();
+    });
+}
+
+QSize NotebookPill::sizeHint() const
+{
+    QFont font = this->font();
+    font.setWeight(QFont::DemiBold);
+    const int textWidth = QFontMetrics(font).horizontalAdvance(text());
+    return {16 + 20 + 8 + textWidth + 16, 48};
+}
+
+void NotebookPill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VelminaColors &colors = VelminaColors::of(this);
+    const QColor fill = isEnabled() ? colors.accent : colors.subtle();
+    QPainterPath stadium;
+    stadium.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.fillPath(stadium, isDown() ? fill.darker(110) : fill);
+    const QColor ink = isEnabled() ? colors.onPrimary() : colors.textSec;
+    VelminaIcons::paint(painter, QRectF(16, (height() - 20) / 2.0, 20, 20), m_icon, ink);
+    QFont font = this->font();
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(QRect(44, 0, width() - 44 - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+NotebookRow::NotebookRow(VelminaIcon icon, const QString &title, const QString &subtitle, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    row->addWidget(new NotebookGlyph(std::move(icon)));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = bodyTextLabel(title, 15, 700, false, true);
+    m_subtitle = bodyTextLabel(subtitle, 13, 400, true, true);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    row->addLayout(texts, 1);
+    row->addWidget(new NotebookChevron);
+    setText(title);
+}
+
+void NotebookRow::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+QString NotebookRow::title() const { return m_title->text(); }
+QString NotebookRow::subtitle() const { return m_subtitle->text(); }
+
+void NotebookRow::paintEvent(QPaintEvent *)
+{
+    if (!isDown())
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), VelminaColors::of(this).subtle());
+}
+
+} // namespace velmina

@@ -1,0 +1,117 @@
+#pragma once
+
+// The small views the notebook's pages build their lists from: a titled
+// section, a rounded group of rows, an icon badge, a forward arrow and a
+// pill button. They keep no state; what they show comes from their fields
+// and the theme they see.
+
+#include "theme/velmina_icons.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QWidget>
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace velmina {
+
+// A fixed Russian text of the notebook's pages in the language shown.
+QString notebookText(const char *russian);
+
+// The notebook's glyphs, one place for all its pages.
+namespace NotebookGlyphs {
+VelminaIcon folder();
+VelminaIcon note();
+VelminaIcon fromChat();
+VelminaIcon archive();
+VelminaIcon templates();
+VelminaIcon more();
+VelminaIcon add();
+VelminaIcon search();
+VelminaIcon warning();
+VelminaIcon lock();
+} // namespace NotebookGlyphs
+
+class NotebookSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotebookSection(const QString &title, QWidget *trailing = nullptr, QWidget *parent = nullptr);
+    QLabel *titleLabel() const { return m_title; }
+
+private:
+    QLabel *m_title;
+};
+
+class NotebookGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotebookGroup(const QList<QWidget *> &children, QWidget *parent = nullptr);
+    int dividerCount() const { return m_dividers; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_dividers = 0;
+};
+
+class NotebookGlyph : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotebookGlyph(VelminaIcon icon, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {40, 40}; }
+    void setIcon(const VelminaIcon &icon)
+    {
+        m_icon = icon;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    VelminaIcon m_icon;
+};
+
+class NotebookChevron : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotebookChevron(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {16, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class NotebookPill : public QAbstractButton {
+    Q_OBJECT
+public:
+    NotebookPill(const QString &label, VelminaIcon icon, std::function<void()> onPressed, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    VelminaIcon m_icon;
+};
+
+// A tappable row of a group: glyph, title, subtitle and a chevron.
+class NotebookRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    NotebookRow(VelminaIcon icon, const QString &title, const QString &subtitle, QWidget *parent = nullptr);
+    void setSubtitle(const QString &subtitle);
+    QString title() const;
+    QString subtitle() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_title;
+    QLabel *m_subtitle;
+};
+
+} // namespace velmina

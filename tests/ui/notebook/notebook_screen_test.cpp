@@ -1,0 +1,339 @@
+// The notebook's pages in a window: what a level lists, searching, moving,
+// a removed parent, templates, the archive page, and their looks.
+
+#include "state/chats/chats_test_support.h"
+#include "ui/navigator_test_window.h"
+
+#include "state/notebook/notebook_state.h"
+#include "ui/notebook/notebook_listing.h"
+#include "ui/notebook/notebook_pages.h"
+#include "ui/notebook/notebook_screen.h"
+#include "ui/notebook/notebook_views.h"
+#include "ui/widgets/search_field.h"
+#include "ui/widgets/velmina_action_menu.h"
+
+#include <QtCore/QTimeZone>
+#include <QtGui/QKeyEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+namespace {
+
+// Typed as a keyboard would, one character a key (Cyrillic included).
+void typeInto(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &release);
+    }
+}
+
+QStringList sorted(QStringList ids)
+{
+    ids.sort();
+    return ids;
+}
+
+class NotebookScreenTest : public ChatsTest {
+protected:
+    void SetUp() override
+    {
+        ChatsTest::SetUp();
+        window = showNavigatorTestWindow(clock, {400, 760}, QStringLiteral("light"));
+    }
+    void TearDown() override
+    {
+        window.root.reset();
+        ChatsTest::TearDown();
+    }
+    NotebookStore &store() { return state->notebook().storeFor(kAnna); }
+    QString add(const QString &title, std::optional<QString> parent = std::nullopt, bool folder = false,
+                const QString &text = {})
+    {
+        Json entry = state->notebook().notebookEntryMap({folder, std::move(parent), text, title});
+        const QString id = notebookEntryId(entry);
+        runTask(store().saveEntry(std::move(entry)));
+        return id;
+    }
+    NotebookScreen *show(std::optional<QString> parent = std::nullopt)
+    {
+        auto *page = new NotebookScreen({.state = *state, .store = store(), .parent = std::move(parent)});
+        spawnDetached(withoutResult(window.navigator->push(page)));
+        EXPECT_TRUE(processEventsUntil([&] { return page->isReady() && window.navigator->top() == page; }));
+        return page;
+    }
+    template <typename Page>
+    Page *topPage()
+    {
+        Page *page = nullptr;
+        EXPECT_TRUE(processEventsUntil([&] {
+            window.navigator->finishTransition();
+            page = qobject_cast<Page *>(window.navigator->top());
+            return page != nullptr;
+        }));
+        return page;
+    }
+    void click(QWidget *widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    // The rows and cards a page lists, by their entries' ids.
+    QStringList listed(const NotebookScreen *page)
+    {
+        QStringList ids;
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            const QString name = widget->objectName();
+            for (const char *prefix : {"notebook-note-", "notebook-folder-"}) {
+                if (name.startsWith(QLatin1String(prefix)) && name != QLatin1String("notebook-note-extra")
+                    && name != QLatin1String("notebook-note-date") && name != QLatin1String("notebook-folder-page")
+                    && !widget->isHidden())
+                    ids << name.mid(int(strlen(prefix)));
+            }
+        }
+        ids.sort();
+        return ids;
+    }
+    // Clicks the row of the open menu or sheet that reads `label`.
+    void chooseInLayer(const QString &label)
+    {
+        QAbstractButton *row = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            OverlayLayer *layer = window.overlays->topLayer();
+            if (!layer || layer->isAnimating())
+                return false;
+            for (QAbstractButton *button : layer->findChildren<QAbstractButton *>())
+                if (button->text() == label && button->isVisible())
+                    row = button;
+            return row != nullptr;
+        })) << label.toStdString();
+        click(row);
+    }
+    QStringList layerLabels()
+    {
+        QStringList labels;
+        EXPECT_TRUE(processEventsUntil([&] {
+            OverlayLayer *layer = window.overlays->topLayer();
+            return layer && !layer->isAnimating();
+        }));
+        OverlayLayer *layer = window.overlays->topLayer();
+        if (!layer)
+            return labels;
+        for (QAbstractButton *button : layer->findChildren<QAbstractButton *>())
+            if (button->isVisible() && !button->text().isEmpty())
+                labels << button->text();
+        return labels;
+    }
+    void shoot(const QString &name)
+    {
+        for (const int width : {400, 1200}) {
+            for (const bool dark : {false, true}) {
+                window.themes->setThemeKey(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                window.root->resize(width, 760);
+                for (int i = 0; i < 4; ++i) {
+                    QCoreApplication::sendPostedEvents();
+                    QCoreApplication::processEvents();
+                }
+                saveScreenshot(window.root.get(),
+                               QStringLiteral("notebook_%1_%2_%3").arg(name).arg(width).arg(dark ? u"dark" : u"light"));
+            }
+        }
+        window.themes->setThemeKey(QStringLiteral("light"));
+        window.root->resize(400, 760);
+        QCoreApplication::processEvents();
+    }
+
+    NavigatorTestWindow window;
+};
+
+TEST_F(NotebookScreenTest, ALevelListsItsOwnEntriesAndSearchReachesEveryLevelButHiddenOnes)
+{
+    const QString work = add(QStringLiteral("Работа"), std::nullopt, true);
+    const QString inside = add(QStringLiteral("План"), work, false, QStringLiteral("купить кота"));
+    const QString top = add(QStringLiteral("Кот"), std::nullopt, false, QStringLiteral("рыжий"));
+    Json hidden = state->notebook().notebookEntryMap({.text = QStringLiteral("кот в шаблоне")});
+    hidden["template"] = true;
+    hidden["hidden"] = true;
+    runTask(store().saveEntry(hidden));
+
+    NotebookScreen *page = show();
+    EXPECT_EQ(page->heading(), QStringLiteral("Заметки"));
+    EXPECT_EQ(listed(page), sorted({work, top}));
+    shoot(QStringLiteral("top"));
+
+    page->searchField()->setFocus();
+    typeInto(page->searchField(), QStringLiteral("  КОТ "));
+    EXPECT_EQ(listed(page), sorted({inside, top}));
+    EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("notebook-new-folder")), nullptr)
+        << "no folder matches, so no folder section";
+    shoot(QStringLiteral("search"));
+
+    NotebookScreen *folder = show(work);
+    EXPECT_EQ(folder->heading(), QStringLiteral("Работа"));
+    EXPECT_EQ(listed(folder), QStringList{inside});
+    typeInto(folder->searchField(), QStringLiteral("рыж"));
+    EXPECT_EQ(listed(folder), QStringList{top}) << "a search inside a folder still finds the whole book: "
+                                                << listed(folder).join(u' ').toStdString() << " top " << top.toStdString();
+    shoot(QStringLiteral("folder_search"));
+}
+
+TEST_F(NotebookScreenTest, TheMoveSheetOffersNeitherTheEntryNorWhatIsInsideIt)
+{
+    const QString outer = add(QStringLiteral("Внешняя"), std::nullopt, true);
+    const QString inner = add(QStringLiteral("Внутренняя"), outer, true);
+    add(QStringLiteral("Глубже"), inner);
+    const QString other = add(QStringLiteral("Другая"), std::nullopt, true);
+    add(QStringLiteral("Заметка"));
+
+    NotebookScreen *page = show();
+    click(page->findChild<QWidget *>(QStringLiteral("notebook-entry-menu-") + outer));
+    chooseInLayer(QStringLiteral("Переместить"));
+    const QStringList offered = layerLabels();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Все заметки")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Другая")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Заметка"))) << "notes take sub-notes too";
+    EXPECT_FALSE(offered.contains(QStringLiteral("Внешняя")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("Внутренняя")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("Глубже")));
+    shoot(QStringLiteral("move_sheet"));
+    chooseInLayer(QStringLiteral("Другая"));
+    ASSERT_TRUE(processEventsUntil([&] { return notebookParentId(*store().entry(outer)) == other; }));
+    EXPECT_EQ(listed(page), sorted({other, notebookEntryId(*store().entries().values().back())}));
+}
+
+TEST_F(NotebookScreenTest, APageWhoseParentIsRemovedSaysSoAndCreatesNothing)
+{
+    const QString folder = add(QStringLiteral("Папка"), std::nullopt, true);
+    const QString child = add(QStringLiteral("Внутри"), folder);
+    NotebookScreen *page = show(folder);
+    EXPECT_TRUE(page->newNoteButton()->isVisible());
+    runTask(store().removeEntry(folder));
+    EXPECT_EQ(page->heading(), QStringLiteral("Запись удалена"));
+    EXPECT_FALSE(page->newNoteButton()->isVisible());
+    EXPECT_FALSE(page->templatesButton()->isEnabled());
+    EXPECT_TRUE(listed(page).isEmpty()) << "its child moved up";
+    EXPECT_FALSE(notebookParentId(*store().entry(child)).has_value());
+}
+
+TEST_F(NotebookScreenTest, AMeetingTemplateStartsAMarkdownNoteInTheFolder)
+{
+    const QString folder = add(QStringLiteral("Встречи"), std::nullopt, true);
+    NotebookScreen *page = show(folder);
+    click(page->templatesButton());
+    auto *templates = topPage<NotebookTemplatesPage>();
+    ASSERT_NE(templates, nullptr);
+    ASSERT_NE(templates->hint(), nullptr) << "no templates of one's own yet";
+    EXPECT_EQ(templates->builtInRows().size(), 3);
+    shoot(QStringLiteral("templates"));
+    click(templates->builtInRows()[0]);
+    auto *editor = topPage<NotebookEditor>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isEditing());
+    const Json *note = store().entry(notebookEntryId(editor->entry()));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->at("title"), "Встреча");
+    EXPECT_EQ(note->at("text"), "## Дата и участники\n\n## Повестка\n- \n\n## Решения\n- \n\n## Следующие шаги\n- ");
+    EXPECT_EQ(note->at("markdown"), true);
+    EXPECT_EQ(notebookParentId(*note), folder);
+}
+
+TEST_F(NotebookScreenTest, ANewTemplateLeftUnsavedAddsNothing)
+{
+    NotebookScreen *page = show();
+    const std::size_t before = store().entries().size();
+    click(page->templatesButton());
+    auto *templates = topPage<NotebookTemplatesPage>();
+    ASSERT_NE(templates, nullptr);
+    click(templates->newButton());
+    auto *editor = topPage<NotebookEditor>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(readFlag(editor->entry(), {"template"}));
+    click(editor->findChild<QWidget *>(QStringLiteral("notebook-editor-back")));
+    EXPECT_EQ(topPage<NotebookTemplatesPage>(), templates);
+    EXPECT_EQ(store().entries().size(), before);
+
+    // An own template shows under its blank-title name.
+    Json own = state->notebook().notebookEntryMap();
+    own["template"] = true;
+    own["hidden"] = true;
+    runTask(store().saveEntry(own));
+    ASSERT_EQ(templates->ownRows().size(), 1);
+    EXPECT_EQ(templates->ownRows()[0]->title(), QStringLiteral("Без названия"));
+    EXPECT_EQ(templates->hint(), nullptr);
+    shoot(QStringLiteral("templates_own"));
+}
+
+TEST_F(NotebookScreenTest, TheArchivePageShowsAFailedCopy)
+{
+    NotebookScreen *page = show();
+    click(page->archiveButton());
+    auto *archive = topPage<NotebookArchivePage>();
+    ASSERT_NE(archive, nullptr);
+    click(archive->saveButton());
+    // No platform side answers here, as on Windows.
+    ASSERT_TRUE(processEventsUntil([&] { return archive->statusTitle() == QStringLiteral("Архив требует внимания"); }));
+    EXPECT_EQ(archive->statusSubtitle(), QStringLiteral("Копия вне приложения не обновилась"));
+    EXPECT_EQ(archive->rows()[1]->subtitle(), QStringLiteral("Добавить пароль для восстановления"));
+    shoot(QStringLiteral("archive_error"));
+    window.navigator->pop();
+    EXPECT_NE(page->findChild<QPushButton *>(QStringLiteral("notebook-copy-error")), nullptr)
+        << "the list shows the copy error too";
+}
+
+TEST(NotebookListing, RowDatesAroundMidnight)
+{
+    const QTimeZone zone(3 * 3600);
+    const QDateTime now(QDate(2026, 12, 29), QTime(0, 10), zone);
+    const auto at = [&](QDate day, QTime time) { return QDateTime(day, time, zone).toMSecsSinceEpoch(); };
+    EXPECT_EQ(notebookRowDate(at(now.date(), QTime(0, 5)), now), QStringLiteral("00:05"));
+    EXPECT_EQ(notebookRowDate(at(now.date().addDays(-1), QTime(23, 59)), now), QStringLiteral("Вчера"));
+    EXPECT_EQ(notebookRowDate(at(now.date().addDays(-2), QTime(12, 0)), now),
+              QLocale().toString(now.date().addDays(-2), QLocale::ShortFormat));
+}
+
+TEST(NotebookListing, FolderCardsGoTwoToARowFrom270)
+{
+    EXPECT_EQ(notebookFolderColumns(269), 1);
+    EXPECT_EQ(notebookFolderColumns(270), 2);
+}
+
+TEST(NotebookListing, AnArchiveIsKnownByItsHeaderAlone)
+{
+    const auto refusal = [](const QByteArray &header) {
+        try {
+            notebookArchiveProtected(header);
+        } catch (const FormatError &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const QString wrong = QStringLiteral("Выберите архив Velmina с расширением .vlbook");
+    EXPECT_EQ(refusal("VLBOOK0"), wrong);
+    EXPECT_EQ(refusal("VLBOOK01"), wrong) << "a header under 9 bytes";
+    EXPECT_EQ(refusal(QByteArray("PK\x03\x04VLBOO", 9)), wrong);
+    EXPECT_TRUE(notebookArchiveProtected(QByteArray("VLBOOK01\x01", 9)));
+    EXPECT_FALSE(notebookArchiveProtected(QByteArray("VLBOOK01\x00", 9)));
+}
+
+TEST(NotebookViews, AGroupDividesItsRowsAndASectionMayStandAlone)
+{
+    NotebookGroup one({new QWidget});
+    EXPECT_EQ(one.dividerCount(), 0);
+    NotebookGroup three({new QWidget, new QWidget, new QWidget});
+    EXPECT_EQ(three.dividerCount(), 2);
+    EXPECT_EQ(three.findChildren<QWidget *>(QStringLiteral("notebook-divider")).size(), 2);
+    NotebookSection alone(QStringLiteral("Папки"));
+    alone.resize(300, 60);
+    alone.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alone.titleLabel()->width(), 300) << "without a trailing view the title takes the row";
+}
+
+} // namespace
+} // namespace velmina::testing
