@@ -71,6 +71,11 @@ using namespace velmina;
 
 namespace {
 
+// The cores the bench was started on. A run of the app is put back on them:
+// the test server's start widens the bench's own mask to every core, and a
+// run that inherited that shared the machine instead of one core.
+cpu_set_t benchCores;
+
 // How this program was started: by the bench (a run of the app), or not.
 constexpr const char *kRunVariable = "VELMINA_STARTUP_BENCH_RUN"; // "prepare", "start" or "memory"
 constexpr const char *kChatsVariable = "VELMINA_STARTUP_BENCH_CHATS";
@@ -360,6 +365,7 @@ public:
         env.insert(QString::fromLatin1(kChatsVariable), QString::number(m_chats));
         QProcess child;
         child.setProcessEnvironment(env);
+        child.setChildProcessModifier([] { sched_setaffinity(0, sizeof benchCores, &benchCores); });
         child.setProcessChannelMode(QProcess::SeparateChannels);
         if (startedAt)
             *startedAt = monotonicNs();
@@ -474,6 +480,7 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsEmpty(kRunVariable))
         return runTheApp(argc, argv);
+    sched_getaffinity(0, sizeof benchCores, &benchCores);
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 #include "utils/json.h"
 #include "support/test_values.h"
 #include "utils/json_depth.h"
+#include "utils/json_items.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,33 @@ TEST(ParseJson, RefusesNestingDeeperThanTheLimitBeforeParsing)
     };
     for (const auto &c : cases)
         EXPECT_EQ(parseJson(c.text).has_value(), c.parses) << c.text.substr(0, 40);
+}
+
+// Both readers behind the item reader take the same texts: what simdjson
+// refuses (a whole number past 64 bits) is read by nlohmann's.
+TEST(JsonListItems, HandsEveryItemOfTheListOrOfTheObjectsKeyInOrder)
+{
+    const struct {
+        std::string text;
+        bool read;
+        std::vector<Json> items;
+    } cases[] = {
+        {R"({"chats":[{"a":1},2,"три"],"savedAt":"x"})", true, {Json{{"a", 1}}, 2, "три"}},
+        {R"([{"a":-1},null,[1.5]])", true, {Json{{"a", -1}}, nullptr, Json::array({1.5})}},
+        {R"({"chats":[18446744073709551616]})", true, {Json::parse("18446744073709551616")}},
+        {R"({"chats":[]})", true, {}},
+        {R"({"other":[1]})", false, {}},
+        {R"({"chats":null})", false, {}},
+        {R"({"chats":{"a":1}})", false, {}},
+        {R"({"chats":[1,)", false, {}},
+        {"7", false, {}},
+        {R"({"chats":)" + lists(kMaxJsonDepth) + "}", false, {}},
+    };
+    for (const auto &c : cases) {
+        std::vector<Json> items;
+        EXPECT_EQ(forEachJsonListItem(c.text, "chats", [&](const Json &item) { items.push_back(item); }), c.read) << c.text;
+        EXPECT_EQ(items, c.items) << c.text;
+    }
 }
 
 TEST(JsonReaders, IdToStringTable)

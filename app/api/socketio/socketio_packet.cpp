@@ -1,6 +1,7 @@
 #include "api/socketio/socketio_packet.h"
 
 #include "utils/json_depth.h"
+#include "utils/json_items.h"
 
 #include <array>
 
@@ -48,46 +49,6 @@ bool payloadFits(PacketType type, const Json &payload)
 // buffers as large as the largest text it read, so larger (rare) payloads go
 // to nlohmann and the kept buffers stay small.
 constexpr std::size_t kFastParseMaxBytes = 64 * 1024;
-
-// Builds the value nlohmann's reader would have built: non-negative whole
-// numbers unsigned, a repeated key keeping its last value. Depth is already
-// bounded by the caller.
-Json toJson(simdjson::dom::element element)
-{
-    using Type = simdjson::dom::element_type;
-    switch (element.type()) {
-    case Type::ARRAY: {
-        Json list = Json::array();
-        auto &items = list.get_ref<Json::array_t &>();
-        for (const simdjson::dom::element item : simdjson::dom::array(element))
-            items.push_back(toJson(item));
-        return list;
-    }
-    case Type::OBJECT: {
-        Json object = Json::object();
-        auto &fields = object.get_ref<Json::object_t &>();
-        for (const simdjson::dom::key_value_pair field : simdjson::dom::object(element))
-            fields[std::string(field.key)] = toJson(field.value);
-        return object;
-    }
-    case Type::INT64: {
-        const std::int64_t n = element.get_int64().value_unsafe();
-        return n >= 0 ? Json(static_cast<std::uint64_t>(n)) : Json(n);
-    }
-    case Type::UINT64:
-        return Json(element.get_uint64().value_unsafe());
-    case Type::DOUBLE:
-        return Json(element.get_double().value_unsafe());
-    case Type::STRING:
-        return Json(std::string(element.get_string().value_unsafe()));
-    case Type::BOOL:
-        return Json(element.get_bool().value_unsafe());
-    case Type::NULL_VALUE:
-        return Json(nullptr);
-    }
-    return Json(nullptr);
-}
-
 #endif
 
 // A parsed payload, or discarded when the text is not JSON.
@@ -99,7 +60,7 @@ Json parsePayload(std::string_view body)
         thread_local simdjson::dom::parser parser;
         simdjson::dom::element root;
         if (parser.parse(body.data(), body.size()).get(root) == simdjson::SUCCESS)
-            return toJson(root);
+            return jsonOf(root);
         // What simdjson refuses (numbers beyond its range among them) is
         // judged by nlohmann's reader, so both paths accept the same texts.
     }

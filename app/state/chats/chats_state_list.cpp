@@ -14,6 +14,7 @@
 #include "l10n/tr.h"
 #include "storage/indexed_message_store.h"
 #include "utils/async.h"
+#include "utils/json_items.h"
 #include "utils/memory_trim.h"
 #include "utils/worker.h"
 
@@ -61,6 +62,53 @@ bool isChatWithOnlyMe(const Chat &chat, const QString &userId)
         return false;
     return std::all_of(chat.participants.begin(), chat.participants.end(),
                        [&](const UserPtr &user) { return user && user->id.trimmed() == userId; });
+}
+
+// The cache keeps a chat's record without its null members, which a reader
+// takes as absent: they were a third of a large account's cache text, all
+// of it read at every start. Only the parts the records write are trimmed;
+// payloads kept as the server sent them (pins, requests) stay whole.
+void dropNullMembers(Json &object)
+{
+    if (!object.is_object())
+        return;
+    auto &fields = object.get_ref<Json::object_t &>();
+    Json kept = Json::object();
+    auto &keptFields = kept.get_ref<Json::object_t &>();
+    keptFields.reserve(fields.size());
+    for (auto &member : fields)
+        if (!member.second.is_null())
+            keptFields.emplace_back(member.first, std::move(member.second));
+    object = std::move(kept);
+}
+
+void compactUser(Json &user)
+{
+    dropNullMembers(user);
+    if (user.is_object())
+        if (const auto it = user.find("administrativeStatus"); it != user.end())
+            dropNullMembers(*it);
+}
+
+Json compactChatRecord(Json chat)
+{
+    dropNullMembers(chat);
+    if (!chat.is_object())
+        return chat;
+    for (const char *users : {"participants", "admins"})
+        if (const auto it = chat.find(users); it != chat.end() && it->is_array())
+            for (Json &user : *it)
+                compactUser(user);
+    if (const auto it = chat.find("owner"); it != chat.end())
+        compactUser(*it);
+    if (const auto it = chat.find("administrativeStatus"); it != chat.end())
+        dropNullMembers(*it);
+    if (const auto it = chat.find("lastMessage"); it != chat.end() && it->is_object()) {
+        dropNullMembers(*it);
+        if (const auto sender = it->find("sender"); sender != it->end())
+            compactUser(*sender);
+    }
+    return chat;
 }
 
 } // namespace
@@ -207,7 +255,11 @@ void forEachMapIndex(std::size_t count, const Each &each)
         for (std::size_t i = span.first; i < span.second; ++i)
             each(i);
     };
-    const std::size_t threads = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
+    // The pool's size counts, not the cores this thread may run on: the
+    // pool is sized once, and a worker whose cores were widened since then
+    // handed a pool of one thread, itself, a map and waited for it for good.
+    const std::size_t threads = static_cast<std::size_t>(
+        std::max(1, std::min(QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount())));
     if (count < kParallelReadFrom || threads == 1) {
         range({0, count});
         return;
@@ -656,7 +708,7 @@ void ChatsState::saveChatsCache()
         Json list = Json::array();
         for (const ChatPtr &chat : chats)
             if (chat->id != kLocalNotesId)
-                list.push_back(chat->toJson());
+                list.push_back(compactChatRecord(chat->toJson()));
         const Json record{{"savedAt", savedAt.toStdString()}, {"chats", std::move(list)}};
         return QByteArray::fromStdString(dumpJson(record)); // a failed write waits for the next
     });
@@ -682,18 +734,13 @@ std::vector<ChatPtr> ChatsState::readCachedChats(const std::optional<QByteArray>
     std::vector<ChatPtr> restored;
     if (!text || text->isEmpty())
         return restored;
-    std::optional<Json> decoded = parseJson(*text);
-    if (!decoded)
-        return restored;
-    const Json *list = decoded->is_object() ? readArray(*decoded, {"chats"}) : (decoded->is_array() ? &*decoded : nullptr);
-    if (!list)
-        return restored;
-    restored.reserve(list->size());
-    for (const Json &map : *list) {
+    // A large account's record is tens of megabytes: read chat by chat, it
+    // is never one tree in memory.
+    forEachJsonListItem(std::string_view(text->constData(), std::size_t(text->size())), "chats", [&](const Json &map) {
         ChatPtr chat = readChatMap(map, userId, clock);
         if (chat && !chat->id.isEmpty() && !isChatWithOnlyMe(*chat, userId.value_or(QString())))
             restored.push_back(std::move(chat));
-    }
+    });
     return restored;
 }
 

@@ -14,6 +14,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
 #include <QtCore/QThreadPool>
+#include <algorithm>
 #include <functional>
 
 namespace velmina::testing {
@@ -370,6 +371,65 @@ TEST_F(ChatsTest, TheCacheLeavesOutTheNotesAndIsReadBackFromARecordOrABareArray)
         chats().restoreCachedChats();
         EXPECT_EQ(listedIds(), (QStringList{ChatsState::kLocalNotesId, kChatG}));
     }
+}
+
+// The cache leaves out the records' null members, which a reader takes as
+// absent, and keeps what the server sent as it was: a chat read back from it
+// is the chat that was saved, to its last field.
+TEST_F(ChatsTest, TheCacheLeavesOutEmptyMembersAndReadsEveryChatBackAsItWas)
+{
+    Json group{{"_id", kChatG.toStdString()},
+               {"type", "group"},
+               {"name", "Группа"},
+               {"owner", userMap(kAnna, "Анна")},
+               {"participants", Json::array({userMap(kAnna, "Анна"), userMap(kBoris)})},
+               {"admins", Json::array({userMap(kAnna, "Анна")})},
+               {"lastMessage", messageMap(QStringLiteral("m-last"), kChatG, kBoris, 30)},
+               {"updatedAt", at(30)},
+               {"unreadCount", 2},
+               {"requireJoinApproval", false},
+               {"slowMode", Json{{"seconds", 30}, {"until", nullptr}}},
+               {"pinnedMessages", Json::array({Json{{"messageId", "m-pin"}, {"pinnedBy", nullptr}}})},
+               {"messageRequest", Json{{"status", "accepted"}, {"note", nullptr}}}};
+    load(Json::array({privateChat(kChatB), group}));
+    std::vector<Json> saved;
+    for (const ChatPtr &chat : chats().chats())
+        if (chat->id != ChatsState::kLocalNotesId)
+            saved.push_back(chat->toJson());
+    const QString key = QStringLiteral("cached_chats_v2_") + kAnna;
+    clock.advance(milliseconds(300));
+    const std::optional<QString> text = state->records()->getString(key);
+    ASSERT_TRUE(text);
+    const Json record = *parseJson(text->toUtf8());
+    const auto hasNull = [](const Json &object) {
+        return object.is_object() &&
+               std::any_of(object.begin(), object.end(), [](const Json &member) { return member.is_null(); });
+    };
+    for (const Json &chat : record["chats"]) {
+        EXPECT_FALSE(hasNull(chat)) << chat.dump();
+        EXPECT_FALSE(hasNull(chat["participants"][0])) << chat["participants"][0].dump();
+        EXPECT_FALSE(hasNull(chat["administrativeStatus"]));
+        if (chat.contains("lastMessage")) {
+            EXPECT_FALSE(hasNull(chat["lastMessage"]));
+            EXPECT_FALSE(hasNull(chat["lastMessage"]["sender"]));
+        }
+    }
+    EXPECT_EQ(record["chats"][1]["messageRequest"], group["messageRequest"]);
+    EXPECT_EQ(record["chats"][1]["slowMode"], group["slowMode"]);
+
+    make(QStringLiteral("https://127.0.0.1:9"));
+    signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+    const auto restored = [&] {
+        std::vector<Json> list;
+        for (const ChatPtr &chat : chats().chats())
+            if (chat->id != ChatsState::kLocalNotesId)
+                list.push_back(chat->toJson());
+        return list;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return restored().size() == saved.size(); }));
+    const std::vector<Json> read = restored();
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(read[i], saved[i]) << read[i].dump() << "\n" << saved[i].dump();
 }
 
 // Older installs kept the cache in the preferences: the first start reads
