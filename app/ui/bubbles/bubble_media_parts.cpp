@@ -767,7 +767,7 @@ void paintMediaParts(QPainter &painter, const BubbleMediaParts &parts, const QRe
         paintViewOnce(painter, *parts.viewOnce, f, context.isMine);
     } else if (!parts.tiles.empty()) {
         for (const AlbumTile &tile : parts.tiles) {
-            const QPainterPath shape = roundedBubblePath(tile.rect, tile.corners);
+            const QPainterPath shape = roundedBubblePath(context.shapes, tile.rect, tile.corners);
             const auto phase =
                 paintCover(painter, tile.rect, shape, tile.source, context.pictures, std::nullopt, false, tile.aspect);
             if (phase != PictureSource::State::Phase::loaded) {
@@ -797,7 +797,8 @@ void paintMediaParts(QPainter &painter, const BubbleMediaParts &parts, const QRe
             VelminaIcons::paint(painter, QRectF(media.center() - QPointF(21, 21), QSizeF(42, 42)), glyphs::sticker(), icon);
         }
     } else {
-        paintMediaPicture(painter, media, roundedBubblePath(media, f.mediaRadius), mediaUrl, context.pictures, f.colors);
+        paintMediaPicture(painter, media, roundedBubblePath(context.shapes, media, f.mediaRadius), mediaUrl,
+                          context.pictures, f.colors);
     }
     painter.restore();
     if (parts.upload)

@@ -208,6 +208,8 @@ struct MediaPaintContext {
     std::optional<qint64> animationMs;
     // What a round video's player shows now (none: its resting look).
     const RoundVideoLook *roundVideo = nullptr;
+    // The row's kept outlines (none: built at each paint).
+    KeptShapes *shapes = nullptr;
 };
 // The album, view-once card, sticker or card in `media`, then the upload
 // overlay over it.
