@@ -6,6 +6,7 @@
 // have no file yet or whose file is gone. Pure rules and layouts here; the
 // layouter places them and the painter draws what they hold.
 
+#include "ui/bubbles/bubble_attachments.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_frame.h"
 #include "ui/bubbles/round_video_bubble.h"
@@ -140,6 +141,8 @@ struct UploadOverlayLayout {
     QRectF pauseButton;
     QFont statusFont;
     QFont detailFont;
+    // The tint and the panel's shade, as last painted.
+    std::shared_ptr<VoicePlayerLayout::WaveImage> keptShade = std::make_shared<VoicePlayerLayout::WaveImage>();
 };
 UploadOverlayLayout layoutUploadOverlay(const UploadOverlayLook &look, const QRectF &picture, const QFont &base);
 
