@@ -88,10 +88,21 @@ std::optional<QString> videoFromBoris(const QString &name)
                           QStringLiteral("video"));
 }
 
-// Whether the message's video tile shows a poster the host made for it.
-bool posterShown(PersonAtWindow &person, ChatDetailScreen *chat, const QString &messageId)
+// Boris's chat as the window shows it now: a page opened again replaces the
+// one before, which is deleted later.
+ChatDetailScreen *borisChatShown(QWidget &window)
 {
-    if (!partOfMessage(person, chat, messageId, QStringLiteral("video")))
+    for (ChatDetailScreen *page : window.findChildren<ChatDetailScreen *>())
+        if (page->isVisible() && page->selection().chatId == kBorisChat)
+            return page;
+    return nullptr;
+}
+
+// Whether the message's video tile shows a poster the host made for it.
+bool posterShown(PersonAtWindow &person, QWidget &window, const QString &messageId)
+{
+    ChatDetailScreen *chat = borisChatShown(window);
+    if (!chat || !partOfMessage(person, chat, messageId, QStringLiteral("video")))
         return false;
     VideoPosterSource *posters = chat->bubbles().videoPosters();
     MessageListView *list = chat->list();
@@ -111,12 +122,11 @@ bool posterShown(PersonAtWindow &person, ChatDetailScreen *chat, const QString &
 void cacheClearRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     using namespace cache_clear_road;
-    ChatDetailScreen *chat = openChatFromList(person, window, kBorisChat);
-    ASSERT_TRUE(chat);
+    ASSERT_TRUE(openChatFromList(person, window, kBorisChat));
     // A video before the clear gets its poster from the host.
     const std::optional<QString> before = videoFromBoris(QStringLiteral("road_before_clear.mov"));
     ASSERT_TRUE(before) << "the server did not take the first video";
-    EXPECT_TRUE(processEventsUntil([&] { return posterShown(person, chat, *before); }, 20000))
+    EXPECT_TRUE(processEventsUntil([&] { return posterShown(person, window, *before); }, 20000))
         << "the video before the clear got no poster";
 
     // The pictures fetched on the way (the tall one, at the least) are on
@@ -156,11 +166,10 @@ void cacheClearRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     // A video after the clear gets its poster too: what the host's frame
     // grabber needs was not in the emptied folders.
-    chat = openChatFromList(person, window, kBorisChat);
-    ASSERT_TRUE(chat);
+    ASSERT_TRUE(openChatFromList(person, window, kBorisChat));
     const std::optional<QString> after = videoFromBoris(QStringLiteral("road_after_clear.mov"));
     ASSERT_TRUE(after) << "the server did not take the second video";
-    EXPECT_TRUE(processEventsUntil([&] { return posterShown(person, chat, *after); }, 20000))
+    EXPECT_TRUE(processEventsUntil([&] { return posterShown(person, window, *after); }, 20000))
         << "the video after the clear got no poster";
     person.shoot(QStringLiteral("cache_clear_c_poster_after"));
 }
