@@ -113,6 +113,7 @@
 #include "road_quotes.h"
 #include "app/road_voters_viewers.h"
 #include "app/road_broadcast_start.h"
+#include "app/road_cache_clear.h"
 #include "app/road_live_banner.h"
 #include "app/road_restricted_restart.h"
 #include "app/road_large_account.h"
@@ -1372,7 +1373,8 @@ TEST_F(AppRun, DISABLED_NotebookAndBots)
 
 // Media that must hold up in use, in a run of its own: voice notes played
 // one after another, a picture too large to keep whole, one's own album
-// saved at once and a video cut before it is sent.
+// saved at once, a video cut before it is sent, and the cache cleared with
+// the fetched pictures counted and posters still made after it.
 TEST_F(AppRun, DISABLED_MediaInUse)
 {
     QWidget &window = app.window();
@@ -1380,7 +1382,8 @@ TEST_F(AppRun, DISABLED_MediaInUse)
     if (HasFatalFailure())
         return;
     AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state, {voiceNotesInARowRoad, tallPictureRoad, albumDownloadRoad, videoTrimRoad}))
+    if (!takeRoads(person, window, state, {voiceNotesInARowRoad, tallPictureRoad, albumDownloadRoad, videoTrimRoad,
+                                            cacheClearRoad}))
         return;
     markPassed(QStringLiteral("MediaInUse"));
     closeWindow(window);

@@ -12,11 +12,13 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/message_list/message_list_view.h"
 #include "ui/widgets/file_viewer_screen.h"
+#include "utils/json.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -71,6 +73,20 @@ void albumDownloadRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     std::optional<std::pair<QString, QString>> album;
     ASSERT_TRUE(processEventsUntil([&] { return (album = ownAlbumShown(state, chat, first, second)).has_value(); }, 30000))
         << "the album never showed as sent";
+    // The server keeps the two as one album, each in its place.
+    const std::optional<QByteArray> history = storedBytesAt(QStringLiteral("/api/chats/") + kBorisChat + QStringLiteral("/messages"),
+                                                            state.sessionToken().value_or(QString()));
+    ASSERT_TRUE(history) << "the server gave no history of the chat";
+    const Json stored = Json::parse(history->toStdString(), nullptr, false);
+    std::map<QString, std::pair<QString, qint64>> placed;
+    for (const Json &m : stored.is_array() ? stored : Json::array())
+        if (const QString id = readText(m, {"_id", "id"}); id == album->first || id == album->second)
+            placed[id] = {readText(m, {"mediaGroupId"}), readInt(m, {"mediaGroupIndex"}).value_or(-1)};
+    ASSERT_EQ(placed.size(), 2u) << "the server's history lacks the album's photos";
+    EXPECT_FALSE(placed[album->first].first.isEmpty()) << "the server dropped the album's group";
+    EXPECT_EQ(placed[album->first].first, placed[album->second].first);
+    EXPECT_EQ(placed[album->first].second, 0);
+    EXPECT_EQ(placed[album->second].second, 1);
 
     // Its first tile opens the viewer on the album.
     ASSERT_TRUE(person.clickWhenSteady(chat->list()->viewport(),

@@ -528,10 +528,6 @@ void paintVoice(QPainter &p, const AttachmentLayout &a, const AttachmentPaintCon
     const PlayerTimes t = voicePlayerTimes(state, a.durationLabel);
     const QColor ink = mine ? c.textMsgOut : legibleAccent(c);
     const QColor fill = mine ? withOpacity(c.textMsgOut, 0.2) : withOpacity(c.accent, 0.1);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawEllipse(v.button);
-    drawIconIn(p, v.button, 20, t.playing ? pauseGlyph() : playGlyph(), ink);
     const QColor played = mine ? c.textMsgOut : withOpacity(legibleAccent(c), 0.96);
     const QColor unplayed = mine ? withOpacity(c.textMsgOut, 0.42) : withOpacity(c.accent, 0.34);
     const VoiceWaveWindow window = ctx.zoom ? ctx.zoom->window(v.samples, t.progress)
@@ -539,30 +535,33 @@ void paintVoice(QPainter &p, const AttachmentLayout &a, const AttachmentPaintCon
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const int bars = static_cast<int>(std::floor(v.wave.width() / kWaveBarPitch));
     const int playedBars = static_cast<int>(std::lround(bars * std::clamp(window.progress, 0.0, 1.0)));
-    const quint64 key = qHashMulti(0, playedBars, window.samples.size(), window.offset,
-                                   ctx.zoom ? ctx.zoom->zoom() : 1.0, played.rgba(), unplayed.rgba(), ratio);
-    VoicePlayerLayout::WaveImage &drawn = *v.drawnWave;
-    if (drawn.image.isNull() || drawn.key != key) {
-        drawn.image = QImage((v.wave.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        drawn.image.setDevicePixelRatio(ratio);
-        drawn.image.fill(Qt::transparent);
-        QPainter wave(&drawn.image);
-        paintVoiceWave(wave, QRectF(QPointF(0, 0), v.wave.size()), window.samples, window.progress, played, unplayed);
-        drawn.key = key;
-    }
-    p.drawImage(v.wave.topLeft(), drawn.image);
+    const QColor dot = ensureContrastOn(c.accent, c.msgOut);
+    // The shapes (the button, the wave, the unread dot, the speed chip)
+    // change a few times a second while the note plays and never while the
+    // list scrolls: they are kept as one image. The texts are drawn over it.
+    const quint64 key = qHashMulti(0, t.playing, playedBars, window.samples.size(), window.offset,
+                                   ctx.zoom ? ctx.zoom->zoom() : 1.0, played.rgba(), unplayed.rgba(), ink.rgba(),
+                                   fill.rgba(), v.unreadDot.isNull() ? 0u : dot.rgba(), ratio);
+    const QRectF area = v.button.united(v.wave).united(v.speedChip).united(v.unreadDot).adjusted(-1, -1, 1, 1);
+    paintKept(p, area, key, *v.drawnWave, [&](QPainter &q) {
+        q.setPen(Qt::NoPen);
+        q.setBrush(fill);
+        q.drawEllipse(v.button);
+        drawIconIn(q, v.button, 20, t.playing ? pauseGlyph() : playGlyph(), ink);
+        paintVoiceWave(q, v.wave, window.samples, window.progress, played, unplayed);
+        if (!v.unreadDot.isNull()) {
+            q.setPen(Qt::NoPen);
+            q.setBrush(dot);
+            q.drawEllipse(v.unreadDot);
+        }
+        q.setPen(Qt::NoPen);
+        q.setBrush(fill);
+        q.drawRoundedRect(v.speedChip, 10, 10);
+    });
     p.setFont(v.timeFont);
     p.setPen(mine ? withOpacity(c.textMsgOut, 0.7) : c.textSec);
     p.drawText(v.time, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(v.timeFont).elidedText(t.text, Qt::ElideRight, v.time.width()));
-    if (!v.unreadDot.isNull()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ensureContrastOn(c.accent, c.msgOut));
-        p.drawEllipse(v.unreadDot);
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(v.speedChip, 10, 10);
     p.setFont(v.speedFont);
     p.setPen(ink);
     p.drawText(v.speedChip, Qt::AlignCenter, voiceSpeedLabel(ctx.playback ? ctx.playback->speedIndex() : 0));
@@ -600,9 +599,6 @@ void paintVideo(QPainter &p, const AttachmentLayout &a, const AttachmentPaintCon
 {
     const VideoTileLayout &v = a.video;
     const BubbleCorners &r = ctx.facts.mediaRadius;
-    // The tile's rounded shape is filled, never clipped to: a clip path
-    // would mask every layer drawn over it.
-    const QPainterPath shape = roundedBubblePath(v.rect, r);
     p.save();
     const std::optional<VideoPosterSource::Poster> poster =
         ctx.posters ? ctx.posters->poster(a.source, ctx.accessToken) : std::nullopt;
@@ -652,6 +648,9 @@ void paintVideo(QPainter &p, const AttachmentLayout &a, const AttachmentPaintCon
         // more, every frame).
         VoicePlayerLayout::WaveImage &drawn = *v.drawnPoster;
         if (drawn.image.isNull() || drawn.key != quint64(cover.cacheKey())) {
+            // The tile's rounded shape is filled, never clipped to: a clip
+            // path would mask every layer drawn over it.
+            const QPainterPath shape = roundedBubblePath(v.rect, r);
             drawn.image = QImage(cover.size(), QImage::Format_ARGB32_Premultiplied);
             drawn.image.fill(Qt::transparent);
             QPainter baked(&drawn.image);
@@ -671,6 +670,7 @@ void paintVideo(QPainter &p, const AttachmentLayout &a, const AttachmentPaintCon
         }
         p.drawImage(v.rect.topLeft(), drawn.image);
     } else {
+        const QPainterPath shape = roundedBubblePath(v.rect, r);
         p.fillPath(shape, QColor(0, 0, 0, 178));
         drawIconIn(p, v.rect, 48, videoGlyph(), QColor(255, 255, 255, 97));
         QLinearGradient shade(v.rect.topLeft(), v.rect.bottomLeft());
@@ -747,6 +747,43 @@ void paintLocation(QPainter &p, const AttachmentLayout &a, const AttachmentPaint
 }
 
 } // namespace
+
+void paintKept(QPainter &painter, const QRectF &area, quint64 key, VoicePlayerLayout::WaveImage &kept,
+               const std::function<void(QPainter &)> &paint)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    const double scale = toDevice.m11();
+    if (toDevice.type() > QTransform::TxScale || scale <= 0 || toDevice.m22() != scale || area.isEmpty()) {
+        paint(painter);
+        return;
+    }
+    // The image is drawn at a whole device pixel and what it holds is moved
+    // by the rest, so the shapes land on the pixels a paint straight through
+    // would fill.
+    const QPointF at = toDevice.map(area.topLeft());
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    const QPointF rest = at - whole;
+    const quint64 placed = qHashMulti(key, qRound(rest.x() * 64), qRound(rest.y() * 64), scale);
+    if (kept.image.isNull() || kept.key != placed) {
+        const QSize pixels(int(std::ceil(area.width() * scale + rest.x())), int(std::ceil(area.height() * scale + rest.y())));
+        kept.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        kept.image.setDevicePixelRatio(scale);
+        kept.image.fill(Qt::transparent);
+        QPainter baked(&kept.image);
+        baked.setRenderHints(painter.renderHints());
+        baked.translate(rest / scale - area.topLeft());
+        paint(baked);
+        baked.end();
+        kept.key = placed;
+    }
+    painter.save();
+    painter.resetTransform();
+    const QTransform base = painter.deviceTransform();
+    painter.setTransform(QTransform::fromScale(scale, scale) * QTransform::fromTranslate(whole.x(), whole.y()) *
+                         base.inverted());
+    painter.drawImage(QPointF(0, 0), kept.image);
+    painter.restore();
+}
 
 void paintAttachment(QPainter &painter, const AttachmentLayout &layout, const AttachmentPaintContext &context)
 {

@@ -15,6 +15,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -220,5 +221,13 @@ struct AttachmentPaintContext {
     QString accessToken;
 };
 void paintAttachment(QPainter &painter, const AttachmentLayout &layout, const AttachmentPaintContext &context);
+
+// Paints what `paint` draws inside `area` (in the painter's coordinates)
+// from an image kept in `kept`: drawn again only when `key` or where the
+// area falls on the device's pixels changes, so a repaint copies one image
+// instead of filling each of its shapes again. Under a turning or skewing
+// painter it paints straight through.
+void paintKept(QPainter &painter, const QRectF &area, quint64 key, VoicePlayerLayout::WaveImage &kept,
+               const std::function<void(QPainter &)> &paint);
 
 } // namespace velmina

@@ -549,8 +549,10 @@ void BubbleMetaRow::measure()
         width += kEditedIcon + 3;
         height = kEditedIcon;
     }
+    timeWidth = time.isEmpty() ? 0 : std::ceil(metrics.horizontalAdvance(time));
+    viewsWidth = views.isEmpty() ? 0 : metrics.horizontalAdvance(views);
     if (!time.isEmpty()) {
-        width += std::ceil(metrics.horizontalAdvance(time));
+        width += timeWidth;
         height = std::max(height, std::ceil(metrics.height()));
     }
     if (delivery) {
@@ -558,7 +560,7 @@ void BubbleMetaRow::measure()
         height = std::max(height, kStatusBox);
     }
     if (!views.isEmpty()) {
-        width += 8 + kViewsIcon + 3 + std::ceil(metrics.horizontalAdvance(views)) + 3;
+        width += 8 + kViewsIcon + 3 + std::ceil(viewsWidth) + 3;
         height = std::max({height, kViewsIcon, std::ceil(metrics.height())});
     }
     if (trailing > 0 && width > 0) {
@@ -573,8 +575,7 @@ QRectF BubbleMetaRow::deliveryRect(const QRectF &rect) const
     if (!delivery)
         return {};
     double x = rect.left() + (edited ? kEditedIcon + 3 : 0);
-    if (!time.isEmpty())
-        x += std::ceil(QFontMetricsF(font).horizontalAdvance(time));
+    x += timeWidth;
     x += markGap;
     return {x, rect.center().y() - kStatusBox / 2, kStatusBox, kStatusBox};
 }
@@ -583,7 +584,6 @@ void BubbleMetaRow::paint(QPainter &painter, const QRectF &rect) const
 {
     if (isEmpty())
         return;
-    const QFontMetricsF metrics(font);
     const double middle = rect.center().y();
     double x = rect.left();
     if (edited) {
@@ -593,10 +593,9 @@ void BubbleMetaRow::paint(QPainter &painter, const QRectF &rect) const
     }
     painter.setFont(font);
     if (!time.isEmpty()) {
-        const double width = std::ceil(metrics.horizontalAdvance(time));
         painter.setPen(withOpacity(look.color, look.timeOpacity));
-        painter.drawText(QRectF(x, rect.top(), width + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, time);
-        x += width;
+        painter.drawText(QRectF(x, rect.top(), timeWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, time);
+        x += timeWidth;
     }
     if (delivery) {
         x += markGap;
@@ -610,7 +609,7 @@ void BubbleMetaRow::paint(QPainter &painter, const QRectF &rect) const
         VelminaIcons::paint(painter, QRectF(x, middle - kViewsIcon / 2, kViewsIcon, kViewsIcon), bubbleIcons::views(), color);
         x += kViewsIcon + 3;
         painter.setPen(color);
-        painter.drawText(QRectF(x, rect.top(), metrics.horizontalAdvance(views) + 1, rect.height()),
+        painter.drawText(QRectF(x, rect.top(), viewsWidth + 1, rect.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, views);
     }
 }
@@ -1583,9 +1582,9 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     if (layout.filled) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(f.bubbleColor);
-        painter.drawPath(roundedBubblePath(layout.bubble, f.cornerRadius));
+        painter.drawPath(layout.shapes->rounded(layout.bubble, f.cornerRadius));
         if (f.hasTail)
-            painter.drawPath(bubbleTailPath(layout.bubble, f.isTrailing));
+            painter.drawPath(layout.shapes->tail(layout.bubble, f.isTrailing));
         // A channel's publication card has no outline; the assistant's
         // answers get a hairline where the style draws none.
         std::optional<BubbleBorder> border = f.isChannelCard ? std::nullopt : f.bubbleBorder;
@@ -1594,7 +1593,7 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         if (border) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(border->color, border->width));
-            painter.drawPath(roundedBubblePath(layout.bubble.adjusted(0.5, 0.5, -0.5, -0.5), f.cornerRadius));
+            painter.drawPath(layout.shapes->rounded(layout.bubble.adjusted(0.5, 0.5, -0.5, -0.5), f.cornerRadius));
         }
     }
 
@@ -1619,11 +1618,17 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
                         {f, media.playback, media.posters, state.waveZoom.get(), media.accessToken});
     if (!layout.media.isNull())
         paintMediaParts(painter, layout.mediaParts, layout.media, layout.mediaUrl,
-                        {f, layout.isMine, pictures, animationMs, media.roundVideo ? &*media.roundVideo : nullptr});
+                        {f, layout.isMine, pictures, animationMs, media.roundVideo ? &*media.roundVideo : nullptr,
+                         layout.shapes.get()});
     if (!layout.capsule.isNull() && (!layout.media.isNull() || layout.attachment.kind == AttachmentKind::video)) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(layout.mediaParts.capsuleColor);
-        painter.drawRoundedRect(layout.capsule, layout.capsule.height() / 2, layout.capsule.height() / 2);
+        const QRectF &capsule = layout.capsule;
+        const QColor fill = layout.mediaParts.capsuleColor;
+        paintKept(painter, capsule.adjusted(-1, -1, 1, 1), qHashMulti(0, fill.rgba(), capsule.width(), capsule.height()),
+                  *layout.keptCapsule, [&](QPainter &q) {
+                      q.setPen(Qt::NoPen);
+                      q.setBrush(fill);
+                      q.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+                  });
         layout.meta.paint(painter, layout.capsule.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY));
     }
     if (layout.caption)

@@ -145,6 +145,9 @@ struct BubbleMetaRow {
     QString views;
     QFont font;
     QSizeF size;
+    // The time's and the views' widths in `font`, as measured.
+    double timeWidth = 0;
+    double viewsWidth = 0;
     double markGap = 4; // 2 on a file card
     double trailing = 0; // the viewers' stack after the row, 6 from it
 
@@ -251,6 +254,9 @@ struct BubbleRowLayout {
     QPointF transcriptOrigin;
     QRectF capsule;
     BubbleMetaRow meta;
+    // The row's outlines and its capsule's fill, as last painted.
+    std::shared_ptr<KeptShapes> shapes = std::make_shared<KeptShapes>();
+    std::shared_ptr<VoicePlayerLayout::WaveImage> keptCapsule = std::make_shared<VoicePlayerLayout::WaveImage>();
     std::optional<LinkCardLayout> linkCard;
     std::optional<StickerPackCardLayout> stickerPack;
     // The forward strip and the reply quote above the content.

@@ -643,17 +643,24 @@ void paintUploadOverlay(QPainter &painter, const UploadOverlayLayout &overlay, c
                         qint64 animationMs)
 {
     const UploadOverlayLook &look = overlay.look;
-    painter.save();
-    QPainterPath rounded;
-    rounded.addRoundedRect(overlay.rect, 16, 16);
-    painter.setClipPath(rounded, Qt::IntersectClip);
-    painter.fillRect(overlay.rect, QColor(0, 0, 0, 56));
-    QLinearGradient shade(overlay.panel.topLeft(), overlay.panel.bottomLeft());
-    shade.setColorAt(0, QColor(0, 0, 0, 0));
-    shade.setColorAt(0.28, QColor(0, 0, 0, 184));
-    shade.setColorAt(1, QColor(0, 0, 0, 184));
-    painter.fillRect(overlay.panel, shade);
-    painter.restore();
+    // The tint and the shade stay while the upload runs (a rounded clip and
+    // two fills of the whole picture): they are kept as one image.
+    const QRectF &box = overlay.rect;
+    paintKept(painter, box.adjusted(-1, -1, 1, 1),
+              qHashMulti(0, box.width(), box.height(), overlay.panel.top() - box.top(), overlay.panel.height()),
+              *overlay.keptShade, [&](QPainter &q) {
+                  q.save();
+                  QPainterPath rounded;
+                  rounded.addRoundedRect(box, 16, 16);
+                  q.setClipPath(rounded, Qt::IntersectClip);
+                  q.fillRect(box, QColor(0, 0, 0, 56));
+                  QLinearGradient shade(overlay.panel.topLeft(), overlay.panel.bottomLeft());
+                  shade.setColorAt(0, QColor(0, 0, 0, 0));
+                  shade.setColorAt(0.28, QColor(0, 0, 0, 184));
+                  shade.setColorAt(1, QColor(0, 0, 0, 184));
+                  q.fillRect(overlay.panel, shade);
+                  q.restore();
+              });
 
     painter.setFont(overlay.statusFont);
     painter.setPen(Qt::white);
@@ -767,7 +774,7 @@ void paintMediaParts(QPainter &painter, const BubbleMediaParts &parts, const QRe
         paintViewOnce(painter, *parts.viewOnce, f, context.isMine);
     } else if (!parts.tiles.empty()) {
         for (const AlbumTile &tile : parts.tiles) {
-            const QPainterPath shape = roundedBubblePath(tile.rect, tile.corners);
+            const QPainterPath shape = roundedBubblePath(context.shapes, tile.rect, tile.corners);
             const auto phase =
                 paintCover(painter, tile.rect, shape, tile.source, context.pictures, std::nullopt, false, tile.aspect);
             if (phase != PictureSource::State::Phase::loaded) {
@@ -797,7 +804,8 @@ void paintMediaParts(QPainter &painter, const BubbleMediaParts &parts, const QRe
             VelminaIcons::paint(painter, QRectF(media.center() - QPointF(21, 21), QSizeF(42, 42)), glyphs::sticker(), icon);
         }
     } else {
-        paintMediaPicture(painter, media, roundedBubblePath(media, f.mediaRadius), mediaUrl, context.pictures, f.colors);
+        paintMediaPicture(painter, media, roundedBubblePath(context.shapes, media, f.mediaRadius), mediaUrl,
+                          context.pictures, f.colors);
     }
     painter.restore();
     if (parts.upload)

@@ -6,6 +6,7 @@
 // have no file yet or whose file is gone. Pure rules and layouts here; the
 // layouter places them and the painter draws what they hold.
 
+#include "ui/bubbles/bubble_attachments.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_frame.h"
 #include "ui/bubbles/round_video_bubble.h"
@@ -140,6 +141,8 @@ struct UploadOverlayLayout {
     QRectF pauseButton;
     QFont statusFont;
     QFont detailFont;
+    // The tint and the panel's shade, as last painted.
+    std::shared_ptr<VoicePlayerLayout::WaveImage> keptShade = std::make_shared<VoicePlayerLayout::WaveImage>();
 };
 UploadOverlayLayout layoutUploadOverlay(const UploadOverlayLook &look, const QRectF &picture, const QFont &base);
 
@@ -208,6 +211,8 @@ struct MediaPaintContext {
     std::optional<qint64> animationMs;
     // What a round video's player shows now (none: its resting look).
     const RoundVideoLook *roundVideo = nullptr;
+    // The row's kept outlines (none: built at each paint).
+    KeptShapes *shapes = nullptr;
 };
 // The album, view-once card, sticker or card in `media`, then the upload
 // overlay over it.

@@ -611,8 +611,15 @@ std::vector<MessageRowAccessiblePart> BubbleRowRenderer::accessibleParts(int ind
             return l10n::tr(QStringLiteral("Перемотать голосовое сообщение"));
         if (target == u"video")
             return l10n::tr(QStringLiteral("Открыть видео"));
-        if (target == u"upload-pause")
-            return l10n::tr(QStringLiteral("Пауза"));
+        if (target == u"upload-pause") {
+            // A paused upload's button goes on with it.
+            const bool paused = entry.layout->mediaParts.upload ? entry.layout->mediaParts.upload->look.paused
+                              : entry.layout->uploadCard           ? entry.layout->uploadCard->values.paused
+                                                                   : false;
+            return paused ? l10n::tr(QStringLiteral("Продолжить загрузку")) : l10n::tr(QStringLiteral("Пауза"));
+        }
+        if (target == u"upload-retry")
+            return l10n::tr(QStringLiteral("Повторить"));
         if (target == u"upload-cancel")
             return l10n::tr(QStringLiteral("Отменить загрузку"));
         return {};

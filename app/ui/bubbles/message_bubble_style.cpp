@@ -97,4 +97,26 @@ QPainterPath bubbleTailPath(const QRectF &bubble, bool isTrailing)
     return place.map(tail);
 }
 
+QPainterPath KeptShapes::kept(const QRectF &rect, const BubbleCorners &corners, int tail)
+{
+    for (const Entry &entry : m_entries)
+        if (entry.tail == tail && entry.rect == rect && entry.corners == corners)
+            return entry.path;
+    // A row has a few outlines; one whose boxes keep moving starts over.
+    if (m_entries.size() >= 16)
+        m_entries.clear();
+    QPainterPath path = tail ? bubbleTailPath(rect, tail == 2) : roundedBubblePath(rect, corners);
+    m_entries.push_back({rect, corners, tail, path});
+    return path;
+}
+
+QPainterPath KeptShapes::rounded(const QRectF &rect, const BubbleCorners &corners) { return kept(rect, corners, 0); }
+
+QPainterPath KeptShapes::tail(const QRectF &bubble, bool isTrailing) { return kept(bubble, {}, isTrailing ? 2 : 1); }
+
+QPainterPath roundedBubblePath(KeptShapes *kept, const QRectF &rect, const BubbleCorners &corners)
+{
+    return kept ? kept->rounded(rect, corners) : roundedBubblePath(rect, corners);
+}
+
 } // namespace velmina

@@ -11,6 +11,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QPainterPath>
 #include <optional>
+#include <vector>
 
 namespace velmina {
 
@@ -64,5 +65,26 @@ QPainterPath roundedBubblePath(const QRectF &rect, const BubbleCorners &corners)
 // The small tail at the bubble's bottom corner on the sender's side: it
 // reaches 6 beyond the outer edge and 12 up the side.
 QPainterPath bubbleTailPath(const QRectF &bubble, bool isTrailing);
+
+// The outlines a laid-out row fills, built on its first paint and kept with
+// its layout: a repaint (a scroll, a tick) reuses them instead of building
+// each rounded outline again. A row whose boxes changed builds anew.
+class KeptShapes {
+public:
+    QPainterPath rounded(const QRectF &rect, const BubbleCorners &corners);
+    QPainterPath tail(const QRectF &bubble, bool isTrailing);
+
+private:
+    struct Entry {
+        QRectF rect;
+        BubbleCorners corners;
+        int tail = 0; // 0: a rounded box; 1 leading, 2 trailing: a tail
+        QPainterPath path;
+    };
+    QPainterPath kept(const QRectF &rect, const BubbleCorners &corners, int tail);
+    std::vector<Entry> m_entries;
+};
+// The rounded outline from `kept` when there is one, else built now.
+QPainterPath roundedBubblePath(KeptShapes *kept, const QRectF &rect, const BubbleCorners &corners);
 
 } // namespace velmina

@@ -63,6 +63,7 @@ class MediaRecordingActions final : public BubbleActions {
 public:
     ScriptedPlayback playback;
     QStringList opened;
+    std::optional<qint64> videoSize; // the size the last video viewer was opened with
     std::vector<QUrl> links;
     QStringList snacks;
     class Links final : public UrlLauncher {
@@ -91,7 +92,11 @@ public:
     void showSnack(const QString &text) override { snacks << text; }
     UrlLauncher &launcher() override { return launcherRecord; }
     VoicePlayback *voicePlayback() override { return &playback; }
-    void openVideoViewer(const VideoViewerRequest &r) override { opened << "video:" + r.mediaSource + ":" + r.fileName; }
+    void openVideoViewer(const VideoViewerRequest &r) override
+    {
+        opened << "video:" + r.mediaSource + ":" + r.fileName;
+        videoSize = r.sizeBytes;
+    }
     void openMessageMedia(const QString &name, const QString &source, bool inlineRow) override
     {
         opened << "file:" + name + ":" + source + (inlineRow ? ":inline" : "");
@@ -331,6 +336,55 @@ TEST_F(MediaListFixture, AScreenReaderNamesThePlayerAndTheVideoTileAndPressesThe
     list->pressItemPart(*item, int(voice.indexOf(QStringLiteral("Воспроизвести"))));
     ASSERT_TRUE(processEventsUntil([&] { return !actions.playback.calls.isEmpty(); }));
     EXPECT_EQ(actions.playback.calls.front(), QStringLiteral("play:v1:voice:Голосовое сообщение:"));
+}
+
+// A received video tells its size from the message: on its tile and to the
+// viewer a tap opens, which shows it under the title.
+TEST_F(MediaListFixture, AReceivedVideoTellsItsSizeOnTheTileAndToTheViewer)
+{
+    show({Json{{"_id", "vd1"},
+               {"type", "video"},
+               {"fileUrl", "/uploads/clip.mp4"},
+               {"fileName", "clip.mp4"},
+               {"size", 5'242'880}}});
+    const auto layout = renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->attachment.video.sizeText, formatAttachmentSize(5'242'880));
+    click(targetOf(0, QStringLiteral("video")).center());
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.opened.isEmpty(); }));
+    EXPECT_TRUE(actions.opened.front().startsWith(u"video:") && actions.opened.front().endsWith(u":clip.mp4"))
+        << actions.opened.front().toStdString();
+    EXPECT_EQ(actions.videoSize, 5'242'880);
+}
+
+// An own photo on its way: the overlay's buttons are named as they stand,
+// the pause one as what a press does now.
+TEST_F(MediaListFixture, AScreenReaderNamesAnUploadsButtonsAsTheyStand)
+{
+    struct Case {
+        const char *status;
+        const char *pause;
+    };
+    quint64 revision = 0;
+    for (const Case &c : {Case{"uploading", "Пауза"}, Case{"paused", "Продолжить загрузку"}}) {
+        BubbleInputs inputs{.message = record(Json{{"_id", "temp_p1"},
+                                                   {"type", "image"},
+                                                   {"fileUrl", "/uploads/own.jpg"},
+                                                   {"mediaWidth", 800},
+                                                   {"mediaHeight", 600}}),
+                            .isMine = true,
+                            .chatType = QStringLiteral("private")};
+        inputs.uploadEntry = std::make_shared<const Json>(Json{{"status", c.status}, {"progress", 0.4}});
+        inputs.uploadPausable = true;
+        renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
+        renderer.setRows({BubbleRow{false, {}, inputs}});
+        QStringList names;
+        for (const MessageRowAccessiblePart &part :
+             renderer.accessibleParts(0, {inputs.message->id, ++revision}, QRectF(0, 0, 500, 400)))
+            names << part.name;
+        for (const char *name : {c.pause, "Отменить загрузку"})
+            EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << c.status << ": " << names.join(u'|').toStdString();
+    }
 }
 
 TEST_F(MediaListFixture, CtrlWheelZoomsTheWaveAndAClickSeeks)
