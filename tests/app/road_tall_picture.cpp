@@ -88,7 +88,7 @@ void tallPictureRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         ASSERT_TRUE(tall.save(&buffer, "PNG"));
     }
     ASSERT_TRUE(uploadToTestServer(QStringLiteral("road_tall.png"), png));
-    const std::optional<QString> id = receiveMessage(kBorisChat, kBoris, kAnna,
+    const std::optional<QString> id = receiveMessage(kBorisChat, tall_picture_road::kBoris, tall_picture_road::kAnna,
                                                      Json{{"type", "image"},
                                                           {"fileUrl", "/uploads/road_tall.png"},
                                                           {"fileName", "road_tall.png"},
