@@ -139,6 +139,30 @@ bool PersonAtWindow::click(const QWidget *widget, const char *what)
         what ? what : widget->metaObject()->className());
 }
 
+bool PersonAtWindow::clickFound(const std::function<const QWidget *()> &find, const char *what)
+{
+    constexpr int kLooks = 3;
+    std::optional<QPoint> last;
+    int agreeing = 0;
+    const bool steady = processEventsUntil([&] {
+        const QWidget *target = find();
+        const std::optional<QPoint> now =
+            target && target->isVisible() ? std::optional(pointOf(target)) : std::optional<QPoint>();
+        agreeing = now && now == last && reaches(target, *now) ? agreeing + 1 : 0;
+        last = now;
+        if (agreeing + 1 >= kLooks)
+            return true;
+        QTest::qWait(40);
+        return false;
+    });
+    if (!steady) {
+        ADD_FAILURE() << what << " never stood still on the window";
+        return false;
+    }
+    clickAt(*last);
+    return true;
+}
+
 void PersonAtWindow::type(const QString &text)
 {
     for (const QChar ch : text) {

@@ -52,6 +52,10 @@ public:
                          const char *what, Qt::MouseButton button = Qt::LeftButton);
     // The same for the widget's centre.
     bool click(const QWidget *widget, const char *what = nullptr);
+    // The same for what `find` names at each look: a page that builds its
+    // buttons again meanwhile shows the person the same button in the same
+    // place, and the press goes to the one standing there then.
+    bool clickFound(const std::function<const QWidget *()> &find, const char *what);
     // The wheel turned by `notches` (positive: down the page) with the
     // pointer at the window's point.
     void scrollAt(QPoint point, int notches);

@@ -80,10 +80,11 @@ void broadcastFromChatInfoRoad(PersonAtWindow &person, QWidget &window, AppState
         return info && !info->isLoading() && info->chatId() == channelId;
     })) << "the channel's title opened no information";
     const QPointer<ChatInfoScreen> infoShown(info);
-    QWidget *live = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (live = visibleOne<QWidget>(window, QStringLiteral("quick-action-broadcast"))); }))
+    // The page may build its actions again meanwhile, as its chat's news
+    // arrives: the person presses the button standing there then.
+    ASSERT_TRUE(person.clickFound([&] { return visibleOne<QWidget>(window, QStringLiteral("quick-action-broadcast")); },
+                                  "Эфир"))
         << "the channel's information has no \"Эфир\"";
-    ASSERT_TRUE(clickWidget(person, live, "Эфир"));
 
     ChannelBroadcastScreen *screen = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
