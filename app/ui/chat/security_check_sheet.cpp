@@ -9,12 +9,10 @@
 #include "ui/chat/security_check_sheet_state.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
-#include "utils/safe_svg.h"
+#include "ui/widgets/safe_svg_picture.h"
 
-#include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtSvg/QSvgRenderer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -26,22 +24,13 @@ namespace velmina {
 namespace {
 
 // The challenge's image on a framed panel, 104 px high.
-class ChallengeImage : public QWidget {
+class ChallengeImage : public SafeSvgPicture {
 public:
-    explicit ChallengeImage(QWidget *parent = nullptr) : QWidget(parent)
+    explicit ChallengeImage(QWidget *parent = nullptr) : SafeSvgPicture(parent)
     {
         setObjectName(QStringLiteral("security-image"));
         setFixedHeight(104 + 20);
     }
-    void setSvg(const QString &svg)
-    {
-        if (svg == m_source)
-            return;
-        m_source = svg;
-        m_renderer.load(svgWithoutExternalReferences(svg));
-        update();
-    }
-    bool drawable() const { return m_renderer.isValid(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -53,32 +42,13 @@ protected:
         painter.setBrush(QColor(Qt::white));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
         const QRectF inner = QRectF(rect()).adjusted(18, 10, -18, -10);
-        if (!m_renderer.isValid()) {
+        if (!drawable()) {
             painter.setPen(QColor(0x66, 0x66, 0x66));
             painter.drawText(inner, Qt::AlignCenter, l10n::tr(QStringLiteral("Не удалось показать изображение")));
             return;
         }
-        QSizeF size = m_renderer.defaultSize();
-        if (size.isEmpty())
-            size = inner.size();
-        size.scale(inner.size(), Qt::KeepAspectRatio);
-        // Drawn on a painter of its own: the widget's font and state must
-        // not leak into the image's text.
-        const qreal ratio = devicePixelRatioF();
-        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter own(&image);
-            own.setRenderHint(QPainter::Antialiasing);
-            m_renderer.render(&own);
-        }
-        image.setDevicePixelRatio(ratio);
-        painter.drawImage(QRectF(inner.center() - QPointF(size.width() / 2, size.height() / 2), size), image);
+        paintFitted(painter, inner);
     }
-
-private:
-    QString m_source;
-    QSvgRenderer m_renderer;
 };
 
 class ShieldTile : public QWidget {

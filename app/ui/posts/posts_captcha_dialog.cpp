@@ -8,13 +8,11 @@
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
-#include "utils/safe_svg.h"
+#include "ui/widgets/safe_svg_picture.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtGui/QImage>
 #include <QtGui/QPainter>
-#include <QtSvg/QSvgRenderer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -27,55 +25,26 @@ const char *const kOpenFlag = "postsCaptchaOpen";
 
 // The challenge's picture at a height of 80, drawn from its SVG with every
 // external reference taken out.
-class CaptchaPicture : public QWidget {
+class CaptchaPicture : public SafeSvgPicture {
 public:
-    explicit CaptchaPicture(QWidget *parent) : QWidget(parent)
+    explicit CaptchaPicture(QWidget *parent) : SafeSvgPicture(parent)
     {
         setFixedHeight(80);
         setAccessibleName(l10n::tr(QStringLiteral("Код проверки")));
     }
-    void setSvg(const QString &svg)
-    {
-        if (svg == m_source)
-            return;
-        m_source = svg;
-        m_renderer.load(svgWithoutExternalReferences(svg));
-        update();
-    }
-    bool drawable() const { return m_renderer.isValid(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_renderer.isValid())
+        if (!drawable())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(VelminaColors::of(this).border, 1));
         painter.setBrush(QColor(Qt::white));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        QSizeF size = m_renderer.defaultSize();
-        const QRectF inner = QRectF(rect()).adjusted(12, 6, -12, -6);
-        if (size.isEmpty())
-            size = inner.size();
-        size.scale(inner.size(), Qt::KeepAspectRatio);
-        // On a painter of its own: the widget's font must not reach the
-        // picture's text.
-        const qreal ratio = devicePixelRatioF();
-        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter own(&image);
-            own.setRenderHint(QPainter::Antialiasing);
-            m_renderer.render(&own);
-        }
-        image.setDevicePixelRatio(ratio);
-        painter.drawImage(QRectF(inner.center() - QPointF(size.width() / 2, size.height() / 2), size), image);
+        paintFitted(painter, QRectF(rect()).adjusted(12, 6, -12, -6));
     }
-
-private:
-    QString m_source;
-    QSvgRenderer m_renderer;
 };
 
 } // namespace
