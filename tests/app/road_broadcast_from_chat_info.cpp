@@ -82,8 +82,7 @@ void broadcastFromChatInfoRoad(PersonAtWindow &person, QWidget &window, AppState
     const QPointer<ChatInfoScreen> infoShown(info);
     // The page may build its actions again meanwhile, as its chat's news
     // arrives: the person presses the button standing there then.
-    ASSERT_TRUE(person.clickFound([&] { return visibleOne<QWidget>(window, QStringLiteral("quick-action-broadcast")); },
-                                  "Эфир"))
+    ASSERT_TRUE(clickShown(person, window, QStringLiteral("quick-action-broadcast"), "Эфир"))
         << "the channel's information has no \"Эфир\"";
 
     ChannelBroadcastScreen *screen = nullptr;

@@ -22,16 +22,6 @@ namespace broadcast_lifecycle_road {
 
 const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
 
-bool clickShown(PersonAtWindow &person, QWidget &window, const QString &name, const char *what)
-{
-    QWidget *target = nullptr;
-    if (!processEventsUntil([&] { return (target = visibleOne<QWidget>(window, name)) != nullptr; })) {
-        ADD_FAILURE() << what << " is not shown";
-        return false;
-    }
-    return clickWidget(person, target, what);
-}
-
 // A card of the chat's list: its message's meta and where it is drawn.
 struct Card {
     Json meta;

@@ -26,28 +26,6 @@ namespace broadcast_questions_road {
 
 const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
 
-// The server's live broadcast of the chat, none while it has none.
-std::optional<Json> liveOnServer(const QString &chatId)
-{
-    const std::optional<Json> all = getFromTestServer(QStringLiteral("/__test/broadcasts"));
-    if (!all)
-        return std::nullopt;
-    for (const Json &record : all->value("broadcasts", Json::array()))
-        if (record.value("chatId", std::string()) == chatId.toStdString() && record.value("status", std::string()) == "live")
-            return record;
-    return std::nullopt;
-}
-
-bool clickShown(PersonAtWindow &person, QWidget &window, const QString &name, const char *what)
-{
-    QWidget *target = nullptr;
-    if (!processEventsUntil([&] { return (target = visibleOne<QWidget>(window, name)) != nullptr; })) {
-        ADD_FAILURE() << what << " is not shown";
-        return false;
-    }
-    return clickWidget(person, target, what);
-}
-
 // A click into the field, then the text typed as a person types it.
 bool typeInto(PersonAtWindow &person, QWidget *field, const QString &text, const char *what)
 {
@@ -120,7 +98,7 @@ void broadcastQuestionsAndPollRoad(PersonAtWindow &person, QWidget &window, AppS
         return labelText(window, QStringLiteral("broadcast-question-text")) == asked;
     })) << "the asked question did not come back into the panel";
     EXPECT_TRUE(processEventsUntil([&] {
-        const std::optional<Json> live = liveOnServer(channelId);
+        const std::optional<Json> live = liveBroadcastOnServer(channelId);
         return live && live->value("questions", Json::array()).size() == 1
                && readText((*live)["questions"][0], {"text"}) == asked;
     })) << "the server holds no question";
@@ -135,7 +113,7 @@ void broadcastQuestionsAndPollRoad(PersonAtWindow &person, QWidget &window, AppS
     })) << "the question marked answered stayed in the queue";
     EXPECT_TRUE(service.currentBroadcast() && service.currentBroadcast()->questions.size() == 1
                 && service.currentBroadcast()->questions.front().answered);
-    EXPECT_TRUE(liveOnServer(channelId) && (*liveOnServer(channelId))["questions"][0].value("answered", false))
+    EXPECT_TRUE(liveBroadcastOnServer(channelId) && (*liveBroadcastOnServer(channelId))["questions"][0].value("answered", false))
         << "the server did not mark the question answered";
     person.shoot(QStringLiteral("broadcast_question_answered"));
 
@@ -174,8 +152,8 @@ void broadcastQuestionsAndPollRoad(PersonAtWindow &person, QWidget &window, AppS
         return poll && !poll->options.empty() && poll->options.front().votes == 1 && poll->options.front().votedByMe
                && labelText(window, QStringLiteral("broadcast-poll-card-footer")) == QStringLiteral("Голосов: 1");
     })) << "the vote was not counted: " << labelText(window, QStringLiteral("broadcast-poll-card-footer")).toStdString();
-    EXPECT_TRUE(liveOnServer(channelId)
-                && (*liveOnServer(channelId))["activePoll"]["options"][0].value("voters", Json::array())
+    EXPECT_TRUE(liveBroadcastOnServer(channelId)
+                && (*liveBroadcastOnServer(channelId))["activePoll"]["options"][0].value("voters", Json::array())
                        == Json::array({me.toStdString()}))
         << "the server did not keep the vote";
     person.shoot(QStringLiteral("broadcast_poll_voted"));
@@ -185,7 +163,7 @@ void broadcastQuestionsAndPollRoad(PersonAtWindow &person, QWidget &window, AppS
     ASSERT_TRUE(processEventsUntil([&] {
         return labelText(window, QStringLiteral("broadcast-poll-card-footer")) == QStringLiteral("Опрос завершён · 1");
     })) << "the closed poll reads " << labelText(window, QStringLiteral("broadcast-poll-card-footer")).toStdString();
-    EXPECT_TRUE(liveOnServer(channelId) && (*liveOnServer(channelId))["activePoll"].value("closed", false));
+    EXPECT_TRUE(liveBroadcastOnServer(channelId) && (*liveBroadcastOnServer(channelId))["activePoll"].value("closed", false));
     person.shoot(QStringLiteral("broadcast_poll_closed"));
 
     // The broadcast ends; the screen goes, the channel is left open.

@@ -24,18 +24,6 @@ namespace broadcast_start_road {
 
 const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
 
-// The server's live broadcast of the chat, none while it has none.
-std::optional<Json> liveOnServer(const QString &chatId)
-{
-    const std::optional<Json> all = getFromTestServer(QStringLiteral("/__test/broadcasts"));
-    if (!all)
-        return std::nullopt;
-    for (const Json &record : all->value("broadcasts", Json::array()))
-        if (record.value("chatId", std::string()) == chatId.toStdString() && record.value("status", std::string()) == "live")
-            return record;
-    return std::nullopt;
-}
-
 template <typename T> T *shownChild(QWidget *page, const QString &name)
 {
     T *found = nullptr;
@@ -44,16 +32,6 @@ template <typename T> T *shownChild(QWidget *page, const QString &name)
             if (!w->property("gone").toBool() && w->isVisible())
                 found = w;
     return found;
-}
-
-bool clickNamed(PersonAtWindow &person, QWidget &window, const QString &name, const char *what)
-{
-    QWidget *target = nullptr;
-    if (!processEventsUntil([&] { return (target = visibleOne<QWidget>(window, name)) != nullptr; })) {
-        ADD_FAILURE() << what << " is not shown";
-        return false;
-    }
-    return clickWidget(person, target, what);
 }
 
 } // namespace broadcast_start_road
@@ -90,13 +68,13 @@ void broadcastStartRoad(PersonAtWindow &person, QWidget &window, AppState &state
     EXPECT_EQ(sheet->mediaMode(), QStringLiteral("video"));
 
     // Sound only, then start.
-    ASSERT_TRUE(clickNamed(person, window, QStringLiteral("broadcast-mode-audio"), "\"Аудио\""));
+    ASSERT_TRUE(clickShown(person, window, QStringLiteral("broadcast-mode-audio"), "\"Аудио\""));
     ASSERT_TRUE(processEventsUntil([&] { return sheet->mediaMode() == QStringLiteral("audio"); }))
         << "\"Аудио\" was not chosen";
     person.shoot(QStringLiteral("broadcast_start_sheet"));
-    ASSERT_TRUE(clickNamed(person, window, QStringLiteral("broadcast-start-action"), "\"Начать трансляцию\""));
+    ASSERT_TRUE(clickShown(person, window, QStringLiteral("broadcast-start-action"), "\"Начать трансляцию\""));
     std::optional<Json> live;
-    ASSERT_TRUE(processEventsUntil([&] { return (live = liveOnServer(channelId)).has_value(); }))
+    ASSERT_TRUE(processEventsUntil([&] { return (live = liveBroadcastOnServer(channelId)).has_value(); }))
         << "the server holds no live broadcast of the channel";
     EXPECT_EQ(live->value("mediaMode", std::string()), "audio");
     EXPECT_EQ(live->value("title", std::string()), "Прямой эфир · Эфиры Velmina");
@@ -118,9 +96,9 @@ void broadcastStartRoad(PersonAtWindow &person, QWidget &window, AppState &state
     QPointer<ChannelBroadcastManagementSheet> manage;
     ASSERT_TRUE(processEventsUntil([&] { return (manage = visibleOne<ChannelBroadcastManagementSheet>(window)) != nullptr; }))
         << "Настройки эфира opened no management sheet";
-    ASSERT_TRUE(clickNamed(person, window, QStringLiteral("broadcast-manage-pause"), "Приостановить эфир"));
+    ASSERT_TRUE(clickShown(person, window, QStringLiteral("broadcast-manage-pause"), "Приостановить эфир"));
     ASSERT_TRUE(processEventsUntil([&] {
-        live = liveOnServer(channelId);
+        live = liveBroadcastOnServer(channelId);
         return live && live->value("paused", false) && service.currentBroadcast() && service.currentBroadcast()->paused;
     })) << "the pause did not reach the server";
     person.shoot(QStringLiteral("wire_broadcast_management_paused"));
@@ -151,10 +129,10 @@ void broadcastStartRoad(PersonAtWindow &person, QWidget &window, AppState &state
     // The end: "Ещё", "Завершить эфир для всех", then "Завершить".
     ASSERT_TRUE(again->controls());
     ASSERT_TRUE(clickWidget(person, again->controls()->control(QStringLiteral("Ещё")), "Ещё"));
-    ASSERT_TRUE(clickNamed(person, window, broadcastMoreActionName(BroadcastMoreAction::end), "Завершить эфир для всех"));
-    ASSERT_TRUE(clickNamed(person, window, QStringLiteral("broadcast-end-confirm"), "Завершить"));
+    ASSERT_TRUE(clickShown(person, window, broadcastMoreActionName(BroadcastMoreAction::end), "Завершить эфир для всех"));
+    ASSERT_TRUE(clickShown(person, window, QStringLiteral("broadcast-end-confirm"), "Завершить"));
     ASSERT_TRUE(processEventsUntil([&] {
-        return !liveOnServer(channelId) && !service.isOnAir() && !service.liveBroadcastForChat(channelId)
+        return !liveBroadcastOnServer(channelId) && !service.isOnAir() && !service.liveBroadcastForChat(channelId)
                && state.calls().liveGateOpen();
     })) << "the ended broadcast stayed live";
     ASSERT_TRUE(processEventsUntil([&] { return !again || !again->isVisible(); })) << "the ended broadcast left its screen open";

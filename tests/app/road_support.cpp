@@ -156,6 +156,22 @@ bool clickWidget(PersonAtWindow &person, const QWidget *widget, const char *what
     return widget && person.click(widget, what);
 }
 
+bool clickShown(PersonAtWindow &person, QWidget &window, const QString &name, const char *what)
+{
+    return person.clickFound([&] { return visibleOne<QWidget>(window, name); }, what);
+}
+
+std::optional<Json> liveBroadcastOnServer(const QString &chatId)
+{
+    const std::optional<Json> all = getFromTestServer(QStringLiteral("/__test/broadcasts"));
+    if (!all)
+        return std::nullopt;
+    for (const Json &record : all->value("broadcasts", Json::array()))
+        if (record.value("chatId", std::string()) == chatId.toStdString() && record.value("status", std::string()) == "live")
+            return record;
+    return std::nullopt;
+}
+
 QAbstractButton *tabEntry(MainShell &shell, const QString &label)
 {
     QList<QAbstractButton *> entries;

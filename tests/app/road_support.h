@@ -74,6 +74,15 @@ T *newestChild(QWidget *page, const QString &name)
 // there is no widget or the click did not land on it.
 bool clickWidget(PersonAtWindow &person, const QWidget *widget, const char *what);
 
+// A click on the visible widget of that name once it stands still, found
+// again at every look: a page that builds it again meanwhile shows the
+// person the same control in the same place. False (with the failure said)
+// when it never stood still on the window.
+bool clickShown(PersonAtWindow &person, QWidget &window, const QString &name, const char *what);
+
+// The test server's live broadcast of the chat; none while it has none.
+std::optional<Json> liveBroadcastOnServer(const QString &chatId);
+
 // The bottom bar's or the rail's entry that leads to the tab of that name.
 QAbstractButton *tabEntry(MainShell &shell, const QString &label);
 
