@@ -600,11 +600,22 @@ std::vector<MessageRowAccessiblePart> BubbleRowRenderer::accessibleParts(int ind
         return {};
     // The painted controls a screen reader can name and press: the players
     // and their wave, the upload's overlay buttons, the video tile.
-    const auto labelOf = [&entry](const QString &target) -> QString {
+    // A player's button is named for what a press does now: a playing one
+    // pauses.
+    const auto playing = [this, &entry](bool voice) {
+        if (!m_playback)
+            return false;
+        const AttachmentLayout &a = entry.layout->attachment;
+        const VoiceItemState state = m_playback->itemState(a.messageId);
+        return (voice ? voicePlayerTimes(state, a.durationLabel) : audioPlayerTimes(state, a.durationLabel)).playing;
+    };
+    const auto labelOf = [&entry, &playing](const QString &target) -> QString {
         if (target == u"translation-toggle")
             return entry.layout->translation ? entry.layout->translation->toggleLabel() : QString();
-        if (target == u"voice-play" || target == u"audio-play")
-            return l10n::tr(QStringLiteral("Воспроизвести"));
+        if (target == u"voice-play")
+            return playing(true) ? l10n::tr(QStringLiteral("Пауза")) : l10n::tr(QStringLiteral("Воспроизвести голосовое"));
+        if (target == u"audio-play")
+            return playing(false) ? l10n::tr(QStringLiteral("Пауза")) : l10n::tr(QStringLiteral("Воспроизвести аудио"));
         if (target == u"voice-speed")
             return l10n::tr(QStringLiteral("Скорость воспроизведения"));
         if (target == u"voice-wave")

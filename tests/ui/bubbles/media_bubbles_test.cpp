@@ -327,15 +327,19 @@ TEST_F(MediaListFixture, AScreenReaderNamesThePlayerAndTheVideoTileAndPressesThe
         return names;
     };
     const QStringList voice = partsOf(QStringLiteral("v1"));
-    for (const char *name : {"Воспроизвести", "Скорость воспроизведения", "Перемотать голосовое сообщение"})
+    for (const char *name : {"Воспроизвести голосовое", "Скорость воспроизведения", "Перемотать голосовое сообщение"})
         EXPECT_TRUE(voice.contains(QString::fromUtf8(name))) << name << ": " << voice.join(u'|').toStdString();
     EXPECT_TRUE(partsOf(QStringLiteral("vd1")).contains(QStringLiteral("Открыть видео")))
         << partsOf(QStringLiteral("vd1")).join(u'|').toStdString();
     const std::optional<int> item = list->itemIndexOf(QStringLiteral("v1"));
     ASSERT_TRUE(item);
-    list->pressItemPart(*item, int(voice.indexOf(QStringLiteral("Воспроизвести"))));
+    list->pressItemPart(*item, int(voice.indexOf(QStringLiteral("Воспроизвести голосовое"))));
     ASSERT_TRUE(processEventsUntil([&] { return !actions.playback.calls.isEmpty(); }));
     EXPECT_EQ(actions.playback.calls.front(), QStringLiteral("play:v1:voice:Голосовое сообщение:"));
+    // Once it plays, the same button pauses, and is named so.
+    const QStringList playing = partsOf(QStringLiteral("v1"));
+    EXPECT_TRUE(playing.contains(QStringLiteral("Пауза"))) << playing.join(u'|').toStdString();
+    EXPECT_FALSE(playing.contains(QStringLiteral("Воспроизвести голосовое")));
 }
 
 // A received video tells its size from the message: on its tile and to the
