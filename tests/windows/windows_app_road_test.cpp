@@ -521,14 +521,21 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     press(VK_RETURN);
     ASSERT_TRUE(QTest::qWaitFor([&] { return countWithText(history(kChatWithBoris), text) > 0; }, 30000))
         << "the message did not reach the server";
-    const QImage sent = settled();
     shot(QStringLiteral("message_sent"));
 
-    // His answer comes about three seconds later, and is painted where an
-    // incoming message lands.
+    // His answer comes about three seconds later. He reads and types first,
+    // so on a loaded machine the window may not be still until his answer is
+    // already painted: a picture taken then cannot show it arriving. So once
+    // it is on the server and the window is still, he writes once more,
+    // and that message is painted where an incoming message lands.
     ASSERT_TRUE(QTest::qWaitFor([&] { return answeredBy(history(kChatWithBoris), text, kBoris); }, 30000))
         << "no answer on the server";
-    EXPECT_FALSE(changedFrom(sent, 20000, kIncomingArea).isNull()) << "the answer was not painted";
+    const QImage quiet = settled();
+    ASSERT_FALSE(control("POST", QStringLiteral("/__test/messages"),
+                         {{"chatId", kChatWithBoris.toStdString()}, {"senderId", kBoris.toStdString()}, {"count", 1},
+                          {"content", "И ещё одно"}, {"deliver", true}})
+                     .is_null());
+    EXPECT_FALSE(changedFrom(quiet, 20000, kIncomingArea).isNull()) << "his message was not painted";
     shot(QStringLiteral("answer_painted"));
     EXPECT_EQ(countWithText(history(kChatWithBoris), text), 1);
 
