@@ -2,7 +2,6 @@
 // assistant transcripts all come from outside: none may crash or stall the
 // text utilities, and decoding must give plain text of bounded size.
 
-#include "l10n/tr.h"
 #include "models/message_text_presentation.h"
 #include "models/search_text.h"
 #include "utils/html_entities.h"
@@ -11,9 +10,6 @@
 #include <cstdlib>
 
 using namespace velmina;
-
-// The translation table is not linked here: texts stay as written.
-QString velmina::l10n::tr(const QString &russian) { return russian; }
 
 namespace {
 

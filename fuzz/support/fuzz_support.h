@@ -1,17 +1,12 @@
 #pragma once
 
-// What the record fuzzers share: a clock that stands still, a check that
-// aborts (the fuzzer reports it), and texts left as written since the
-// translation table is not linked into fuzzers.
+// What the record fuzzers share: a clock that stands still and a check that
+// aborts (the fuzzer reports it).
 
-#include "l10n/tr.h"
 #include "utils/clock.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-QString velmina::l10n::tr(const QString &russian) { return russian; }
-QString velmina::l10n::trFormat(const QString &russian, std::initializer_list<QVariant>) { return russian; }
 
 namespace velmina::fuzzing {
 
