@@ -4,7 +4,8 @@
 // 10 ms, the first answer after a start, where every chat the cache showed
 // has changed, under 30 ms, and
 // 10,000 messages stored one by one (a busy account's socket traffic, or a
-// resend of a long outbox) under 30 ms.
+// resend of a long outbox) under 30 ms, and a sent message's confirmation
+// must cost the same with 10,000 echoes waiting as with 10.
 //
 // A loaded answer is first read (each map's digest, and the changed maps
 // into records) on a worker while the window stays free, then merged on the
@@ -184,5 +185,56 @@ void BM_StoreMessages(benchmark::State &run)
     run.SetItemsProcessed(run.iterations() * run.range(0));
 }
 BENCHMARK(BM_StoreMessages)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// The server's copy of a sent message replacing its echo, as the list's
+// state stores it (the store's lookup by client id, the merge with the echo,
+// the chat's last message), with `range(0)` echoes waiting in the chat: a
+// long offline outbox must not make each confirmation dearer. Each
+// iteration confirms the oldest echo and sends one more, so the count
+// waiting stays; the messages are made beforehand.
+constexpr int kEchoConfirmations = 2'000;
+
+void BM_ConfirmEchoInChat(benchmark::State &run)
+{
+    const int waiting = static_cast<int>(run.range(0));
+    Account account;
+    ChatsState &chats = account.state->chats();
+    Json list = Json::array();
+    for (int i = 0; i < 100; ++i)
+        list.push_back(chatMap(i));
+    ChatsStateTestAccess::applyLoaded(chats, list);
+    const Json &chat = list[7];
+    const Json me{{"_id", kMe.toStdString()}, {"username", "Анна"}};
+    const auto sent = [&](int k, bool confirmed) {
+        const std::string temp = "temp_" + std::to_string(k);
+        return Message::fromJson(Json{{"_id", confirmed ? QStringLiteral("65e0%1").arg(k, 20, 16, QLatin1Char('0')).toStdString() : temp},
+                                      {"chatId", chat["_id"]},
+                                      {"sender", me},
+                                      {"content", "Отправлено без сети"},
+                                      {"type", "text"},
+                                      {"clientMessageId", "client-" + std::to_string(k)},
+                                      {"tempId", temp},
+                                      {"createdAt", isoAt(1000 + k)}},
+                                 account.clock);
+    };
+    std::vector<MessagePtr> echoes, confirmations;
+    for (int k = 0; k < waiting + kEchoConfirmations; ++k)
+        echoes.push_back(sent(k, false));
+    for (int k = 0; k < kEchoConfirmations; ++k)
+        confirmations.push_back(sent(k, true));
+    for (int k = 0; k < waiting; ++k)
+        chats.storeMessage(echoes[std::size_t(k)]);
+    IndexedMessageStore &store = account.state->messageStore();
+    std::size_t next = 0;
+    for (auto _ : run) {
+        chats.storeMessage(confirmations[next]);
+        chats.storeMessage(echoes[std::size_t(waiting) + next]);
+        ++next;
+    }
+    if (store.tempMessagesOf(QString::fromStdString(chat["_id"].get<std::string>())).size() != waiting)
+        run.SkipWithError("the echoes waiting did not stay as many");
+    run.SetItemsProcessed(run.iterations());
+}
+BENCHMARK(BM_ConfirmEchoInChat)->Arg(10)->Arg(10'000)->Iterations(kEchoConfirmations)->Unit(benchmark::kMicrosecond);
 
 } // namespace
