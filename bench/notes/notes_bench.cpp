@@ -35,5 +35,3 @@ void NoteFormatsOfALongNote(benchmark::State &state)
 BENCHMARK(NoteFormatsOfALongNote)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -25,6 +25,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -34,6 +35,10 @@ namespace velmina {
 namespace {
 
 constexpr int kListWidth = 680;
+// A long book's rows are made a screenful or so ahead of where the list is
+// read rather than all at once: thousands of rows would hold the window for
+// seconds at every change of the book.
+constexpr int kRowsAtOnce = 40;
 
 QPushButton *textButton(const QString &text, const QString &name)
 {
@@ -143,6 +148,13 @@ NotebookScreen::NotebookScreen(NotebookScreenParams params, QWidget *parent)
     m_list->setSpacing(0);
     centre->addWidget(m_column, 1);
     m_scroll->setWidget(holder);
+    const auto nearTheEnd = [this] {
+        const QScrollBar *bar = m_scroll->verticalScrollBar();
+        if (!m_unbuiltNotes.isEmpty() && bar->value() >= bar->maximum() - m_scroll->viewport()->height())
+            buildMoreRows();
+    };
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, nearTheEnd);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, nearTheEnd);
     m_pages->addWidget(m_scroll);
     column->addWidget(m_pages, 1);
 
@@ -246,6 +258,8 @@ void NotebookScreen::rebuild()
         built->deleteLater();
     }
     m_built.clear();
+    m_notes = nullptr;
+    m_unbuiltNotes.clear();
     while (QLayoutItem *item = m_list->takeAt(0))
         delete item;
     const auto add = [this](QWidget *widget) {
@@ -330,10 +344,11 @@ void NotebookScreen::rebuild()
         }
         const QString title = !m_query.isEmpty() ? notebookText("Результаты") : !m_params.parent ? notebookText("Недавние") : notebookText("Заметки");
         add(new NotebookSection(title, sort));
-        QList<QWidget *> rows;
         for (const Json *note : listing.notes)
-            rows.append(noteRow(*note));
-        add(new NotebookGroup(rows));
+            m_unbuiltNotes.append(notebookEntryId(*note));
+        m_notes = new NotebookGroup({});
+        add(m_notes);
+        buildMoreRows();
     }
     if (listing.folders.empty() && listing.notes.empty()) {
         QLabel *empty = bodyTextLabel(m_query.isEmpty() ? notebookText("Здесь появятся ваши заметки") : notebookText("Ничего не найдено"), 15,
@@ -418,6 +433,18 @@ QWidget *NotebookScreen::noteRow(const Json &entry)
     row->setText(notebookEntryName(entry));
     connect(row, &QAbstractButton::clicked, this, [this, id] { openEntry(id); });
     return row;
+}
+
+void NotebookScreen::buildMoreRows()
+{
+    if (!m_notes)
+        return;
+    const qsizetype count = std::min<qsizetype>(kRowsAtOnce, m_unbuiltNotes.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        if (const Json *note = m_params.store.entry(m_unbuiltNotes[i]))
+            m_notes->append(noteRow(*note));
+    }
+    m_unbuiltNotes.remove(0, count);
 }
 
 void NotebookScreen::resizeEvent(QResizeEvent *event)

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace velmina {
 
 class AppState;
+class NotebookGroup;
 class NotebookPill;
 class SearchField;
 class ThinProgressBar;
@@ -80,6 +81,7 @@ private:
     void snack(const QString &text);
     QWidget *folderCard(const Json &entry, int count);
     QWidget *noteRow(const Json &entry);
+    void buildMoreRows();
 
     NotebookScreenParams m_params;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -104,6 +106,9 @@ private:
     ThinProgressBar *m_progress = nullptr;
     NotebookPill *m_newNote = nullptr;
     QList<QWidget *> m_built;
+    // The listed notes whose rows are not made yet, in list order.
+    NotebookGroup *m_notes = nullptr;
+    QStringList m_unbuiltNotes;
 };
 
 // The note editor's place until the editor is built: it names the entry it

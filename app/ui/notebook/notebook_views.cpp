@@ -48,25 +48,37 @@ NotebookGroup::NotebookGroup(const QList<QWidget *> &children, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    for (qsizetype i = 0; i < children.size(); ++i) {
-        if (i > 0) {
-            auto *divider = new QWidget;
-            divider->setObjectName(QStringLiteral("notebook-divider"));
-            divider->setFixedHeight(1);
-            auto *inset = new QHBoxLayout;
-            inset->setContentsMargins(12, 0, 12, 0);
-            inset->addWidget(divider);
-            whenThemed(divider, [](QWidget *w) {
-                w->setAutoFillBackground(true);
-                QPalette palette = w->palette();
-                palette.setColor(QPalette::Window, VelminaColors::of(w).border);
-                w->setPalette(palette);
-            });
-            column->addLayout(inset);
-            ++m_dividers;
-        }
-        column->addWidget(children[i]);
+    for (QWidget *child : children)
+        append(child);
+}
+
+void NotebookGroup::append(QWidget *child)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (m_children > 0) {
+        auto *divider = new QWidget;
+        divider->setObjectName(QStringLiteral("notebook-divider"));
+        divider->setFixedHeight(1);
+        auto *inset = new QHBoxLayout;
+        inset->setContentsMargins(12, 0, 12, 0);
+        inset->addWidget(divider);
+        whenThemed(divider, [](QWidget *w) {
+            w->setAutoFillBackground(true);
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::Window, VelminaColors::of(w).border);
+            w->setPalette(palette);
+        });
+        column->addLayout(inset);
+        ++m_dividers;
+        if (isVisible())
+            divider->show();
     }
+    column->addWidget(child);
+    ++m_children;
+    // A group on screen would show the child only on the next turn, and lay
+    // out meanwhile as if it were not there.
+    if (isVisible())
+        child->show();
 }
 
 void NotebookGroup::paintEvent(QPaintEvent *)

@@ -47,6 +47,8 @@ class NotebookGroup : public QWidget {
     Q_OBJECT
 public:
     explicit NotebookGroup(const QList<QWidget *> &children, QWidget *parent = nullptr);
+    // Below the last child, after a divider.
+    void append(QWidget *child);
     int dividerCount() const { return m_dividers; }
 
 protected:
@@ -54,6 +56,7 @@ protected:
 
 private:
     int m_dividers = 0;
+    int m_children = 0;
 };
 
 class NotebookGlyph : public QWidget {

@@ -234,6 +234,19 @@ namespace {
 constexpr double kPanelRadius = 22;
 constexpr int kPanelPadding = 16;
 constexpr int kPanelBelow = 14;
+constexpr double kSubtitleLineHeight = 1.4;
+
+// The text as one paragraph whose lines stand `lineHeight` times the font's
+// size apart rather than at the font's own distance, which a label keeps
+// only in rich text; the text itself is never read as markup.
+QString spacedLines(const QString &text, const QFont &font, double lineHeight)
+{
+    const double step = font.pixelSize() * lineHeight;
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<p style=\"margin:0; line-height:%1px; -qt-line-height-type:fixed\">%2</p>")
+        .arg(QString::number(step, 'f', 2), escaped);
+}
 } // namespace
 
 PostsPanel::PostsPanel(const QString &title, const std::optional<QString> &subtitle, std::optional<PostSymbol> symbol,
@@ -257,11 +270,13 @@ PostsPanel::PostsPanel(const QString &title, const std::optional<QString> &subti
     column->addLayout(head);
     if (subtitle) {
         column->addSpacing(7);
-        m_subtitle = new QLabel(*subtitle, this);
+        m_subtitle = new QLabel(this);
         m_subtitle->setObjectName(QStringLiteral("posts-panel-subtitle"));
-        m_subtitle->setTextFormat(Qt::PlainText);
         m_subtitle->setWordWrap(true);
         m_subtitle->setFont(sized(this, 13, 400));
+        m_subtitle->setTextFormat(Qt::RichText);
+        m_subtitle->setText(spacedLines(*subtitle, m_subtitle->font(), kSubtitleLineHeight));
+        m_subtitle->setAccessibleName(*subtitle);
         column->addWidget(m_subtitle);
     }
     column->addSpacing(10);

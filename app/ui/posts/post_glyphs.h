@@ -118,6 +118,7 @@ public:
                std::optional<PostSymbol> symbol = std::nullopt, QWidget *parent = nullptr);
     void addChild(QWidget *child);
     QLabel *titleLabel() const { return m_title; }
+    // Rich text, for its line height; its accessible name is the subtitle.
     QLabel *subtitleLabel() const { return m_subtitle; }
 
 protected:

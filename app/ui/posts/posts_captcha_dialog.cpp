@@ -73,7 +73,6 @@ PostsCaptchaDialog::PostsCaptchaDialog(AppState &state, QString accountId, QWidg
     m_errorLabel = new QLabel(this);
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setMinimumHeight(m_errorLabel->fontMetrics().height());
     column->addWidget(m_errorLabel);
     connect(m_code, &VelminaDialogTextField::submitted, this, [this] { spawnDetached(solve()); });
     m_later = new VelminaDialogAction({.label = l10n::tr(QStringLiteral("Позже")), .onPressed = [this] { closeEnclosingLayer(this); }});
@@ -104,9 +103,11 @@ void PostsCaptchaDialog::apply()
     auto *picture = static_cast<CaptchaPicture *>(m_picture);
     picture->setSvg(svg);
     picture->setVisible(!svg.isEmpty() && picture->drawable());
-    // Its line is kept while empty, so an error does not have to grow the
-    // dialog.
-    m_errorLabel->setText(m_error.value_or(QString()));
+    // Its line is kept while there is no error, measured in the font it is
+    // drawn in (a space, not a reserved height: the font arrives with the
+    // window), so that an error neither grows the dialog nor makes its body
+    // scroll.
+    m_errorLabel->setText(m_error.value_or(QStringLiteral(" ")));
     QPalette palette = m_errorLabel->palette();
     palette.setColor(QPalette::WindowText, VelminaColors::of(this).danger());
     m_errorLabel->setPalette(palette);

@@ -8,9 +8,12 @@
 #include "utils/async.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QPainter>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyleOption>
+#include <QtWidgets/QStylePainter>
 #include <QtWidgets/QToolButton>
 
 namespace velmina {
@@ -118,9 +121,112 @@ QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget 
 
 namespace {
 
+// An icon button under the pointer or pressed lies on a soft round fill of
+// the theme's secondary text colour instead of the style's square bevel, and
+// marks its focus only when the focus came by the keyboard: a window's first
+// button takes the focus when the window opens, and a frame around it would
+// look like a pressed button.
+class IconButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const bool hovered = option.state & QStyle::State_MouseOver && isEnabled();
+        const bool pressed = option.state & QStyle::State_Sunken;
+        if (hovered || pressed) {
+            QColor fill = VelminaColors::of(this).textSec;
+            fill.setAlphaF(pressed ? 0.18 : 0.10);
+            const QRectF shape = QRectF(rect()).adjusted(2, 2, -2, -2);
+            const double radius = std::min(shape.width(), shape.height()) / 2;
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(shape, radius, radius);
+        }
+        option.state &= ~(QStyle::State_MouseOver | QStyle::State_Raised | QStyle::State_Sunken);
+        if (!(option.state & QStyle::State_KeyboardFocusChange))
+            option.state &= ~QStyle::State_HasFocus;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+// The outlined button paints itself from the theme it sees when it is drawn:
+// a style sheet would keep the colours of the theme it was given and miss a
+// change of theme, and its text is in the theme's own font.
+class OutlinedButton final : public QPushButton {
+public:
+    explicit OutlinedButton(const QString &text, QWidget *parent)
+        : QPushButton(text, parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setMinimumHeight(40);
+        setIconSize({18, 18});
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(labelFont());
+        const int width = metrics.horizontalAdvance(text()) + 2 * kPadding + iconRoom();
+        return {width, std::max(40, metrics.height() + 16)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &colors = VelminaColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = shape.height() / 2;
+        const QColor ink = isEnabled() ? colors.accent : colors.textSec;
+        const bool keyboardFocus = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+        if (isDown() || underMouse() || keyboardFocus) {
+            QColor overlay = ink;
+            overlay.setAlphaF(isDown() ? 0.12 : 0.08);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(overlay);
+            painter.drawRoundedRect(shape, radius, radius);
+        }
+        painter.setPen(QPen(keyboardFocus ? ink : colors.border, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(shape, radius, radius);
+
+        const QFont font = labelFont();
+        const QFontMetrics metrics(font);
+        const int textWidth = std::max(0, std::min(metrics.horizontalAdvance(text()), width() - 2 * kPadding - iconRoom()));
+        int x = (width() - textWidth - iconRoom()) / 2;
+        if (iconRoom() > 0) {
+            const QSize side = iconSize();
+            icon().paint(&painter, QRect(QPoint(x, (height() - side.height()) / 2), side), Qt::AlignCenter,
+                         isEnabled() ? QIcon::Normal : QIcon::Disabled);
+            x += iconRoom();
+        }
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(text(), Qt::ElideRight, textWidth));
+    }
+
+private:
+    static constexpr int kPadding = 18;
+    static constexpr int kIconGap = 6;
+
+    QFont labelFont() const
+    {
+        return themeOf(this).textTheme.labelLarge.withSize(14).withWeight(600).font(textScaleOf(this));
+    }
+    int iconRoom() const { return icon().isNull() ? 0 : iconSize().width() + kIconGap; }
+};
+
 QToolButton *iconlessButton(int iconSize, const QString &tooltip, int minSide, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new IconButton(parent);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
@@ -143,16 +249,7 @@ QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor 
 
 QPushButton *makeOutlinedButton(const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(40);
-    whenThemed(button, [](QWidget *w) {
-        const VelminaColors &colors = VelminaColors::of(w);
-        w->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
-                                        "border-radius: 20px; font-size: 14px; font-weight: 600; padding: 0 18px; }")
-                             .arg(colors.accent.name(QColor::HexArgb), colors.border.name(QColor::HexArgb)));
-    });
-    return button;
+    return new OutlinedButton(text, parent);
 }
 
 void styleChoiceBox(QComboBox *box, QWidget *page)

@@ -37,7 +37,8 @@ QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget 
                      Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop);
 
 // A stadium-shaped button 40 high outlined in the theme's border, its text
-// in the accent colour.
+// in the theme's label font and the accent colour, drawn in the theme it
+// sees at each paint.
 QPushButton *makeOutlinedButton(const QString &text, QWidget *parent = nullptr);
 // A drop-down choice in the form look: raised, no outline, 18 px corners,
 // 48 high, its text in the body font at 15 px, in the colours of the theme

@@ -189,6 +189,7 @@ protected:
                           .callCapture = callCapture,
                           .groupCallRooms = groupCallRooms,
                           .broadcastMedia = broadcastMedia,
+                          .notebookArchive = notebookArchive,
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -274,6 +275,8 @@ protected:
     GroupCallRoomFactory groupCallRooms;
     // The media of broadcasts; none: the state's own over the test sources.
     std::function<std::unique_ptr<BroadcastMedia>()> broadcastMedia;
+    // The platform side of the notebook's archive; null: the host's channel.
+    NotebookArchiveHost *notebookArchive = nullptr;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "offline/drafts/drafts_fakes.h"
 #include "storage/notebook/notebook_store.h"
 #include "storage/secure_storage.h"
 #include "support/fake_clock.h"
@@ -14,28 +15,6 @@
 #include <memory>
 
 namespace velmina::testing {
-
-class MemoryVault final : public SecureStorageInterface {
-public:
-    QMap<QString, QString> values;
-
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        co_return values.contains(key) ? std::optional(values.value(key)) : std::nullopt;
-    }
-    QCoro::Task<bool> containsKey(QString key) override { co_return values.contains(key); }
-    QCoro::Task<SecureEntries> readAll() override { co_return SecureEntries(); }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        values.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        values.remove(key);
-        co_return;
-    }
-};
 
 // The platform side of the archive as a test scripts it: each call is
 // recorded and answered by `answer` (by default "not implemented", as on a

@@ -1,22 +1,29 @@
 // The notebook's pages in a window: what a level lists, searching, moving,
-// a removed parent, templates, the archive page, and their looks.
+// a removed parent, templates, the archive page and its actions over a
+// scripted platform side, and their looks.
 
 #include "state/chats/chats_test_support.h"
 #include "ui/navigator_test_window.h"
 
 #include "state/notebook/notebook_state.h"
+#include "storage/notebook/notebook_fixture.h"
 #include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_pages.h"
 #include "ui/notebook/notebook_screen.h"
 #include "ui/notebook/notebook_views.h"
 #include "ui/widgets/search_field.h"
 #include "ui/widgets/velmina_action_menu.h"
+#include "ui/widgets/velmina_dialog.h"
 
 #include <QtCore/QTimeZone>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -43,12 +50,17 @@ class NotebookScreenTest : public ChatsTest {
 protected:
     void SetUp() override
     {
+        // The platform side answers as a test scripts it ("not implemented"
+        // unless told otherwise, as on Windows).
+        notebookArchive = &archive;
         ChatsTest::SetUp();
         window = showNavigatorTestWindow(clock, {400, 760}, QStringLiteral("light"));
     }
     void TearDown() override
     {
         window.root.reset();
+        // The state's stores call the scripted side until they are gone.
+        state.reset();
         ChatsTest::TearDown();
     }
     NotebookStore &store() { return state->notebook().storeFor(kAnna); }
@@ -149,6 +161,57 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    NotebookArchivePage *openArchivePage()
+    {
+        NotebookScreen *page = show();
+        click(page->archiveButton());
+        return topPage<NotebookArchivePage>();
+    }
+    // Answers the dialog the screen asks with, titled `title`, by typing
+    // into its field (which takes the focus as it opens) and pressing Return.
+    void answerPrompt(const QString &title, const QString &text)
+    {
+        QPointer<VelminaDialogTextField> field;
+        ASSERT_TRUE(processEventsUntil([&] {
+            OverlayLayer *layer = window.overlays->topLayer();
+            auto *dialog = layer && !layer->isAnimating() ? layer->findChild<VelminaAlertDialog *>(QStringLiteral("notebook-prompt")) : nullptr;
+            auto *heading = dialog ? dialog->findChild<QLabel *>(QStringLiteral("velmina-dialog-title")) : nullptr;
+            field = dialog ? dialog->findChild<VelminaDialogTextField *>(QStringLiteral("notebook-prompt-field")) : nullptr;
+            return heading && heading->text() == title && field && field->window()->focusWidget() == field;
+        })) << "no prompt " << title.toStdString();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return !field; }));
+    }
+    // Waits for the snack bar with the text and takes it away, so that the
+    // next one shows at once.
+    void expectSnack(const QString &text)
+    {
+        EXPECT_TRUE(processEventsUntil([&] {
+            SnackBar *snack = window.overlays->currentSnack();
+            return snack && snack->text() == text;
+        })) << "no snack " << text.toStdString() << ", shown: "
+            << (window.overlays->currentSnack() ? window.overlays->currentSnack()->text().toStdString() : "none");
+        window.overlays->clearSnacks();
+    }
+    // "publish" answers with the copy's place ("" when no copy was made),
+    // "import" unpacks `book` (the archive's entries) into its stage.
+    void scriptArchive(std::string copiedTo, Json book = Json::array())
+    {
+        archive.answer = [this, copiedTo, book](const FakeArchiveHost::Call &call) {
+            if (call.method == "publish")
+                return channel::MethodReply::success(channel::EncodableValue(copiedTo));
+            if (call.method != "import")
+                return channel::MethodReply::notImplemented();
+            const Json unpacked{{"version", 1}, {"owner", store().owner().toStdString()}, {"entries", book}};
+            writeFile(QDir(FakeArchiveHost::text(call, "stage")).filePath(QStringLiteral("book.json")),
+                      QByteArray::fromStdString(unpacked.dump()));
+            return channel::MethodReply::success();
+        };
+    }
+    QString storedPassword() const { return vault.values.value(QStringLiteral("notes-password-") + state->notebook().storeFor(kAnna).owner()); }
+
+    FakeArchiveHost archive;
     NavigatorTestWindow window;
 };
 
@@ -181,6 +244,25 @@ TEST_F(NotebookScreenTest, ALevelListsItsOwnEntriesAndSearchReachesEveryLevelBut
     EXPECT_EQ(listed(folder), QStringList{top}) << "a search inside a folder still finds the whole book: "
                                                 << listed(folder).join(u' ').toStdString() << " top " << top.toStdString();
     shoot(QStringLiteral("folder_search"));
+}
+
+TEST_F(NotebookScreenTest, ALongBookMakesItsRowsAsTheListIsReadDownward)
+{
+    runTask(store().mutate([this](NotebookEntries &book) {
+        for (int i = 0; i < 150; ++i)
+            book.put(state->notebook().notebookEntryMap({.title = QStringLiteral("Заметка %1").arg(i)}));
+    }));
+    NotebookScreen *page = show();
+    QCoreApplication::processEvents();
+    const qsizetype first = listed(page).size();
+    EXPECT_GE(first, 40) << "at least a screenful";
+    EXPECT_LT(first, 150) << "not the whole book at once";
+    auto *list = page->findChild<QScrollArea *>(QStringLiteral("notebook-list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        return listed(page).size() == 150;
+    })) << listed(page).size();
 }
 
 TEST_F(NotebookScreenTest, TheMoveSheetOffersNeitherTheEntryNorWhatIsInsideIt)
@@ -284,6 +366,118 @@ TEST_F(NotebookScreenTest, TheArchivePageShowsAFailedCopy)
     window.navigator->pop();
     EXPECT_NE(page->findChild<QPushButton *>(QStringLiteral("notebook-copy-error")), nullptr)
         << "the list shows the copy error too";
+}
+
+TEST_F(NotebookScreenTest, AnArchivePickedInThePickerAsksItsPasswordAndBringsItsEntriesIn)
+{
+    scriptArchive("D:/copies", Json::array({state->notebook().notebookEntryMap({.text = QStringLiteral("из архива")}),
+                                            state->notebook().notebookEntryMap({.folder = true, .title = QStringLiteral("Папка")})}));
+    TempDir files;
+    const QString picked = files.file(QStringLiteral("заметки.vlbook"));
+    writeFile(picked, QByteArray("VLBOOK01\x01rest of the archive", 28));
+    NotebookArchivePage *archivePage = openArchivePage();
+    ASSERT_NE(archivePage, nullptr);
+    click(archivePage->rows()[2]);
+
+    QPointer<QFileDialog> picker;
+    ASSERT_TRUE(processEventsUntil([&] {
+        picker = window.root->findChild<QFileDialog *>(QStringLiteral("file-picker"));
+        return picker && picker->isVisible();
+    })) << "no picker opened";
+    // The path put in the dialog's name field whole (typed, it would open
+    // the field's completion list, which takes the Return), then Return.
+    auto *name = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(picked);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !picker || !picker->isVisible(); })) << "the picker did not take the path";
+    // The ninth byte says the archive is protected.
+    answerPrompt(QStringLiteral("Пароль архива"), QStringLiteral("archive-pass"));
+    expectSnack(QStringLiteral("Восстановлено записей: 2"));
+
+    ASSERT_EQ(archive.count("import"), 1);
+    const FakeArchiveHost::Call &imported = *std::find_if(archive.calls.begin(), archive.calls.end(),
+                                                          [](const FakeArchiveHost::Call &c) { return c.method == "import"; });
+    EXPECT_EQ(FakeArchiveHost::text(imported, "source"), picked);
+    EXPECT_EQ(FakeArchiveHost::text(imported, "password"), QStringLiteral("archive-pass"));
+    EXPECT_EQ(store().entries().size(), 2u);
+    // The archive's password now protects this book's copies too.
+    EXPECT_EQ(storedPassword(), QStringLiteral("archive-pass"));
+    EXPECT_EQ(archivePage->rows()[1]->subtitle(), QStringLiteral("Защита включена"));
+    EXPECT_TRUE(QDir(state->paths().tempDir()).entryList({QStringLiteral("book-import-*")}, QDir::Dirs).isEmpty());
+}
+
+TEST_F(NotebookScreenTest, APasswordIsSetOnlyWhenLongEnoughAndTypedTwiceAlike)
+{
+    scriptArchive("D:/copies");
+    NotebookArchivePage *archivePage = openArchivePage();
+    ASSERT_NE(archivePage, nullptr);
+    const struct {
+        const char *first;
+        const char *again; // none: not asked again
+        const char *snack;
+    } refused[] = {
+        {"1234567", nullptr, "Введите не меньше восьми символов"},
+        {"12345678", "12345679", "Пароли различаются"},
+    };
+    for (const auto &attempt : refused) {
+        click(archivePage->rows()[1]);
+        answerPrompt(QStringLiteral("Пароль для восстановления"), QString::fromUtf8(attempt.first));
+        if (attempt.again)
+            answerPrompt(QStringLiteral("Повторите новый пароль"), QString::fromUtf8(attempt.again));
+        expectSnack(QString::fromUtf8(attempt.snack));
+        EXPECT_TRUE(storedPassword().isEmpty()) << attempt.first;
+        EXPECT_EQ(archive.count("publish"), 0) << attempt.first;
+    }
+
+    click(archivePage->rows()[1]);
+    answerPrompt(QStringLiteral("Пароль для восстановления"), QStringLiteral("secret-pass"));
+    answerPrompt(QStringLiteral("Повторите новый пароль"), QStringLiteral("secret-pass"));
+    expectSnack(QStringLiteral("Архив защищён паролем. Он понадобится после переустановки."));
+    EXPECT_EQ(storedPassword(), QStringLiteral("secret-pass"));
+    EXPECT_EQ(archivePage->rows()[1]->subtitle(), QStringLiteral("Защита включена"));
+    // The copy made at once carries it.
+    ASSERT_GE(archive.count("publish"), 1);
+    EXPECT_EQ(FakeArchiveHost::text(archive.calls.back(), "password"), QStringLiteral("secret-pass"));
+
+    // Protected, it asks for the current one first.
+    click(archivePage->rows()[1]);
+    answerPrompt(QStringLiteral("Текущий пароль"), QStringLiteral("wrong-pass"));
+    answerPrompt(QStringLiteral("Новый пароль · пустой отключает защиту"), QString());
+    expectSnack(QStringLiteral("Неверный пароль"));
+    EXPECT_EQ(storedPassword(), QStringLiteral("secret-pass"));
+}
+
+TEST_F(NotebookScreenTest, TheArchivePageShowsABusyADeclinedAndADoneCopy)
+{
+    scriptArchive("");
+    archive.held = std::make_shared<Completion<>>();
+    NotebookArchivePage *archivePage = openArchivePage();
+    ASSERT_NE(archivePage, nullptr);
+    click(archivePage->saveButton());
+    ASSERT_TRUE(processEventsUntil([&] { return archive.count("publish") == 1; }));
+    EXPECT_EQ(archivePage->statusTitle(), QStringLiteral("Сохраняем архив…"));
+    EXPECT_FALSE(archivePage->saveButton()->isEnabled());
+    EXPECT_FALSE(archivePage->rows()[0]->isEnabled());
+    shoot(QStringLiteral("archive_busy"));
+
+    // No password and no folder: the platform made no copy.
+    archive.held->complete();
+    archive.held.reset();
+    ASSERT_TRUE(processEventsUntil([&] { return archivePage->statusTitle() == QStringLiteral("Автокопия выключена"); }));
+    EXPECT_EQ(archivePage->statusSubtitle(),
+              QStringLiteral("Без пароля заметки не копируются в общую папку «Загрузки», где их могут прочитать другие "
+                             "приложения. Задайте пароль архива или выберите папку."));
+    EXPECT_TRUE(archivePage->saveButton()->isEnabled());
+    shoot(QStringLiteral("archive_declined"));
+    window.overlays->clearSnacks();
+
+    scriptArchive("D:/Заметки");
+    click(archivePage->saveButton());
+    expectSnack(QStringLiteral("Архив сохранён: D:/Заметки"));
+    EXPECT_EQ(archivePage->statusTitle(), QStringLiteral("Архив обновлён"));
+    EXPECT_EQ(archivePage->statusSubtitle(), QStringLiteral("D:/Заметки"));
+    shoot(QStringLiteral("archive_done"));
 }
 
 TEST(NotebookListing, RowDatesAroundMidnight)

@@ -119,6 +119,27 @@ TEST_F(PostViews, APanelsTitleStartsAtItsInnerEdgeWithoutASymbolAndTheChildrenFo
     EXPECT_EQ(full->subtitleLabel()->y(), full->titleLabel()->geometry().bottom() + 1 + 7);
 }
 
+TEST_F(PostViews, APanelsSubtitleLinesStandOnePointFourTimesItsSizeApart)
+{
+    NavigatorTestWindow window = showNavigatorTestWindow(clock, QSize(400, 600), QStringLiteral("light"));
+    // Ten short lines: the font's own distance would be off by a pixel or
+    // more over them. Text that looks like markup stays text.
+    const QString lines = QStringLiteral("<b>1</b>\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    auto *panel = new PostsPanel(QStringLiteral("Приватность"), lines);
+    column->addWidget(panel);
+    column->addStretch();
+    spawnDetached(withoutResult(window.navigator->push(holder)));
+    settleWindow();
+    QLabel *subtitle = panel->subtitleLabel();
+    ASSERT_TRUE(subtitle);
+    EXPECT_EQ(subtitle->font().pixelSize(), 13);
+    EXPECT_NEAR(subtitle->height(), 10 * 13 * 1.4, 1.0);
+    EXPECT_EQ(subtitle->accessibleName(), lines);
+    EXPECT_FALSE(subtitle->text().contains(QStringLiteral("<b>")));
+}
+
 // Every view of this file in one page, as people look at them.
 QWidget *gallery()
 {

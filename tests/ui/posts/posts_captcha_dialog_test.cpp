@@ -2,7 +2,8 @@
 // refused as spam waits for it, a right code closes it and the request tells
 // the person to repeat the action, "Позже" leaves the service's text, two
 // refusals at once open one dialog, the field keeps 12 characters, a wrong
-// code shows the check's text, and a switch of account closes it unsent.
+// code shows the check's text in the line kept for it, and a switch of
+// account closes it unsent.
 
 #include "state/session/app_state_test_support.h"
 
@@ -15,6 +16,8 @@
 #include "ui/widgets/velmina_states.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace velmina::testing {
 namespace {
@@ -149,6 +152,10 @@ TEST_F(PostsCaptchaDialogTest, TheFieldKeepsTwelveCharactersAndAWrongCodeShowsTh
             ASSERT_TRUE(processEventsUntil([&] { return !dialog->busy(); }));
             EXPECT_EQ(dialog->error(), QStringLiteral("Неверный код"));
             QCoreApplication::processEvents();
+            // The error takes the line kept for it: the body does not scroll.
+            auto *body = window.overlays->topLayer()->findChild<QScrollArea *>();
+            ASSERT_TRUE(body);
+            EXPECT_FALSE(body->verticalScrollBar()->isVisible()) << theme << " " << width;
             saveScreenshot(window.root.get(), QStringLiteral("posts_captcha_wrong_code_%1_%2").arg(QString::fromLatin1(theme)).arg(width));
             QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
             ASSERT_TRUE(processEventsUntil([&] { return refused->done; }));

@@ -387,6 +387,39 @@ TEST_F(Widgets, APartThatJoinsTheWindowLateTakesTheWindowsTheme)
     EXPECT_EQ(button->property("seenAccent").value<QColor>(), VelminaColors::of(&root).accent);
 }
 
+// Whether the picture holds a pixel of exactly that colour (the solid core
+// of a drawn letter or line).
+bool holdsColour(const QImage &picture, const QColor &colour)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, y).rgb() == colour.rgb())
+                return true;
+    return false;
+}
+
+// The outlined button is drawn in the theme it sees at each paint: after a
+// change of theme its text is in the new accent, not the old one.
+TEST_F(Widgets, AnOutlinedButtonFollowsAChangeOfTheme)
+{
+    QPushButton *button = makeOutlinedButton(QStringLiteral("Повторить"), page);
+    button->resize(button->sizeHint());
+    button->show();
+    QCoreApplication::processEvents();
+    const QColor light = VelminaColors::of(button).accent;
+    EXPECT_TRUE(holdsColour(button->grab().toImage(), light));
+    EXPECT_GE(button->height(), 40);
+
+    theme->setThemeKey(QStringLiteral("dark"));
+    theme->finishAnimation();
+    QCoreApplication::processEvents();
+    const QColor dark = VelminaColors::of(button).accent;
+    ASSERT_NE(dark.rgb(), light.rgb());
+    const QImage drawn = button->grab().toImage();
+    EXPECT_TRUE(holdsColour(drawn, dark));
+    EXPECT_FALSE(holdsColour(drawn, light));
+}
+
 TEST_F(Widgets, RightClickGivesTheMenuAtThePointerOtherwiseTheSheet)
 {
     QTest::mouseClick(page, Qt::RightButton, {}, QPoint(900, 300));

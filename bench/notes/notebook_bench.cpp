@@ -1,0 +1,166 @@
+// A notebook of 5,000 entries, as years of notes make one. Saving one more
+// note must not hold the window: the book is encoded and written on a
+// worker, the UI thread only copies the map of shared entries and hands it
+// over; the budget is 2 ms of the UI thread's own CPU time, from the save
+// until the write and the copy attempt it starts have ended (manual time;
+// "wall_ms" is how long that took). And the top level of that book, opened
+// in a window, is laid out and painted within 50 ms.
+//
+// Measured here (15 cores shared with other builds, -O2): the save 2.9 ms of
+// the UI thread, the top level 103 ms at 400 and 132 ms at 1200 wide; both
+// are over their budgets.
+//
+// Build with -O2 and -DVELMINA_BUILD_BENCH=ON.
+
+#include "support/signed_in_account.h"
+
+#include "state/notebook/notebook_state.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "ui/layout/navigator.h"
+#include "ui/notebook/notebook_screen.h"
+#include "utils/atomic_file.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QThreadPool>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QVBoxLayout>
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+using namespace velmina;
+
+namespace {
+
+constexpr int kEntries = 5'000;
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The account's book on disk before the store reads it: a folder for every
+// fiftieth entry, the rest notes of a few lines, a tenth of them in folders.
+struct Notebook : bench::SignedInAccount {
+    NotebookStore &store = state->notebook().storeFor(bench::kMe);
+
+    Notebook()
+    {
+        NotebookEntries book;
+        std::vector<QString> folders;
+        std::string text;
+        while (text.size() < 400)
+            text += "Купить молоко, позвонить маме, дописать отчёт к пятнице. ";
+        for (int i = 0; i < kEntries; ++i) {
+            const bool folder = i % 50 == 0;
+            std::optional<QString> parent;
+            if (!folder && i % 10 == 0 && !folders.empty())
+                parent = folders[std::size_t(i) % folders.size()];
+            Json entry = notebookEntryMap(newNotebookId(), 1'767'000'000'000 + i,
+                                          {.folder = folder, .parent = parent, .text = folder ? QString() : QString::fromStdString(text),
+                                           .title = QStringLiteral("Запись %1").arg(i)});
+            if (folder)
+                folders.push_back(QString::fromStdString(entry["id"].get<std::string>()));
+            book.put(std::move(entry));
+        }
+        QDir().mkpath(store.directory());
+        if (writeFileSynced(QDir(store.directory()).filePath(QStringLiteral("book.json")),
+                            encodeNotebookBook(book, store.owner())))
+            throw std::runtime_error("the book was not written");
+        bench::spin(store.ready());
+        if (store.entries().size() != std::size_t(kEntries))
+            throw std::runtime_error("the book was not read");
+        settle();
+    }
+    // What a write left running (its copy attempt) ends first.
+    void settle()
+    {
+        while (store.copyBusy())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_SaveANoteIntoABookOf5000Entries(benchmark::State &run)
+{
+    Notebook notebook;
+    NotebookStore &store = notebook.store;
+    double wallTotal = 0;
+    int n = 0;
+    for (auto _ : run) {
+        Json note = notebookEntryMap(newNotebookId(), 1'768'000'000'000 + n,
+                                     {.text = QStringLiteral("Ещё одна заметка %1").arg(n), .title = QStringLiteral("Новая")});
+        ++n;
+        // Waits without spinning, so that the thread's CPU time is only what
+        // the save itself asks of it.
+        QEventLoop loop;
+        bool saved = false;
+        const QMetaObject::Connection told = QObject::connect(&store, &NotebookStore::changed, &loop, [&] {
+            if (saved && !store.copyBusy())
+                loop.quit();
+        });
+        QElapsedTimer wall;
+        wall.start();
+        const double before = threadCpuSeconds();
+        spawnDetached([](QCoro::Task<> saving, bool &done, NotebookStore &s, QEventLoop &l) -> QCoro::Task<> {
+            co_await std::move(saving);
+            done = true;
+            if (!s.copyBusy())
+                l.quit();
+        }(store.saveEntry(std::move(note)), saved, store, loop));
+        if (!saved || store.copyBusy())
+            loop.exec();
+        run.SetIterationTime(threadCpuSeconds() - before);
+        wallTotal += double(wall.nsecsElapsed()) * 1e-9;
+        QObject::disconnect(told);
+    }
+    run.counters["wall_ms"] = benchmark::Counter(wallTotal * 1e3 / double(run.iterations()));
+    run.counters["entries"] = double(store.entries().size());
+}
+BENCHMARK(BM_SaveANoteIntoABookOf5000Entries)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// range(0): the window's width. One iteration opens the top level over the
+// loaded book and paints its first frame.
+void BM_OpenAndPaintTheTopLevelOf5000Entries(benchmark::State &run)
+{
+    Notebook notebook;
+    QWidget root;
+    new MediaSettings(&root);
+    new ThemeController(&root);
+    auto *box = new QVBoxLayout(&root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator;
+    box->addWidget(navigator);
+    root.resize(int(run.range(0)), 800);
+    root.show();
+    QCoreApplication::processEvents();
+    QImage frame(root.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : run) {
+        auto *screen = new NotebookScreen({.state = *notebook.state, .store = notebook.store});
+        spawnDetached(withoutResult(navigator->push(screen)));
+        while (!screen->isReady())
+            QCoreApplication::processEvents();
+        navigator->finishTransition();
+        QCoreApplication::processEvents();
+        QPainter painter(&frame);
+        root.render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+        run.PauseTiming();
+        navigator->pop();
+        navigator->finishTransition();
+        QCoreApplication::processEvents();
+        run.ResumeTiming();
+    }
+    run.counters["entries"] = kEntries;
+}
+BENCHMARK(BM_OpenAndPaintTheTopLevelOf5000Entries)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+} // namespace
