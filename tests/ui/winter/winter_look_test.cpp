@@ -6,6 +6,9 @@
 
 #include "theme/app_color_palette.h"
 #include "theme/winter_app_palette.h"
+#include "ui/chat_look/custom_chat_background.h"
+#include "ui/chat_look/pattern_wallpaper.h"
+#include "ui/glass/ambient_background.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/winter_appearance_card.h"
 #include "ui/widgets/velmina_switch.h"
@@ -57,8 +60,9 @@ TEST(WinterSnow, FlakesTakeTheThemesColourAndFadeAtTheEdges)
     ASSERT_EQ(frame.fragments.size(), 30u);
     for (const auto &f : frame.fragments) {
         EXPECT_LE(f.opacity, 0.52 + 1e-9);
-        if (f.y < -20 + 1e-9 || f.y > 864 - 1e-9)
+        if (f.y < -20 + 1e-9 || f.y > 864 - 1e-9) {
             EXPECT_DOUBLE_EQ(f.opacity, 0);
+        }
     }
     // Flake 0 is a crystal of the mixed snow; flake 1 a soft one.
     EXPECT_EQ(frame.fragments[0].sourceLeft, 36);
@@ -183,6 +187,33 @@ TEST_F(WinterLook, CardInNovemberTurnsTheLookOnEarly)
     EXPECT_TRUE(card->masterSwitch()->value());
     card->masterSwitch()->toggle();
     EXPECT_FALSE(winter->active());
+}
+
+TEST_F(WinterLook, ChatBackgroundsWearThePatternWhileTheLookAndItsPatternAreOn)
+{
+    startWinter();
+    auto *column = new QVBoxLayout(&root);
+    auto *byDefault = new CustomChatBackground(std::nullopt, Qt::white);
+    auto *plain = new CustomChatBackground(QStringLiteral("custom_white"), Qt::white);
+    column->addWidget(byDefault);
+    column->addWidget(plain);
+    showRoot({400, 600});
+    EXPECT_TRUE(byDefault->winterPatternShown()) << "the default look takes the pattern as its artwork";
+    EXPECT_TRUE(plain->winterPatternShown()) << "the pattern lies over a chat's own wallpaper";
+    auto *layer = plain->findChild<WinterChatWallpaper *>();
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->geometry(), plain->rect());
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    winter->setWallpaperStyle(WinterWallpaper::night);
+    EXPECT_TRUE(byDefault->findChild<WinterChatWallpaper *>()->isVisible()) << "no artwork of its own for the night";
+    winter->setOption(WinterSwitch::wallpaper, false);
+    EXPECT_FALSE(byDefault->winterPatternShown());
+    EXPECT_FALSE(plain->winterPatternShown());
+    winter->setOption(WinterSwitch::wallpaper, true);
+    winter->setActive(false);
+    EXPECT_FALSE(byDefault->winterPatternShown());
+    EXPECT_FALSE(plain->winterPatternShown());
 }
 
 TEST_F(WinterLook, PaletteInUseIsWinterOnlyWhileTheLookAndItsColoursAreOn)
