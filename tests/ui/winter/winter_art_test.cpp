@@ -102,7 +102,7 @@ TEST(WinterSnowCap, LengthInsetDripsAndTheNarrowBox)
     EXPECT_DOUBLE_EQ(snowCapShape({400, 40}, 3, 16)->length, 150);
 }
 
-TEST(WinterSnowCap, MirroredCapIsTheExactMirrorImage)
+TEST(WinterSnowCap, MirroredCapIsTheMirrorImageToTheRastersEdge)
 {
     auto draw = [](bool mirror) {
         QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
