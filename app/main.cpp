@@ -3,6 +3,7 @@
 #include "channel/binary_messenger.h"
 #include "config/endpoint_manager.h"
 #include "config/performance_settings.h"
+#include "state/winter/winter_theme_preferences.h"
 #include "config/preferences.h"
 #include "platform/connectivity.h"
 #include "platform/desktop_window.h"
@@ -76,6 +77,9 @@ struct AppProcess {
     // The network reports and the device facts the shared state listens to.
     std::unique_ptr<SystemConnectivity> connectivity;
     std::unique_ptr<PerformanceSettings> performance;
+    // The winter look's options and season; the root view reads them.
+    std::unique_ptr<WinterThemePreferences> winter;
+    QPointer<VelminaApp> app;
     // The glass look, read once the first frame is on screen.
     std::unique_ptr<GlassLookSettings> glassLook;
     // The desktop: the window, tray and taskbar, the keys, the right click
@@ -108,6 +112,13 @@ AppProcess &process()
 {
     static AppProcess *p = new AppProcess; // lives to the end of the process
     return *p;
+}
+
+QCoro::Task<> initWinterLook(AppProcess &p)
+{
+    if (p.winter)
+        p.winter->init(p.app ? p.app->lifecycle() : nullptr, {});
+    co_return;
 }
 
 QCoro::Task<> initializeDesktop(AppProcess &p, QWidget *window, void *frame, QStringList args)
@@ -306,6 +317,8 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             },
             .applyImageCache = {},
         });
+        p.winter = std::make_unique<WinterThemePreferences>(
+            WinterThemePreferences::Deps{.preferences = preferences, .clock = p.clock});
         p.notificationCenter = createSystemNotificationCenter();
         p.notifications = std::make_unique<NotificationService>(NotificationService::Deps{
             .center = *p.notificationCenter,
@@ -423,7 +436,9 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             .messenger = p.messenger,
             .recording = p.recording.get(),
             .siteDocument = siteDocumentAddress(),
+            .winter = p.winter.get(),
         });
+        p.app = app;
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, app, [app](Qt::ApplicationState now) {
             app->gate()->onWindowLifecycle(now == Qt::ApplicationActive);
         });
@@ -443,6 +458,9 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
         return root;
     };
     hooks.loadGlassLook = [&p] { return loadGlassLook(p); };
+    // After the first frame; no winter notification is ever scheduled, so
+    // the change callback is empty.
+    hooks.initWinterPreferences = [&p] { return initWinterLook(p); };
     p.startup = std::make_unique<Startup>(paths, p.clock, arguments, std::move(hooks));
     QObject::connect(p.startup.get(), &Startup::rootWidgetReady, [window](QWidget *root) {
         placeInWindow(window, root);

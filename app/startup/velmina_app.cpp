@@ -58,6 +58,12 @@
 #include "ui/layout/menu_layout.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/winter/winter_clock.h"
+#include "ui/winter/winter_snowfall.h"
+#include "ui/winter/winter_theme_scope.h"
+#include "theme/winter_app_palette.h"
+#include "state/winter/winter_theme_preferences.h"
+#include "state/calls/call_phase.h"
 #include "ui/gate/app_lock_gate.h"
 #include "ui/gate/app_update_panel.h"
 #include "storage/local_chat_options.h"
@@ -391,6 +397,7 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         new BatterySaverNoticeOverlay(*m_deps.performance, this);
     if (m_deps.state)
         new SessionRepairOverlay(*m_deps.state, this);
+    installWinter();
     // The app lock goes above every layer and stays there as layers come;
     // its readiness lets the gate run what waits for a usable app.
     if (m_security)
@@ -536,7 +543,33 @@ void VelminaApp::applyAppearance()
 void VelminaApp::applyPalette()
 {
     if (m_deps.preferences)
-        m_theme->setAppPalette(loadAppPalette(*m_deps.preferences));
+        m_theme->setAppPalette(paletteInUse(m_deps.winter, loadAppPalette(*m_deps.preferences)));
+}
+
+void VelminaApp::installWinter()
+{
+    if (!m_deps.winter)
+        return;
+    m_winterFrames = std::make_unique<EventLoopFrameScheduler>(m_deps.clock);
+    m_winterClock = new WinterClock({.clock = m_deps.clock,
+                                     .frames = *m_winterFrames,
+                                     .performance = m_deps.performance,
+                                     .lifecycle = m_lifecycle,
+                                     .onHidden = &dropWinterFlakeAtlas},
+                                    this);
+    new WinterThemeScope(this, {.preferences = *m_deps.winter, .clock = *m_winterClock, .performance = m_deps.performance});
+    // The winter palette comes and goes with the look and its colours.
+    connect(m_deps.winter, &WinterThemePreferences::changed, this, &VelminaApp::applyPalette);
+    AppState *state = m_deps.state;
+    WinterSnowfall::Deps snow;
+    if (state) {
+        snow.inCall = [state] { return state->calls().callPhase() != CallPhase::idle; };
+        snow.signedIn = [state] { return state->currentUser() != nullptr; };
+    }
+    // Over every page and layer made so far; the lock's cover goes above.
+    m_snowfall = new WinterSnowfall(this, false, std::move(snow));
+    if (state)
+        connect(state, &AppState::changed, m_snowfall, &WinterSnowfall::refresh);
 }
 
 ChatPageFactory &VelminaApp::chatPages()

@@ -41,6 +41,10 @@ class OverlayHost;
 class PerformanceSettings;
 class ThemeController;
 class UrlLauncher;
+class WinterClock;
+class WinterSnowfall;
+class WinterThemePreferences;
+class EventLoopFrameScheduler;
 
 // The text scale of every page: the window's text scaling times the app's
 // font scale times the zoom, held within 0.7..2.4.
@@ -96,6 +100,9 @@ public:
         // The address of a public document's page; the service's site when
         // unset.
         std::function<QUrl(const QString &path)> siteDocument = {};
+        // The winter look's options and season; without them nothing winter
+        // shows.
+        WinterThemePreferences *winter = nullptr;
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);
@@ -121,6 +128,7 @@ public:
     SoundService *sounds() const { return m_sounds.get(); }
     AppLifecycle *lifecycle() const { return m_lifecycle; }
     SecurityService *security() const { return m_security; }
+    WinterSnowfall *snowfall() const { return m_snowfall; }
     AppLockGate *lockGate() const { return m_lockGate; }
     // Keyboard shortcuts work only while this holds.
     bool shortcutsEnabled() const;
@@ -132,6 +140,7 @@ private:
     void installDownloadCards(AppState &state);
     void applyAppearance();
     void applyPalette();
+    void installWinter();
     void applyTextScale();
     void followSystem();
     // The one factory of the window's chat pages (the shell's and the
@@ -160,6 +169,9 @@ private:
     std::unique_ptr<MediaSessionService> m_mediaSession;
     std::unique_ptr<SoundService> m_sounds;
     VoicePlaybackController *m_voicePlayback = nullptr;
+    std::unique_ptr<EventLoopFrameScheduler> m_winterFrames;
+    WinterClock *m_winterClock = nullptr;
+    WinterSnowfall *m_snowfall = nullptr;
 };
 
 } // namespace velmina

@@ -117,6 +117,7 @@
 #include "app/road_live_banner.h"
 #include "app/road_restricted_restart.h"
 #include "app/road_large_account.h"
+#include "app/road_winter_look.h"
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
@@ -357,6 +358,22 @@ void closeWindow(QWidget &window)
 
 // The program's environment for one start: its own home, data and runtime
 // folders, the server, and the language of the texts the road reads.
+// Every run starts with the winter look's automatic start off, so that the
+// season of the day the suite runs on never dresses the window; the winter
+// road switches it on itself. A run again over the same folder keeps what
+// the last one stored.
+void startWithoutWinter(const QProcessEnvironment &env)
+{
+    const QString folder = QDir(env.value(QStringLiteral("XDG_DATA_HOME"))).filePath(QStringLiteral("ru.velmina/Velmina"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("preferences.json"));
+    QFile file(path);
+    if (file.exists())
+        return;
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"winter_theme_enabled": false})");
+}
+
 QProcessEnvironment runEnvironment(const QString &root, TestServer &server)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -375,6 +392,7 @@ QProcessEnvironment runEnvironment(const QString &root, TestServer &server)
     env.insert(QStringLiteral("VELMINA_GENERATED_MEDIA"), QStringLiteral("1"));
     env.insert(QStringLiteral("VELMINA_ICE_SERVERS"), QStringLiteral("[]"));
     env.insert(QStringLiteral("VELMINA_SITE_ORIGIN"), server.origin());
+    startWithoutWinter(env);
     return env;
 }
 
@@ -1748,6 +1766,29 @@ TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)
     ASSERT_TRUE(server.ensureStarted());
     QTemporaryDir root;
     ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("MediaInUse")));
+}
+
+// The winter look switched on and off from the appearance page, in a run of
+// its own.
+TEST_F(AppRun, DISABLED_WinterLook)
+{
+    QWidget &window = app.window();
+    signInToTheChatList(person, window);
+    if (HasFatalFailure())
+        return;
+    AppState &state = shell(window)->state();
+    if (!takeRoads(person, window, state, {winterLookRoad}))
+        return;
+    markPassed(QStringLiteral("WinterLook"));
+    closeWindow(window);
+}
+
+TEST(AppRoad, APersonTurnsTheWinterLookOnAndOffAgain)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("WinterLook")));
 }
 
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)

@@ -1,5 +1,7 @@
 #include "ui/chat_look/custom_chat_background.h"
 
+#include "ui/winter/art/winter_art.h"
+#include "ui/winter/winter_theme_scope.h"
 #include "theme/chat_wallpaper_catalog.h"
 #include "theme/theme_scope.h"
 #include "ui/chat_look/pattern_wallpaper.h"
@@ -12,6 +14,24 @@
 #include <QtGui/QPainter>
 
 namespace velmina {
+
+namespace {
+
+// The winter pattern the default look draws as its own artwork; the others
+// lie over it as a painted layer.
+std::optional<QString> winterArtworkKind(const QWidget *widget)
+{
+    const WinterThemePreferences *winter = WinterThemeScope::of(widget);
+    if (!winter || !winter->active() || !winter->option(WinterSwitch::wallpaper))
+        return std::nullopt;
+    const WinterWallpaper kind = winter->wallpaperStyle();
+    if (kind != WinterWallpaper::snowflakes && kind != WinterWallpaper::pine)
+        return std::nullopt;
+    return winterName(kind);
+}
+
+} // namespace
+
 
 QString defaultChatArtwork(const std::optional<QString> &winterWallpaper)
 {
@@ -98,7 +118,8 @@ void CustomChatBackground::rebuild()
             spec = *ChatPatternWallpapers::find(m_patternId);
         } else {
             const VelminaColors &colors = themeOf(this).colors;
-            spec = defaultWallpaperSpec(colors.bgBody, themeOf(this).dark, defaultChatArtwork(std::nullopt), colors.accent);
+            spec = defaultWallpaperSpec(colors.bgBody, themeOf(this).dark, defaultChatArtwork(winterArtworkKind(this)),
+                                        colors.accent);
         }
         if (!m_pattern) {
             m_pattern = new PatternWallpaper(spec, this);
@@ -122,7 +143,24 @@ void CustomChatBackground::rebuild()
     }
     if (kind == Kind::picture)
         loadPicture();
+    // The winter pattern lies over every look but a default one that draws
+    // it as its own artwork.
+    if (!m_winter) {
+        m_winter = new WinterChatWallpaper(false, this);
+        WinterThemeScope::follow(this, [this] { rebuild(); });
+    }
+    if (kind == Kind::defaultLook && winterArtworkKind(this))
+        m_winter->hide();
+    else
+        m_winter->refresh();
     update();
+}
+
+bool CustomChatBackground::winterPatternShown() const
+{
+    if (m_kind == Kind::defaultLook && winterArtworkKind(this))
+        return true;
+    return m_winter && m_winter->shown() && m_winter->isVisible();
 }
 
 void CustomChatBackground::loadPicture()
@@ -189,11 +227,62 @@ void CustomChatBackground::paintEvent(QPaintEvent *)
     }
 }
 
-WinterChatWallpaper::WinterChatWallpaper(bool, QWidget *parent)
+WinterChatWallpaper::WinterChatWallpaper(bool force, QWidget *parent)
     : QWidget(parent)
+    , m_force(force)
 {
+    setObjectName(QStringLiteral("WinterChatWallpaper"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(0, 0);
+    setFocusPolicy(Qt::NoFocus);
+    if (parent) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+    hide();
+}
+
+void WinterChatWallpaper::refresh()
+{
+    const WinterThemePreferences *winter = WinterThemeScope::of(this);
+    m_shown = winter && (winter->active() || m_force) && winter->option(WinterSwitch::wallpaper);
+    setVisible(m_shown);
+    if (m_shown) {
+        raise();
+        update();
+    }
+}
+
+bool WinterChatWallpaper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return false;
+}
+
+void WinterChatWallpaper::paintEvent(QPaintEvent *)
+{
+    const WinterThemePreferences *winter = WinterThemeScope::of(this);
+    if (!m_shown || !winter)
+        return;
+    const VelminaTheme &theme = themeOf(this);
+    const WinterWallpaper kind = winter->wallpaperStyle();
+    const qreal ratio = devicePixelRatioF();
+    // Recorded once per look and size: the pattern does not move.
+    const QString key = QStringLiteral("%1:%2:%3:%4x%5@%6")
+                            .arg(winterName(kind), theme.colors.accent.name(QColor::HexArgb))
+                            .arg(theme.dark)
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio);
+    if (key != m_stillKey) {
+        m_still = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_still.setDevicePixelRatio(ratio);
+        m_still.fill(Qt::transparent);
+        QPainter recorder(&m_still);
+        paintWinterWallpaper(recorder, QSizeF(size()), kind, theme.colors.accent, theme.dark);
+        m_stillKey = key;
+    }
+    QPainter(this).drawImage(QPoint(0, 0), m_still);
 }
 
 QWidget *WinterBubbleCap::wrap(QWidget *child, int, bool, bool, double) { return child; }

@@ -17,6 +17,7 @@ namespace velmina {
 
 class PatternWallpaper;
 class VelminaAmbientBackground;
+class WinterChatWallpaper;
 
 // The default background's pattern picture for a winter wallpaper kind
 // ("snowflakes", "pine", "night", "village"); "messenger" otherwise.
@@ -43,6 +44,9 @@ public:
     const QString &picturePath() const { return m_picturePath; }
     bool pictureLoaded() const { return !m_picture.isNull(); }
     bool pictureFinished() const { return m_pictureDone; }
+    // Whether the winter pattern shows: as the default look's own artwork or
+    // laid over the wallpaper.
+    bool winterPatternShown() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -64,16 +68,28 @@ private:
     int m_pictureGeneration = 0;
     QPointer<PatternWallpaper> m_pattern;
     QPointer<VelminaAmbientBackground> m_ambient;
+    WinterChatWallpaper *m_winter = nullptr;
 };
 
-// The winter picture over a chat's own wallpaper. The winter season's state
-// is not kept by this app yet, so it is shown only when forced and stays an
-// empty view otherwise.
+// The winter pattern over a chat's wallpaper while the winter look and its
+// pattern are on (or always with `force`, the previews'): it fills its
+// parent, takes no input and draws the pattern once per size and look.
 class WinterChatWallpaper : public QWidget {
     Q_OBJECT
 public:
     explicit WinterChatWallpaper(bool force, QWidget *parent = nullptr);
-    bool shown() const { return false; }
+    bool shown() const { return m_shown; }
+    void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_force;
+    bool m_shown = false;
+    QImage m_still;
+    QString m_stillKey;
 };
 
 // The snow cap on a bubble: until the winter season is kept it leaves the

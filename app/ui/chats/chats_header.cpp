@@ -9,6 +9,8 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/widget_style.h"
+#include "ui/winter/winter_brand_hat.h"
+#include "ui/winter/winter_header_garland.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -124,6 +126,8 @@ ChatsHeader::ChatsHeader(Callbacks callbacks, QWidget *parent)
     m_brand->setAttribute(Qt::WA_TransparentForMouseEvents);
     applyTextStyle(m_brand, [](const QWidget *w) { return titleStyle(w, VelminaColors::of(w).textMain); });
     row->addWidget(m_brand, 1);
+    new WinterBrandHat(m_brand);
+    (new WinterHeaderGarland(20, false, false, m_surface))->hangAlongParentBottom();
     m_offlineTitle = new OfflineAppBarTitle(m_surface);
     m_offlineTitle->hide();
     row->addWidget(m_offlineTitle, 1);

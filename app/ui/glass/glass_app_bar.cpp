@@ -43,6 +43,7 @@ GlassAppBar::GlassAppBar(QWidget *title, QList<QWidget *> actions, QWidget *lead
     for (QWidget *action : m_actions)
         row->addWidget(action);
     m_garland = new WinterHeaderGarland(19, false, false, this);
+    m_garland->hangAlongParentBottom();
     setFixedHeight(toolbarHeight);
     applyTheme();
 }
@@ -96,10 +97,6 @@ void GlassAppBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_surface->setGeometry(rect());
-    // The garland hangs with its bottom 15 pixels below the bar.
-    if (m_garland->isActive())
-        m_garland->setGeometry(0, height() + 15 - int(m_garland->garlandHeight()), width(),
-                               int(m_garland->garlandHeight()));
     m_garland->raise();
 }
 

@@ -30,7 +30,7 @@
 #include "ui/settings/app_palette_screen.h"
 #include "ui/settings/font_settings_screen.h"
 #include "ui/settings/navigation_appearance_editor.h"
-#include "ui/winter/winter_appearance_card.h"
+#include "ui/settings/winter_appearance_card.h"
 #include "ui/settings/settings_rows.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_headers.h"
@@ -179,6 +179,15 @@ void AppearanceRow::setLeading(QWidget *widget)
     updateGeometry();
 }
 
+void AppearanceRow::setTrailing(QWidget *widget)
+{
+    m_trailing = widget;
+    m_chevron = false;
+    widget->setParent(this);
+    widget->show();
+    resizeEvent(nullptr);
+}
+
 QSize AppearanceRow::sizeHint() const
 {
     const int leading = m_leading ? m_leading->height() + 16 : 0;
@@ -189,6 +198,10 @@ void AppearanceRow::resizeEvent(QResizeEvent *)
 {
     if (m_leading)
         m_leading->move(12, (height() - m_leading->height()) / 2);
+    if (m_trailing) {
+        const QSize size = m_trailing->sizeHint();
+        m_trailing->setGeometry(width() - size.width() - 8, (height() - size.height()) / 2, size.width(), size.height());
+    }
 }
 
 void AppearanceRow::paintEvent(QPaintEvent *)
@@ -204,7 +217,7 @@ void AppearanceRow::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()), 16, 16);
     }
     const int left = m_leading ? m_leading->width() + 24 : 16;
-    const int right = width() - 40;
+    const int right = m_trailing ? m_trailing->x() - 8 : width() - 40;
     QFont title = theme.textTheme.bodyMedium.withSize(16).withWeight(QFont::Medium).font();
     QFont sub = theme.textTheme.bodyMedium.withSize(13).font();
     const int titleHeight = QFontMetrics(title).height();
@@ -731,6 +744,7 @@ AppearanceSettingsScreen::~AppearanceSettingsScreen() { *m_alive = false; }
 void AppearanceSettingsScreen::showEvent(QShowEvent *event)
 {
     NavigatorPage::showEvent(event);
+    m_winter->refresh();
     sync();
 }
 

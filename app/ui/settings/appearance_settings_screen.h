@@ -70,6 +70,9 @@ public:
     const QString &subtitle() const { return m_subtitle; }
     // A widget shown at the left (a wallpaper's thumbnail).
     void setLeading(QWidget *widget);
+    // A control at the right in place of the chevron (a switch); the texts
+    // end before it.
+    void setTrailing(QWidget *widget);
     QSize sizeHint() const override;
 
 protected:
@@ -80,6 +83,7 @@ private:
     QString m_subtitle;
     bool m_chevron;
     QPointer<QWidget> m_leading;
+    QPointer<QWidget> m_trailing;
 };
 
 // A small model of the whole app in the current theme and palette: the chat

@@ -185,6 +185,7 @@ VelminaTabHeader::VelminaTabHeader(const QString &title, double height, QList<QW
     for (QWidget *action : m_actions)
         row->addWidget(action);
     m_garland = new WinterHeaderGarland(20, false, false, this);
+    m_garland->hangAlongParentBottom();
     setFixedHeight(int(std::lround(height + topPadding)));
     applyTheme();
 }
@@ -234,9 +235,6 @@ void VelminaTabHeader::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_surface->setGeometry(rect());
     elideTitle();
-    if (m_garland->isActive())
-        m_garland->setGeometry(0, height() + 16 - int(m_garland->garlandHeight()), width(),
-                               int(m_garland->garlandHeight()));
     m_garland->raise();
 }
 

@@ -1,25 +1,49 @@
 #pragma once
 
+#include "ui/winter/winter_clock.h"
+
 #include <QtWidgets/QWidget>
+#include <memory>
 
 namespace velmina {
 
-// The seasonal garland under headers. Until the winter theme exists it never
-// shows: an empty box of size 0 that takes no pointer input.
+// The seasonal garland strip under headers and on call screens: a full-width
+// strip of its height while winter wants garlands there, else a 0 × 0 box.
+// It takes no pointer input and is hidden from assistive technology.
 class WinterHeaderGarland : public QWidget {
     Q_OBJECT
 public:
-    WinterHeaderGarland(double height, bool forcing = false, bool call = false, QWidget *parent = nullptr);
+    // `preview` shows it whatever the season; `call` is the call screens'
+    // strip, which follows the calls option instead of the headers one.
+    WinterHeaderGarland(double height, bool preview = false, bool call = false, QWidget *parent = nullptr);
+    ~WinterHeaderGarland() override;
 
-    // The height it draws at while the winter theme wants garlands.
     double garlandHeight() const { return m_height; }
-    // Whether it draws anything now.
-    bool isActive() const { return false; }
+    // Whether it draws anything now, and whether its bulbs blink.
+    bool isActive() const { return m_active; }
+    bool moving() const { return m_listener != nullptr; }
 
-    QSize sizeHint() const override { return {0, 0}; }
+    QSize sizeHint() const override;
+    // Outside a layout: keeps itself along the parent's bottom edge, full
+    // width, above the parent's other children.
+    void hangAlongParentBottom();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void refresh();
+    void placeInParent();
+
     double m_height;
+    bool m_preview;
+    bool m_call;
+    bool m_active = false;
+    bool m_hangs = false;
+    WinterBeat *m_beat = nullptr;
+    std::unique_ptr<WinterBeat::Listener> m_listener;
 };
 
 } // namespace velmina

@@ -22,7 +22,7 @@
 #include "theme/theme_preferences.h"
 #include "theme/quick_reaction_settings.h"
 #include "ui/widgets/feature_demo.h"
-#include "ui/winter/winter_appearance_card.h"
+#include "ui/settings/winter_appearance_card.h"
 #include "ui/widgets/velmina_switch.h"
 #include "utils/completion.h"
 

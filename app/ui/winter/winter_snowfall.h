@@ -1,0 +1,75 @@
+#pragma once
+
+// The snow over every page while winter is on: flakes from a small atlas,
+// one batched draw a frame, positions pure functions of the flake's index
+// and the winter clock's time.
+
+#include "state/winter/winter_theme_preferences.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace velmina {
+
+class WinterThemeScope;
+class WinterTime;
+
+// How many flakes a view gets: the amount's count scaled by the density and
+// the view's area against a 390 × 844 screen (held to 0.1..2.2), at least 4.
+int snowFlakeCount(QSizeF size, WinterSnow snow, double density);
+
+// One frame of snow: each flake's fragment of the atlas and its colour.
+struct SnowFrame {
+    std::vector<QPainter::PixmapFragment> fragments;
+    QRgb color = 0; // the flakes' colour; each fragment's opacity is its alpha
+};
+SnowFrame snowFrame(QSizeF size, double time, WinterSnow snow, WinterFlake flake, WinterWind wind, bool dark,
+                    double density);
+
+// The 108 × 36 atlas of a soft flake and two crystals in the flake colour;
+// kept until the app goes to the background.
+const QPixmap &winterFlakeAtlas(bool dark);
+void dropWinterFlakeAtlas();
+
+class WinterSnowfall : public QWidget {
+    Q_OBJECT
+public:
+    struct Deps {
+        // Whether a call is being set up or runs (snow goes light in it).
+        std::function<bool()> inCall = {};
+        // Whether someone is signed in: no snow over the sign-in pages.
+        std::function<bool()> signedIn = {};
+    };
+    // Fills its parent and stays on its size; with `preview`, the winter
+    // settings' own denser snow.
+    WinterSnowfall(QWidget *parent, bool preview, Deps deps);
+    explicit WinterSnowfall(QWidget *parent, bool preview = false);
+    ~WinterSnowfall() override;
+
+    // Whether it draws snow now, and whether that snow moves.
+    bool snowing() const { return m_snowing; }
+    bool moving() const;
+    double time() const;
+    // The snow amount and density it paints with.
+    WinterSnow shownSnow() const { return m_snow; }
+    // Re-reads the call and the preferences.
+    void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    WinterThemeScope *scope() const;
+
+    Deps m_deps;
+    bool m_preview;
+    bool m_snowing = false;
+    WinterSnow m_snow = WinterSnow::light;
+    std::unique_ptr<WinterTime> m_time;
+};
+
+} // namespace velmina

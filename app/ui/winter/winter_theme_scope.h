@@ -1,0 +1,59 @@
+#pragma once
+
+// Hands the winter preferences, the winter clock and the performance
+// settings to a widget tree, and decides where winter may move.
+
+#include "state/winter/winter_theme_preferences.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <functional>
+
+class QWidget;
+
+namespace velmina {
+
+class PerformanceSettings;
+class WinterClock;
+
+class WinterThemeScope : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        WinterThemePreferences &preferences;
+        WinterClock &clock;
+        PerformanceSettings *performance = nullptr;
+        // Whether the platform asks for no animations.
+        std::function<bool()> reduceMotion = {};
+    };
+    WinterThemeScope(QWidget *host, Deps deps);
+
+    static WinterThemeScope *nearest(const QWidget *widget);
+    // The preferences of the nearest scope; none outside one (nothing
+    // winter shows there).
+    static WinterThemePreferences *of(const QWidget *widget);
+    // Calls `onChange` whenever the preferences of the widget's scope change,
+    // from the first time the widget is shown inside one (and then at once).
+    static void follow(QWidget *widget, std::function<void()> onChange);
+
+    WinterThemePreferences &preferences() const { return m_deps.preferences; }
+    WinterClock &clock() const { return m_deps.clock; }
+    PerformanceSettings *performance() const { return m_deps.performance; }
+    bool reduceMotion() const { return m_deps.reduceMotion && m_deps.reduceMotion(); }
+
+    // Indoor pages now shown (the snow fades out over them).
+    int rooms() const { return m_rooms; }
+    void addRoom(int delta);
+
+Q_SIGNALS:
+    void roomsChanged();
+
+private:
+    Deps m_deps;
+    int m_rooms = 0;
+};
+
+// Whether winter effects may move at this place of the tree.
+bool winterAnimates(const QWidget *widget);
+
+} // namespace velmina

@@ -1,0 +1,127 @@
+#include "app/road_winter_look.h"
+
+#include "app/person_at_window.h"
+#include "app/road_support.h"
+#include "support/test_support.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chat_look/chat_look_scope.h"
+#include "ui/chat_look/custom_chat_background.h"
+#include "ui/chat_look/pattern_wallpaper.h"
+#include "ui/glass/ambient_background.h"
+#include "ui/chats/chats_header.h"
+#include "ui/shell/main_shell.h"
+#include "ui/settings/appearance_settings_screen.h"
+#include "ui/settings/winter_appearance_card.h"
+#include "ui/widgets/velmina_switch.h"
+#include "ui/winter/winter_brand_hat.h"
+#include "ui/winter/winter_header_garland.h"
+#include "ui/winter/winter_snowfall.h"
+
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace {
+
+const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+
+struct WinterSeen {
+    bool snow = false;
+    bool garland = false;
+    bool hat = false;
+};
+
+// What of the winter look the chat list shows now.
+WinterSeen winterOnTheChatList(QWidget &window)
+{
+    WinterSeen seen;
+    auto *snow = window.findChild<WinterSnowfall *>(QStringLiteral("WinterSnowfall"));
+    seen.snow = snow && snow->isVisible() && snow->snowing() && snow->geometry().contains(window.rect().center());
+    ChatsHeader *header = visibleOne<ChatsHeader>(window);
+    if (!header)
+        return seen;
+    for (auto *garland : header->findChildren<WinterHeaderGarland *>())
+        seen.garland = seen.garland || (garland->isActive() && garland->isVisible() && garland->width() > 100);
+    for (auto *hat : header->findChildren<WinterBrandHat *>())
+        seen.hat = seen.hat || (hat->isActive() && hat->isVisible());
+    return seen;
+}
+
+// Moves the card's switch on the appearance page and comes back to the list.
+bool switchWinter(PersonAtWindow &person, QWidget &window, bool on)
+{
+    AppearanceSettingsScreen *page = openAppearanceSettings(person, window);
+    if (!page)
+        return false;
+    WinterAppearanceCard *card = page->winterCard();
+    if (!card || !processEventsUntil([card] { return card->isVisible(); })) {
+        ADD_FAILURE() << "the appearance page shows no winter card";
+        person.shoot(QStringLiteral("winter_card_missing"));
+        return false;
+    }
+    VelminaSwitch *control = card->masterSwitch();
+    if (control->value() == on) {
+        ADD_FAILURE() << "the winter switch already stood " << (on ? "on" : "off");
+        return false;
+    }
+    if (!scrollIntoReach(person, page->scroller(), control) || !clickWidget(person, control, "the winter switch"))
+        return false;
+    if (!processEventsUntil([control, on] { return control->value() == on; })) {
+        ADD_FAILURE() << "the winter switch did not move";
+        return false;
+    }
+    person.shoot(on ? QStringLiteral("winter_card_on") : QStringLiteral("winter_card_off"));
+    if (!leaveAppearanceSettings(person, window))
+        return false;
+    MainShell *shell = visibleOne<MainShell>(window);
+    return shell && clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry");
+}
+
+// Whether Boris's chat, opened from the list, shows the winter pattern.
+std::optional<bool> winterPatternInAChat(PersonAtWindow &person, QWidget &window, bool expected)
+{
+    ChatDetailScreen *chat = openChatFromList(person, window, kBorisChat);
+    if (!chat)
+        return std::nullopt;
+    CustomChatBackground *background = chat->look()->background();
+    processEventsUntil([&] { return background->winterPatternShown() == expected; });
+    return background->winterPatternShown();
+}
+
+} // namespace
+
+void winterLookRoad(PersonAtWindow &person, QWidget &window, AppState &)
+{
+    const WinterSeen before = winterOnTheChatList(window);
+    EXPECT_FALSE(before.snow || before.garland || before.hat) << "winter showed with its automatic start off";
+
+    if (!switchWinter(person, window, true))
+        return;
+    WinterSeen on;
+    if (!processEventsUntil([&] { return (on = winterOnTheChatList(window)), on.snow && on.garland && on.hat; })) {
+        person.shoot(QStringLiteral("winter_chat_list_missing"));
+        EXPECT_TRUE(on.snow) << "no snow over the chat list";
+        EXPECT_TRUE(on.garland) << "no garland under the chat list's header";
+        EXPECT_TRUE(on.hat) << "no hat over the title";
+        return;
+    }
+    person.shoot(QStringLiteral("winter_chat_list"));
+    const std::optional<bool> pattern = winterPatternInAChat(person, window, true);
+    ASSERT_TRUE(pattern.has_value()) << "Boris's chat did not open";
+    EXPECT_TRUE(*pattern) << "the chat shows no winter pattern";
+    person.shoot(QStringLiteral("winter_chat"));
+
+    if (!switchWinter(person, window, false))
+        return;
+    WinterSeen off;
+    if (!processEventsUntil([&] { return (off = winterOnTheChatList(window)), !off.snow && !off.garland && !off.hat; })) {
+        person.shoot(QStringLiteral("winter_chat_list_left_over"));
+        ADD_FAILURE() << "winter stayed after the switch went off (snow " << off.snow << ", garland " << off.garland
+                      << ", hat " << off.hat << ")";
+    }
+    const std::optional<bool> left = winterPatternInAChat(person, window, false);
+    ASSERT_TRUE(left.has_value()) << "Boris's chat did not open again";
+    EXPECT_FALSE(*left) << "the winter pattern stayed in the chat";
+}
+
+} // namespace velmina::testing

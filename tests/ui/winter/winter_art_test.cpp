@@ -1,0 +1,146 @@
+// The winter drawings' geometry: garland swags and bulbs, avatar garlands and
+// their shared recordings, the wallpaper's cells and the snow caps.
+
+#include "ui/winter/art/winter_art.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+
+using namespace velmina;
+
+namespace {
+
+TEST(WinterGarland, HeaderStripSwagsSagAndBulbs)
+{
+    const HeaderGarlandShape wide = headerGarlandShape({300, 26});
+    EXPECT_EQ(wide.spans, 3);
+    EXPECT_DOUBLE_EQ(wide.span, 100);
+    EXPECT_DOUBLE_EQ(wide.sag, 14);
+    ASSERT_EQ(wide.bulbs.size(), 14u);
+    EXPECT_NEAR(wide.bulbs[0].x(), 10.714, 0.001);
+    EXPECT_NEAR(wide.bulbs[1].x(), 32.143, 0.001);
+    // Hooks 1.5 below the top, the middle of a span 14 lower.
+    EXPECT_DOUBLE_EQ(wide.wireY(100), 1.5);
+    EXPECT_DOUBLE_EQ(wide.wireY(50), 15.5);
+
+    const HeaderGarlandShape narrow = headerGarlandShape({40, 22});
+    EXPECT_EQ(narrow.spans, 1);
+    EXPECT_EQ(narrow.bulbs.size(), 3u);
+}
+
+TEST(WinterGarland, GlowByMotion)
+{
+    EXPECT_NEAR(garlandGlow(WinterGarlandMotion::twinkle, 0, 14, 0), 0.71, 1e-12);
+    EXPECT_DOUBLE_EQ(garlandGlow(WinterGarlandMotion::steady, 5, 14, 3.3), 1);
+    // A wave of 14 bulbs moves 2π/7 a bulb: bulb 7 is back in phase with bulb 0.
+    for (double t : {0.0, 0.4, 1.7})
+        EXPECT_NEAR(garlandGlow(WinterGarlandMotion::wave, 7, 14, t), garlandGlow(WinterGarlandMotion::wave, 0, 14, t),
+                    1e-9);
+    EXPECT_GE(garlandGlow(WinterGarlandMotion::wave, 3, 14, 0.9), 0.3);
+}
+
+TEST(WinterGarland, AvatarBulbsBySize)
+{
+    struct Case {
+        double width;
+        int count;
+        double radius;
+    };
+    for (const Case &c : {Case{56, 7, 2.545}, Case{36, 5, 1.636}, Case{100, 9, 3.8}, Case{30, 5, 1.5}}) {
+        SCOPED_TRACE(c.width);
+        const AvatarGarlandBulbs bulbs = avatarGarlandBulbs(c.width);
+        EXPECT_EQ(bulbs.count, c.count);
+        EXPECT_NEAR(bulbs.radius, c.radius, 0.001);
+    }
+}
+
+TEST(WinterGarland, AvatarRecordingsAreSharedAndTheFiftiethLookEmptiesTheCache)
+{
+    QImage canvas(120, 120, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    const int before = avatarGarlandCacheSize();
+    paintAvatarGarland(painter, {56, 56}, WinterGarlandPalette::festive, 28, false);
+    paintAvatarGarland(painter, {56, 56}, WinterGarlandPalette::festive, 28, false);
+    EXPECT_EQ(avatarGarlandCacheSize(), before + 1) << "equal looks record once";
+    paintAvatarGarland(painter, {0, 56}, WinterGarlandPalette::festive, 0, false);
+    EXPECT_EQ(avatarGarlandCacheSize(), before + 1) << "an empty size records nothing";
+    // Fill the cache to 49 looks; the 50th empties it before it is stored.
+    for (int size = 30; avatarGarlandCacheSize() < 49; ++size)
+        paintAvatarGarland(painter, {double(size), double(size)}, WinterGarlandPalette::frost, size / 2.0, true);
+    EXPECT_EQ(avatarGarlandCacheSize(), 49);
+    paintAvatarGarland(painter, {200, 200}, WinterGarlandPalette::candy, 100, true);
+    EXPECT_EQ(avatarGarlandCacheSize(), 1);
+    painter.end();
+    EXPECT_NE(canvas.pixel(28, 2), 0u) << "the garland lies along the avatar's top";
+}
+
+TEST(WinterWallpaper, CellsReachPastTheEdges)
+{
+    const WallpaperCells cells = wallpaperCells({220, 230});
+    EXPECT_EQ(cells.rows, 4);
+    EXPECT_EQ(cells.columns, 4);
+}
+
+TEST(WinterSnowCap, LengthInsetDripsAndTheNarrowBox)
+{
+    EXPECT_FALSE(snowCapShape({55, 40}, 0, 16).has_value());
+    const auto cap = snowCapShape({200, 40}, 0, 16);
+    ASSERT_TRUE(cap.has_value());
+    EXPECT_NEAR(cap->inset, 6.72, 1e-9);
+    EXPECT_NEAR(cap->length, 85.82, 0.005);
+    EXPECT_EQ(cap->drips, 3);
+    const auto longest = snowCapShape({200, 40}, 1023, 16);
+    EXPECT_NEAR(longest->length, 0.76 * (200 - 2 * 6.72), 1e-9);
+    EXPECT_EQ(longest->drips, 3);
+    EXPECT_EQ(snowCapShape({200, 40}, 5, 16)->drips, 5);
+    // Never longer than 150.
+    EXPECT_DOUBLE_EQ(snowCapShape({400, 40}, 3, 16)->length, 150);
+}
+
+TEST(WinterSnowCap, MirroredCapIsTheMirrorImageToTheRastersEdge)
+{
+    auto draw = [](bool mirror) {
+        QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(0, 10);
+        paintSnowCap(painter, {200, 30}, 77, false, mirror, 16);
+        return image;
+    };
+    // The rasteriser's edges are not symmetric to the last bit: the same
+    // shape, mirrored, differs at most by a faint step on its rim.
+    const QImage plain = draw(false);
+    const QImage mirrored = draw(true), expected = plain.mirrored(true, false);
+    int worst = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const QRgb a = mirrored.pixel(x, y), b = expected.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                              std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 24);
+    // Not a mirror of a symmetric picture: the left and right ends differ.
+    EXPECT_NE(plain.pixel(30, 8), plain.pixel(169, 8));
+    EXPECT_NE(plain.pixel(30, 8), 0u) << "the cap lies on the top edge at the left";
+}
+
+TEST(WinterHat, StylesFillTheirBoxAndStretchWithIt)
+{
+    for (WinterHat hat : winterChoices<WinterHat>()) {
+        SCOPED_TRACE(winterName(hat).toStdString());
+        QImage box(68, 28, QImage::Format_ARGB32_Premultiplied);
+        box.fill(Qt::transparent);
+        QPainter painter(&box);
+        paintWinterHat(painter, {68, 28}, hat);
+        painter.end();
+        // The brim's centre, stretched twice as wide, is painted.
+        EXPECT_GT(qAlpha(box.pixel(34, 23)), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+// The winter look over a window: when snow falls and moves, the flakes'
+// count and colour, the header garland, the title's hat, the appearance
+// card, the palettes, and the screens of all of them.
+
+#include "winter_fixture.h"
+
+#include "theme/app_color_palette.h"
+#include "theme/winter_app_palette.h"
+#include "ui/chat_look/custom_chat_background.h"
+#include "ui/chat_look/pattern_wallpaper.h"
+#include "ui/glass/ambient_background.h"
+#include "ui/settings/appearance_settings_screen.h"
+#include "ui/settings/winter_appearance_card.h"
+#include "ui/widgets/velmina_switch.h"
+#include "ui/winter/art/winter_art.h"
+#include "ui/winter/winter_brand_hat.h"
+#include "ui/winter/winter_header_garland.h"
+#include "ui/winter/winter_snowfall.h"
+
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina::testing {
+namespace {
+
+TEST(WinterSnow, FlakeCountFollowsTheAreaWithinItsBounds)
+{
+    struct Case {
+        QSizeF size;
+        WinterSnow snow;
+        double density;
+        int flakes;
+    };
+    const Case cases[] = {
+        {{390, 844}, WinterSnow::light, 1.0, 30},
+        {{390, 844}, WinterSnow::storm, 2.2, 286},
+        {{1920, 1080}, WinterSnow::more, 1.0, 154}, // area held at 2.2
+        {{40, 40}, WinterSnow::light, 1.0, 4},      // a tenth of 30 is 3; at least 4
+        {{200, 200}, WinterSnow::more, 1.0, 9},     // an area of 0.12: 8.5 flakes
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size.width());
+        EXPECT_EQ(snowFlakeCount(c.size, c.snow, c.density), c.flakes);
+    }
+    EXPECT_TRUE(snowFrame({0, 300}, 1, WinterSnow::light, WinterFlake::mixed, WinterWind::breeze, true, 1)
+                    .fragments.empty());
+}
+
+TEST(WinterSnow, FlakesTakeTheThemesColourAndFadeAtTheEdges)
+{
+    // A crystal's arm is opaque: the flake colour itself.
+    EXPECT_EQ(winterFlakeAtlas(true).toImage().pixel(54, 10), 0xFFF2FAFFu);
+    EXPECT_EQ(winterFlakeAtlas(false).toImage().pixel(54, 10), 0xFF6E93ABu);
+    EXPECT_EQ(snowFrame({390, 844}, 0, WinterSnow::light, WinterFlake::soft, WinterWind::calm, true, 1).color,
+              0xFFF2FAFFu);
+    const SnowFrame frame =
+        snowFrame({390, 844}, 3.0, WinterSnow::light, WinterFlake::mixed, WinterWind::calm, false, 1);
+    ASSERT_EQ(frame.fragments.size(), 30u);
+    for (const auto &f : frame.fragments) {
+        EXPECT_LE(f.opacity, 0.52 + 1e-9);
+        if (f.y < -20 + 1e-9 || f.y > 864 - 1e-9) {
+            EXPECT_DOUBLE_EQ(f.opacity, 0);
+        }
+    }
+    // Flake 0 is a crystal of the mixed snow; flake 1 a soft one.
+    EXPECT_EQ(frame.fragments[0].sourceLeft, 36);
+    EXPECT_EQ(frame.fragments[1].sourceLeft, 0);
+}
+
+class WinterLook : public WinterWindow {};
+
+TEST_F(WinterLook, SnowfallFollowsTheSeasonTheRoomsAndTheCall)
+{
+    bool inCall = false;
+    startWinter();
+    auto *snow = new WinterSnowfall(&root, false, {.inCall = [&inCall] { return inCall; }});
+    showRoot({400, 800});
+    EXPECT_TRUE(snow->snowing());
+    EXPECT_TRUE(snow->isVisible());
+    EXPECT_TRUE(snow->moving());
+    EXPECT_EQ(snow->geometry(), root.rect());
+    EXPECT_TRUE(snow->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    auto *scope = WinterThemeScope::nearest(&root);
+    scope->addRoom(1);
+    EXPECT_FALSE(snow->isVisible()) << "indoors";
+    inCall = true;
+    winter->setSnow(WinterSnow::storm);
+    EXPECT_TRUE(snow->isVisible()) << "a call keeps the snow over an indoor page";
+    EXPECT_EQ(snow->shownSnow(), WinterSnow::light);
+    winter->setOption(WinterSwitch::calls, false);
+    EXPECT_FALSE(snow->snowing());
+    inCall = false;
+    scope->addRoom(-1);
+    winter->setOption(WinterSwitch::calls, true);
+    EXPECT_EQ(snow->shownSnow(), WinterSnow::storm);
+
+    winter->setActive(false);
+    EXPECT_FALSE(snow->isVisible());
+    EXPECT_FALSE(winterClock->ticking()) << "nothing listens to the clock";
+}
+
+TEST_F(WinterLook, AnimationFollowsTheSwitchTheSystemAndTheBatterySaving)
+{
+    bool reduce = true;
+    startWinter([&reduce] { return reduce; });
+    EXPECT_FALSE(winterAnimates(&root)) << "the system asks for stillness and the person never chose";
+    winter->setOption(WinterSwitch::animateSnow, false);
+    winter->setOption(WinterSwitch::animateSnow, true);
+    EXPECT_TRUE(winterAnimates(&root)) << "the person's own choice wins";
+    winter->setOption(WinterSwitch::saveBattery, true);
+    EXPECT_FALSE(winterAnimates(&root)) << "saving battery without performance settings stands still";
+    reduce = false;
+    winter->setOption(WinterSwitch::animateSnow, false);
+    EXPECT_FALSE(winterAnimates(&root));
+}
+
+TEST_F(WinterLook, HeaderGarlandShowsByItsOptionsAndBlinksOnlyWhenMoving)
+{
+    startWinter();
+    auto *column = new QVBoxLayout(&root);
+    auto *header = new WinterHeaderGarland(20);
+    auto *call = new WinterHeaderGarland(26, false, true);
+    column->addWidget(header);
+    column->addWidget(call);
+    showRoot({400, 200});
+    EXPECT_TRUE(header->isActive());
+    EXPECT_EQ(header->height(), 20);
+    EXPECT_TRUE(header->moving());
+    winter->setOption(WinterSwitch::headerGarlands, false);
+    EXPECT_FALSE(header->isActive());
+    EXPECT_TRUE(call->isActive()) << "the call strip ignores the headers option";
+    winter->setGarlandMotion(WinterGarlandMotion::steady);
+    EXPECT_FALSE(call->moving()) << "a steady garland takes no beat";
+    winter->setOption(WinterSwitch::garlands, false);
+    EXPECT_FALSE(call->isActive());
+    EXPECT_EQ(call->height(), 0);
+}
+
+TEST_F(WinterLook, HatSitsOverTheMiddleOfTheFirstLetterAndGrowsWithTheText)
+{
+    startWinter();
+    auto *title = new QLabel(QStringLiteral("Velmina"), &root);
+    QFont font = title->font();
+    font.setPixelSize(20);
+    title->setFont(font);
+    title->setGeometry(24, 30, 200, 30);
+    auto *hat = new WinterBrandHat(title);
+    showRoot({400, 100});
+    ASSERT_TRUE(hat->isActive());
+    EXPECT_TRUE(hat->isVisible());
+    const QFontMetricsF metrics(font);
+    const double letter = metrics.horizontalAdvance(QStringLiteral("В"));
+    EXPECT_NEAR(hat->anchorInTitle().x(), letter / 2, 1e-9);
+    const double baseline = (30 - metrics.height()) / 2 + metrics.ascent();
+    EXPECT_NEAR(hat->anchorInTitle().y(), baseline - 0.655 * 20, 1e-9);
+    const double width = hat->hatBoxInTitle().width();
+    EXPECT_NEAR(width, 1.42 * letter, 1e-9);
+
+    font.setPixelSize(30);
+    title->setFont(font);
+    EXPECT_NEAR(hat->hatBoxInTitle().width(), 1.42 * QFontMetricsF(font).horizontalAdvance(QStringLiteral("В")), 1e-9);
+    EXPECT_GT(hat->hatBoxInTitle().width(), width * 1.3);
+
+    winter->setOption(WinterSwitch::hat, false);
+    EXPECT_FALSE(hat->isVisible());
+}
+
+TEST_F(WinterLook, CardInNovemberTurnsTheLookOnEarly)
+{
+    clock.setWallMicros(winterMicros(2026, 11, 12));
+    startWinter();
+    auto *column = new QVBoxLayout(&root);
+    auto *card = new WinterAppearanceCard;
+    column->addWidget(card);
+    column->addStretch();
+    showRoot({400, 400});
+    card->refresh(); // as the appearance page does when it shows
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_EQ(card->masterRow()->subtitle(), QStringLiteral("Включится само 1 декабря, можно и раньше"));
+    EXPECT_FALSE(card->masterSwitch()->value());
+    QTest::mouseClick(card->masterRow(), Qt::LeftButton, {}, QPoint(100, card->masterRow()->height() / 2));
+    EXPECT_TRUE(winter->active());
+    EXPECT_EQ(card->masterRow()->subtitle(), QStringLiteral("Включено заранее"));
+    EXPECT_TRUE(card->masterSwitch()->value());
+    card->masterSwitch()->toggle();
+    EXPECT_FALSE(winter->active());
+}
+
+TEST_F(WinterLook, ChatBackgroundsWearThePatternWhileTheLookAndItsPatternAreOn)
+{
+    startWinter();
+    auto *column = new QVBoxLayout(&root);
+    auto *byDefault = new CustomChatBackground(std::nullopt, Qt::white);
+    auto *plain = new CustomChatBackground(QStringLiteral("custom_white"), Qt::white);
+    column->addWidget(byDefault);
+    column->addWidget(plain);
+    showRoot({400, 600});
+    EXPECT_TRUE(byDefault->winterPatternShown()) << "the default look takes the pattern as its artwork";
+    EXPECT_TRUE(plain->winterPatternShown()) << "the pattern lies over a chat's own wallpaper";
+    auto *layer = plain->findChild<WinterChatWallpaper *>();
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->geometry(), plain->rect());
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    winter->setWallpaperStyle(WinterWallpaper::night);
+    EXPECT_TRUE(byDefault->findChild<WinterChatWallpaper *>()->isVisible()) << "no artwork of its own for the night";
+    winter->setOption(WinterSwitch::wallpaper, false);
+    EXPECT_FALSE(byDefault->winterPatternShown());
+    EXPECT_FALSE(plain->winterPatternShown());
+    winter->setOption(WinterSwitch::wallpaper, true);
+    winter->setActive(false);
+    EXPECT_FALSE(byDefault->winterPatternShown());
+    EXPECT_FALSE(plain->winterPatternShown());
+}
+
+TEST_F(WinterLook, PaletteInUseIsWinterOnlyWhileTheLookAndItsColoursAreOn)
+{
+    startWinter();
+    const AppColorPalette own = AppColorPalette::classic();
+    winter->setPaletteStyle(WinterPalette::ice);
+    const AppColorPalette ice = paletteInUse(winter.get(), own);
+    EXPECT_EQ(ice.id(), QStringLiteral("winter_ice"));
+    EXPECT_EQ(ice.accent().rgb(), 0xFF2F6690u);
+    EXPECT_EQ(ice.fields().darkExtra.value(PaletteRole::accent).rgb(), 0xFF9CCBF0u);
+    EXPECT_EQ(ice.fields().lightExtra.value(PaletteRole::danger).rgb(), 0xFFAD4842u);
+    EXPECT_EQ(ice.fields().darkExtra.value(PaletteRole::border).name(), QStringLiteral("#33404c"));
+    EXPECT_EQ(ice.fields().lightExtra.value(PaletteRole::sidebar).name(), QStringLiteral("#ebf3f9"));
+    winter->setOption(WinterSwitch::colors, false);
+    EXPECT_EQ(paletteInUse(winter.get(), own), own);
+    winter->setOption(WinterSwitch::colors, true);
+    winter->setActive(false); // an "off" override for the season
+    EXPECT_EQ(paletteInUse(winter.get(), own), own);
+}
+
+// The look together: a header with its garland and hatted title, a chat
+// pattern with a capped bubble, snow over all; then the card and each palette.
+TEST_F(WinterLook, Screenshots)
+{
+    startWinter();
+    auto *column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QWidget;
+    header->setFixedHeight(64);
+    header->setAutoFillBackground(true);
+    auto *title = new QLabel(QStringLiteral("Velmina"), header);
+    QFont font = title->font();
+    font.setPixelSize(22);
+    font.setBold(true);
+    title->setFont(font);
+    title->setGeometry(24, 14, 200, 34);
+    new WinterBrandHat(title);
+    (new WinterHeaderGarland(20, false, false, header))->hangAlongParentBottom();
+    column->addWidget(header);
+    class ChatArea : public QWidget {
+    public:
+        WinterWallpaper kind = WinterWallpaper::snowflakes;
+        void paintEvent(QPaintEvent *) override
+        {
+            const VelminaTheme &t = themeOf(this);
+            QPainter p(this);
+            p.fillRect(rect(), t.colors.bgBody);
+            paintWinterWallpaper(p, size(), kind, t.colors.accent, t.dark);
+            const QRectF bubble(16, 120, std::min(260, width() - 32), 64);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(t.inputs.incoming);
+            p.drawRoundedRect(bubble, 16, 16);
+            p.translate(bubble.topLeft());
+            paintSnowCap(p, bubble.size(), 0, t.dark, false, 16);
+        }
+    };
+    auto *chat = new ChatArea;
+    column->addWidget(chat, 1);
+    auto *card = new WinterAppearanceCard;
+    column->addWidget(card);
+    card->refresh();
+    new WinterSnowfall(&root);
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const int width : {400, 1200}) {
+            theme->setThemeKey(key);
+            theme->setAppPalette(paletteInUse(winter.get(), AppColorPalette::classic()));
+            theme->finishAnimation();
+            showRoot({width, 700});
+            for (WinterWallpaper kind : winterChoices<WinterWallpaper>()) {
+                chat->kind = kind;
+                saveScreenshot(&root, QStringLiteral("winter_look_%1_%2_%3").arg(winterName(kind)).arg(width).arg(key));
+            }
+        }
+    chat->kind = WinterWallpaper::snowflakes;
+    for (WinterPalette palette : winterChoices<WinterPalette>()) {
+        winter->setPaletteStyle(palette);
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            theme->setThemeKey(key);
+            theme->setAppPalette(paletteInUse(winter.get(), AppColorPalette::classic()));
+            theme->finishAnimation();
+            showRoot({400, 700});
+            saveScreenshot(&root, QStringLiteral("winter_palette_%1_400_%2").arg(winterName(palette)).arg(key));
+        }
+    }
+}
+
+} // namespace
+} // namespace velmina::testing
