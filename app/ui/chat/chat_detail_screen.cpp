@@ -1213,6 +1213,7 @@ void ChatDetailScreen::applyBuild()
         bubbleRows.reserve(derived.size());
         m_listIndexOfRow.clear();
         m_listIndexOfRow.reserve(derived.size());
+        m_rowRevisions.reserve(static_cast<qsizetype>(derived.size()));
         for (MessageRow &row : derived) {
             if (!m_hiddenRows.isEmpty() && row.bubble.inputs.message &&
                 m_hiddenRows.contains(row.bubble.inputs.message->id)) {
