@@ -132,11 +132,11 @@ void BM_JumpToOldestMessage(benchmark::State &run)
     QImage &frame = shown.frame;
     for (auto _ : run) {
         std::optional<bool> jumped;
-        spawnDetached(noteJump(page.screenState().bringMessageIntoView(oldest), jumped));
+        spawnDetached(noteJump(page.screenState().history().bringMessageIntoView(oldest), jumped));
         // The layouts of the attempts, and the scroll's time on the clock.
         while (!jumped) {
             QCoreApplication::processEvents();
-            account->clock.advance(ChatDetailScreenState::kJumpScroll);
+            account->clock.advance(ChatPageHistory::kJumpScroll);
         }
         // The build that shows the flash, then its frame.
         QCoreApplication::processEvents();

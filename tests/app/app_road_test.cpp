@@ -997,7 +997,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     };
     ASSERT_TRUE(chooseInMenu(QStringLiteral("К началу"), QStringLiteral("08e_header_menu")));
     const auto highlighted = [&](const QString &text) {
-        const std::optional<QString> id = chat->screenState().highlightedMessageId();
+        const std::optional<QString> id = chat->screenState().history().highlightedMessageId();
         const MessagePtr message = id ? state.chats().messageInChat(kServerChat, *id) : nullptr;
         return message && message->content.value_or(QString()) == text;
     };
@@ -1009,7 +1009,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     // these messages) on its cell and goes there with Enter; the chat
     // jumps to that day's message and the calendar closes. The beginning's
     // highlight goes first, so that the one checked is the calendar's.
-    ASSERT_TRUE(processEventsUntil([&] { return !chat->screenState().highlightedMessageId(); }, 10000))
+    ASSERT_TRUE(processEventsUntil([&] { return !chat->screenState().history().highlightedMessageId(); }, 10000))
         << "the beginning's highlight stayed";
     ASSERT_TRUE(chooseInMenu(QStringLiteral("Календарь")));
     const auto datePicker = [&]() -> ChatDatePicker * {
@@ -1033,7 +1033,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     person.shoot(QStringLiteral("08f_calendar"));
     person.press(Qt::Key_Return);
     const auto highlightedOfToday = [&]() -> MessagePtr {
-        const std::optional<QString> id = chat->screenState().highlightedMessageId();
+        const std::optional<QString> id = chat->screenState().history().highlightedMessageId();
         const MessagePtr message = id ? state.chats().messageInChat(kServerChat, *id) : nullptr;
         const bool ofToday =
             message && QDateTime::fromMSecsSinceEpoch(message->createdAt.millis()).date() == today;

@@ -98,7 +98,7 @@ void searchAndOpen(PersonAtWindow &person, QWidget &window, ChatDetailScreen *ch
         return row ? std::optional(person.pointOf(row)) : std::nullopt;
     }, "the hit"));
     EXPECT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the hit left the search open";
-    EXPECT_TRUE(processEventsUntil([&] { return chat->screenState().highlightedMessageId() == messageId; }, 10000))
+    EXPECT_TRUE(processEventsUntil([&] { return chat->screenState().history().highlightedMessageId() == messageId; }, 10000))
         << "the hit was not brought into view";
 }
 

@@ -137,7 +137,7 @@ void quotesRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDe
     // The quote leads back to the forward.
     ASSERT_TRUE(person.clickWhenSteady(list->viewport(), [&] { return pointOfTarget(replyRow().first, QStringLiteral("reply-quote")); },
                                        "the reply's quote"));
-    EXPECT_TRUE(processEventsUntil([&] { return chat.screenState().highlightedMessageId() == forwardId; }, 10000))
+    EXPECT_TRUE(processEventsUntil([&] { return chat.screenState().history().highlightedMessageId() == forwardId; }, 10000))
         << "the quote did not bring the forward into view";
 
     // The strip's heading opens where the forward came from: the author's

@@ -104,6 +104,7 @@ const BubbleRow *BubbleRowRenderer::rowOfMessage(const QString &messageId) const
 BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageListRow &row, int width)
 {
     Entry &entry = m_cache[row.key];
+    entry.index = index;
     // A pack card grows when its pack arrives or fails.
     const auto packCurrent = [this](const Entry &known) {
         if (!known.layout || !known.layout->stickerPack || !m_packs)
@@ -145,7 +146,7 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         && (!entry.layout || posterCurrent(*entry.layout)))
         return entry;
     const std::shared_ptr<const BubbleRowLayout> previous = entry.layout;
-    entry = {row.revision, width, m_environmentKey, nullptr, nullptr, nullptr};
+    entry = {index, row.revision, width, m_environmentKey, nullptr, nullptr, nullptr};
     const BubbleRow *source = rowAt(index);
     if (!source)
         return entry;
@@ -298,6 +299,13 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
 
 void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double>> &rows)
 {
+    if (!rows.empty()) {
+        const auto [lowest, highest] = std::minmax_element(
+            rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        const int first = lowest->first - kLayoutsKeptAroundView;
+        const int last = highest->first + kLayoutsKeptAroundView;
+        m_cache.removeIf([&](const auto &entry) { return entry.value().index < first || entry.value().index > last; });
+    }
     if (!m_roundVideos)
         return;
     QHash<QString, double> byMessage;

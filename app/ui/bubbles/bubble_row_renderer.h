@@ -57,6 +57,10 @@ public:
     // Forgets the layouts of rows the list no longer holds.
     void retain(const std::vector<MessageListRow> &rows);
     int cachedRows() const { return static_cast<int>(m_cache.size()); }
+    // How many rows on either side of those in view keep their layouts; a
+    // row further away is laid out again when it comes back, so a long
+    // history scrolled through holds a window of layouts, not all of them.
+    static constexpr int kLayoutsKeptAroundView = 48;
     // What every row shares; a change that alters the look drops the cache.
     void setEnvironment(BubbleEnvironment environment, QFont font, double textScale = 1.0);
     const BubbleEnvironment &environment() const { return m_environment; }
@@ -109,6 +113,7 @@ public:
     // at rest); the list's visible fractions reach them by message.
     void setRoundVideos(RoundVideoPlayers *players) { m_roundVideos = players; }
     RoundVideoPlayers *roundVideos() const { return m_roundVideos.data(); }
+    // Also drops the layouts of rows far from those in view.
     void visibleFractions(const std::vector<std::pair<int, double>> &rows) override;
 
     double measure(int index, const MessageListRow &row, int width) override;
@@ -158,6 +163,7 @@ public:
 
 private:
     struct Entry {
+        int index = -1; // where the row stood when it was last laid out or drawn
         quint64 revision = 0;
         int width = -1;
         quint64 environment = 0;

@@ -244,13 +244,13 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
          .jumpToBeginning =
              [this] {
                  if (m_screen)
-                     spawnDetached(m_screen->jumpToBeginning());
+                     spawnDetached(m_screen->history().jumpToBeginning());
              },
          .showMessage = [this](QString messageId) -> QCoro::Task<bool> {
              const QPointer<ChatDetailScreen> self(this);
              if (!m_screen)
                  co_return false;
-             auto bringing = m_screen->bringMessageIntoView(std::move(messageId));
+             auto bringing = m_screen->history().bringMessageIntoView(std::move(messageId));
              const bool shown = co_await std::move(bringing);
              co_return self && shown;
          },
@@ -268,7 +268,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                    .jumpToBeginning =
                                        [this] {
                                            if (m_screen)
-                                               spawnDetached(m_screen->jumpToBeginning());
+                                               spawnDetached(m_screen->history().jumpToBeginning());
                                        },
                                    .clearHistory = [this] { spawnDetached(clearAiHistory()); }});
     m_aiHeader->hide();
@@ -1027,8 +1027,8 @@ void ChatDetailScreen::applyBuild()
     showPage(build);
     syncComposer();
     placeDateScrubber();
-    if (m_jumpCard && m_screen->jumpLoading() != m_jumpCard->isVisible())
-        m_screen->jumpLoading() ? m_jumpCard->showWith({}) : m_jumpCard->hide();
+    if (m_jumpCard && m_screen->history().jumpLoading() != m_jumpCard->isVisible())
+        m_screen->history().jumpLoading() ? m_jumpCard->showWith({}) : m_jumpCard->hide();
     const ChatPtr chat = m_screen->currentChat();
     const QString chatType = chat ? chat->type : QString();
     const QString me = m_state.currentUserId();
@@ -1081,7 +1081,7 @@ void ChatDetailScreen::applyBuild()
     m_interactions->setLinksEnabled(!m_screen->selectionMode());
 
     // Rows that come into view may enter while the user watches the newest end.
-    m_chrome->setEntranceGate(isVisible() && m_screen->isAtBottom() && m_messageAnimations &&
+    m_chrome->setEntranceGate(isVisible() && m_screen->history().isAtBottom() && m_messageAnimations &&
                                   reducedMotionDuration(this, MessageRowChrome::kEntrance) > Duration::zero(),
                               m_screen->openedAt());
     const bool selectionMode = m_screen->selectionMode();
@@ -1097,10 +1097,10 @@ void ChatDetailScreen::applyBuild()
             .context = {.userId = me,
                         .channel = chatType == QLatin1String("channel"),
                         .nowMicros = m_state.clock().nowMicros(),
-                        .initialUnreadIds = m_screen->initialUnreadIds(),
-                        .firstUnreadId = m_screen->firstUnreadId(),
-                        .highlightedMessageId = m_screen->highlightedMessageId(),
-                        .jumpTargetId = m_screen->jumpTargetId(),
+                        .initialUnreadIds = m_screen->history().initialUnreadIds(),
+                        .firstUnreadId = m_screen->history().firstUnreadId(),
+                        .highlightedMessageId = m_screen->history().highlightedMessageId(),
+                        .jumpTargetId = m_screen->history().jumpTargetId(),
                         .selectionMode = selectionMode,
                         .selectedIds = m_screen->selectedIds()},
             .shared = shared,
@@ -1213,6 +1213,7 @@ void ChatDetailScreen::applyBuild()
         bubbleRows.reserve(derived.size());
         m_listIndexOfRow.clear();
         m_listIndexOfRow.reserve(derived.size());
+        m_rowRevisions.reserve(static_cast<qsizetype>(derived.size()));
         for (MessageRow &row : derived) {
             if (!m_hiddenRows.isEmpty() && row.bubble.inputs.message &&
                 m_hiddenRows.contains(row.bubble.inputs.message->id)) {
@@ -1232,7 +1233,7 @@ void ChatDetailScreen::applyBuild()
     m_renderer->retain(rows);
     // What the page shows while it opens stands at rest; later arrivals
     // are judged by their own time.
-    if (m_screen->initialLoading())
+    if (m_screen->history().initialLoading())
         m_chrome->settle(rows);
     m_list->setRows(std::move(rows));
     m_building = false;
@@ -1459,7 +1460,7 @@ void ChatDetailScreen::jumpToRepliedMessage(const QString &messageId)
 {
     if (m_screen && !messageId.isEmpty())
         spawnDetached([](QCoro::Task<bool> bringing) -> QCoro::Task<> { (void)co_await std::move(bringing); }(
-            m_screen->bringMessageIntoView(messageId)));
+            m_screen->history().bringMessageIntoView(messageId)));
 }
 
 void ChatDetailScreen::reportFromForwardedText(const QString &messageId)
@@ -1553,7 +1554,7 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
     }
     m_pages->setCurrentIndex(0);
     if (!chat && !notes) {
-        const bool loading = (model && model->initialLoading) || m_screen->initialLoading() ||
+        const bool loading = (model && model->initialLoading) || m_screen->history().initialLoading() ||
                              m_state.messages().isHistoryFetching(chatId);
         const QString error = model && model->sendError ? *model->sendError : QString();
         showStatus(m_body, loading ? StatusKind::Loading : StatusKind::NotFound, error);
@@ -1577,7 +1578,7 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
         showStatus(m_area, StatusKind::None, {});
         return;
     }
-    const bool loadingFirst = (model && model->initialLoading) || m_screen->initialLoading();
+    const bool loadingFirst = (model && model->initialLoading) || m_screen->history().initialLoading();
     const std::optional<QString> historyError = m_state.messages().historyStatusOf(chatId);
     const bool loadedOrNotes = notes || m_state.messages().hasLoadedHistory(chatId);
     if (historyError && !loadingFirst) {
@@ -2060,7 +2061,7 @@ void ChatDetailScreen::buildComposerArea()
 
     m_scrollDown = new ScrollToBottomButton([this] {
         if (m_screen)
-            m_screen->scrollToBottom(true);
+            m_screen->history().scrollToBottom(true);
     });
     m_scrollDown->setParent(m_chatBody);
     m_scrollDown->hide();
@@ -2528,7 +2529,7 @@ void ChatDetailScreen::syncComposer()
     }
     rowsIn.attachedPhotos = int(screen.attachedPhotosForAccount().size());
     rowsIn.sendingAlbum = screen.sendingAlbum();
-    rowsIn.atBottom = screen.isAtBottom();
+    rowsIn.atBottom = screen.history().isAtBottom();
     // The newest upload under way, for while the list shows older messages.
     if (!rowsIn.atBottom) {
         const auto messages = chatMessagesOf(m_state, m_selection.chatId);
@@ -2644,8 +2645,8 @@ void ChatDetailScreen::syncComposer()
     applyComposerHeight(m_composerArea->isHidden() ? 0 : m_composerArea->sizeHint().height());
 
     auto *down = static_cast<ScrollToBottomButton *>(m_scrollDown);
-    down->setCount(screen.newMessagesBelow());
-    down->setVisible(!screen.isAtBottom() && (chat || notes));
+    down->setCount(screen.history().newMessagesBelow());
+    down->setVisible(!screen.history().isAtBottom() && (chat || notes));
     m_requestCard->setVisible(request.pending);
     if (request.pending) {
         m_requestTitle->setText(request.incoming ? l10n::tr(QStringLiteral("Этот человек пытается написать вам"))

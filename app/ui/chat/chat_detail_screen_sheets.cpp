@@ -81,7 +81,7 @@ QCoro::Task<> ChatDetailScreen::showSearchPanel()
     // Only into the chat and the account the panel was opened for.
     if (!id || !m_screen->isMounted() || m_selection.chatId != chatId || m_state.currentUserId() != account)
         co_return;
-    auto bringing = m_screen->bringMessageIntoView(*id);
+    auto bringing = m_screen->history().bringMessageIntoView(*id);
     co_await std::move(bringing);
 }
 
@@ -100,7 +100,7 @@ QCoro::Task<> ChatDetailScreen::jumpToDate()
     const QPointer<ChatDetailScreen> self(this);
     QPointer<JumpProgressCard> card = dateCard();
     card->showWith({});
-    auto loading = m_screen->calendarDays();
+    auto loading = m_screen->history().calendarDays();
     const std::optional<QSet<QString>> days = co_await std::move(loading);
     // The card goes also when the page went meanwhile.
     if (card)
@@ -119,7 +119,7 @@ QCoro::Task<> ChatDetailScreen::jumpToDate()
         co_return;
     card = dateCard();
     card->showWith(l10n::tr(QStringLiteral("Ищем сообщения…")));
-    auto asking = m_screen->messageOfDate(picked->toDate());
+    auto asking = m_screen->history().messageOfDate(picked->toDate());
     const std::optional<QString> id = co_await std::move(asking);
     if (card)
         card->hide();
@@ -129,7 +129,7 @@ QCoro::Task<> ChatDetailScreen::jumpToDate()
         showSnack({.text = l10n::tr(QStringLiteral("В этот день нет сообщений в чате"))});
         co_return;
     }
-    auto bringing = m_screen->bringMessageIntoView(*id);
+    auto bringing = m_screen->history().bringMessageIntoView(*id);
     co_await std::move(bringing);
 }
 
@@ -151,7 +151,7 @@ QCoro::Task<> ChatDetailScreen::showDaysSheet()
     const std::optional<QVariant> picked = co_await std::move(shown);
     if (!self || !picked || !picked->canConvert<QDate>() || !m_screen->isMounted())
         co_return;
-    auto jumping = m_screen->jumpToDay(picked->toDate());
+    auto jumping = m_screen->history().jumpToDay(picked->toDate());
     co_await std::move(jumping);
 }
 
@@ -203,7 +203,7 @@ void ChatDetailScreen::placeDateScrubber()
 void ChatDetailScreen::pickScrubberDay(const QDate &day)
 {
     if (m_screen)
-        spawnDetached(m_screen->pickScrubberDay(day, m_shownMessages));
+        spawnDetached(m_screen->history().pickScrubberDay(day, m_shownMessages));
 }
 
 QCoro::Task<> ChatDetailScreen::showPinnedSheet()
@@ -233,7 +233,7 @@ QCoro::Task<> ChatDetailScreen::showPinnedSheet()
     if (value.startsWith(QLatin1String("jump:"))) {
         const QString id = value.mid(5);
         if (!id.isEmpty()) {
-            auto bringing = m_screen->bringMessageIntoView(id);
+            auto bringing = m_screen->history().bringMessageIntoView(id);
             co_await std::move(bringing);
         }
         co_return;

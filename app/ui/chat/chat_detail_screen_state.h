@@ -1,15 +1,14 @@
 #pragma once
 
 // The state of one open chat screen, without widgets: its parameters, its
-// lifecycle (attachment, opening, chat switch, disposal), the first load and
-// the paging of older history, where the list stands and what it shows.
+// lifecycle (attachment, opening, chat switch, disposal) and what the list
+// shows.
 // The screen's widgets read it and redraw on `changed()`; the list is
 // reached through `ChatViewport`.
 //
 // Split by concern like the shared state: chat_detail_screen_state_lifecycle.cpp
-// (creation, opening, switch, disposal, drafts), _loading.cpp (the first load,
-// bot information, unread marks, the jump into view), _scroll.cpp (scroll
-// tracking, the bottom, the remembered position, reaction changes) and
+// (creation, opening, switch, disposal, drafts), _loading.cpp (the opening's
+// steps: the chat's description, the theme, the bot information) and
 // _view_model.cpp (the view model, the presentation cache, what a build
 // shows and the arrivals counted while the user reads older messages).
 // The composing side: _composer.cpp (the text's change handler, typing,
@@ -17,10 +16,12 @@
 // texts held as text files), _undo_send.cpp (the undo window) and
 // _security_check.cpp (the code asked for after a spam verdict) and
 // _attach.cpp (polls, checklists and locations from the attach menu).
-// Recording (`ChatPageRecording`, chat_page_recording.h) and the panels under
-// the composer (`ChatPagePanels`, chat_page_panels.h) are parts of their own,
-// which the state composes: it lends each its chat, its send snapshots, its
-// reply and its list through the part's seams.
+// The history (`ChatPageHistory`, chat_page_history.h: the first load, where
+// the list stands, the jumps), recording (`ChatPageRecording`,
+// chat_page_recording.h) and the panels under the composer (`ChatPagePanels`,
+// chat_page_panels.h) are parts of their own, which the state composes: it
+// lends each its chat, its send snapshots, its reply and its list through the
+// part's seams.
 
 #include "models/chat.h"
 #include "models/message.h"
@@ -39,6 +40,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include "ui/chat/chat_page_history.h"
 #include "ui/chat/chat_page_panels.h"
 #include "ui/chat/chat_page_recording.h"
 #include "ui/chat/reading_mode.h"
@@ -237,17 +239,11 @@ QString quotedReplyBody(const std::optional<Json> &reply, const QString &text);
 class ChatDetailScreenState : public QObject {
     Q_OBJECT
 public:
-    static constexpr double kAtBottomPx = 140;
-    static constexpr double kPageNearPx = 80;
     static constexpr Duration kSuppressArrivals = std::chrono::milliseconds(900);
     static constexpr qint64 kRecentArrivalSeconds = 300;
     static constexpr Duration kEntranceLimit = std::chrono::milliseconds(600);
     static constexpr Duration kChatInfoLimit = std::chrono::seconds(5);
-    static constexpr Duration kEmptyHistoryStep = std::chrono::milliseconds(1200);
-    static constexpr Duration kBottomFollowUp = std::chrono::milliseconds(70);
-    static constexpr Duration kBottomAnimation = std::chrono::milliseconds(220);
     static constexpr int kAnchorWindow = 64;
-    static constexpr int kRestoreAttempts = 8;
 
     // Creation: the list's listener, the forward comment, the arrivals
     // suppressed for the first 900 ms.
@@ -290,56 +286,15 @@ public:
     // Text from elsewhere in the app into the composer, which takes focus.
     void insertIntoComposer(const QString &text);
 
-    // ---- jumps (chat_detail_screen_state_jump.cpp)
-    static constexpr int kJumpAttempts = 40;
-    static constexpr Duration kJumpScroll = std::chrono::milliseconds(260);
-    static constexpr Duration kJumpHighlight = std::chrono::milliseconds(2400);
-    static constexpr Duration kMissedJumpHighlight = std::chrono::milliseconds(3200);
-    static constexpr double kEstimatedItemExtent = 85;
-    static constexpr double kCentreTolerancePx = 0.5;
-    // Brings a message into view (loading it when needed); false when it is
-    // not available, another jump runs, the chat changed meanwhile or the
-    // list never reached it.
-    QCoro::Task<bool> bringMessageIntoView(QString messageId);
-    void completePendingJump(bool value);
-    // The chat's first message: the server's word, else the oldest held
-    // when nothing older exists; a notice when neither is known.
-    QCoro::Task<> jumpToBeginning();
-    bool jumpInProgress() const { return m_jumpInProgress; }
-    // The message is being loaded before the list can go to it.
-    bool jumpLoading() const { return m_jumpLoading; }
-    bool holdScrollPosition() const { return m_holdScrollPosition; }
-    const std::optional<QString> &jumpTargetId() const { return m_jumpTargetId; }
-    // The message whose bubble flashes after a jump.
-    const std::optional<QString> &highlightedMessageId() const { return m_highlightedMessageId; }
-
-    // ---- days (chat_detail_screen_state_dates.cpp)
-    // A day picked in the dates sheet: its first message the chat holds
-    // (echoes included), else the server's message of that day.
-    QCoro::Task<> jumpToDay(QDate day);
-    // A day picked on the date scrubber: the first of the shown messages of
-    // that day that is not an echo; nothing, and no request, without one.
-    QCoro::Task<> pickScrubberDay(QDate day, std::shared_ptr<const std::vector<MessagePtr>> shown);
-    // The days the server's calendar has messages on (empty when it could
-    // not say); none when the chat or the account changed meanwhile.
-    QCoro::Task<std::optional<QSet<QString>>> calendarDays();
-    // The server's first message of the day, empty when it has none or the
-    // request failed; none when the chat or the account changed meanwhile.
-    QCoro::Task<std::optional<QString>> messageOfDate(QDate day);
+    // ---- the history: the first load, where the list stands, the jumps (a part of its own)
+    ChatPageHistory &history() { return m_history; }
+    const ChatPageHistory &history() const { return m_history; }
 
     // ---- loading (chat_detail_screen_state_loading.cpp)
     QCoro::Task<> loadChatData(std::optional<SharedTask<bool>> showHistoryAfter = std::nullopt);
-    // Reloads a history that arrived empty although the chat was listed with
-    // a last message: after 1.2, 2.4 and 3.6 s, while it stays empty.
-    QCoro::Task<> retryEmptyHistory(QString chatId, QString userId, bool listedWithMessage);
     // Whether the chat's bot waits for its start, by the list and then by
     // the server's own word.
     QCoro::Task<> loadBotInfo();
-    void markInitialUnread(qint64 unreadAtOpening);
-    void finishInitialLoad();
-    bool initialLoading() const { return m_initialLoading; }
-    const QSet<QString> &initialUnreadIds() const { return m_initialUnreadIds; }
-    const std::optional<QString> &firstUnreadId() const { return m_firstUnreadId; }
     bool botInfoLoaded() const { return m_botInfoLoaded; }
     bool isBotChat() const { return m_isBotChat; }
     bool botOwnedByMe() const { return m_botOwnedByMe; }
@@ -355,15 +310,6 @@ public:
     // panel. A failure's text shows in a snack.
     QCoro::Task<> sendGreeting(EmptyChatGreetingSuggestion suggestion);
 
-    // ---- scrolling (chat_detail_screen_state_scroll.cpp)
-    void onScroll();
-    void scrollToBottom(bool animated = true);
-    void scheduleScrollToBottom(int attempt = 0);
-    void rememberScrollPosition(const QString &chatId);
-    void restoreScrollPosition(int attempt = 0);
-    void keepOffsetOnReactionChange(quint64 signature);
-    bool isAtBottom() const { return m_isAtBottom; }
-    int newMessagesBelow() const { return m_newMessagesBelow; }
     // When the chat became the open one (wall micros).
     qint64 openedAt() const { return m_openedAt; }
 
@@ -377,8 +323,6 @@ public:
                          const std::shared_ptr<const std::vector<MessagePtr>> &next);
     // Drops the derived lists when the local media files changed.
     void onLocalMediaSourcesChanged();
-    // The user started dragging the list: a pending offset restore is off.
-    void noteUserDragStarted() { ++m_offsetRestoreToken; }
 
     // ---- what the composing side sets
     void setTextSelectMessageId(std::optional<QString> id) { m_textSelectMessageId = std::move(id); }
@@ -614,17 +558,6 @@ private:
         QString userId;
         std::weak_ptr<bool> stateAlive;
     };
-    // A jump's outcome, awaited by whoever started it.
-    class JumpCompleter {
-    public:
-        void complete(bool value) { m_done->complete(value); }
-        QCoro::Task<bool> future() const { return m_done->wait(); }
-        bool sameAs(const JumpCompleter &other) const { return m_done == other.m_done; }
-
-    private:
-        std::shared_ptr<Completion<bool>> m_done = std::make_shared<Completion<bool>>();
-    };
-
     Guard noteGuard() const;
     bool stillCurrent(const Guard &guard) const;
     bool sameStateAndUser(const Guard &guard) const;
@@ -633,7 +566,6 @@ private:
     void afterLayout(std::function<void()> step);
     void saveDraftOf(const QString &chatId);
     void dropPendingLongText();
-    QCoro::Task<> scrollToBottomLater(int attempt);
     // composing side
     void showSnack(ChatSnack snack);
     void onComposerTextChanged();
@@ -647,18 +579,11 @@ private:
     void rememberLongTextFailure(const QString &text);
     void recheckLongTextAfterLayout();
     void onUndoFailure();
-    // One attempt after each layout: centre the target's row once the list
-    // has measured it, else move to where it would stand; 40 attempts.
-    void scheduleScrollToTarget(int attempt = 0);
-    std::optional<QString> targetRowKey(const QString &target) const;
-    void estimateFromItemIndex(const QString &target);
-    QCoro::Task<> settleOnTarget(QString target, QString key, double offset);
-    void giveUpOnTarget(const QString &target);
-    void highlight(const QString &messageId, Duration shownFor);
     std::shared_ptr<const ChatDetailViewModel> retainedViewModel();
 
     void pickEmptyChatGreeting();
     // What the parts are lent of the page.
+    ChatPageHistory::Seams historySeams();
     ChatPageRecording::Seams recordingSeams();
     ChatPagePanels::Seams panelsSeams();
     // A send went replying to this message: the reply closes when it is
@@ -678,31 +603,13 @@ private:
     bool m_isForeground = true;
     bool m_paneVisible = true;
 
-    // list and loading
-    bool m_isAtBottom = true;
-    int m_newMessagesBelow = 0;
+    // what the list showed
     qint64 m_suppressPendingUntil = 0; // wall micros
     std::shared_ptr<const std::vector<MessagePtr>> m_lastMessages;
     bool m_sawMessages = false;
-    double m_lastScrollOffset = 0;
-    bool m_initialLoading = true;
-    // The unread count before the chat became the open one (which reads it).
-    std::optional<qint64> m_unreadAtAttach;
     qint64 m_openedAt = 0;
-    QSet<QString> m_initialUnreadIds;
-    std::optional<QString> m_firstUnreadId;
-    std::optional<JumpCompleter> m_pendingJump;
-    std::optional<QString> m_jumpTargetId;
-    bool m_jumpInProgress = false;
-    bool m_jumpLoading = false;
-    bool m_jumpingToBeginning = false;
-    std::optional<QString> m_highlightedMessageId;
-    Timer m_highlightTimer;
-    bool m_holdScrollPosition = false;
     std::optional<quint64> m_playlistRevisionSeen;
     std::optional<quint64> m_bottomRevisionSeen;
-    std::optional<quint64> m_reactionsSignature;
-    int m_offsetRestoreToken = 0;
     bool m_botInfoLoaded = false;
     bool m_isBotChat = false;
     bool m_botOwnedByMe = false;
@@ -777,6 +684,7 @@ private:
     QStringList m_longTextFailedTexts; // oldest first, at most kLongTextFailuresKept
     static constexpr qsizetype kLongTextFailuresKept = 4;
 
+    ChatPageHistory m_history;
     ChatPageRecording m_recording;
     ChatPagePanels m_panels;
 };

@@ -128,10 +128,10 @@ QCoro::Task<std::optional<QString>> ChatDetailScreenState::sendPoll(ComposerSend
     const std::weak_ptr<bool> self = m_alive;
     auto send = m_state.sending().sendMessage(snapshot.lease.chatId, QString(), std::move(options));
     const std::optional<QString> error = co_await std::move(send);
-    if (!self.expired() && !error && isSendTargetCurrent(snapshot) && m_isAtBottom)
+    if (!self.expired() && !error && isSendTargetCurrent(snapshot) && m_history.isAtBottom())
         afterLayout([this, snapshot] {
-            if (!m_disposed && isSendTargetCurrent(snapshot) && m_isAtBottom)
-                scrollToBottom(true);
+            if (!m_disposed && isSendTargetCurrent(snapshot) && m_history.isAtBottom())
+                m_history.scrollToBottom(true);
         });
     co_return error;
 }
@@ -163,10 +163,10 @@ QCoro::Task<> ChatDetailScreenState::openChecklistCreator()
         showSnack({*error});
         co_return;
     }
-    if (m_isAtBottom)
+    if (m_history.isAtBottom())
         afterLayout([this, snapshot] {
-            if (!m_disposed && isSendTargetCurrent(snapshot) && m_isAtBottom)
-                scrollToBottom(true);
+            if (!m_disposed && isSendTargetCurrent(snapshot) && m_history.isAtBottom())
+                m_history.scrollToBottom(true);
         });
 }
 

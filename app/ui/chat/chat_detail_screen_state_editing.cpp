@@ -281,7 +281,7 @@ QCoro::Task<> ChatDetailScreenState::sendForwardDraft()
     rebuild();
     if (m_forwardDraft.empty()) {
         closeForwardDraft();
-        afterLayout([this] { scrollToBottom(true); });
+        afterLayout([this] { m_history.scrollToBottom(true); });
     } else if (forwarded > 0 && m_composer.text() == noted) {
         // The comment went with the first message.
         m_composer.setText(QString());
@@ -313,7 +313,7 @@ QCoro::Task<> ChatDetailScreenState::startBot()
     if (!error) {
         m_botStarted = true;
         rebuild();
-        afterLayout([this] { scrollToBottom(true); });
+        afterLayout([this] { m_history.scrollToBottom(true); });
         co_return;
     }
     rebuild();

@@ -37,7 +37,7 @@ QCoro::Task<> ChatDetailScreenState::sendGreeting(EmptyChatGreetingSuggestion su
     }
     afterLayout([this, snapshot] {
         if (isSendTargetCurrent(snapshot))
-            scrollToBottom(true);
+            m_history.scrollToBottom(true);
     });
 }
 

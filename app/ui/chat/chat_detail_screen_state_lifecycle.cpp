@@ -9,6 +9,7 @@
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "ui/chat/chat_draft_access.h"
+#include "ui/chat/message_row_facts.h"
 #include "ui/message_list/chat_viewport.h"
 #include "offline/undo_send_queue.h"
 #include "utils/async.h"
@@ -40,6 +41,7 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     , m_deps(std::move(deps))
     , m_state(m_deps.state)
     , m_viewport(m_deps.viewport)
+    , m_history(m_state, {.viewport = m_viewport, .scrollMemory = m_deps.scrollMemory}, historySeams())
     , m_recording(m_state,
                   {.devices = m_deps.recording,
                    .ensureAccess = m_deps.ensureAccess,
@@ -53,7 +55,7 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     m_openedAt = now;
     m_suppressPendingUntil = now + kSuppressArrivals.count();
     connect(&m_composer, &ComposerTextModel::changed, this, [this] { onComposerTextChanged(); });
-    m_viewport.setScrollListener([this] { onScroll(); });
+    m_viewport.setScrollListener([this] { m_history.onScroll(); });
     pickEmptyChatGreeting();
     m_forwardDraft = m_params.forwardMessages;
     m_forwardSession = !m_forwardDraft.empty();
@@ -69,6 +71,7 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
         connect(queue, &UndoSendQueue::changed, this, [this] { rebuild(); });
         connect(queue, &UndoSendQueue::failureChanged, this, [this] { onUndoFailure(); });
     }
+    connect(&m_history, &ChatPageHistory::changed, this, [this] { rebuild(); });
     connect(&m_recording, &ChatPageRecording::changed, this, [this] { rebuild(); });
     connect(&m_panels, &ChatPagePanels::changed, this, [this] { rebuild(); });
 }
@@ -79,6 +82,33 @@ void ChatDetailScreenState::closeReplyIfStill(const std::optional<Json> &reply)
         m_replyTo.reset();
         rebuild();
     }
+}
+
+ChatPageHistory::Seams ChatDetailScreenState::historySeams()
+{
+    return {.chatId = [this] { return m_params.chatId; },
+            .noteCurrent =
+                [this]() -> std::function<bool()> {
+                    return [this, self = std::weak_ptr<bool>(m_alive), guard = noteGuard()] {
+                        return !self.expired() && stillCurrent(guard);
+                    };
+                },
+            .messages = [this] { return chatMessagesOf(m_state, m_params.chatId); },
+            .lastShown = [this] { return m_lastMessages; },
+            .itemPlace = [this](const QString &messageId) -> std::optional<ChatPageHistory::ItemPlace> {
+                if (!m_presentationCache)
+                    return std::nullopt;
+                const int index = m_presentationCache->itemIndexById.value(messageId, -1);
+                if (index < 0)
+                    return std::nullopt;
+                const std::vector<MessageListItem> &items = m_presentationCache->items;
+                ChatPageHistory::ItemPlace place{.index = index, .count = static_cast<int>(items.size())};
+                if (index < place.count && items[static_cast<std::size_t>(index)].message)
+                    place.rowKey = stableMessageKey(*items[static_cast<std::size_t>(index)].message);
+                return place;
+            },
+            .afterLayout = [this](std::function<void()> step) { afterLayout(std::move(step)); },
+            .snack = [this](const QString &text) { Q_EMIT snack(text); }};
 }
 
 ChatPageRecording::Seams ChatDetailScreenState::recordingSeams()
@@ -95,11 +125,11 @@ ChatPageRecording::Seams ChatDetailScreenState::recordingSeams()
             .replySent = [this](const std::optional<Json> &reply) { closeReplyIfStill(reply); },
             .followSent =
                 [this](const ComposerSendSnapshot &snapshot, bool stillAtEnd) {
-                    if (!m_isAtBottom)
+                    if (!m_history.isAtBottom())
                         return;
                     afterLayout([this, snapshot, stillAtEnd] {
-                        if (isSendTargetCurrent(snapshot) && (!stillAtEnd || m_isAtBottom))
-                            scrollToBottom(true);
+                        if (isSendTargetCurrent(snapshot) && (!stillAtEnd || m_history.isAtBottom()))
+                            m_history.scrollToBottom(true);
                     });
                 },
             .insertText = [this](const QString &text) { insertComposerText(text); },
@@ -121,7 +151,7 @@ ChatPagePanels::Seams ChatDetailScreenState::panelsSeams()
                     return m_params.chatId == QLatin1String("local_notes") ||
                            (chat && m_state.chats().canSendToChat(chat.get()));
                 },
-            .scrollToEnd = [this] { scrollToBottom(true); },
+            .scrollToEnd = [this] { m_history.scrollToBottom(true); },
             .snack = [this](const QString &text) { showSnack({.text = text}); }};
 }
 
@@ -166,7 +196,7 @@ void ChatDetailScreenState::attach()
     // Opening the chat marks it read: its unread count is noted first, for
     // the first load's unread marks.
     const ChatPtr known = m_state.chats().chatById(m_params.chatId);
-    m_unreadAtAttach = known ? known->unreadCount : 0;
+    m_history.noteUnreadAtAttach(known ? known->unreadCount : 0);
     m_state.messages().setActiveChat(m_params.chatId);
     m_chatSnapshot = m_state.chats().chatById(m_params.chatId);
     afterLayout([this] { spawnDetached(open()); });
@@ -207,27 +237,15 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     m_params = std::move(params);
     pickEmptyChatGreeting();
 
-    completePendingJump(false);
-    m_jumpTargetId.reset();
-    m_jumpInProgress = false;
-    m_jumpLoading = false;
-    m_highlightedMessageId.reset();
-    m_highlightTimer.reset();
-    m_holdScrollPosition = false;
+    m_history.leaveChat(oldChatId);
     m_localUploads.clear();
-    m_unreadAtAttach.reset();
-
-    rememberScrollPosition(oldChatId);
 
     m_lastMessages.reset();
     m_sawMessages = false;
-    m_lastScrollOffset = 0;
     m_presentationCache.reset();
     m_openedAt = m_state.clock().nowMicros();
     m_playlistRevisionSeen.reset();
     m_mediaWarmupKey.reset();
-    m_reactionsSignature.reset();
-    ++m_offsetRestoreToken;
 
     // Typing ends in the chat left; its pending draft save is the switch's.
     flushTypingStop();
@@ -292,7 +310,8 @@ void ChatDetailScreenState::dispose()
 {
     if (m_disposed)
         return;
-    completePendingJump(false);
+    // A running jump ends unreached; the list's position is remembered.
+    m_history.dispose();
     flushTypingStop();
     // A running recording stops with the screen; nothing is sent.
     m_recording.dispose();
@@ -302,11 +321,9 @@ void ChatDetailScreenState::dispose()
     if (!m_state.isDisposed())
         m_state.messages().clearActiveChat(m_params.chatId);
     m_viewport.setScrollListener({});
-    rememberScrollPosition(m_params.chatId);
     m_disposed = true;
     m_alive.reset();
     m_timers.clear();
-    m_highlightTimer.reset();
 }
 
 bool ChatDetailScreenState::consumeBackForSelection()

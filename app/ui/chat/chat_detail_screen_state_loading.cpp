@@ -1,16 +1,15 @@
-// The first load of a chat: history, the empty-history retries, the bot
-// information, the messages unread at opening and the first position.
+// The opening of a chat: the room, the theme, the chat's description when
+// the list does not know it, then the history part's first load, the bot
+// information and the first position.
 
 #include "ui/chat/chat_detail_screen_state.h"
 
-#include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "state/session/session_state.h"
-#include "ui/message_list/chat_viewport.h"
 #include "utils/async.h"
 
 #include <algorithm>
@@ -44,14 +43,6 @@ bool sentBy(const Message &message, const QString &userId)
 
 } // namespace
 
-void ChatDetailScreenState::finishInitialLoad()
-{
-    if (!m_initialLoading)
-        return;
-    m_initialLoading = false;
-    rebuild();
-}
-
 QCoro::Task<> ChatDetailScreenState::loadChatData(std::optional<SharedTask<bool>> showHistoryAfter)
 {
     if (m_disposed)
@@ -65,7 +56,7 @@ QCoro::Task<> ChatDetailScreenState::loadChatData(std::optional<SharedTask<bool>
     // claim and end the retries after the first.
     const bool listedWithMessage = known && known->lastMessage;
     const qint64 unreadAtOpening =
-        std::max(std::exchange(m_unreadAtAttach, std::nullopt).value_or(0), known ? known->unreadCount : 0);
+        std::max(m_history.takeUnreadAtAttach().value_or(0), known ? known->unreadCount : 0);
 
     m_state.clearSendError();
     const bool wasOpen = m_state.openChatId() == chatId;
@@ -90,66 +81,25 @@ QCoro::Task<> ChatDetailScreenState::loadChatData(std::optional<SharedTask<bool>
         if (self.expired())
             co_return;
         if (!stillCurrent(guard)) {
-            finishInitialLoad();
+            m_history.finishInitialLoad();
             co_return;
         }
     }
 
-    bool failed = false;
-    try {
-        auto loading = m_state.messages().loadChatHistory(chatId, false, std::move(showHistoryAfter));
-        co_await std::move(loading);
-    } catch (const std::exception &) {
-        failed = true;
-    }
+    auto loading = m_history.loadHistory(std::move(showHistoryAfter), listedWithMessage);
+    co_await std::move(loading);
     if (self.expired() || !stillCurrent(guard))
         co_return;
-    if (!failed && !m_state.messages().historyStatusOf(chatId))
-        spawnDetached(retryEmptyHistory(chatId, guard.userId, listedWithMessage));
-    finishInitialLoad();
 
     auto botInfo = loadBotInfo();
     co_await std::move(botInfo);
     if (self.expired() || !stillCurrent(guard) || !m_state.messages().hasLoadedHistory(chatId))
         co_return;
-    markInitialUnread(unreadAtOpening);
+    m_history.markInitialUnread(unreadAtOpening);
     m_state.messages().markReadIfOpen(chatId);
     m_state.clearSendError();
-    const QString initial = m_params.initialMessageId.value_or(QString()).trimmed();
-    if (!initial.isEmpty()) {
-        auto bringing = bringMessageIntoView(initial);
-        co_await std::move(bringing);
-    } else if (!m_holdScrollPosition && m_firstUnreadId && unreadAtOpening >= 3) {
-        m_holdScrollPosition = true;
-        m_jumpInProgress = true;
-        m_jumpTargetId = m_firstUnreadId;
-        rebuild();
-        scheduleScrollToTarget();
-    } else if (!m_holdScrollPosition) {
-        scheduleScrollToBottom();
-    }
-}
-
-QCoro::Task<> ChatDetailScreenState::retryEmptyHistory(QString chatId, QString userId, bool listedWithMessage)
-{
-    const std::weak_ptr<bool> self = m_alive;
-    const std::weak_ptr<bool> stateAlive = m_state.aliveToken();
-    const auto stillEmpty = [&] {
-        return !self.expired() && !m_disposed && m_params.chatId == chatId && !stateAlive.expired() &&
-               !m_state.isDisposed() && m_state.currentUserId() == userId && chatMessagesOf(m_state, chatId)->empty();
-    };
-    if (!listedWithMessage || chatId == ChatsState::kLocalNotesId)
-        co_return;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!stillEmpty() || !m_state.messages().canShowChatMessages(chatId))
-            co_return;
-        auto waiting = m_state.clock().sleep(kEmptyHistoryStep * (attempt + 1));
-        co_await std::move(waiting);
-        if (!stillEmpty())
-            co_return;
-        auto loading = m_state.messages().loadChatHistory(chatId, true);
-        co_await std::move(loading);
-    }
+    auto positioning = m_history.openAtFirstPosition(unreadAtOpening, m_params.initialMessageId.value_or(QString()));
+    co_await std::move(positioning);
 }
 
 QCoro::Task<> ChatDetailScreenState::loadBotInfo()
@@ -196,21 +146,5 @@ QCoro::Task<> ChatDetailScreenState::loadBotInfo()
     rebuild();
 }
 
-
-void ChatDetailScreenState::markInitialUnread(qint64 unreadAtOpening)
-{
-    const QString userId = m_state.currentUserId();
-    if (unreadAtOpening <= 0 || userId.isEmpty())
-        return;
-    const auto messages = chatMessagesOf(m_state, m_params.chatId);
-    for (auto it = messages->rbegin(); it != messages->rend() && unreadAtOpening > 0; ++it) {
-        const Message &message = **it;
-        if (sentBy(message, userId) || message.id.isEmpty())
-            continue;
-        m_initialUnreadIds.insert(message.id);
-        m_firstUnreadId = message.id;
-        --unreadAtOpening;
-    }
-}
 
 } // namespace velmina

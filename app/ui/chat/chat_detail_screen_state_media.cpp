@@ -81,8 +81,8 @@ void ChatDetailScreenState::clearComposerAfterMediaSend(const ComposerSendSnapsh
 void ChatDetailScreenState::scrollAfterMediaSend(bool always)
 {
     afterLayout([this, always] {
-        if (!m_disposed && (always || m_isAtBottom))
-            scrollToBottom(true);
+        if (!m_disposed && (always || m_history.isAtBottom()))
+            m_history.scrollToBottom(true);
     });
 }
 
@@ -313,7 +313,7 @@ QCoro::Task<> ChatDetailScreenState::sendOneMedia(ComposerSendSnapshot snapshot,
     options.prepareRegularVideo = !preview.originalQuality;
     if (withViewDuration)
         options.viewDuration = preview.viewDuration;
-    if (m_isAtBottom)
+    if (m_history.isAtBottom())
         scrollAfterMediaSend();
     auto sending =
         m_state.media().sendMediaMessage(snapshot.lease.chatId, preview.caption, name, path, kind, std::move(options));
@@ -327,7 +327,7 @@ QCoro::Task<> ChatDetailScreenState::sendOneMedia(ComposerSendSnapshot snapshot,
         co_return;
     }
     clearComposerAfterMediaSend(snapshot);
-    if (m_isAtBottom)
+    if (m_history.isAtBottom())
         scrollAfterMediaSend();
 }
 
@@ -485,7 +485,7 @@ QCoro::Task<> ChatDetailScreenState::sendImageAlbum(QStringList paths, QStringLi
             if (error && isSendTargetCurrent(snapshot))
                 showSnack({.text = *error});
         }
-        if (isSendTargetCurrent(snapshot) && m_isAtBottom)
+        if (isSendTargetCurrent(snapshot) && m_history.isAtBottom())
             scrollAfterMediaSend();
     } catch (const StaleAnswer &) {
         // The account changed under the album: the rest is not sent, and

@@ -159,7 +159,7 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
     const ComposerSendSnapshot snapshot = takeSendSnapshot();
     if (!m_composerFocused)
         Q_EMIT composerFocusRequested(true);
-    afterLayout([this] { scrollToBottom(true); });
+    afterLayout([this] { m_history.scrollToBottom(true); });
     const QString chatId = snapshot.lease.chatId;
     // Outlive a screen left while a part is on its way.
     AppState &app = m_state;

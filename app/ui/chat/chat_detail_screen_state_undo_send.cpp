@@ -63,7 +63,7 @@ bool ChatDetailScreenState::queueUndoSend(const ComposerSendSnapshot &snapshot)
             co_return l10n::tr(QStringLiteral("Не удалось отправить сообщение"));
         co_return co_await state->sending().sendUndoItem(std::move(queued));
     });
-    afterLayout([this] { scrollToBottom(true); });
+    afterLayout([this] { m_history.scrollToBottom(true); });
     return true;
 }
 

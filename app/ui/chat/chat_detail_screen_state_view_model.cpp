@@ -276,7 +276,7 @@ ChatDetailBuild ChatDetailScreenState::build(bool isForeground, bool paneVisible
         out.shownMessages = shown;
     }
 
-    keepOffsetOnReactionChange(cache.reactionsSignature);
+    m_history.keepOffsetOnReactionChange(cache.reactionsSignature);
     if (m_playlistRevisionSeen != model.revision) {
         m_playlistRevisionSeen = model.revision;
         const quint64 revision = model.revision;
@@ -298,18 +298,13 @@ ChatDetailBuild ChatDetailScreenState::build(bool isForeground, bool paneVisible
         m_chatSnapshot = model.chat;
     if (m_bottomRevisionSeen != model.revision) {
         m_bottomRevisionSeen = model.revision;
-        afterLayout([this] {
-            if (!m_disposed && m_isAtBottom && m_newMessagesBelow > 0) {
-                m_newMessagesBelow = 0;
-                rebuild();
-            }
-        });
+        m_history.clearArrivalsAtBottom();
     }
     noteNewMessages(m_lastMessages, out.shownMessages);
     m_lastMessages = out.shownMessages;
     if (!m_sawMessages && !m_lastMessages->empty()) {
         m_sawMessages = true;
-        afterLayout([this] { restoreScrollPosition(); });
+        afterLayout([this] { m_history.restoreScrollPosition(); });
     }
     return out;
 }
@@ -317,8 +312,8 @@ ChatDetailBuild ChatDetailScreenState::build(bool isForeground, bool paneVisible
 void ChatDetailScreenState::noteNewMessages(const std::shared_ptr<const std::vector<MessagePtr>> &previous,
                                             const std::shared_ptr<const std::vector<MessagePtr>> &next)
 {
-    if (!previous || previous->empty() || !next || next->empty() || previous == next || m_isAtBottom ||
-        m_jumpInProgress || !m_viewport.hasPosition() || m_viewport.offset() <= 0)
+    if (!previous || previous->empty() || !next || next->empty() || previous == next || m_history.isAtBottom() ||
+        m_history.jumpInProgress() || !m_viewport.hasPosition() || m_viewport.offset() <= 0)
         return;
     const QString anchor = previous->back()->id;
     if (anchor.isEmpty())
@@ -341,7 +336,7 @@ void ChatDetailScreenState::noteNewMessages(const std::shared_ptr<const std::vec
         // The user's own send: back to the newest end, and what arrives with
         // it is not counted.
         m_suppressPendingUntil = now + kSuppressArrivals.count();
-        afterLayout([this] { scrollToBottom(true); });
+        afterLayout([this] { m_history.scrollToBottom(true); });
         return;
     }
     m_viewport.captureReadingAnchor();
@@ -350,12 +345,7 @@ void ChatDetailScreenState::noteNewMessages(const std::shared_ptr<const std::vec
         std::count_if(after, next->end(), [&](const MessagePtr &message) { return message->createdAt.micros > cutoff; }));
     if (count == 0 || now <= m_suppressPendingUntil)
         return;
-    afterLayout([this, count] {
-        if (m_disposed || m_isAtBottom)
-            return;
-        m_newMessagesBelow += count;
-        rebuild();
-    });
+    m_history.countArrivalsBelow(count);
 }
 
 } // namespace velmina

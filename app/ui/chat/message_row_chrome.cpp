@@ -100,6 +100,7 @@ void MessageRowChrome::setEntranceMotion(EntranceMotion motion)
 
 void MessageRowChrome::settle(const std::vector<MessageListRow> &rows)
 {
+    m_judged.reserve(m_judged.size() + static_cast<qsizetype>(rows.size()));
     for (const MessageListRow &row : rows)
         m_judged.insert(row.key);
 }

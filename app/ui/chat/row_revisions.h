@@ -59,6 +59,9 @@ struct RowLook {
 
 class RowRevisions {
 public:
+    // The build under way will name about this many rows: room is made for
+    // them at once, not by growing row by row.
+    void reserve(qsizetype rows) { m_building.reserve(rows); }
     // The row's revision in the build under way.
     quint64 revisionOf(const QString &key, RowLook look);
     // Ends the build: rows it did not name are forgotten.

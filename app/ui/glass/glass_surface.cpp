@@ -361,10 +361,15 @@ void VelminaGlassSurface::paintEvent(QPaintEvent *)
     const double sizeFactor = lensSizeFactor(size());
     if (lens && physical) {
         const bool beauty = p.style.mode == VelminaPerformanceMode::maximumBeauty;
-        const QImage diffused = LiquidLens::diffuse(captured, beauty, sizeFactor, scale);
         const LensUniforms u = p.lensStyle().applyTo(QRectF(QPointF(0, 0), QSizeF(captured.size())),
                                                      m_light.alignment(), p.fillTop, scale, m_light.value());
-        glass = LiquidLens::shade(diffused, u);
+        const std::array<float, 26> uniforms = u.floats();
+        if (m_shaded.glass.isNull() || m_shaded.input != captured || m_shaded.uniforms != uniforms ||
+            m_shaded.inputSize != u.inputSize || m_shaded.beauty != beauty || m_shaded.sizeFactor != sizeFactor ||
+            m_shaded.scale != scale)
+            m_shaded = {captured, uniforms, u.inputSize, beauty, sizeFactor, scale,
+                        LiquidLens::shade(LiquidLens::diffuse(captured, beauty, sizeFactor, scale), u)};
+        glass = m_shaded.glass;
     } else if (lens) {
         // A rotated or unevenly scaled surface: the lens cannot follow it.
         glass = fastGaussianBlur(captured, LiquidLens::fallbackSigma(p.style.blurSigma, sizeFactor) * scale);

@@ -89,6 +89,19 @@ private:
     LensLight m_light;
     std::vector<QPointer<QObject>> m_watched;
     bool m_appFilter = false;
+    // The last shaded lens and what it was shaded from: a repaint over an
+    // unchanged backdrop (the list updated elsewhere, a row flashed) draws
+    // it again instead of shading every pixel anew.
+    struct ShadedLens {
+        QImage input;
+        std::array<float, 26> uniforms{};
+        QSizeF inputSize;
+        bool beauty = false;
+        double sizeFactor = 0;
+        double scale = 0;
+        QImage glass;
+    };
+    ShadedLens m_shaded;
 };
 
 // Square-cornered glass inside a padded box, or the plain rounded box when

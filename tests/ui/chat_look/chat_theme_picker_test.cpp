@@ -253,7 +253,7 @@ protected:
                                     nullptr, &chatOptions);
         host.layout()->addWidget(page);
         host.show();
-        EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
         settle();
         return *page;
     }

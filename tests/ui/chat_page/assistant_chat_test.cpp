@@ -56,7 +56,7 @@ protected:
                                     nullptr, &chatOptions);
         root->layout()->addWidget(page);
         root->show();
-        ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
     }
     int requestsTo(const QString &route)
     {
@@ -323,7 +323,7 @@ TEST_F(AssistantChatTest, TheBotsReplyKeyboardOpeningClosesThePanelButAnOpenOneS
                                 &chatOptions);
     root->layout()->addWidget(page);
     root->show();
-    ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
     ASSERT_TRUE(processEventsUntil([&] { return page->botPanel()->isVisible(); }, 10000)) << "no reply keyboard";
     // Opened over an open keyboard: both stay.
     type(kLong);

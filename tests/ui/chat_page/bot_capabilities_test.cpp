@@ -111,7 +111,7 @@ TEST_F(BotChatPageTest, AnOwnBotsChatShowsNoCard)
     ChatDetailScreen page(*state, {.chatId = QStringLiteral("6650a1f0c0ffee00000000c6")}, true, [] {});
     page.resize(400, 700);
     page.show();
-    ASSERT_TRUE(processEventsUntil([&] { return page.screenState().botInfoLoaded() && !page.screenState().initialLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return page.screenState().botInfoLoaded() && !page.screenState().history().initialLoading(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(cardOf(page), nullptr);
 }

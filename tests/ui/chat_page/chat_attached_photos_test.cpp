@@ -49,7 +49,7 @@ TEST_F(AttachedPhotosPageTest, TheirRowOpensTheEditorWithThemAndBackKeepsThem)
     root->layout()->addWidget(navigator);
     spawnDetached(withoutResult(navigator->push(page)));
     root->show();
-    ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
     ChatDetailScreenState &screen = page->screenState();
     runTask(screen.applyExpandedComposerResult(screen.takeSendSnapshot(), photos, false, QStringLiteral("подпись"), 7,
                                                false));

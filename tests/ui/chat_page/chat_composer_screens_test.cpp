@@ -125,7 +125,7 @@ protected:
             root->layout()->addWidget(page);
         }
         root->show();
-        EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
         return *page;
     }
     void settle()

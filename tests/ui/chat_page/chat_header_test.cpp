@@ -225,7 +225,7 @@ protected:
                                     &chatOptions);
         host.layout()->addWidget(page);
         host.show();
-        EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
         settle();
         return *page;
     }

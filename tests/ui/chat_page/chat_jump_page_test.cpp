@@ -31,12 +31,12 @@ TEST_F(ChatJumpPageTest, AJumpedRowEndsCentredWithinAPixelAndFlashes)
         page.resize(width, 700);
         page.show();
         ASSERT_TRUE(processEventsUntil([&] {
-            return !page.screenState().initialLoading() && page.list()->rowIndexOf(posted[20]).has_value();
+            return !page.screenState().history().initialLoading() && page.list()->rowIndexOf(posted[20]).has_value();
         }));
         std::optional<bool> jumped;
-        spawnDetached(captureJump(page.screenState().bringMessageIntoView(posted[20]), jumped));
+        spawnDetached(captureJump(page.screenState().history().bringMessageIntoView(posted[20]), jumped));
         ASSERT_TRUE(processEventsUntil([&] {
-            clock.advance(ChatDetailScreenState::kJumpScroll);
+            clock.advance(ChatPageHistory::kJumpScroll);
             return jumped.has_value();
         }));
         EXPECT_TRUE(*jumped);
@@ -44,7 +44,7 @@ TEST_F(ChatJumpPageTest, AJumpedRowEndsCentredWithinAPixelAndFlashes)
         list->layoutNow();
         const double band = list->viewport()->height() - list->bottomInset();
         EXPECT_NEAR(list->rowRect(*list->rowIndexOf(posted[20])).center().y(), band / 2, 1.0);
-        EXPECT_EQ(page.screenState().highlightedMessageId(), posted[20]);
+        EXPECT_EQ(page.screenState().history().highlightedMessageId(), posted[20]);
         clock.advance(MessageRowChrome::kEntrance);
         QCoreApplication::processEvents();
         saveScreenshot(&page, QStringLiteral("chat_jump_highlight_%1").arg(width));

@@ -60,14 +60,14 @@ TEST_F(ChatPageFactoryTest, AChatOpenedFromAChatIsWiredAsTheFirst)
     NavigatorTestWindow window = showNavigatorTestWindow(clock, {420, 720}, QStringLiteral("light"));
     ChatPageFactory factory({.state = *state, .options = &chatOptions, .recording = devices.get()});
     ChatDetailScreen *first = factory.push(*window.navigator, {.chatId = kServerChat, .title = QStringLiteral("Борис")});
-    ASSERT_TRUE(processEventsUntil([&] { return window.navigator->top() == first && !first->screenState().initialLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.navigator->top() == first && !first->screenState().history().initialLoading(); }));
     EXPECT_TRUE(recordOffered(first)) << "the first chat offers no microphone";
 
     first->openForwardedChat(kTeamChat, QStringLiteral("Команда Velmina"));
     ChatDetailScreen *opened = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         opened = qobject_cast<ChatDetailScreen *>(window.navigator->top());
-        return opened && opened != first && !opened->screenState().initialLoading();
+        return opened && opened != first && !opened->screenState().history().initialLoading();
     }));
     EXPECT_EQ(factory.built(), 2);
     EXPECT_EQ(&opened->pageFactory(), &factory) << "the opened chat builds its own openings elsewhere";

@@ -42,7 +42,7 @@ protected:
             &chatOptions);
         page->resize(400, 700);
         page->show();
-        EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
         return page;
     }
     // The centre of a row's bubble, in the list's viewport.

@@ -36,7 +36,7 @@ TEST_F(ChatPageLiveBanner, TheHeadersSecondRowPutsTheBanner40pxLowerAndClosingGi
     auto *page = new ChatDetailScreen(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
     root->layout()->addWidget(page);
     root->show();
-    ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
     EXPECT_EQ(placement->headerOffset(), 64);
 
     FakeVoiceStrip player;

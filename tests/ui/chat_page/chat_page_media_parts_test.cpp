@@ -60,7 +60,7 @@ protected:
         column->addWidget(page);
         root->resize(400, 800);
         root->show();
-        ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
     }
     // Messages by `sender` with these wire fields; their ids.
     QStringList postWith(const Json &fields, int count = 1, const QString &sender = kBoris)

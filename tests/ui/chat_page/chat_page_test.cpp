@@ -73,7 +73,7 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
     page.show();
     ASSERT_TRUE(processEventsUntil([&] {
         const MessagePtr newest = newestOf(*state, kServerChat);
-        return !page.screenState().initialLoading() && newest && newest->id == posted.last() &&
+        return !page.screenState().history().initialLoading() && newest && newest->id == posted.last() &&
                !page.list()->rows().empty() && page.list()->rows().front().key == newest->id;
     }));
     EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("chat-header"))->height(), ChatDetailScreen::kBarHeight);
@@ -166,7 +166,7 @@ TEST_F(ChatPageTest, ATextTypedAndSentWithEnterReachesTheServerOnceAndShowsInThe
     ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
     page.resize(400, 700);
     page.show();
-    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && !page.list()->rows().empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().history().initialLoading() && !page.list()->rows().empty(); }));
     const QString text = QStringLiteral("Встречаемся в шесть");
     page.composerField()->setFocus();
     typeInto(page.composerField(), text);
@@ -201,7 +201,7 @@ TEST_F(ChatPageTest, AComposerHeightChangeOfHalfAPixelOrLessMovesNothing)
     ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
     page.resize(400, 700);
     page.show();
-    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().history().initialLoading(); }));
     ASSERT_TRUE(processEventsUntil([&] { return page.list()->bottomInset() > 40; }));
     const double base = page.screenState().composerHeight();
     EXPECT_DOUBLE_EQ(page.list()->bottomInset(), base);
@@ -216,7 +216,7 @@ TEST_F(ChatPageTest, TheListKeeps58PxAtItsTopWhileThisChatIsLiveAndItsScreenIsNo
     ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
     page.resize(400, 700);
     page.show();
-    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().history().initialLoading(); }));
     // The list runs under the header: its padding is the header and the gap.
     const auto topSettlesAt = [&](double padding) {
         return processEventsUntil(
@@ -238,7 +238,7 @@ TEST_F(ChatPageTest, ScrolledUpTheDownButtonCountsArrivalsAndTakesTheListBackAnd
     ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
     page.resize(400, 700);
     page.show();
-    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && page.list()->rows().size() > 30; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().history().initialLoading() && page.list()->rows().size() > 30; }));
     QWidget *down = page.scrollToBottomButton();
     EXPECT_FALSE(down->isVisible()) << "at the newest end";
     // The page's own move to the newest end waits for the first layout; a
@@ -253,13 +253,13 @@ TEST_F(ChatPageTest, ScrolledUpTheDownButtonCountsArrivalsAndTakesTheListBackAnd
     EXPECT_FALSE(badge->isVisible());
     post(2);
     runTask(state->messages().syncChatMessages(kServerChat));
-    if (page.screenState().newMessagesBelow() > 0) {
+    if (page.screenState().history().newMessagesBelow() > 0) {
         ASSERT_TRUE(processEventsUntil([&] { return badge->isVisible(); }));
-        EXPECT_EQ(badge->text(), QString::number(page.screenState().newMessagesBelow()));
+        EXPECT_EQ(badge->text(), QString::number(page.screenState().history().newMessagesBelow()));
     }
     settledScreenshot(&page, QStringLiteral("chat_page_scrolled_up_400"));
     QTest::mouseClick(down, Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return page.screenState().isAtBottom() && !down->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return page.screenState().history().isAtBottom() && !down->isVisible(); }));
 
     state->setSendError(QStringLiteral("Не удалось отправить сообщение"));
     state->notifyChanged();
@@ -406,7 +406,7 @@ TEST_F(ChatPageTest, AChatWithoutMessagesSaysSoOnceLoaded)
     page.show();
     // A private chat greets rather than saying it is empty.
     ASSERT_TRUE(processEventsUntil([&] { return shownIn(page, "chat-messages-layer") == u"chat-empty-greeting"; }));
-    EXPECT_FALSE(page.screenState().initialLoading());
+    EXPECT_FALSE(page.screenState().history().initialLoading());
     EXPECT_TRUE(page.composerField()->isVisible());
     // A message arriving replaces the empty state with the list.
     storeAt(QStringLiteral("6650a1f0c0ffee00000a0001"), kBoris, 0);
@@ -444,7 +444,7 @@ TEST_F(ChatPageTest, AnUnknownChatOffersARetryAndARemovedOneClosesThePane)
                           [&] { ++closed; });
     page.resize(400, 700);
     page.show();
-    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().history().initialLoading(); }));
     state->chats().markRemoved(kServerChat);
     state->notifyChanged();
     ASSERT_TRUE(processEventsUntil([&] { return closed > 0; }));
@@ -466,7 +466,7 @@ TEST_F(ChatPageTest, AHiddenPageCatchesUpWhenShownAndForgetsRowsThatWent)
     ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
     page.resize(400, 700);
     page.show();
-    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && page.list()->rows().size() >= 6; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().history().initialLoading() && page.list()->rows().size() >= 6; }));
     // The list lays its rows out in a call queued when they were set; a
     // loaded machine may end the wait above before that call ran.
     QCoreApplication::processEvents();
@@ -504,7 +504,7 @@ TEST_F(ChatPageTest, AMessageArrivingInAnotherChatReDerivesNoRowOfTheOpenOne)
     page.resize(400, 700);
     page.show();
     ASSERT_TRUE(processEventsUntil([&] {
-        return !page.screenState().initialLoading() && !state->messages().isHistoryFetching(kServerChat)
+        return !page.screenState().history().initialLoading() && !state->messages().isHistoryFetching(kServerChat)
             && page.list()->rows().size() >= 4;
     }));
     for (int i = 0; i < 5; ++i)
@@ -534,7 +534,7 @@ TEST_F(ChatPageTest, ScrolledUpTheNewestUploadShowsAboveTheInputAndCancels)
     ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
     page.resize(400, 700);
     page.show();
-    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && page.list()->rows().size() > 30; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().history().initialLoading() && page.list()->rows().size() > 30; }));
     const QString upload = QStringLiteral("temp_upload_1");
     Json map = messageMap(upload, kServerChat, kAnna, 0);
     map["type"] = "file";
@@ -605,7 +605,7 @@ TEST_F(ChatPageTest, Screenshots)
                 page->resize(host.size());
                 host.show();
                 if (before) {
-                    ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+                    ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
                     before(*page);
                 }
                 ASSERT_TRUE(processEventsUntil([&] { return ready(*page); })) << name.toStdString();
@@ -620,7 +620,7 @@ TEST_F(ChatPageTest, Screenshots)
             shoot(channel, QStringLiteral("channel"), rowsShown(3));
             shoot(request, QStringLiteral("request"),
                   [](ChatDetailScreen &p) {
-                      return p.messageRequestCard()->isVisible() && !p.screenState().initialLoading();
+                      return p.messageRequestCard()->isVisible() && !p.screenState().history().initialLoading();
                   });
             shoot(
                 kServerChat, QStringLiteral("selection"),

@@ -70,7 +70,7 @@ protected:
         root->resize(width, 700);
         root->show();
         ASSERT_TRUE(processEventsUntil([&] {
-            return !page->screenState().initialLoading() && !state->messages().isHistoryFetching(kServerChat);
+            return !page->screenState().history().initialLoading() && !state->messages().isHistoryFetching(kServerChat);
         }));
     }
     QAbstractButton *toolbarEntry(const QString &name)

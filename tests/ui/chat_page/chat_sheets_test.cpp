@@ -86,7 +86,7 @@ protected:
         root->resize(width, 700);
         root->show();
         ASSERT_TRUE(processEventsUntil([&] {
-            return !page->screenState().initialLoading() && !state->messages().isHistoryFetching(kServerChat) &&
+            return !page->screenState().history().initialLoading() && !state->messages().isHistoryFetching(kServerChat) &&
                    page->list()->rows().size() >= 3;
         }));
     }
@@ -123,10 +123,10 @@ protected:
     std::optional<bool> awaitJump(const QString &id)
     {
         EXPECT_TRUE(processEventsUntil([&] {
-            clock.advance(ChatDetailScreenState::kJumpScroll);
-            return page->screenState().highlightedMessageId() == id && !page->screenState().jumpInProgress();
+            clock.advance(ChatPageHistory::kJumpScroll);
+            return page->screenState().history().highlightedMessageId() == id && !page->screenState().history().jumpInProgress();
         })) << id.toStdString();
-        return page->screenState().highlightedMessageId() == id;
+        return page->screenState().history().highlightedMessageId() == id;
     }
     Json requestsOf(const QString &route)
     {
@@ -211,7 +211,7 @@ TEST_F(ChatSheetsTest, AFailedCalendarOffersEveryDayAndADayWithoutMessagesSaysSo
     EXPECT_FALSE(picker->nextMonthButton()->isEnabled());
     tap(picker->confirmButton());
     EXPECT_EQ(snackText(), QStringLiteral("В этот день нет сообщений в чате"));
-    EXPECT_FALSE(page->screenState().jumpInProgress());
+    EXPECT_FALSE(page->screenState().history().jumpInProgress());
 }
 
 // The page may go while the calendar loads or while its picker is open:
@@ -293,11 +293,11 @@ TEST_F(ChatSheetsTest, TheScrubbersPlaceDaysAndPickSkippingEchoes)
     page->pickScrubberDay(echoDay);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
-    EXPECT_FALSE(page->screenState().jumpInProgress());
-    EXPECT_FALSE(page->screenState().highlightedMessageId());
+    EXPECT_FALSE(page->screenState().history().jumpInProgress());
+    EXPECT_FALSE(page->screenState().history().highlightedMessageId());
     page->pickScrubberDay(kYesterday);
     ASSERT_EQ(awaitJump(yesterday.front()), true);
-    spawnDetached(page->screenState().jumpToDay(echoDay));
+    spawnDetached(page->screenState().history().jumpToDay(echoDay));
     ASSERT_EQ(awaitJump(QStringLiteral("temp_echo")), true);
     EXPECT_TRUE(requestsOf(QStringLiteral("GET /api/chats/:id/jump")).empty());
 

@@ -41,7 +41,7 @@ TEST_F(LocationPrivacyTest, ALocationTheSystemDeniesIsToldOnTheLocationPage)
     NavigatorTestWindow window = showNavigatorTestWindow(clock, {420, 720}, QStringLiteral("light"));
     ChatPageFactory factory({.state = *state, .options = &chatOptions, .shell = &shell});
     ChatDetailScreen *page = factory.push(*window.navigator, {.chatId = kServerChat, .title = QStringLiteral("Борис")});
-    ASSERT_TRUE(processEventsUntil([&] { return window.navigator->top() == page && !page->screenState().initialLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.navigator->top() == page && !page->screenState().history().initialLoading(); }));
     spawnDetached(page->screenState().runAttachChoice(QStringLiteral("location")));
     LocationPickerScreen *picker = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {

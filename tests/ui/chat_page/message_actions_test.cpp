@@ -219,7 +219,7 @@ protected:
         column->addWidget(page);
         root->resize(width, 700);
         root->show();
-        ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
     }
     // The message's row once the page's bubbles hold it: the rows reach
     // them on a later turn than the page's load ends.
@@ -1130,7 +1130,7 @@ TEST_F(MessageActionMenuTest, EveryDialogWithATextFieldTakesTheTypingAsItOpens)
              page = new ChatDetailScreen(*state, ChatSelection{.chatId = kTeamChat, .title = QStringLiteral("Команда")},
                                          true, [] {}, nullptr, &chatOptions);
              root->layout()->addWidget(page);
-             return processEventsUntil([&] { return page->isVisible() && !page->screenState().initialLoading(); })
+             return processEventsUntil([&] { return page->isVisible() && !page->screenState().history().initialLoading(); })
                  && attach(QStringLiteral("Опрос"));
          }},
     };

@@ -295,7 +295,7 @@ protected:
                                     nullptr, &chatOptions);
         root->layout()->addWidget(page);
         root->show();
-        ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().history().initialLoading(); }));
     }
     QPoint bubbleCentre(const QString &key)
     {

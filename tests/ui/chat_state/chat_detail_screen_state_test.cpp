@@ -87,7 +87,7 @@ protected:
         s.build();
         viewport.layout();
         viewport.scrollTo(600);
-        EXPECT_FALSE(s.isAtBottom());
+        EXPECT_FALSE(s.history().isAtBottom());
         return s;
     }
     void arrive(ChatDetailScreenState &s)
@@ -103,12 +103,12 @@ TEST_F(ArrivalsTest, TwoRecentMessagesFromOthersRaiseTheCounterAndKeepTheReading
     storeAt(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbb01"), kBoris, -2);
     storeAt(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbb02"), kBoris, -1);
     arrive(s);
-    EXPECT_EQ(s.newMessagesBelow(), 2);
+    EXPECT_EQ(s.history().newMessagesBelow(), 2);
     EXPECT_EQ(viewport.anchorsCaptured, 1);
     EXPECT_TRUE(viewport.animations.empty()) << "the list stays where the user reads";
     // Reaching the newest end clears the counter.
     viewport.scrollTo(100);
-    EXPECT_EQ(s.newMessagesBelow(), 0);
+    EXPECT_EQ(s.history().newMessagesBelow(), 0);
 }
 
 TEST_F(ArrivalsTest, AMessageOlderThanFiveMinutesIsNotCounted)
@@ -117,7 +117,7 @@ TEST_F(ArrivalsTest, AMessageOlderThanFiveMinutesIsNotCounted)
     storeAt(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbb01"), kBoris, -301);
     storeAt(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbb02"), kBoris, -299);
     arrive(s);
-    EXPECT_EQ(s.newMessagesBelow(), 1);
+    EXPECT_EQ(s.history().newMessagesBelow(), 1);
 }
 
 TEST_F(ArrivalsTest, ArrivalsInTheFirst900MillisecondsAreNotCounted)
@@ -128,11 +128,11 @@ TEST_F(ArrivalsTest, ArrivalsInTheFirst900MillisecondsAreNotCounted)
     viewport.scrollTo(600);
     storeAt(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbb01"), kBoris, 0);
     arrive(s);
-    EXPECT_EQ(s.newMessagesBelow(), 0);
+    EXPECT_EQ(s.history().newMessagesBelow(), 0);
     clock.advance(std::chrono::milliseconds(200));
     storeAt(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbb02"), kBoris, 0);
     arrive(s);
-    EXPECT_EQ(s.newMessagesBelow(), 1);
+    EXPECT_EQ(s.history().newMessagesBelow(), 1);
 }
 
 TEST_F(ArrivalsTest, AnOwnSendGoesBackToTheNewestEndAndWhatComesWithItIsNotCounted)
@@ -141,13 +141,13 @@ TEST_F(ArrivalsTest, AnOwnSendGoesBackToTheNewestEndAndWhatComesWithItIsNotCount
     storeAt(QStringLiteral("temp_1767225601000000"), kAnna, 0);
     arrive(s);
     EXPECT_EQ(viewport.animations, std::vector<double>{0});
-    EXPECT_TRUE(s.isAtBottom());
+    EXPECT_TRUE(s.history().isAtBottom());
     // Away again at once: a reply within 900 ms is not counted.
     viewport.scrollTo(600);
     clock.advance(std::chrono::milliseconds(500));
     storeAt(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbb01"), kBoris, 0);
     arrive(s);
-    EXPECT_EQ(s.newMessagesBelow(), 0);
+    EXPECT_EQ(s.history().newMessagesBelow(), 0);
 }
 
 TEST_F(ArrivalsTest, AnOlderHistoryPageIsNeverCounted)
@@ -156,7 +156,7 @@ TEST_F(ArrivalsTest, AnOlderHistoryPageIsNeverCounted)
     storeAt(QStringLiteral("cccccccccccccccccccccc01"), kBoris, -5000);
     storeAt(QStringLiteral("cccccccccccccccccccccc02"), kBoris, -4000);
     arrive(s);
-    EXPECT_EQ(s.newMessagesBelow(), 0);
+    EXPECT_EQ(s.history().newMessagesBelow(), 0);
     EXPECT_EQ(viewport.anchorsCaptured, 0);
 }
 
@@ -171,21 +171,21 @@ TEST_F(ChatScreenTest, OpeningGoesToTheNewestEndBelowThreeUnreadAndToTheOldestUn
         chats().setUnreadCount(kServerChat, unread);
         auto &s = openScreen();
         openAndLoad(s);
-        EXPECT_EQ(s.initialUnreadIds().size(), unread);
-        EXPECT_EQ(s.firstUnreadId(), ids[5 - unread]);
+        EXPECT_EQ(s.history().initialUnreadIds().size(), unread);
+        EXPECT_EQ(s.history().firstUnreadId(), ids[5 - unread]);
         viewport.placements[ids[5 - unread]] = {.centredOffset = 300, .measured = true};
         s.build();
         viewport.layout();
         if (unread < 3) {
             EXPECT_EQ(viewport.jumps, std::vector<double>{0});
-            EXPECT_FALSE(s.holdScrollPosition());
+            EXPECT_FALSE(s.history().holdScrollPosition());
         } else {
             EXPECT_EQ(viewport.animations, std::vector<double>{300}) << "to the first unread, not the newest end";
-            clock.advance(ChatDetailScreenState::kJumpScroll);
+            clock.advance(ChatPageHistory::kJumpScroll);
             ASSERT_TRUE(processEventsUntil([&] { return viewport.pending() > 0; }));
             viewport.layout();
-            EXPECT_TRUE(s.holdScrollPosition()) << "the position is held at the unread messages";
-            EXPECT_FALSE(s.jumpInProgress());
+            EXPECT_TRUE(s.history().holdScrollPosition()) << "the position is held at the unread messages";
+            EXPECT_FALSE(s.history().jumpInProgress());
         }
         screen.reset();
     }
@@ -202,8 +202,8 @@ TEST_F(ChatScreenTest, ReopeningAChatWithItsMessagesAtHandStillFindsTheUnreadOne
     chats().setUnreadCount(kServerChat, 3);
     auto &s = openScreen();
     openAndLoad(s);
-    EXPECT_EQ(s.firstUnreadId(), ids[2]);
-    EXPECT_TRUE(s.holdScrollPosition());
+    EXPECT_EQ(s.history().firstUnreadId(), ids[2]);
+    EXPECT_TRUE(s.history().holdScrollPosition());
 }
 
 TEST_F(ChatScreenTest, OpeningAtAMessageBringsItIntoViewInsteadOfTheNewestEnd)
@@ -213,16 +213,16 @@ TEST_F(ChatScreenTest, OpeningAtAMessageBringsItIntoViewInsteadOfTheNewestEnd)
                                                 .initialMessageId = ids[1]});
     s.attach();
     viewport.layout();
-    ASSERT_TRUE(processEventsUntil([&] { return s.jumpTargetId() == ids[1]; }));
-    EXPECT_TRUE(s.jumpInProgress());
+    ASSERT_TRUE(processEventsUntil([&] { return s.history().jumpTargetId() == ids[1]; }));
+    EXPECT_TRUE(s.history().jumpInProgress());
     viewport.placements[ids[1]] = {.centredOffset = 420, .measured = true};
     s.build();
     viewport.layout();
-    clock.advance(ChatDetailScreenState::kJumpScroll);
+    clock.advance(ChatPageHistory::kJumpScroll);
     ASSERT_TRUE(processEventsUntil([&] { return viewport.pending() > 0; }));
     viewport.layout();
-    EXPECT_FALSE(s.jumpInProgress());
-    EXPECT_TRUE(s.holdScrollPosition());
+    EXPECT_FALSE(s.history().jumpInProgress());
+    EXPECT_TRUE(s.history().holdScrollPosition());
     viewport.layout();
     EXPECT_TRUE(std::find(viewport.jumps.begin(), viewport.jumps.end(), 0.0) == viewport.jumps.end());
     EXPECT_EQ(viewport.animations, std::vector<double>{420}) << "only to the message, never to the newest end";
@@ -272,13 +272,13 @@ TEST_F(ChatScreenTest, ScrollingNearTheOldestEndLoadsOnePageButNotDuringAJump)
     const std::optional<QString> unknown = QStringLiteral("ffffffffffffffffffffff99");
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats/:id/messages"}, {"stallMs", 1000}});
     std::optional<bool> jumped;
-    spawnDetached(captureJump(s.bringMessageIntoView(*unknown), jumped));
-    ASSERT_TRUE(s.jumpInProgress());
+    spawnDetached(captureJump(s.history().bringMessageIntoView(*unknown), jumped));
+    ASSERT_TRUE(s.history().jumpInProgress());
     viewport.scrollTo(4990);
     EXPECT_FALSE(state->messages().isLoadingOlderMessages(kServerChat));
     ASSERT_TRUE(processEventsUntil([&] { return jumped.has_value(); }));
     EXPECT_FALSE(*jumped) << "the message does not exist";
-    EXPECT_FALSE(s.holdScrollPosition());
+    EXPECT_FALSE(s.history().holdScrollPosition());
 }
 
 TEST_F(ChatScreenTest, TheRememberedPositionComesBackUnderItsConditions)
@@ -317,7 +317,7 @@ TEST_F(ChatScreenTest, TheRememberedPositionComesBackUnderItsConditions)
         viewport.layout();
         if (c.restored) {
             EXPECT_EQ(viewport.jumps, std::vector<double>{*c.restored});
-            EXPECT_TRUE(s.holdScrollPosition());
+            EXPECT_TRUE(s.history().holdScrollPosition());
         } else {
             EXPECT_TRUE(viewport.jumps.empty());
         }
@@ -333,13 +333,13 @@ TEST_F(ChatScreenTest, AChatSwitchSavesTheDraftEndsTheJumpAndRestoresTheNewChats
     s.composer().setText(QStringLiteral("недописанное"));
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats/:id/messages"}, {"stallMs", 1000}});
     std::optional<bool> jumped;
-    spawnDetached(captureJump(s.bringMessageIntoView(QStringLiteral("ffffffffffffffffffffff99")), jumped));
-    ASSERT_TRUE(s.jumpInProgress());
+    spawnDetached(captureJump(s.history().bringMessageIntoView(QStringLiteral("ffffffffffffffffffffff99")), jumped));
+    ASSERT_TRUE(s.history().jumpInProgress());
 
     s.setParams({.chatId = kTeamChat, .title = QStringLiteral("Группа")});
     ASSERT_TRUE(processEventsUntil([&] { return jumped.has_value(); }));
     EXPECT_FALSE(*jumped);
-    EXPECT_FALSE(s.jumpInProgress());
+    EXPECT_FALSE(s.history().jumpInProgress());
     EXPECT_EQ(chat_drafts::of(*state, kServerChat), QStringLiteral("недописанное"));
     EXPECT_EQ(state->openChatId(), kTeamChat);
     EXPECT_EQ(s.composer().text(), QString()) << "the new chat starts empty";
@@ -382,9 +382,9 @@ TEST_F(ChatScreenTest, NothingHappensAfterAnAccountSwitchDuringTheLoad)
     spawnDetached(markDone(s.loadChatData(), done));
     signIn(kBoris, tokensFor(kBoris));
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
-    EXPECT_TRUE(s.initialUnreadIds().isEmpty());
-    EXPECT_FALSE(s.jumpTargetId());
-    EXPECT_FALSE(s.holdScrollPosition());
+    EXPECT_TRUE(s.history().initialUnreadIds().isEmpty());
+    EXPECT_FALSE(s.history().jumpTargetId());
+    EXPECT_FALSE(s.history().holdScrollPosition());
     EXPECT_FALSE(s.botInfoLoaded());
     EXPECT_EQ(viewport.pending(), 0u) << "no scroll scheduled";
 }

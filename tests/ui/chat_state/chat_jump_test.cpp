@@ -25,7 +25,7 @@ protected:
         for (int round = 0; round < 50 && !jumped; ++round) {
             s.build();
             viewport.layout();
-            clock.advance(ChatDetailScreenState::kJumpScroll);
+            clock.advance(ChatPageHistory::kJumpScroll);
             QCoreApplication::processEvents();
         }
     }
@@ -40,8 +40,8 @@ TEST_F(ChatJumpTest, ALoadedMessageIsCentredByItsMeasuredPlaceAndFlashesFor2400M
     // First only where the list estimates it; measured once it was visited.
     viewport.placements[key] = {.centredOffset = 1900, .measured = false};
     std::optional<bool> jumped;
-    spawnDetached(captureJump(s.bringMessageIntoView(ids[3]), jumped));
-    ASSERT_TRUE(processEventsUntil([&] { return s.jumpTargetId() == ids[3]; }));
+    spawnDetached(captureJump(s.history().bringMessageIntoView(ids[3]), jumped));
+    ASSERT_TRUE(processEventsUntil([&] { return s.history().jumpTargetId() == ids[3]; }));
     s.build();
     viewport.layout();
     EXPECT_EQ(viewport.jumps.back(), 1900) << "the estimate is gone to first";
@@ -51,19 +51,19 @@ TEST_F(ChatJumpTest, ALoadedMessageIsCentredByItsMeasuredPlaceAndFlashesFor2400M
     EXPECT_EQ(viewport.animations.back(), 1840) << "then the measured middle, animated";
     // Rows measured on the way in moved it by 12 px: corrected at the end.
     viewport.placements[key] = {.centredOffset = 1852, .measured = true};
-    clock.advance(ChatDetailScreenState::kJumpScroll);
+    clock.advance(ChatPageHistory::kJumpScroll);
     ASSERT_TRUE(processEventsUntil([&] { return viewport.pending() > 0; }));
     viewport.layout();
     ASSERT_TRUE(processEventsUntil([&] { return jumped.has_value(); }));
     EXPECT_TRUE(*jumped);
     EXPECT_NEAR(viewport.offset(), 1852, 1.0);
-    EXPECT_FALSE(s.jumpInProgress());
-    EXPECT_TRUE(s.holdScrollPosition()) << "the list stays where the jump left it";
-    EXPECT_EQ(s.highlightedMessageId(), ids[3]);
-    clock.advance(ChatDetailScreenState::kJumpHighlight - std::chrono::milliseconds(1));
-    EXPECT_EQ(s.highlightedMessageId(), ids[3]);
+    EXPECT_FALSE(s.history().jumpInProgress());
+    EXPECT_TRUE(s.history().holdScrollPosition()) << "the list stays where the jump left it";
+    EXPECT_EQ(s.history().highlightedMessageId(), ids[3]);
+    clock.advance(ChatPageHistory::kJumpHighlight - std::chrono::milliseconds(1));
+    EXPECT_EQ(s.history().highlightedMessageId(), ids[3]);
     clock.advance(std::chrono::milliseconds(1));
-    EXPECT_FALSE(s.highlightedMessageId());
+    EXPECT_FALSE(s.history().highlightedMessageId());
 }
 
 TEST_F(ChatJumpTest, AMessageOutsideTheLoadedPagesIsLoadedThenReached)
@@ -73,10 +73,10 @@ TEST_F(ChatJumpTest, AMessageOutsideTheLoadedPagesIsLoadedThenReached)
     openAndLoad(s);
     ASSERT_EQ(state->chats().messageInChat(kServerChat, ids[0]), nullptr) << "older than the first page";
     std::optional<bool> jumped;
-    spawnDetached(captureJump(s.bringMessageIntoView(ids[0]), jumped));
-    EXPECT_TRUE(s.jumpLoading()) << "the loading card shows while it loads";
-    ASSERT_TRUE(processEventsUntil([&] { return s.jumpTargetId() == ids[0]; }));
-    EXPECT_FALSE(s.jumpLoading());
+    spawnDetached(captureJump(s.history().bringMessageIntoView(ids[0]), jumped));
+    EXPECT_TRUE(s.history().jumpLoading()) << "the loading card shows while it loads";
+    ASSERT_TRUE(processEventsUntil([&] { return s.history().jumpTargetId() == ids[0]; }));
+    EXPECT_FALSE(s.history().jumpLoading());
     viewport.placements[rowKeyOf(s, ids[0])] = {.centredOffset = 4700, .measured = true};
     settle(s, jumped);
     ASSERT_TRUE(jumped.has_value());
@@ -92,13 +92,13 @@ TEST_F(ChatJumpTest, ADeletedMessageIsReportedAndThePositionReleased)
     std::vector<QString> snacks;
     QObject::connect(&s, &ChatDetailScreenState::snack, [&](const QString &text) { snacks.push_back(text); });
     std::optional<bool> jumped;
-    spawnDetached(captureJump(s.bringMessageIntoView(QStringLiteral("ffffffffffffffffffffff99")), jumped));
+    spawnDetached(captureJump(s.history().bringMessageIntoView(QStringLiteral("ffffffffffffffffffffff99")), jumped));
     ASSERT_TRUE(processEventsUntil([&] { return jumped.has_value(); }));
     EXPECT_FALSE(*jumped);
     EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("Сообщение удалено или больше недоступно")});
-    EXPECT_FALSE(s.holdScrollPosition());
-    EXPECT_FALSE(s.jumpInProgress());
-    EXPECT_FALSE(s.jumpLoading());
+    EXPECT_FALSE(s.history().holdScrollPosition());
+    EXPECT_FALSE(s.history().jumpInProgress());
+    EXPECT_FALSE(s.history().jumpLoading());
 }
 
 TEST_F(ChatJumpTest, ASecondJumpAndAChatSwitchAnswerFalseWithoutEffect)
@@ -109,11 +109,11 @@ TEST_F(ChatJumpTest, ASecondJumpAndAChatSwitchAnswerFalseWithoutEffect)
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats/:id/messages"}, {"stallMs", 1000}});
     std::optional<bool> first;
     std::optional<bool> second;
-    spawnDetached(captureJump(s.bringMessageIntoView(QStringLiteral("ffffffffffffffffffffff98")), first));
-    spawnDetached(captureJump(s.bringMessageIntoView(ids[1]), second));
+    spawnDetached(captureJump(s.history().bringMessageIntoView(QStringLiteral("ffffffffffffffffffffff98")), first));
+    spawnDetached(captureJump(s.history().bringMessageIntoView(ids[1]), second));
     ASSERT_TRUE(second.has_value()) << "answered at once";
     EXPECT_FALSE(*second);
-    EXPECT_TRUE(s.jumpInProgress()) << "the first goes on";
+    EXPECT_TRUE(s.history().jumpInProgress()) << "the first goes on";
     EXPECT_FALSE(first);
 
     std::vector<QString> snacks;
@@ -121,9 +121,9 @@ TEST_F(ChatJumpTest, ASecondJumpAndAChatSwitchAnswerFalseWithoutEffect)
     s.setParams({.chatId = kTeamChat, .title = QStringLiteral("Группа")});
     ASSERT_TRUE(processEventsUntil([&] { return first.has_value(); }));
     EXPECT_FALSE(*first);
-    EXPECT_FALSE(s.jumpInProgress());
-    ASSERT_TRUE(processEventsUntil([&] { return !s.jumpLoading(); }));
-    EXPECT_FALSE(s.jumpTargetId()) << "the new chat is not scrolled";
+    EXPECT_FALSE(s.history().jumpInProgress());
+    ASSERT_TRUE(processEventsUntil([&] { return !s.history().jumpLoading(); }));
+    EXPECT_FALSE(s.history().jumpTargetId()) << "the new chat is not scrolled";
     EXPECT_TRUE(snacks.empty()) << "no notice in the other chat";
 }
 
@@ -133,25 +133,25 @@ TEST_F(ChatJumpTest, FortyAttemptsWithoutReachingTheRowAnswerFalseAndFlashFor320
     auto &s = openScreen();
     openAndLoad(s);
     std::optional<bool> jumped;
-    spawnDetached(captureJump(s.bringMessageIntoView(ids[2]), jumped));
-    ASSERT_TRUE(processEventsUntil([&] { return s.jumpTargetId() == ids[2]; }));
+    spawnDetached(captureJump(s.history().bringMessageIntoView(ids[2]), jumped));
+    ASSERT_TRUE(processEventsUntil([&] { return s.history().jumpTargetId() == ids[2]; }));
     // The list never holds the row: every attempt estimates by the item.
     s.build();
-    for (int attempt = 1; attempt < ChatDetailScreenState::kJumpAttempts; ++attempt) {
+    for (int attempt = 1; attempt < ChatPageHistory::kJumpAttempts; ++attempt) {
         viewport.layout();
         ASSERT_FALSE(jumped) << "attempt " << attempt;
     }
     viewport.layout();
     ASSERT_TRUE(processEventsUntil([&] { return jumped.has_value(); }));
     EXPECT_FALSE(*jumped);
-    EXPECT_EQ(viewport.jumps.size(), std::size_t(ChatDetailScreenState::kJumpAttempts));
-    EXPECT_FALSE(s.holdScrollPosition());
+    EXPECT_EQ(viewport.jumps.size(), std::size_t(ChatPageHistory::kJumpAttempts));
+    EXPECT_FALSE(s.history().holdScrollPosition());
     EXPECT_EQ(viewport.pending(), 0u) << "the loop has ended";
-    EXPECT_EQ(s.highlightedMessageId(), ids[2]);
-    clock.advance(ChatDetailScreenState::kMissedJumpHighlight - std::chrono::milliseconds(1));
-    EXPECT_EQ(s.highlightedMessageId(), ids[2]);
+    EXPECT_EQ(s.history().highlightedMessageId(), ids[2]);
+    clock.advance(ChatPageHistory::kMissedJumpHighlight - std::chrono::milliseconds(1));
+    EXPECT_EQ(s.history().highlightedMessageId(), ids[2]);
     clock.advance(std::chrono::milliseconds(1));
-    EXPECT_FALSE(s.highlightedMessageId());
+    EXPECT_FALSE(s.history().highlightedMessageId());
 }
 
 TEST_F(ChatJumpTest, TheBeginningOfAFullyLoadedChatNeedsNoServerAnswer)
@@ -169,15 +169,15 @@ TEST_F(ChatJumpTest, TheBeginningOfAFullyLoadedChatNeedsNoServerAnswer)
         std::vector<QString> snacks;
         QObject::connect(&s, &ChatDetailScreenState::snack, [&](const QString &text) { snacks.push_back(text); });
         bool done = false;
-        spawnDetached(markDone(s.jumpToBeginning(), done));
+        spawnDetached(markDone(s.history().jumpToBeginning(), done));
         if (fullyLoaded) {
-            ASSERT_TRUE(processEventsUntil([&] { return s.jumpTargetId().has_value() || done; }));
-            EXPECT_EQ(s.jumpTargetId(), ids[0]);
+            ASSERT_TRUE(processEventsUntil([&] { return s.history().jumpTargetId().has_value() || done; }));
+            EXPECT_EQ(s.history().jumpTargetId(), ids[0]);
             EXPECT_TRUE(snacks.empty());
         } else {
             ASSERT_TRUE(processEventsUntil([&] { return done; }));
             EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("Начало переписки сейчас недоступно")});
-            EXPECT_FALSE(s.jumpInProgress());
+            EXPECT_FALSE(s.history().jumpInProgress());
         }
         screen.reset();
     }

@@ -145,7 +145,7 @@ protected:
     {
         s.attach();
         viewport.layout();
-        ASSERT_TRUE(processEventsUntil([&] { return !s.initialLoading(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !s.history().initialLoading(); }));
         ASSERT_TRUE(processEventsUntil([&] { return !state->messages().isHistoryFetching(s.chatId()); }));
     }
     // A chat made on the server (`/__test/chat`); its id.

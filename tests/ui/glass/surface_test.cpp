@@ -36,6 +36,12 @@ public:
         GlassBackdrop::addSource(this);
     }
 
+    void setColour(QColor colour)
+    {
+        m_colour = colour;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_colour); }
 
@@ -263,6 +269,29 @@ TEST_F(Glass, TheLensReadsTheBackdropOnlyInsideItsShape)
     EXPECT_GT(luminance(shot.pixel(220, 81)), luminance(shot.pixel(220, 218)));
     EXPECT_GT(luminance(shot.pixel(101, 150)), luminance(shot.pixel(338, 150)));
     EXPECT_TRUE(surface->plan().lensOn);
+}
+
+// The shaded lens is drawn again while what lies under it stays the same,
+// and shaded anew once it changed: a repaint never shows a stale backdrop.
+TEST_F(Glass, TheLensFollowsItsBackdropAcrossRepaints)
+{
+    auto *flat = new Flat(QColor(60, 110, 170), &root);
+    flat->setGeometry(root.rect());
+    GlassSurfaceOptions options;
+    options.color = QColor(Qt::white);
+    VelminaGlassSurface *surface = surfaceAt({100, 80, 240, 140}, options);
+    root.show();
+    ASSERT_TRUE(surface->plan().lensOn);
+    const QImage first = root.grab().toImage();
+    const QImage again = root.grab().toImage();
+    EXPECT_EQ(again, first);
+
+    flat->setColour(QColor(200, 40, 40));
+    const QImage changed = root.grab().toImage();
+    const QColor before(first.pixel(220, 150));
+    const QColor after(changed.pixel(220, 150));
+    EXPECT_GT(after.red(), before.red()) << "the lens still shows the old backdrop";
+    EXPECT_LT(after.blue(), before.blue());
 }
 
 TEST_F(Glass, GlassInsideACaptureShowsItsPlainFill)

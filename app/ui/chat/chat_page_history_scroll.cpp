@@ -2,10 +2,11 @@
 // counter, the position remembered per chat and the offset kept steady when
 // reactions change.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_history.h"
 
 #include "state/app_state.h"
 #include "state/messages/messages_state.h"
+#include "ui/chat/message_list_items.h"
 #include "ui/message_list/chat_viewport.h"
 #include "utils/async.h"
 #include "utils/chat_scroll_memory.h"
@@ -15,7 +16,22 @@
 
 namespace velmina {
 
-void ChatDetailScreenState::onScroll()
+ChatPageHistory::ChatPageHistory(AppState &state, Deps deps, Seams seams, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_viewport(deps.viewport)
+    , m_scrollMemory(deps.scrollMemory)
+    , m_seams(std::move(seams))
+{
+}
+
+void ChatPageHistory::changedNow()
+{
+    if (!m_disposed)
+        Q_EMIT changed();
+}
+
+void ChatPageHistory::onScroll()
 {
     if (m_disposed || !m_viewport.hasPosition())
         return;
@@ -26,7 +42,7 @@ void ChatDetailScreenState::onScroll()
         if (m_jumpInProgress)
             return;
         MessagesState &messages = m_state.messages();
-        const QString &chatId = m_params.chatId;
+        const QString chatId = m_seams.chatId();
         if (!messages.isHistoryFetching(chatId) && !messages.isLoadingOlderMessages(chatId) &&
             messages.hasMoreHistory(chatId))
             spawnDetached(messages.loadOlderMessages(chatId));
@@ -38,14 +54,14 @@ void ChatDetailScreenState::onScroll()
         m_isAtBottom = atBottom;
         if (atBottom)
             m_newMessagesBelow = 0;
-        rebuild();
+        changedNow();
     } else if (atBottom && m_newMessagesBelow > 0) {
         m_newMessagesBelow = 0;
-        rebuild();
+        changedNow();
     }
 }
 
-void ChatDetailScreenState::scrollToBottom(bool animated)
+void ChatPageHistory::scrollToBottom(bool animated)
 {
     m_holdScrollPosition = false;
     if (m_disposed || !m_viewport.hasPosition())
@@ -57,15 +73,15 @@ void ChatDetailScreenState::scrollToBottom(bool animated)
     if (!m_isAtBottom) {
         m_isAtBottom = true;
         m_newMessagesBelow = 0;
-        rebuild();
+        changedNow();
     }
 }
 
-void ChatDetailScreenState::scheduleScrollToBottom(int attempt)
+void ChatPageHistory::scheduleScrollToBottom(int attempt)
 {
     if (m_holdScrollPosition)
         return;
-    afterLayout([this, attempt] {
+    m_seams.afterLayout([this, attempt] {
         if (m_disposed || m_holdScrollPosition)
             return;
         scrollToBottom(attempt > 0);
@@ -74,7 +90,7 @@ void ChatDetailScreenState::scheduleScrollToBottom(int attempt)
     });
 }
 
-QCoro::Task<> ChatDetailScreenState::scrollToBottomLater(int attempt)
+QCoro::Task<> ChatPageHistory::scrollToBottomLater(int attempt)
 {
     const std::weak_ptr<bool> self = m_alive;
     auto waiting = m_state.clock().sleep(kBottomFollowUp);
@@ -84,21 +100,43 @@ QCoro::Task<> ChatDetailScreenState::scrollToBottomLater(int attempt)
     scheduleScrollToBottom(attempt);
 }
 
-void ChatDetailScreenState::rememberScrollPosition(const QString &chatId)
+void ChatPageHistory::countArrivalsBelow(int count)
 {
-    const double offset = m_viewport.hasPosition() ? m_viewport.offset() : m_lastScrollOffset;
-    const std::optional<QString> newest = m_lastMessages ? newestMessageId(*m_lastMessages) : std::nullopt;
-    m_deps.scrollMemory.remember(chatId, newest, offset);
+    m_seams.afterLayout([this, count] {
+        if (m_disposed || m_isAtBottom)
+            return;
+        m_newMessagesBelow += count;
+        changedNow();
+    });
 }
 
-void ChatDetailScreenState::restoreScrollPosition(int attempt)
+void ChatPageHistory::clearArrivalsAtBottom()
 {
-    if (m_disposed || m_jumpInProgress || m_holdScrollPosition || !m_lastMessages)
+    m_seams.afterLayout([this] {
+        if (!m_disposed && m_isAtBottom && m_newMessagesBelow > 0) {
+            m_newMessagesBelow = 0;
+            changedNow();
+        }
+    });
+}
+
+void ChatPageHistory::rememberScrollPosition(const QString &chatId)
+{
+    const double offset = m_viewport.hasPosition() ? m_viewport.offset() : m_lastScrollOffset;
+    const auto shown = m_seams.lastShown();
+    const std::optional<QString> newest = shown ? newestMessageId(*shown) : std::nullopt;
+    m_scrollMemory.remember(chatId, newest, offset);
+}
+
+void ChatPageHistory::restoreScrollPosition(int attempt)
+{
+    const auto shown = m_seams.lastShown();
+    if (m_disposed || m_jumpInProgress || m_holdScrollPosition || !shown)
         return;
-    const std::optional<QString> newest = newestMessageId(*m_lastMessages);
+    const std::optional<QString> newest = newestMessageId(*shown);
     if (!newest)
         return;
-    const std::optional<double> offset = m_deps.scrollMemory.recall(m_params.chatId, *newest);
+    const std::optional<double> offset = m_scrollMemory.recall(m_seams.chatId(), *newest);
     if (!offset)
         return;
     if (m_viewport.hasPosition() && *offset <= m_viewport.maxOffset()) {
@@ -110,10 +148,10 @@ void ChatDetailScreenState::restoreScrollPosition(int attempt)
         return;
     }
     if (attempt < kRestoreAttempts)
-        afterLayout([this, attempt] { restoreScrollPosition(attempt + 1); });
+        m_seams.afterLayout([this, attempt] { restoreScrollPosition(attempt + 1); });
 }
 
-void ChatDetailScreenState::keepOffsetOnReactionChange(quint64 signature)
+void ChatPageHistory::keepOffsetOnReactionChange(quint64 signature)
 {
     const std::optional<quint64> before = std::exchange(m_reactionsSignature, signature);
     if (!before || *before == signature)
@@ -122,13 +160,40 @@ void ChatDetailScreenState::keepOffsetOnReactionChange(quint64 signature)
         return;
     const double noted = m_viewport.offset();
     const int token = ++m_offsetRestoreToken;
-    afterLayout([this, noted, token] {
+    m_seams.afterLayout([this, noted, token] {
         if (m_disposed || token != m_offsetRestoreToken || m_jumpInProgress || m_viewport.userScrolling())
             return;
         const double target = std::clamp(noted, 0.0, std::max(0.0, m_viewport.maxOffset()));
         if (std::abs(m_viewport.offset() - target) > 0.5)
             m_viewport.jumpTo(target);
     });
+}
+
+void ChatPageHistory::leaveChat(const QString &leftChatId)
+{
+    completePendingJump(false);
+    m_jumpTargetId.reset();
+    m_jumpInProgress = false;
+    m_jumpLoading = false;
+    m_highlightedMessageId.reset();
+    m_highlightTimer.reset();
+    m_holdScrollPosition = false;
+    m_unreadAtAttach.reset();
+    rememberScrollPosition(leftChatId);
+    m_lastScrollOffset = 0;
+    m_reactionsSignature.reset();
+    ++m_offsetRestoreToken;
+}
+
+void ChatPageHistory::dispose()
+{
+    if (m_disposed)
+        return;
+    completePendingJump(false);
+    rememberScrollPosition(m_seams.chatId());
+    m_disposed = true;
+    m_alive.reset();
+    m_highlightTimer.reset();
 }
 
 } // namespace velmina

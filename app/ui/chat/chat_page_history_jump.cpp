@@ -3,7 +3,7 @@
 // One jump runs at a time; its completer is its identity, so a late step of
 // an ended jump changes nothing.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_history.h"
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
@@ -20,19 +20,20 @@
 
 namespace velmina {
 
-void ChatDetailScreenState::completePendingJump(bool value)
+void ChatPageHistory::completePendingJump(bool value)
 {
     std::optional<JumpCompleter> pending = std::exchange(m_pendingJump, std::nullopt);
     if (pending)
         pending->complete(value);
 }
 
-QCoro::Task<bool> ChatDetailScreenState::bringMessageIntoView(QString messageId)
+QCoro::Task<bool> ChatPageHistory::bringMessageIntoView(QString messageId)
 {
     if (m_disposed || messageId.isEmpty() || m_jumpInProgress)
         co_return false;
     const std::weak_ptr<bool> self = m_alive;
-    const Guard guard = noteGuard();
+    const QString chatId = m_seams.chatId();
+    const std::function<bool()> current = m_seams.noteCurrent();
     const JumpCompleter jump;
     m_pendingJump = jump;
     m_holdScrollPosition = true;
@@ -40,12 +41,12 @@ QCoro::Task<bool> ChatDetailScreenState::bringMessageIntoView(QString messageId)
 
     // A message the chat does not hold is fetched with the page around it,
     // not by paging the whole history in between; the card shows meanwhile.
-    bool loaded = m_state.chats().messageInChat(guard.chatId, messageId) != nullptr;
+    bool loaded = m_state.chats().messageInChat(chatId, messageId) != nullptr;
     if (!loaded) {
         m_jumpLoading = true;
-        rebuild();
+        changedNow();
         try {
-            auto loading = m_state.messages().loadMessagesAround(guard.chatId, messageId);
+            auto loading = m_state.messages().loadMessagesAround(chatId, messageId);
             co_await std::move(loading);
             loaded = true;
         } catch (const std::exception &) {
@@ -56,12 +57,12 @@ QCoro::Task<bool> ChatDetailScreenState::bringMessageIntoView(QString messageId)
         co_return false;
     if (m_jumpLoading) {
         m_jumpLoading = false;
-        rebuild();
+        changedNow();
     }
     if (!m_pendingJump || !m_pendingJump->sameAs(jump))
         co_return false;
-    const bool current = stillCurrent(guard);
-    if (loaded && current && m_state.chats().messageInChat(guard.chatId, messageId)) {
+    const bool stillShown = !m_disposed && current();
+    if (loaded && stillShown && m_state.chats().messageInChat(chatId, messageId)) {
         // No rebuild of its own: the rows look the same while the list
         // moves, and a page that just loaded is built by its notification.
         m_jumpTargetId = messageId;
@@ -72,12 +73,12 @@ QCoro::Task<bool> ChatDetailScreenState::bringMessageIntoView(QString messageId)
     m_holdScrollPosition = false;
     m_jumpInProgress = false;
     completePendingJump(false);
-    if (current)
-        Q_EMIT snack(l10n::tr(QStringLiteral("Сообщение удалено или больше недоступно")));
+    if (stillShown)
+        m_seams.snack(l10n::tr(QStringLiteral("Сообщение удалено или больше недоступно")));
     co_return false;
 }
 
-QCoro::Task<> ChatDetailScreenState::jumpToBeginning()
+QCoro::Task<> ChatPageHistory::jumpToBeginning()
 {
     if (m_disposed || m_jumpingToBeginning)
         co_return;
@@ -87,14 +88,15 @@ QCoro::Task<> ChatDetailScreenState::jumpToBeginning()
         if (!self.expired())
             m_jumpingToBeginning = false;
     });
-    const Guard guard = noteGuard();
-    const bool notes = guard.chatId == ChatsState::kLocalNotesId;
+    const QString chatId = m_seams.chatId();
+    const std::function<bool()> current = m_seams.noteCurrent();
+    const bool notes = chatId == ChatsState::kLocalNotesId;
     std::optional<QString> first;
     if (!notes) {
         // The server's first message of the chat is its first on any day.
-        auto asking = m_state.media().jumpToDate(guard.chatId, QDate(1970, 1, 1));
+        auto asking = m_state.media().jumpToDate(chatId, QDate(1970, 1, 1));
         first = co_await std::move(asking);
-        if (self.expired() || !stillCurrent(guard))
+        if (self.expired() || m_disposed || !current())
             co_return;
     }
     if (first && !first->isEmpty()) {
@@ -102,51 +104,36 @@ QCoro::Task<> ChatDetailScreenState::jumpToBeginning()
         co_await std::move(bringing);
         co_return;
     }
-    const auto messages = chatMessagesOf(m_state, guard.chatId);
-    if (!messages->empty() && (notes || !m_state.messages().hasMoreHistory(guard.chatId))) {
+    const auto messages = m_seams.messages();
+    if (!messages->empty() && (notes || !m_state.messages().hasMoreHistory(chatId))) {
         const Message &oldest = *messages->front();
         auto bringing = bringMessageIntoView(oldest.id.isEmpty() ? stableMessageKey(oldest) : oldest.id);
         co_await std::move(bringing);
         co_return;
     }
-    Q_EMIT snack(l10n::tr(QStringLiteral("Начало переписки сейчас недоступно")));
+    m_seams.snack(l10n::tr(QStringLiteral("Начало переписки сейчас недоступно")));
 }
 
-std::optional<QString> ChatDetailScreenState::targetRowKey(const QString &target) const
-{
-    if (!m_presentationCache)
-        return std::nullopt;
-    const int index = m_presentationCache->itemIndexById.value(target, -1);
-    if (index < 0 || index >= static_cast<int>(m_presentationCache->items.size()))
-        return std::nullopt;
-    const MessageListItem &item = m_presentationCache->items[static_cast<std::size_t>(index)];
-    if (!item.message)
-        return std::nullopt;
-    return stableMessageKey(*item.message);
-}
-
-void ChatDetailScreenState::estimateFromItemIndex(const QString &target)
+void ChatPageHistory::estimateFromItemIndex(const ItemPlace &place)
 {
     // The list has no row for the target yet (its build is still to come):
     // place it by its share of the items, the oldest at the oldest end.
-    if (!m_viewport.hasPosition() || !m_presentationCache)
+    if (!m_viewport.hasPosition())
         return;
-    const int index = m_presentationCache->itemIndexById.value(target, -1);
-    if (index < 0)
-        return;
-    const auto count = static_cast<double>(m_presentationCache->items.size());
+    const auto count = static_cast<double>(place.count);
     const double extent = m_viewport.maxOffset() > 0 ? m_viewport.maxOffset() : count * kEstimatedItemExtent;
-    const double fraction = count < 2 ? 0 : (count - index - 1) / (count - 1);
+    const double fraction = count < 2 ? 0 : (count - place.index - 1) / (count - 1);
     m_viewport.jumpTo(std::clamp(fraction * extent, 0.0, m_viewport.maxOffset()));
 }
 
-void ChatDetailScreenState::scheduleScrollToTarget(int attempt)
+void ChatPageHistory::scheduleScrollToTarget(int attempt)
 {
-    afterLayout([this, attempt] {
+    m_seams.afterLayout([this, attempt] {
         if (m_disposed || !m_jumpTargetId)
             return;
         const QString target = *m_jumpTargetId;
-        const std::optional<QString> key = targetRowKey(target);
+        const std::optional<ItemPlace> place = m_seams.itemPlace(target);
+        const std::optional<QString> key = place ? place->rowKey : std::nullopt;
         const std::optional<RowPlacement> placement =
             key && m_viewport.hasPosition() ? m_viewport.placementOf(*key) : std::nullopt;
         if (placement && placement->measured) {
@@ -158,8 +145,8 @@ void ChatDetailScreenState::scheduleScrollToTarget(int attempt)
         // the next attempt corrects by the measured heights.
         if (placement)
             m_viewport.jumpTo(placement->centredOffset);
-        else
-            estimateFromItemIndex(target);
+        else if (place)
+            estimateFromItemIndex(*place);
         if (attempt + 1 < kJumpAttempts) {
             scheduleScrollToTarget(attempt + 1);
             return;
@@ -168,7 +155,7 @@ void ChatDetailScreenState::scheduleScrollToTarget(int attempt)
     });
 }
 
-QCoro::Task<> ChatDetailScreenState::settleOnTarget(QString target, QString key, double offset)
+QCoro::Task<> ChatPageHistory::settleOnTarget(QString target, QString key, double offset)
 {
     const std::weak_ptr<bool> self = m_alive;
     m_viewport.animateTo(offset, kJumpScroll);
@@ -178,7 +165,7 @@ QCoro::Task<> ChatDetailScreenState::settleOnTarget(QString target, QString key,
         co_return;
     // Rows measured on the way in may have moved the target: one more
     // layout, then it is put exactly in the middle.
-    afterLayout([this, target, key] {
+    m_seams.afterLayout([this, target, key] {
         if (m_disposed || m_jumpTargetId != target)
             return;
         const std::optional<RowPlacement> placement = m_viewport.placementOf(key);
@@ -188,7 +175,7 @@ QCoro::Task<> ChatDetailScreenState::settleOnTarget(QString target, QString key,
             m_jumpInProgress = false;
             m_holdScrollPosition = false;
             completePendingJump(false);
-            rebuild();
+            changedNow();
             return;
         }
         if (std::abs(m_viewport.offset() - placement->centredOffset) > kCentreTolerancePx)
@@ -200,7 +187,7 @@ QCoro::Task<> ChatDetailScreenState::settleOnTarget(QString target, QString key,
     });
 }
 
-void ChatDetailScreenState::giveUpOnTarget(const QString &target)
+void ChatPageHistory::giveUpOnTarget(const QString &target)
 {
     m_jumpTargetId.reset();
     m_jumpInProgress = false;
@@ -209,16 +196,16 @@ void ChatDetailScreenState::giveUpOnTarget(const QString &target)
     completePendingJump(false);
 }
 
-void ChatDetailScreenState::highlight(const QString &messageId, Duration shownFor)
+void ChatPageHistory::highlight(const QString &messageId, Duration shownFor)
 {
     m_highlightedMessageId = messageId;
     m_highlightTimer = m_state.clock().singleShot(shownFor, [this, messageId] {
         if (m_highlightedMessageId != messageId)
             return;
         m_highlightedMessageId.reset();
-        rebuild();
+        changedNow();
     });
-    rebuild();
+    changedNow();
 }
 
 } // namespace velmina
