@@ -67,6 +67,39 @@ void MotionLoop::setEnabled(bool on)
     sync();
 }
 
+void MotionLoop::hold()
+{
+    if (m_held)
+        return;
+    m_held = true;
+    stop();
+}
+
+void MotionLoop::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    sync();
+}
+
+void MotionLoop::setRestValue(double value)
+{
+    m_restValue = value;
+    sync();
+}
+
+void MotionLoop::setPasses(int passes, double endValue)
+{
+    m_passes = passes;
+    m_endValue = endValue;
+    // The count starts afresh from where the loop stands now.
+    if (m_timer) {
+        stop();
+        sync();
+    }
+}
+
 void MotionLoop::setPeriod(Duration period)
 {
     if (period == m_period)
@@ -89,11 +122,19 @@ void MotionLoop::sync()
 {
     const bool run = m_enabled && tickerAllowed() && (!m_performance || m_performance->motionAllowed())
         && m_period > Duration::zero();
+    if (m_held) {
+        stop();
+        return;
+    }
     if (!run) {
         stop();
-        if (m_value != 0) {
-            m_value = 0;
-            Q_EMIT valueChanged(0);
+        const bool barred = (m_media && m_media->reducedMotion()) || (m_performance && !m_performance->motionAllowed());
+        if (m_restValue && !barred)
+            return;
+        const double rest = m_restValue.value_or(0);
+        if (m_value != rest) {
+            m_value = rest;
+            Q_EMIT valueChanged(m_value);
         }
         return;
     }
@@ -115,6 +156,13 @@ void MotionLoop::tick()
     if (m_reverse) {
         const double phase = std::fmod(m_startPhase + elapsed, 2.0);
         m_value = phase <= 1 ? phase : 2 - phase;
+    } else if (m_passes > 0 && m_startPhase + elapsed >= m_passes) {
+        m_value = m_endValue;
+        m_held = true;
+        stop();
+        Q_EMIT valueChanged(m_value);
+        Q_EMIT finished();
+        return;
     } else {
         m_value = std::fmod(m_startPhase + elapsed, 1.0);
     }
