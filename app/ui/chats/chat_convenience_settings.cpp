@@ -36,6 +36,10 @@ class InfoDemoRow : public QAbstractButton {
 public:
     explicit InfoDemoRow(FeatureDemo demo) : m_demo(demo)
     {
+        // A button's own policy would make its one-line width the least.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, this, [this] { showFeatureDemoSheet(this, m_demo); });
     }

@@ -100,6 +100,49 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
+// The page's column, at most `maxWidth` wide and centred, as tall as its
+// content at that width: a topic opening makes the page taller.
+class CentredColumn : public QWidget {
+public:
+    CentredColumn(QWidget *child, int maxWidth) : m_child(child), m_maxWidth(maxWidth)
+    {
+        child->setParent(this);
+        child->installEventFilter(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int w = std::min(width, m_maxWidth);
+        return m_child->hasHeightForWidth() ? m_child->heightForWidth(w) : m_child->sizeHint().height();
+    }
+    QSize sizeHint() const override
+    {
+        const int w = std::min(m_child->sizeHint().width(), m_maxWidth);
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_child && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int w = std::min(width(), m_maxWidth);
+        m_child->setGeometry((width() - w) / 2, 0, w, height());
+    }
+
+private:
+    QWidget *m_child;
+    int m_maxWidth;
+};
+
 } // namespace
 
 LearningChevron::LearningChevron(VelminaIcon glyph, QWidget *parent) : QWidget(parent), m_glyph(std::move(glyph))
@@ -132,7 +175,9 @@ LearningTopicRow::LearningTopicRow(const LearningTopic &topic, FeatureDemoPlayer
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setCheckable(true);
     m_header->setAccessibleName(topic.title);
-    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    m_header->setSizePolicy(policy);
     auto *line = new QHBoxLayout(m_header);
     line->setContentsMargins(16, 12, 16, 12);
     line->setSpacing(14);
@@ -221,22 +266,11 @@ void LearningScreen::build()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    // The column is at most 720 wide, centred; laid out (rather than placed)
-    // so that a topic opening makes the page taller.
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->setSpacing(0);
     m_content = new QWidget;
-    m_content->setMaximumWidth(720);
     m_list = new QVBoxLayout(m_content);
     m_list->setContentsMargins(16, 16, 16, 24);
     m_list->setSpacing(0);
-    centre->addStretch(1);
-    centre->addWidget(m_content, 1000);
-    centre->addStretch(1);
-    scroll->setWidget(holder);
+    scroll->setWidget(new CentredColumn(m_content, 720));
     m_page = new VelminaPageScaffold(
         makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Обучение")), {},
                                   makePageBackButton(this, QStringLiteral("learning-back"))),

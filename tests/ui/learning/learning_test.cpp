@@ -234,9 +234,11 @@ TEST_F(LearningScreenTest, GiftsOpensWithItsPlayerStepsAndExampleAndClosesDispos
 
 TEST_F(LearningScreenTest, GiftsMidLoopLooks)
 {
-    window.media->setReducedMotion(false);
     LearningScreen *screen = open();
     click(screen->row(kGifts)->header());
+    // Motion allowed once the page stands: the player starts from its rest.
+    window.media->setReducedMotion(false);
+    settle();
     for (int i = 0; i < 290; ++i)
         clock.advance(std::chrono::milliseconds(16));
     EXPECT_TRUE(screen->row(kGifts)->player()->isRunning());
