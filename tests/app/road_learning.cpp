@@ -64,6 +64,14 @@ bool leaveAppearance(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_NE(control->window()->findChild<FeatureDemoPlayer *>(), nullptr);
     const bool before = state.appearance().messageAnimationEnabled();
     EXPECT_EQ(control->value(), before);
+    // The switch lies under the player: the sheet scrolls to it.
+    auto *sheetScroll = control->window()->findChild<QScrollArea *>(QStringLiteral("feature-demo-scroll"));
+    OverlayLayer *layer = window.findChild<OverlayHost *>()->topLayer();
+    sheetScroll = layer ? layer->findChild<QScrollArea *>(QStringLiteral("feature-demo-scroll")) : sheetScroll;
+    if (!sheetScroll || !scrollIntoReach(person, sheetScroll, control)) {
+        ADD_FAILURE() << "the sheet's switch is out of reach";
+        return false;
+    }
     person.shoot(QStringLiteral("learning_demo_sheet"));
     if (!person.click(control, "the sheet's switch"))
         return false;
@@ -93,8 +101,14 @@ void learningRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(openTopic(person, screen, gifts));
     QPointer<FeatureDemoPlayer> player;
     ASSERT_TRUE(processEventsUntil([&] { return (player = screen->row(gifts)->player()) && player->isVisible(); }));
-    ASSERT_TRUE(scrollIntoReach(person, scroller(screen), player.data()));
-    EXPECT_TRUE(player->isRunning());
+    // Brought into reach once the opened topic has its height.
+    ASSERT_TRUE(processEventsUntil([&] { return player && player->height() > 100 && screen->row(gifts)->height() > 300; }));
+    ASSERT_TRUE(scrollIntoReach(person, scroller(screen), [&]() -> QWidget * { return player.data(); }));
+    // Where the performance settings rest decorative motion (a new install)
+    // or its three passes are over, it rests: a click plays it.
+    if (!player->isRunning())
+        ASSERT_TRUE(person.click(player, "the resting gifts player"));
+    EXPECT_TRUE(processEventsUntil([&] { return player && player->isRunning(); }));
     EXPECT_TRUE(stageMoves(player)) << "«Подарки» stands still";
     person.shoot(QStringLiteral("learning_gifts"));
     ASSERT_TRUE(person.click(player, "the gifts player"));

@@ -62,11 +62,12 @@ void FeatureDemoPlayer::toggle()
 {
     if (m_loop->isRunning()) {
         m_loop->hold();
-    } else if (m_loop->isHeld()) {
-        // A resumed limited run counts its passes afresh.
+    } else {
+        // A resumed limited run counts its passes afresh. A click plays it
+        // even where motion rests by itself: the person asked for it.
         if (m_repeat)
             m_loop->setPasses(*m_repeat, kDemoStillFrame);
-        m_loop->release();
+        m_loop->release(true);
     }
     update();
 }

@@ -35,9 +35,11 @@ void MotionLoop::watchMedia()
         connect(media, &MediaSettings::changed, this, &MotionLoop::sync);
 }
 
-bool MotionLoop::tickerAllowed() const
+bool MotionLoop::tickerAllowed() const { return m_host && m_host->isVisible(); }
+
+bool MotionLoop::barred() const
 {
-    return m_host && m_host->isVisible() && !(m_media && m_media->reducedMotion());
+    return !m_unbarred && ((m_media && m_media->reducedMotion()) || (m_performance && !m_performance->motionAllowed()));
 }
 
 bool MotionLoop::eventFilter(QObject *watched, QEvent *event)
@@ -75,11 +77,12 @@ void MotionLoop::hold()
     stop();
 }
 
-void MotionLoop::release()
+void MotionLoop::release(bool evenIfBarred)
 {
-    if (!m_held)
+    if (!m_held && !evenIfBarred)
         return;
     m_held = false;
+    m_unbarred = m_unbarred || evenIfBarred;
     sync();
 }
 
@@ -120,16 +123,14 @@ void MotionLoop::setReverse(bool on)
 
 void MotionLoop::sync()
 {
-    const bool run = m_enabled && tickerAllowed() && (!m_performance || m_performance->motionAllowed())
-        && m_period > Duration::zero();
+    const bool run = m_enabled && tickerAllowed() && !barred() && m_period > Duration::zero();
     if (m_held) {
         stop();
         return;
     }
     if (!run) {
         stop();
-        const bool barred = (m_media && m_media->reducedMotion()) || (m_performance && !m_performance->motionAllowed());
-        if (m_restValue && !barred)
+        if (m_restValue && !barred())
             return;
         const double rest = m_restValue.value_or(0);
         if (m_value != rest) {

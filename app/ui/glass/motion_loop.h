@@ -32,8 +32,10 @@ public:
     void setEnabled(bool on);
     // A pause by the person: the loop stops where it is and keeps that
     // value (whatever else allows it) until released.
+    // `evenIfBarred`: the person asked for it, so reduced motion and the
+    // performance settings no longer stop it (hiding still does).
     void hold();
-    void release();
+    void release(bool evenIfBarred = false);
     bool isHeld() const { return m_held; }
     // The value shown while motion is barred (reduced motion, the
     // performance settings). Without one the loop rests at 0 whenever it
@@ -56,6 +58,7 @@ protected:
 
 private:
     bool tickerAllowed() const;
+    bool barred() const;
     void watchMedia();
     void sync();
     void stop();
@@ -69,6 +72,7 @@ private:
     bool m_enabled = true;
     bool m_reverse = false;
     bool m_held = false;
+    bool m_unbarred = false;
     int m_passes = 0;
     double m_endValue = 0;
     std::optional<double> m_restValue;

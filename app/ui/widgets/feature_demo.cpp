@@ -18,6 +18,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -74,10 +75,25 @@ const DemoText &demoText(FeatureDemo demo)
 // The demonstrations' play glyph.
 VelminaIcon demoGlyph() { return hugeIcon(0xF4F4); }
 
-// The sheet's body: its top corners rounded on the raised colour.
+// The sheet's body: its top corners rounded on the surface colour; as tall
+// as its header and content, at most `m_most` (its content scrolls then).
 class DemoSheetFrame : public QWidget {
 public:
     using QWidget::QWidget;
+    void setParts(QWidget *header, QWidget *content, int most)
+    {
+        m_header = header;
+        m_content = content;
+        m_most = most;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (!m_header || !m_content)
+            return sizeHint().height();
+        const int content = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+        return std::min(m_header->sizeHint().height() + content, m_most);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -91,6 +107,11 @@ protected:
         painter.setClipRect(rect());
         painter.drawPath(path);
     }
+
+private:
+    QWidget *m_header = nullptr;
+    QWidget *m_content = nullptr;
+    int m_most = QWIDGETSIZE_MAX;
 };
 
 QLabel *demoLabel(const QString &text, double size, bool secondary)
@@ -140,12 +161,11 @@ void showFeatureDemoSheet(const QWidget *context, FeatureDemo demo, FeatureDemoV
     auto *sheet = new DemoSheetFrame;
     sheet->setObjectName(QStringLiteral("feature-demo-sheet"));
     sheet->setProperty("demo", static_cast<int>(demo));
-    if (const QWidget *window = context ? context->window() : nullptr)
-        sheet->setMaximumHeight(int(window->height() * 0.92));
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new VelminaSheetHeader({.title = featureDemoTitle(demo), .icon = demoGlyph()}));
+    auto *header = new VelminaSheetHeader({.title = featureDemoTitle(demo), .icon = demoGlyph()});
+    column->addWidget(header);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("feature-demo-scroll"));
     scroll->setWidgetResizable(true);
@@ -184,6 +204,8 @@ void showFeatureDemoSheet(const QWidget *context, FeatureDemo demo, FeatureDemoV
     }
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
+    const QWidget *window = context ? context->window() : nullptr;
+    sheet->setParts(header, content, window ? int(window->height() * 0.92) : QWIDGETSIZE_MAX);
     spawnDetached(withoutResult(showAdaptiveModalSheet(context, sheet,
                                                        {.backgroundColor = QColor(Qt::transparent),
                                                         .barrierColor = VelminaColors::of(context).scrim(),

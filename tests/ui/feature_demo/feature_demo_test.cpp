@@ -191,6 +191,11 @@ TEST_F(DemoPlayerTest, ReducedMotionRestsOnTheStillFrame)
     advance(1);
     EXPECT_NEAR(player->value(), 0.62, 1e-9);
     saveScreenshot(player, QStringLiteral("feature_demo_player_resting"));
+    // A click plays it: the person asked for the motion.
+    QTest::mouseClick(player, Qt::LeftButton);
+    EXPECT_TRUE(player->isRunning());
+    advance(0.6);
+    EXPECT_NEAR(player->value(), 0.72, 0.01);
 }
 
 TEST_F(DemoPlayerTest, ThreePassesThenRestAndATapPlaysThreeMore)
