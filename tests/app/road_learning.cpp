@@ -68,18 +68,23 @@ bool leaveAppearance(PersonAtWindow &person, QWidget &window, AppState &state)
     auto *sheetScroll = control->window()->findChild<QScrollArea *>(QStringLiteral("feature-demo-scroll"));
     OverlayLayer *layer = window.findChild<OverlayHost *>()->topLayer();
     sheetScroll = layer ? layer->findChild<QScrollArea *>(QStringLiteral("feature-demo-scroll")) : sheetScroll;
-    if (!sheetScroll || !scrollIntoReach(person, sheetScroll, control)) {
+    // The row takes the press on its switch.
+    auto *tile = qobject_cast<VelminaSwitchListTile *>(control->parentWidget());
+    for (QWidget *up = control->parentWidget(); up && !tile; up = up->parentWidget())
+        tile = qobject_cast<VelminaSwitchListTile *>(up);
+    if (!tile || !sheetScroll || !scrollIntoReach(person, sheetScroll, tile)) {
         ADD_FAILURE() << "the sheet's switch is out of reach";
         return false;
     }
     person.shoot(QStringLiteral("learning_demo_sheet"));
-    if (!person.click(control, "the sheet's switch"))
+    const auto onSwitch = [&]() -> std::optional<QPoint> { return person.pointOf(control); };
+    if (!person.clickWhenSteady(tile, onSwitch, "the sheet's switch"))
         return false;
     EXPECT_TRUE(processEventsUntil([&] {
         return state.appearance().messageAnimationEnabled() != before && control->value() != before;
     })) << "the sheet's switch changed nothing";
     // Back as it was, through the same switch.
-    if (!person.click(control, "the sheet's switch"))
+    if (!person.clickWhenSteady(tile, onSwitch, "the sheet's switch"))
         return false;
     EXPECT_TRUE(processEventsUntil([&] { return state.appearance().messageAnimationEnabled() == before && control->value() == before; }));
     person.press(Qt::Key_Escape);
