@@ -161,11 +161,13 @@ DemoView DemoKit::text(const QString &value, const DemoTextStyle &style, double 
     item.paint = [font, color, value, line, lines, align](QPainter &p, const QRectF &r) {
         p.setFont(font);
         p.setPen(color);
+        // Hinting at the stage's scale may make a line a little wider than
+        // it measured: it is drawn whole rather than cut.
         if (lines == 1) {
-            p.drawText(r, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, value);
+            p.drawText(r, int(align | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip, value);
             return;
         }
-        p.drawText(r, int(align | Qt::AlignTop) | Qt::TextWordWrap, value);
+        p.drawText(r, int(align | Qt::AlignTop) | Qt::TextWordWrap | Qt::TextDontClip, value);
         Q_UNUSED(line);
     };
     view.items.push_back(std::move(item));

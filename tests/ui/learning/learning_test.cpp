@@ -234,15 +234,32 @@ TEST_F(LearningScreenTest, GiftsOpensWithItsPlayerStepsAndExampleAndClosesDispos
 
 TEST_F(LearningScreenTest, GiftsMidLoopLooks)
 {
-    LearningScreen *screen = open();
-    click(screen->row(kGifts)->header());
-    // Motion allowed once the page stands: the player starts from its rest.
-    window.media->setReducedMotion(false);
-    settle();
-    for (int i = 0; i < 290; ++i)
-        clock.advance(std::chrono::milliseconds(16));
-    EXPECT_TRUE(screen->row(kGifts)->player()->isRunning());
-    shoot(QStringLiteral("gifts_open"), screen, kGifts);
+    for (const bool dark : {false, true}) {
+        // The theme first, while changes are immediate.
+        window.media->setReducedMotion(true);
+        window.themes->setThemeKey(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        LearningScreen *screen = open();
+        click(screen->row(kGifts)->header());
+        // Motion allowed once the page stands: the player starts from its rest.
+        window.media->setReducedMotion(false);
+        settle();
+        for (int i = 0; i < 100; ++i)
+            clock.advance(std::chrono::milliseconds(16));
+        FeatureDemoPlayer *player = screen->row(kGifts)->player();
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(player->isRunning());
+        for (const int width : {400, 1200}) {
+            window.root->resize(width, 760);
+            settle();
+            screen->findChild<QScrollArea *>(QStringLiteral("learning-scroll"))->ensureWidgetVisible(player, 0, 60);
+            settle();
+            saveScreenshot(window.root.get(),
+                           QStringLiteral("learning_gifts_open_%1_%2").arg(width).arg(dark ? u"dark" : u"light"));
+        }
+        window.root->resize(400, 760);
+        window.navigator->pop();
+        settle();
+    }
 }
 
 TEST_F(LearningScreenTest, GiftsSceneAtItsMoments)
