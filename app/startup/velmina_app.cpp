@@ -17,6 +17,8 @@
 #include "config/media_urls.h"
 #include "config/preferences.h"
 #include "platform/app_lifecycle.h"
+#include "ui/feature_demo/feature_demo_player.h"
+#include "ui/feature_demo/feature_demo_scene.h"
 #include "ui/auth/sign_in_window.h"
 #include "platform/native_audio.h"
 #include "platform/windows_shell.h"
@@ -162,6 +164,12 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         m_ownLifecycle = new QtAppLifecycle(this);
         m_lifecycle = m_ownLifecycle;
     }
+    // The settings' demo sheets play on this window's clock, and rest while
+    // it is minimised.
+    new FeatureDemoPlayers(this, [this](FeatureDemo demo) -> QWidget * {
+        return new FeatureDemoPlayer(featureDemoScene(demo),
+                                     {.clock = m_deps.clock, .performance = m_deps.performance, .lifecycle = m_lifecycle});
+    });
     // The browser, the app links and the lifecycle of this window's sign-in pages.
     new SignInWindow(SignInWindow::Deps{.launcher = m_deps.launcher, .desktop = m_deps.desktop, .lifecycle = m_lifecycle},
                      this);

@@ -31,6 +31,29 @@
 namespace velmina {
 namespace {
 
+// A settings row whose tap opens a demonstration.
+class InfoDemoRow : public QAbstractButton {
+public:
+    explicit InfoDemoRow(FeatureDemo demo) : m_demo(demo)
+    {
+        // A button's own policy would make its one-line width the least.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, this, [this] { showFeatureDemoSheet(this, m_demo); });
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+
+private:
+    FeatureDemo m_demo;
+};
+
 constexpr int kSectionMaxWidth = 720;
 
 // A choice chip: the current value's chip filled in the accent's tint.
@@ -582,17 +605,34 @@ void ChatConvenienceSettings::rebuild()
     auto *infoColumn = new QVBoxLayout(info);
     infoColumn->setContentsMargins(0, 4, 0, 4);
     infoColumn->setSpacing(10);
-    const std::pair<const char *, const char *> infos[] = {
-        {"Ответ сообщением при отклонении звонка", "Готовая фраза или своя, прямо на экране звонка."},
-        {"Избранные стикеры", "Хранятся на этом телефоне."},
+    struct Info {
+        const char *title;
+        const char *description;
+        FeatureDemo demo;
     };
-    for (const auto &[title, description] : infos) {
-        auto *row = new QWidget;
-        auto *v = new QVBoxLayout(row);
-        v->setContentsMargins(4, 2, 4, 2);
+    const Info infos[] = {
+        {"Ответ сообщением при отклонении звонка", "Готовая фраза или своя, прямо на экране звонка.",
+         FeatureDemo::declineWithMessage},
+        {"Избранные стикеры", "Хранятся на этом телефоне.", FeatureDemo::favoriteStickers},
+    };
+    for (const Info &info : infos) {
+        // The whole row opens its demonstration, as its button does.
+        auto *row = new InfoDemoRow(info.demo);
+        row->setObjectName(QStringLiteral("info-demo-") + QString::number(int(info.demo)));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 2, 4, 2);
+        line->setSpacing(8);
+        auto *v = new QVBoxLayout;
         v->setSpacing(2);
-        v->addWidget(settingsLabel(l10n::tr(QString::fromUtf8(title)), 16, QFont::Medium, false));
-        v->addWidget(settingsLabel(l10n::tr(QString::fromUtf8(description)), 13, QFont::Normal, true));
+        for (QLabel *label : {settingsLabel(l10n::tr(QString::fromUtf8(info.title)), 16, QFont::Medium, false),
+                              settingsLabel(l10n::tr(QString::fromUtf8(info.description)), 13, QFont::Normal, true)}) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            v->addWidget(label);
+        }
+        line->addLayout(v, 1);
+        auto *button = new FeatureDemoButton(info.demo);
+        button->setObjectName(QStringLiteral("demo-info-") + QString::number(int(info.demo)));
+        line->addWidget(button, 0, Qt::AlignVCenter);
         infoColumn->addWidget(row);
     }
     column->addWidget(card(info));

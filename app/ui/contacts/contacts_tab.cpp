@@ -528,19 +528,14 @@ QCoro::Task<> ContactsTab::remove(UserPtr user)
         snack(*error);
 }
 
-QCoro::Task<> ContactsTab::invite()
+InviteDemoHooks inviteDemoHooks(AppState &state, std::function<std::unique_ptr<VideoPlayer>()> makePlayer)
 {
-    const UserPtr me = m_deps.state.currentUser();
-    if (!me) {
-        snack(l10n::tr(QStringLiteral("Не удалось подготовить приглашение")));
-        co_return;
-    }
-    AppState *state = &m_deps.state;
+    AppState *account = &state;
     InviteDemoHooks demos;
-    demos.resolve = [state](const QString &path) { return resolveMediaUrl(state->mediaUrlContext(), path); };
-    demos.download = [state](QString url, QString name) -> QCoro::Task<QString> {
-        const WaitGuard guard(*state);
-        auto downloading = state->downloads().service().downloadToPlaybackFile(url, name);
+    demos.resolve = [account](const QString &path) { return resolveMediaUrl(account->mediaUrlContext(), path); };
+    demos.download = [account](QString url, QString name) -> QCoro::Task<QString> {
+        const WaitGuard guard(*account);
+        auto downloading = account->downloads().service().downloadToPlaybackFile(url, name);
         QString file = co_await std::move(downloading);
         if (!guard.holds()) {
             // Another account by now: the copy is not this sheet's to play.
@@ -549,9 +544,19 @@ QCoro::Task<> ContactsTab::invite()
         }
         co_return file;
     };
-    demos.makePlayer = m_deps.makePlayer ? m_deps.makePlayer : [] { return makeVideoPlayer(); };
+    demos.makePlayer = makePlayer ? std::move(makePlayer) : [] { return makeVideoPlayer(); };
     demos.removeFile = [](const QString &path) { QFile::remove(path); };
-    auto *sheet = new InviteFriendsSheet(me, m_deps.copy, nullptr, std::move(demos));
+    return demos;
+}
+
+QCoro::Task<> ContactsTab::invite()
+{
+    const UserPtr me = m_deps.state.currentUser();
+    if (!me) {
+        snack(l10n::tr(QStringLiteral("Не удалось подготовить приглашение")));
+        co_return;
+    }
+    auto *sheet = new InviteFriendsSheet(me, m_deps.copy, nullptr, inviteDemoHooks(m_deps.state, m_deps.makePlayer));
     if (m_deps.profileQrPage)
         sheet->setQrPage([make = m_deps.profileQrPage, me] { return make(me); });
     sheet->setOpenPage([tab = QPointer<ContactsTab>(this)](QWidget *page) {

@@ -32,6 +32,12 @@ class AppState;
 class FilePicker;
 class VideoPlayer;
 class PictureSource;
+struct InviteDemoHooks;
+
+// How the invitation guide plays its demonstrations for the account: the
+// server's paths made addresses of its endpoint, fetched into playback
+// copies for this account only. Without `makePlayer`, the app's player.
+InviteDemoHooks inviteDemoHooks(AppState &state, std::function<std::unique_ptr<VideoPlayer>()> makePlayer = {});
 
 class ContactsTab : public QWidget {
     Q_OBJECT

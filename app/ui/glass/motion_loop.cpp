@@ -35,9 +35,11 @@ void MotionLoop::watchMedia()
         connect(media, &MediaSettings::changed, this, &MotionLoop::sync);
 }
 
-bool MotionLoop::tickerAllowed() const
+bool MotionLoop::tickerAllowed() const { return m_host && m_host->isVisible(); }
+
+bool MotionLoop::barred() const
 {
-    return m_host && m_host->isVisible() && !(m_media && m_media->reducedMotion());
+    return !m_unbarred && ((m_media && m_media->reducedMotion()) || (m_performance && !m_performance->motionAllowed()));
 }
 
 bool MotionLoop::eventFilter(QObject *watched, QEvent *event)
@@ -67,6 +69,40 @@ void MotionLoop::setEnabled(bool on)
     sync();
 }
 
+void MotionLoop::hold()
+{
+    if (m_held)
+        return;
+    m_held = true;
+    stop();
+}
+
+void MotionLoop::release(bool evenIfBarred)
+{
+    if (!m_held && !evenIfBarred)
+        return;
+    m_held = false;
+    m_unbarred = m_unbarred || evenIfBarred;
+    sync();
+}
+
+void MotionLoop::setRestValue(double value)
+{
+    m_restValue = value;
+    sync();
+}
+
+void MotionLoop::setPasses(int passes, double endValue)
+{
+    m_passes = passes;
+    m_endValue = endValue;
+    // The count starts afresh from where the loop stands now.
+    if (m_timer) {
+        stop();
+        sync();
+    }
+}
+
 void MotionLoop::setPeriod(Duration period)
 {
     if (period == m_period)
@@ -87,13 +123,19 @@ void MotionLoop::setReverse(bool on)
 
 void MotionLoop::sync()
 {
-    const bool run = m_enabled && tickerAllowed() && (!m_performance || m_performance->motionAllowed())
-        && m_period > Duration::zero();
+    const bool run = m_enabled && tickerAllowed() && !barred() && m_period > Duration::zero();
+    if (m_held) {
+        stop();
+        return;
+    }
     if (!run) {
         stop();
-        if (m_value != 0) {
-            m_value = 0;
-            Q_EMIT valueChanged(0);
+        if (m_restValue && !barred())
+            return;
+        const double rest = m_restValue.value_or(0);
+        if (m_value != rest) {
+            m_value = rest;
+            Q_EMIT valueChanged(m_value);
         }
         return;
     }
@@ -115,6 +157,13 @@ void MotionLoop::tick()
     if (m_reverse) {
         const double phase = std::fmod(m_startPhase + elapsed, 2.0);
         m_value = phase <= 1 ? phase : 2 - phase;
+    } else if (m_passes > 0 && m_startPhase + elapsed >= m_passes) {
+        m_value = m_endValue;
+        m_held = true;
+        stop();
+        Q_EMIT valueChanged(m_value);
+        Q_EMIT finished();
+        return;
     } else {
         m_value = std::fmod(m_startPhase + elapsed, 1.0);
     }

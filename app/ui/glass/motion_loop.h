@@ -5,6 +5,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <optional>
 #include <QtWidgets/QWidget>
 
 namespace velmina {
@@ -29,18 +30,35 @@ public:
     bool isRunning() const { return bool(m_timer); }
 
     void setEnabled(bool on);
+    // A pause by the person: the loop stops where it is and keeps that
+    // value (whatever else allows it) until released.
+    // `evenIfBarred`: the person asked for it, so reduced motion and the
+    // performance settings no longer stop it (hiding still does).
+    void hold();
+    void release(bool evenIfBarred = false);
+    bool isHeld() const { return m_held; }
+    // The value shown while motion is barred (reduced motion, the
+    // performance settings). Without one the loop rests at 0 whenever it
+    // stops; with one, hidden or disabled it keeps its value.
+    void setRestValue(double value);
+    // A run of `passes` loops from the current value, the pass in progress
+    // counting as the first; it ends held on `endValue` with finished().
+    // Zero or less loops without end.
+    void setPasses(int passes, double endValue);
     // A new period or direction restarts the loop.
     void setPeriod(Duration period);
     void setReverse(bool on);
 
 Q_SIGNALS:
     void valueChanged(double value);
+    void finished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool tickerAllowed() const;
+    bool barred() const;
     void watchMedia();
     void sync();
     void stop();
@@ -53,6 +71,11 @@ private:
     Duration m_period;
     bool m_enabled = true;
     bool m_reverse = false;
+    bool m_held = false;
+    bool m_unbarred = false;
+    int m_passes = 0;
+    double m_endValue = 0;
+    std::optional<double> m_restValue;
     Timer m_timer;
     Duration m_start{};
     double m_startPhase = 0; // 0..1 for a plain loop, 0..2 back and forth

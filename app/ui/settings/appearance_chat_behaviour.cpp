@@ -265,10 +265,13 @@ AppearanceOptionRows::AppearanceOptionRows(QList<Row> rows, Guard guard, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (const Row &row : std::as_const(m_rows)) {
-        const auto change = [this, action = row.change](bool on) {
-            m_guard([action, on] { return action(on); });
+        // The demo sheet awaits the guarded save before it reads the option
+        // again; the row's own switch does not wait.
+        const auto change = [guard = m_guard, action = row.change](bool on) {
+            return guard([action, on] { return action(on); });
         };
-        auto *tile = new VelminaSwitchListTile(row.title, row.value(), change, row.description);
+        auto *tile = new VelminaSwitchListTile(row.title, row.value(), [change](bool on) { spawnDetached(change(on)); },
+                                               row.description);
         tile->setObjectName(QStringLiteral("appearance-option-") + row.name);
         tile->setStackWhenNarrow(true);
         auto *demo = new FeatureDemoButton(row.demo, row.value, change);

@@ -99,7 +99,7 @@ class AppearanceOptionRows : public QWidget {
     Q_OBJECT
 public:
     using Action = std::function<QCoro::Task<std::optional<QString>>(bool)>;
-    using Guard = std::function<void(std::function<QCoro::Task<std::optional<QString>>()>)>;
+    using Guard = std::function<QCoro::Task<>(std::function<QCoro::Task<std::optional<QString>>()>)>;
     struct Row {
         QString name; // names the row's switch
         QString title;

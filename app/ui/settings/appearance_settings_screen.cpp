@@ -867,7 +867,7 @@ QWidget *AppearanceSettingsScreen::conveniencesSection()
                      .change = [this, options, option](bool on) { return setChatOptionNow(options, scope(), option, on); }});
     }
     m_conveniences = new AppearanceOptionRows(rows, [this](std::function<QCoro::Task<std::optional<QString>>()> action) {
-        spawnDetached(applySetting(std::move(action)));
+        return applySetting(std::move(action));
     });
     m_conveniences->setObjectName(QStringLiteral("appearance-conveniences"));
     return m_conveniences;
@@ -891,7 +891,7 @@ QWidget *AppearanceSettingsScreen::effectsSection()
          .change = [this, options](bool on) { return setChatOptionNow(options, scope(), ChatOption::emojiMotion, on); }},
     };
     m_effects = new AppearanceOptionRows(rows, [this](std::function<QCoro::Task<std::optional<QString>>()> action) {
-        spawnDetached(applySetting(std::move(action)));
+        return applySetting(std::move(action));
     });
     m_effects->setObjectName(QStringLiteral("appearance-effects"));
     return m_effects;

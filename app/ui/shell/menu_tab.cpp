@@ -45,6 +45,9 @@
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/page_background.h"
 #include "ui/widgets/placeholder_screen.h"
+#include "ui/learning/learning_screen.h"
+#include "ui/contacts/contacts_tab.h"
+#include "ui/contacts/invite_friends_sheet.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
@@ -977,6 +980,15 @@ void MenuTab::openWindowsSettings()
     });
 }
 
+void MenuTab::openLearning()
+{
+    AppState *state = &m_deps.state;
+    const LearningScreen::Deps deps{
+        .players = {.clock = m_deps.clock, .performance = state->performanceSettings(), .lifecycle = m_deps.lifecycle},
+        .inviteGuide = [state]() -> QWidget * { return new InviteFriendsGuideScreen(inviteDemoHooks(*state)); }};
+    openPage(QStringLiteral("LearningScreen"), [deps] { return new LearningScreen(deps); });
+}
+
 void MenuTab::openDuoStatus()
 {
     openPage(QStringLiteral("DuoStatusScreen"), [this] { return new DuoStatusScreen(m_deps.state); });
@@ -1270,7 +1282,7 @@ void MenuTab::build()
               [this] { openSettings(SettingsPage::accountCenter); }},
              {"ОРВЕН AI", "Помощник для текста, идей и ответов", 0xF589, true,
               [this] { spawnDetached(openAssistant()); }},
-             {"Обучение", "Инструкции по функциям приложения", 0xF192, true, page("LearningScreen", "Обучение")}});
+             {"Обучение", "Инструкции по функциям приложения", 0xF192, true, [this] { openLearning(); }}});
     section(l10n::tr(QStringLiteral("Данные и память")),
             {{"Загрузки", "Скачиваемые файлы, ошибки и офлайн-копии", 0xE929, false,
               [this] {

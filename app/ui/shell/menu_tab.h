@@ -184,6 +184,7 @@ public:
     // another account than the signed-in one changes nothing.
     void reportSharedStatus(const QString &lineUserId, bool active);
     void openDuoStatus();
+    void openLearning();
     const std::optional<QString> &sharedStatusActiveFor() const { return m_duoActiveUserId; }
 
     void openPage(const QString &key, std::function<QWidget *()> builder);

@@ -1,6 +1,7 @@
 #include "ui/widgets/feature_demo.h"
 
 #include "l10n/tr.h"
+#include "theme/attached.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -15,7 +16,9 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -69,14 +72,28 @@ const DemoText &demoText(FeatureDemo demo)
     return kDemos[index < std::size(kDemos) ? index : 0];
 }
 
-// The icon set has no artwork at the demonstrations' own code point: its
-// play glyph stands in.
-VelminaIcon demoGlyph() { return hugeIcon(0xF5E8); }
+// The demonstrations' play glyph.
+VelminaIcon demoGlyph() { return hugeIcon(0xF4F4); }
 
-// The sheet's body: its top corners rounded on the raised colour.
+// The sheet's body: its top corners rounded on the surface colour; as tall
+// as its header and content, at most `m_most` (its content scrolls then).
 class DemoSheetFrame : public QWidget {
 public:
     using QWidget::QWidget;
+    void setParts(QWidget *header, QWidget *content, int most)
+    {
+        m_header = header;
+        m_content = content;
+        m_most = most;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (!m_header || !m_content)
+            return sizeHint().height();
+        const int content = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+        return std::min(m_header->sizeHint().height() + content, m_most);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -84,12 +101,17 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(VelminaColors::of(this).raised());
+        painter.setBrush(VelminaColors::of(this).surface);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 24), 24, 24);
         painter.setClipRect(rect());
         painter.drawPath(path);
     }
+
+private:
+    QWidget *m_header = nullptr;
+    QWidget *m_content = nullptr;
+    int m_most = QWIDGETSIZE_MAX;
 };
 
 QLabel *demoLabel(const QString &text, double size, bool secondary)
@@ -115,6 +137,24 @@ QString featureDemoDescription(FeatureDemo demo) { return l10n::tr(QString::from
 
 int featureDemoLoopSeconds(FeatureDemo demo) { return demoText(demo).loopSeconds; }
 
+FeatureDemoPlayers::FeatureDemoPlayers(QWidget *root, Make make) : QObject(root), m_make(std::move(make)) {}
+
+FeatureDemoPlayers *FeatureDemoPlayers::of(const QWidget *widget) { return nearestAttached<FeatureDemoPlayers>(widget); }
+
+namespace {
+
+// Changes the setting and, once the change is done, shows what the setting
+// now reads; a sheet closed meanwhile is left alone.
+QCoro::Task<> changeFromSheet(QPointer<VelminaSwitch> control, FeatureDemoValue value, FeatureDemoChange onChanged,
+                              bool on)
+{
+    co_await onChanged(on);
+    if (control)
+        control->setValue(value());
+}
+
+} // namespace
+
 void showFeatureDemoSheet(const QWidget *context, FeatureDemo demo, FeatureDemoValue value,
                           FeatureDemoChange onChanged)
 {
@@ -124,32 +164,53 @@ void showFeatureDemoSheet(const QWidget *context, FeatureDemo demo, FeatureDemoV
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new VelminaSheetHeader({.title = featureDemoTitle(demo), .icon = demoGlyph()}));
-    auto *body = new QVBoxLayout;
+    auto *header = new VelminaSheetHeader({.title = featureDemoTitle(demo), .icon = demoGlyph()});
+    column->addWidget(header);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("feature-demo-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *body = new QVBoxLayout(content);
     body->setContentsMargins(20, 4, 20, 20);
-    body->setSpacing(10);
-    QLabel *stage = demoLabel(l10n::tr(QStringLiteral("Здесь появится анимация.")), 13, true);
+    body->setSpacing(16);
+    QWidget *stage = nullptr;
+    if (FeatureDemoPlayers *players = FeatureDemoPlayers::of(context))
+        stage = players->make(demo);
+    if (!stage) {
+        QLabel *still = demoLabel(l10n::tr(QStringLiteral("Здесь появится анимация.")), 13, true);
+        still->setAlignment(Qt::AlignCenter);
+        still->setMinimumHeight(120);
+        stage = still;
+    }
     stage->setObjectName(QStringLiteral("feature-demo-stage"));
-    stage->setAlignment(Qt::AlignCenter);
-    stage->setMinimumHeight(120);
-    body->addWidget(stage);
+    body->addWidget(stage, 0, Qt::AlignHCenter);
     body->addWidget(demoLabel(featureDemoDescription(demo), 15, false));
     if (value && onChanged) {
-        // The switch follows the setting: it reads it back after each change.
+        // The switch follows the setting: it shows what `value` reads once
+        // a change is done, never the wish alone.
         auto control = std::make_shared<QPointer<VelminaSwitch>>();
         auto *tile = new VelminaSwitchListTile(l10n::tr(QStringLiteral("Включить")), value(),
                                                [control, value, onChanged](bool on) {
-                                                   onChanged(on);
-                                                   if (*control)
-                                                       (*control)->setValue(value());
+                                                   spawnDetached(changeFromSheet(*control, value, onChanged, on));
                                                });
         *control = tile->control();
         tile->control()->setObjectName(QStringLiteral("feature-demo-switch"));
+        tile->control()->setAccessibleName(featureDemoTitle(demo));
         body->addWidget(tile);
     }
-    column->addLayout(body);
-    spawnDetached(withoutResult(showAdaptiveModalSheet(
-        context, sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true, .useSafeArea = true})));
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    const QWidget *window = context ? context->window() : nullptr;
+    sheet->setParts(header, content, window ? int(window->height() * 0.92) : QWIDGETSIZE_MAX);
+    spawnDetached(withoutResult(showAdaptiveModalSheet(context, sheet,
+                                                       {.backgroundColor = QColor(Qt::transparent),
+                                                        .barrierColor = VelminaColors::of(context).scrim(),
+                                                        .isScrollControlled = true,
+                                                        .useSafeArea = true})));
 }
 
 FeatureDemoButton::FeatureDemoButton(FeatureDemo demo, FeatureDemoValue value, FeatureDemoChange onChanged,

@@ -1,0 +1,145 @@
+#include "ui/learning/learning_scenes.h"
+
+#include "l10n/tr.h"
+
+#include <cmath>
+#include <iterator>
+
+namespace velmina {
+
+namespace {
+
+QString sceneText(const char *text) { return l10n::tr(QString::fromUtf8(text)); }
+
+struct SceneRecord {
+    const char *title;
+    int loopSeconds;
+    DemoFrame (*builder)(const DemoKit &);
+};
+
+const SceneRecord kScenes[] = {
+    {"Подарки", 9, &giftsScene},
+};
+
+struct Gift {
+    const char *emoji;
+    const char *name;
+    const char *price;
+};
+
+constexpr Gift kGifts[] = {
+    {"🎁", "Сюрприз", "18 ₽"}, {"🌹", "Роза", "7 ₽"},    {"🧸", "Мишка", "10 ₽"},
+    {"👑", "Корона", "30 ₽"},  {"🎂", "Торт", "14 ₽"}, {"🚀", "Ракета", "20 ₽"},
+};
+
+constexpr double kTileWidth = 98, kTileHeight = 112, kGap = 9;
+
+DemoView giftTile(const DemoKit &kit, const Gift &gift)
+{
+    const VelminaColors &colors = kit.colors();
+    DemoView content = kit.column({kit.text(QString::fromUtf8(gift.emoji), kit.style(40, {}, 1.15)),
+                                   kit.box({1, 4}, Qt::transparent, 0), kit.text(sceneText(gift.name), kit.style(12.5, {}, 1.3, 600)),
+                                   kit.text(QString::fromUtf8(gift.price), kit.style(12, colors.accent, 1.3, 700))},
+                                  0, true);
+    DemoView tile = kit.panel(content, {kTileWidth, kTileHeight}, colors.surface, 18, QStringLiteral("gift-tile"));
+    tile.items.front().text = sceneText(gift.name);
+    return tile;
+}
+
+DemoView giftGrid(const DemoKit &kit)
+{
+    DemoView grid{{312, 2 * kTileHeight + kGap}, {}};
+    for (int i = 0; i < int(std::size(kGifts)); ++i) {
+        DemoView tile = giftTile(kit, kGifts[i]);
+        if (i == 2)
+            tile = kit.place(tile, {.scale = 1 - 0.06 * kit.pulse(2.0)}, tile.size);
+        tile.appendTo(grid, {(i % 3) * (kTileWidth + kGap), (i / 3) * (kTileHeight + kGap)});
+    }
+    return grid;
+}
+
+DemoView giftSheet(const DemoKit &kit, double anon)
+{
+    const VelminaColors &colors = kit.colors();
+    constexpr double width = 340 - 28;
+    DemoView head = kit.row({kit.text(QStringLiteral("🧸"), kit.style(44, {}, 1.1)), kit.box({12, 1}, Qt::transparent, 0),
+                             kit.column({kit.text(sceneText("Мишка"), kit.style(15, {}, 1.3, 700)),
+                                         kit.text(sceneText("Для: Анна"), kit.style(12.5, colors.textSec))})});
+    DemoView anonymous{{width, 22}, {}};
+    DemoView label = kit.text(sceneText("Подарить анонимно"), kit.style(13.5));
+    label.appendTo(anonymous, {0, (22 - label.size.height()) / 2});
+    kit.toggle(anon).appendTo(anonymous, {width - 38, 0});
+    DemoView button = kit.primaryButton(sceneText("Подарить за 10 ₽"), kit.pulse(5.9));
+    DemoView content;
+    head.appendTo(content);
+    double y = head.size.height() + 8;
+    anonymous.appendTo(content, {0, y});
+    y += anonymous.size.height() + 14;
+    button.appendTo(content, {0, y});
+    content.size = {width, y + button.size.height()};
+    return content;
+}
+
+DemoView giftCard(const DemoKit &kit, double anon)
+{
+    const VelminaColors &colors = kit.colors();
+    constexpr double width = 210, padding = 18;
+    DemoTextStyle title = kit.style(15);
+    title.display = true;
+    DemoView bear = kit.text(QStringLiteral("🧸"), kit.style(58, {}, 1.15));
+    bear = kit.place(bear, {.rotation = 0.08 * std::sin(6 * kit.t())}, bear.size);
+    const QString sender = anon > 0.5 ? sceneText("Отправитель не раскрыл себя") : sceneText("От: Игорь");
+    DemoView senderLine = kit.text(sender, kit.style(12, colors.textSec), width - 2 * padding, Qt::AlignHCenter);
+    DemoView column = kit.column({kit.text(sceneText("Вам подарок!"), title), kit.box({1, 8}, Qt::transparent, 0), bear,
+                                  kit.box({1, 6}, Qt::transparent, 0), senderLine},
+                                 0, true);
+    const double height = column.size.height() + 2 * padding;
+    DemoView card{{width, height}, {}};
+    DemoView shade = kit.box({width, height}, QColor(0, 0, 0, 0x22), 24, QStringLiteral("shadow"));
+    kit.place(shade, {.shift = {0, 8}, .scale = 1.04}, shade.size).appendTo(card);
+    DemoView face = kit.box({width, height}, colors.raised(), 24, QStringLiteral("gift-card"));
+    face.items.front().text = sender;
+    face.appendTo(card);
+    column.appendTo(card, {(width - column.size.width()) / 2, padding});
+    return card;
+}
+
+} // namespace
+
+std::optional<DemoScene> learningScene(const QString &key)
+{
+    for (const SceneRecord &record : kScenes)
+        if (key == QString::fromUtf8(record.title))
+            return DemoScene{.title = sceneText(record.title),
+                             .subtitle = sceneText("Пример: как это выглядит в Velmina"),
+                             .loopSeconds = record.loopSeconds,
+                             .builder = record.builder};
+    return std::nullopt;
+}
+
+DemoFrame giftsScene(const DemoKit &kit)
+{
+    const double open = kit.phase(2.2, 2.7);
+    const double close = kit.phase(6.2, 6.6);
+    const double sheet = open * (1 - close);
+    const double anon = kit.phase(4.0, 4.3);
+    const double show = kit.phase(6.6, 7.1);
+    const double grow = kit.phase(6.6, 7.2, DemoCurve::easeOutBack);
+    const double hide = kit.phase(8.4, 8.8);
+
+    DemoView over{kDemoStage, {}};
+    kit.scrim(sheet).appendTo(over);
+    kit.sheet(giftSheet(kit, anon), sheet, 176).appendTo(over);
+    const DemoView card = giftCard(kit, anon);
+    kit.place(card, {.left = (kDemoStage.width() - card.size.width()) / 2, .top = 70, .opacity = show * (1 - hide),
+                     .scale = 0.8 + 0.2 * grow})
+        .appendTo(over);
+
+    const DemoView grid = kit.place(giftGrid(kit), {.left = 14, .top = 58});
+    const DemoView finger = kit.finger({{0.8, 60, 270}, {1.7, 277, 114}, {2.3, 277, 114}, {3.6, 296, 214},
+                                        {4.4, 296, 214}, {5.4, 170, 270}, {6.2, 170, 270}, {6.8, 240, 200}},
+                                       {}, {2.0, 4.0, 5.9});
+    return kit.screen(sceneText("Подарки"), {grid, finger}, true, over);
+}
+
+} // namespace velmina

@@ -1,0 +1,148 @@
+#include "app/road_learning.h"
+
+#include "app/person_at_window.h"
+#include "app/road_support.h"
+#include "state/app_state.h"
+#include "state/settings/appearance_settings.h"
+#include "support/test_support.h"
+#include "ui/contacts/invite_friends_sheet.h"
+#include "ui/feature_demo/feature_demo_player.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/learning/learning_screen.h"
+#include "ui/settings/appearance_settings_screen.h"
+#include "ui/widgets/velmina_switch.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QScrollArea>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace learning_road {
+
+QScrollArea *scroller(LearningScreen *screen) { return screen->findChild<QScrollArea *>(QStringLiteral("learning-scroll")); }
+
+// The topic's header brought into reach and clicked.
+bool openTopic(PersonAtWindow &person, LearningScreen *screen, const QString &title)
+{
+    const auto header = [screen, title]() -> QWidget * {
+        LearningTopicRow *row = screen->row(title);
+        return row ? row->header() : nullptr;
+    };
+    return scrollIntoReach(person, scroller(screen), header) && person.clickFound(header, title.toUtf8().constData());
+}
+
+// Two looks at the stage a moment apart differ: the scene moves.
+bool stageMoves(FeatureDemoPlayer *player)
+{
+    const QImage first = player->grab().toImage();
+    return processEventsUntil([&] { return player->grab().toImage() != first; });
+}
+
+bool leaveAppearance(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    AppearanceSettingsScreen *page = openAppearanceSettings(person, window);
+    if (!page)
+        return false;
+    const auto button = [page]() -> QWidget * { return page->findChild<QAbstractButton *>(QStringLiteral("demo-messageAnimation")); };
+    auto *scroll = page->findChild<QScrollArea *>();
+    if (!scroll || !scrollIntoReach(person, scroll, button) || !person.clickFound(button, "the play button of «Анимации сообщений»"))
+        return false;
+    VelminaSwitch *control = nullptr;
+    const auto findSwitch = [&] {
+        OverlayHost *host = window.findChild<OverlayHost *>();
+        OverlayLayer *layer = host ? host->topLayer() : nullptr;
+        control = layer && !layer->isAnimating() ? layer->findChild<VelminaSwitch *>(QStringLiteral("feature-demo-switch")) : nullptr;
+        return control && control->isVisible();
+    };
+    if (!processEventsUntil(findSwitch)) {
+        ADD_FAILURE() << "the play button opened no sheet with a switch";
+        return false;
+    }
+    EXPECT_NE(control->window()->findChild<FeatureDemoPlayer *>(), nullptr);
+    const bool before = state.appearance().messageAnimationEnabled();
+    EXPECT_EQ(control->value(), before);
+    // The switch lies under the player: the sheet scrolls to it.
+    auto *sheetScroll = control->window()->findChild<QScrollArea *>(QStringLiteral("feature-demo-scroll"));
+    OverlayLayer *layer = window.findChild<OverlayHost *>()->topLayer();
+    sheetScroll = layer ? layer->findChild<QScrollArea *>(QStringLiteral("feature-demo-scroll")) : sheetScroll;
+    // The row takes the press on its switch.
+    auto *tile = qobject_cast<VelminaSwitchListTile *>(control->parentWidget());
+    for (QWidget *up = control->parentWidget(); up && !tile; up = up->parentWidget())
+        tile = qobject_cast<VelminaSwitchListTile *>(up);
+    if (!tile || !sheetScroll || !scrollIntoReach(person, sheetScroll, tile)) {
+        ADD_FAILURE() << "the sheet's switch is out of reach";
+        return false;
+    }
+    person.shoot(QStringLiteral("learning_demo_sheet"));
+    const auto onSwitch = [&]() -> std::optional<QPoint> { return person.pointOf(control); };
+    if (!person.clickWhenSteady(tile, onSwitch, "the sheet's switch"))
+        return false;
+    EXPECT_TRUE(processEventsUntil([&] {
+        return state.appearance().messageAnimationEnabled() != before && control->value() != before;
+    })) << "the sheet's switch changed nothing";
+    // Back as it was, through the same switch.
+    if (!person.clickWhenSteady(tile, onSwitch, "the sheet's switch"))
+        return false;
+    EXPECT_TRUE(processEventsUntil([&] { return state.appearance().messageAnimationEnabled() == before && control->value() == before; }));
+    person.press(Qt::Key_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return !window.findChild<OverlayHost *>()->topLayer(); }));
+    return leaveAppearanceSettings(person, window);
+}
+
+} // namespace learning_road
+
+using namespace learning_road;
+
+void learningRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Обучение")));
+    LearningScreen *screen = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (screen = visibleOne<LearningScreen>(window)) && pageSettled(screen); }))
+        << "«Обучение» opened no learning screen";
+    const QString gifts = QStringLiteral("Подарки");
+    ASSERT_TRUE(openTopic(person, screen, gifts));
+    QPointer<FeatureDemoPlayer> player;
+    ASSERT_TRUE(processEventsUntil([&] { return (player = screen->row(gifts)->player()) && player->isVisible(); }));
+    // Brought into reach once the opened topic has its height.
+    ASSERT_TRUE(processEventsUntil([&] { return player && player->height() > 100 && screen->row(gifts)->height() > 300; }));
+    ASSERT_TRUE(scrollIntoReach(person, scroller(screen), [&]() -> QWidget * { return player.data(); }));
+    // Where the performance settings rest decorative motion (a new install)
+    // or its three passes are over, it rests: a click plays it.
+    if (!player->isRunning())
+        ASSERT_TRUE(person.click(player, "the resting gifts player"));
+    EXPECT_TRUE(processEventsUntil([&] { return player && player->isRunning(); }));
+    EXPECT_TRUE(stageMoves(player)) << "«Подарки» stands still";
+    person.shoot(QStringLiteral("learning_gifts"));
+    ASSERT_TRUE(person.click(player, "the gifts player"));
+    EXPECT_TRUE(processEventsUntil([&] { return player && !player->isRunning(); })) << "a click did not pause it";
+    const double paused = player->value();
+    ASSERT_TRUE(person.click(player, "the gifts player"));
+    EXPECT_TRUE(processEventsUntil([&] { return player && player->isRunning() && player->value() != paused; }))
+        << "a second click did not resume it";
+
+    const QString privacy = QStringLiteral("Приватность");
+    ASSERT_TRUE(openTopic(person, screen, privacy));
+    EXPECT_TRUE(processEventsUntil([&] { return screen->row(privacy)->isExpanded(); }));
+    EXPECT_TRUE(screen->row(gifts)->isExpanded()) << "a second topic closed the first";
+    ASSERT_TRUE(openTopic(person, screen, gifts));
+    EXPECT_TRUE(processEventsUntil([&] { return !screen->row(gifts)->isExpanded() && !player; }));
+
+    const auto invite = [screen]() -> QWidget * { return screen->inviteCard(); };
+    ASSERT_TRUE(scrollIntoReach(person, scroller(screen), invite));
+    ASSERT_TRUE(person.clickFound(invite, "the invite card"));
+    InviteFriendsGuideScreen *guide = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (guide = visibleOne<InviteFriendsGuideScreen>(window)) && pageSettled(guide); }))
+        << "the invite card opened no guide";
+    ASSERT_TRUE(clickWidget(person, guide->findChild<QAbstractButton *>(QStringLiteral("invite-guide-back")), "the guide's back"));
+    ASSERT_TRUE(processEventsUntil([&] { return !visibleOne<InviteFriendsGuideScreen>(window) && screen->isVisible(); }));
+    if (auto *back = screen->findChild<QAbstractButton *>(QStringLiteral("learning-back")); back && back->isVisible()) {
+        ASSERT_TRUE(clickWidget(person, back, "the learning screen's back"));
+        ASSERT_TRUE(processEventsUntil([&] { return !visibleOne<LearningScreen>(window); }));
+    }
+    EXPECT_TRUE(leaveAppearance(person, window, state));
+}
+
+} // namespace velmina::testing
