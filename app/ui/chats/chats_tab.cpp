@@ -30,7 +30,7 @@
 #include "state/folders/chat_folders_state.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
-#include "state/stories/stories_standin.h"
+#include "state/stories/stories_state.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_states.h"

@@ -189,6 +189,7 @@ protected:
                           .callCapture = callCapture,
                           .groupCallRooms = groupCallRooms,
                           .broadcastMedia = broadcastMedia,
+                          .randomBelow = randomBelow,
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -274,6 +275,8 @@ protected:
     GroupCallRoomFactory groupCallRooms;
     // The media of broadcasts; none: the state's own over the test sources.
     std::function<std::unique_ptr<BroadcastMedia>()> broadcastMedia;
+    // The jitter of event-driven reloads; null: the state's own source.
+    std::function<int(int)> randomBelow;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
 
