@@ -102,6 +102,7 @@ public:
     void dispose();
 
 private:
+    friend class AppStateTestAccess;
     void setFeed(Json feed);
     void rebuildVisible();
     // Each item of every group's "items" that is a map with this "_id".
