@@ -33,6 +33,7 @@
 #include "state/stories/stories_state.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/stories/stories_strip.h"
+#include "ui/stories/story_viewer.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_states.h"
@@ -173,7 +174,7 @@ void ChatsTab::build()
     m_ownStoryPicker = std::make_unique<QtFilePicker>(this);
     m_storyPicker = m_ownStoryPicker.get();
     m_stories = new StoriesFeedHorizontalList(
-        m_state, [](const Json &) {}, [this] { startNewStory(); });
+        m_state, [this](const Json &group) { StoriesStrip::openViewer(this, m_state, group); }, [this] { startNewStory(); });
     m_stories->setFixedHeight(0);
     column->addWidget(m_stories);
 

@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 
 #include <QtCore/QStringList>
+#include <algorithm>
 
 namespace velmina {
 
@@ -92,5 +93,93 @@ QString storyMediaUrl(const QString &apiOrigin, const QString &url)
 QString storyUploadName(const QString &name) { return name.trimmed().isEmpty() ? QStringLiteral("story") : name; }
 
 QString storyCaption(const QString &typed) { return typed.trimmed(); }
+
+QString storyItemId(const Json &item) { return item.is_object() ? idToString(field(item, "_id")) : QString(); }
+
+Json storyAuthorItems(const Json &visibleFeed, const Json &openedGroup)
+{
+    const QString author = storyRingId(openedGroup);
+    const Json *group = &openedGroup;
+    if (!author.isEmpty()) {
+        group = nullptr;
+        if (visibleFeed.is_array())
+            for (const Json &candidate : visibleFeed)
+                if (storyRingId(candidate) == author) {
+                    group = &candidate;
+                    break;
+                }
+    }
+    Json items = Json::array();
+    if (!group)
+        return items;
+    for (const Json &item : storyGroupItems(*group))
+        items.push_back(item.is_object() ? item : Json::object());
+    return items;
+}
+
+void StoryPaging::start(const Json &items, int initial)
+{
+    const int n = int(items.size());
+    index = n > 0 ? std::clamp(initial, 0, n - 1) : 0;
+    currentId = n > 0 ? storyItemId(items[index]) : QString();
+}
+
+bool StoryPaging::sync(const Json &items)
+{
+    const int n = int(items.size());
+    if (n == 0) {
+        index = 0;
+        currentId.clear();
+        pendingPage.reset();
+        ++syncGeneration;
+        return false;
+    }
+    int found = -1;
+    if (!currentId.isEmpty())
+        for (int i = 0; i < n && found < 0; ++i)
+            if (storyItemId(items[i]) == currentId)
+                found = i;
+    if (found < 0)
+        found = std::clamp(index, 0, n - 1);
+    if (found == index && storyItemId(items[found]) == currentId)
+        return false;
+    index = found;
+    currentId = storyItemId(items[found]);
+    pendingPage = found;
+    ++syncGeneration;
+    return true;
+}
+
+void StoryPaging::jumped(int generation)
+{
+    if (generation == syncGeneration)
+        pendingPage.reset();
+}
+
+bool StoryPaging::pageChanged(const Json &items, int page)
+{
+    const int n = int(items.size());
+    if (page < 0 || page >= n)
+        return false;
+    if (pendingPage && *pendingPage != page)
+        return false;
+    if (page == index && storyItemId(items[page]) == currentId)
+        return false;
+    index = page;
+    currentId = storyItemId(items[page]);
+    return true;
+}
+
+QStringList storyMenuValues(bool official, bool own, bool hasAuthor)
+{
+    QStringList values;
+    if (official)
+        values << QStringLiteral("support");
+    if (!official && !own && hasAuthor)
+        values << QStringLiteral("hide");
+    if (own)
+        values << QStringLiteral("stats") << QStringLiteral("delete") << QStringLiteral("delete_all");
+    return values;
+}
 
 } // namespace velmina

@@ -9,6 +9,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <functional>
 #include <optional>
 
@@ -53,5 +54,33 @@ QString storyUploadName(const QString &name);
 // The caption the dialog gives: trimmed, possibly empty.
 QString storyCaption(const QString &typed);
 inline constexpr int kStoryCaptionLimit = 200;
+
+// The viewer's place among an author's stories as the feed changes under
+// it: the shown story stays where it can, a jump the feed caused ignores
+// the page reports that belong to it, and a story shown is reported.
+struct StoryPaging {
+    int index = 0;
+    QString currentId;
+    std::optional<int> pendingPage;
+    int syncGeneration = 0;
+
+    // Opens on `initial` (clamped) of the items.
+    void start(const Json &items, int initial);
+    // The feed changed: where the shown story went, or its index clamped;
+    // true when a jump to `index` is due (run it, then `jumped`).
+    bool sync(const Json &items);
+    void jumped(int generation);
+    // A page the view reports: true when it becomes the shown story.
+    bool pageChanged(const Json &items, int page);
+};
+QString storyItemId(const Json &item);
+
+// The author's current stories: those of the feed's group of that "_id"
+// (none when it left); the opened group itself without an author id.
+Json storyAuthorItems(const Json &visibleFeed, const Json &openedGroup);
+
+// The menu's entries for the shown story ("support", "hide", "stats",
+// "delete", "delete_all"), in that order.
+QStringList storyMenuValues(bool official, bool own, bool hasAuthor);
 
 } // namespace velmina
