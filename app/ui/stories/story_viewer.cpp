@@ -13,6 +13,10 @@
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/story_unavailable.h"
+#include "ui/stories/story_video_player.h"
+#include "platform/video_player.h"
+#include "state/downloads/downloads_state.h"
+#include "state/downloads/file_download_service.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "utils/async.h"
@@ -252,6 +256,23 @@ void StoryRingViewer::rebuildBottom()
     const Json item = m_paging.index < int(now.size()) ? now[m_paging.index] : Json::object();
     const QString id = storyItemId(item);
     m_menu->setVisible(!id.isEmpty());
+    // The shown video's player, kept while the same story stays shown.
+    const QString url = storyMediaUrl(m_state.mediaUrlContext().apiOrigin, readText(item, {"url"}));
+    const bool video = readText(item, {"type"}) == u"video" && !url.isEmpty();
+    if (m_video && (!video || m_video->property("storyId").toString() != id)) {
+        delete m_video;
+        m_video = nullptr;
+    }
+    if (video && !m_video) {
+        AppState *state = &m_state;
+        m_video = new StoryVideoPlayer({.makePlayer = [] { return makeVideoPlayer(); },
+                                        .fetch = [state](QString address) {
+                                            return state->downloads().service().videoNoteCacheFile(std::move(address));
+                                        }},
+                                       url, !m_paused, this);
+        m_video->setProperty("storyId", id);
+        m_video->show();
+    }
     const bool wantsLike = !id.isEmpty() && !isOwn();
     if (m_like && (!wantsLike || m_like->property("storyId").toString() != id)) {
         delete m_like;
@@ -274,6 +295,10 @@ void StoryRingViewer::resizeEvent(QResizeEvent *) { layoutOverlays(); }
 
 void StoryRingViewer::layoutOverlays()
 {
+    if (m_video) {
+        m_video->setGeometry(rect());
+        m_video->lower();
+    }
     m_unavailable->setGeometry(rect());
     m_close->move(width() - 12 - m_close->width(), 24);
     m_menu->move(m_close->x() - 4 - m_menu->width(), 24);
@@ -293,6 +318,8 @@ void StoryRingViewer::mousePressEvent(QMouseEvent *event)
         m_holdEnded = true;
         if (!m_paused) {
             m_paused = true;
+            if (m_video)
+                m_video->setPlaying(false);
             update();
         }
     });
@@ -310,6 +337,8 @@ void StoryRingViewer::mouseReleaseEvent(QMouseEvent *event)
         m_holdEnded = false;
         if (m_paused) {
             m_paused = false;
+            if (m_video)
+                m_video->setPlaying(true);
             update();
         }
         // A fast downward drag at the end of a hold still closes.
@@ -350,7 +379,7 @@ void StoryRingViewer::paintEvent(QPaintEvent *)
             drawn = true;
         }
     }
-    if (!drawn) {
+    if (!drawn && !(video && !url.isEmpty())) {
         const QRectF icon(width() / 2.0 - 32, height() / 2.0 - 32, 64, 64);
         p.setPen(QPen(QColor(255, 255, 255, 97), 3));
         p.setBrush(Qt::NoBrush);
@@ -426,11 +455,6 @@ void StoryRingViewer::paintEvent(QPaintEvent *)
         p.drawRoundedRect(box, 12, 12);
         p.setPen(Qt::white);
         p.drawText(box.adjusted(12, 8, -12, -8), Qt::TextWordWrap, caption);
-    }
-    if (m_paused) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 97));
-        p.drawEllipse(QPointF(width() / 2.0, height() / 2.0), 32, 32);
     }
 }
 

@@ -21,6 +21,7 @@ namespace velmina {
 class AppState;
 class PictureSource;
 class StoryUnavailable;
+class StoryVideoPlayer;
 
 // The heart of a story of another author: flips at once, and only the
 // newest press's answer (or failure) decides what it shows afterwards.
@@ -57,6 +58,7 @@ public:
     QAbstractButton *closeButton() const { return m_close; }
     QAbstractButton *menuButton() const { return m_menu; }
     StoryLikeButton *likeButton() const { return m_like; }
+    StoryVideoPlayer *videoPlayer() const { return m_video; }
 
     void next();
     void previous();
@@ -89,6 +91,7 @@ private:
     QAbstractButton *m_close = nullptr;
     QAbstractButton *m_menu = nullptr;
     StoryLikeButton *m_like = nullptr;
+    StoryVideoPlayer *m_video = nullptr;
     StoryUnavailable *m_unavailable = nullptr;
     bool m_paused = false;
     bool m_openingSupport = false;
