@@ -14,6 +14,7 @@
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/story_unavailable.h"
 #include "ui/stories/story_video_player.h"
+#include "ui/stories/official_story_actions.h"
 #include "platform/video_player.h"
 #include "state/downloads/downloads_state.h"
 #include "state/downloads/file_download_service.h"
@@ -273,7 +274,26 @@ void StoryRingViewer::rebuildBottom()
         m_video->setProperty("storyId", id);
         m_video->show();
     }
-    const bool wantsLike = !id.isEmpty() && !isOwn();
+    const bool official = isOfficial() && !id.isEmpty();
+    if (m_official && (!official || m_official->property("storyId").toString() != id)) {
+        delete m_official;
+        m_official = nullptr;
+    }
+    if (official && !m_official) {
+        const QString me = m_state.currentUserId();
+        bool liked = false;
+        if (const Json *likes = field(item, "likes"); likes && likes->is_array())
+            for (const Json &who : *likes)
+                liked = liked || (!me.isEmpty() && textForm(who) == me);
+        AppState *state = &m_state;
+        m_official = new OfficialStoryActions(
+            readTextList(item, {"reactions"}), readOptionalText(item, {"myReaction"}),
+            [state, id](std::optional<QString> emoji) { return state->stories().reactToStory(id, std::move(emoji)); },
+            [this] { spawnDetached(openSupport()); }, new StoryLikeButton(m_state, id, liked), this);
+        m_official->setProperty("storyId", id);
+        m_official->show();
+    }
+    const bool wantsLike = !id.isEmpty() && !isOwn() && !official;
     if (m_like && (!wantsLike || m_like->property("storyId").toString() != id)) {
         delete m_like;
         m_like = nullptr;
@@ -304,6 +324,10 @@ void StoryRingViewer::layoutOverlays()
     m_menu->move(m_close->x() - 4 - m_menu->width(), 24);
     if (m_like)
         m_like->move(width() - 16 - m_like->width(), height() - 16 - m_like->height());
+    if (m_official) {
+        const int h = m_official->sizeHint().height();
+        m_official->setGeometry(16, height() - 16 - h, width() - 32, h);
+    }
     m_unavailable->raise();
 }
 
@@ -439,6 +463,8 @@ void StoryRingViewer::paintEvent(QPaintEvent *)
         p.setPen(Qt::white);
         p.drawText(pill, Qt::AlignCenter, text);
         bottomEdge = pill.top() - 12;
+    } else if (m_official) {
+        bottomEdge = m_official->y() - 12;
     } else if (m_like) {
         bottomEdge = m_like->y() - 12;
     }
@@ -537,6 +563,8 @@ QCoro::Task<> StoryRingViewer::openSupport()
         co_return;
     const std::weak_ptr<bool> alive = m_alive;
     m_openingSupport = true;
+    if (m_official)
+        m_official->setSupportBusy(true);
     const QString storyId = m_paging.currentId;
     if (!storyId.isEmpty())
         spawnDetached(m_state.stories().openStorySupport(storyId));
@@ -545,6 +573,8 @@ QCoro::Task<> StoryRingViewer::openSupport()
     if (alive.expired())
         co_return;
     m_openingSupport = false;
+    if (m_official)
+        m_official->setSupportBusy(false);
     if (result.error || !result.chatId) {
         viewerSnack(this, result.error.value_or(l10n::tr(QStringLiteral("Чат поддержки недоступен"))));
         co_return;

@@ -22,6 +22,7 @@ class AppState;
 class PictureSource;
 class StoryUnavailable;
 class StoryVideoPlayer;
+class OfficialStoryActions;
 
 // The heart of a story of another author: flips at once, and only the
 // newest press's answer (or failure) decides what it shows afterwards.
@@ -59,6 +60,7 @@ public:
     QAbstractButton *menuButton() const { return m_menu; }
     StoryLikeButton *likeButton() const { return m_like; }
     StoryVideoPlayer *videoPlayer() const { return m_video; }
+    OfficialStoryActions *officialActions() const { return m_official; }
 
     void next();
     void previous();
@@ -92,6 +94,7 @@ private:
     QAbstractButton *m_menu = nullptr;
     StoryLikeButton *m_like = nullptr;
     StoryVideoPlayer *m_video = nullptr;
+    OfficialStoryActions *m_official = nullptr;
     StoryUnavailable *m_unavailable = nullptr;
     bool m_paused = false;
     bool m_openingSupport = false;
