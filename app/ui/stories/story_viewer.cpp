@@ -15,6 +15,7 @@
 #include "ui/widgets/story_unavailable.h"
 #include "ui/stories/story_video_player.h"
 #include "ui/stories/official_story_actions.h"
+#include "ui/stories/story_stats_sheet.h"
 #include "platform/video_player.h"
 #include "state/downloads/downloads_state.h"
 #include "state/downloads/file_download_service.h"
@@ -523,11 +524,17 @@ QCoro::Task<> StoryRingViewer::runMenu()
             viewerSnack(this, *stats.error);
             co_return;
         }
-        const auto count = [&](const char *key) {
-            const Json *list = field(stats.data, key);
-            return list && list->is_array() ? int(list->size()) : 0;
+        const auto list = [&](const char *key) {
+            const Json *found = field(stats.data, key);
+            return found && found->is_array() ? *found : Json::array();
         };
-        viewerSnack(this, l10n::tr(QStringLiteral("Статистика истории")) + QStringLiteral(": 👁 %1, ❤ %2").arg(count("viewers")).arg(count("likes")));
+        AppState *state = &m_state;
+        auto *sheet = new StoryStatsSheet(list("viewers"), list("likes"), [state](const QString &id, const QString &fallback) {
+            return state->chats().userDisplayName(id, fallback);
+        });
+        SheetOptions options;
+        options.isScrollControlled = true;
+        spawnDetached(withoutResult(showAdaptiveModalSheet(this, sheet, options)));
     } else if (*chosen == u"delete") {
         auto deleting = m_state.stories().deleteStory(storyId);
         const std::optional<QString> error = co_await std::move(deleting);

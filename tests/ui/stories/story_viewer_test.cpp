@@ -9,6 +9,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/stories/story_rules.h"
 #include "ui/stories/story_viewer.h"
+#include "ui/stories/story_stats_sheet.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -70,6 +71,21 @@ TEST(StoryPagingRules, EachKindOfStoryHasItsMenu)
     EXPECT_EQ(storyMenuValues(false, false, true), (QStringList{"hide"}));
     EXPECT_EQ(storyMenuValues(false, false, false), QStringList());
     EXPECT_EQ(storyMenuValues(false, true, true), (QStringList{"stats", "delete", "delete_all"}));
+}
+
+TEST(StoryStatsRules, EntriesOfEveryShapeHaveAName)
+{
+    const DisplayName names = [](const QString &id, const QString &fallback) {
+        return id == u"known" ? QStringLiteral("Знакомый") : fallback;
+    };
+    struct Case {
+        Json entry;
+        const char *shown;
+    };
+    for (const Case &c : {Case{Json{{"user", {{"_id", "known"}, {"username", "k"}}}}, "Знакомый"},
+                          Case{Json{{"_id", "x"}, {"username", "Прямо"}}, "Прямо"}, Case{Json(7), "Пользователь"},
+                          Case{Json{{"user", "text"}}, "Пользователь"}})
+        EXPECT_EQ(storyStatsName(c.entry, names), QString::fromUtf8(c.shown)) << c.entry.dump();
 }
 
 class StoryViewerTest : public SignedInWindowTest {
