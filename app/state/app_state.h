@@ -5,8 +5,7 @@
 // one coalesced notification, disposal; app_state_core.cpp) and the areas
 // it owns and gives out. Each area is a class of its own over `StateArea`
 // in state/<area>/: the session (state.session(), state/session/) makes
-// the identity the core holds current; an area not built yet has a
-// stand-in (state.stories()) that the real area replaces.
+// the identity the core holds current.
 
 #include "api/result_map.h"
 #include "services/call_ice.h"
@@ -43,7 +42,7 @@ class ChatDraftStore;
 class ChatsState;
 class CallMedia;
 class CallsState;
-class StoriesStandIn;
+class StoriesState;
 class ChatActions;
 class AssistantState;
 class MessageActions;
@@ -140,6 +139,9 @@ struct AppStateDeps {
     std::function<std::unique_ptr<BroadcastMedia>()> broadcastMedia = {};
     // The platform side of the notebook's archive; null: the host's channel.
     NotebookArchiveHost *notebookArchive = nullptr;
+    // A whole number below the bound, for the jitter of the reloads that
+    // server events ask for; null: the process's system-seeded generator.
+    std::function<int(int bound)> randomBelow = {};
     // Told each construction and disposal step by name (diagnostics).
     std::function<void(const QString &step)> trace = {};
 };
@@ -246,9 +248,8 @@ public:
     const CallsState &calls() const { return *m_callsArea; }
     BroadcastsState &broadcasts() { return *m_broadcastsArea; }
     const BroadcastsState &broadcasts() const { return *m_broadcastsArea; }
-    // Areas not built yet: each stand-in does the least its callers need
-    // until the real area takes its place here.
-    StoriesStandIn &stories() { return *m_storiesArea; }
+    StoriesState &stories() { return *m_storiesArea; }
+    const StoriesState &stories() const { return *m_storiesArea; }
 
     // ---- the signed-in user as the settings areas change it
     // The server's user over the signed-in one: the same account's fields the
@@ -441,7 +442,7 @@ private:
     std::unique_ptr<CloudDisk> m_cloudDiskArea;
     std::unique_ptr<CallsState> m_callsArea;
     std::unique_ptr<BroadcastsState> m_broadcastsArea;
-    std::unique_ptr<StoriesStandIn> m_storiesArea;
+    std::unique_ptr<StoriesState> m_storiesArea;
 };
 
 } // namespace velmina

@@ -15,7 +15,7 @@
 #include "services/broadcast_peer_media.h"
 #include "state/broadcasts/broadcasts_state.h"
 #include "state/calls/calls_state.h"
-#include "state/stories/stories_standin.h"
+#include "state/stories/stories_state.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/assistant/assistant_state.h"
 #include "state/chat_states/chat_states.h"
@@ -170,7 +170,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
         m_deps.callIce.defaultIceServers);
     m_broadcastsArea = std::make_unique<BroadcastsState>(*this);
     m_mediaServices = std::make_unique<MediaServices>(m_deps.clock, m_deps.messenger, m_deps.performance);
-    m_storiesArea = std::make_unique<StoriesStandIn>(*this);
+    m_storiesArea = std::make_unique<StoriesState>(*this, m_deps.randomBelow);
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { m_sessionArea->handleUnauthorized(request); };
@@ -506,6 +506,7 @@ void AppState::dispose()
         trace("drafts flushed");
     }
     m_callsArea->dispose();
+    m_storiesArea->dispose();
     trace("call timers");
     const bool hadSocket = m_socket != nullptr;
     m_sessionArea->closeCurrentSocket();

@@ -51,6 +51,7 @@
 #include "app/road_bot_keyboard.h"
 #include "app/road_notebook.h"
 #include "app/road_learning.h"
+#include "app/road_stories.h"
 #include "app/road_appearance.h"
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
@@ -1404,6 +1405,21 @@ TEST_F(AppRun, DISABLED_Learning)
     closeWindow(window);
 }
 
+// The stories: rings, the viewer, a like and an own story deleted, in a run
+// of their own.
+TEST_F(AppRun, DISABLED_Stories)
+{
+    QWidget &window = app.window();
+    signInToTheChatList(person, window);
+    if (HasFatalFailure())
+        return;
+    AppState &state = shell(window)->state();
+    if (!takeRoads(person, window, state, {storiesRoad}))
+        return;
+    markPassed(QStringLiteral("Stories"));
+    closeWindow(window);
+}
+
 // Media that must hold up in use, in a run of its own: voice notes played
 // one after another, a picture too large to keep whole, one's own album
 // saved at once, a video cut before it is sent, and the cache cleared with
@@ -1781,6 +1797,14 @@ TEST(AppRoad, APersonLearnsHowTheAppWorks)
     ASSERT_TRUE(server.ensureStarted());
     QTemporaryDir root;
     ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("Learning")));
+}
+
+TEST(AppRoad, APersonPagesLikesAndDeletesStories)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("Stories")));
 }
 
 TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)

@@ -593,6 +593,49 @@ async function main() {
     assertEqual((await call(info, 'GET', `/api/posts/${post.id}`, { headers: as(token) })).status, 404, 'gone');
   });
 
+  await check('stories: the feed, a publish keeping its field order, likes, reactions, hiding, statistics and deleting', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    const as = async (userId) => ({ authorization: `Bearer ${(await call(info, 'POST', '/__test/token', { body: { userId } })).json.token}` });
+    const anna = await as(ANNA);
+    const boris = await as('6650a1f0c0ffee0000000002');
+    const feed = async (headers) => (await call(info, 'GET', '/api/stories/feed', { headers })).json;
+    let answer = await feed(anna);
+    assertEqual(answer.success, true, 'feed success');
+    assertEqual(answer.stories.map((g) => [g.user._id, g.items.length, g.official === true]),
+      [[ANNA, 1, false], ['6650a1f0c0ffee0000000002', 3, false], ['776', 1, true]], 'groups');
+    const [own, borisGroup, official] = answer.stories;
+    assertEqual(official.items[0].reactions.length, 4, 'official reactions');
+    assertEqual(borisGroup.items[2].type, 'video', 'a video');
+    const boundary = 'stories-check';
+    const part = (name, value, file) => Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="${name}"${file ? `; filename="${file}"` : ''}\r\n\r\n${value}\r\n`);
+    const form = Buffer.concat([part('file', 'png bytes', 'a.png'), part('description', 'Подпись'), part('duration', '5000'), Buffer.from(`--${boundary}--\r\n`)]);
+    const posted = await call(info, 'POST', '/api/stories', {
+      rawBody: form, headers: { ...anna, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': form.length },
+    });
+    assertEqual([posted.status, posted.json.desc, posted.json.type], [200, 'Подпись', 'image'], 'published');
+    const held = (await call(info, 'GET', '/__test/stories')).json.stories.find((s) => s._id === posted.json._id);
+    assertEqual(held.fields, ['file', 'description', 'duration'], 'field order');
+    const id = borisGroup.items[1]._id;
+    assertEqual((await call(info, 'POST', `/api/stories/${id}/like`, { body: {}, headers: anna })).json, { isLiked: true, likesCount: 1 }, 'liked');
+    assertEqual((await call(info, 'POST', `/api/stories/${id}/like`, { body: {}, headers: anna })).json, { isLiked: false, likesCount: 0 }, 'unliked');
+    const reacted = await call(info, 'POST', `/api/stories/${official.items[0]._id}/reaction`, { body: { emoji: '🔥' }, headers: anna });
+    assertEqual(reacted.json, { success: true, reaction: '🔥' }, 'reaction');
+    assertEqual((await feed(anna)).stories[2].items[0].myReaction, '🔥', 'my reaction in the feed');
+    assertEqual((await call(info, 'GET', `/api/stories/${id}/stats`, { headers: anna })).status, 403, 'stats of another');
+    assertEqual((await call(info, 'GET', '/api/stories/nothing/stats', { headers: anna })).status, 404, 'stats of nothing');
+    const stats = await call(info, 'GET', `/api/stories/${own.items[0]._id}/stats`, { headers: anna });
+    assertEqual([stats.json.viewers.length, stats.json.likes[0].user.username], [1, 'Boris Petrov'], 'own stats');
+    await call(info, 'POST', `/api/stories/${id}/view`, { body: {}, headers: anna });
+    assertEqual((await call(info, 'POST', '/api/stories/6650a1f0c0ffee0000000002/hide', { body: {}, headers: anna })).json, { success: true }, 'hidden');
+    assertEqual((await call(info, 'POST', '/api/stories/776/hide', { body: {}, headers: anna })).json, { success: true }, 'official hidden');
+    assertEqual((await feed(anna)).stories.map((g) => g.user._id), [ANNA, '776'], 'hidden author gone, official kept');
+    assertEqual((await call(info, 'DELETE', `/api/stories/${own.items[0]._id}`, { headers: boris })).status, 403, 'another\'s story');
+    assertEqual((await call(info, 'DELETE', `/api/stories/${own.items[0]._id}`, { headers: anna })).json, { success: true }, 'deleted');
+    assertEqual((await call(info, 'DELETE', '/api/stories/all/history', { headers: anna })).json, { success: true }, 'all deleted');
+    assertEqual((await feed(anna)).stories.map((g) => g.user._id), ['776'], 'no own group left');
+    assertEqual((await call(info, 'GET', '/__test/stories')).json.marks.map((m) => m.kind), ['view'], 'marks');
+  });
+
   await check('stdout holds nothing but the first line', () => {
     assertEqual(server.extraStdout().trim(), '', 'extra stdout');
   });

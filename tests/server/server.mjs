@@ -64,6 +64,7 @@ import emailChangeRoutes from './routes/email-change.mjs';
 import broadcastRoutes from './routes/broadcasts.mjs';
 import broadcastManagementRoutes from './routes/broadcast-management.mjs';
 import postsRoutes from './routes/posts.mjs';
+import storyRoutes from './routes/stories.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -83,6 +84,7 @@ const ROUTE_MODULES = [
   accountSecurityRoutes,
   businessRoutes,
   stickerRoutes,
+  storyRoutes,
   messageViewerRoutes,
   phoneAccountRoutes,
   emailChangeRoutes,

@@ -4,6 +4,7 @@
 // account a sign-in produced, switching, removal and the sign-out.
 
 #include "state/session/session_state.h"
+#include "state/stories/stories_state.h"
 #include "state/wait_guard.h"
 #include "state/notifications/message_notifications.h"
 #include "state/settings/appearance_settings.h"
@@ -162,6 +163,7 @@ QCoro::Task<qint64> SessionState::activate(
         state().chatActions().clearAccount();
         state().messageStore().clear();
         state().contacts().clear();
+        state().stories().clearAccount();
         state().activity().clearPresence();
         state().messageView().clear();
         state().wallpapers().clearAccount();

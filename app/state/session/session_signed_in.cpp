@@ -9,7 +9,7 @@
 #include "state/settings/appearance_settings.h"
 #include "state/folders/chat_folders_state.h"
 #include "state/media/media_state.h"
-#include "state/stories/stories_standin.h"
+#include "state/stories/stories_state.h"
 
 #include "state/chats/chats_state.h"
 

@@ -24,7 +24,7 @@
 #include "state/sending/sending_state.h"
 #include "state/session/socket_event_routes.h"
 #include "state/message_actions/message_actions.h"
-#include "state/stories/stories_standin.h"
+#include "state/stories/stories_state.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "utils/async.h"
 

@@ -7,6 +7,7 @@
 #include "state/app_state.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/sending/sending_state.h"
+#include "state/stories/stories_state.h"
 #include "state/chats/chats_state.h"
 #include "state/media/media_state.h"
 #include "state/previews/message_previews.h"
@@ -19,6 +20,7 @@
 #include "config/media_urls.h"
 #include "ui/layout/navigator.h"
 #include <QtCore/QFile>
+#include <algorithm>
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/file_viewer_screen.h"
 #include "ui/bubbles/file_viewer_app_hooks.h"
@@ -184,8 +186,11 @@ void AppStateBubbleActions::sendText(const QString &chatId, const QString &text)
 
 void AppStateBubbleActions::openStory(const QString &storyId)
 {
-    qDebug().noquote() << "AppState: Requesting to open story" << storyId;
-    qDebug().noquote() << "AppState: story" << storyId << "not found in current feed";
+    const std::vector<Story> &stories = m_state.stories().stories();
+    if (std::any_of(stories.begin(), stories.end(), [&](const Story &story) { return story.id == storyId; }))
+        qDebug().noquote() << "AppState: Requesting to open story" << storyId;
+    else
+        qDebug().noquote() << "AppState: story" << storyId << "not found in current feed";
 }
 
 QCoro::Task<std::optional<QString>> AppStateBubbleActions::revokeSession(QString sessionId)

@@ -1,4 +1,5 @@
 #include "ui/chats/chats_header.h"
+#include "ui/stories/stories_strip.h"
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
@@ -64,44 +65,9 @@ protected:
     }
 };
 
-// The signed-in user's avatar in a ring that marks the stories strip open.
-class StoriesAvatar : public QAbstractButton {
-public:
-    explicit StoriesAvatar(QWidget *parent = nullptr)
-        : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("ChatsStoriesAppBarAvatar"));
-        setFixedSize(44, 44);
-        setCursor(Qt::PointingHandCursor);
-    }
-    void set(const QString &name, bool open)
-    {
-        m_name = name;
-        m_open = open;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const VelminaColors &colors = VelminaColors::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
-        p.setPen(QPen(m_open ? colors.accent : withOpacity(colors.textSec, 0.35), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(ring);
-        paintInitialsAvatar(p, ring.adjusted(3, 3, -3, -3), {m_name, avatarBaseColorFor(this)});
-    }
-
-private:
-    QString m_name;
-    bool m_open = false;
-};
-
 } // namespace
 
-ChatsHeader::ChatsHeader(Callbacks callbacks, QWidget *parent)
+ChatsHeader::ChatsHeader(QWidget *storiesAvatar, Callbacks callbacks, QWidget *parent)
     : QWidget(parent)
     , m_callbacks(std::move(callbacks))
 {
@@ -132,12 +98,8 @@ ChatsHeader::ChatsHeader(Callbacks callbacks, QWidget *parent)
     m_offlineTitle->hide();
     row->addWidget(m_offlineTitle, 1);
     row->addSpacing(4);
-    auto *avatar = new StoriesAvatar(m_surface);
-    connect(avatar, &QAbstractButton::clicked, this, [this] {
-        if (m_callbacks.onAvatar)
-            m_callbacks.onAvatar();
-    });
-    m_avatar = avatar;
+    m_avatar = storiesAvatar;
+    m_avatar->setParent(m_surface);
     m_avatar->hide();
     row->addWidget(m_avatar);
     m_search = makeIconButton(chatsIcons::search(), 24, VelminaColors::of(this).textSec,
@@ -224,8 +186,8 @@ void ChatsHeader::setUser(const std::optional<QString> &name, bool storiesOpen)
 {
     m_hasUser = name.has_value();
     m_avatar->setVisible(m_hasUser && !m_selecting);
-    m_avatar->setAccessibleName(name.value_or(QString()));
-    static_cast<StoriesAvatar *>(m_avatar)->set(name.value_or(QString()), storiesOpen);
+    if (auto *stack = qobject_cast<ChatsStoriesAppBarAvatar *>(m_avatar))
+        stack->setExpanded(storiesOpen);
 }
 
 void ChatsHeader::paintEvent(QPaintEvent *)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The chats tab's header: the app's title (or, without a network, the
-// offline title), the user's avatar that opens the stories strip and the
+// offline title), the stories' ring stack that opens their strip and the
 // search button, on a flat glass surface. A vertical drag on it is the
 // pull of the list above its top.
 
@@ -21,14 +21,15 @@ class ChatsHeader : public QWidget {
 public:
     struct Callbacks {
         std::function<void()> onSearch;
-        std::function<void()> onAvatar;
         std::function<void()> onDragBegin;
         std::function<void(double dy)> onDragBy;
         std::function<void()> onDragEnd;
         std::function<void()> onCancelSelection{};
         std::function<void()> onSelectionActions{};
     };
-    explicit ChatsHeader(Callbacks callbacks, QWidget *parent = nullptr);
+    // `storiesAvatar`: the stories' control of the app bar, shown while
+    // someone is signed in.
+    ChatsHeader(QWidget *storiesAvatar, Callbacks callbacks, QWidget *parent = nullptr);
 
     // The bar's height without the window's top padding.
     void setBarHeight(int height);

@@ -30,7 +30,10 @@
 #include "state/folders/chat_folders_state.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
-#include "state/stories/stories_standin.h"
+#include "state/stories/stories_state.h"
+#include "ui/composer/media_pickers.h"
+#include "ui/stories/stories_strip.h"
+#include "ui/stories/story_viewer.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_states.h"
@@ -77,27 +80,6 @@ protected:
         p.setBrush(isDown() ? colors.accent.darker(110) : colors.accent);
         p.drawRoundedRect(QRectF(rect()), 20, 20);
         VelminaIcons::paint(p, QRectF(14, 14, 28, 28), chatsIcons::newChat(), colors.onPrimary());
-    }
-};
-
-// The stories strip until the stories area gives it its avatars.
-class StoriesStrip : public QWidget {
-public:
-    explicit StoriesStrip(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("StoriesFeedHorizontalList"));
-        setFixedHeight(0);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(VelminaColors::of(this).accent, 0.08));
-        p.drawRoundedRect(QRectF(rect()).adjusted(12, 6, -12, -6), 18, 18);
     }
 };
 
@@ -165,6 +147,13 @@ ChatsTab::~ChatsTab()
     *m_alive = false;
 }
 
+void ChatsTab::startNewStory()
+{
+    spawnDetached(StoriesStrip::startNewStory(this, m_state, *m_storyPicker));
+}
+
+void ChatsTab::setStoryPicker(FilePicker *picker) { m_storyPicker = picker ? picker : m_ownStoryPicker.get(); }
+
 void ChatsTab::build()
 {
     m_scroll = new QScrollArea(this);
@@ -182,7 +171,11 @@ void ChatsTab::build()
 
     m_topGap = new QWidget;
     column->addWidget(m_topGap);
-    m_stories = new StoriesStrip;
+    m_ownStoryPicker = std::make_unique<QtFilePicker>(this);
+    m_storyPicker = m_ownStoryPicker.get();
+    m_stories = new StoriesFeedHorizontalList(
+        m_state, [this](const Json &group) { StoriesStrip::openViewer(this, m_state, group); }, [this] { startNewStory(); });
+    m_stories->setFixedHeight(0);
     column->addWidget(m_stories);
 
     m_syncNotice = new QWidget;
@@ -261,20 +254,23 @@ void ChatsTab::build()
         bar->setClock(&m_state.clock());
         bar->setOnSettings([this] { spawnDetached(withoutResult(openInRightPanel(this, new ChatFoldersScreen(m_state)))); });
     }
-    m_header = new ChatsHeader(
+    auto *storiesAvatar = new ChatsStoriesAppBarAvatar(
+        m_state,
+        [this] {
+            if (!m_pull.storiesExpanded())
+                m_scroll->verticalScrollBar()->setValue(0);
+            m_pull.toggle();
+            applyPull();
+        },
+        [this] { startNewStory(); });
+    m_header = new ChatsHeader(storiesAvatar,
+        
         {.onSearch =
              [this] {
                  // Search from the header is the hint's point taken: it goes for good.
                  if (SearchMovedHintNotifier *notifier = SearchMovedHintNotifier::of(this))
                      notifier->markSeen();
                  openSearch();
-             },
-         .onAvatar =
-             [this] {
-                 if (!m_pull.storiesExpanded())
-                     m_scroll->verticalScrollBar()->setValue(0);
-                 m_pull.toggle();
-                 applyPull();
              },
          .onDragBegin = [this] { m_pull.beginDrag(m_state.currentUser() && listAtTop()); },
          .onDragBy =

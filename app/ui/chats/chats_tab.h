@@ -25,6 +25,8 @@ class QVBoxLayout;
 
 namespace velmina {
 
+class FilePicker;
+
 class AppState;
 class ArchiveRow;
 class ChatFolderBar;
@@ -51,6 +53,8 @@ public:
     ChatsTab(AppState &state, std::function<void(const ChatSelection &)> select, LocalChatOptions *options = nullptr,
              QWidget *parent = nullptr);
     ~ChatsTab() override;
+    // Where a new story's file is picked; none: the window's own dialog.
+    void setStoryPicker(FilePicker *picker);
 
     ChatsTabModel &model() { return m_model; }
     ChatsPullController &pull() { return m_pull; }
@@ -138,10 +142,14 @@ private:
     // began lower scrolls only.
     PullPanReader m_pan;
 
+    void startNewStory();
+
     ChatsHeader *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_topGap = nullptr;
     QWidget *m_stories = nullptr;
+    std::unique_ptr<FilePicker> m_ownStoryPicker;
+    FilePicker *m_storyPicker = nullptr;
     QWidget *m_syncNotice = nullptr;
     SearchMovedHint *m_hint = nullptr;
     SecurityWarningBanner *m_security = nullptr;

@@ -31,10 +31,18 @@ void AdaptiveModalFrame::setMaxChildHeight(int height)
     m_child->setGeometry(childRect(size()));
 }
 
+void AdaptiveModalFrame::setChildHeightShare(std::optional<double> share)
+{
+    m_heightShare = share;
+    m_child->setGeometry(childRect(size()));
+}
+
 QRect AdaptiveModalFrame::childRect(const QSize &area) const
 {
     const int width = std::min(area.width(), static_cast<int>(std::floor(m_maxWidth)));
-    int height = m_child->hasHeightForWidth() ? m_child->heightForWidth(width) : m_child->sizeHint().height();
+    int height = m_heightShare ? static_cast<int>(std::lround(area.height() * *m_heightShare))
+                 : m_child->hasHeightForWidth() ? m_child->heightForWidth(width)
+                                                : m_child->sizeHint().height();
     height = std::clamp(height, 0, std::min(area.height(), m_maxChildHeight));
     return QRect((area.width() - width) / 2, area.height() - height, width, height);
 }

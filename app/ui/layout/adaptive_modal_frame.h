@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtWidgets/QWidget>
+#include <optional>
 
 namespace velmina {
 
@@ -16,6 +17,8 @@ public:
     double maxWidth() const { return m_maxWidth; }
     // The tallest the child may become (the sheet's height limit).
     void setMaxChildHeight(int height);
+    // The child as tall as this share of the area, whatever it asks for.
+    void setChildHeightShare(std::optional<double> share);
 
     // Where the child goes in an area of the given size.
     QRect childRect(const QSize &area) const;
@@ -28,6 +31,7 @@ private:
     QWidget *m_child;
     double m_maxWidth;
     int m_maxChildHeight = QWIDGETSIZE_MAX;
+    std::optional<double> m_heightShare;
 };
 
 } // namespace velmina

@@ -539,6 +539,8 @@ QCoro::Task<std::optional<QVariant>> OverlayHost::showSheet(QWidget *content, co
                                  options.topRadius.value_or(theme.components.bottomSheet.topRadius),
                                  options.showDragHandle);
     auto *frame = new AdaptiveModalFrame(panel, options.maxWidth);
+    if (options.heightShare)
+        frame->setChildHeightShare(options.heightShare->initial);
     OverlayLayer::Settings s;
     s.barrierDismissible = options.isDismissible;
     s.scrollControlled = options.isScrollControlled;

@@ -31,6 +31,14 @@ struct DialogOptions {
     double enterScale = 1.0;
 };
 
+// A sheet as tall as a share of the window: where it starts and how far a
+// drag may take it.
+struct SheetHeightShare {
+    double initial = 1.0;
+    double min = 1.0;
+    double max = 1.0;
+};
+
 struct SheetOptions {
     std::optional<QColor> backgroundColor{}; // the theme's sheet colour when absent
     std::optional<QColor> barrierColor{};
@@ -41,6 +49,8 @@ struct SheetOptions {
     bool useSafeArea = false;
     // False: neither a press outside nor Escape closes it.
     bool isDismissible = true;
+    // None: as tall as its content.
+    std::optional<SheetHeightShare> heightShare{};
 };
 
 // One layer above the page: a barrier over the whole window and a panel

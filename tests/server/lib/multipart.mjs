@@ -5,13 +5,15 @@ export function isMultipart(headers) {
   return /^multipart\/form-data/i.test(headers['content-type'] ?? '');
 }
 
-// { fields: {name: text}, files: {name: {name, bytes}} }; null without a boundary.
+// { fields: {name: text}, files: {name: {name, bytes}}, order: [names as sent] };
+// null without a boundary.
 export function parseMultipart(headers, raw) {
   const boundary = /boundary="?([^";]+)"?/i.exec(headers['content-type'] ?? '')?.[1];
   if (!boundary) return null;
   const delimiter = Buffer.from(`--${boundary}`);
   const fields = {};
   const files = {};
+  const order = [];
   let at = raw.indexOf(delimiter);
   while (at >= 0) {
     const next = raw.indexOf(delimiter, at + delimiter.length);
@@ -24,11 +26,12 @@ export function parseMultipart(headers, raw) {
       const fileName = /filename="([^"]*)"/.exec(head)?.[1];
       const bytes = part.subarray(split + 4);
       if (name !== undefined) {
+        order.push(name);
         if (fileName !== undefined) files[name] = { name: fileName, bytes };
         else fields[name] = bytes.toString('utf8');
       }
     }
     at = next;
   }
-  return { fields, files };
+  return { fields, files, order };
 }

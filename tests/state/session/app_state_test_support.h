@@ -4,6 +4,7 @@
 // a socket), signed in with server-made tokens, and a way into the fields
 // the tests arrange.
 
+#include "state/stories/stories_state.h"
 #include "api/socket/socket_test_support.h"
 
 #include "offline/drafts/drafts_fakes.h"
@@ -40,6 +41,15 @@ inline void PrintTo(const SignInOutcome &outcome, std::ostream *out)
 
 class AppStateTestAccess {
 public:
+    // A feed as a load would leave it, without a server.
+    static void setStoriesFeed(AppState &s, Json feed, bool loaded = true, bool loading = false)
+    {
+        StoriesState &stories = s.stories();
+        stories.setFeed(std::move(feed));
+        stories.m_feedLoaded = loaded;
+        stories.m_feedLoading = loading;
+        s.notifyListeners();
+    }
     static void setChatsLoadedAt(AppState &s, std::int64_t micros) { s.m_chatsArea->m_lastLoadAt = micros; }
     static std::optional<std::int64_t> chatsLoadedAt(const AppState &s) { return s.chats().lastLoadAt(); }
     static void setTokens(AppState &s, QString access) { s.m_accessToken = std::move(access); }
@@ -190,6 +200,7 @@ protected:
                           .groupCallRooms = groupCallRooms,
                           .broadcastMedia = broadcastMedia,
                           .notebookArchive = notebookArchive,
+                          .randomBelow = randomBelow,
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -277,6 +288,8 @@ protected:
     std::function<std::unique_ptr<BroadcastMedia>()> broadcastMedia;
     // The platform side of the notebook's archive; null: the host's channel.
     NotebookArchiveHost *notebookArchive = nullptr;
+    // The jitter of event-driven reloads; null: the state's own source.
+    std::function<int(int)> randomBelow;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
 

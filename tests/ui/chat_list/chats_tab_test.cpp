@@ -330,6 +330,9 @@ TEST_F(ChatsTabTest, AReadOutRowFollowsItsChatWhenTheRowsMove)
 TEST_F(ChatsTabTest, APullByTrackpadOrHeaderDragRevealsTheStripAndRefreshes)
 {
     many(3);
+    // Someone has a story: the app bar's stack toggles the strip.
+    AppStateTestAccess::setStoriesFeed(*state, Json::array({{{"user", {{"_id", kBoris.toStdString()}, {"username", "Boris"}}},
+                                                              {"items", Json::array({{{"_id", "s1"}}})}}}));
     build({400, 700});
     ASSERT_EQ(tab->storiesStrip()->height(), 0);
     pan(Qt::ScrollBegin);
@@ -681,6 +684,7 @@ TEST_F(ChatsTabShots, TheListByWidthThemeAndDensity)
     navigator->pop();
     settle();
     theme->setThemeKey(QStringLiteral("light"));
+    runTask(state->stories().loadStoriesFeed());
     QTest::mouseClick(static_cast<QAbstractButton *>(tab->header()->avatarButton()), Qt::LeftButton);
     shoot(QStringLiteral("400_light_stories_open"));
 }

@@ -1,0 +1,469 @@
+#include "ui/stories/stories_strip.h"
+
+#include "l10n/tr.h"
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
+#include "state/stories/stories_state.h"
+#include "theme/color_utils.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_icons.h"
+#include "ui/composer/media_pickers.h"
+#include "ui/glass/motion_loop.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/stories/story_rules.h"
+#include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/network_picture_source.h"
+#include "ui/widgets/velmina_dialog.h"
+#include "utils/async.h"
+#include "utils/worker.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QIODevice>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+
+namespace {
+
+constexpr int kSide = 16;
+constexpr int kTop = 10;
+constexpr int kGap = 16;
+constexpr int kAddWidth = 60;
+constexpr int kRingColumn = 68;
+constexpr int kRing = 60; // the 54-px avatar and its 3-px ring
+constexpr Duration kShimmerPeriod = std::chrono::milliseconds(1500);
+
+VelminaIcon addIcon() { return hugeIcon(0xF4FE); }
+
+QFont pixelFont(const QWidget *w, int px, int weight)
+{
+    QFont font = w->font();
+    font.setPixelSize(px);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+QString ringName(AppState &state, const Json &group)
+{
+    return storyRingName(group, [&state](const QString &id, const QString &fallback) {
+        return state.chats().userDisplayName(id, fallback);
+    });
+}
+
+void showSnack(QWidget *context, const QString &text)
+{
+    if (OverlayHost *host = context ? OverlayHost::of(context) : nullptr)
+        host->showSnack(text);
+}
+
+QByteArray readPicked(const PickedFile &file)
+{
+    std::unique_ptr<QIODevice> device;
+    if (file.openStream)
+        device = file.openStream();
+    else
+        device = std::make_unique<QFile>(file.path);
+    if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly)))
+        return {};
+    return device->readAll();
+}
+
+// Kept out of the coroutine: a braced list of texts in a coroutine's frame
+// is what this compiler gets wrong.
+FilePickerRequest storyFileRequest()
+{
+    FilePickerRequest request;
+    request.allowedExtensions = QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                            QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("mp4"),
+                                            QStringLiteral("mov"), QStringLiteral("webm")};
+    return request;
+}
+
+VelminaAlertDialog *captionDialog(VelminaDialogTextField *field)
+{
+    QPointer<VelminaDialogTextField> typed(field);
+    auto *cancel = new VelminaDialogAction({.label = l10n::tr(QStringLiteral("Отмена")),
+                                            .onPressed = [typed] { closeEnclosingLayer(typed); }});
+    auto *publish = new VelminaDialogAction({.label = l10n::tr(QStringLiteral("Опубликовать")),
+                                             .onPressed = [typed] {
+                                                 if (typed)
+                                                     closeEnclosingLayer(typed, storyCaption(typed->text()));
+                                             },
+                                             .emphasized = true});
+    publish->setObjectName(QStringLiteral("story-publish"));
+    return new VelminaAlertDialog({.title = l10n::tr(QStringLiteral("Новая история")),
+                                   .content = field,
+                                   .actions = {cancel, publish}});
+}
+
+VelminaDialogTextField *captionField()
+{
+    auto *field = new VelminaDialogTextField({.hintText = l10n::tr(QStringLiteral("Подпись (необязательно)")),
+                                              .maxLength = kStoryCaptionLimit});
+    field->setObjectName(QStringLiteral("story-caption-field"));
+    return field;
+}
+
+} // namespace
+
+StoriesSelection selectStories(const AppState &state)
+{
+    auto &self = const_cast<AppState &>(state);
+    QStringList blocked;
+    for (const UserPtr &user : self.contacts().blockedUsers())
+        blocked.push_back(user->id);
+    const StoriesState &stories = state.stories();
+    return {blocked.join(QLatin1Char('|')), jsonDigest(stories.visibleStories()), stories.feedLoaded(),
+            stories.feedLoading()};
+}
+
+QCoro::Task<> StoriesStrip::startNewStory(QWidget *context, AppState &state, FilePicker &picker)
+{
+    QPointer<QWidget> screen(context);
+    // Each task named before it is awaited: g++ 12 mishandles temporaries
+    // in an awaited expression.
+    std::optional<std::vector<PickedFile>> picked;
+    try {
+        auto picking = picker.pick(storyFileRequest());
+        picked = co_await std::move(picking);
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!screen || !picked || picked->empty())
+        co_return;
+    const PickedFile file = picked->front();
+    auto work = [file] { return readPicked(file); };
+    auto reading = runOnWorker<QByteArray>(std::move(work));
+    const QByteArray bytes = co_await std::move(reading);
+    if (!screen)
+        co_return;
+    if (bytes.isEmpty()) {
+        showSnack(screen, l10n::tr(QStringLiteral("Не удалось прочитать файл истории")));
+        co_return;
+    }
+    auto asking = showVelminaDialog(screen, captionDialog(captionField()));
+    const std::optional<QVariant> caption = co_await std::move(asking);
+    if (!screen || !caption)
+        co_return;
+    NewStory story{.bytes = bytes, .fileName = storyUploadName(file.name), .description = caption->toString()};
+    auto publishing = state.stories().publishStory(std::move(story));
+    const StoryPublishResult result = co_await std::move(publishing);
+    if (screen)
+        showSnack(screen, result.error.value_or(l10n::tr(QStringLiteral("История опубликована"))));
+}
+
+// ---- the strip
+
+StoriesFeedHorizontalList::StoriesFeedHorizontalList(AppState &state, std::function<void(const Json &)> onOpen,
+                                                     std::function<void()> onAdd, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_onOpen(std::move(onOpen))
+    , m_onAdd(std::move(onAdd))
+{
+    setObjectName(QStringLiteral("StoriesFeedHorizontalList"));
+    setAccessibleName(l10n::tr(QStringLiteral("Истории")));
+    m_pictures = NetworkPictureSource::forAccount(state, this);
+    connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
+    m_shimmer = new MotionLoop(this, state.clock(), state.performanceSettings(), kShimmerPeriod);
+    connect(m_shimmer, &MotionLoop::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&state, &AppState::changed, this, [this] { refresh(); });
+    m_selection.feedDigest = ~quint64(0);
+    refresh();
+}
+
+void StoriesFeedHorizontalList::refresh()
+{
+    const StoriesSelection now = selectStories(m_state);
+    if (now == m_selection)
+        return;
+    m_selection = now;
+    m_groups = keptStoryGroups(m_state.stories().visibleStories(), now.blockedIds);
+    m_shimmer->setEnabled(stripFace(int(m_groups.size()), now.loading, now.loaded) == StripFace::loading);
+    m_scroll = std::clamp(m_scroll, 0, std::max(0, contentWidth() - width()));
+    update();
+}
+
+bool StoriesFeedHorizontalList::shimmering() const { return m_shimmer->isRunning(); }
+
+int StoriesFeedHorizontalList::entryCount() const { return 1 + int(m_groups.size()); }
+
+QRect StoriesFeedHorizontalList::entryRect(int entry) const
+{
+    int x = kSide - m_scroll;
+    for (int i = 0; i < entry; ++i) {
+        const int w = i == 0 ? kAddWidth : storyRingId(m_groups[i - 1]).isEmpty() ? 0 : kRingColumn;
+        x += w + kGap;
+    }
+    const int w = entry == 0 ? kAddWidth : storyRingId(m_groups[entry - 1]).isEmpty() ? 0 : kRingColumn;
+    return QRect(x, kTop, w, std::max(0, height() - 2 * kTop));
+}
+
+int StoriesFeedHorizontalList::contentWidth() const
+{
+    const QRect last = entryRect(entryCount() - 1);
+    return last.right() + 1 + m_scroll + kSide;
+}
+
+void StoriesFeedHorizontalList::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    const int step = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    const int before = m_scroll;
+    m_scroll = std::clamp(m_scroll - step / 2, 0, std::max(0, contentWidth() - width()));
+    if (m_scroll != before)
+        update();
+    event->setAccepted(m_scroll != before);
+}
+
+void StoriesFeedHorizontalList::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint at = event->position().toPoint();
+    if (entryRect(0).contains(at)) {
+        if (m_onAdd)
+            m_onAdd();
+        return;
+    }
+    if (m_groups.empty())
+        return;
+    for (int i = 1; i < entryCount(); ++i)
+        if (entryRect(i).width() > 0 && entryRect(i).contains(at)) {
+            const Json group = m_groups[i - 1];
+            if (m_onOpen && !storyGroupItems(group).empty())
+                m_onOpen(group);
+            return;
+        }
+}
+
+void StoriesFeedHorizontalList::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (stripFace(int(m_groups.size()), m_selection.loading, m_selection.loaded)) {
+    case StripFace::loading:
+        paintLoading(p);
+        return;
+    case StripFace::empty: {
+        const QRect add = entryRect(0);
+        paintAddTile(p, add);
+        paintEmptyCard(p, QRect(add.right() + 1 + kGap, kTop, width() - kSide - add.right() - 1 - kGap, kRing));
+        return;
+    }
+    case StripFace::rings:
+        paintAddTile(p, entryRect(0));
+        for (int i = 1; i < entryCount(); ++i) {
+            const QRect r = entryRect(i);
+            if (r.width() > 0 && r.right() >= 0 && r.left() < width())
+                paintRing(p, r, m_groups[i - 1]);
+        }
+        return;
+    }
+}
+
+void StoriesFeedHorizontalList::paintLoading(QPainter &p)
+{
+    const VelminaColors &colors = VelminaColors::of(this);
+    QPainterPath shapes;
+    for (int i = 0; i < 5; ++i) {
+        const double x = kSide + i * (kRingColumn + kGap) + (kRingColumn - kRing) / 2.0;
+        shapes.addEllipse(QRectF(x, kTop, kRing, kRing));
+        shapes.addRoundedRect(QRectF(x + 5, kTop + kRing + 8, 50, 10), 5, 5);
+    }
+    const QColor tone = colors.textSec;
+    if (!m_shimmer->isRunning()) {
+        p.fillPath(shapes, withOpacity(tone, 0.42 * 0.35));
+        return;
+    }
+    // A band at 72 % across a base at 42 % of one colour, sweeping left to
+    // right once a period.
+    const double w = width();
+    const double at = -w + 2 * w * m_shimmer->value();
+    QLinearGradient band(at, 0, at + w, 0);
+    const QColor base = withOpacity(tone, 0.42 * 0.35);
+    band.setColorAt(0, base);
+    band.setColorAt(0.35, base);
+    band.setColorAt(0.5, withOpacity(tone, 0.72 * 0.35));
+    band.setColorAt(0.65, base);
+    band.setColorAt(1, base);
+    p.fillPath(shapes, QBrush(band));
+}
+
+void StoriesFeedHorizontalList::paintAddTile(QPainter &p, const QRect &rect)
+{
+    const VelminaColors &colors = VelminaColors::of(this);
+    const QRectF tile(rect.left() + (rect.width() - 40) / 2.0, rect.top() + 10, 40, 40);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(colors.accent, 0.14));
+    p.drawRoundedRect(tile, 12, 12);
+    VelminaIcons::paint(p, QRectF(tile.center().x() - 9.5, tile.center().y() - 9.5, 19, 19), addIcon(), colors.accent);
+    p.setFont(pixelFont(this, 11, 600));
+    p.setPen(colors.textMain);
+    p.drawText(QRectF(rect.left() - 4, rect.top() + kRing + 8, rect.width() + 8, 16), Qt::AlignHCenter | Qt::AlignTop,
+               l10n::tr(QStringLiteral("Добавить")));
+}
+
+void StoriesFeedHorizontalList::paintRing(QPainter &p, const QRect &rect, const Json &group)
+{
+    const VelminaColors &colors = VelminaColors::of(this);
+    const bool fresh = groupHasNew(group);
+    const QRectF ring(rect.left() + (rect.width() - kRing) / 2.0, rect.top(), kRing, kRing);
+    if (fresh) {
+        p.setPen(Qt::NoPen);
+        for (int glow = 6; glow > 0; glow -= 2) {
+            p.setBrush(withOpacity(colors.accent, 0.3 / 6));
+            p.drawEllipse(ring.adjusted(-glow, -glow, glow, glow));
+        }
+        QLinearGradient fill(ring.topLeft(), ring.bottomRight());
+        fill.setColorAt(0, colors.accent);
+        fill.setColorAt(0.5, withOpacity(colors.accent, 0.6));
+        fill.setColorAt(1, withOpacity(colors.accent, 0.3));
+        p.setBrush(fill);
+        p.drawEllipse(ring);
+    }
+    const QString name = ringName(m_state, group);
+    AvatarLook look{name, avatarBaseColorFor(this), storyRingPicture(group, m_state.mediaUrlContext().apiOrigin)};
+    paintInitialsAvatar(p, ring.adjusted(3, 3, -3, -3), look, m_pictures);
+    p.setFont(pixelFont(this, 11, fresh ? 700 : 500));
+    p.setPen(fresh ? colors.textMain : colors.textSec);
+    const QRectF text(rect.left(), ring.bottom() + 8, kRingColumn, 30);
+    const QFontMetricsF metrics(p.font());
+    // At most two lines, the second elided.
+    QString first = name;
+    QString second;
+    if (metrics.horizontalAdvance(name) > text.width()) {
+        int cut = name.size();
+        while (cut > 1 && metrics.horizontalAdvance(name.left(cut)) > text.width())
+            --cut;
+        const int space = name.left(cut).lastIndexOf(QLatin1Char(' '));
+        if (space > 0)
+            cut = space;
+        first = name.left(cut);
+        second = metrics.elidedText(name.mid(cut).trimmed(), Qt::ElideRight, text.width());
+    }
+    p.drawText(QRectF(text.left(), text.top(), text.width(), metrics.height()), Qt::AlignHCenter, first);
+    if (!second.isEmpty())
+        p.drawText(QRectF(text.left(), text.top() + metrics.height(), text.width(), metrics.height()), Qt::AlignHCenter,
+                   second);
+}
+
+void StoriesFeedHorizontalList::paintEmptyCard(QPainter &p, const QRect &rect)
+{
+    if (rect.width() <= 0)
+        return;
+    const VelminaColors &colors = VelminaColors::of(this);
+    p.setPen(QPen(withOpacity(colors.border, 0.6), 1));
+    p.setBrush(withOpacity(colors.surface, 0.72));
+    p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    const QRectF inside = QRectF(rect).adjusted(14, 14, -14, -14);
+    const QFont title = pixelFont(this, 15, 500);
+    const QFont hint = pixelFont(this, 13, 400);
+    const QFontMetricsF titleMetrics(title);
+    const QFontMetricsF hintMetrics(hint);
+    const double top = inside.center().y() - (titleMetrics.height() + hintMetrics.height()) / 2;
+    p.setFont(title);
+    p.setPen(colors.textMain);
+    p.drawText(QRectF(inside.left(), top, inside.width(), titleMetrics.height()), Qt::AlignLeft,
+               titleMetrics.elidedText(l10n::tr(QStringLiteral("Историй пока нет")), Qt::ElideRight, inside.width()));
+    p.setFont(hint);
+    p.setPen(colors.textSec);
+    p.drawText(QRectF(inside.left(), top + titleMetrics.height(), inside.width(), hintMetrics.height()), Qt::AlignLeft,
+               hintMetrics.elidedText(l10n::tr(QStringLiteral("Создайте первую историю")), Qt::ElideRight, inside.width()));
+}
+
+// ---- the app bar's stack
+
+ChatsStoriesAppBarAvatar::ChatsStoriesAppBarAvatar(AppState &state, std::function<void()> onToggle,
+                                                   std::function<void()> onAdd, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_state(state)
+    , m_onToggle(std::move(onToggle))
+    , m_onAdd(std::move(onAdd))
+{
+    setObjectName(QStringLiteral("ChatsStoriesAppBarAvatar"));
+    setCursor(Qt::PointingHandCursor);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
+    connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
+    connect(&state, &AppState::changed, this, [this] { refresh(); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        const auto &act = m_groups.empty() ? m_onAdd : m_onToggle;
+        if (act)
+            act();
+    });
+    m_selection.feedDigest = ~quint64(0);
+    refresh();
+}
+
+void ChatsStoriesAppBarAvatar::refresh()
+{
+    const StoriesSelection now = selectStories(m_state);
+    if (now.blockedIds == m_selection.blockedIds && now.feedDigest == m_selection.feedDigest)
+        return;
+    m_selection = now;
+    m_groups = headerStoryGroups(m_state.stories().visibleStories(), now.blockedIds);
+    setExpanded(m_expanded);
+    updateGeometry();
+    setFixedWidth(sizeHint().width());
+    update();
+}
+
+void ChatsStoriesAppBarAvatar::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    setToolTip(m_groups.empty() ? l10n::tr(QStringLiteral("Новая история"))
+               : expanded       ? l10n::tr(QStringLiteral("Свернуть истории"))
+                                : l10n::tr(QStringLiteral("Показать все истории")));
+    setAccessibleName(toolTip());
+}
+
+QSize ChatsStoriesAppBarAvatar::sizeHint() const
+{
+    return QSize(m_groups.empty() ? 48 : headerStackWidth(rings()) + 12, 48);
+}
+
+void ChatsStoriesAppBarAvatar::paintEvent(QPaintEvent *)
+{
+    const VelminaColors &colors = VelminaColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isDown()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(colors.textSec, 0.12));
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 4, -2, -4), 20, 20);
+    }
+    if (m_groups.empty()) {
+        const QRectF disc(6, 6, 36, 36);
+        p.setPen(QPen(colors.accent, 1.5));
+        p.setBrush(colors.surface);
+        p.drawEllipse(disc.adjusted(0.75, 0.75, -0.75, -0.75));
+        VelminaIcons::paint(p, QRectF(disc.center().x() - 9.5, disc.center().y() - 9.5, 19, 19), addIcon(), colors.accent);
+        return;
+    }
+    const QString origin = m_state.mediaUrlContext().apiOrigin;
+    // The first candidate on top: drawn last.
+    for (int k = rings() - 1; k >= 0; --k) {
+        const Json &group = m_groups[k];
+        const QRectF outer(6 + 22.0 * k, 6, 36, 36);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.surface);
+        p.drawEllipse(outer);
+        const QRectF border = outer.adjusted(2, 2, -2, -2);
+        p.setPen(QPen(groupHasNew(group) ? colors.accent : withOpacity(colors.textSec, 0.45), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(border.adjusted(0.75, 0.75, -0.75, -0.75));
+        const Json user = storyGroupUser(group);
+        QString initials = readText(user, {"username"});
+        if (initials.isEmpty())
+            initials = readText(user, {"name"});
+        paintInitialsAvatar(p, border.adjusted(3, 3, -3, -3), {initials, avatarBaseColorFor(this), storyRingPicture(group, origin)},
+                            m_pictures);
+    }
+}
+
+} // namespace velmina

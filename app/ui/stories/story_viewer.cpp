@@ -1,0 +1,610 @@
+#include "ui/stories/story_viewer.h"
+
+#include "l10n/tr.h"
+#include "state/app_state.h"
+#include "state/chat_actions/chat_actions.h"
+#include "state/chats/chats_state.h"
+#include "state/stories/stories_state.h"
+#include "theme/color_utils.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_icons.h"
+#include "ui/layout/chat_open_requests.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/network_picture_source.h"
+#include "ui/widgets/story_unavailable.h"
+#include "ui/stories/story_video_player.h"
+#include "ui/stories/official_story_actions.h"
+#include "ui/stories/story_stats_sheet.h"
+#include "platform/video_player.h"
+#include "state/downloads/downloads_state.h"
+#include "state/downloads/file_download_service.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "ui/widgets/velmina_dialog.h"
+#include "utils/async.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace velmina {
+
+namespace {
+
+constexpr double kCloseSpeed = 300; // px/s downward
+constexpr Duration kHoldAfter = std::chrono::milliseconds(400);
+
+QFont viewerFont(const QWidget *w, int px, int weight)
+{
+    QFont font = w->font();
+    font.setPixelSize(px);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+void viewerSnack(QWidget *context, const QString &text)
+{
+    if (OverlayHost *host = context ? OverlayHost::of(context) : nullptr)
+        host->showSnack(text);
+}
+
+QPainterPath heartPath(const QRectF &r)
+{
+    QPainterPath path;
+    const double w = r.width();
+    const double h = r.height();
+    path.moveTo(r.left() + w / 2, r.top() + h * 0.9);
+    path.cubicTo(r.left() - w * 0.1, r.top() + h * 0.45, r.left() + w * 0.2, r.top() - h * 0.05, r.left() + w / 2,
+                 r.top() + h * 0.28);
+    path.cubicTo(r.left() + w * 0.8, r.top() - h * 0.05, r.left() + w * 1.1, r.top() + h * 0.45, r.left() + w / 2,
+                 r.top() + h * 0.9);
+    return path;
+}
+
+// A round white-on-dark button drawn by a painter function.
+class RoundButton : public QAbstractButton {
+public:
+    RoundButton(std::function<void(QPainter &, const QRectF &)> glyph, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_glyph(std::move(glyph))
+    {
+        setFixedSize(36, 36);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, 40));
+            p.drawEllipse(QRectF(rect()));
+        }
+        m_glyph(p, QRectF(7, 7, 22, 22));
+    }
+
+private:
+    std::function<void(QPainter &, const QRectF &)> m_glyph;
+};
+
+} // namespace
+
+// ---- the like button
+
+StoryLikeButton::StoryLikeButton(AppState &state, QString storyId, bool liked, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_state(state)
+    , m_storyId(std::move(storyId))
+    , m_liked(liked)
+{
+    setObjectName(QStringLiteral("story-like"));
+    setFixedSize(52, 52);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(l10n::tr(QStringLiteral("Нравится")));
+    connect(this, &QAbstractButton::clicked, this, [this] { spawnDetached(press()); });
+}
+
+QCoro::Task<> StoryLikeButton::press()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const bool before = m_liked;
+    const quint64 mine = ++m_presses;
+    m_liked = !m_liked;
+    update();
+    auto liking = m_state.stories().likeStory(m_storyId);
+    const StoryLikeResult result = co_await std::move(liking);
+    // Only the newest press's answer says what the server holds now.
+    if (alive.expired() || mine != m_presses || result.superseded)
+        co_return;
+    if (result.error) {
+        m_liked = before;
+        viewerSnack(this, *result.error);
+    } else {
+        m_liked = result.liked;
+    }
+    update();
+}
+
+void StoryLikeButton::paintEvent(QPaintEvent *)
+{
+    const QColor danger = VelminaColors::of(this).danger();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(m_liked ? withOpacity(danger, 0.6) : QColor(255, 255, 255, 77), 1.5));
+    p.setBrush(m_liked ? withOpacity(danger, 0.18) : QColor(255, 255, 255, 31));
+    p.drawEllipse(circle);
+    const QPainterPath heart = heartPath(QRectF(13, 14, 26, 24));
+    if (m_liked)
+        p.fillPath(heart, danger);
+    else
+        p.strokePath(heart, QPen(Qt::white, 2));
+}
+
+// ---- the viewer
+
+StoryRingViewer::StoryRingViewer(AppState &state, Json group, QString username, int initialIndex, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_group(std::move(group))
+    , m_username(std::move(username))
+    , m_authorId(storyRingId(m_group))
+{
+    setObjectName(QStringLiteral("story-viewer"));
+    setMinimumSize(280, 360);
+    m_pictures = NetworkPictureSource::forAccount(state, this);
+    connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
+    m_close = new RoundButton([](QPainter &p, const QRectF &r) { VelminaIcons::paint(p, r, VelminaIcons::close(), Qt::white); }, this);
+    m_close->setObjectName(QStringLiteral("story-close"));
+    m_close->setToolTip(l10n::tr(QStringLiteral("Закрыть историю")));
+    m_close->setAccessibleName(m_close->toolTip());
+    connect(m_close, &QAbstractButton::clicked, this, [this] { close(); });
+    m_menu = new RoundButton([](QPainter &p, const QRectF &r) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(r.center().x(), r.top() + 4 + i * 7), 2.2, 2.2);
+    }, this);
+    m_menu->setObjectName(QStringLiteral("story-menu"));
+    m_menu->setAccessibleName(l10n::tr(QStringLiteral("Действия с историей")));
+    connect(m_menu, &QAbstractButton::clicked, this, [this] { spawnDetached(runMenu()); });
+    m_unavailable = new StoryUnavailable(this);
+    m_unavailable->hide();
+    m_paging.start(items(), initialIndex);
+    connect(&state, &AppState::changed, this, [this] { syncWithFeed(); });
+    rebuildBottom();
+    reportViewed();
+}
+
+StoryRingViewer::~StoryRingViewer() = default;
+
+Json StoryRingViewer::items() const { return storyAuthorItems(m_state.stories().visibleStories(), m_group); }
+
+bool StoryRingViewer::unavailable() const { return m_unavailable->isVisible(); }
+
+bool StoryRingViewer::isOfficial() const { return isOfficialGroup(m_group); }
+
+bool StoryRingViewer::isOwn() const
+{
+    const QString me = m_state.currentUserId();
+    return !me.isEmpty() && !m_authorId.isEmpty() && me == m_authorId;
+}
+
+void StoryRingViewer::syncWithFeed()
+{
+    const Json now = items();
+    const QString before = m_paging.currentId;
+    const bool jump = m_paging.sync(now);
+    m_unavailable->setVisible(now.empty());
+    if (jump) {
+        // Without an animated page view the jump lands at once.
+        m_paging.jumped(m_paging.syncGeneration);
+        if (m_paging.currentId != before)
+            reportViewed();
+    }
+    rebuildBottom();
+    update();
+}
+
+void StoryRingViewer::showStory(int index)
+{
+    if (m_paging.pageChanged(items(), index)) {
+        reportViewed();
+        rebuildBottom();
+    }
+    update();
+}
+
+void StoryRingViewer::next()
+{
+    const int n = int(items().size());
+    if (m_paging.index < n - 1)
+        showStory(m_paging.index + 1);
+    else
+        close();
+}
+
+void StoryRingViewer::previous()
+{
+    if (m_paging.index > 0)
+        showStory(m_paging.index - 1);
+}
+
+void StoryRingViewer::close() { closeEnclosingLayer(this); }
+
+void StoryRingViewer::reportViewed()
+{
+    const Json now = items();
+    if (m_paging.index >= int(now.size()))
+        return;
+    const QString id = storyItemId(now[m_paging.index]);
+    if (!id.isEmpty())
+        spawnDetached(m_state.stories().markStoryViewed(id));
+}
+
+QString StoryRingViewer::shownUrl() const
+{
+    const Json now = items();
+    if (m_paging.index >= int(now.size()))
+        return {};
+    return storyMediaUrl(m_state.mediaUrlContext().apiOrigin, readText(now[m_paging.index], {"url"}));
+}
+
+void StoryRingViewer::rebuildBottom()
+{
+    const Json now = items();
+    const Json item = m_paging.index < int(now.size()) ? now[m_paging.index] : Json::object();
+    const QString id = storyItemId(item);
+    m_menu->setVisible(!id.isEmpty());
+    // The shown video's player, kept while the same story stays shown.
+    const QString url = storyMediaUrl(m_state.mediaUrlContext().apiOrigin, readText(item, {"url"}));
+    const bool video = readText(item, {"type"}) == u"video" && !url.isEmpty();
+    if (m_video && (!video || m_video->property("storyId").toString() != id)) {
+        delete m_video;
+        m_video = nullptr;
+    }
+    if (video && !m_video) {
+        AppState *state = &m_state;
+        m_video = new StoryVideoPlayer({.makePlayer = [] { return makeVideoPlayer(); },
+                                        .fetch = [state](QString address) {
+                                            return state->downloads().service().videoNoteCacheFile(std::move(address));
+                                        }},
+                                       url, !m_paused, this);
+        m_video->setProperty("storyId", id);
+        m_video->show();
+    }
+    const bool official = isOfficial() && !id.isEmpty();
+    if (m_official && (!official || m_official->property("storyId").toString() != id)) {
+        delete m_official;
+        m_official = nullptr;
+    }
+    if (official && !m_official) {
+        const QString me = m_state.currentUserId();
+        bool liked = false;
+        if (const Json *likes = field(item, "likes"); likes && likes->is_array())
+            for (const Json &who : *likes)
+                liked = liked || (!me.isEmpty() && textForm(who) == me);
+        AppState *state = &m_state;
+        m_official = new OfficialStoryActions(
+            readTextList(item, {"reactions"}), readOptionalText(item, {"myReaction"}),
+            [state, id](std::optional<QString> emoji) { return state->stories().reactToStory(id, std::move(emoji)); },
+            [this] { spawnDetached(openSupport()); }, new StoryLikeButton(m_state, id, liked), this);
+        m_official->setProperty("storyId", id);
+        m_official->show();
+    }
+    const bool wantsLike = !id.isEmpty() && !isOwn() && !official;
+    if (m_like && (!wantsLike || m_like->property("storyId").toString() != id)) {
+        delete m_like;
+        m_like = nullptr;
+    }
+    if (wantsLike && !m_like) {
+        const QString me = m_state.currentUserId();
+        bool liked = false;
+        if (const Json *likes = field(item, "likes"); likes && likes->is_array())
+            for (const Json &who : *likes)
+                liked = liked || (!me.isEmpty() && textForm(who) == me);
+        m_like = new StoryLikeButton(m_state, id, liked, this);
+        m_like->setProperty("storyId", id);
+        m_like->show();
+    }
+    layoutOverlays();
+}
+
+void StoryRingViewer::resizeEvent(QResizeEvent *) { layoutOverlays(); }
+
+void StoryRingViewer::layoutOverlays()
+{
+    if (m_video) {
+        m_video->setGeometry(rect());
+        m_video->lower();
+    }
+    m_unavailable->setGeometry(rect());
+    m_close->move(width() - 12 - m_close->width(), 24);
+    m_menu->move(m_close->x() - 4 - m_menu->width(), 24);
+    if (m_like)
+        m_like->move(width() - 16 - m_like->width(), height() - 16 - m_like->height());
+    if (m_official) {
+        const int h = m_official->sizeHint().height();
+        m_official->setGeometry(16, height() - 16 - h, width() - 32, h);
+    }
+    m_unavailable->raise();
+}
+
+void StoryRingViewer::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressAt = event->position().toPoint();
+    m_pressTime = m_state.clock().monotonic();
+    m_holdEnded = false;
+    m_hold = m_state.clock().singleShot(kHoldAfter, [this] {
+        m_holdEnded = true;
+        if (!m_paused) {
+            m_paused = true;
+            if (m_video)
+                m_video->setPlaying(false);
+            update();
+        }
+    });
+}
+
+void StoryRingViewer::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_hold.reset();
+    const QPoint at = event->position().toPoint();
+    const double seconds = std::chrono::duration<double>(m_state.clock().monotonic() - m_pressTime).count();
+    const int dy = at.y() - m_pressAt.y();
+    if (m_holdEnded) {
+        m_holdEnded = false;
+        if (m_paused) {
+            m_paused = false;
+            if (m_video)
+                m_video->setPlaying(true);
+            update();
+        }
+        // A fast downward drag at the end of a hold still closes.
+    }
+    if (dy > 24 && seconds > 0 && dy / seconds > kCloseSpeed) {
+        close();
+        return;
+    }
+    if (std::abs(dy) > 24 || seconds >= std::chrono::duration<double>(kHoldAfter).count())
+        return;
+    if (at.x() < width() / 2)
+        previous();
+    else
+        next();
+}
+
+void StoryRingViewer::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), Qt::black);
+    const Json now = items();
+    if (now.empty())
+        return;
+    const Json item = now[m_paging.index];
+    const QString url = shownUrl();
+    const bool video = readText(item, {"type"}) == u"video";
+    bool drawn = false;
+    if (!url.isEmpty() && !video) {
+        const PictureSource::State picture = m_pictures->pictureState(url, std::max(width(), height()) * devicePixelRatio());
+        if (!picture.image.isNull()) {
+            const QSizeF fit = QSizeF(picture.image.size()).scaled(size(), Qt::KeepAspectRatio);
+            p.drawImage(QRectF(QPointF((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit), picture.image);
+            drawn = true;
+        } else if (picture.phase == PictureSource::State::Phase::loading) {
+            p.setPen(QPen(Qt::white, 3));
+            p.drawArc(QRectF(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32), 90 * 16, -270 * 16);
+            drawn = true;
+        }
+    }
+    if (!drawn && !(video && !url.isEmpty())) {
+        const QRectF icon(width() / 2.0 - 32, height() / 2.0 - 32, 64, 64);
+        p.setPen(QPen(QColor(255, 255, 255, 97), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(icon.adjusted(6, 10, -6, -10), 6, 6);
+        p.drawEllipse(QPointF(icon.center().x() - 8, icon.center().y() - 4), 4, 4);
+    }
+
+    // Shades under the overlays.
+    QLinearGradient top(0, 0, 0, 140);
+    top.setColorAt(0, QColor(0, 0, 0, 138));
+    top.setColorAt(1, Qt::transparent);
+    p.fillRect(QRectF(0, 0, width(), 140), top);
+    QLinearGradient bottom(0, height() - 180, 0, height());
+    bottom.setColorAt(0, Qt::transparent);
+    bottom.setColorAt(1, QColor(0, 0, 0, 138));
+    p.fillRect(QRectF(0, height() - 180, width(), 180), bottom);
+
+    // The progress row: one segment a story, those up to the shown one white.
+    const int n = int(now.size());
+    const double segment = (width() - 16.0) / n;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < n; ++i) {
+        p.setBrush(i <= m_paging.index ? QColor(Qt::white) : QColor(255, 255, 255, 102));
+        p.drawRoundedRect(QRectF(8 + i * segment + 2, 10, segment - 4, 2), 2, 2);
+    }
+
+    // The header: avatar and name.
+    const Json user = storyGroupUser(m_group);
+    const QString name = isOfficial() ? m_username
+                                      : m_state.chats().userDisplayName(m_authorId, m_username);
+    paintInitialsAvatar(p, QRectF(12, 22, 36, 36),
+                        {name, avatarBaseColorFor(this), storyRingPicture(m_group, m_state.mediaUrlContext().apiOrigin)},
+                        m_pictures);
+    p.setPen(Qt::white);
+    p.setFont(viewerFont(this, 15, 700));
+    const double nameWidth = m_menu->x() - 58 - 8;
+    p.drawText(QRectF(58, 22, nameWidth, isOfficial() ? 20 : 36), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(p.font()).elidedText(name, Qt::ElideRight, nameWidth));
+    if (isOfficial()) {
+        p.setFont(viewerFont(this, 12, 400));
+        p.setPen(QColor(255, 255, 255, 179));
+        p.drawText(QRectF(58, 42, nameWidth, 16), Qt::AlignLeft, l10n::tr(QStringLiteral("Официальный аккаунт")));
+    }
+
+    // The caption and an own story's counters.
+    double bottomEdge = height() - 16;
+    if (isOwn()) {
+        const qint64 views = field(item, "viewers") && item["viewers"].is_array() ? qint64(item["viewers"].size())
+                                                                                    : readInt(item, {"viewersCount"}).value_or(0);
+        const qint64 likes = field(item, "likes") && item["likes"].is_array() ? qint64(item["likes"].size()) : 0;
+        const QString text = QStringLiteral("👁 %1     ❤ %2").arg(views).arg(likes);
+        p.setFont(viewerFont(this, 14, 600));
+        const QRectF pill(width() / 2.0 - 70, bottomEdge - 36, 140, 36);
+        p.setPen(QPen(QColor(255, 255, 255, 51), 1));
+        p.setBrush(QColor(0, 0, 0, 115));
+        p.drawRoundedRect(pill, 18, 18);
+        p.setPen(Qt::white);
+        p.drawText(pill, Qt::AlignCenter, text);
+        bottomEdge = pill.top() - 12;
+    } else if (m_official) {
+        bottomEdge = m_official->y() - 12;
+    } else if (m_like) {
+        bottomEdge = m_like->y() - 12;
+    }
+    QString caption = readText(item, {"desc"});
+    if (caption.isEmpty())
+        caption = readText(item, {"description"});
+    if (!caption.isEmpty()) {
+        p.setFont(viewerFont(this, 14, 400));
+        const QRectF room(28, 0, width() - 56, height() * 0.35);
+        const QRectF text = QFontMetricsF(p.font()).boundingRect(room, Qt::TextWordWrap, caption);
+        const QRectF box(16, bottomEdge - text.height() - 16, width() - 32, text.height() + 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 115));
+        p.drawRoundedRect(box, 12, 12);
+        p.setPen(Qt::white);
+        p.drawText(box.adjusted(12, 8, -12, -8), Qt::TextWordWrap, caption);
+    }
+}
+
+QCoro::Task<> StoryRingViewer::runMenu()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const Json now = items();
+    if (m_paging.index >= int(now.size()))
+        co_return;
+    const QString storyId = storyItemId(now[m_paging.index]);
+    QList<VelminaActionSheetItem> entries;
+    for (const QString &value : storyMenuValues(isOfficial(), isOwn(), !m_authorId.isEmpty())) {
+        static const QHash<QString, const char *> labels = {
+            {QStringLiteral("support"), "Написать в поддержку"}, {QStringLiteral("hide"), "Скрыть истории автора"},
+            {QStringLiteral("stats"), "Статистика"},              {QStringLiteral("delete"), "Удалить эту историю"},
+            {QStringLiteral("delete_all"), "Удалить все мои истории"}};
+        entries.push_back({.value = value, .label = l10n::tr(QString::fromUtf8(labels.value(value))),
+                           .destructive = value.startsWith(QLatin1String("delete"))});
+    }
+    auto choosing = showActionMenuBelow(m_menu, entries);
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (alive.expired() || !chosen)
+        co_return;
+    if (*chosen == u"support") {
+        co_await openSupport();
+    } else if (*chosen == u"hide") {
+        auto hiding = m_state.stories().hideStoriesOf(m_authorId);
+        const std::optional<QString> error = co_await std::move(hiding);
+        if (alive.expired())
+            co_return;
+        viewerSnack(this, error.value_or(l10n::tr(QStringLiteral("Истории автора скрыты"))));
+        if (!error)
+            close();
+    } else if (*chosen == u"stats") {
+        auto loading = m_state.stories().loadStoryStats(storyId);
+        const StoryStatsResult stats = co_await std::move(loading);
+        if (alive.expired())
+            co_return;
+        if (stats.error) {
+            viewerSnack(this, *stats.error);
+            co_return;
+        }
+        const auto list = [&](const char *key) {
+            const Json *found = field(stats.data, key);
+            return found && found->is_array() ? *found : Json::array();
+        };
+        AppState *state = &m_state;
+        auto *sheet = new StoryStatsSheet(list("viewers"), list("likes"), [state](const QString &id, const QString &fallback) {
+            return state->chats().userDisplayName(id, fallback);
+        });
+        SheetOptions options;
+        options.isScrollControlled = true;
+        spawnDetached(withoutResult(showAdaptiveModalSheet(this, sheet, options)));
+    } else if (*chosen == u"delete") {
+        auto deleting = m_state.stories().deleteStory(storyId);
+        const std::optional<QString> error = co_await std::move(deleting);
+        if (alive.expired())
+            co_return;
+        if (error)
+            viewerSnack(this, *error);
+        else if (items().empty())
+            close();
+    } else if (*chosen == u"delete_all") {
+        auto asking = confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Удалить все истории?")),
+                                                      .message = l10n::tr(QStringLiteral("Это действие нельзя отменить.")),
+                                                      .cancel = l10n::tr(QStringLiteral("Отмена")),
+                                                      .proceed = l10n::tr(QStringLiteral("Удалить")),
+                                                      .destructive = true});
+        const bool sure = co_await std::move(asking);
+        if (alive.expired() || !sure)
+            co_return;
+        auto deleting = m_state.stories().deleteAllStories();
+        const std::optional<QString> error = co_await std::move(deleting);
+        if (alive.expired())
+            co_return;
+        if (error)
+            viewerSnack(this, *error);
+        else
+            close();
+    }
+}
+
+QCoro::Task<> StoryRingViewer::openSupport()
+{
+    if (m_openingSupport)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_openingSupport = true;
+    if (m_official)
+        m_official->setSupportBusy(true);
+    const QString storyId = m_paging.currentId;
+    if (!storyId.isEmpty())
+        spawnDetached(m_state.stories().openStorySupport(storyId));
+    auto opening = m_state.chatActions().openSupportChat();
+    const OpenChatResult result = co_await std::move(opening);
+    if (alive.expired())
+        co_return;
+    m_openingSupport = false;
+    if (m_official)
+        m_official->setSupportBusy(false);
+    if (result.error || !result.chatId) {
+        viewerSnack(this, result.error.value_or(l10n::tr(QStringLiteral("Чат поддержки недоступен"))));
+        co_return;
+    }
+    ChatOpenRequests *requests = ChatOpenRequests::of(this);
+    close();
+    if (requests)
+        requests->open({*result.chatId, l10n::tr(QStringLiteral("Поддержка"))});
+}
+
+void StoriesStrip::openViewer(QWidget *context, AppState &state, const Json &group)
+{
+    if (storyGroupItems(group).empty())
+        return;
+    const QString username = readText(storyGroupUser(group), {"username"});
+    auto *viewer = new StoryRingViewer(state, group, username);
+    SheetOptions options;
+    options.backgroundColor = QColor(Qt::black);
+    options.topRadius = 24;
+    options.isScrollControlled = true;
+    options.maxWidth = 720;
+    options.heightShare = SheetHeightShare{.initial = 0.92, .min = 0.55, .max = 0.98};
+    spawnDetached(withoutResult(showAdaptiveModalSheet(context, viewer, options)));
+}
+
+} // namespace velmina
