@@ -83,14 +83,15 @@ function(velmina_test_code target)
 endfunction()
 
 # velmina_add_test_area(<area> LIBS <libs…> LABELS <labels…> [NO_QT] [TEST_ARGS <args…>]
-#                       [LAUNCHER <command…>] [PLATFORM <qpa>])
+#                       [LAUNCHER <command…>] [PLATFORM <qpa>] [RESOURCE_LOCK <lock>])
 # One GoogleTest executable per area, one CTest entry per executable (a
 # suite that needs the test server starts it once, not once per test);
 # TEST_ARGS are added to that entry's command (an area that splits its
 # entry in parts by a filter); LAUNCHER runs the binary through another
-# command (xvfb-run), PLATFORM is its Qt platform (offscreen by default).
+# command (xvfb-run), PLATFORM is its Qt platform (offscreen by default);
+# RESOURCE_LOCK keeps it from running beside the other entries that name it.
 function(velmina_add_test_area area)
-  cmake_parse_arguments(ARG "NO_QT" "PLATFORM" "LIBS;LABELS;TEST_ARGS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT" "PLATFORM;RESOURCE_LOCK" "LIBS;LABELS;TEST_ARGS;LAUNCHER" ${ARGN})
   if(NOT ARG_PLATFORM)
     set(ARG_PLATFORM offscreen)
   endif()
@@ -119,6 +120,9 @@ function(velmina_add_test_area area)
   endif()
   set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+  if(ARG_RESOURCE_LOCK)
+    set_tests_properties(${target} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   if(WIN32)
     # Cross-built: run under Wine (tests/CMakeLists.txt), all under "native".
     set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS};native" FIXTURES_REQUIRED windows_wine)

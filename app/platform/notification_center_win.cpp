@@ -1,7 +1,9 @@
 #include "platform/notification_center.h"
+#include "platform/toast_activation.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
 #include "utils/windows_log.h"
@@ -12,6 +14,7 @@
 #include <winstring.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <type_traits>
@@ -33,8 +36,8 @@ namespace {
 
 QString escapeXml(const QString &text) { return text.toHtmlEscaped(); }
 
-// The toast's XML: two lines of text, an optional circled picture, the
-// quick-reply box with its button, and the silent audio setting.
+} // namespace
+
 QString toastXml(const NotificationContent &c)
 {
     QString visual = QStringLiteral("<binding template=\"ToastGeneric\"><text>%1</text><text>%2</text>")
@@ -62,7 +65,24 @@ QString toastXml(const NotificationContent &c)
         .arg(escapeXml(c.payload), visual, actions, audio);
 }
 
-} // namespace
+NotificationResponse toastActivationResponse(int notificationId, const QString &arguments,
+                                             QHash<QString, QString> inputs)
+{
+    NotificationResponse response;
+    response.notificationId = notificationId;
+    // A button's arguments are its id, a bar and the payload; a click on the
+    // toast brings the launch text, which is the payload alone. A payload is
+    // JSON (or a download's number), so it never starts with an id and a bar.
+    static const QRegularExpression button(QStringLiteral("^([a-z_]+)\\|"));
+    const QRegularExpressionMatch match = button.match(arguments);
+    if (match.hasMatch())
+        response.actionId = match.captured(1);
+    const QString payload = match.hasMatch() ? arguments.mid(match.capturedLength()) : arguments;
+    if (!payload.isEmpty())
+        response.payload = payload;
+    response.inputs = std::move(inputs);
+    return response;
+}
 
 #ifdef VELMINA_HAVE_TOASTS
 namespace {
@@ -95,20 +115,16 @@ public:
         QPointer<ToastNotificationCenter> self(this);
         toast.Activated([self, id, payload = content.payload](const wn::ToastNotification &,
                                                              const winrt::Windows::Foundation::IInspectable &args) {
-            NotificationResponse response;
-            response.notificationId = id;
-            if (!payload.isEmpty())
-                response.payload = payload;
+            QString arguments = payload;
+            QHash<QString, QString> inputs;
             if (auto activated = args.try_as<wn::ToastActivatedEventArgs>()) {
-                const QString arguments = QString::fromStdWString(std::wstring(activated.Arguments()));
-                const qsizetype bar = arguments.indexOf(QLatin1Char('|'));
-                if (bar > 0)
-                    response.actionId = arguments.left(bar);
+                arguments = QString::fromStdWString(std::wstring(activated.Arguments()));
                 for (const auto &pair : activated.UserInput())
                     if (auto text = pair.Value().try_as<winrt::Windows::Foundation::IPropertyValue>())
-                        response.inputs.insert(QString::fromStdWString(std::wstring(pair.Key())),
-                                               QString::fromStdWString(std::wstring(text.GetString())));
+                        inputs.insert(QString::fromStdWString(std::wstring(pair.Key())),
+                                      QString::fromStdWString(std::wstring(text.GetString())));
             }
+            const NotificationResponse response = toastActivationResponse(id, arguments, std::move(inputs));
             // Windows raises this on a pool thread.
             QMetaObject::invokeMethod(
                 self.data(),
@@ -164,6 +180,20 @@ constexpr GUID kIidToastFactory = {0x04124b20, 0x82c6, 0x4229, {0xb1, 0x09, 0xfd
 constexpr GUID kIidToast2 = {0x9dfb9fd1, 0x143a, 0x490e, {0x90, 0xbf, 0xb9, 0xfb, 0xa7, 0x13, 0x2d, 0xe7}};
 constexpr GUID kIidXmlDocument = {0xf7f3a506, 0x1e87, 0x42d6, {0xbc, 0xfb, 0xb8, 0xc8, 0x09, 0xfa, 0x54, 0x94}};
 constexpr GUID kIidXmlDocumentIo = {0x6cd0e74e, 0xee65, 0x4489, {0x9e, 0xbf, 0xca, 0x43, 0xe8, 0x7b, 0xa6, 0x37}};
+// The activation: the toast's event, its handler's (TypedEventHandler of
+// ToastNotification and Object), the event's arguments and typed inputs.
+constexpr GUID kIidToast = {0x997e2675, 0x059e, 0x4e60, {0x8b, 0x06, 0x17, 0x60, 0x91, 0x7c, 0x8b, 0x80}};
+constexpr GUID kIidActivatedHandler = {0xab54de2d, 0x97d9, 0x5528, {0xb6, 0xad, 0x10, 0x5a, 0xfe, 0x15, 0x65, 0x30}};
+constexpr GUID kIidActivatedArgs = {0xe3bf92f3, 0xc197, 0x436f, {0x82, 0x65, 0x06, 0x25, 0x82, 0x4f, 0x8d, 0xac}};
+constexpr GUID kIidActivatedArgs2 = {0xab7da512, 0xcc61, 0x568e, {0x81, 0xbe, 0x30, 0x4a, 0xc3, 0x10, 0x38, 0xfa}};
+constexpr GUID kIidTextToObjectMap = {0x1b0d3570, 0x0877, 0x5ec2, {0x8a, 0x2c, 0x3b, 0x95, 0x39, 0x50, 0x6a, 0xca}};
+constexpr GUID kIidPropertyValue = {0x4bd682dd, 0x7554, 0x40e9, {0x9a, 0x9b, 0x82, 0x65, 0x4e, 0xde, 0x7e, 0x62}};
+constexpr GUID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kIidAgileObject = {0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};
+
+struct EventToken {
+    __int64 value = 0;
+};
 
 struct IToastNotifierAbi : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE Show(IInspectable *notification) = 0;
@@ -181,6 +211,44 @@ struct IToast2Abi : IInspectable {
 struct IXmlDocumentIoAbi : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE LoadXml(HSTRING xml) = 0;
 };
+struct IToastAbi : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_Content(IInspectable **content) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ExpirationTime(IInspectable *time) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ExpirationTime(IInspectable **time) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_Dismissed(IUnknown *handler, EventToken *token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_Dismissed(EventToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_Activated(IUnknown *handler, EventToken *token) = 0;
+};
+struct IActivatedHandlerAbi : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(IInspectable *sender, IInspectable *args) = 0;
+};
+struct IActivatedArgsAbi : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_Arguments(HSTRING *arguments) = 0;
+};
+struct IActivatedArgs2Abi : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_UserInput(IInspectable **inputs) = 0;
+};
+struct ITextToObjectMapAbi : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE Lookup(HSTRING key, IInspectable **value) = 0;
+};
+struct IPropertyValueAbi : IInspectable {
+    // get_Type, get_IsNumericScalar and the eleven number and flag getters
+    // come before the text.
+    virtual HRESULT STDMETHODCALLTYPE unused0() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused1() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused2() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused3() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused4() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused5() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused6() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused7() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused8() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused9() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused10() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused11() = 0;
+    virtual HRESULT STDMETHODCALLTYPE unused12() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetString(HSTRING *text) = 0;
+};
 
 // The runtime's entry points, from combase.dll when the system has it.
 struct Runtime {
@@ -188,8 +256,10 @@ struct Runtime {
     using DeleteString = HRESULT(WINAPI *)(HSTRING);
     using GetFactory = HRESULT(WINAPI *)(HSTRING, REFIID, void **);
     using Activate = HRESULT(WINAPI *)(HSTRING, IInspectable **);
+    using RawText = PCWSTR(WINAPI *)(HSTRING, UINT32 *);
     CreateString createString = nullptr;
     DeleteString deleteString = nullptr;
+    RawText rawText = nullptr;
     GetFactory getFactory = nullptr;
     Activate activate = nullptr;
 
@@ -204,6 +274,7 @@ struct Runtime {
                 };
                 entry(r.createString, "WindowsCreateString");
                 entry(r.deleteString, "WindowsDeleteString");
+                entry(r.rawText, "WindowsGetStringRawBuffer");
                 entry(r.getFactory, "RoGetActivationFactory");
                 entry(r.activate, "RoActivateInstance");
             }
@@ -211,7 +282,19 @@ struct Runtime {
         }();
         return runtime;
     }
-    bool usable() const { return createString && deleteString && getFactory && activate; }
+    bool usable() const { return createString && deleteString && rawText && getFactory && activate; }
+
+    // A text the runtime handed over, which this side then deletes.
+    QString take(HSTRING text) const
+    {
+        if (!text)
+            return {};
+        UINT32 length = 0;
+        const PCWSTR chars = rawText(text, &length);
+        QString taken = QString::fromWCharArray(chars, static_cast<qsizetype>(length));
+        deleteString(text);
+        return taken;
+    }
 };
 
 // An HSTRING that goes with its scope.
@@ -260,6 +343,75 @@ struct ComRef {
 
 QString hresultText(HRESULT hr) { return QStringLiteral("0x%1").arg(static_cast<quint32>(hr), 8, 16, QLatin1Char('0')); }
 
+// A toast's activation handler: Windows calls it on a pool thread with the
+// activated element's arguments and the toast's typed inputs.
+class ActivationHandler final : public IActivatedHandlerAbi {
+public:
+    using Activated = std::function<void(QString arguments, QHash<QString, QString> inputs)>;
+    ActivationHandler(QString inputId, Activated activated)
+        : m_inputId(std::move(inputId))
+        , m_activated(std::move(activated))
+    {
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (IsEqualGUID(iid, kIidUnknown) || IsEqualGUID(iid, kIidAgileObject) || IsEqualGUID(iid, kIidActivatedHandler)) {
+            *out = static_cast<IActivatedHandlerAbi *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG left = --m_references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE Invoke(IInspectable *, IInspectable *args) override
+    {
+        const Runtime &runtime = Runtime::get();
+        QString arguments;
+        QHash<QString, QString> inputs;
+        ComRef<IActivatedArgsAbi> activated;
+        if (args && SUCCEEDED(args->QueryInterface(kIidActivatedArgs, activated.put()))) {
+            HSTRING text = nullptr;
+            if (SUCCEEDED(activated->get_Arguments(&text)))
+                arguments = runtime.take(text);
+        }
+        ComRef<IActivatedArgs2Abi> withInputs;
+        ComRef<IInspectable> valueSet;
+        ComRef<ITextToObjectMapAbi> map;
+        if (!m_inputId.isEmpty() && args && SUCCEEDED(args->QueryInterface(kIidActivatedArgs2, withInputs.put()))
+            && SUCCEEDED(withInputs->get_UserInput(reinterpret_cast<IInspectable **>(valueSet.put()))) && valueSet
+            && SUCCEEDED(valueSet->QueryInterface(kIidTextToObjectMap, map.put()))) {
+            RuntimeText key(m_inputId);
+            ComRef<IInspectable> value;
+            ComRef<IPropertyValueAbi> property;
+            HSTRING text = nullptr;
+            if (SUCCEEDED(map->Lookup(key.get(), reinterpret_cast<IInspectable **>(value.put()))) && value
+                && SUCCEEDED(value->QueryInterface(kIidPropertyValue, property.put()))
+                && SUCCEEDED(property->GetString(&text)))
+                inputs.insert(m_inputId, runtime.take(text));
+        }
+        m_activated(std::move(arguments), std::move(inputs));
+        return S_OK;
+    }
+
+private:
+    ~ActivationHandler() = default;
+    std::atomic<ULONG> m_references{1};
+    QString m_inputId;
+    Activated m_activated;
+};
+
 // The toast manager's notifier for the app's id; empty with the reason when
 // the runtime refuses (no runtime, or the class not registered).
 struct ToastNotifier {
@@ -284,7 +436,7 @@ struct ToastNotifier {
         return runtime.getFactory(toastClass.get(), kIidToastFactory, factory.put());
     }
 
-    HRESULT show(const NotificationContent &content)
+    HRESULT show(const NotificationContent &content, ActivationHandler::Activated activated)
     {
         const Runtime &runtime = Runtime::get();
         ComRef<IInspectable> document;
@@ -308,6 +460,15 @@ struct ToastNotifier {
         if (SUCCEEDED(toast->QueryInterface(kIidToast2, tagged.put()))) {
             RuntimeText tag(QString::number(content.id));
             tagged->put_Tag(tag.get());
+        }
+        ComRef<IToastAbi> events;
+        if (SUCCEEDED(toast->QueryInterface(kIidToast, events.put()))) {
+            // The toast holds the handler from here; the token is not kept,
+            // since the handler lives as long as the toast.
+            auto *handler = new ActivationHandler(content.input ? content.input->id : QString(), std::move(activated));
+            EventToken token;
+            events->add_Activated(handler, &token);
+            handler->Release();
         }
         return notifier->Show(toast.p);
     }
@@ -433,7 +594,18 @@ public:
         if (!m_ready)
             throw NotificationUnavailable("the notifications are not initialised");
         if (!m_balloons) {
-            const HRESULT hr = m_toasts.show(content);
+            QPointer<WindowsNotificationCenter> self(this);
+            const int id = content.id;
+            const HRESULT hr = m_toasts.show(content, [self, id](QString arguments, QHash<QString, QString> inputs) {
+                // Windows raises this on a pool thread.
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, id, arguments, inputs] {
+                        if (self)
+                            Q_EMIT self->responded(toastActivationResponse(id, arguments, inputs));
+                    },
+                    Qt::QueuedConnection);
+            });
             if (SUCCEEDED(hr))
                 co_return;
             useBalloons(QStringLiteral("a toast was refused (%1)").arg(hresultText(hr)));
@@ -441,14 +613,10 @@ public:
         QPointer<WindowsNotificationCenter> self(this);
         const int id = content.id;
         const QString payload = content.payload;
+        // A click on the balloon is a click on the toast: its launch text.
         const bool shown = m_balloon.show(content, [self, id, payload] {
-            if (!self)
-                return;
-            NotificationResponse response;
-            response.notificationId = id;
-            if (!payload.isEmpty())
-                response.payload = payload;
-            Q_EMIT self->responded(response);
+            if (self)
+                Q_EMIT self->responded(toastActivationResponse(id, payload, {}));
         });
         if (!shown)
             throw NotificationUnavailable("the tray icon cannot show a balloon");

@@ -5,6 +5,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
 #include <QtNetwork/QSslCertificate>
 
 namespace velmina::testing {
@@ -27,6 +28,25 @@ TestServer::~TestServer()
 
 bool TestServer::ensureStarted()
 {
+#ifdef Q_OS_WIN
+    // Under Wine this program cannot start the Linux node: the run's server
+    // is started beside it (tests/windows/with_test_server.sh --suite) and
+    // named in the environment; a suite's own server with other options
+    // cannot be had.
+    if (m_port != 0)
+        return true;
+    if (!m_extraArguments.isEmpty()) {
+        ADD_FAILURE() << "a test server of its own is not available under Wine";
+        return false;
+    }
+    m_origin = qEnvironmentVariable("VELMINA_TEST_SERVER_ORIGIN");
+    m_caPath = qEnvironmentVariable("VELMINA_TEST_SERVER_CA");
+    m_endpointsKey = qEnvironmentVariable("VELMINA_TEST_SERVER_ENDPOINTS_KEY");
+    m_port = static_cast<quint16>(QUrl(m_origin).port(0));
+    if (m_port == 0)
+        ADD_FAILURE() << "no test server: run the suite through tests/windows/with_test_server.sh --suite";
+    return m_port != 0;
+#else
     if (m_process && m_process->state() == QProcess::Running)
         return true;
     static QTemporaryDir dataDir(QDir::tempPath() + QStringLiteral("/velmina-server-XXXXXX"));
@@ -63,6 +83,7 @@ bool TestServer::ensureStarted()
     m_caPath = readText(*json, {"ca"});
     m_endpointsKey = readText(*json, {"endpointsPublicKey"});
     return m_port != 0;
+#endif
 }
 
 QSslConfiguration TestServer::sslConfiguration() const

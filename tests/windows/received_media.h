@@ -5,6 +5,8 @@
 // (Wine reaches the Linux file system as drive Z:): what it received, or
 // what the Windows side is to join.
 
+#include "services/broadcast_peer_media.h"
+#include "services/channel_broadcast_service.h"
 #include "services/group_call_service.h"
 #include "services/webrtc_service.h"
 
@@ -47,6 +49,25 @@ inline qint64 groupVideoFramesOf(const GroupCallService &calls, const QString &i
                     for (const auto &track : video->videoTracks())
                         frames += track->buffersReceived();
     return frames;
+}
+
+// What a broadcast's viewer has from its host: the frames of the host's
+// picture the stage shows (0 while none is shown) and the sound of every
+// connection of the broadcast's media.
+inline ReceivedMedia receivedFromHost(ChannelBroadcastService &broadcasts, const QString &hostId)
+{
+    ReceivedMedia received;
+    for (const ChannelBroadcastVideoFeed &feed : broadcasts.videoFeeds())
+        if (feed.id == hostId && !feed.isLocal && feed.renderer && feed.renderer->source())
+            for (const MediaTrackPtr &track : feed.renderer->source()->videoTracks())
+                received.video += track->buffersReceived();
+    if (const auto *media = dynamic_cast<const BroadcastPeerMedia *>(&broadcasts.media()))
+        for (const QString &socket : media->peerSockets())
+            if (const PeerConnectionPtr peer = media->peerOf(socket))
+                for (const MediaStreamPtr &stream : peer->remoteStreams())
+                    for (const MediaTrackPtr &track : stream->audioTracks())
+                        received.audio += track->buffersReceived();
+    return received;
 }
 
 // The party's word (a JSON object), written whole or not at all, so that a

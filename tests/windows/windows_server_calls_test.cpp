@@ -3,7 +3,8 @@
 // on the toolchain's GStreamer, and the other person's on Linux
 // (linux_party/, started beside this program by with_linux_party.sh). Each
 // side counts the picture and sound it receives; the Linux side says its
-// count, or which broadcast it hosts, in the report file.
+// count, or which broadcast it hosts, in the report file, where the Windows
+// side says which broadcast it hosts.
 
 #include "received_media.h"
 #include "server_device.h"
@@ -25,17 +26,6 @@ const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
 const QString kEmmaId = QStringLiteral("6650a1f0c0ffee0000000004");
 const QString kChatWithBoris = QStringLiteral("6650a1f0c0ffee00000000c1");
 const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
-
-// The frames of the host's picture the stage shows; 0 while none is shown.
-qint64 framesOfHost(const ChannelBroadcastService &broadcasts, const QString &hostId)
-{
-    qint64 frames = 0;
-    for (const ChannelBroadcastVideoFeed &feed : broadcasts.videoFeeds())
-        if (feed.id == hostId && !feed.isLocal && feed.renderer && feed.renderer->source())
-            for (const MediaTrackPtr &track : feed.renderer->source()->videoTracks())
-                frames += track->buffersReceived();
-    return frames;
-}
 
 class WindowsServerCalls : public ::testing::Test {
 protected:
@@ -117,10 +107,38 @@ TEST_F(WindowsServerCalls, ABroadcastWatchedOnWindowsShowsTheLinuxHostsPicture)
     runTask(state.chats().refreshChats(), 30000);
     ASSERT_EQ(runTask(state.broadcasts().joinChannelBroadcast(broadcast), 60000), std::nullopt);
     qint64 frames = 0;
-    EXPECT_TRUE(processEventsUntil([&] { return (frames = framesOfHost(state.channelBroadcasts(), kEmmaId)) > 10; },
+    EXPECT_TRUE(processEventsUntil([&] { return (frames = receivedFromHost(state.channelBroadcasts(), kEmmaId).video) > 10; },
                                    120000))
         << "frames of the host's picture: " << frames;
     EXPECT_EQ(runTask(state.broadcasts().leaveBroadcastLiveSession(broadcast), 30000), std::nullopt);
+}
+
+TEST_F(WindowsServerCalls, ABroadcastHostedOnWindowsIsSeenAndHeardByALinuxViewer)
+{
+    AppState &state = *anna.state;
+    const QString channel = readText(control("POST", QStringLiteral("/__test/chat"),
+                                             Json{{"type", "channel"}, {"name", "Эфиры Анны"},
+                                                  {"owner", kAnnaId.toStdString()},
+                                                  {"participants", Json::array({kAnnaId.toStdString(),
+                                                                                kEmmaId.toStdString()})}}),
+                                     {"chatId"});
+    ASSERT_FALSE(channel.isEmpty());
+    runTask(state.chats().refreshChats(), 30000);
+    ASSERT_EQ(runTask(state.broadcasts().startChannelBroadcast(channel, QStringLiteral("video"),
+                                                               QStringLiteral("Эфир из Windows")),
+                      60000),
+              std::nullopt);
+    const std::optional<ChannelBroadcast> &live = state.channelBroadcasts().currentBroadcast();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(writeReport(report, Json{{"broadcast", live->id.toStdString()}})) << report.toStdString();
+    std::optional<Json> there;
+    EXPECT_TRUE(processEventsUntil([&] {
+        there = partySaid();
+        return there && there->contains("video");
+    }, 240000)) << "the Linux viewer never said what it received";
+    if (there && there->contains("video"))
+        EXPECT_TRUE(readInt(*there, {"audio"}) > 20 && readInt(*there, {"video"}) > 10) << "Эмма received " << there->dump();
+    EXPECT_EQ(runTask(state.broadcasts().endBroadcast(live->id), 30000), std::nullopt);
 }
 
 } // namespace

@@ -2,20 +2,32 @@
 # Runs a command with the local test server up: its origin and CA go to the
 # command in VELMINA_API_ORIGIN and VELMINA_EXTRA_CA (the CA as Wine sees the
 # file: the Linux file system is drive Z:).
-#   with_test_server.sh [--seed] COMMAND...
+#   with_test_server.sh [--seed|--suite] COMMAND...
 # --seed: the sample chats have a history and the sample contact answers.
+# --suite: for a test suite, whose test server support takes this server as
+#   its own: they go to VELMINA_TEST_SERVER_ORIGIN, VELMINA_TEST_SERVER_CA and
+#   VELMINA_TEST_SERVER_ENDPOINTS_KEY instead, since the code under test reads
+#   the program's own variables.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 server_options=()
-if [ "${1:-}" = --seed ]; then
-  server_options+=(--seed)
-  shift
-fi
+suite=0
+case "${1:-}" in
+--seed) server_options+=(--seed); shift ;;
+--suite) suite=1; shift ;;
+esac
 data="$(mktemp -d)"
 coproc SERVER { exec node "$root/tests/server/server.mjs" --data-dir "$data" "${server_options[@]}"; }
 trap 'kill "$SERVER_PID" 2>/dev/null || true; rm -rf "$data"' EXIT
 read -r line <&"${SERVER[0]}"
-origin=$(node -e 'console.log(JSON.parse(process.argv[1]).origin)' "$line")
-ca=$(node -e 'console.log(JSON.parse(process.argv[1]).ca)' "$line")
-export VELMINA_API_ORIGIN="$origin" VELMINA_EXTRA_CA="Z:$ca"
-"$@" --with-server
+field() { node -e 'console.log(JSON.parse(process.argv[1])[process.argv[2]] ?? "")' "$line" "$1"; }
+origin=$(field origin)
+ca=$(field ca)
+if [ "$suite" = 1 ]; then
+  export VELMINA_TEST_SERVER_ORIGIN="$origin" VELMINA_TEST_SERVER_CA="Z:$ca"
+  export VELMINA_TEST_SERVER_ENDPOINTS_KEY="$(field endpointsPublicKey)"
+  "$@"
+else
+  export VELMINA_API_ORIGIN="$origin" VELMINA_EXTRA_CA="Z:$ca"
+  "$@" --with-server
+fi

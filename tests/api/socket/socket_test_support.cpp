@@ -2,6 +2,8 @@
 
 #include "support/test_support.h"
 
+#include "api/tls_recheck.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrlQuery>
@@ -15,13 +17,20 @@ namespace {
 
 QCoro::Task<Json> call(QNetworkAccessManager &nam, QNetworkRequest request, std::optional<Json> body)
 {
-    std::unique_ptr<QNetworkReply> reply;
-    if (body) {
+    if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        reply.reset(co_await nam.post(request, QByteArray::fromStdString(dumpJson(*body))));
-    } else {
-        reply.reset(co_await nam.get(request));
-    }
+    std::unique_ptr<QNetworkReply> reply(body ? nam.post(request, QByteArray::fromStdString(dumpJson(*body)))
+                                              : nam.get(request));
+    // The test CA as the app's transport trusts it: the Windows TLS backend
+    // under Wine cannot take it from the configuration.
+    QNetworkReply *raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::sslErrors, raw,
+                     [raw, cas = request.sslConfiguration().caCertificates(),
+                      host = request.url().host()](const QList<QSslError> &errors) {
+                         if (chainTrustedByOwnCas(errors, raw->sslConfiguration().peerCertificateChain(), cas, host))
+                             raw->ignoreSslErrors(errors);
+                     });
+    co_await raw;
     const QByteArray bytes = reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     auto json = parseJson(bytes);

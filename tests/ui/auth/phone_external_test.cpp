@@ -564,6 +564,12 @@ TEST_F(PhoneSignIn, DocumentsAreCheckedBeforeAndAfterTheDownload)
 TEST_F(PhoneSignIn, TheEntryShowsOnlyForEnabledTrue)
 {
     makeApp();
+    // The sign-in form's own entry has asked before the answers below
+    // change: on a slow machine it would otherwise read the last of them.
+    LoginScreen *login = app->gate()->findChild<LoginScreen *>();
+    ASSERT_NE(login, nullptr);
+    PhoneAuthEntry *entry = login->phoneEntry();
+    ASSERT_TRUE(processEventsUntil([&] { return entry->capabilities().has_value(); }));
     const std::pair<Json, bool> rows[] = {
         {Json{{"enabled", true}}, true},
         {Json{{"enabled", "true"}}, false},
@@ -571,18 +577,14 @@ TEST_F(PhoneSignIn, TheEntryShowsOnlyForEnabledTrue)
     };
     for (const auto &[answer, shown] : rows) {
         control.post(QStringLiteral("/__test/phone/capabilities"), answer);
-        auto *entry = new PhoneAuthEntry(*signInSession, {});
-        entry->setParent(app.get());
-        ASSERT_TRUE(processEventsUntil([&] { return entry->capabilities().has_value(); }));
-        EXPECT_EQ(entry->offered(), shown) << answer.dump();
-        EXPECT_EQ(entry->isVisibleTo(app.get()), shown) << answer.dump();
-        delete entry;
+        auto *fresh = new PhoneAuthEntry(*signInSession, {});
+        fresh->setParent(app.get());
+        ASSERT_TRUE(processEventsUntil([&] { return fresh->capabilities().has_value(); }));
+        EXPECT_EQ(fresh->offered(), shown) << answer.dump();
+        EXPECT_EQ(fresh->isVisibleTo(app.get()), shown) << answer.dump();
+        delete fresh;
     }
     // A busy form shows the switch but a tap on it opens nothing.
-    LoginScreen *login = app->gate()->findChild<LoginScreen *>();
-    ASSERT_NE(login, nullptr);
-    PhoneAuthEntry *entry = login->phoneEntry();
-    ASSERT_TRUE(processEventsUntil([&] { return entry->capabilities().has_value(); }));
     ASSERT_TRUE(entry->offered());
     entry->setSwitchEnabled(false);
     QTest::mouseClick(entry->selector()->phoneSegment(), Qt::LeftButton);

@@ -476,12 +476,14 @@ TEST_F(ReactionRecorderTest, RecordsFromTheFrontLensSilentAtLowResolution15FpsAn
     advanceBy(2000ms);
     runTask(state->send());
     ASSERT_TRUE(result);
+#ifndef Q_OS_WIN // the Windows build has no FFmpeg to read the clip back with
     // The generated camera records what it was asked for (an average rate
     // over a short clip runs a little above its frame rate).
     const std::optional<ProbedVideo> probed = probeVideo(result->path);
     ASSERT_TRUE(probed);
     EXPECT_EQ(probed->height, resolutionPresetSize(ResolutionPreset::low).height());
     EXPECT_NEAR(probed->fps, 15, 1.0);
+#endif
     QFile::remove(result->path);
 }
 

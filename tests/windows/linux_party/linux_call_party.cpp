@@ -164,5 +164,26 @@ TEST_F(LinuxCallParty, HostsABroadcastUntilTheViewerHasWatchedAndLeft)
     EXPECT_TRUE(processEventsUntil([&] { return media->peerCount() == 0; }, 120000)) << "the viewer did not leave";
 }
 
+// Анна hosts a broadcast on Windows in a channel Эмма reads and says which:
+// Эмма watches it here, says how much of its picture and sound came, and
+// leaves.
+TEST_F(LinuxCallParty, WatchesTheBroadcastHostedOnWindowsAndSaysWhatCame)
+{
+    std::optional<Json> said;
+    ASSERT_TRUE(processEventsUntil([&] { return (said = readReport(report)).has_value(); }, kWindowsSideMs))
+        << "the Windows side never went live";
+    const QString broadcast = readText(*said, {"broadcast"});
+    ASSERT_FALSE(broadcast.isEmpty()) << said->dump();
+    signIn(kEmmaId);
+    ASSERT_EQ(runTask(self().broadcasts().joinChannelBroadcast(broadcast)), std::nullopt);
+    ReceivedMedia received;
+    ASSERT_TRUE(processEventsUntil([&] {
+        received = receivedFromHost(self().channelBroadcasts(), kAnnaId);
+        return received.audio > 20 && received.video > 10;
+    }, 120000)) << "received audio " << received.audio << ", video " << received.video;
+    ASSERT_TRUE(writeReport(report, Json{{"audio", received.audio}, {"video", received.video}})) << report.toStdString();
+    EXPECT_EQ(runTask(self().broadcasts().leaveBroadcastLiveSession(broadcast)), std::nullopt);
+}
+
 } // namespace
 } // namespace velmina::testing
