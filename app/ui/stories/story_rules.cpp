@@ -61,7 +61,7 @@ QString storyRingName(const Json &group, const DisplayName &displayName)
     const Json user = storyGroupUser(group);
     const QString username = readText(user, {"username"});
     if (isOfficialGroup(group))
-        return username.isEmpty() ? l10n::tr(QStringLiteral("Durizaro")) : username;
+        return username.isEmpty() ? l10n::tr(QStringLiteral("Velmina")) : username;
     const QString id = idToString(field(user, {"_id", "id"}));
     return displayName && !id.isEmpty() ? displayName(id, username) : username;
 }

@@ -35,7 +35,7 @@ QString storyRingId(const Json &group);
 bool isOfficialGroup(const Json &group);
 bool groupHasNew(const Json &group);
 
-// The ring's name: an official group's "username" (else "Durizaro"), any
+// The ring's name: an official group's "username" (else "Velmina"), any
 // other author's name as the app knows it with "username" as the fallback.
 using DisplayName = std::function<QString(const QString &userId, const QString &fallback)>;
 QString storyRingName(const Json &group, const DisplayName &displayName);

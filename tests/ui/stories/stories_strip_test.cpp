@@ -103,7 +103,7 @@ TEST(StoryRules, NamesPicturesAndAddresses)
     const auto names = [](const QString &, const QString &fallback) { return QStringLiteral("известно ") + fallback; };
     Json official = group(QStringLiteral("o"), "", true, 1, true);
     official["user"].erase("username");
-    EXPECT_EQ(storyRingName(official, names), QStringLiteral("Durizaro"));
+    EXPECT_EQ(storyRingName(official, names), QStringLiteral("Velmina"));
     EXPECT_EQ(storyRingName(group(kBoris, "Boris"), names), QStringLiteral("известно Boris"));
     EXPECT_EQ(storyRingPicture(group(kBoris, "Boris"), origin), QStringLiteral("https://api.test/uploads/none.png"))
         << "the first story's picture without an avatar";
