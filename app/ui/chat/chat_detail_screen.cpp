@@ -5,6 +5,7 @@
 #include "state/message_actions/message_actions.h"
 #include "state/notebook/notebook_state.h"
 #include "ui/chat/chat_page_factory.h"
+#include "ui/chat/chat_page_scheduled.h"
 
 #include "ui/layout/live_session_mini_banner_placement.h"
 
@@ -230,6 +231,11 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     , m_scrollMemory(state.clock())
 {
     setObjectName(QStringLiteral("ChatDetailScreen"));
+    m_scheduled = new ChatPageScheduled(
+        m_state, this,
+        {.chatId = [this] { return m_selection.chatId; },
+         .mounted = [this] { return m_screen && m_screen->isMounted(); },
+         .snack = [this](const QString &text) { showSnack({.text = text}); }});
 
     // The header: a layer over the top of the chat body (placed with the
     // floating cards); its row under the bar moves the list's top.
@@ -277,7 +283,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     connect(m_header, &ChatHeader::searchRequested, this, &ChatDetailScreen::openSearchPanel);
     connect(m_header, &ChatHeader::pinnedListRequested, this, &ChatDetailScreen::openPinnedSheet);
     connect(m_header, &ChatHeader::autoDeleteRequested, this, &ChatDetailScreen::openAutoDeleteSheet);
-    connect(m_header, &ChatHeader::scheduledListRequested, this, [this] { spawnDetached(showScheduledMessagesSheet()); });
+    connect(m_header, &ChatHeader::scheduledListRequested, this, [this] { spawnDetached(m_scheduled->openList()); });
 
     // The message area: the list (kept readable on a wide pane), the
     // skeleton of a first load, or a status in its place.

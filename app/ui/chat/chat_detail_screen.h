@@ -363,18 +363,12 @@ private:
     QCoro::Task<> showSelfDestructMenu();
     QCoro::Task<> showExpandedComposer();
     QCoro::Task<> showScheduleMenu();
-    QCoro::Task<std::optional<QDateTime>> pickScheduleDateTime(QDateTime initial, QDateTime now);
-    QCoro::Task<> showScheduledMessagesSheet();
-    QCoro::Task<> showScheduledEntryActions(Json entry);
-    QCoro::Task<> rescheduleScheduledMessage(QString id, Json entry);
-    QCoro::Task<> editScheduledText(QString id, Json entry);
     // The bot keyboard's rows, height and place under the composer.
     void syncBotPanel(bool composerShown);
     // "Открыть" of the download bar: the manager's own saved file; the
     // entry leaves the bar once it opened.
     void openDownloadedFile(const DownloadProgress &record);
     void placeBotPanel();
-    QDateTime localNow() const;
     // A chat under an administrative ban: once per page, closes it and
     // shows the notice.
     void scheduleBanNotice(const Chat &chat);
@@ -580,6 +574,9 @@ private:
     // The reactions: the menu's, the rows', the picker's and the double
     // tap's, with their bursts (ui/chat/chat_page_reactions).
     class ChatPageReactions *m_reactions = nullptr;
+    // The scheduled messages' sheet and the pickers of a send's time
+    // (ui/chat/chat_page_scheduled).
+    class ChatPageScheduled *m_scheduled = nullptr;
     // Another chat's page over this one, with messages to forward there.
     void openForwardTarget(const QString &chatId, const QString &title, std::vector<MessagePtr> messages,
                            const QString &comment);
