@@ -5,7 +5,9 @@
 #include "state/message_actions/message_actions.h"
 #include "state/notebook/notebook_state.h"
 #include "ui/chat/chat_page_factory.h"
+#include "ui/chat/chat_page_assistant_panel.h"
 #include "ui/chat/chat_page_scheduled.h"
+#include "ui/chat/chat_page_search.h"
 
 #include "ui/layout/live_session_mini_banner_placement.h"
 
@@ -236,6 +238,11 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
         {.chatId = [this] { return m_selection.chatId; },
          .mounted = [this] { return m_screen && m_screen->isMounted(); },
          .snack = [this](const QString &text) { showSnack({.text = text}); }});
+    m_search = new ChatPageSearch(
+        m_state, this,
+        {.chatId = [this] { return m_selection.chatId; },
+         .mounted = [this] { return m_screen && m_screen->isMounted(); },
+         .bringIntoView = [this](QString messageId) { return m_screen->bringMessageIntoView(std::move(messageId)); }});
 
     // The header: a layer over the top of the chat body (placed with the
     // floating cards); its row under the bar moves the list's top.
@@ -759,12 +766,12 @@ void ChatDetailScreen::updateSelection(const ChatSelection &selection, bool show
     const bool otherChat = selection.chatId != m_selection.chatId;
     m_selection = selection;
     // The open search belonged to the chat the page showed.
-    if (otherChat && m_searchPanel)
-        m_searchPanel->state().invalidateAccount();
-    if (otherChat)
+    if (otherChat) {
+        m_search->chatChanged();
         m_screen->setParams({.chatId = selection.chatId,
                              .title = selection.title.value_or(QString()),
                              .initialMessageId = selection.messageId});
+    }
     m_showsBack = showsBack;
     if (otherChat)
         m_look->setChatId(selection.chatId);
@@ -1998,21 +2005,33 @@ void ChatDetailScreen::buildComposerArea()
     block->setContentsMargins(composer_metrics::kBlockPadding);
     block->addWidget(m_input);
     column->addWidget(m_composerBlock);
-    // The panel stands in a strip that grows and shrinks from its top, the
-    // panel at its full height inside it, so its content is cut, never
-    // squeezed, while the strip moves.
-    m_aiPanelStrip = new QWidget;
-    m_aiPanelStrip->setObjectName(QStringLiteral("ai-composer-strip"));
-    m_aiPanelStrip->setFixedHeight(0);
-    m_aiPanelStrip->hide();
-    m_aiPanel = new AiComposerPanel(m_aiPanelStrip);
-    m_aiPanelStrip->installEventFilter(this);
-    block->addWidget(m_aiPanelStrip);
-    m_aiPanelSize = new ClockTween(m_state.clock(), 0, QEasingCurve::OutCubic, this);
-    connect(m_aiPanelSize, &ClockTween::valueChanged, this, [this](double value) { applyAiPanelSize(value); });
-    connect(m_aiPanel, &AiComposerPanel::actionChosen, this,
-            [this](ComposerAiAction action) { spawnDetached(runComposerAiAction(action)); });
-    connect(m_aiPanel, &AiComposerPanel::closeRequested, this, [this] { toggleAiComposerPanel(); });
+    m_assistant = new ChatPageAssistantPanel(
+        m_state, this,
+        {.chatId = [this] { return m_selection.chatId; },
+         .composerText = [this] { return m_screen->composer().text(); },
+         .composerHasText = [this] { return m_screen->composerHasText(); },
+         .composerShown = [this] { return m_composerBlock && !m_composerBlock->isHidden(); },
+         .keyboardShown =
+             [this] {
+                 return m_screen->panels().botKeyboardOpen() && m_replyKeyboard &&
+                        BotMenu::showsKeyboard(*m_replyKeyboard);
+             },
+         .stickerPanelOpen = [this] { return m_screen->panels().stickerPanelOpen(); },
+         .closeStickerPanel = [this] { m_screen->panels().setStickerPanelOpen(false); },
+         .sendSnapshot = [this] { return m_screen->takeSendSnapshot(); },
+         .sendTargetCurrent =
+             [this](const ComposerSendSnapshot &snapshot) { return m_screen->isSendTargetCurrent(snapshot); },
+         .composerUnchanged =
+             [this](const ComposerSendSnapshot &snapshot) { return m_screen->isComposerUnchanged(snapshot); },
+         .insertText = [this](const QString &text) { m_screen->insertComposerText(text); },
+         .syncComposer = [this] { syncComposer(); },
+         .focusComposer =
+             [this] {
+                 if (m_input)
+                     m_input->keepFocus();
+             },
+         .snack = [this](const QString &text) { showSnack({.text = text}); }});
+    block->addWidget(m_assistant->strip());
 
     m_readonlyBar = new ReadonlyComposerBar;
     auto *readonlyRow = new QHBoxLayout;
@@ -2271,7 +2290,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     const QString type = chat ? chat->type : QString();
     ChatBodyInputs in;
     in.isAssistantChat = type == QLatin1String("velmina_ai");
-    in.aiComposerOpen = m_aiPanelOpen;
+    in.aiComposerOpen = m_assistant && m_assistant->isOpen();
     // The room for the voice strip where the header shows it, so the two agree.
     in.voicePlayerShown = m_header->slot() == ChatHeader::Slot::voice;
     in.hasHeaderRow = m_header->hasSlotRow();
@@ -2640,7 +2659,8 @@ void ChatDetailScreen::syncComposer()
     m_input->setConfig(std::move(config));
 
     m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending || readonly);
-    syncAiComposerPanel();
+    if (m_assistant)
+        m_assistant->sync();
     syncAiThinking();
     applyActionToolbar();
     syncBotPanel(showsComposer && !selection);
@@ -2801,9 +2821,6 @@ QCoro::Task<> ChatDetailScreen::openSecurityCheck()
 
 bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    // The panel keeps the strip's width at its full height.
-    if (watched == m_aiPanelStrip && event->type() == QEvent::Resize)
-        m_aiPanel->setGeometry(0, 0, m_aiPanelStrip->width(), AiComposerPanel::kOpenHeight);
     if (m_input && watched == m_input->field() && m_screen &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool in = event->type() == QEvent::FocusIn;

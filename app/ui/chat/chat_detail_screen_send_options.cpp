@@ -17,6 +17,7 @@
 #include "ui/chat/chat_header_glyphs.h"
 #include "ui/chat/chat_pane_content_frame.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_assistant_panel.h"
 #include "ui/chat/chat_page_scheduled.h"
 #include "ui/chat/composer_send_options.h"
 #include "ui/composer/bot_menu.h"
@@ -60,8 +61,8 @@ void ChatDetailScreen::applyActionToolbar()
     config.timerLabel = selfDestructLabel(screen.selfDestructSeconds());
     config.onSchedule = [this] { spawnDetached(showScheduleMenu()); };
     config.onTimer = [this] { spawnDetached(showSelfDestructMenu()); };
-    config.assistantActive = m_aiPanelOpen;
-    config.onAssistant = [this] { toggleAiComposerPanel(); };
+    config.assistantActive = m_assistant && m_assistant->isOpen();
+    config.onAssistant = [this] { m_assistant->toggle(); };
     const QString me = m_state.currentUserId();
     const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
     if (m_options ? m_options->readFlag(scope, ChatOption::expandComposer)
