@@ -8,6 +8,7 @@
 #include "ui/chat/chat_page_assistant_panel.h"
 #include "ui/chat/chat_page_scheduled.h"
 #include "ui/chat/chat_page_search.h"
+#include "ui/chat/video_circle_backdrop.h"
 
 #include "ui/layout/live_session_mini_banner_placement.h"
 
@@ -807,47 +808,6 @@ void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
 namespace {
 
 constexpr double kCircleConnectingScale = 0.96;
-
-// Everything behind a recording round video, dimmed (or lit white as the
-// front camera's light); it takes no pointer input. A new veil fades in
-// from the one shown.
-class CircleBackdrop : public QWidget {
-public:
-    CircleBackdrop(QWidget *parent, Clock &clock)
-        : QWidget(parent)
-        , m_mix(new ClockTween(clock, 1, QEasingCurve::OutCubic, this))
-    {
-        setObjectName(QStringLiteral("video_circle_backdrop"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        QObject::connect(m_mix, &ClockTween::valueChanged, this, [this] { update(); });
-    }
-    void setVeil(QColor veil, Duration fade)
-    {
-        if (veil == m_to)
-            return;
-        m_from = m_to.isValid() ? shown() : veil;
-        m_to = veil;
-        m_mix->animateTo(0, Duration::zero());
-        m_mix->animateTo(1, fade);
-        update();
-    }
-    QColor shown() const
-    {
-        const double t = m_mix->value();
-        const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
-        return QColor::fromRgbF(mix(m_from.redF(), m_to.redF()), mix(m_from.greenF(), m_to.greenF()),
-                                mix(m_from.blueF(), m_to.blueF()), mix(m_from.alphaF(), m_to.alphaF()));
-    }
-    QColor veil() const { return m_to; }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), shown()); }
-
-private:
-    ClockTween *m_mix;
-    QColor m_from;
-    QColor m_to;
-};
 
 } // namespace
 
@@ -2379,7 +2339,7 @@ void ChatDetailScreen::syncVideoCircle()
         m_circleDockKey = key;
     }
     if (!m_circleLayer) {
-        m_circleLayer = new CircleBackdrop(this, m_state.clock());
+        m_circleLayer = new VideoCircleBackdrop(this, m_state.clock());
         m_circle = new VideoCircleRecordingPreview(m_circleLayer);
         auto *connecting = new QWidget(m_circleLayer);
         connecting->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -2400,11 +2360,10 @@ void ChatDetailScreen::syncVideoCircle()
         });
     }
     const bool dark = VelminaColors::of(this).bgBody.lightnessF() < 0.5;
-    static_cast<CircleBackdrop *>(m_circleLayer)
-        ->setVeil(recording.circleLight() && recording.circleLens() == LensDirection::front
-                      ? QColor(255, 255, 255, 209)
-                      : QColor(0, 0, 0, dark ? 122 : 71),
-                  reducedMotionDuration(this, std::chrono::milliseconds(220)));
+    m_circleLayer->setVeil(recording.circleLight() && recording.circleLens() == LensDirection::front
+                               ? QColor(255, 255, 255, 209)
+                               : QColor(0, 0, 0, dark ? 122 : 71),
+                           reducedMotionDuration(this, std::chrono::milliseconds(220)));
     const int composerTop = m_composerArea && m_composerArea->isVisible()
                                 ? m_composerArea->mapTo(this, QPoint(0, 0)).y()
                                 : height();

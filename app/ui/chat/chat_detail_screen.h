@@ -461,7 +461,7 @@ private:
     // The round video while it records: the backdrop with the circle, and
     // the camera's controls (made again only when what they show changes).
     void syncVideoCircle();
-    QWidget *m_circleLayer = nullptr;
+    class VideoCircleBackdrop *m_circleLayer = nullptr;
     VideoCircleRecordingPreview *m_circle = nullptr;
     QWidget *m_circleConnecting = nullptr;
     ClockTween *m_circleZoom = nullptr;
