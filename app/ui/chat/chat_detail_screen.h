@@ -514,14 +514,6 @@ private:
     void rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos);
     // Whether a row may be swiped to answer it now.
     bool swipeable(const QString &key) const;
-    // The sheets over one message's text.
-    QCoro::Task<> showTextSelectionSheet(QString messageId);
-    QCoro::Task<> showTranslationSheet(Json message);
-    // "Режим чтения": the post with the photos of its album in the reader.
-    void openReadingMode(const Json &message);
-    // "Сохранить в галерею": the photo or video into Downloads, inline.
-    void saveMessageMedia(const Json &message);
-    QCoro::Task<> regenerateAnswer(QString messageId);
     void rowTapped(const QString &key, const QString &target, QPoint globalPos, bool withMouse);
     void rowLongPressed(const QString &key, const QString &target, QPoint globalPos);
     void rowDoubleTapped(const QString &key, QPoint globalPos);
@@ -561,6 +553,7 @@ private:
     // The reactions: the menu's, the rows', the picker's and the double
     // tap's, with their bursts (ui/chat/chat_page_reactions).
     class ChatPageReactions *m_reactions = nullptr;
+    class ChatPageMessageActions *m_messageActions = nullptr;
     // The scheduled messages' sheet and the pickers of a send's time
     // (ui/chat/chat_page_scheduled).
     class ChatPageScheduled *m_scheduled = nullptr;
