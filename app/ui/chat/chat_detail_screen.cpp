@@ -528,7 +528,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
              [this] {
                  if (!m_screen)
                      return;
-                 m_screen->setSelection(false, {});
+                 m_screen->messageSelection().set(false, {});
                  scheduleBuild();
              },
          .deleteForMe = [this] { spawnDetached(m_deletion->deleteSelectedForMe()); },
@@ -917,8 +917,8 @@ void ChatDetailScreen::applyHeader()
         in.pinnedMessages = normalizePinnedMessages(*chat->pinnedMessages, me.isEmpty() ? std::nullopt : std::optional(me));
     in.pinnedCursor = m_pinnedCursor;
     m_header->setInputs(std::move(in));
-    const bool choosing = m_screen->selectionMode();
-    m_selectionHeader->setCount(int(m_screen->selectedIds().size()));
+    const bool choosing = m_screen->messageSelection().active();
+    m_selectionHeader->setCount(int(m_screen->messageSelection().ids().size()));
     if (choosing == m_selectionHeader->isHidden()) {
         m_selectionHeader->setVisible(choosing);
         placeFloatingCards();
@@ -1036,7 +1036,7 @@ void ChatDetailScreen::applyBuild()
     m_renderer->setEnvironment(environment, look.font);
     const RowLookShared shared{.colours = look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle,
                                .fontSize = environment.fontSize,
-                               .selectionMode = m_screen->selectionMode(),
+                               .selectionMode = m_screen->messageSelection().active(),
                                .blocked = blocked,
                                .packSerial = quint64(m_stickerPacks->serial())};
     m_interactions->setChatId(m_selection.chatId);
@@ -1048,16 +1048,16 @@ void ChatDetailScreen::applyBuild()
     const auto chatFlag = [&](ChatOption flag) {
         return m_options ? m_options->readFlag(optionScope, flag) : chatOptionDefault(flag);
     };
-    const bool inlineSelection = !m_screen->selectionMode() && chatFlag(ChatOption::inlineSelection);
+    const bool inlineSelection = !m_screen->messageSelection().active() && chatFlag(ChatOption::inlineSelection);
     const bool fragmentReplies = !blocked && chatFlag(ChatOption::fragmentReply);
     // Links rest while messages are being selected.
-    m_interactions->setLinksEnabled(!m_screen->selectionMode());
+    m_interactions->setLinksEnabled(!m_screen->messageSelection().active());
 
     // Rows that come into view may enter while the user watches the newest end.
     m_chrome->setEntranceGate(isVisible() && m_screen->isAtBottom() && m_messageAnimations &&
                                   reducedMotionDuration(this, MessageRowChrome::kEntrance) > Duration::zero(),
                               m_screen->openedAt());
-    const bool selectionMode = m_screen->selectionMode();
+    const bool selectionMode = m_screen->messageSelection().active();
     // Choosing messages takes the rows' drags: a swipe under way settles.
     m_swipe->setReducedMotion(reducedMotionDuration(this, SwipeToReply::kPop) == Duration::zero());
     if (selectionMode && (m_swipe->dragging() || m_swipe->settling()))
@@ -1075,7 +1075,7 @@ void ChatDetailScreen::applyBuild()
                         .highlightedMessageId = m_screen->highlightedMessageId(),
                         .jumpTargetId = m_screen->jumpTargetId(),
                         .selectionMode = selectionMode,
-                        .selectedIds = m_screen->selectedIds()},
+                        .selectedIds = m_screen->messageSelection().ids()},
             .shared = shared,
             .chatId = m_selection.chatId,
             .chatType = chatType,
@@ -1226,7 +1226,7 @@ MessageGestureContext ChatDetailScreen::gestureContext(const RowTarget &target) 
     const ChatPtr chat = m_screen->currentChat();
     const QString me = m_state.currentUserId();
     const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
-    const bool selectionMode = m_screen->selectionMode();
+    const bool selectionMode = m_screen->messageSelection().active();
     const bool inlineSelection =
         m_options ? m_options->readFlag(scope, ChatOption::inlineSelection) : chatOptionDefault(ChatOption::inlineSelection);
     return {.chatId = m_selection.chatId,
@@ -1265,7 +1265,7 @@ void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QP
 bool ChatDetailScreen::swipeable(const QString &key) const
 {
     // A message the user could answer from the composer shown now.
-    if (!m_screen || m_screen->selectionMode() || !m_composerBlock || m_composerBlock->isHidden())
+    if (!m_screen || m_screen->messageSelection().active() || !m_composerBlock || m_composerBlock->isHidden())
         return false;
     const std::optional<int> index = m_list->rowIndexOf(key);
     const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
@@ -2184,7 +2184,7 @@ void ChatDetailScreen::placeFloatingCards()
         m_header->setGeometry(0, below, width(), std::max(0, headerHeight - below));
         // The row comes and goes with the player; the page's choosing
         // mode keeps the selection's header alone.
-        m_header->setVisible(m_header->hasSlotRow() && !m_screen->selectionMode());
+        m_header->setVisible(m_header->hasSlotRow() && !m_screen->messageSelection().active());
     } else {
         m_header->setGeometry(0, 0, width(), headerHeight);
     }
@@ -2258,7 +2258,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     in.forwardSession = screen.forwardSession();
     in.pendingLongTextFile = screen.pendingLongTextFile().has_value();
     in.editing = screen.editingMessage() != nullptr;
-    in.selectionMode = screen.selectionMode();
+    in.selectionMode = screen.messageSelection().active();
     in.botStartPending = botStartPendingOf(screen);
     in.needsJoin = (type == QLatin1String("group") || type == QLatin1String("channel")) &&
                    !m_state.chats().isChatMember(chat.get());
@@ -2418,7 +2418,7 @@ void ChatDetailScreen::syncComposer()
     const ChatPtr chat = screen.currentChat();
     const QString me = m_state.currentUserId();
     const bool notes = m_selection.chatId == QLatin1String("local_notes");
-    const bool selection = screen.selectionMode();
+    const bool selection = screen.messageSelection().active();
     const bool botStartPending = botStartPendingOf(screen);
     const RequestState request = requestStateOf(chat.get(), me);
     const bool canWrite = notes || (chat && m_state.chats().canSendToChat(chat.get()));
@@ -2750,7 +2750,7 @@ void ChatDetailScreen::showSnack(const ChatSnack &snack)
     if (snack.replaceCurrent)
         host->hideSnack();
     // Above the composer while it shows, else near the bottom.
-    const bool overComposer = m_showsComposer && m_screen && !m_screen->selectionMode();
+    const bool overComposer = m_showsComposer && m_screen && !m_screen->messageSelection().active();
     host->showSnack(snack.text, action, shownFor, overComposer ? kSnackOverComposer : kSnackBottom);
 }
 

@@ -84,7 +84,7 @@ QCoro::Task<> ChatDetailScreen::clearAiHistory()
     }
     if (!error) {
         m_screen->setReplyTo(std::nullopt);
-        m_screen->setSelection(false, {});
+        m_screen->messageSelection().set(false, {});
         scheduleBuild();
     }
     applyHeader();

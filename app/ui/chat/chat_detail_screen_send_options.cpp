@@ -53,7 +53,7 @@ void ChatDetailScreen::applyActionToolbar()
         return;
     ChatDetailScreenState &screen = *m_screen;
     // Never while a message is edited or a forward is prepared.
-    const bool exists = !screen.editingMessage() && !screen.forwardSession() && !screen.selectionMode() &&
+    const bool exists = !screen.editingMessage() && !screen.forwardSession() && !screen.messageSelection().active() &&
                         m_composerBlock && !m_composerBlock->isHidden();
     ComposerActionToolbarConfig config;
     config.visible = exists && screen.composerHasText();

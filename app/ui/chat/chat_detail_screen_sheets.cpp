@@ -143,7 +143,7 @@ std::optional<QRectF> ChatDetailScreen::dateScrubberPlacement() const
         {.areaWidth = double(area.width()),
          .headerHeight = m_lengths.headerHeight,
          .rightToLeft = layoutDirection() == Qt::RightToLeft,
-         .selectionMode = m_screen && m_screen->selectionMode(),
+         .selectionMode = m_screen && m_screen->messageSelection().active(),
          .peerRestricted = chat && m_state.chats().isPeerRestricted(chat.get()),
          // A desktop window has no on-screen keyboard over it.
          .keyboardInset = 0,
