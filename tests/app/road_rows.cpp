@@ -230,7 +230,7 @@ void messageRowsRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     OverlayHost *overlays = OverlayHost::of(&chat);
     ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() && overlays->currentSnack()->countdown(); }))
         << "no toast counting the deletion down";
-    EXPECT_FALSE(chat.screenState().selectionMode());
+    EXPECT_FALSE(chat.screenState().messageSelection().active());
     person.shoot(QStringLiteral("23_deleted_from_header"));
     // Left to run out, the deletion stands.
     EXPECT_TRUE(processEventsUntil([&] { return overlays->currentSnack() == nullptr; }, 10000));

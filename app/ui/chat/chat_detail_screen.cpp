@@ -5,6 +5,10 @@
 #include "state/message_actions/message_actions.h"
 #include "state/notebook/notebook_state.h"
 #include "ui/chat/chat_page_factory.h"
+#include "ui/chat/chat_page_assistant_panel.h"
+#include "ui/chat/chat_page_scheduled.h"
+#include "ui/chat/chat_page_search.h"
+#include "ui/chat/video_circle_backdrop.h"
 
 #include "ui/layout/live_session_mini_banner_placement.h"
 
@@ -230,6 +234,16 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     , m_scrollMemory(state.clock())
 {
     setObjectName(QStringLiteral("ChatDetailScreen"));
+    m_scheduled = new ChatPageScheduled(
+        m_state, this,
+        {.chatId = [this] { return m_selection.chatId; },
+         .mounted = [this] { return m_screen && m_screen->isMounted(); },
+         .snack = [this](const QString &text) { showSnack({.text = text}); }});
+    m_search = new ChatPageSearch(
+        m_state, this,
+        {.chatId = [this] { return m_selection.chatId; },
+         .mounted = [this] { return m_screen && m_screen->isMounted(); },
+         .bringIntoView = [this](QString messageId) { return m_screen->history().bringMessageIntoView(std::move(messageId)); }});
 
     // The header: a layer over the top of the chat body (placed with the
     // floating cards); its row under the bar moves the list's top.
@@ -277,7 +291,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     connect(m_header, &ChatHeader::searchRequested, this, &ChatDetailScreen::openSearchPanel);
     connect(m_header, &ChatHeader::pinnedListRequested, this, &ChatDetailScreen::openPinnedSheet);
     connect(m_header, &ChatHeader::autoDeleteRequested, this, &ChatDetailScreen::openAutoDeleteSheet);
-    connect(m_header, &ChatHeader::scheduledListRequested, this, [this] { spawnDetached(showScheduledMessagesSheet()); });
+    connect(m_header, &ChatHeader::scheduledListRequested, this, [this] { spawnDetached(m_scheduled->openList()); });
 
     // The message area: the list (kept readable on a wide pane), the
     // skeleton of a first load, or a status in its place.
@@ -514,7 +528,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
              [this] {
                  if (!m_screen)
                      return;
-                 m_screen->setSelection(false, {});
+                 m_screen->messageSelection().set(false, {});
                  scheduleBuild();
              },
          .deleteForMe = [this] { spawnDetached(m_deletion->deleteSelectedForMe()); },
@@ -753,12 +767,12 @@ void ChatDetailScreen::updateSelection(const ChatSelection &selection, bool show
     const bool otherChat = selection.chatId != m_selection.chatId;
     m_selection = selection;
     // The open search belonged to the chat the page showed.
-    if (otherChat && m_searchPanel)
-        m_searchPanel->state().invalidateAccount();
-    if (otherChat)
+    if (otherChat) {
+        m_search->chatChanged();
         m_screen->setParams({.chatId = selection.chatId,
                              .title = selection.title.value_or(QString()),
                              .initialMessageId = selection.messageId});
+    }
     m_showsBack = showsBack;
     if (otherChat)
         m_look->setChatId(selection.chatId);
@@ -794,47 +808,6 @@ void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
 namespace {
 
 constexpr double kCircleConnectingScale = 0.96;
-
-// Everything behind a recording round video, dimmed (or lit white as the
-// front camera's light); it takes no pointer input. A new veil fades in
-// from the one shown.
-class CircleBackdrop : public QWidget {
-public:
-    CircleBackdrop(QWidget *parent, Clock &clock)
-        : QWidget(parent)
-        , m_mix(new ClockTween(clock, 1, QEasingCurve::OutCubic, this))
-    {
-        setObjectName(QStringLiteral("video_circle_backdrop"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        QObject::connect(m_mix, &ClockTween::valueChanged, this, [this] { update(); });
-    }
-    void setVeil(QColor veil, Duration fade)
-    {
-        if (veil == m_to)
-            return;
-        m_from = m_to.isValid() ? shown() : veil;
-        m_to = veil;
-        m_mix->animateTo(0, Duration::zero());
-        m_mix->animateTo(1, fade);
-        update();
-    }
-    QColor shown() const
-    {
-        const double t = m_mix->value();
-        const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
-        return QColor::fromRgbF(mix(m_from.redF(), m_to.redF()), mix(m_from.greenF(), m_to.greenF()),
-                                mix(m_from.blueF(), m_to.blueF()), mix(m_from.alphaF(), m_to.alphaF()));
-    }
-    QColor veil() const { return m_to; }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), shown()); }
-
-private:
-    ClockTween *m_mix;
-    QColor m_from;
-    QColor m_to;
-};
 
 } // namespace
 
@@ -944,8 +917,8 @@ void ChatDetailScreen::applyHeader()
         in.pinnedMessages = normalizePinnedMessages(*chat->pinnedMessages, me.isEmpty() ? std::nullopt : std::optional(me));
     in.pinnedCursor = m_pinnedCursor;
     m_header->setInputs(std::move(in));
-    const bool choosing = m_screen->selectionMode();
-    m_selectionHeader->setCount(int(m_screen->selectedIds().size()));
+    const bool choosing = m_screen->messageSelection().active();
+    m_selectionHeader->setCount(int(m_screen->messageSelection().ids().size()));
     if (choosing == m_selectionHeader->isHidden()) {
         m_selectionHeader->setVisible(choosing);
         placeFloatingCards();
@@ -1063,7 +1036,7 @@ void ChatDetailScreen::applyBuild()
     m_renderer->setEnvironment(environment, look.font);
     const RowLookShared shared{.colours = look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle,
                                .fontSize = environment.fontSize,
-                               .selectionMode = m_screen->selectionMode(),
+                               .selectionMode = m_screen->messageSelection().active(),
                                .blocked = blocked,
                                .packSerial = quint64(m_stickerPacks->serial())};
     m_interactions->setChatId(m_selection.chatId);
@@ -1075,16 +1048,16 @@ void ChatDetailScreen::applyBuild()
     const auto chatFlag = [&](ChatOption flag) {
         return m_options ? m_options->readFlag(optionScope, flag) : chatOptionDefault(flag);
     };
-    const bool inlineSelection = !m_screen->selectionMode() && chatFlag(ChatOption::inlineSelection);
+    const bool inlineSelection = !m_screen->messageSelection().active() && chatFlag(ChatOption::inlineSelection);
     const bool fragmentReplies = !blocked && chatFlag(ChatOption::fragmentReply);
     // Links rest while messages are being selected.
-    m_interactions->setLinksEnabled(!m_screen->selectionMode());
+    m_interactions->setLinksEnabled(!m_screen->messageSelection().active());
 
     // Rows that come into view may enter while the user watches the newest end.
     m_chrome->setEntranceGate(isVisible() && m_screen->history().isAtBottom() && m_messageAnimations &&
                                   reducedMotionDuration(this, MessageRowChrome::kEntrance) > Duration::zero(),
                               m_screen->openedAt());
-    const bool selectionMode = m_screen->selectionMode();
+    const bool selectionMode = m_screen->messageSelection().active();
     // Choosing messages takes the rows' drags: a swipe under way settles.
     m_swipe->setReducedMotion(reducedMotionDuration(this, SwipeToReply::kPop) == Duration::zero());
     if (selectionMode && (m_swipe->dragging() || m_swipe->settling()))
@@ -1102,7 +1075,7 @@ void ChatDetailScreen::applyBuild()
                         .highlightedMessageId = m_screen->history().highlightedMessageId(),
                         .jumpTargetId = m_screen->history().jumpTargetId(),
                         .selectionMode = selectionMode,
-                        .selectedIds = m_screen->selectedIds()},
+                        .selectedIds = m_screen->messageSelection().ids()},
             .shared = shared,
             .chatId = m_selection.chatId,
             .chatType = chatType,
@@ -1254,7 +1227,7 @@ MessageGestureContext ChatDetailScreen::gestureContext(const RowTarget &target) 
     const ChatPtr chat = m_screen->currentChat();
     const QString me = m_state.currentUserId();
     const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
-    const bool selectionMode = m_screen->selectionMode();
+    const bool selectionMode = m_screen->messageSelection().active();
     const bool inlineSelection =
         m_options ? m_options->readFlag(scope, ChatOption::inlineSelection) : chatOptionDefault(ChatOption::inlineSelection);
     return {.chatId = m_selection.chatId,
@@ -1293,7 +1266,7 @@ void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QP
 bool ChatDetailScreen::swipeable(const QString &key) const
 {
     // A message the user could answer from the composer shown now.
-    if (!m_screen || m_screen->selectionMode() || !m_composerBlock || m_composerBlock->isHidden())
+    if (!m_screen || m_screen->messageSelection().active() || !m_composerBlock || m_composerBlock->isHidden())
         return false;
     const std::optional<int> index = m_list->rowIndexOf(key);
     const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
@@ -1993,21 +1966,33 @@ void ChatDetailScreen::buildComposerArea()
     block->setContentsMargins(composer_metrics::kBlockPadding);
     block->addWidget(m_input);
     column->addWidget(m_composerBlock);
-    // The panel stands in a strip that grows and shrinks from its top, the
-    // panel at its full height inside it, so its content is cut, never
-    // squeezed, while the strip moves.
-    m_aiPanelStrip = new QWidget;
-    m_aiPanelStrip->setObjectName(QStringLiteral("ai-composer-strip"));
-    m_aiPanelStrip->setFixedHeight(0);
-    m_aiPanelStrip->hide();
-    m_aiPanel = new AiComposerPanel(m_aiPanelStrip);
-    m_aiPanelStrip->installEventFilter(this);
-    block->addWidget(m_aiPanelStrip);
-    m_aiPanelSize = new ClockTween(m_state.clock(), 0, QEasingCurve::OutCubic, this);
-    connect(m_aiPanelSize, &ClockTween::valueChanged, this, [this](double value) { applyAiPanelSize(value); });
-    connect(m_aiPanel, &AiComposerPanel::actionChosen, this,
-            [this](ComposerAiAction action) { spawnDetached(runComposerAiAction(action)); });
-    connect(m_aiPanel, &AiComposerPanel::closeRequested, this, [this] { toggleAiComposerPanel(); });
+    m_assistant = new ChatPageAssistantPanel(
+        m_state, this,
+        {.chatId = [this] { return m_selection.chatId; },
+         .composerText = [this] { return m_screen->composer().text(); },
+         .composerHasText = [this] { return m_screen->composerHasText(); },
+         .composerShown = [this] { return m_composerBlock && !m_composerBlock->isHidden(); },
+         .keyboardShown =
+             [this] {
+                 return m_screen->panels().botKeyboardOpen() && m_replyKeyboard &&
+                        BotMenu::showsKeyboard(*m_replyKeyboard);
+             },
+         .stickerPanelOpen = [this] { return m_screen->panels().stickerPanelOpen(); },
+         .closeStickerPanel = [this] { m_screen->panels().setStickerPanelOpen(false); },
+         .sendSnapshot = [this] { return m_screen->takeSendSnapshot(); },
+         .sendTargetCurrent =
+             [this](const ComposerSendSnapshot &snapshot) { return m_screen->isSendTargetCurrent(snapshot); },
+         .composerUnchanged =
+             [this](const ComposerSendSnapshot &snapshot) { return m_screen->isComposerUnchanged(snapshot); },
+         .insertText = [this](const QString &text) { m_screen->insertComposerText(text); },
+         .syncComposer = [this] { syncComposer(); },
+         .focusComposer =
+             [this] {
+                 if (m_input)
+                     m_input->keepFocus();
+             },
+         .snack = [this](const QString &text) { showSnack({.text = text}); }});
+    block->addWidget(m_assistant->strip());
 
     m_readonlyBar = new ReadonlyComposerBar;
     auto *readonlyRow = new QHBoxLayout;
@@ -2200,7 +2185,7 @@ void ChatDetailScreen::placeFloatingCards()
         m_header->setGeometry(0, below, width(), std::max(0, headerHeight - below));
         // The row comes and goes with the player; the page's choosing
         // mode keeps the selection's header alone.
-        m_header->setVisible(m_header->hasSlotRow() && !m_screen->selectionMode());
+        m_header->setVisible(m_header->hasSlotRow() && !m_screen->messageSelection().active());
     } else {
         m_header->setGeometry(0, 0, width(), headerHeight);
     }
@@ -2266,7 +2251,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     const QString type = chat ? chat->type : QString();
     ChatBodyInputs in;
     in.isAssistantChat = type == QLatin1String("velmina_ai");
-    in.aiComposerOpen = m_aiPanelOpen;
+    in.aiComposerOpen = m_assistant && m_assistant->isOpen();
     // The room for the voice strip where the header shows it, so the two agree.
     in.voicePlayerShown = m_header->slot() == ChatHeader::Slot::voice;
     in.hasHeaderRow = m_header->hasSlotRow();
@@ -2274,7 +2259,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     in.forwardSession = screen.forwardSession();
     in.pendingLongTextFile = screen.pendingLongTextFile().has_value();
     in.editing = screen.editingMessage() != nullptr;
-    in.selectionMode = screen.selectionMode();
+    in.selectionMode = screen.messageSelection().active();
     in.botStartPending = botStartPendingOf(screen);
     in.needsJoin = (type == QLatin1String("group") || type == QLatin1String("channel")) &&
                    !m_state.chats().isChatMember(chat.get());
@@ -2355,7 +2340,7 @@ void ChatDetailScreen::syncVideoCircle()
         m_circleDockKey = key;
     }
     if (!m_circleLayer) {
-        m_circleLayer = new CircleBackdrop(this, m_state.clock());
+        m_circleLayer = new VideoCircleBackdrop(this, m_state.clock());
         m_circle = new VideoCircleRecordingPreview(m_circleLayer);
         auto *connecting = new QWidget(m_circleLayer);
         connecting->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -2376,11 +2361,10 @@ void ChatDetailScreen::syncVideoCircle()
         });
     }
     const bool dark = VelminaColors::of(this).bgBody.lightnessF() < 0.5;
-    static_cast<CircleBackdrop *>(m_circleLayer)
-        ->setVeil(recording.circleLight() && recording.circleLens() == LensDirection::front
-                      ? QColor(255, 255, 255, 209)
-                      : QColor(0, 0, 0, dark ? 122 : 71),
-                  reducedMotionDuration(this, std::chrono::milliseconds(220)));
+    m_circleLayer->setVeil(recording.circleLight() && recording.circleLens() == LensDirection::front
+                               ? QColor(255, 255, 255, 209)
+                               : QColor(0, 0, 0, dark ? 122 : 71),
+                           reducedMotionDuration(this, std::chrono::milliseconds(220)));
     const int composerTop = m_composerArea && m_composerArea->isVisible()
                                 ? m_composerArea->mapTo(this, QPoint(0, 0)).y()
                                 : height();
@@ -2435,7 +2419,7 @@ void ChatDetailScreen::syncComposer()
     const ChatPtr chat = screen.currentChat();
     const QString me = m_state.currentUserId();
     const bool notes = m_selection.chatId == QLatin1String("local_notes");
-    const bool selection = screen.selectionMode();
+    const bool selection = screen.messageSelection().active();
     const bool botStartPending = botStartPendingOf(screen);
     const RequestState request = requestStateOf(chat.get(), me);
     const bool canWrite = notes || (chat && m_state.chats().canSendToChat(chat.get()));
@@ -2635,7 +2619,8 @@ void ChatDetailScreen::syncComposer()
     m_input->setConfig(std::move(config));
 
     m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending || readonly);
-    syncAiComposerPanel();
+    if (m_assistant)
+        m_assistant->sync();
     syncAiThinking();
     applyActionToolbar();
     syncBotPanel(showsComposer && !selection);
@@ -2766,7 +2751,7 @@ void ChatDetailScreen::showSnack(const ChatSnack &snack)
     if (snack.replaceCurrent)
         host->hideSnack();
     // Above the composer while it shows, else near the bottom.
-    const bool overComposer = m_showsComposer && m_screen && !m_screen->selectionMode();
+    const bool overComposer = m_showsComposer && m_screen && !m_screen->messageSelection().active();
     host->showSnack(snack.text, action, shownFor, overComposer ? kSnackOverComposer : kSnackBottom);
 }
 
@@ -2796,9 +2781,6 @@ QCoro::Task<> ChatDetailScreen::openSecurityCheck()
 
 bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    // The panel keeps the strip's width at its full height.
-    if (watched == m_aiPanelStrip && event->type() == QEvent::Resize)
-        m_aiPanel->setGeometry(0, 0, m_aiPanelStrip->width(), AiComposerPanel::kOpenHeight);
     if (m_input && watched == m_input->field() && m_screen &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool in = event->type() == QEvent::FocusIn;

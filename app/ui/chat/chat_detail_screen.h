@@ -73,7 +73,6 @@ class VoicePlaybackStrip;
 class VoicePlaybackController;
 class VoicePlayback;
 class VideoPlayer;
-class InChatSearchPanel;
 class JumpProgressCard;
 class ChatDateScrubber;
 class BubbleInteractions;
@@ -184,10 +183,10 @@ public:
     ComposerPositioned *composerLayer() const { return m_composerLayer; }
     ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
     // The assistant's panel under the composer (hidden while closed).
-    AiComposerPanel *aiComposerPanel() const { return m_aiPanel; }
+    AiComposerPanel *aiComposerPanel() const;
     // The strip the panel grows in (0 high while closed).
-    QWidget *aiComposerStrip() const { return m_aiPanelStrip; }
-    bool aiComposerOpen() const { return m_aiPanelOpen; }
+    QWidget *aiComposerStrip() const;
+    bool aiComposerOpen() const;
     // The assistant's thinking bubble at the newest end (hidden while it
     // does not think) and the typed-in answer.
     AiThinkingBubble *aiThinkingBubble() const { return m_aiThinking; }
@@ -346,13 +345,8 @@ private:
     // the toolbar's entries, the self-destruct and schedule menus, the
     // chat's scheduled messages and their actions.
     void applyActionToolbar();
-    // The assistant's panel: opening and closing it, one action at a time.
-    void toggleAiComposerPanel();
-    QCoro::Task<> runComposerAiAction(ComposerAiAction action);
     // The assistant header's clearing: asked first, one at a time.
     QCoro::Task<> clearAiHistory();
-    void syncAiComposerPanel();
-    void applyAiPanelSize(double opened);
     // The performance settings allow effects and the platform asks for no
     // reduced motion: the assistant's running blocks pulse.
     bool assistantMotionAllowed() const;
@@ -363,25 +357,18 @@ private:
     QCoro::Task<> showSelfDestructMenu();
     QCoro::Task<> showExpandedComposer();
     QCoro::Task<> showScheduleMenu();
-    QCoro::Task<std::optional<QDateTime>> pickScheduleDateTime(QDateTime initial, QDateTime now);
-    QCoro::Task<> showScheduledMessagesSheet();
-    QCoro::Task<> showScheduledEntryActions(Json entry);
-    QCoro::Task<> rescheduleScheduledMessage(QString id, Json entry);
-    QCoro::Task<> editScheduledText(QString id, Json entry);
     // The bot keyboard's rows, height and place under the composer.
     void syncBotPanel(bool composerShown);
     // "Открыть" of the download bar: the manager's own saved file; the
     // entry leaves the bar once it opened.
     void openDownloadedFile(const DownloadProgress &record);
     void placeBotPanel();
-    QDateTime localNow() const;
     // A chat under an administrative ban: once per page, closes it and
     // shows the notice.
     void scheduleBanNotice(const Chat &chat);
     QCoro::Task<> jumpToDate();
     QCoro::Task<> showDaysSheet();
     QCoro::Task<> showPinnedSheet();
-    QCoro::Task<> showSearchPanel();
     // A card of its own for the calendar's waits (the jump's card follows
     // the jump's loading).
     JumpProgressCard *dateCard();
@@ -407,8 +394,6 @@ private:
     ChatJoinBar *m_joinBar = nullptr;
     ChannelReadonlyActions *m_channelActions = nullptr;
     bool m_joinBusy = false;
-    // The search over this page while it is open.
-    QPointer<InChatSearchPanel> m_searchPanel;
     bool m_muteBusy = false;
     QWidget *m_framed = nullptr;
     ChatBodyClip *m_bodyClip = nullptr;
@@ -440,13 +425,9 @@ private:
     SmartMessageInput *m_input = nullptr;
     ComposerStatusRows *m_statusRows = nullptr;
     ComposerActionToolbar *m_toolbar = nullptr;
-    AiComposerPanel *m_aiPanel = nullptr;
-    bool m_aiPanelOpen = false;
-    bool m_aiKeyboardShown = false; // the reply keyboard showed at the panel's last sync
-    QWidget *m_aiPanelStrip = nullptr;  // the panel's strip under the composer
-    ClockTween *m_aiPanelSize = nullptr; // its opening, 0..1
-    std::optional<ComposerAiAction> m_aiRunning;
-    std::optional<ComposerAiAction> m_aiApplied;
+    // The assistant's panel under the composer
+    // (ui/chat/chat_page_assistant_panel).
+    class ChatPageAssistantPanel *m_assistant = nullptr;
     AiThinkingBubble *m_aiThinking = nullptr;
     double m_listBottomBase = 0; // the list's room under its newest row without the thinking bubble
     std::unique_ptr<AiThinkingAnchor> m_aiAnchor;
@@ -480,7 +461,7 @@ private:
     // The round video while it records: the backdrop with the circle, and
     // the camera's controls (made again only when what they show changes).
     void syncVideoCircle();
-    QWidget *m_circleLayer = nullptr;
+    class VideoCircleBackdrop *m_circleLayer = nullptr;
     VideoCircleRecordingPreview *m_circle = nullptr;
     QWidget *m_circleConnecting = nullptr;
     ClockTween *m_circleZoom = nullptr;
@@ -533,14 +514,6 @@ private:
     void rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos);
     // Whether a row may be swiped to answer it now.
     bool swipeable(const QString &key) const;
-    // The sheets over one message's text.
-    QCoro::Task<> showTextSelectionSheet(QString messageId);
-    QCoro::Task<> showTranslationSheet(Json message);
-    // "Режим чтения": the post with the photos of its album in the reader.
-    void openReadingMode(const Json &message);
-    // "Сохранить в галерею": the photo or video into Downloads, inline.
-    void saveMessageMedia(const Json &message);
-    QCoro::Task<> regenerateAnswer(QString messageId);
     void rowTapped(const QString &key, const QString &target, QPoint globalPos, bool withMouse);
     void rowLongPressed(const QString &key, const QString &target, QPoint globalPos);
     void rowDoubleTapped(const QString &key, QPoint globalPos);
@@ -580,6 +553,12 @@ private:
     // The reactions: the menu's, the rows', the picker's and the double
     // tap's, with their bursts (ui/chat/chat_page_reactions).
     class ChatPageReactions *m_reactions = nullptr;
+    class ChatPageMessageActions *m_messageActions = nullptr;
+    // The scheduled messages' sheet and the pickers of a send's time
+    // (ui/chat/chat_page_scheduled).
+    class ChatPageScheduled *m_scheduled = nullptr;
+    // "Поиск в чате" (ui/chat/chat_page_search).
+    class ChatPageSearch *m_search = nullptr;
     // Another chat's page over this one, with messages to forward there.
     void openForwardTarget(const QString &chatId, const QString &title, std::vector<MessagePtr> messages,
                            const QString &comment);

@@ -1,16 +1,15 @@
-// The chat page's side of the assistant's composer panel: it opens and
-// closes the panel, sends the typed text with the chosen action and puts
-// the answer into the composer, but only into the composer it was asked
-// from, and only while nobody has typed since.
+// The chat page's side of the assistant's chat: the header's clearing, the
+// prompts that fill the composer and the thinking bubble at the newest end
+// (the composer's assistant panel is a part of its own,
+// ui/chat/chat_page_assistant_panel).
 
 #include "ui/chat/chat_detail_screen.h"
 
-#include "api/result_map.h"
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_assistant_panel.h"
 #include "ui/composer/ai_composer_panel.h"
-#include "ui/composer/bot_menu.h"
 #include "ui/chat/assistant_chat_rules.h"
 #include "ui/chat/assistant_chat_views.h"
 #include "ui/message_list/message_list_view.h"
@@ -20,7 +19,6 @@
 #include "ui/composer/smart_message_input.h"
 #include "config/performance_settings.h"
 #include "theme/media_settings.h"
-#include "ui/glass/clock_tween.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/wait_guard.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -31,95 +29,17 @@
 
 namespace velmina {
 
-void ChatDetailScreen::toggleAiComposerPanel()
-{
-    if (!m_screen || m_aiRunning)
-        return;
-    m_aiPanelOpen = !m_aiPanelOpen;
-    if (m_aiPanelOpen && m_screen->panels().stickerPanelOpen())
-        m_screen->panels().setStickerPanelOpen(false);
-    syncComposer();
-    QTimer::singleShot(0, this, [page = QPointer<ChatDetailScreen>(this)] {
-        if (page && page->m_input && page->isVisible())
-            page->m_input->keepFocus();
-    });
-}
+AiComposerPanel *ChatDetailScreen::aiComposerPanel() const { return m_assistant ? m_assistant->panel() : nullptr; }
 
-void ChatDetailScreen::syncAiComposerPanel()
-{
-    if (!m_aiPanel || !m_screen)
-        return;
-    // The bot's reply keyboard opening closes it (the panel opening leaves
-    // an open keyboard as it is, so only the keyboard's opening counts).
-    const bool keyboardShown =
-        m_screen->panels().botKeyboardOpen() && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
-    if (keyboardShown && !m_aiKeyboardShown)
-        m_aiPanelOpen = false;
-    m_aiKeyboardShown = keyboardShown;
-    // The panel lives with the text: an emptied composer closes it and
-    // forgets what was applied; the sticker panel opening closes it too.
-    if (m_aiPanelOpen && !m_aiRunning && (!m_screen->composerHasText() || m_screen->panels().stickerPanelOpen())) {
-        m_aiPanelOpen = false;
-        if (!m_screen->composerHasText())
-            m_aiApplied.reset();
-    }
-    m_aiPanel->setState({.running = m_aiRunning, .applied = m_aiApplied});
-    const bool shown = m_aiPanelOpen && m_composerBlock && !m_composerBlock->isHidden();
-    // Its size moves over 260 ms, easing out (at once under reduced motion).
-    m_aiPanelSize->animateTo(shown ? 1.0 : 0.0, reducedMotionDuration(this, std::chrono::milliseconds(260)));
-}
+QWidget *ChatDetailScreen::aiComposerStrip() const { return m_assistant ? m_assistant->strip() : nullptr; }
+
+bool ChatDetailScreen::aiComposerOpen() const { return m_assistant && m_assistant->isOpen(); }
 
 bool ChatDetailScreen::assistantMotionAllowed() const
 {
     const PerformanceSettings *performance = m_state.performanceSettings();
     return (!performance || performance->effectsEnabled()) &&
            reducedMotionDuration(this, std::chrono::milliseconds(220)) != Duration::zero();
-}
-
-void ChatDetailScreen::applyAiPanelSize(double opened)
-{
-    const int height = int(std::lround(AiComposerPanel::kOpenHeight * std::clamp(opened, 0.0, 1.0)));
-    m_aiPanelStrip->setFixedHeight(height);
-    m_aiPanelStrip->setVisible(height > 0);
-    m_aiPanel->setGeometry(0, 0, m_aiPanelStrip->width(), AiComposerPanel::kOpenHeight);
-    if (height > 0 && m_aiPanel->isHidden())
-        m_aiPanel->show();
-}
-
-QCoro::Task<> ChatDetailScreen::runComposerAiAction(ComposerAiAction action)
-{
-    if (!m_screen || m_aiRunning)
-        co_return;
-    const QString text = m_screen->composer().text().trimmed();
-    if (text.isEmpty()) {
-        showSnack({.text = l10n::tr(QStringLiteral("Сначала введите текст"))});
-        co_return;
-    }
-    const ComposerSendSnapshot snapshot = m_screen->takeSendSnapshot();
-    m_aiRunning = action;
-    syncAiComposerPanel();
-    QPointer<ChatDetailScreen> page(this);
-    const ResultMap result = co_await m_state.runAiComposer(composerAiActionKey(action), m_selection.chatId, text);
-    if (!page || !page->m_screen)
-        co_return;
-    m_aiRunning.reset();
-    // Another account, or text typed (or sent) meanwhile: the user's text
-    // stays as it is and the answer goes unused.
-    if (!m_screen->isSendTargetCurrent(snapshot) || !m_screen->isComposerUnchanged(snapshot)) {
-        syncComposer();
-        co_return;
-    }
-    const QString answer = readText(result.json(), {"text"}).trimmed();
-    if (result.success() && !answer.isEmpty()) {
-        m_screen->insertComposerText(answer);
-        m_aiApplied = action;
-        syncComposer();
-        m_input->keepFocus();
-        co_return;
-    }
-    syncComposer();
-    showSnack({.text = readOptionalText(result.json(), {"error"})
-                           .value_or(l10n::tr(QStringLiteral("ОРВЕН AI не смог обработать текст")))});
 }
 
 QCoro::Task<> ChatDetailScreen::clearAiHistory()
@@ -164,7 +84,7 @@ QCoro::Task<> ChatDetailScreen::clearAiHistory()
     }
     if (!error) {
         m_screen->setReplyTo(std::nullopt);
-        m_screen->setSelection(false, {});
+        m_screen->messageSelection().set(false, {});
         scheduleBuild();
     }
     applyHeader();

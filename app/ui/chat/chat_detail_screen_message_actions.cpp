@@ -2,20 +2,16 @@
 // page's requests, and the page lends it what only the page can do.
 
 #include "ui/chat/chat_detail_screen.h"
-#include "state/assistant/assistant_state.h"
 
-#include "l10n/tr.h"
 #include "state/playback/voice_transcripts.h"
-#include "ui/chat/voice_transcription_sheet.h"
-#include "models/message_markup.h"
 #include "state/messages/messages_state.h"
 #include "state/app_state.h"
-#include "state/media/media_names.h"
 #include "ui/bubbles/app_state_bubble_actions.h"
 #include "storage/local_chat_options.h"
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_message_actions.h"
 #include "ui/chat/chat_page_reactions.h"
 #include "ui/chat/message_action_menu.h"
 #include "ui/chat/reaction_users_sheet.h"
@@ -23,20 +19,12 @@
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/message_reporting.h"
-#include "ui/chat/message_text_sheets.h"
-#include "ui/chat/reading_mode.h"
-#include "ui/broadcasts/channel_reader_screen.h"
-#include "ui/layout/navigator.h"
 #include "ui/bubbles/reaction_burst.h"
 #include "config/performance_settings.h"
 #include "theme/media_settings.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/layout/overlay_host.h"
-#include "theme/quick_reaction_settings.h"
 #include "utils/async.h"
-
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 
 namespace velmina {
 
@@ -61,81 +49,6 @@ void ChatDetailScreen::setVoiceTranscription(channel::BinaryMessenger *messenger
     scheduleBuild();
 }
 
-QCoro::Task<> ChatDetailScreen::showTextSelectionSheet(QString messageId)
-{
-    const BubbleRow *row = m_renderer->rowOfMessage(messageId);
-    if (!row || !row->inputs.message || !m_screen)
-        co_return;
-    const MessagePtr message = row->inputs.message;
-    const QString text = MessageMarkup::plainText(message->content.value_or(QString()));
-    const QString me = m_state.currentUserId();
-    const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
-    const bool fragments = (m_options ? m_options->readFlag(scope, ChatOption::fragmentReply)
-                                      : chatOptionDefault(ChatOption::fragmentReply)) &&
-                           m_showsComposer;
-    std::function<void(QString)> onFragment;
-    if (fragments)
-        onFragment = [page = QPointer<ChatDetailScreen>(this), message](QString fragment) {
-            if (page && page->m_screen)
-                page->m_screen->replyWithFragment(message->toJson(), fragment);
-        };
-    auto *sheet = new MessageTextSelectionSheet(text, std::move(onFragment));
-    // The palettes carry no selection highlight of their own: black at 40 %.
-    co_await showSheetOver(this, sheet, 0.85, QColor(0, 0, 0, 102));
-}
-
-QCoro::Task<> ChatDetailScreen::showTranslationSheet(Json message)
-{
-    const QString text = MessageMarkup::plainText(readText(message, {"content"}));
-    if (text.trimmed().isEmpty())
-        co_return;
-    // The translation under the message comes with the inline option; it is
-    // kept for the account that asked, never for one signed in since.
-    const QString id = idToString(field(message, "_id"));
-    const QString opener = m_state.currentUserId();
-    const std::optional<QString> scope = opener.isEmpty() ? std::nullopt : std::optional<QString>(opener);
-    const bool inline_ = m_options ? m_options->readFlag(scope, ChatOption::inlineTranslation)
-                                   : chatOptionDefault(ChatOption::inlineTranslation);
-    std::function<void(QString)> onTranslated;
-    if (inline_ && !id.isEmpty())
-        onTranslated = [page = QPointer<ChatDetailScreen>(this), id, opener,
-                        content = readText(message, {"content"})](QString translation) {
-            if (!page || !page->m_screen || !page->m_screen->isMounted() || page->m_state.currentUserId() != opener)
-                return;
-            page->m_screen->inlineTranslations().remember(id, content, translation);
-            page->scheduleBuild();
-        };
-    auto *sheet = new MessageTranslationSheet(m_state, text.trimmed(), m_selection.chatId, std::move(onTranslated));
-    co_await showSheetOver(this, sheet, 0.8);
-}
-
-void ChatDetailScreen::openReadingMode(const Json &message)
-{
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator || !message.is_object())
-        return;
-    const MessagePtr shown = Message::fromJson(message, m_state.clock());
-    if (!shown)
-        return;
-    const ReadingModePost post = readingModePost(
-        *shown, m_shownMessages ? *m_shownMessages : std::vector<MessagePtr>(),
-        [](const Message &m) { return messageActionFacts(m.toJson(), false, {}).readable; });
-    auto *page = new ChannelReaderScreen(
-        m_state, {.chatTitle = title(), .text = post.text, .photoUrls = post.imageUrls});
-    spawnDetached(withoutResult(navigator->push(page, QStringLiteral("channel-reader"))));
-}
-
-void ChatDetailScreen::saveMessageMedia(const Json &message)
-{
-    const std::optional<MediaSaveRequest> save =
-        mediaSaveRequest(readText(message, {"type"}), readText(message, {"fileName"}), readText(message, {"fileUrl"}),
-                         readText(message, {"createdAt"}));
-    // The download bar shows the save; a file saved before is offered for
-    // opening instead.
-    if (save && m_bubbleActions)
-        m_bubbleActions->openMessageMedia(save->name, save->url, true);
-}
-
 void ChatDetailScreen::connectMessageActions()
 {
     // The reactions are a part of their own; the page lends it the rows'
@@ -152,21 +65,6 @@ void ChatDetailScreen::connectMessageActions()
     MessageActionHooks hooks;
     hooks.snack = [this](const QString &text) {
         showSnack({.text = text, .replaceCurrent = true, .shownFor = std::chrono::seconds(1)});
-    };
-    hooks.startTextSelection = [this](const QString &messageId) {
-        if (!m_screen)
-            return;
-        const QString me = m_state.currentUserId();
-        const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
-        const bool inline_ = m_options ? m_options->readFlag(scope, ChatOption::inlineSelection)
-                                       : chatOptionDefault(ChatOption::inlineSelection);
-        // Without the inline form the selection sheet takes the text.
-        if (!inline_) {
-            spawnDetached(showTextSelectionSheet(messageId));
-            return;
-        }
-        m_screen->setTextSelectMessageId(messageId);
-        scheduleBuild();
     };
     hooks.react = [this](const Json &message, const QString &emoji, QPoint at) { m_reactions->react(message, emoji, at); };
     // The bubble's own reactions: a press toggles that one; a new one
@@ -231,80 +129,39 @@ void ChatDetailScreen::connectMessageActions()
                 page->showSnack({.text = text, .replaceCurrent = true});
         }));
     };
-    hooks.replaceMedia = [this](const MessagePtr &message) {
-        if (m_screen)
-            spawnDetached(m_screen->changeMessageMedia(message));
-    };
-    hooks.transcribe = [this](const MessagePtr &message) {
-        if (!m_transcripts)
-            return;
-        // A shown transcript is taken away again; else the sheet opens.
-        if (m_transcripts->byMessage().contains(message->id)) {
-            m_transcripts->remove(message->id);
-            return;
-        }
-        spawnDetached(showVoiceTranscriptionSheet(this, m_state, m_selection.chatId, message->id, m_transcripts,
-                                                  m_transcriptionMessenger));
-    };
-    hooks.later = [this](const QString &name, const Json &message) {
-        if (name == QLatin1String("translate"))
-            spawnDetached(showTranslationSheet(message));
-        else if (name == QLatin1String("reaction-picker"))
-            m_reactions->openPicker(idToString(field(message, {"_id", "id"})));
-        else if (name == QLatin1String("reading-mode"))
-            openReadingMode(message);
-        else if (name == QLatin1String("save-media"))
-            saveMessageMedia(message);
-        else if (name == QLatin1String("regenerate"))
-            spawnDetached(regenerateAnswer(idToString(field(message, {"_id", "id"}))));
-        else if (name == QLatin1String("video-reaction") && m_screen)
-            spawnDetached(m_screen->sendVideoReactionFromMenu(idToString(field(message, {"_id", "id"}))));
-    };
+    // The rest of a message's actions are a part of their own.
+    m_messageActions = new ChatPageMessageActions(
+        m_state, *m_screen, m_options, this,
+        {.rowMessage =
+             [this](const QString &messageId) {
+                 const BubbleRow *row = m_renderer->rowOfMessage(messageId);
+                 return row ? row->inputs.message : MessagePtr();
+             },
+         .chatId = [this] { return m_selection.chatId; },
+         .chatTitle = [this] { return title(); },
+         .shownMessages = [this] { return m_shownMessages ? *m_shownMessages : std::vector<MessagePtr>(); },
+         .showsComposer = [this] { return m_showsComposer; },
+         .transcripts = [this] { return m_transcripts; },
+         .transcriptionMessenger = [this] { return m_transcriptionMessenger; },
+         .saveMedia =
+             [this](const QString &name, const QString &url) {
+                 if (m_bubbleActions)
+                     m_bubbleActions->openMessageMedia(name, url, true);
+             },
+         .openReactionPicker = [this](const QString &messageId) { m_reactions->openPicker(messageId); },
+         .quickReaction = [this](const MessagePtr &message, const QString &emoji,
+                                 QPoint at) { spawnDetached(m_reactions->quickReaction(message, emoji, at)); },
+         .snack = [this](const ChatSnack &snack) { showSnack(snack); },
+         .rebuild = [this] { scheduleBuild(); }});
+    m_messageActions->fillHooks(hooks);
     m_actionMenu = new MessageActionMenu(m_state, *this, m_options, std::move(hooks));
     // The chat beneath the open popup holds its pictures still.
     connect(m_actionMenu, &MessageActionMenu::openChanged, this, [this](bool open) { m_renderer->setMediaHeld(open); });
     connect(this, &ChatDetailScreen::messageActionsRequested, m_actionMenu,
             [menu = m_actionMenu](const QString &messageId, QPoint at) { spawnDetached(menu->show(messageId, at)); });
-    connect(this, &ChatDetailScreen::doubleTapActionRequested, this,
-            [this](const QString &messageId, ChatDoubleTapAction action, QPoint globalPos) {
-                const BubbleRow *row = m_renderer->rowOfMessage(messageId);
-                if (!m_screen || !row || !row->inputs.message)
-                    return;
-                const MessagePtr message = row->inputs.message;
-                switch (action) {
-                case ChatDoubleTapAction::copy: {
-                    const QString text = MessageMarkup::plainText(message->content.value_or(QString())).trimmed();
-                    if (text.isEmpty())
-                        return;
-                    QGuiApplication::clipboard()->setText(text);
-                    showSnack({.text = l10n::tr(QStringLiteral("Текст скопирован")), .replaceCurrent = true,
-                               .shownFor = std::chrono::seconds(1)});
-                    return;
-                }
-                case ChatDoubleTapAction::reply:
-                    m_screen->startReply(message->toJson());
-                    return;
-                case ChatDoubleTapAction::reaction:
-                    // The reaction chosen on the appearance page, read at the tap.
-                    if (QuickReactionSettings *quick = QuickReactionSettings::nearest(this); quick && quick->reaction())
-                        spawnDetached(m_reactions->quickReaction(message, *quick->reaction(), globalPos));
-                    return;
-                }
-            });
+    connect(this, &ChatDetailScreen::doubleTapActionRequested, m_messageActions,
+            &ChatPageMessageActions::doubleTap);
 }
 
 } // namespace velmina
 
-namespace velmina {
-
-QCoro::Task<> ChatDetailScreen::regenerateAnswer(QString messageId)
-{
-    QPointer<ChatDetailScreen> page(this);
-    const QString chatId = m_selection.chatId;
-    const std::optional<QString> error = co_await m_state.assistant().regenerateAiAnswer(messageId);
-    if (!page || page->m_selection.chatId != chatId)
-        co_return;
-    page->showSnack({.text = error.value_or(l10n::tr(QStringLiteral("ОРВЕН AI готовит новый ответ"))), .replaceCurrent = true});
-}
-
-} // namespace velmina

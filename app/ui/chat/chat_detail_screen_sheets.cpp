@@ -18,7 +18,7 @@
 #include "ui/chat/chat_days.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_sheets.h"
-#include "ui/chat/in_chat_search_panel.h"
+#include "ui/chat/chat_page_search.h"
 #include "state/message_view/chat_message_view.h"
 #include "ui/chat/jump_progress_card.h"
 #include "ui/layout/overlay_host.h"
@@ -59,31 +59,7 @@ void ChatDetailScreen::openDaysSheet() { spawnDetached(showDaysSheet()); }
 
 void ChatDetailScreen::openPinnedSheet() { spawnDetached(showPinnedSheet()); }
 
-void ChatDetailScreen::openSearchPanel() { spawnDetached(showSearchPanel()); }
-
-QCoro::Task<> ChatDetailScreen::showSearchPanel()
-{
-    if (!m_screen || !m_screen->isMounted() || m_searchPanel)
-        co_return;
-    const QString chatId = m_selection.chatId;
-    const QString account = m_state.currentUserId();
-    const QPointer<ChatDetailScreen> self(this);
-    auto *panel = new InChatSearchPanel(InChatSearchServices::of(m_state), chatId,
-                                        m_state.messageView().chatMessageMaps(chatId));
-    // The panel follows the state's changes while it is open.
-    connect(&m_state, &AppState::changed, panel, [panel] { panel->state().onAppChanged(); });
-    m_searchPanel = panel;
-    closeWithPage(panel);
-    auto shown = showInChatSearchPanel(this, panel);
-    const std::optional<QString> id = co_await std::move(shown);
-    if (!self)
-        co_return;
-    // Only into the chat and the account the panel was opened for.
-    if (!id || !m_screen->isMounted() || m_selection.chatId != chatId || m_state.currentUserId() != account)
-        co_return;
-    auto bringing = m_screen->history().bringMessageIntoView(*id);
-    co_await std::move(bringing);
-}
+void ChatDetailScreen::openSearchPanel() { spawnDetached(m_search->open()); }
 
 void ChatDetailScreen::openAutoDeleteSheet()
 {
@@ -167,7 +143,7 @@ std::optional<QRectF> ChatDetailScreen::dateScrubberPlacement() const
         {.areaWidth = double(area.width()),
          .headerHeight = m_lengths.headerHeight,
          .rightToLeft = layoutDirection() == Qt::RightToLeft,
-         .selectionMode = m_screen && m_screen->selectionMode(),
+         .selectionMode = m_screen && m_screen->messageSelection().active(),
          .peerRestricted = chat && m_state.chats().isPeerRestricted(chat.get()),
          // A desktop window has no on-screen keyboard over it.
          .keyboardInset = 0,

@@ -18,10 +18,11 @@
 // _attach.cpp (polls, checklists and locations from the attach menu).
 // The history (`ChatPageHistory`, chat_page_history.h: the first load, where
 // the list stands, the jumps), recording (`ChatPageRecording`,
-// chat_page_recording.h) and the panels under the composer (`ChatPagePanels`,
-// chat_page_panels.h) are parts of their own, which the state composes: it
-// lends each its chat, its send snapshots, its reply and its list through the
-// part's seams.
+// chat_page_recording.h), the panels under the composer (`ChatPagePanels`,
+// chat_page_panels.h) and the choosing of messages (`ChatPageSelection`,
+// chat_page_selection.h) are parts of their own, which the state composes:
+// it lends each its chat, its send snapshots, its reply and its list through
+// the part's seams.
 
 #include "models/chat.h"
 #include "models/message.h"
@@ -42,6 +43,7 @@
 #include <QtCore/QObject>
 #include "ui/chat/chat_page_history.h"
 #include "ui/chat/chat_page_panels.h"
+#include "ui/chat/chat_page_selection.h"
 #include "ui/chat/chat_page_recording.h"
 #include "ui/chat/reading_mode.h"
 
@@ -329,13 +331,8 @@ public:
     const std::optional<QString> &textSelectMessageId() const { return m_textSelectMessageId; }
     void setAttachPanelOpen(bool open) { m_attachPanelOpen = open; }
     bool attachPanelOpen() const { return m_attachPanelOpen; }
-    void setSelection(bool mode, QSet<QString> ids)
-    {
-        m_selectionMode = mode;
-        m_selectedIds = std::move(ids);
-    }
-    bool selectionMode() const { return m_selectionMode; }
-    const QSet<QString> &selectedIds() const { return m_selectedIds; }
+    ChatPageSelection &messageSelection() { return m_messageSelection; }
+    const ChatPageSelection &messageSelection() const { return m_messageSelection; }
     // A tap, long press or mark on a row while choosing: the message or the
     // whole album in or out, never past the limit.
     void toggleSelectedItem(const QStringList &itemIds);
@@ -638,8 +635,7 @@ private:
     bool m_forwardBusy = false;
     bool m_attachPanelOpen = false;
     std::optional<QString> m_textSelectMessageId;
-    bool m_selectionMode = false;
-    QSet<QString> m_selectedIds;
+    ChatPageSelection m_messageSelection;
     std::optional<PendingDeletion> m_pendingDelete;
     std::vector<LocalUpload> m_localUploads;
     std::optional<QString> m_expandedComposerText;

@@ -117,7 +117,7 @@ void ChatDetailScreenState::cancelEditing()
 
 bool ChatDetailScreenState::editLastOwnMessage()
 {
-    if (m_disposed || m_state.isDisposed() || m_selectionMode)
+    if (m_disposed || m_state.isDisposed() || m_messageSelection.active())
         return false;
     const QString me = m_state.currentUserId();
     if (me.isEmpty())

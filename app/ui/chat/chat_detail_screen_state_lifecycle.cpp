@@ -342,10 +342,9 @@ bool ChatDetailScreenState::consumeBackForSelection()
         rebuild();
         return true;
     }
-    if (m_selectionMode) {
+    if (m_messageSelection.active()) {
         Q_EMIT composerFocusRequested(false);
-        m_selectionMode = false;
-        m_selectedIds.clear();
+        m_messageSelection.end();
         rebuild();
         return true;
     }
@@ -354,7 +353,7 @@ bool ChatDetailScreenState::consumeBackForSelection()
 
 bool ChatDetailScreenState::mayCloseOnBack() const
 {
-    return !m_textSelectMessageId && !m_selectionMode && !m_panels.anyOpen();
+    return !m_textSelectMessageId && !m_messageSelection.active() && !m_panels.anyOpen();
 }
 
 void ChatDetailScreenState::handleBack(const std::function<void()> &closePage)

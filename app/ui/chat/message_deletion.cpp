@@ -73,7 +73,7 @@ QCoro::Task<> MessageDeletion::deleteFromMenu(Json message, bool own, bool manag
 
 QCoro::Task<> MessageDeletion::deleteSelectedForMe()
 {
-    const QSet<QString> chosen = m_screen.selectedIds();
+    const QSet<QString> chosen = m_screen.messageSelection().ids();
     if (chosen.isEmpty())
         co_return;
     co_await deleteWithUndo(QStringList(chosen.cbegin(), chosen.cend()), false, false);
@@ -81,7 +81,7 @@ QCoro::Task<> MessageDeletion::deleteSelectedForMe()
 
 QCoro::Task<> MessageDeletion::deleteSelectedWithChoice()
 {
-    const QSet<QString> chosen = m_screen.selectedIds();
+    const QSet<QString> chosen = m_screen.messageSelection().ids();
     if (chosen.isEmpty())
         co_return;
     const QPointer<MessageDeletion> self(this);
@@ -103,7 +103,7 @@ QCoro::Task<> MessageDeletion::deleteSelectedWithChoice()
     const std::optional<QString> choice = co_await askChoice(everyone);
     // Another account, chat or selection by then: nothing is deleted.
     if (!choice || !self || !m_screen.isMounted() || m_state.currentUserId() != opener || m_screen.chatId() != chatId ||
-        m_screen.selectedIds() != chosen)
+        m_screen.messageSelection().ids() != chosen)
         co_return;
     co_await deleteWithUndo(QStringList(chosen.cbegin(), chosen.cend()), *choice == QStringLiteral("all") && everyone,
                             false);
@@ -132,8 +132,7 @@ QCoro::Task<> MessageDeletion::deleteWithUndo(QStringList ids, bool forEveryone,
             m_hooks.snack({.text = l10n::tr(QStringLiteral("Дождитесь завершения удаления")), .replaceCurrent = true});
         co_return;
     }
-    if (m_screen.selectionMode())
-        m_screen.setSelection(false, {});
+    m_screen.messageSelection().end();
     const PendingDeletion record{account, chatId, QSet<QString>(ids.begin(), ids.end())};
     bool keep = false;
     const bool undoOn =

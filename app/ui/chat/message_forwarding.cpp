@@ -70,7 +70,7 @@ QCoro::Task<> MessageForwarding::forwardFromMenu(MessagePtr message)
 
 QCoro::Task<> MessageForwarding::forwardSelected()
 {
-    const QSet<QString> ids = m_screen.selectedIds();
+    const QSet<QString> ids = m_screen.messageSelection().ids();
     if (ids.isEmpty())
         co_return;
     const SelectionForward chosen = forwardedFromSelection(ids, loaded());
@@ -107,8 +107,7 @@ QCoro::Task<> MessageForwarding::forward(std::vector<MessagePtr> messages)
             m_hooks.snack(l10n::tr(QStringLiteral("В этот чат нельзя отправить сообщение")));
         co_return;
     }
-    if (m_screen.selectionMode())
-        m_screen.setSelection(false, {});
+    m_screen.messageSelection().end();
     if (target == source) {
         m_screen.setReplyTo(std::nullopt);
         m_screen.openForwardDraft(messages);

@@ -211,7 +211,7 @@ TEST_F(AssistantChatTest, ItsOwnHeaderClearsTheHistoryOnceAfterAskingAndLeavesCh
     EXPECT_EQ(header->titleLabel()->text(), QStringLiteral("ОРВЕН AI"));
     EXPECT_TRUE(header->backButton()->isVisible()) << "the page offers a way back, the header shows none";
     // Messages chosen while it clears: choosing ends with the success.
-    page->screenState().setSelection(true, {QStringLiteral("any")});
+    page->screenState().messageSelection().set(true, {QStringLiteral("any")});
     control.post(QStringLiteral("/__test/fault"),
                  Json{{"route", "POST /api/chats/:id/clear"}, {"afterRoute", true}, {"hold", true}});
     header->chooseMenuItem(QStringLiteral("clear"));
@@ -230,7 +230,7 @@ TEST_F(AssistantChatTest, ItsOwnHeaderClearsTheHistoryOnceAfterAskingAndLeavesCh
     control.post(QStringLiteral("/__test/release"), Json::object());
     ASSERT_TRUE(processEventsUntil([&] { return !page->clearHistoryBusy(); }, 10000));
     EXPECT_TRUE(header->menuButton()->isVisibleTo(header));
-    EXPECT_FALSE(page->screenState().selectionMode());
+    EXPECT_FALSE(page->screenState().messageSelection().active());
     EXPECT_TRUE(processEventsUntil([&] { return header->isVisible(); }));
 }
 

@@ -349,11 +349,11 @@ TEST_F(ComposerScreensTest, AMessageInItsUndoWindowWaitsAboveTheComposerAndItsCa
     saveScreenshot(root.get(), QStringLiteral("chat_composer_undo_send_400_light"));
 
     // In selection mode only the waiting message stays.
-    p.screenState().setSelection(true, {});
+    p.screenState().messageSelection().set(true, {});
     state->notifyChanged();
     ASSERT_TRUE(processEventsUntil([&] { return !p.messageInput()->isVisible(); }));
     EXPECT_TRUE(bubble->isVisible());
-    p.screenState().setSelection(false, {});
+    p.screenState().messageSelection().set(false, {});
     state->notifyChanged();
     ASSERT_TRUE(processEventsUntil([&] { return p.messageInput()->isVisible(); }));
 

@@ -83,28 +83,28 @@ TEST_F(ChatPageGesturesTest, ALongPressOpensTheActionsButInABlockedChatChoosesTh
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.at(0).at(0).toString(), posted.last());
     EXPECT_EQ(asked.at(0).at(1).toPoint(), page->list()->viewport()->mapToGlobal(at));
-    EXPECT_FALSE(page->screenState().selectionMode());
+    EXPECT_FALSE(page->screenState().messageSelection().active());
 
     // Blocked by either side, the hold starts choosing with that message.
     chats().setChatBlocked(kServerChat, true, false);
     longPress(*page, bubbleCentre(*page, posted.last()));
     EXPECT_EQ(asked.count(), 1);
-    EXPECT_TRUE(page->screenState().selectionMode());
-    EXPECT_EQ(page->screenState().selectedIds(), QSet<QString>{posted.last()});
+    EXPECT_TRUE(page->screenState().messageSelection().active());
+    EXPECT_EQ(page->screenState().messageSelection().ids(), QSet<QString>{posted.last()});
     // A tap on a bubble of the blocked chat does nothing; the mark chooses.
     ASSERT_TRUE(processEventsUntil([&] {
         return page->bubbles().rowAt(*page->list()->rowIndexOf(posted.first()))->inputs.selectionMode;
     }));
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, bubbleCentre(*page, posted.first()));
-    EXPECT_EQ(page->screenState().selectedIds().size(), 1);
+    EXPECT_EQ(page->screenState().messageSelection().ids().size(), 1);
     const int first = *page->list()->rowIndexOf(posted.first());
     const QRectF mark = page->rowChrome().markRect(first, page->list()->rowRect(first));
     ASSERT_FALSE(mark.isEmpty());
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, mark.center().toPoint());
-    EXPECT_EQ(page->screenState().selectedIds(), (QSet<QString>{posted.first(), posted.last()}));
+    EXPECT_EQ(page->screenState().messageSelection().ids(), (QSet<QString>{posted.first(), posted.last()}));
     // In selection mode a hold toggles like a tap.
     longPress(*page, bubbleCentre(*page, posted.last()));
-    EXPECT_EQ(page->screenState().selectedIds(), QSet<QString>{posted.first()});
+    EXPECT_EQ(page->screenState().messageSelection().ids(), QSet<QString>{posted.first()});
     EXPECT_EQ(asked.count(), 1);
 }
 
@@ -123,7 +123,7 @@ TEST_F(ChatPageGesturesTest, TheSelectionMarkSitsOnTheSideTheBubbleLeavesFree)
     };
     EXPECT_TRUE(markOf(own).isEmpty()) << "no marks outside selection mode";
 
-    page->screenState().setSelection(true, {posted.first()});
+    page->screenState().messageSelection().set(true, {posted.first()});
     page->screenState().toggleSelectedItem({});
     state->notifyChanged();
     ASSERT_TRUE(processEventsUntil([&] { return !markOf(own).isEmpty(); }));
@@ -174,7 +174,7 @@ TEST_F(ChatPageGesturesTest, ADoubleClickAsksForTheAccountsActionWhereTheRowOffe
     for (const auto &step : cases) {
         asked.clear();
         chatOptions.setDoubleTapAction(me(), step.action);
-        page->screenState().setSelection(step.selection, {});
+        page->screenState().messageSelection().set(step.selection, {});
         const QPoint at = doubleClick();
         ASSERT_EQ(asked.count(), step.offered ? 1 : 0) << int(step.action) << step.selection;
         if (step.offered) {

@@ -324,15 +324,15 @@ TEST_F(ChatPageTest, ALeftClickOpensNothingARightClickTheActionsAtThePointerAndC
     EXPECT_EQ(asked.at(0).at(0).toString(), posted.last());
     EXPECT_EQ(asked.at(0).at(1).toPoint(), page.list()->viewport()->mapToGlobal(at));
 
-    page.screenState().setSelection(true, {});
+    page.screenState().messageSelection().set(true, {});
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(page.screenState().selectedIds(), QSet<QString>{posted.last()});
+    EXPECT_EQ(page.screenState().messageSelection().ids(), QSet<QString>{posted.last()});
     ASSERT_TRUE(processEventsUntil([&] { return page.bubbles().rowAt(*page.list()->rowIndexOf(posted.last()))->selected; }));
     settledScreenshot(&page, QStringLiteral("chat_page_selected_row_400"));
     // Choosing hides the composer, so the list's reserve (and the row) moves.
     page.list()->layoutNow();
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, centreOf(posted.last()));
-    EXPECT_TRUE(page.screenState().selectedIds().isEmpty());
+    EXPECT_TRUE(page.screenState().messageSelection().ids().isEmpty());
     EXPECT_EQ(asked.count(), 1);
 }
 
@@ -629,7 +629,7 @@ TEST_F(ChatPageTest, Screenshots)
                     return index && p.bubbles().rowAt(*index)->selected;
                 },
                 [&](ChatDetailScreen &p) {
-                    p.screenState().setSelection(true, {privatePosts[2]});
+                    p.screenState().messageSelection().set(true, {privatePosts[2]});
                     state->notifyChanged();
                 });
             shoot(empty, QStringLiteral("empty"),

@@ -301,9 +301,9 @@ TEST_F(ChatSheetsTest, TheScrubbersPlaceDaysAndPickSkippingEchoes)
     ASSERT_EQ(awaitJump(QStringLiteral("temp_echo")), true);
     EXPECT_TRUE(requestsOf(QStringLiteral("GET /api/chats/:id/jump")).empty());
 
-    page->screenState().setSelection(true, {});
+    page->screenState().messageSelection().set(true, {});
     EXPECT_FALSE(page->dateScrubberPlacement());
-    page->screenState().setSelection(false, {});
+    page->screenState().messageSelection().set(false, {});
     chatOptions.setChatOption(kAnna, ChatOption::dateScrubber, false);
     EXPECT_FALSE(page->dateScrubberPlacement());
 }

@@ -392,7 +392,7 @@ TEST_F(MessageActionMenuTest, AnActionAfterAnAccountChangeDoesNothing)
     ASSERT_NE(popup(), nullptr);
     tap(item(QStringLiteral("Выбрать")));
     settle();
-    EXPECT_FALSE(page->screenState().selectionMode());
+    EXPECT_FALSE(page->screenState().messageSelection().active());
 }
 
 TEST_F(MessageActionMenuTest, ChoosingSelectStartsSelectionWithThatMessage)
@@ -403,8 +403,8 @@ TEST_F(MessageActionMenuTest, ChoosingSelectStartsSelectionWithThatMessage)
     ASSERT_NE(popup(), nullptr);
     tap(item(QStringLiteral("Выбрать")));
     settle();
-    EXPECT_TRUE(page->screenState().selectionMode());
-    EXPECT_EQ(page->screenState().selectedIds(), QSet<QString>{posted.first()});
+    EXPECT_TRUE(page->screenState().messageSelection().active());
+    EXPECT_EQ(page->screenState().messageSelection().ids(), QSet<QString>{posted.first()});
 }
 
 TEST_F(MessageActionMenuTest, AQuickReactionTogglesTheUsersReactionAndTheCellShowsIt)
@@ -668,7 +668,7 @@ TEST_F(MessageDeletionTest, ASelectionHoldingAnothersMessageGoesForEveryoneOnlyB
         QSet<QString> chosen{own->id};
         if (c.withOthers)
             chosen.insert(others.last());
-        page->screenState().setSelection(true, chosen);
+        page->screenState().messageSelection().set(true, chosen);
         spawnDetached(page->deletion().deleteSelectedWithChoice());
         ASSERT_TRUE(processEventsUntil([&] { return choiceSheet() != nullptr; })) << c.why;
         EXPECT_EQ(choiceLabels(), c.labels) << c.why;
@@ -996,7 +996,7 @@ TEST_F(MessageActionMenuTest, APressOnTheBubblesReactionTogglesItAndANewOneBurst
     EXPECT_EQ(asked, QStringList{id + QStringLiteral("👍")});
     EXPECT_EQ(sent().size(), 2u);
     EXPECT_EQ(actions.count(), 0) << "the row's actions opened over the list";
-    EXPECT_FALSE(page->screenState().selectionMode());
+    EXPECT_FALSE(page->screenState().messageSelection().active());
 }
 
 TEST_F(MessageActionMenuTest, ThePopupInEveryLook)

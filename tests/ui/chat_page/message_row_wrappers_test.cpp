@@ -394,7 +394,7 @@ TEST_F(RowWrappersPageTest, TheSelectionHeaderStandsForTheChatHeaderAndDeletesFo
 
     QTest::mouseClick(header->deleteButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; }));
-    EXPECT_FALSE(page->screenState().selectionMode()) << "the choice ends with the deletion";
+    EXPECT_FALSE(page->screenState().messageSelection().active()) << "the choice ends with the deletion";
     EXPECT_TRUE(processEventsUntil([&] { return page->header()->isVisible() && !header->isVisible(); }));
     SnackBar *toast = overlays->currentSnack();
     ASSERT_NE(toast->countdown(), nullptr) << "the toast counts its window down";
@@ -488,7 +488,7 @@ TEST_F(RowWrappersPageTest, TheWrappersInEveryLook)
             ASSERT_TRUE(processEventsUntil([&] { return page->selectionHeader()->isVisible(); }));
             QCoreApplication::processEvents();
             saveScreenshot(root.get(), QStringLiteral("selection_header_page_") + look);
-            page->screenState().setSelection(false, {});
+            page->screenState().messageSelection().set(false, {});
             state->notifyChanged();
             ASSERT_TRUE(processEventsUntil([&] { return !page->selectionHeader()->isVisible(); }));
             page = nullptr;

@@ -24,13 +24,13 @@ TEST_F(ChatScreenTest, BackClosesWhatIsOpenFirstAndThenThePage)
     EXPECT_FALSE(s.attachPanelOpen());
 
     s.setTextSelectMessageId(QStringLiteral("m1"));
-    s.setSelection(true, {QStringLiteral("m1"), QStringLiteral("m2")});
+    s.messageSelection().set(true, {QStringLiteral("m1"), QStringLiteral("m2")});
     back();
     EXPECT_FALSE(s.textSelectMessageId()) << "the text selection goes first";
-    EXPECT_TRUE(s.selectionMode());
+    EXPECT_TRUE(s.messageSelection().active());
     back();
-    EXPECT_FALSE(s.selectionMode());
-    EXPECT_TRUE(s.selectedIds().isEmpty());
+    EXPECT_FALSE(s.messageSelection().active());
+    EXPECT_TRUE(s.messageSelection().ids().isEmpty());
     EXPECT_EQ(closed, 0);
 
     back();

@@ -403,10 +403,10 @@ TEST_F(ChatScreenTest, ALongPressInABlockedChatStartsChoosingWithThatAlbum)
     for (int i = 0; i < 60; ++i)
         many << QStringLiteral("m%1").arg(i);
     s.startSelectionWith(many);
-    EXPECT_TRUE(s.selectionMode());
-    EXPECT_EQ(s.selectedIds().size(), 50) << "the first fifty";
-    EXPECT_TRUE(s.selectedIds().contains(QStringLiteral("m0")));
-    EXPECT_FALSE(s.selectedIds().contains(QStringLiteral("m50")));
+    EXPECT_TRUE(s.messageSelection().active());
+    EXPECT_EQ(s.messageSelection().ids().size(), 50) << "the first fifty";
+    EXPECT_TRUE(s.messageSelection().ids().contains(QStringLiteral("m0")));
+    EXPECT_FALSE(s.messageSelection().ids().contains(QStringLiteral("m50")));
     EXPECT_FALSE(s.replyTo());
     EXPECT_FALSE(s.panels().stickerPanelOpen());
     EXPECT_FALSE(s.attachPanelOpen());
@@ -414,10 +414,10 @@ TEST_F(ChatScreenTest, ALongPressInABlockedChatStartsChoosingWithThatAlbum)
 
     // While choosing, a row toggles; outside it nothing does.
     s.toggleSelectedItem({QStringLiteral("m0")});
-    EXPECT_EQ(s.selectedIds().size(), 49);
-    s.setSelection(false, {});
+    EXPECT_EQ(s.messageSelection().ids().size(), 49);
+    s.messageSelection().set(false, {});
     s.toggleSelectedItem({QStringLiteral("m0")});
-    EXPECT_TRUE(s.selectedIds().isEmpty());
+    EXPECT_TRUE(s.messageSelection().ids().isEmpty());
 }
 
 } // namespace

@@ -75,9 +75,9 @@ TEST_F(EditingTest, UpEditsTheNewestOwnTextSkippingOthersDeletedAndNonText)
     stored(QStringLiteral("b1"), kBoris, 70, Json{{"content", "чужое"}});
     state->notifyChanged();
 
-    s.setSelection(true, {});
+    s.messageSelection().set(true, {});
     EXPECT_FALSE(s.editLastOwnMessage()) << "not in selection mode";
-    s.setSelection(false, {});
+    s.messageSelection().set(false, {});
     ASSERT_TRUE(s.editLastOwnMessage());
     ASSERT_TRUE(s.editingMessage());
     EXPECT_EQ(s.editingMessage()->id, QStringLiteral("a2"));
