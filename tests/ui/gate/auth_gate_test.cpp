@@ -865,6 +865,7 @@ TEST_F(GateFallback, ADeclineIsSentOnceEvenWhenItsNotificationCannotBeCleared)
     EXPECT_EQ(session.count("reject:u2:notification"), 1);
     EXPECT_EQ(sent, 0) << "the fall-back did not reject it again over HTTP";
     EXPECT_EQ(callActions, 0) << "nor through the call's own decline";
+    app.reset(); // the window goes before what this test lent it
 }
 
 // A reply the message road refused is not handed to the fall-back: a second
@@ -914,6 +915,7 @@ TEST_F(Gate, EveryScreensGlassFollowsTheGlassLookAndThePerformanceSettings)
     performance.setBatterySaverEnabled(true);
     performance.applyBatteryStatus(15, false); // low and not charging: no glass
     EXPECT_FALSE(scope->enabled());
+    app.reset(); // the window goes before what this test lent it
 }
 
 TEST_F(Gate, AChatNotificationClickedWhileSignedOutOpensAfterSignIn)
@@ -947,6 +949,7 @@ TEST_F(Gate, AChatNotificationClickedWhileSignedOutOpensAfterSignIn)
     settle();
     EXPECT_EQ(nav().topRouteName(), QStringLiteral("/chat/c1"));
     EXPECT_TRUE(session.secrets.empty()) << "the pending payload is consumed";
+    app.reset(); // the window goes before what this test lent it
 }
 
 // ---- app links ---------------------------------------------------------------------
