@@ -7,6 +7,7 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_pages.h"
 #include "ui/notebook/notebook_screen.h"
 #include "ui/notebook/notebook_views.h"

@@ -5,6 +5,7 @@
 #include "ui/navigator_test_window.h"
 
 #include "state/notebook/notebook_state.h"
+#include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_pages.h"
 #include "ui/notebook/notebook_screen.h"

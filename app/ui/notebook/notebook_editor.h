@@ -1,0 +1,136 @@
+#pragma once
+
+// The page on which one notebook entry is read and edited. It works on a
+// private copy of the entry and writes it back through the store: 650 ms
+// after the last change, when the window stops being the one in use, on
+// "Готово" and before the page is left, which it refuses while a save fails.
+
+#include "storage/notebook/notebook_store.h"
+#include "ui/composer/note_text_controller.h"
+#include "ui/layout/navigator.h"
+#include "utils/clock.h"
+
+#include <QtCore/QRegularExpression>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmina {
+
+class AppLifecycle;
+class NoteTextField;
+class NotebookPill;
+
+struct NotebookEditorParams {
+    NotebookStore &store;
+    Json entry;
+    bool editing = false;
+    Clock &clock;
+    // Null: the window's state is not followed (nothing saves on leaving it).
+    AppLifecycle *lifecycle = nullptr;
+};
+
+// One match of a search: in the title or in the body.
+struct NoteMatch {
+    bool inTitle = false;
+    NoteTextRange range;
+    bool operator==(const NoteMatch &) const = default;
+};
+
+// Every match of `query` in `text`, taken literally and without regard to
+// case, left to right and apart.
+std::vector<NoteTextRange> findNoteMatches(const QString &text, const QString &query);
+
+class NotebookEditor : public NavigatorPage {
+    Q_OBJECT
+public:
+    explicit NotebookEditor(NotebookEditorParams params, QWidget *parent = nullptr);
+    ~NotebookEditor() override;
+
+    // True when nothing needed saving or the write went through.
+    QCoro::Task<bool> save();
+    QCoro::Task<> finishEditing();
+    QCoro::Task<bool> willPop() override;
+
+    const Json &entry() const { return m_entry; }
+    bool isEditing() const { return m_editing; }
+    bool isDirty() const { return m_dirty; }
+    const std::optional<QString> &saveError() const { return m_saveError; }
+    NoteTextController &titleController() { return m_title; }
+    NoteTextController &bodyController() { return m_body; }
+    NoteTextField *titleField() const { return m_titleField; }
+    NoteTextField *bodyField() const { return m_bodyField; }
+    bool isSearchOpen() const { return m_searchOpen; }
+    const std::vector<NoteMatch> &matches() const { return m_matches; }
+    int currentMatch() const { return m_current; }
+    QLineEdit *queryField() const { return m_query; }
+
+private:
+    void build();
+    void showMode();
+    void showHeader();
+    void showSaveError();
+    void markDirty();
+    void edited();
+    bool isMarkdown() const;
+    QCoro::Task<> markAction(QString kind);
+    void markdownInsert(const QString &prefix, const QString &suffix);
+    void switchMarkdown();
+    // Search.
+    void openSearch();
+    void closeSearch();
+    void searchStep(int start = 0);
+    void showCurrentMatch();
+    void step(int by);
+    void replace(bool all);
+    void showSearchStatus();
+    void snack(const QString &text);
+
+    NotebookEditorParams m_params;
+    Json m_entry;
+    NoteTextController m_title;
+    NoteTextController m_body;
+    bool m_editing;
+    bool m_preview = false;
+    bool m_dirty = false;
+    int m_revision = 0;
+    Timer m_autosave;
+    std::optional<QString> m_saveError;
+    bool m_canPop = false;
+    bool m_finishing = false;
+    bool m_searchOpen = false;
+    std::vector<NoteMatch> m_matches;
+    int m_current = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    QToolButton *m_searchButton = nullptr;
+    QToolButton *m_markdownToggle = nullptr;
+    NotebookPill *m_done = nullptr;
+    NotebookPill *m_edit = nullptr;
+    QToolButton *m_menu = nullptr;
+    QPushButton *m_retry = nullptr;
+    QWidget *m_searchPanel = nullptr;
+    QLineEdit *m_query = nullptr;
+    QLineEdit *m_replacement = nullptr;
+    QLabel *m_searchStatus = nullptr;
+    QList<QAbstractButton *> m_searchActions;
+    QLabel *m_parentLabel = nullptr;
+    QLabel *m_dateLabel = nullptr;
+    NoteTextField *m_titleField = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    NoteTextField *m_bodyField = nullptr;
+    NoteTextField *m_bodyView = nullptr;
+    QWidget *m_marksBar = nullptr;
+    QWidget *m_markdownBar = nullptr;
+    QWidget *m_toolbar = nullptr;
+};
+
+} // namespace velmina
