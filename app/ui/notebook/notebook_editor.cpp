@@ -78,7 +78,10 @@ NotebookEditor::NotebookEditor(NotebookEditorParams params, QWidget *parent)
     build();
     showMode();
     showHeader();
-    connect(&m_params.store, &NotebookStore::changed, this, &NotebookEditor::showHeader);
+    connect(&m_params.store, &NotebookStore::changed, this, [this] {
+        showHeader();
+        showChildren();
+    });
     if (m_params.lifecycle)
         connect(m_params.lifecycle, &AppLifecycle::stateChanged, this, [this](LifecycleState now) {
             if (now != LifecycleState::resumed && m_dirty)
@@ -94,10 +97,22 @@ NotebookEditor::~NotebookEditor()
         return;
     // The page is gone; the store, which lives for the whole run, still
     // takes what was typed last.
-    m_entry["title"] = m_title.text().toStdString();
-    m_entry["text"] = m_body.text().toStdString();
-    m_entry["marks"] = m_body.marks();
-    spawnDetached(m_params.store.saveEntry(m_entry));
+    spawnDetached(m_params.store.saveEntry(currentEntry()));
+}
+
+void NotebookEditor::showEvent(QShowEvent *event)
+{
+    NavigatorPage::showEvent(event);
+    if (m_focusedOnce || !m_editing)
+        return;
+    m_focusedOnce = true;
+    // One opens a note to write in it: the caret waits in the title of a
+    // new note, else at the end of the text.
+    NoteTextField *field = m_title.text().trimmed().isEmpty() ? m_titleField : m_bodyField;
+    QTimer::singleShot(0, field, [field] {
+        field->moveCursor(QTextCursor::End);
+        field->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool NotebookEditor::isMarkdown() const
@@ -245,6 +260,9 @@ void NotebookEditor::build()
     m_bodyView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     content->addWidget(m_bodyField);
     content->addWidget(m_bodyView);
+    m_children = new QVBoxLayout;
+    m_children->setSpacing(8);
+    content->addLayout(m_children);
     content->addStretch(1);
     connect(m_titleField, &NoteTextField::edited, this, &NotebookEditor::edited);
     connect(m_bodyField, &NoteTextField::edited, this, &NotebookEditor::edited);
@@ -293,6 +311,10 @@ void NotebookEditor::build()
         markdown->addWidget(button);
     }
     tools->addWidget(m_markdownBar);
+    m_childrenButton = textAction(QStringLiteral("☰"), notebookText("Вложенные заметки"),
+                                  QStringLiteral("notebook-editor-children"));
+    connect(m_childrenButton, &QToolButton::clicked, this, [this] { spawnDetached(openChildren()); });
+    tools->addWidget(m_childrenButton);
     tools->addStretch(1);
     page->addWidget(m_toolbar);
 
@@ -332,7 +354,113 @@ void NotebookEditor::showMode()
     m_marksBar->setVisible(!markdown);
     m_markdownBar->setVisible(markdown);
     m_edit->setVisible(!m_editing);
+    m_childrenButton->setVisible(!readFlag(m_entry, {"template"}));
     showSaveError();
+    showChildren();
+}
+
+void NotebookEditor::showChildren()
+{
+    for (QWidget *row : std::exchange(m_childRows, {}))
+        row->deleteLater();
+    if (readFlag(m_entry, {"template"}))
+        return;
+    const QString id = notebookEntryId(m_entry);
+    std::vector<const Json *> children;
+    for (const NotebookEntries::Entry &entry : m_params.store.entries().values())
+        if (notebookParentId(*entry) == id && !readFlag(*entry, {"hidden"}))
+            children.push_back(entry.get());
+    if (children.empty() && !m_editing)
+        return;
+    std::stable_sort(children.begin(), children.end(), [](const Json *a, const Json *b) {
+        return readInt(*a, {"updated"}).value_or(0) > readInt(*b, {"updated"}).value_or(0);
+    });
+    QToolButton *add = nullptr;
+    if (m_editing) {
+        add = makeThemedIconButton(NotebookGlyphs::add(), 20, notebookText("Новая подзаметка"));
+        add->setObjectName(QStringLiteral("notebook-editor-add-child"));
+        connect(add, &QToolButton::clicked, this, [this] { spawnDetached(addChild()); });
+    }
+    auto *section = new NotebookSection(notebookText("Подзаметки"), add);
+    m_children->addWidget(section);
+    m_childRows << section;
+    if (children.empty())
+        return;
+    QList<QWidget *> rows;
+    for (const Json *child : children) {
+        const bool folder = readFlag(*child, {"folder"});
+        auto *row = new NotebookRow(folder ? NotebookGlyphs::folder() : NotebookGlyphs::note(),
+                                    notebookEntryName(*child), folder ? notebookText("Папка") : QString());
+        const QString childId = notebookEntryId(*child);
+        row->setObjectName(QStringLiteral("notebook-editor-child-") + childId);
+        connect(row, &QAbstractButton::clicked, this, [this, childId, folder] {
+            // A folder is only a list: nothing of this note needs saving first.
+            if (folder) {
+                if (m_params.childPage)
+                    push(m_params.childPage(childId));
+            } else {
+                spawnDetached(openChild(childId, false));
+            }
+        });
+        rows << row;
+    }
+    auto *group = new NotebookGroup(rows);
+    m_children->addWidget(group);
+    m_childRows << group;
+}
+
+void NotebookEditor::push(QWidget *page)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator || !page) {
+        delete page;
+        return;
+    }
+    spawnDetached(withoutResult(navigator->push(page)));
+}
+
+QCoro::Task<> NotebookEditor::openChild(QString id, bool editing)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool saved = co_await save();
+    const Json *child = *alive && saved ? m_params.store.entry(id) : nullptr;
+    if (!child)
+        co_return;
+    push(new NotebookEditor({.store = m_params.store,
+                             .entry = *child,
+                             .editing = editing,
+                             .clock = m_params.clock,
+                             .lifecycle = m_params.lifecycle,
+                             .childPage = m_params.childPage}));
+}
+
+QCoro::Task<> NotebookEditor::addChild()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool saved = co_await save();
+    if (!*alive || !saved)
+        co_return;
+    Json child = m_params.store.newEntry({.parent = notebookEntryId(m_entry)});
+    const QString id = notebookEntryId(child);
+    try {
+        co_await m_params.store.saveEntry(std::move(child));
+    } catch (const WaitCancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        if (*alive)
+            snack(notebookText("Не удалось создать подзаметку"));
+        co_return;
+    }
+    if (*alive)
+        co_await openChild(id, true);
+}
+
+QCoro::Task<> NotebookEditor::openChildren()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool saved = co_await save();
+    if (*alive && saved && m_params.childPage)
+        push(m_params.childPage(notebookEntryId(m_entry)));
 }
 
 void NotebookEditor::showHeader()
@@ -374,6 +502,23 @@ void NotebookEditor::edited()
     }
 }
 
+Json NotebookEditor::currentEntry() const
+{
+    Json entry = m_entry;
+    entry["title"] = m_title.text().toStdString();
+    entry["text"] = m_body.text().toStdString();
+    entry["marks"] = m_body.marks();
+    // Where the entry lives is the store's to say: it may have been moved
+    // since the page opened, and the copy taken then would move it back.
+    if (const Json *stored = m_params.store.entry(notebookEntryId(entry))) {
+        if (const auto parent = stored->find("parent"); parent != stored->end())
+            entry["parent"] = *parent;
+        else
+            entry.erase("parent");
+    }
+    return entry;
+}
+
 QCoro::Task<bool> NotebookEditor::save()
 {
     m_autosave.reset();
@@ -381,17 +526,7 @@ QCoro::Task<bool> NotebookEditor::save()
         co_return true;
     const std::shared_ptr<bool> alive = m_alive;
     const int revision = m_revision;
-    m_entry["title"] = m_title.text().toStdString();
-    m_entry["text"] = m_body.text().toStdString();
-    m_entry["marks"] = m_body.marks();
-    // Where the entry lives is the store's to say: it may have been moved
-    // since the page opened, and the copy taken then would move it back.
-    if (const Json *stored = m_params.store.entry(notebookEntryId(m_entry))) {
-        if (const auto parent = stored->find("parent"); parent != stored->end())
-            m_entry["parent"] = *parent;
-        else
-            m_entry.erase("parent");
-    }
+    m_entry = currentEntry();
     try {
         co_await m_params.store.saveEntry(m_entry);
     } catch (const WaitCancelled &) {
@@ -516,7 +651,6 @@ void NotebookEditor::openSearch()
     m_editing = true;
     m_preview = false;
     showMode();
-    const std::shared_ptr<bool> alive = m_alive;
     QTimer::singleShot(0, this, [this] {
         if (!m_searchOpen)
             return;

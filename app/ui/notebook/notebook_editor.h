@@ -36,6 +36,8 @@ struct NotebookEditorParams {
     Clock &clock;
     // Null: the window's state is not followed (nothing saves on leaving it).
     AppLifecycle *lifecycle = nullptr;
+    // The notebook page listing an entry's children (null: none is offered).
+    std::function<QWidget *(const QString &)> childPage = {};
 };
 
 // One match of a search: in the title or in the body.
@@ -73,12 +75,17 @@ public:
     int currentMatch() const { return m_current; }
     QLineEdit *queryField() const { return m_query; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void build();
     void showMode();
     void showHeader();
     void showSaveError();
     void markDirty();
+    // The working entry with what the fields hold now.
+    Json currentEntry() const;
     void edited();
     bool isMarkdown() const;
     QCoro::Task<> markAction(QString kind);
@@ -93,6 +100,12 @@ private:
     void replace(bool all);
     void showSearchStatus();
     void snack(const QString &text);
+    // Sub-notes.
+    void showChildren();
+    void push(QWidget *page);
+    QCoro::Task<> openChild(QString id, bool editing);
+    QCoro::Task<> addChild();
+    QCoro::Task<> openChildren();
 
     NotebookEditorParams m_params;
     Json m_entry;
@@ -107,6 +120,7 @@ private:
     bool m_canPop = false;
     bool m_finishing = false;
     bool m_searchOpen = false;
+    bool m_focusedOnce = false;
     std::vector<NoteMatch> m_matches;
     int m_current = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -131,6 +145,9 @@ private:
     QWidget *m_marksBar = nullptr;
     QWidget *m_markdownBar = nullptr;
     QWidget *m_toolbar = nullptr;
+    QToolButton *m_childrenButton = nullptr;
+    QVBoxLayout *m_children = nullptr;
+    QList<QWidget *> m_childRows;
 };
 
 } // namespace velmina

@@ -175,7 +175,7 @@ QCoro::Task<> NotebookTemplatesPage::openNew()
     if (!navigator)
         co_return;
     // The editor saves it when the person saves; leaving it adds nothing.
-    QCoro::Task<std::optional<QVariant>> editing = navigator->push(new NotebookEditor({.store = m_store, .entry = std::move(entry), .editing = true, .clock = m_state.clock(), .lifecycle = m_lifecycle}));
+    QCoro::Task<std::optional<QVariant>> editing = navigator->push(new NotebookEditor({.store = m_store, .entry = std::move(entry), .editing = true, .clock = m_state.clock(), .lifecycle = m_lifecycle, .childPage = m_childPage}));
     co_await std::move(editing);
 }
 
@@ -191,7 +191,7 @@ QCoro::Task<> NotebookTemplatesPage::ownMenu(QString id, QWidget *anchor)
         co_return;
     if (*chosen == QLatin1String("edit")) {
         if (Navigator *navigator = Navigator::of(this)) {
-            QCoro::Task<std::optional<QVariant>> editing = navigator->push(new NotebookEditor({.store = m_store, .entry = *entry, .editing = true, .clock = m_state.clock(), .lifecycle = m_lifecycle}));
+            QCoro::Task<std::optional<QVariant>> editing = navigator->push(new NotebookEditor({.store = m_store, .entry = *entry, .editing = true, .clock = m_state.clock(), .lifecycle = m_lifecycle, .childPage = m_childPage}));
             co_await std::move(editing);
         }
         co_return;

@@ -525,7 +525,10 @@ void NotebookScreen::openEntry(const QString &id, bool editing)
                                                                                 .entry = *entry,
                                                                                 .editing = editing,
                                                                                 .clock = m_params.state.clock(),
-                                                                                .lifecycle = m_params.lifecycle}));
+                                                                                .lifecycle = m_params.lifecycle,
+                                                                                .childPage = [this](const QString &child) {
+                                                                                    return childPage(child);
+                                                                                }}));
     spawnDetached(push(page));
 }
 

@@ -113,9 +113,10 @@ protected:
         window.root.reset();
     }
 
-    QString add(const QString &title, const QString &text, bool markdown = false)
+    QString add(const QString &title, const QString &text, bool markdown = false,
+                std::optional<QString> parent = std::nullopt, bool folder = false)
     {
-        Json entry = store->newEntry({false, std::nullopt, text, title});
+        Json entry = store->newEntry({folder, std::move(parent), text, title});
         entry["markdown"] = markdown;
         const QString id = notebookEntryId(entry);
         runTask(store->saveEntry(std::move(entry)));
@@ -123,13 +124,22 @@ protected:
     }
     NotebookEditor *open(const QString &id, bool editing = true)
     {
-        auto *editor = new NotebookEditor(
-            {.store = *store, .entry = *store->entry(id), .editing = editing, .clock = clock, .lifecycle = &lifecycle});
+        auto *editor = new NotebookEditor({.store = *store,
+                                           .entry = *store->entry(id),
+                                           .editing = editing,
+                                           .clock = clock,
+                                           .lifecycle = &lifecycle,
+                                           .childPage = [this](const QString &of) {
+                                               auto *page = new NavigatorPage;
+                                               page->setObjectName(QStringLiteral("children-of-") + of);
+                                               return page;
+                                           }});
         spawnDetached(withoutResult(window.navigator->push(editor)));
         EXPECT_TRUE(processEventsUntil([&] {
             window.navigator->finishTransition();
             return window.navigator->top() == editor && editor->isVisible();
         }));
+        QCoreApplication::processEvents(); // the caret placed on opening
         return editor;
     }
     QString stored(const QString &id, const char *key = "text") const
@@ -169,7 +179,7 @@ protected:
         return processEventsUntil([&] {
             window.navigator->finishTransition();
             return !page || window.navigator->top() != page;
-        }, 3000);
+        });
     }
 
     FakeClock clock;
@@ -228,9 +238,11 @@ TEST_F(NoteEditorTest, BackSavesThenLeavesAndAFailedSaveStaysWithItsRetry)
     select(editor->bodyField(), 4, 4);
     type(editor->bodyField(), QStringLiteral(" 2"));
     disk.failing = true;
-    EXPECT_FALSE(leave(editor)) << "left with the edit unsaved";
+    click(named(editor, "notebook-editor-back"));
     QPushButton *retry = named<QPushButton>(editor, "notebook-editor-retry");
     ASSERT_TRUE(processEventsUntil([&] { return retry->isVisible(); }));
+    window.navigator->finishTransition();
+    EXPECT_EQ(window.navigator->top(), editor) << "left with the edit unsaved";
     EXPECT_EQ(retry->text(), QStringLiteral("Не удалось сохранить заметку · Повторить"));
     EXPECT_EQ(stored(id), QStringLiteral("день"));
 
@@ -264,6 +276,63 @@ TEST_F(NoteEditorTest, PuttingTheWindowAwaySavesAndAFailingDoneKeepsEditing)
     ASSERT_TRUE(processEventsUntil([&] { return !editor->isEditing(); }));
     EXPECT_EQ(stored(id), QStringLiteral("x"));
     EXPECT_FALSE(editor->saveError());
+}
+
+TEST_F(NoteEditorTest, AMoveMadeElsewhereWhileTheNoteIsOpenSurvivesItsNextSave)
+{
+    const QString folder = [&] {
+        Json entry = store->newEntry({true, std::nullopt, {}, QStringLiteral("Проекты")});
+        const QString id = notebookEntryId(entry);
+        runTask(store->saveEntry(std::move(entry)));
+        return id;
+    }();
+    const QString id = add(QStringLiteral("План"), {});
+    NotebookEditor *editor = open(id);
+    EXPECT_EQ(named<QLabel>(editor, "notebook-editor-parent")->text(), QStringLiteral("Заметки"));
+    // Moved from another page meanwhile (the sub-notes of another note, say).
+    Json moved = *store->entry(id);
+    moved["parent"] = folder.toStdString();
+    runTask(store->saveEntry(std::move(moved)));
+    EXPECT_EQ(named<QLabel>(editor, "notebook-editor-parent")->text(), QStringLiteral("Проекты"));
+    type(editor->bodyField(), QStringLiteral("x"));
+    ASSERT_TRUE(runTask(editor->save()));
+    EXPECT_EQ(stored(id), QStringLiteral("x"));
+    EXPECT_EQ(notebookParentId(*store->entry(id)), folder) << "the save moved the note back";
+}
+
+TEST_F(NoteEditorTest, AFolderChildOpensAtOnceAndANoteChildAfterTheSave)
+{
+    const QString id = add(QStringLiteral("План"), {});
+    const QString folder = add(QStringLiteral("Папка дел"), {}, false, id, true);
+    const QString note = add(QStringLiteral("Шаг"), QStringLiteral("первый"), false, id);
+    NotebookEditor *editor = open(id);
+    type(editor->bodyField(), QStringLiteral("x"));
+    disk.failing = true;
+    click(named(editor, (QStringLiteral("notebook-editor-child-") + folder).toUtf8().constData()));
+    ASSERT_TRUE(processEventsUntil([&] {
+        window.navigator->finishTransition();
+        return window.navigator->top()->objectName() == QStringLiteral("children-of-") + folder;
+    })) << "the folder waited for a save";
+    EXPECT_TRUE(editor->isDirty());
+    ASSERT_TRUE(runTask(window.navigator->maybePop()));
+    ASSERT_EQ(window.navigator->top(), editor);
+
+    // A note child waits for the save, which fails here: the page stays.
+    click(named(editor, (QStringLiteral("notebook-editor-child-") + note).toUtf8().constData()));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->saveError().has_value(); }));
+    EXPECT_EQ(window.navigator->top(), editor);
+    disk.failing = false;
+    click(named(editor, (QStringLiteral("notebook-editor-child-") + note).toUtf8().constData()));
+    NotebookEditor *child = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        window.navigator->finishTransition();
+        child = qobject_cast<NotebookEditor *>(window.navigator->top());
+        return child && child != editor;
+    }));
+    EXPECT_EQ(stored(id), QStringLiteral("x"));
+    EXPECT_FALSE(child->isEditing()) << "a sub-note opens to be read";
+    EXPECT_EQ(child->bodyController().text(), QStringLiteral("первый"));
+    EXPECT_EQ(named<QLabel>(child, "notebook-editor-parent")->text(), QStringLiteral("План"));
 }
 
 TEST_F(NoteEditorTest, MarkdownActionsInsertAtTheSelectionAndPlaceTheCaret)
