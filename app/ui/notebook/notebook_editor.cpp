@@ -8,6 +8,7 @@
 #include "ui/notebook/note_text_field.h"
 #include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_views.h"
+#include "ui/widgets/share_sheet.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 #include "utils/json.h"
@@ -48,6 +49,15 @@ QToolButton *textAction(const QString &glyph, const QString &tooltip, const QStr
 }
 
 } // namespace
+
+QString notebookShareName(const Json &asset)
+{
+    const QString name = readText(asset, {"name"});
+    const QString last = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+        return readText(asset, {"key"});
+    return last;
+}
 
 std::vector<NoteTextRange> findNoteMatches(const QString &text, const QString &query)
 {
@@ -93,6 +103,11 @@ NotebookEditor::~NotebookEditor()
 {
     *m_alive = false;
     m_autosave.reset();
+    // The fields hold the controllers, which go with this object's members,
+    // before Qt deletes its children.
+    delete m_titleField;
+    delete m_bodyField;
+    delete m_bodyView;
     if (!m_dirty)
         return;
     // The page is gone; the store, which lives for the whole run, still
@@ -151,6 +166,9 @@ void NotebookEditor::build()
                               [this] { spawnDetached(finishEditing()); });
     m_done->setObjectName(QStringLiteral("notebook-editor-done"));
     bar->addWidget(m_done);
+    m_share = textAction(notebookText("Поделиться"), notebookText("Поделиться"), QStringLiteral("notebook-editor-share"));
+    connect(m_share, &QToolButton::clicked, this, [this] { spawnDetached(share()); });
+    bar->addWidget(m_share);
     m_menu = textAction(QStringLiteral("Md"), notebookText("Включить Markdown"), QStringLiteral("notebook-editor-md"));
     connect(m_menu, &QToolButton::clicked, this, &NotebookEditor::switchMarkdown);
     bar->addWidget(m_menu);
@@ -341,6 +359,7 @@ void NotebookEditor::showMode()
                                               : m_preview ? "Редактировать исходник Markdown"
                                                           : "Предпросмотр Markdown"));
     m_done->setVisible(m_editing);
+    m_share->setVisible(!m_editing);
     m_done->setEnabled(!m_finishing);
     m_menu->setToolTip(notebookText(markdown ? "Выключить Markdown" : "Включить Markdown"));
     m_searchPanel->setVisible(m_searchOpen);
@@ -580,6 +599,39 @@ QCoro::Task<> NotebookEditor::finishEditing()
         m_preview = false;
     }
     showMode();
+}
+
+QCoro::Task<> NotebookEditor::share()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool saved = co_await save();
+    if (!*alive || !saved)
+        co_return;
+    QStringList parts;
+    for (const QString &part : {m_title.text(), m_body.text()})
+        if (!part.trimmed().isEmpty())
+            parts << part;
+    const QString text = parts.join(QStringLiteral("\n\n"));
+    DesktopShareSheet desktop;
+    ShareSheet &sheet = m_params.share ? *m_params.share : desktop;
+    bool shared = false;
+    try {
+        QList<SharedFile> files;
+        if (const Json *assets = readArray(m_entry, {"assets"}))
+            for (const Json &asset : *assets)
+                files.append({m_params.store.assetFile(readText(asset, {"key"})), notebookShareName(asset)});
+        if (files.isEmpty() && text.isEmpty()) {
+            snack(notebookText("Добавьте текст или вложение"));
+            co_return;
+        }
+        shared = files.isEmpty() ? co_await sheet.shareText(text) : co_await sheet.shareFiles(files, text);
+    } catch (const WaitCancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        shared = false;
+    }
+    if (*alive && !shared)
+        snack(notebookText("Не удалось открыть меню отправки"));
 }
 
 void NotebookEditor::snack(const QString &text)

@@ -27,6 +27,7 @@ namespace velmina {
 
 class AppLifecycle;
 class NoteTextField;
+class ShareSheet;
 class NotebookPill;
 
 struct NotebookEditorParams {
@@ -38,7 +39,13 @@ struct NotebookEditorParams {
     AppLifecycle *lifecycle = nullptr;
     // The notebook page listing an entry's children (null: none is offered).
     std::function<QWidget *(const QString &)> childPage = {};
+    // The system's sharing; null: the desktop's, which has none.
+    ShareSheet *share = nullptr;
 };
+
+// The name an attachment is shared under: the last part of its name, or its
+// key when that part is empty, "." or "..".
+QString notebookShareName(const Json &asset);
 
 // One match of a search: in the title or in the body.
 struct NoteMatch {
@@ -60,6 +67,7 @@ public:
     // True when nothing needed saving or the write went through.
     QCoro::Task<bool> save();
     QCoro::Task<> finishEditing();
+    QCoro::Task<> share();
     QCoro::Task<bool> willPop() override;
 
     const Json &entry() const { return m_entry; }
@@ -129,6 +137,7 @@ private:
     QToolButton *m_markdownToggle = nullptr;
     NotebookPill *m_done = nullptr;
     NotebookPill *m_edit = nullptr;
+    QToolButton *m_share = nullptr;
     QToolButton *m_menu = nullptr;
     QPushButton *m_retry = nullptr;
     QWidget *m_searchPanel = nullptr;

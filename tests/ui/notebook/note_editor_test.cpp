@@ -13,6 +13,7 @@
 #include "ui/notebook/note_text_field.h"
 #include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_listing.h"
+#include "ui/widgets/share_sheet.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextBlock>
@@ -100,6 +101,27 @@ public:
     }
 };
 
+// The system's sharing as a test sees it: what it was handed, and its answer.
+class RecordingShare final : public ShareSheet {
+public:
+    QStringList texts;
+    QList<QList<SharedFile>> files;
+    QStringList messages;
+    bool answer = true;
+
+    QCoro::Task<bool> shareText(QString text) override
+    {
+        texts << text;
+        co_return answer;
+    }
+    QCoro::Task<bool> shareFiles(QList<SharedFile> shared, QString text) override
+    {
+        files << shared;
+        messages << text;
+        co_return answer;
+    }
+};
+
 class NoteEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -133,7 +155,8 @@ protected:
                                                auto *page = new NavigatorPage;
                                                page->setObjectName(QStringLiteral("children-of-") + of);
                                                return page;
-                                           }});
+                                           },
+                                           .share = &sharing});
         spawnDetached(withoutResult(window.navigator->push(editor)));
         EXPECT_TRUE(processEventsUntil([&] {
             window.navigator->finishTransition();
@@ -172,6 +195,18 @@ protected:
         field->setFocus(Qt::OtherFocusReason);
         typeKeys(field, text);
     }
+    // The snack bar shows one text at a time: the clock moves on so that an
+    // earlier one makes way.
+    bool snackShows(const QString &text)
+    {
+        return processEventsUntil([&] {
+            clock.advance(std::chrono::milliseconds(250));
+            for (QLabel *label : window.root->findChildren<QLabel *>())
+                if (label->text() == text)
+                    return true;
+            return false;
+        });
+    }
     bool leave(NotebookEditor *editor)
     {
         QPointer<NotebookEditor> page(editor);
@@ -188,6 +223,7 @@ protected:
     NoArchive archive;
     ScriptedDisk disk;
     ManualAppLifecycle lifecycle;
+    RecordingShare sharing;
     std::unique_ptr<NotebookStore> store = std::make_unique<NotebookStore>(
         NotebookStoreDeps{QStringLiteral("u1"), dir.file(QStringLiteral("documents")), dir.file(QStringLiteral("temp")),
                           SecureStorage(vault), clock, archive, &disk});
@@ -459,6 +495,45 @@ TEST_F(NoteEditorTest, TheMarkerPaletteHighlightsReplacesAndRemoves)
     ASSERT_EQ(editor->bodyController().marks().size(), 1u) << "the bold went with the highlights";
 }
 
+TEST_F(NoteEditorTest, SharesTheTextOrTheFilesAndSaysWhenThereIsNothingOrItFails)
+{
+    click(named(open(add(QStringLiteral("  "), QStringLiteral(" \n")), false), "notebook-editor-share"));
+    EXPECT_TRUE(snackShows(QStringLiteral("Добавьте текст или вложение")));
+    EXPECT_TRUE(sharing.texts.isEmpty() && sharing.files.isEmpty());
+
+    NotebookEditor *plain = open(add(QStringLiteral("План"), QStringLiteral("день")), false);
+    click(named(plain, "notebook-editor-share"));
+    ASSERT_TRUE(processEventsUntil([&] { return !sharing.texts.isEmpty(); }));
+    EXPECT_EQ(sharing.texts, QStringList{QStringLiteral("План\n\nдень")});
+
+    QFile source(dir.file(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("x");
+    source.close();
+    Json asset = runTask(store->importAssetFile(source.fileName(), QStringLiteral("plan.txt"), false));
+    const QString key = readText(asset, {"key"});
+    asset["name"] = "docs/..";
+    Json entry = store->newEntry({false, std::nullopt, {}, {}});
+    entry["assets"] = Json::array({asset});
+    const QString id = notebookEntryId(entry);
+    runTask(store->saveEntry(std::move(entry)));
+    sharing.answer = false;
+    click(named(open(id, false), "notebook-editor-share"));
+    ASSERT_TRUE(snackShows(QStringLiteral("Не удалось открыть меню отправки")));
+    ASSERT_EQ(sharing.files.size(), 1);
+    EXPECT_EQ(sharing.files[0], (QList<SharedFile>{{store->assetFile(key), key}})) << "not shared under its key";
+    EXPECT_EQ(sharing.messages, QStringList{QString()});
+}
+
+TEST(NoteSearch, SharedNamesAreTheLastPartOfTheName)
+{
+    const struct {
+        const char *name, *shared;
+    } cases[] = {{"photos/Photo.JPG", "Photo.JPG"}, {"a\\b.txt", "b.txt"}, {"docs/..", "k1"}, {"x/", "k1"}, {".", "k1"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(notebookShareName(Json{{"key", "k1"}, {"name", c.name}}), QString::fromUtf8(c.shared)) << c.name;
+}
+
 TEST(NoteSearch, MatchesLiterallyWithoutRegardToCase)
 {
     struct Case {
@@ -510,12 +585,7 @@ TEST_F(NoteEditorTest, SearchStepsWrapsAndReplacesOverTitleAndBody)
     EXPECT_EQ(editor->titleField()->toPlainText(), editor->titleController().text());
     ASSERT_EQ(editor->bodyController().marks().size(), 1u);
     EXPECT_EQ(editor->bodyController().marks()[0]["e"], 7) << "the bold did not keep covering the word";
-    ASSERT_TRUE(processEventsUntil([&] {
-        for (QLabel *label : window.root->findChildren<QLabel *>())
-            if (label->text() == QStringLiteral("Заменено: 3"))
-                return true;
-        return false;
-    })) << "no count of the replacements";
+    ASSERT_TRUE(snackShows(QStringLiteral("Заменено: 3"))) << "no count of the replacements";
     EXPECT_EQ(status->text(), QStringLiteral("1 из 3"));
     EXPECT_TRUE(editor->isDirty());
 
