@@ -6,6 +6,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/notebook/marker_palette.h"
 #include "ui/notebook/note_text_field.h"
+#include "ui/notebook/notebook_markdown.h"
 #include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_views.h"
 #include "ui/widgets/share_sheet.h"
@@ -276,8 +277,11 @@ void NotebookEditor::build()
     m_bodyView->setFont(bodyFont);
     m_bodyView->setReadOnly(true);
     m_bodyView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_markdownView = new NotebookMarkdown(17);
+    m_markdownView->setObjectName(QStringLiteral("notebook-editor-markdown"));
     content->addWidget(m_bodyField);
     content->addWidget(m_bodyView);
+    content->addWidget(m_markdownView);
     m_children = new QVBoxLayout;
     m_children->setSpacing(8);
     content->addLayout(m_children);
@@ -368,7 +372,10 @@ void NotebookEditor::showMode()
     const QString title = m_title.text().trimmed();
     m_titleLabel->setText(title.isEmpty() ? notebookText("Без названия") : title);
     m_bodyField->setVisible(m_editing && !m_preview);
-    m_bodyView->setVisible(rendered && !m_body.text().isEmpty());
+    m_bodyView->setVisible(rendered && !markdown && !m_body.text().isEmpty());
+    m_markdownView->setVisible(rendered && markdown);
+    if (rendered && markdown)
+        m_markdownView->setMarkdown(m_body.text());
     m_toolbar->setVisible(m_editing && !m_preview && !m_searchOpen);
     m_marksBar->setVisible(!markdown);
     m_markdownBar->setVisible(markdown);

@@ -28,6 +28,7 @@ namespace velmina {
 class AppLifecycle;
 class NoteTextField;
 class ShareSheet;
+class NotebookMarkdown;
 class NotebookPill;
 
 struct NotebookEditorParams {
@@ -78,6 +79,7 @@ public:
     NoteTextController &bodyController() { return m_body; }
     NoteTextField *titleField() const { return m_titleField; }
     NoteTextField *bodyField() const { return m_bodyField; }
+    NotebookMarkdown *markdownView() const { return m_markdownView; }
     bool isSearchOpen() const { return m_searchOpen; }
     const std::vector<NoteMatch> &matches() const { return m_matches; }
     int currentMatch() const { return m_current; }
@@ -151,6 +153,7 @@ private:
     QLabel *m_titleLabel = nullptr;
     NoteTextField *m_bodyField = nullptr;
     NoteTextField *m_bodyView = nullptr;
+    NotebookMarkdown *m_markdownView = nullptr;
     QWidget *m_marksBar = nullptr;
     QWidget *m_markdownBar = nullptr;
     QWidget *m_toolbar = nullptr;

@@ -5,6 +5,7 @@
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "utils/storage_errors.h"
 #include "ui/navigator_test_window.h"
 
 #include "platform/app_lifecycle.h"
@@ -13,6 +14,7 @@
 #include "ui/notebook/note_text_field.h"
 #include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_listing.h"
+#include "ui/notebook/notebook_markdown.h"
 #include "ui/widgets/share_sheet.h"
 
 #include <QtGui/QKeyEvent>
@@ -133,6 +135,12 @@ protected:
     {
         disk.release();
         window.root.reset();
+        // An editor closed with unsaved changes saves them as it goes: the
+        // store's queue is let finish before the store and its disk go.
+        try {
+            runTask(store->mutate([](NotebookEntries &) { throw StateError(QStringLiteral("nothing to write")); }));
+        } catch (const StateError &) {
+        }
     }
 
     QString add(const QString &title, const QString &text, bool markdown = false,
@@ -523,6 +531,43 @@ TEST_F(NoteEditorTest, SharesTheTextOrTheFilesAndSaysWhenThereIsNothingOrItFails
     ASSERT_EQ(sharing.files.size(), 1);
     EXPECT_EQ(sharing.files[0], (QList<SharedFile>{{store->assetFile(key), key}})) << "not shared under its key";
     EXPECT_EQ(sharing.messages, QStringList{QString()});
+}
+
+TEST_F(NoteEditorTest, AMarkdownNoteIsReadRenderedAndItsPreviewFollowsTheSource)
+{
+    NotebookEditor *editor =
+        open(add({}, QStringLiteral("# Заголовок\n1) один\n+ два\n**жирный** текст\n```\nкод"), true), false);
+    NotebookMarkdown *view = editor->markdownView();
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_FALSE(editor->bodyField()->isVisible());
+    QStringList lines;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        lines << block.text();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Заголовок"), QStringLiteral("1. один"), QStringLiteral("• два"),
+                                  QStringLiteral("жирный текст"), QStringLiteral("код")}))
+        << "the unclosed fence ends the text as code";
+    const auto formatAt = [&](int blockIndex, int at) {
+        QTextCursor cursor(view->document()->findBlockByNumber(blockIndex));
+        cursor.setPosition(cursor.block().position() + at + 1);
+        return cursor.charFormat();
+    };
+    EXPECT_EQ(formatAt(0, 0).font().pixelSize(), 26);
+    EXPECT_EQ(formatAt(0, 0).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(3, 0).fontWeight(), QFont::Bold);
+    EXPECT_NE(formatAt(3, 8).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatAt(4, 0).fontFamilies().toStringList().contains(QStringLiteral("monospace")));
+
+    // "Открыть исходник Markdown" turns editing on; the preview shows the edit.
+    click(named(editor, "notebook-editor-markdown-toggle"));
+    ASSERT_TRUE(editor->bodyField()->isVisible());
+    EXPECT_FALSE(view->isVisible());
+    select(editor->bodyField(), 0, 0);
+    type(editor->bodyField(), QStringLiteral("## Новый"));
+    QTest::keyClick(editor->bodyField(), Qt::Key_Return);
+    click(named(editor, "notebook-editor-markdown-toggle"));
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(view->document()->begin().text(), QStringLiteral("Новый"));
+    EXPECT_EQ(formatAt(0, 0).font().pixelSize(), 21);
 }
 
 TEST(NoteSearch, SharedNamesAreTheLastPartOfTheName)
