@@ -10,12 +10,15 @@
 #include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_views.h"
 #include "ui/widgets/share_sheet.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 #include "utils/json.h"
 #include "utils/storage_errors.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -170,8 +173,19 @@ void NotebookEditor::build()
     m_share = textAction(notebookText("Поделиться"), notebookText("Поделиться"), QStringLiteral("notebook-editor-share"));
     connect(m_share, &QToolButton::clicked, this, [this] { spawnDetached(share()); });
     bar->addWidget(m_share);
-    m_menu = textAction(QStringLiteral("Md"), notebookText("Включить Markdown"), QStringLiteral("notebook-editor-md"));
-    connect(m_menu, &QToolButton::clicked, this, &NotebookEditor::switchMarkdown);
+    m_menu = new VelminaPopupMenuButton(
+        [this] {
+            QList<GlassMenuEntry> items{{.value = QStringLiteral("markdown"),
+                                         .label = notebookText(isMarkdown() ? "Выключить Markdown" : "Включить Markdown")}};
+            if (!readFlag(m_entry, {"template"}))
+                items << GlassMenuEntry{.value = QStringLiteral("template"), .label = notebookText("Сохранить как шаблон")}
+                      << GlassMenuEntry{.value = QStringLiteral("child"), .label = notebookText("Новая подзаметка")}
+                      << GlassMenuEntry{.value = QStringLiteral("children"), .label = notebookText("Все подзаметки")};
+            return items;
+        },
+        [this](const QVariant &value) { menuChosen(value.toString()); });
+    m_menu->setObjectName(QStringLiteral("notebook-editor-menu"));
+    m_menu->setText(QStringLiteral("⋮"));
     bar->addWidget(m_menu);
     page->addLayout(bar);
 
@@ -365,7 +379,6 @@ void NotebookEditor::showMode()
     m_done->setVisible(m_editing);
     m_share->setVisible(!m_editing);
     m_done->setEnabled(!m_finishing);
-    m_menu->setToolTip(notebookText(markdown ? "Выключить Markdown" : "Включить Markdown"));
     m_searchPanel->setVisible(m_searchOpen);
     m_titleField->setVisible(fields);
     m_titleLabel->setVisible(!fields);
@@ -479,6 +492,75 @@ QCoro::Task<> NotebookEditor::addChild()
     }
     if (*alive)
         co_await openChild(id, true);
+}
+
+void NotebookEditor::menuChosen(const QString &value)
+{
+    if (value == QLatin1String("markdown"))
+        switchMarkdown();
+    else if (value == QLatin1String("template"))
+        spawnDetached(saveAsTemplate());
+    else if (value == QLatin1String("child"))
+        spawnDetached(addChild());
+    else if (value == QLatin1String("children"))
+        spawnDetached(openChildren());
+}
+
+QCoro::Task<> NotebookEditor::saveAsTemplate()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool saved = co_await save();
+    if (!*alive || !saved)
+        co_return;
+    auto *field = new VelminaDialogTextField({.hintText = notebookText("Например, Еженедельный план"),
+                                              .maxLength = 80,
+                                              .lengthInGraphemes = true,
+                                              .autofocus = true});
+    field->setObjectName(QStringLiteral("notebook-template-name"));
+    // The title's first 80 characters as the person sees them.
+    QString initial = m_title.text().trimmed();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, initial);
+    qsizetype end = 0;
+    for (int i = 0; i < 80; ++i) {
+        const qsizetype next = graphemes.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    initial.truncate(end);
+    field->setPlainText(initial);
+    field->moveCursor(QTextCursor::End);
+    auto *cancel = new VelminaDialogAction({.label = notebookText("Отмена"), .onPressed = [field] { closeEnclosingLayer(field); }});
+    const auto complete = [field] {
+        if (!field->text().trimmed().isEmpty())
+            closeEnclosingLayer(field, field->text().trimmed());
+    };
+    auto *done = new VelminaDialogAction({.label = notebookText("Сохранить"), .onPressed = complete, .emphasized = true});
+    done->setObjectName(QStringLiteral("notebook-template-save"));
+    const auto enable = [field, done] { done->setEnabled(!field->text().trimmed().isEmpty()); };
+    connect(field, &QPlainTextEdit::textChanged, done, enable);
+    enable();
+    connect(field, &VelminaDialogTextField::submitted, done, complete);
+    auto *dialog = new VelminaAlertDialog({.title = notebookText("Название шаблона"), .content = field, .actions = {cancel, done}});
+    const std::optional<QVariant> name = co_await showVelminaDialog(this, dialog);
+    if (!*alive || !name)
+        co_return;
+    Json entry = m_params.store.newEntry({.text = m_body.text(), .title = name->toString()});
+    entry["template"] = true;
+    entry["hidden"] = true;
+    entry["markdown"] = isMarkdown();
+    entry["marks"] = m_body.marks();
+    try {
+        co_await m_params.store.saveEntry(std::move(entry));
+    } catch (const WaitCancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        if (*alive)
+            snack(notebookText("Не удалось сохранить шаблон"));
+        co_return;
+    }
+    if (*alive)
+        snack(notebookText("Шаблон сохранён"));
 }
 
 QCoro::Task<> NotebookEditor::openChildren()

@@ -116,6 +116,8 @@ private:
     QCoro::Task<> openChild(QString id, bool editing);
     QCoro::Task<> addChild();
     QCoro::Task<> openChildren();
+    QCoro::Task<> saveAsTemplate();
+    void menuChosen(const QString &value);
 
     NotebookEditorParams m_params;
     Json m_entry;
@@ -140,7 +142,7 @@ private:
     NotebookPill *m_done = nullptr;
     NotebookPill *m_edit = nullptr;
     QToolButton *m_share = nullptr;
-    QToolButton *m_menu = nullptr;
+    QToolButton *m_menu = nullptr; // a VelminaPopupMenuButton
     QPushButton *m_retry = nullptr;
     QWidget *m_searchPanel = nullptr;
     QLineEdit *m_query = nullptr;

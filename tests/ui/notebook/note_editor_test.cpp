@@ -379,6 +379,59 @@ TEST_F(NoteEditorTest, AFolderChildOpensAtOnceAndANoteChildAfterTheSave)
     EXPECT_EQ(named<QLabel>(child, "notebook-editor-parent")->text(), QStringLiteral("План"));
 }
 
+TEST_F(NoteEditorTest, TheMenuSavesTheNoteAsATemplateUnderTheNameGiven)
+{
+    const QString id = add(QStringLiteral("Неделя"), QStringLiteral("пн вт"));
+    NotebookEditor *editor = open(id);
+    editor->bodyController().toggleStyle({0, 2}, QStringLiteral("bold"), 1);
+    const auto choose = [&](const QString &label) {
+        click(named(editor, "notebook-editor-menu"));
+        QAbstractButton *row = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            clock.runDue();
+            OverlayLayer *layer = window.overlays->topLayer();
+            for (QAbstractButton *button : layer ? layer->findChildren<QAbstractButton *>() : QList<QAbstractButton *>())
+                if (button->isVisible() && !layer->isAnimating() && button->text() == label)
+                    row = button;
+            return row != nullptr;
+        })) << label.toStdString();
+        click(row);
+    };
+    choose(QStringLiteral("Сохранить как шаблон"));
+    QPlainTextEdit *name = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.runDue();
+        OverlayLayer *layer = window.overlays->topLayer();
+        name = layer && !layer->isAnimating() ? layer->findChild<QPlainTextEdit *>(QStringLiteral("notebook-template-name")) : nullptr;
+        return name != nullptr;
+    }));
+    EXPECT_EQ(name->toPlainText(), QStringLiteral("Неделя"));
+    name->selectAll();
+    typeKeys(name, QStringLiteral(" "));
+    EXPECT_FALSE(window.overlays->topLayer()->findChild<QWidget *>(QStringLiteral("notebook-template-save"))->isEnabled());
+    typeKeys(name, QStringLiteral("План "));
+    click(window.overlays->topLayer()->findChild<QWidget *>(QStringLiteral("notebook-template-save")));
+    ASSERT_TRUE(snackShows(QStringLiteral("Шаблон сохранён")));
+    const Json *saved = nullptr;
+    for (const NotebookEntries::Entry &entry : store->entries().values())
+        if (readFlag(*entry, {"template"}))
+            saved = entry.get();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(readText(*saved, {"title"}), QStringLiteral("План"));
+    EXPECT_EQ(readText(*saved, {"text"}), QStringLiteral("пн вт"));
+    EXPECT_TRUE(readFlag(*saved, {"hidden"}));
+    EXPECT_EQ(saved->at("marks"), editor->bodyController().marks());
+    EXPECT_EQ(saved->at("marks").size(), 1u);
+    EXPECT_EQ(stored(id, "title"), QStringLiteral("Неделя")) << "the note itself stays";
+
+    choose(QStringLiteral("Включить Markdown"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.runDue();
+        return readFlag(editor->entry(), {"markdown"});
+    }));
+    EXPECT_TRUE(named(editor, "notebook-markdown-heading")->isVisible());
+}
+
 TEST_F(NoteEditorTest, MarkdownActionsInsertAtTheSelectionAndPlaceTheCaret)
 {
     struct Case {
