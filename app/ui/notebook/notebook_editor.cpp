@@ -606,7 +606,7 @@ void NotebookEditor::edited()
     markDirty();
     if (m_searchOpen) {
         m_matches.clear(); // the old ranges no longer fit the text
-        searchStep(0);
+        searchStep(0, false);
     }
 }
 
@@ -796,7 +796,7 @@ void NotebookEditor::openSearch()
         if (!m_searchOpen)
             return;
         m_query->setFocus(Qt::OtherFocusReason);
-        searchStep(0);
+        searchStep(0, false);
     });
 }
 
@@ -811,7 +811,7 @@ void NotebookEditor::closeSearch()
     showMode();
 }
 
-void NotebookEditor::searchStep(int start)
+void NotebookEditor::searchStep(int start, bool scroll)
 {
     m_matches.clear();
     const QString query = m_query->text();
@@ -821,15 +821,15 @@ void NotebookEditor::searchStep(int start)
         m_matches.push_back({false, range});
     const int count = int(m_matches.size());
     m_current = count ? ((start % count) + count) % count : 0;
-    showCurrentMatch();
+    showCurrentMatch(scroll);
 }
 
-void NotebookEditor::showCurrentMatch()
+void NotebookEditor::showCurrentMatch(bool scroll)
 {
     const NoteMatch *match = m_matches.empty() ? nullptr : &m_matches[std::size_t(m_current)];
     m_title.setActiveMatch(match && match->inTitle ? std::optional(match->range) : std::nullopt);
     m_body.setActiveMatch(match && !match->inTitle ? std::optional(match->range) : std::nullopt);
-    if (match) {
+    if (match && scroll) {
         NoteTextField *field = match->inTitle ? m_titleField : m_bodyField;
         QTextCursor at(field->document());
         at.setPosition(std::min(match->range.start, field->document()->characterCount() - 1));

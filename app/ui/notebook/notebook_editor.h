@@ -104,8 +104,8 @@ private:
     // Search.
     void openSearch();
     void closeSearch();
-    void searchStep(int start = 0);
-    void showCurrentMatch();
+    void searchStep(int start = 0, bool scroll = true);
+    void showCurrentMatch(bool scroll = true);
     void step(int by);
     void replace(bool all);
     void showSearchStatus();
