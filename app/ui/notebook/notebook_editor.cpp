@@ -441,6 +441,10 @@ void NotebookEditor::showChildren()
                 spawnDetached(openChild(childId, false));
             }
         });
+        // The desktop's long press: the secondary click.
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row, &QWidget::customContextMenuRequested, this,
+                [this, childId] { spawnDetached(removeChild(childId)); });
         rows << row;
     }
     auto *group = new NotebookGroup(rows);
@@ -471,6 +475,30 @@ QCoro::Task<> NotebookEditor::openChild(QString id, bool editing)
                              .clock = m_params.clock,
                              .lifecycle = m_params.lifecycle,
                              .childPage = m_params.childPage}));
+}
+
+QCoro::Task<> NotebookEditor::removeChild(QString id)
+{
+    const Json *child = m_params.store.entry(id);
+    if (!child)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    VelminaConfirmation question{.title = l10n::trFormat(QStringLiteral("Удалить «{0}»?"), QVariantList{notebookEntryName(*child)}),
+                                 .message = notebookText("Подзаметка будет удалена вместе со своим содержимым."),
+                                 .cancel = notebookText("Отмена"),
+                                 .proceed = notebookText("Удалить"),
+                                 .destructive = true};
+    const bool yes = co_await confirmWithVelminaDialog(this, std::move(question));
+    if (!*alive || !yes)
+        co_return;
+    try {
+        co_await m_params.store.removeEntry(id);
+    } catch (const WaitCancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        if (*alive)
+            snack(notebookText("Не удалось удалить подзаметку"));
+    }
 }
 
 QCoro::Task<> NotebookEditor::addChild()

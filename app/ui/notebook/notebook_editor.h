@@ -115,6 +115,7 @@ private:
     void push(QWidget *page);
     QCoro::Task<> openChild(QString id, bool editing);
     QCoro::Task<> addChild();
+    QCoro::Task<> removeChild(QString id);
     QCoro::Task<> openChildren();
     QCoro::Task<> saveAsTemplate();
     void menuChosen(const QString &value);

@@ -17,6 +17,7 @@
 #include "ui/notebook/notebook_markdown.h"
 #include "ui/widgets/share_sheet.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextBlock>
 #include <QtTest/QTest>
@@ -377,6 +378,44 @@ TEST_F(NoteEditorTest, AFolderChildOpensAtOnceAndANoteChildAfterTheSave)
     EXPECT_FALSE(child->isEditing()) << "a sub-note opens to be read";
     EXPECT_EQ(child->bodyController().text(), QStringLiteral("первый"));
     EXPECT_EQ(named<QLabel>(child, "notebook-editor-parent")->text(), QStringLiteral("План"));
+}
+
+TEST_F(NoteEditorTest, ASubNoteIsRemovedAfterItIsConfirmed)
+{
+    const QString id = add(QStringLiteral("План"), {});
+    const QString child = add({}, {}, false, id);
+    NotebookEditor *editor = open(id, false);
+    const QString rowName = QStringLiteral("notebook-editor-child-") + child;
+    const auto answer = [&](const QString &label) {
+        QWidget *row = editor->findChild<QWidget *>(rowName);
+        ASSERT_NE(row, nullptr);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, row->rect().center(), row->mapToGlobal(row->rect().center()));
+        QCoreApplication::sendEvent(row, &menu);
+        QAbstractButton *action = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            clock.runDue();
+            OverlayLayer *layer = window.overlays->topLayer();
+            if (!layer || layer->isAnimating())
+                return false;
+            bool titled = false;
+            for (QLabel *text : layer->findChildren<QLabel *>())
+                titled |= text->text() == QStringLiteral("Удалить «Без названия»?");
+            for (QAbstractButton *button : layer->findChildren<QAbstractButton *>())
+                if (titled && button->text() == label)
+                    action = button;
+            return action != nullptr;
+        })) << label.toStdString();
+        click(action);
+        ASSERT_TRUE(processEventsUntil([&] {
+            clock.runDue();
+            return !window.overlays->topLayer();
+        }));
+    };
+    answer(QStringLiteral("Отмена"));
+    EXPECT_NE(store->entry(child), nullptr);
+    answer(QStringLiteral("Удалить"));
+    ASSERT_TRUE(processEventsUntil([&] { return store->entry(child) == nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !editor->findChild<QWidget *>(rowName); }));
 }
 
 TEST_F(NoteEditorTest, TheMenuSavesTheNoteAsATemplateUnderTheNameGiven)
