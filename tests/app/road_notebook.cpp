@@ -7,6 +7,8 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/notebook/notebook_editor.h"
+#include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_pages.h"
 #include "ui/notebook/notebook_screen.h"
 #include "ui/notebook/notebook_views.h"
@@ -164,6 +166,26 @@ void notebookRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the archive page reads " << archive->statusTitle().toStdString();
     person.shoot(QStringLiteral("notebook_04_archive"));
     ASSERT_TRUE(press(person, archive->findChild<QToolButton *>(QStringLiteral("notebook-page-back")), "the archive's back"));
+    ASSERT_TRUE(processEventsUntil([&] { return notebook->isVisible(); }));
+
+    // A note of one's own: what is typed as it opens lands in its title,
+    // and is there after leaving and coming back.
+    ASSERT_TRUE(press(person, notebook->newNoteButton(), "\"Новая заметка\""));
+    NotebookEditor *note = shownPage<NotebookEditor>(window);
+    ASSERT_NE(note, nullptr);
+    const QString noteId = notebookEntryId(note->entry());
+    person.type(QStringLiteral("Список дел"));
+    ASSERT_TRUE(processEventsUntil([&] { return note->titleController().text() == QStringLiteral("Список дел"); }))
+        << "the typing did not reach the new note's title; it reads "
+        << note->titleController().text().toStdString();
+    person.shoot(QStringLiteral("notebook_05_note_typed"));
+    ASSERT_TRUE(press(person, note->findChild<QToolButton *>(QStringLiteral("notebook-editor-back")), "the editor's back"));
+    ASSERT_TRUE(processEventsUntil([&] { return notebook->isVisible() && !notebook->isBusy(); }));
+    ASSERT_TRUE(pressNamed(person, notebook, QStringLiteral("notebook-note-") + noteId, "the new note's row"));
+    NotebookEditor *again = shownPage<NotebookEditor>(window);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->titleController().text(), QStringLiteral("Список дел")) << "the title was not kept";
+    ASSERT_TRUE(press(person, again->findChild<QToolButton *>(QStringLiteral("notebook-editor-back")), "the editor's back"));
     ASSERT_TRUE(processEventsUntil([&] { return notebook->isVisible(); }));
 }
 

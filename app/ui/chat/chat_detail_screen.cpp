@@ -1601,7 +1601,8 @@ void ChatDetailScreen::showNotebook()
                                          .onBack = std::move(onBack),
                                          .legacyPage = [this]() -> QWidget * {
                                              return m_pageFactory ? m_pageFactory->buildFormerNotes() : nullptr;
-                                         }});
+                                         },
+                                         .lifecycle = m_lifecycle});
         m_pages->addWidget(m_notebook);
     }
     if (m_notebook)

@@ -4,6 +4,7 @@
 #include "state/app_state.h"
 #include "state/notebook/notebook_state.h"
 #include "theme/velmina_colors.h"
+#include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_screen.h"
 #include "ui/notebook/notebook_views.h"
@@ -80,11 +81,13 @@ const QList<NotebookTemplate> &builtInNotebookTemplates()
 }
 
 NotebookTemplatesPage::NotebookTemplatesPage(AppState &state, NotebookStore &store,
-                                             std::function<QWidget *(const QString &)> childPage, QWidget *parent)
+                                             std::function<QWidget *(const QString &)> childPage,
+                                             AppLifecycle *lifecycle, QWidget *parent)
     : NavigatorPage(parent)
     , m_state(state)
     , m_store(store)
     , m_childPage(std::move(childPage))
+    , m_lifecycle(lifecycle)
 {
     setObjectName(QStringLiteral("notebook-templates-page"));
     QVBoxLayout *list = pageColumn(this, notebookText("Шаблоны заметок"));
@@ -172,7 +175,7 @@ QCoro::Task<> NotebookTemplatesPage::openNew()
     if (!navigator)
         co_return;
     // The editor saves it when the person saves; leaving it adds nothing.
-    QCoro::Task<std::optional<QVariant>> editing = navigator->push(new NotebookEditor(m_store, std::move(entry), true));
+    QCoro::Task<std::optional<QVariant>> editing = navigator->push(new NotebookEditor({.store = m_store, .entry = std::move(entry), .editing = true, .clock = m_state.clock(), .lifecycle = m_lifecycle, .childPage = m_childPage}));
     co_await std::move(editing);
 }
 
@@ -188,7 +191,7 @@ QCoro::Task<> NotebookTemplatesPage::ownMenu(QString id, QWidget *anchor)
         co_return;
     if (*chosen == QLatin1String("edit")) {
         if (Navigator *navigator = Navigator::of(this)) {
-            QCoro::Task<std::optional<QVariant>> editing = navigator->push(new NotebookEditor(m_store, *entry, true));
+            QCoro::Task<std::optional<QVariant>> editing = navigator->push(new NotebookEditor({.store = m_store, .entry = *entry, .editing = true, .clock = m_state.clock(), .lifecycle = m_lifecycle, .childPage = m_childPage}));
             co_await std::move(editing);
         }
         co_return;

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace velmina {
 
+class AppLifecycle;
 class AppState;
 class NotebookGlyph;
 class NotebookRow;
@@ -32,7 +33,7 @@ class NotebookTemplatesPage : public NavigatorPage {
     Q_OBJECT
 public:
     NotebookTemplatesPage(AppState &state, NotebookStore &store, std::function<QWidget *(const QString &)> childPage,
-                          QWidget *parent = nullptr);
+                          AppLifecycle *lifecycle = nullptr, QWidget *parent = nullptr);
     ~NotebookTemplatesPage() override { *m_alive = false; }
     QList<NotebookRow *> builtInRows() const { return m_builtIn; }
     QList<NotebookRow *> ownRows() const { return m_own; }
@@ -47,6 +48,7 @@ private:
     AppState &m_state;
     NotebookStore &m_store;
     std::function<QWidget *(const QString &)> m_childPage;
+    AppLifecycle *m_lifecycle;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QVBoxLayout *m_ownColumn = nullptr;
     QList<NotebookRow *> m_builtIn;

@@ -6,6 +6,7 @@
 #include "theme/velmina_colors.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_pages.h"
 #include "ui/notebook/notebook_views.h"
@@ -547,7 +548,14 @@ void NotebookScreen::openEntry(const QString &id, bool editing)
     if (!entry)
         return;
     QWidget *page = readFlag(*entry, {"folder"}) ? childPage(id)
-                                                 : static_cast<QWidget *>(new NotebookEditor(m_params.store, *entry, editing));
+                                                 : static_cast<QWidget *>(new NotebookEditor({.store = m_params.store,
+                                                                                .entry = *entry,
+                                                                                .editing = editing,
+                                                                                .clock = m_params.state.clock(),
+                                                                                .lifecycle = m_params.lifecycle,
+                                                                                .childPage = [this](const QString &child) {
+                                                                                    return childPage(child);
+                                                                                }}));
     spawnDetached(push(page));
 }
 
@@ -649,7 +657,7 @@ QCoro::Task<> NotebookScreen::openTemplates()
 {
     const std::shared_ptr<bool> alive = m_alive;
     auto *page = new NotebookTemplatesPage(m_params.state, m_params.store,
-                                           [this](const QString &id) { return childPage(id); });
+                                           [this](const QString &id) { return childPage(id); }, m_params.lifecycle);
     Navigator *navigator = Navigator::of(this);
     if (!navigator) {
         delete page;
@@ -773,27 +781,6 @@ QCoro::Task<> NotebookScreen::openLegacy()
     QWidget *page = m_params.legacyPage ? m_params.legacyPage() : nullptr;
     if (page)
         co_await push(page);
-}
-
-NotebookEditor::NotebookEditor(NotebookStore &, Json entry, bool editing, QWidget *parent)
-    : NavigatorPage(parent)
-    , m_entry(std::move(entry))
-    , m_editing(editing)
-{
-    setObjectName(QStringLiteral("NotebookEditor"));
-    auto *column = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    QToolButton *back = makePageBackButton(this, QStringLiteral("notebook-editor-back"));
-    bar->addWidget(back);
-    bar->addStretch(1);
-    column->addLayout(bar);
-    QLabel *title = bodyTextLabel(notebookEntryName(m_entry), 22, 800, false, true);
-    title->setObjectName(QStringLiteral("notebook-editor-title"));
-    column->addWidget(title);
-    QLabel *text = bodyTextLabel(readText(m_entry, {"text"}), 15, 400, false, true);
-    text->setObjectName(QStringLiteral("notebook-editor-text"));
-    column->addWidget(text);
-    column->addStretch(1);
 }
 
 } // namespace velmina

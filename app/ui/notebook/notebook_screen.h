@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace velmina {
 
+class AppLifecycle;
 class AppState;
 class NotebookGroup;
 class NotebookPill;
@@ -36,6 +37,8 @@ struct NotebookScreenParams {
     std::function<void()> onBack = {};
     // Builds the page of the former notes chat (null: there is none).
     std::function<QWidget *()> legacyPage = {};
+    // The window's state, which the editors it opens save on.
+    AppLifecycle *lifecycle = nullptr;
 };
 
 class NotebookScreen : public NavigatorPage {
@@ -109,20 +112,6 @@ private:
     // The listed notes whose rows are not made yet, in list order.
     NotebookGroup *m_notes = nullptr;
     QStringList m_unbuiltNotes;
-};
-
-// The note editor's place until the editor is built: it names the entry it
-// was opened on.
-class NotebookEditor : public NavigatorPage {
-    Q_OBJECT
-public:
-    NotebookEditor(NotebookStore &store, Json entry, bool editing, QWidget *parent = nullptr);
-    const Json &entry() const { return m_entry; }
-    bool isEditing() const { return m_editing; }
-
-private:
-    Json m_entry;
-    bool m_editing;
 };
 
 } // namespace velmina

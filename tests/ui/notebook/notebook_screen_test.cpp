@@ -7,6 +7,7 @@
 
 #include "state/notebook/notebook_state.h"
 #include "storage/notebook/notebook_fixture.h"
+#include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_pages.h"
 #include "ui/notebook/notebook_screen.h"

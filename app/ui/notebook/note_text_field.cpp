@@ -1,0 +1,158 @@
+#include "ui/notebook/note_text_field.h"
+
+#include "theme/theme_scope.h"
+
+#include <QtGui/QSyntaxHighlighter>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
+
+namespace velmina {
+
+class NoteMarksHighlighter : public QSyntaxHighlighter {
+public:
+    NoteMarksHighlighter(QTextDocument *document, NoteTextController &controller)
+        : QSyntaxHighlighter(document)
+        , m_controller(controller)
+    {
+    }
+    // Takes the controller's pieces; `everywhere` lays them out again over
+    // the whole text (a typed edit only touches the blocks it changed, and
+    // the highlighter reformats those by itself).
+    void refresh(const NoteMatchColors &match, bool everywhere)
+    {
+        m_pieces = m_controller.formats(match, false);
+        m_marks = m_controller.marks();
+        m_active = m_controller.activeRange();
+        if (everywhere)
+            rehighlight();
+    }
+    bool isCurrent() const { return m_marks == m_controller.marks() && m_active == m_controller.activeRange(); }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        const int from = currentBlock().position();
+        const int to = from + int(text.size());
+        // The pieces are sorted and apart: start at the first one that ends
+        // inside this block.
+        auto it = std::partition_point(m_pieces.cbegin(), m_pieces.cend(), [from](const QTextLayout::FormatRange &r) {
+            return r.start + r.length <= from;
+        });
+        for (; it != m_pieces.cend() && it->start < to; ++it) {
+            const int a = std::max(it->start, from);
+            const int b = std::min(it->start + it->length, to);
+            if (b > a && !it->format.properties().isEmpty())
+                setFormat(a - from, b - a, it->format);
+        }
+    }
+
+private:
+    NoteTextController &m_controller;
+    QList<QTextLayout::FormatRange> m_pieces;
+    Json m_marks;
+    std::optional<NoteTextRange> m_active;
+};
+
+namespace {
+
+NoteMatchColors matchColors(const QWidget *widget)
+{
+    const ColorScheme &scheme = themeOf(widget).scheme;
+    return {scheme.primaryContainer, scheme.onContainer};
+}
+
+} // namespace
+
+NoteTextField::NoteTextField(NoteTextController &controller, const QString &hint, QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_controller(controller)
+{
+    setPlaceholderText(hint);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(0);
+    setPlainText(controller.text());
+    // Connected before the highlighter: the controller has moved the marks
+    // by the time the highlighter reformats the edited blocks.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) { takeEdit(); });
+    m_highlighter = new NoteMarksHighlighter(document(), controller);
+    m_highlighter->refresh(matchColors(this), true);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteTextField::takeSelection);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &NoteTextField::takeSelection);
+    connect(&controller, &NoteTextController::changed, this, &NoteTextField::showController);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
+}
+
+NoteTextField::~NoteTextField() = default;
+
+void NoteTextField::setMinimumLines(int lines)
+{
+    m_minimumLines = lines;
+    updateGeometry();
+}
+
+QSize NoteTextField::sizeHint() const
+{
+    const int lineHeight = fontMetrics().lineSpacing();
+    const int height = std::max(int(document()->size().height() * lineHeight), m_minimumLines * lineHeight);
+    return {QPlainTextEdit::sizeHint().width(), height + 4};
+}
+
+NoteTextRange NoteTextField::cursorRange() const
+{
+    const QTextCursor cursor = textCursor();
+    return {cursor.anchor(), cursor.position()};
+}
+
+void NoteTextField::takeEdit()
+{
+    if (m_syncing)
+        return;
+    QString text = toPlainText();
+    if (text == m_controller.text())
+        return; // only the formats were laid out again
+    m_syncing = true;
+    m_controller.setValue({.text = std::move(text), .selection = cursorRange(), .composing = {}});
+    m_highlighter->refresh(matchColors(this), false);
+    m_syncing = false;
+    Q_EMIT edited();
+}
+
+void NoteTextField::takeSelection()
+{
+    if (m_syncing || m_controller.value().selection == cursorRange())
+        return;
+    if (toPlainText() != m_controller.text())
+        return; // the edit itself arrives next
+    m_syncing = true;
+    m_controller.setValue({.text = m_controller.text(), .selection = cursorRange(), .composing = {}});
+    m_syncing = false;
+}
+
+void NoteTextField::showController()
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    if (toPlainText() != m_controller.text()) {
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        all.insertText(m_controller.text());
+    }
+    const NoteTextRange selection = m_controller.value().selection;
+    if (selection.isValid() && selection != cursorRange()) {
+        const int length = int(m_controller.text().size());
+        QTextCursor cursor(document());
+        cursor.setPosition(std::clamp(selection.start, 0, length));
+        cursor.setPosition(std::clamp(selection.end, 0, length), QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+    }
+    if (!m_highlighter->isCurrent())
+        m_highlighter->refresh(matchColors(this), true);
+    m_syncing = false;
+}
+
+} // namespace velmina

@@ -1,0 +1,43 @@
+#pragma once
+
+// A plain text field over a NoteTextController: every edit the person makes
+// goes to the controller, which moves the marks, and the field lays the
+// controller's styled pieces over its text. Changes the controller makes on
+// its own (a replacement, an inserted prefix) come back into the field.
+
+#include "ui/composer/note_text_controller.h"
+
+#include <QtWidgets/QPlainTextEdit>
+
+namespace velmina {
+
+class NoteMarksHighlighter;
+
+class NoteTextField : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    NoteTextField(NoteTextController &controller, const QString &hint, QWidget *parent = nullptr);
+    ~NoteTextField() override;
+
+    NoteTextController &controller() const { return m_controller; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    void setMinimumLines(int lines);
+
+Q_SIGNALS:
+    // The person changed the text.
+    void edited();
+
+private:
+    void takeEdit();
+    void takeSelection();
+    void showController();
+    NoteTextRange cursorRange() const;
+
+    NoteTextController &m_controller;
+    NoteMarksHighlighter *m_highlighter = nullptr;
+    bool m_syncing = false;
+    int m_minimumLines = 1;
+};
+
+} // namespace velmina
