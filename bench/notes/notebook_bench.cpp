@@ -6,9 +6,11 @@
 // "wall_ms" is how long that took). And the top level of that book, opened
 // in a window, is laid out and painted within 50 ms.
 //
-// Measured here (15 cores shared with other builds, -O2): the save 2.9 ms of
-// the UI thread, the top level 103 ms at 400 and 132 ms at 1200 wide; both
-// are over their budgets.
+// Measured here (15 cores shared with other builds, -O2, pinned, median of
+// three, load average 8-10): the save 1.1 ms of the UI thread (3.7 ms while
+// it copied the map three times, freed the old one and listed the asset
+// keys itself), the top level 38 ms at both 400 and 1200 wide (158 / 180 ms
+// while every folder card was made at once and the list laid out twice).
 //
 // Build with -O2 and -DVELMINA_BUILD_BENCH=ON.
 

@@ -85,20 +85,28 @@ QCoro::Task<> NotebookStore::copyStep(qint64 generation, bool automatic)
             co_return;
         if (m_protected && (!password || password->isEmpty()))
             throw StateError(l10n::tr(QStringLiteral("Ключ архива недоступен")));
-        auto encode = [entries = m_entries, owner = m_owner]() { return encodeNotebookBook(entries, owner); };
-        const QByteArray manifest = co_await runOnWorker<QByteArray>(std::move(encode));
+        // A long book's text and its asset keys are a walk over every entry:
+        // the worker takes it, not the UI thread.
+        struct Published {
+            std::string manifest;
+            EncodableList files;
+        };
+        auto encode = [entries = m_entries, owner = m_owner]() {
+            Published published{.manifest = encodeNotebookBook(*entries, owner).toStdString(), .files = {}};
+            for (const QString &key : notebookAssetKeys(entries->values()))
+                published.files.push_back(text(key));
+            return published;
+        };
+        Published published = co_await runOnWorker<Published>(std::move(encode));
         if (!alive(token))
             co_return;
-        EncodableList files;
-        for (const QString &key : notebookAssetKeys(m_entries.values()))
-            files.push_back(text(key));
         EncodableMap arguments;
         arguments.emplace("owner", text(m_owner));
         arguments.emplace("automatic", EncodableValue(automatic));
         arguments.emplace("password", text(password.value_or(QString())));
         arguments.emplace("root", text(m_directory));
-        arguments.emplace("manifest", EncodableValue(manifest.toStdString()));
-        arguments.emplace("files", EncodableValue(std::move(files)));
+        arguments.emplace("manifest", EncodableValue(std::move(published.manifest)));
+        arguments.emplace("files", EncodableValue(std::move(published.files)));
         const MethodReply reply = co_await m_deps.archive.call("publish", std::move(arguments));
         if (!alive(token))
             co_return;
@@ -229,7 +237,7 @@ QCoro::Task<int> NotebookStore::importArchive(QString source, QString password)
             co_return 0;
         std::vector<NotebookEntries::Entry> candidates;
         for (const NotebookEntries::Entry &entry : archived.values()) {
-            if (takesOver(m_entries, *entry))
+            if (takesOver(*m_entries, *entry))
                 candidates.push_back(entry);
         }
         auto copyAssets = [keys = notebookAssetKeys(candidates), stage, directory = m_directory]() {

@@ -82,7 +82,7 @@ QCoro::Task<bool> NotebookStore::load()
         isProtected = password.has_value();
     }
     if (book.entries)
-        m_entries = std::move(*book.entries);
+        m_entries = std::make_shared<const NotebookEntries>(std::move(*book.entries));
     m_protected = isProtected;
     m_loaded = true;
     if (book.pending)
@@ -91,10 +91,10 @@ QCoro::Task<bool> NotebookStore::load()
     co_return true;
 }
 
-QCoro::Task<> NotebookStore::writeBook(NotebookEntries next)
+QCoro::Task<> NotebookStore::writeBook(std::shared_ptr<const NotebookEntries> next)
 {
     auto write = [next = std::move(next), directory = m_directory, owner = m_owner, files = m_deps.files]() {
-        const QByteArray bytes = encodeNotebookBook(next, owner);
+        const QByteArray bytes = encodeNotebookBook(*next, owner);
         const QDir folder(directory);
         if (!QDir().mkpath(directory))
             throw FileSystemError(QStringLiteral("Cannot create the notebook folder"), directory);
@@ -121,12 +121,13 @@ QCoro::Task<> NotebookStore::mutate(Change change)
     co_await ready();
     if (!alive(token))
         co_return;
-    NotebookEntries next = m_entries;
-    change(next);
+    auto next = std::make_shared<NotebookEntries>(*m_entries);
+    change(*next);
     co_await writeBook(next);
     if (!alive(token))
         co_return;
-    m_entries = std::move(next);
+    // Freeing a long book's map is the worker's, not the UI thread's.
+    startOnWorker(*QThreadPool::globalInstance(), [replaced = std::exchange(m_entries, std::move(next))] {});
     schedulePublish(true);
     Q_EMIT changed();
 }
@@ -232,7 +233,7 @@ QCoro::Task<> NotebookStore::deleteAssetIfUnused(QString key)
     }
     if (!alive(token))
         co_return;
-    if (notebookAssetKeys(m_entries.values()).contains(key))
+    if (notebookAssetKeys(m_entries->values()).contains(key))
         co_return;
     QFile::remove(path);
 }

@@ -110,8 +110,8 @@ public:
     QCoro::Task<> ready();
     bool isLoaded() const { return m_loaded; }
 
-    const Json *entry(const QString &id) const { return m_entries.find(id); }
-    const NotebookEntries &entries() const { return m_entries; }
+    const Json *entry(const QString &id) const { return m_entries->find(id); }
+    const NotebookEntries &entries() const { return *m_entries; }
     QString newId() const { return newNotebookId(); }
     Json newEntry(const NotebookEntryFields &fields = {}) const;
 
@@ -160,7 +160,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<bool> load();
-    QCoro::Task<> writeBook(NotebookEntries next);
+    QCoro::Task<> writeBook(std::shared_ptr<const NotebookEntries> next);
     QCoro::Task<> copyStep(qint64 generation, bool automatic);
     QCoro::Task<> writeMark(QString name, bool present);
     bool alive(const std::weak_ptr<bool> &token) const { return !token.expired(); }
@@ -170,7 +170,9 @@ private:
     QString m_directory;
     LoadOnce<bool> m_loading;
     bool m_loaded = false;
-    NotebookEntries m_entries;
+    // Shared with the worker that writes or publishes it, so that neither
+    // takes a copy of its own.
+    std::shared_ptr<const NotebookEntries> m_entries = std::make_shared<const NotebookEntries>();
     // Shared with the queued steps, which may outlive the store at exit.
     std::shared_ptr<AsyncMutex> m_writes = std::make_shared<AsyncMutex>();
     std::shared_ptr<AsyncMutex> m_copies = std::make_shared<AsyncMutex>();

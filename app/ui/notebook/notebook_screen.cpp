@@ -151,7 +151,8 @@ NotebookScreen::NotebookScreen(NotebookScreenParams params, QWidget *parent)
     m_scroll->setWidget(holder);
     const auto nearTheEnd = [this] {
         const QScrollBar *bar = m_scroll->verticalScrollBar();
-        if (!m_unbuiltNotes.isEmpty() && bar->value() >= bar->maximum() - m_scroll->viewport()->height())
+        if ((!m_unbuiltFolders.isEmpty() || !m_unbuiltNotes.isEmpty())
+            && bar->value() >= bar->maximum() - m_scroll->viewport()->height())
             buildMoreRows();
     };
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, nearTheEnd);
@@ -210,15 +211,21 @@ QCoro::Task<> NotebookScreen::open()
             const int failed = co_await std::move(moving);
             if (!*alive)
                 co_return;
-            m_migrationNotice = failed ? std::optional(l10n::trFormat(QStringLiteral("Вложения ожидают переноса: {0}"), {failed}))
-                                       : std::nullopt;
+            const std::optional<QString> notice =
+                failed ? std::optional(l10n::trFormat(QStringLiteral("Вложения ожидают переноса: {0}"), {failed})) : std::nullopt;
+            // Whatever the move saved has rebuilt the page already; a long
+            // book is laid out again only when the notice itself changed.
+            if (notice != m_migrationNotice) {
+                m_migrationNotice = notice;
+                rebuild();
+            }
         }
     } catch (...) {
         if (!*alive)
             co_return;
         m_loadError = notebookText("Не удалось прочитать заметки");
+        rebuild();
     }
-    rebuild();
 }
 
 void NotebookScreen::rebuild()
@@ -261,6 +268,8 @@ void NotebookScreen::rebuild()
     m_built.clear();
     m_notes = nullptr;
     m_unbuiltNotes.clear();
+    m_folderCells = nullptr;
+    m_unbuiltFolders.clear();
     while (QLayoutItem *item = m_list->takeAt(0))
         delete item;
     const auto add = [this](QWidget *widget) {
@@ -321,13 +330,12 @@ void NotebookScreen::rebuild()
         auto *cells = new QGridLayout(grid);
         cells->setContentsMargins(0, 0, 0, 0);
         cells->setSpacing(10);
-        const int columns = notebookFolderColumns(m_column->width() > 0 ? m_column->width() : width() - 32);
-        grid->setProperty("columns", columns);
-        int at = 0;
+        m_folderColumns = notebookFolderColumns(m_column->width() > 0 ? m_column->width() : width() - 32);
+        grid->setProperty("columns", m_folderColumns);
+        m_folderCells = cells;
         for (const Json *folder : listing.folders) {
-            cells->addWidget(folderCard(*folder, listing.childCounts.value(notebookEntryId(*folder))), at / columns,
-                             at % columns);
-            ++at;
+            const QString id = notebookEntryId(*folder);
+            m_unbuiltFolders.append({id, listing.childCounts.value(id)});
         }
         add(grid);
     }
@@ -349,8 +357,8 @@ void NotebookScreen::rebuild()
             m_unbuiltNotes.append(notebookEntryId(*note));
         m_notes = new NotebookGroup({});
         add(m_notes);
-        buildMoreRows();
     }
+    buildMoreRows();
     if (listing.folders.empty() && listing.notes.empty()) {
         QLabel *empty = bodyTextLabel(m_query.isEmpty() ? notebookText("Здесь появятся ваши заметки") : notebookText("Ничего не найдено"), 15,
                                       400, true, true);
@@ -438,9 +446,20 @@ QWidget *NotebookScreen::noteRow(const Json &entry)
 
 void NotebookScreen::buildMoreRows()
 {
-    if (!m_notes)
+    // Folder cards stand before the notes, so they are made first; one call
+    // makes a screenful of either.
+    const qsizetype folders = std::min<qsizetype>(kRowsAtOnce, m_unbuiltFolders.size());
+    for (qsizetype i = 0; i < folders; ++i) {
+        const auto &[id, children] = m_unbuiltFolders[i];
+        if (const Json *folder = m_params.store.entry(id)) {
+            const int at = m_folderCells->count();
+            m_folderCells->addWidget(folderCard(*folder, children), at / m_folderColumns, at % m_folderColumns);
+        }
+    }
+    m_unbuiltFolders.remove(0, folders);
+    if (!m_notes || !m_unbuiltFolders.isEmpty())
         return;
-    const qsizetype count = std::min<qsizetype>(kRowsAtOnce, m_unbuiltNotes.size());
+    const qsizetype count = std::min<qsizetype>(kRowsAtOnce - folders, m_unbuiltNotes.size());
     for (qsizetype i = 0; i < count; ++i) {
         if (const Json *note = m_params.store.entry(m_unbuiltNotes[i]))
             m_notes->append(noteRow(*note));

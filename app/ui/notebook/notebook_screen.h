@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QGridLayout;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -112,6 +113,11 @@ private:
     // The listed notes whose rows are not made yet, in list order.
     NotebookGroup *m_notes = nullptr;
     QStringList m_unbuiltNotes;
+    // The same for the folder cards (id and number of entries inside),
+    // which stand before the notes and so are made first.
+    QGridLayout *m_folderCells = nullptr;
+    int m_folderColumns = 1;
+    QList<std::pair<QString, int>> m_unbuiltFolders;
 };
 
 } // namespace velmina

@@ -20,6 +20,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -264,6 +265,39 @@ TEST_F(NotebookScreenTest, ALongBookMakesItsRowsAsTheListIsReadDownward)
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         return listed(page).size() == 150;
     })) << listed(page).size();
+}
+
+TEST_F(NotebookScreenTest, ALongTopLevelMakesItsFolderCardsFirstAndAPageAtATime)
+{
+    runTask(store().mutate([this](NotebookEntries &book) {
+        for (int i = 0; i < 100; ++i)
+            book.put(state->notebook().notebookEntryMap({.folder = true, .title = QStringLiteral("Папка %1").arg(i)}));
+        for (int i = 0; i < 50; ++i)
+            book.put(state->notebook().notebookEntryMap({.title = QStringLiteral("Заметка %1").arg(i)}));
+    }));
+    NotebookScreen *page = show();
+    QCoreApplication::processEvents();
+    const auto cards = [&] {
+        return qsizetype(page->findChild<QWidget *>(QStringLiteral("notebook-folders"))
+                             ->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)
+                             .size());
+    };
+    const auto rows = [&] { return listed(page).size() - cards(); };
+    EXPECT_GE(cards(), 40) << "at least a screenful";
+    EXPECT_LT(cards(), 100) << "not every card at once";
+    EXPECT_EQ(rows(), 0) << "the notes stand below the folders, so they wait for them";
+    auto *list = page->findChild<QScrollArea *>(QStringLiteral("notebook-list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        return listed(page).size() == 150;
+    })) << listed(page).size();
+    EXPECT_EQ(cards(), 100);
+    // The cards made later continue the grid where the first page ended.
+    auto *grid = qobject_cast<QGridLayout *>(page->findChild<QWidget *>(QStringLiteral("notebook-folders"))->layout());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rowCount(), 50);
+    EXPECT_NE(grid->itemAtPosition(49, 1), nullptr);
 }
 
 TEST_F(NotebookScreenTest, TheMoveSheetOffersNeitherTheEntryNorWhatIsInsideIt)
