@@ -338,6 +338,17 @@ protected:
         QProcessEnvironment environment = testing::programEnvironment();
         environment.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("roaming"))));
         environment.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("local"))));
+        // The winter look's automatic start off, as in the Linux roads: the
+        // season of the day the suite runs on never dresses the window, whose
+        // falling snow would never let it be still. A later start over the
+        // same folder keeps what the last one stored.
+        const QString folder = data.filePath(QStringLiteral("roaming/ru.velmina/Velmina"));
+        QDir().mkpath(folder);
+        QFile preferences(QDir(folder).filePath(QStringLiteral("preferences.json")));
+        if (!preferences.exists()) {
+            ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+            preferences.write(R"({"winter_theme_enabled": false})");
+        }
         // Calls on test sources and the loopback: Wine has no devices, the
         // machine no network.
         environment.insert(QStringLiteral("VELMINA_GENERATED_MEDIA"), QStringLiteral("1"));
