@@ -606,7 +606,7 @@ std::optional<MediaRowOnScreen> mediaRow(ChatDetailScreen *chat, const std::func
 using Road = void (*)(PersonAtWindow &, QWidget &, AppState &);
 
 // Takes each road in turn; true when all were passed (the first failure ends it).
-bool takeRoads(PersonAtWindow &person, QWidget &window, AppState &state, std::initializer_list<Road> roads)
+bool takeRoads(PersonAtWindow &person, QWidget &window, AppState &state, const std::vector<Road> &roads)
 {
     for (const Road road : roads) {
         road(person, window, state);
@@ -1333,129 +1333,91 @@ TEST_F(AppRun, DISABLED_FirstRun)
     closeWindow(window);
 }
 
-// The signed-in user's tools and panels, in a run of its own beside the
-// first run (its own server and data), so the two halves of the road take
-// turns on the machine's cores instead of one long line.
-TEST_F(AppRun, DISABLED_SignedInTools)
+// The runs that begin signed in on the chat list, each a process of its own
+// with its own server and data beside the others, so that the road's halves
+// take turns on the machine's cores instead of one long line; each takes its
+// roads in turn, and the first failure ends it.
+struct SignedInRun {
+    const char *name;
+    std::vector<Road> roads;
+};
+
+const std::vector<SignedInRun> &signedInRuns()
 {
+    static const std::vector<SignedInRun> runs = {
+        // The signed-in user's tools and panels.
+        {"SignedInTools",
+         {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad, chatActionsRoad,
+          viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, viewerProgressTranscriptRoad, composerFilesRoad,
+          botToolsRoad, greetingRoad, votersAndViewersRoad, longTextDraftRoad}},
+        // Calls and broadcasts, in a run of their own: each brings a second party's
+        // media, and beside the tools in one run they took longer than a run is
+        // given on two busy cores.
+        {"CallsAndBroadcasts",
+         {groupCallsRoad, callHistoryRoad, channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad,
+          broadcastFromChatInfoRoad, broadcastQuestionsAndPollRoad, broadcastLifecycleCardRoad,
+          groupCallScreenShareRoad}},
+        // The notebook in place of the notes chat, and a bot's callback button, in
+        // a run of their own.
+        {"NotebookAndBots",
+         {notebookRoad, botKeyboardRoad}},
+        // The help screen and a setting's demonstration, in a run of their own.
+        {"Learning",
+         {learningRoad}},
+        // The stories: rings, the viewer, a like and an own story deleted, in a run
+        // of their own.
+        {"Stories",
+         {storiesRoad}},
+        // Media that must hold up in use, in a run of its own: voice notes played
+        // one after another, a picture too large to keep whole, one's own album
+        // saved at once, a video cut before it is sent, and the cache cleared with
+        // the fetched pictures counted and posters still made after it.
+        {"MediaInUse",
+         {voiceNotesInARowRoad, tallPictureRoad, albumDownloadRoad, videoTrimRoad, cacheClearRoad}},
+        // The account's own pages (profile, privacy, look, security), apart so
+        // that new settings roads do not lengthen the others.
+        {"SignedInSettings",
+         {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad, privacyAndAccountsRoad,
+          appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad, cloudDiskRoad, appIconRoad,
+          legalDocumentsRoad, externalAccountsRoad, businessAccountRoad, loginSecurityRoad, cloudDiskGateRoad,
+          postsLinksRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad, callAccountSwitchRoad,
+          signOutOfEveryAccountRoad}},
+        // The winter look switched on and off from the appearance page, in a run of
+        // its own.
+        {"WinterLook",
+         {winterLookRoad}},
+    };
+    return runs;
+}
+
+// The signed-in run VELMINA_SIGNED_IN_RUN names.
+TEST_F(AppRun, DISABLED_SignedIn)
+{
+    const QString name = qEnvironmentVariable("VELMINA_SIGNED_IN_RUN");
+    const auto &runs = signedInRuns();
+    const auto run = std::find_if(runs.begin(), runs.end(),
+                                  [&](const SignedInRun &r) { return name == QLatin1String(r.name); });
+    ASSERT_NE(run, runs.end()) << "no signed-in run is named \"" << name.toStdString() << '"';
     QWidget &window = app.window();
     signInToTheChatList(person, window);
     if (HasFatalFailure())
         return;
     AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state,
-                   {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
-                    chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad,
-                    viewerProgressTranscriptRoad, composerFilesRoad, botToolsRoad, greetingRoad,
-                    votersAndViewersRoad}))
+    if (!takeRoads(person, window, state, run->roads))
         return;
-    if (!takeRoads(person, window, state, {longTextDraftRoad}))
-        return;
-    markPassed(QStringLiteral("SignedInTools"));
+    markPassed(QStringLiteral("SignedIn"));
     closeWindow(window);
 }
 
-// Calls and broadcasts, in a run of their own: each brings a second party's
-// media, and beside the tools in one run they took longer than a run is
-// given on two busy cores.
-TEST_F(AppRun, DISABLED_CallsAndBroadcasts)
+// One signed-in run, started on a seeded server of its own.
+void runSignedIn(const QString &name)
 {
-    QWidget &window = app.window();
-    signInToTheChatList(person, window);
-    if (HasFatalFailure())
-        return;
-    AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state,
-                   {groupCallsRoad, callHistoryRoad, channelReaderRoad, liveBannerRoad, broadcastStartRoad,
-                    broadcastScreenRoad, broadcastFromChatInfoRoad, broadcastQuestionsAndPollRoad,
-                    broadcastLifecycleCardRoad}))
-        return;
-    if (!takeRoads(person, window, state, {groupCallScreenShareRoad}))
-        return;
-    markPassed(QStringLiteral("CallsAndBroadcasts"));
-    closeWindow(window);
-}
-
-// The notebook in place of the notes chat, and a bot's callback button, in
-// a run of their own.
-TEST_F(AppRun, DISABLED_NotebookAndBots)
-{
-    QWidget &window = app.window();
-    signInToTheChatList(person, window);
-    if (HasFatalFailure())
-        return;
-    AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state, {notebookRoad, botKeyboardRoad}))
-        return;
-    markPassed(QStringLiteral("NotebookAndBots"));
-    closeWindow(window);
-}
-
-// The help screen and a setting's demonstration, in a run of their own.
-TEST_F(AppRun, DISABLED_Learning)
-{
-    QWidget &window = app.window();
-    signInToTheChatList(person, window);
-    if (HasFatalFailure())
-        return;
-    AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state, {learningRoad}))
-        return;
-    markPassed(QStringLiteral("Learning"));
-    closeWindow(window);
-}
-
-// The stories: rings, the viewer, a like and an own story deleted, in a run
-// of their own.
-TEST_F(AppRun, DISABLED_Stories)
-{
-    QWidget &window = app.window();
-    signInToTheChatList(person, window);
-    if (HasFatalFailure())
-        return;
-    AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state, {storiesRoad}))
-        return;
-    markPassed(QStringLiteral("Stories"));
-    closeWindow(window);
-}
-
-// Media that must hold up in use, in a run of its own: voice notes played
-// one after another, a picture too large to keep whole, one's own album
-// saved at once, a video cut before it is sent, and the cache cleared with
-// the fetched pictures counted and posters still made after it.
-TEST_F(AppRun, DISABLED_MediaInUse)
-{
-    QWidget &window = app.window();
-    signInToTheChatList(person, window);
-    if (HasFatalFailure())
-        return;
-    AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state, {voiceNotesInARowRoad, tallPictureRoad, albumDownloadRoad, videoTrimRoad,
-                                            cacheClearRoad}))
-        return;
-    markPassed(QStringLiteral("MediaInUse"));
-    closeWindow(window);
-}
-
-// The account's own pages (profile, privacy, look, security) in a third run
-// beside the other two, so new settings roads do not lengthen the others.
-TEST_F(AppRun, DISABLED_SignedInSettings)
-{
-    QWidget &window = app.window();
-    signInToTheChatList(person, window);
-    if (HasFatalFailure())
-        return;
-    AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state,
-                   {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
-                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
-                    cloudDiskRoad, appIconRoad, legalDocumentsRoad, externalAccountsRoad, businessAccountRoad,
-                    loginSecurityRoad, cloudDiskGateRoad, postsLinksRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad,
-                    callAccountSwitchRoad, signOutOfEveryAccountRoad}))
-        return;
-    markPassed(QStringLiteral("SignedInSettings"));
-    closeWindow(window);
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    QProcessEnvironment env = runEnvironment(root.path(), server);
+    env.insert(QStringLiteral("VELMINA_SIGNED_IN_RUN"), name);
+    ASSERT_TRUE(runApp(env, QStringLiteral("SignedIn"))) << "the signed-in run " << name.toStdString();
 }
 
 // The next start over the same data: signed in on the chat list at once,
@@ -1769,81 +1731,42 @@ TEST(AppRoad, APersonWithTwoFactorSignsInAndEndsAnotherSessionFromDevices)
 
 TEST(AppRoad, APersonSignedInReachesTheirToolsAndPanels)
 {
-    TestServer server({QStringLiteral("--seed")});
-    ASSERT_TRUE(server.ensureStarted());
-    QTemporaryDir root;
-    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("SignedInTools")));
+    runSignedIn(QStringLiteral("SignedInTools"));
 }
 
 TEST(AppRoad, APersonCallsJoinsGroupCallsAndWatchesBroadcasts)
 {
-    TestServer server({QStringLiteral("--seed")});
-    ASSERT_TRUE(server.ensureStarted());
-    QTemporaryDir root;
-    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("CallsAndBroadcasts")));
+    runSignedIn(QStringLiteral("CallsAndBroadcasts"));
 }
 
 TEST(AppRoad, APersonKeepsNotesAndPressesABotsButton)
 {
-    TestServer server({QStringLiteral("--seed")});
-    ASSERT_TRUE(server.ensureStarted());
-    QTemporaryDir root;
-    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("NotebookAndBots")));
+    runSignedIn(QStringLiteral("NotebookAndBots"));
 }
 
 TEST(AppRoad, APersonLearnsHowTheAppWorks)
 {
-    TestServer server({QStringLiteral("--seed")});
-    ASSERT_TRUE(server.ensureStarted());
-    QTemporaryDir root;
-    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("Learning")));
+    runSignedIn(QStringLiteral("Learning"));
 }
 
 TEST(AppRoad, APersonPagesLikesAndDeletesStories)
 {
-    TestServer server({QStringLiteral("--seed")});
-    ASSERT_TRUE(server.ensureStarted());
-    QTemporaryDir root;
-    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("Stories")));
+    runSignedIn(QStringLiteral("Stories"));
 }
 
 TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)
 {
-    TestServer server({QStringLiteral("--seed")});
-    ASSERT_TRUE(server.ensureStarted());
-    QTemporaryDir root;
-    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("MediaInUse")));
-}
-
-// The winter look switched on and off from the appearance page, in a run of
-// its own.
-TEST_F(AppRun, DISABLED_WinterLook)
-{
-    QWidget &window = app.window();
-    signInToTheChatList(person, window);
-    if (HasFatalFailure())
-        return;
-    AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state, {winterLookRoad}))
-        return;
-    markPassed(QStringLiteral("WinterLook"));
-    closeWindow(window);
+    runSignedIn(QStringLiteral("MediaInUse"));
 }
 
 TEST(AppRoad, APersonTurnsTheWinterLookOnAndOffAgain)
 {
-    TestServer server({QStringLiteral("--seed")});
-    ASSERT_TRUE(server.ensureStarted());
-    QTemporaryDir root;
-    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("WinterLook")));
+    runSignedIn(QStringLiteral("WinterLook"));
 }
 
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)
 {
-    TestServer server({QStringLiteral("--seed")});
-    ASSERT_TRUE(server.ensureStarted());
-    QTemporaryDir root;
-    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("SignedInSettings")));
+    runSignedIn(QStringLiteral("SignedInSettings"));
 }
 
 } // namespace
