@@ -125,8 +125,9 @@ TEST_F(NotebookSavingTest, RecordingsAreMarkedByKind)
         save(fileNote(id, k.type, mediaFile(id + QStringLiteral(".bin"))));
         const Json &asset = store().entry(QStringLiteral("legacy-") + id)->at("assets")[0];
         EXPECT_EQ(asset.contains("kind"), k.kind.has_value());
-        if (k.kind)
+        if (k.kind) {
             EXPECT_EQ(asset["kind"], *k.kind);
+        }
         EXPECT_EQ(asset["image"], std::string(k.type) == "sticker");
         EXPECT_EQ(asset["source"], id.toStdString());
         EXPECT_EQ(asset["name"], (id + QStringLiteral(".bin")).toStdString());
