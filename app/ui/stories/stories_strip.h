@@ -12,6 +12,7 @@
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -51,6 +52,9 @@ public:
     int entryCount() const;
     const Json &groups() const { return m_groups; }
     bool shimmering() const;
+    // Where the avatars and previews come from (the account's media cache
+    // unless told otherwise).
+    void setPictureSource(PictureSource *pictures);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -59,6 +63,7 @@ protected:
 
 private:
     void refresh();
+    void layEntries();
     int contentWidth() const;
     void paintLoading(QPainter &p);
     void paintAddTile(QPainter &p, const QRect &rect);
@@ -72,6 +77,11 @@ private:
     MotionLoop *m_shimmer = nullptr;
     StoriesSelection m_selection;
     Json m_groups = Json::array();
+    struct Entry {
+        int left;
+        int width;
+    };
+    std::vector<Entry> m_entries;
     int m_scroll = 0;
 };
 
