@@ -26,6 +26,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmina {
 
@@ -37,6 +38,7 @@ constexpr int kGap = 16;
 constexpr int kAddWidth = 60;
 constexpr int kRingColumn = 68;
 constexpr int kRing = 60; // the 54-px avatar and its 3-px ring
+constexpr int kGlow = 6;
 constexpr Duration kShimmerPeriod = std::chrono::milliseconds(1500);
 
 // The add mark of a new story: a plus, drawn to fill the glyph's box.
@@ -348,23 +350,44 @@ void StoriesFeedHorizontalList::paintAddTile(QPainter &p, const QRect &rect)
                l10n::tr(QStringLiteral("Добавить")));
 }
 
+const QImage &StoriesFeedHorizontalList::freshRing(const QColor &accent, double ratio)
+{
+    // The glow and the gradient of an unseen author's ring, drawn once a
+    // colour: a frame blits it, where shapes of this size would each be a
+    // fill the raster engine splits over its threads.
+    if (m_freshRing.isNull() || m_freshRingAccent != accent || m_freshRing.devicePixelRatio() != ratio) {
+        const double side = kRing + 2 * kGlow;
+        m_freshRing = QImage(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))),
+                             QImage::Format_ARGB32_Premultiplied);
+        m_freshRing.setDevicePixelRatio(ratio);
+        m_freshRing.fill(Qt::transparent);
+        m_freshRingAccent = accent;
+        QPainter p(&m_freshRing);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF ring(kGlow, kGlow, kRing, kRing);
+        for (int glow = kGlow; glow > 0; glow -= 2) {
+            p.setBrush(withOpacity(accent, 0.3 / 6));
+            p.drawEllipse(ring.adjusted(-glow, -glow, glow, glow));
+        }
+        QLinearGradient fill(ring.topLeft(), ring.bottomRight());
+        fill.setColorAt(0, accent);
+        fill.setColorAt(0.5, withOpacity(accent, 0.6));
+        fill.setColorAt(1, withOpacity(accent, 0.3));
+        p.setBrush(fill);
+        p.drawEllipse(ring);
+    }
+    return m_freshRing;
+}
+
 void StoriesFeedHorizontalList::paintRing(QPainter &p, const QRect &rect, const Json &group)
 {
     const VelminaColors &colors = VelminaColors::of(this);
     const bool fresh = groupHasNew(group);
     const QRectF ring(rect.left() + (rect.width() - kRing) / 2.0, rect.top(), kRing, kRing);
     if (fresh) {
-        p.setPen(Qt::NoPen);
-        for (int glow = 6; glow > 0; glow -= 2) {
-            p.setBrush(withOpacity(colors.accent, 0.3 / 6));
-            p.drawEllipse(ring.adjusted(-glow, -glow, glow, glow));
-        }
-        QLinearGradient fill(ring.topLeft(), ring.bottomRight());
-        fill.setColorAt(0, colors.accent);
-        fill.setColorAt(0.5, withOpacity(colors.accent, 0.6));
-        fill.setColorAt(1, withOpacity(colors.accent, 0.3));
-        p.setBrush(fill);
-        p.drawEllipse(ring);
+        const QImage &glow = freshRing(colors.accent, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+        p.drawImage(ring.topLeft() - QPointF(kGlow, kGlow), glow);
     }
     const QString name = ringName(m_state, group);
     AvatarLook look{name, avatarBaseColorFor(this), storyRingPicture(group, m_state.mediaUrlContext().apiOrigin)};

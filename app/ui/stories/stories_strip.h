@@ -8,6 +8,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 #include <functional>
@@ -68,6 +69,7 @@ private:
     void paintLoading(QPainter &p);
     void paintAddTile(QPainter &p, const QRect &rect);
     void paintRing(QPainter &p, const QRect &rect, const Json &group);
+    const QImage &freshRing(const QColor &accent, double ratio);
     void paintEmptyCard(QPainter &p, const QRect &rect);
 
     AppState &m_state;
@@ -82,6 +84,8 @@ private:
         int width;
     };
     std::vector<Entry> m_entries;
+    QImage m_freshRing;
+    QColor m_freshRingAccent;
     int m_scroll = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QUrl>
 #include <QtGui/QPainter>
 #include <QtWidgets/QPushButton>
@@ -144,7 +145,9 @@ QCoro::Task<> StoryVideoPlayer::load(int generation, QString url)
         m_frame = frame;
         update();
     });
-    connect(player, &VideoPlayer::failed, this, [this](const QString &) {
+    connect(player, &VideoPlayer::failed, this, [this](const QString &reason) {
+        // The platform's own words stay in the log; the person reads ours.
+        qWarning().noquote() << "story video failed:" << reason;
         fail(m_loading ? l10n::tr(QStringLiteral("Ошибка загрузки видео"))
                        : l10n::tr(QStringLiteral("Ошибка воспроизведения видео")));
     });
@@ -155,14 +158,17 @@ QCoro::Task<> StoryVideoPlayer::load(int generation, QString url)
         m_ready = true;
         applyPlaying();
     });
-    // Looping: the end starts it again while it is wanted.
-    connect(player, &VideoPlayer::positionChanged, this, [this](qint64 ms) {
-        if (m_player && m_playing && m_player->duration() > 0 && ms >= m_player->duration()) {
+    // Looping: the system's player loops by itself; one that stops at the
+    // end while the video is wanted starts again from the start (a seek
+    // under a player that loops would fight its own loop).
+    connect(player, &VideoPlayer::playingChanged, this, [this](bool playing) {
+        if (!playing && m_player && m_ready && m_playing && m_player->duration() > 0 &&
+            m_player->position() >= m_player->duration()) {
             m_player->seek(0);
             m_player->play();
         }
+        layoutButtons();
     });
-    connect(player, &VideoPlayer::playingChanged, this, [this] { layoutButtons(); });
     player->setSource(*path);
 }
 

@@ -695,8 +695,14 @@ QCoro::Task<> StoryRingViewer::runMenu()
             {QStringLiteral("support"), "Написать в поддержку"}, {QStringLiteral("hide"), "Скрыть истории автора"},
             {QStringLiteral("stats"), "Статистика"},              {QStringLiteral("delete"), "Удалить эту историю"},
             {QStringLiteral("delete_all"), "Удалить все мои истории"}};
+        static const QHash<QString, VelminaIcon> icons = {
+            {QStringLiteral("support"), {0xE0B9, IconFamily::materialRounded}},
+            {QStringLiteral("hide"), {0xE8F5, IconFamily::materialRounded}},
+            {QStringLiteral("stats"), {0xE8F4, IconFamily::materialRounded}},
+            {QStringLiteral("delete"), iconly(0xE925)},
+            {QStringLiteral("delete_all"), iconly(0xE925)}};
         entries.push_back({.value = value, .label = l10n::tr(QString::fromUtf8(labels.value(value))),
-                           .destructive = value.startsWith(QLatin1String("delete"))});
+                           .icon = icons.value(value), .destructive = value.startsWith(QLatin1String("delete"))});
     }
     auto choosing = showActionMenuBelow(m_menu, entries);
     const std::optional<QString> chosen = co_await std::move(choosing);

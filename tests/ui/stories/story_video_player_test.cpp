@@ -60,6 +60,9 @@ protected:
                 }};
     }
     ScriptedPlayer *last() { return made.empty() ? nullptr : made.back(); }
+    // A let-go player goes on the next turn: within its own test, which
+    // holds its count.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     int alive = 0;
     std::vector<ScriptedPlayer *> made;
