@@ -251,10 +251,7 @@ class StoryViewerOnServer : public StoryViewerTest {
 protected:
     void SetUp() override
     {
-        makeOnServer();
-        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
-        signIn(kAnna, tokensFor(kAnna));
-        makeWindow();
+        signInOnSeededServer();
         requests = new ChatOpenRequests(&root);
         runTask(state->stories().loadStoriesFeed());
         showPage(new QWidget, {400, 760});
