@@ -8,8 +8,15 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/stories/stories_strip.h"
 #include "ui/stories/story_rules.h"
+#include "platform/video_player.h"
+#include "ui/chats/chats_header.h"
+#include "ui/chats/chats_tab.h"
+#include "ui/stories/story_video_player.h"
 #include "ui/stories/story_viewer.h"
+#include "ui/widgets/velmina_dialog.h"
 
+#include <QtCore/QDir>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
@@ -57,6 +64,48 @@ bool noLayer(QWidget &window)
     return processEventsUntil([&] { return !topLayer(window); });
 }
 
+// A press on the chat list's header that reaches the header itself (not
+// one of its buttons), dragged down far enough to reload the list and the
+// stories; true once that reload has ended.
+bool pullHeader(PersonAtWindow &person, QWidget &window)
+{
+    auto *tab = visibleOne<ChatsTab>(window);
+    ChatsHeader *header = tab ? tab->header() : nullptr;
+    if (!header)
+        return false;
+    const int before = tab->refreshRuns();
+    for (const double share : {0.45, 0.35, 0.55, 0.25, 0.65}) {
+        const QPoint from = person.pointOf(header, QPoint(int(header->width() * share), header->height() / 2));
+        QWidget *under = person.widgetAt(from);
+        if (!under || qobject_cast<QAbstractButton *>(under) || !person.reaches(header, from))
+            continue;
+        person.dragAt(from, from + QPoint(0, 140), 10);
+        return processEventsUntil([&] { return tab->refreshRuns() == before + 1 && !tab->refreshing(); }, 20000);
+    }
+    return false;
+}
+
+// The menu's row of that text, pressed once the menu stands.
+bool chooseMenuRow(PersonAtWindow &person, QWidget &window, const QString &text)
+{
+    return person.clickWhenSteady(&window, [&]() -> std::optional<QPoint> {
+        OverlayLayer *layer = topLayer(window);
+        if (!layer || layer->isAnimating())
+            return std::nullopt;
+        for (QAbstractButton *row : layer->findChildren<QAbstractButton *>())
+            if (row->isVisible() && row->text() == text)
+                return person.pointOf(row);
+        return std::nullopt;
+    }, "a row of the story's menu");
+}
+
+QString shownSnack(QWidget &window)
+{
+    OverlayHost *host = window.findChild<OverlayHost *>();
+    SnackBar *snack = host ? host->currentSnack() : nullptr;
+    return snack ? snack->text() : QString();
+}
+
 Json groupOf(AppState &state, const QString &authorId)
 {
     for (const Json &group : state.stories().visibleStories())
@@ -89,26 +138,108 @@ void storiesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return likes.is_array() && likes.size() == 1 && textForm(likes[0]) == state.currentUserId();
     })) << "the like was not held";
     person.shoot(QStringLiteral("stories_02_liked"));
+
+    // His video: held, it pauses and shows the resume button; let go, it
+    // plays again.
+    person.clickAt(person.pointOf(viewer, QPoint(viewer->width() * 3 / 4, viewer->height() / 2)));
+    ASSERT_TRUE(processEventsUntil([&] { return viewer->videoPlayer() != nullptr; })) << "the third story is no video";
+    StoryVideoPlayer *video = viewer->videoPlayer();
+    person.shoot(QStringLiteral("stories_03_video_loading"));
+    ASSERT_TRUE(processEventsUntil([&] { return !video->loading(); }, 20000)) << "the video never loaded";
+    // This binary's offscreen media pipeline opens the seeded clip but may
+    // stop it with an error of its own a moment later (the media bubbles'
+    // road plays through a stand-in for it): the hold is walked on what is
+    // shown, a playing video paused with its resume button, or the failure
+    // with "Повторить".
+    // Its player as it stands now (a failure lets it go).
+    const auto playerNow = [&]() -> VideoPlayer * {
+        StoryVideoPlayer *shown = viewer->videoPlayer();
+        return shown ? shown->player() : nullptr;
+    };
+    const QPoint middle = person.pointOf(viewer, QPoint(viewer->width() / 2, viewer->height() / 2));
+    ASSERT_TRUE(person.holdAt(middle, [&] {
+        VideoPlayer *player = playerNow();
+        return viewer->paused() && (!player || (!player->isPlaying() && video->resumeButton()->isVisible()));
+    })) << "holding did not pause the video";
+    person.shoot(QStringLiteral("stories_04_video_held"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        VideoPlayer *player = playerNow();
+        return !viewer->paused() && (!player || player->isPlaying());
+    })) << "letting go did not play it again";
+    if (viewer->videoPlayer()->error())
+        EXPECT_TRUE(viewer->videoPlayer()->retryButton()->isVisible()) << "a failed video offers no \"Повторить\"";
+    EXPECT_EQ(storyItemId(groupOf(state, kBorisStories)["items"][2]), viewer->paging().currentId) << "the hold paged";
     ASSERT_TRUE(person.click(viewer->closeButton(), "\"Закрыть историю\""));
     ASSERT_TRUE(noLayer(window)) << "the viewer stayed";
 
-    // The own story, deleted from its viewer's menu: the viewer goes with it.
+    // A captioned picture from "Добавить", through the file dialog and the
+    // caption's dialog.
+    const QString picture = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("road_story_picture.png"));
+    {
+        QImage image(720, 1280, QImage::Format_RGB32);
+        image.fill(QColor(230, 120, 40));
+        ASSERT_TRUE(image.save(picture, "PNG"));
+    }
+    ASSERT_TRUE(person.clickWhenSteady(&window, [&]() -> std::optional<QPoint> {
+        auto *strip = visibleOne<StoriesFeedHorizontalList>(window);
+        if (!strip || strip->height() < 100)
+            return std::nullopt;
+        return person.pointOf(strip, strip->entryRect(0).center());
+    }, "\"Добавить\""));
+    ASSERT_TRUE(pickInFileDialog(window, picture));
+    QWidget *caption = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayLayer *layer = topLayer(window);
+        caption = layer && !layer->isAnimating() ? layer->findChild<QWidget *>(QStringLiteral("story-caption-field")) : nullptr;
+        return caption && caption->isVisible();
+    })) << "no caption dialog came";
+    ASSERT_TRUE(person.click(caption, "the caption field"));
+    const QString captionText = QStringLiteral("Закат над рекой");
+    person.type(captionText);
+    person.shoot(QStringLiteral("stories_05_caption"));
+    ASSERT_TRUE(person.clickFound([&]() -> const QWidget * {
+        OverlayLayer *layer = topLayer(window);
+        return layer ? layer->findChild<QWidget *>(QStringLiteral("story-publish")) : nullptr;
+    }, "\"Опубликовать\""));
+    ASSERT_TRUE(processEventsUntil([&] { return shownSnack(window) == QStringLiteral("История опубликована"); }, 20000))
+        << "no word of the story published: " << shownSnack(window).toStdString();
+
+    // It shows after the list's reload, as the own ring's second story.
+    const auto published = [&]() -> QString {
+        const Json own = groupOf(state, state.currentUserId());
+        for (const Json &item : storyGroupItems(own))
+            if (readText(item, {"desc"}) == captionText)
+                return storyItemId(item);
+        return {};
+    };
+    ASSERT_TRUE(pullHeader(person, window)) << "the chat list's header took no pull, or its reload never ended";
+    ASSERT_TRUE(processEventsUntil([&] { return !published().isEmpty(); }, 20000)) << "the published story never came";
+    const QString mine = published();
+    const qsizetype ownStories = storyGroupItems(groupOf(state, state.currentUserId())).size();
+    ASSERT_GE(ownStories, 2) << "the seeded own story and the new one";
     ASSERT_TRUE(pressRing(person, window, state.currentUserId())) << "the own ring is not on the strip";
     StoryRingViewer *own = shownViewer(window);
     ASSERT_NE(own, nullptr);
+    for (int page = 0; page < ownStories && own->paging().currentId != mine; ++page)
+        person.clickAt(person.pointOf(own, QPoint(own->width() * 3 / 4, own->height() / 2)));
+    ASSERT_EQ(own->paging().currentId, mine) << "the new story was not reached";
+    person.shoot(QStringLiteral("stories_06_published"));
+
+    // Deleted from its own viewer's menu: the viewer stays on the other one.
     ASSERT_TRUE(person.click(own->menuButton(), "the story's menu"));
-    ASSERT_TRUE(person.clickWhenSteady(&window, [&]() -> std::optional<QPoint> {
-        OverlayLayer *layer = topLayer(window);
-        if (!layer || layer->isAnimating())
-            return std::nullopt;
-        for (QAbstractButton *row : layer->findChildren<QAbstractButton *>())
-            if (row->isVisible() && row->text() == QStringLiteral("Удалить эту историю"))
-                return person.pointOf(row);
-        return std::nullopt;
-    }, "\"Удалить эту историю\""));
-    ASSERT_TRUE(noLayer(window)) << "deleting the only story left the viewer open";
-    EXPECT_TRUE(groupOf(state, state.currentUserId()).is_null());
-    person.shoot(QStringLiteral("stories_03_own_deleted"));
+    person.shoot(QStringLiteral("stories_07_own_menu"));
+    ASSERT_TRUE(chooseMenuRow(person, window, QStringLiteral("Удалить эту историю")));
+    ASSERT_TRUE(processEventsUntil([&] { return published().isEmpty(); })) << "the story stayed in the feed";
+    ASSERT_TRUE(processEventsUntil([&] { return !own->paging().currentId.isEmpty() && own->paging().currentId != mine; }))
+        << "the viewer did not move to the story left";
+    EXPECT_TRUE(topLayer(window) && topLayer(window)->findChild<StoryRingViewer *>()) << "one story left: the viewer stays";
+    person.shoot(QStringLiteral("stories_08_own_deleted"));
+    ASSERT_TRUE(person.click(own->closeButton(), "\"Закрыть историю\""));
+    ASSERT_TRUE(noLayer(window)) << "the viewer stayed";
+
+    // Gone on the server too: the next reload does not bring it back.
+    ASSERT_TRUE(pullHeader(person, window)) << "the second reload did not run";
+    EXPECT_TRUE(published().isEmpty()) << "the deleted story came back";
 }
 
 } // namespace velmina::testing

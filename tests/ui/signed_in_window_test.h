@@ -50,6 +50,14 @@ protected:
         signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
         makeWindow();
     }
+    // Anna signed in on the seeded test server afresh, in the window.
+    void signInOnSeededServer()
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        signIn(kAnna, tokensFor(kAnna));
+        makeWindow();
+    }
     // The window's scopes and its root navigator; tests add their own scopes.
     virtual void makeWindow()
     {

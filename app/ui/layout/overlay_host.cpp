@@ -49,7 +49,9 @@ std::optional<QRect> bottomEdgeIn(const QWidget *view, const QWidget *root)
 // caller's content below it. Dragged down far enough it dismisses.
 class SheetPanel : public QWidget {
 public:
-    SheetPanel(QWidget *child, QColor background, double radius, bool dragHandle)
+    // No background: the theme's sheet colour, as the theme stands at each
+    // paint (a theme switched while the sheet is open repaints it).
+    SheetPanel(QWidget *child, std::optional<QColor> background, double radius, bool dragHandle)
         : m_child(child)
         , m_background(std::move(background))
         , m_radius(radius)
@@ -84,7 +86,7 @@ protected:
         path.arcTo(QRectF(r.right() + 1 - 2 * rad, r.top(), 2 * rad, 2 * rad), 90, -90);
         path.lineTo(r.right() + 1, r.bottom() + 1);
         path.closeSubpath();
-        p.fillPath(path, m_background);
+        p.fillPath(path, m_background.value_or(themeOf(this).components.bottomSheet.background));
         if (m_handle) {
             p.setPen(Qt::NoPen);
             p.setBrush(themeOf(this).components.bottomSheet.dragHandle);
@@ -95,38 +97,34 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         m_pressY = event->globalPosition().y();
-        m_startY = y();
+        if (auto *frame = qobject_cast<AdaptiveModalFrame *>(parentWidget()))
+            frame->beginHeightDrag();
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
-        if (!m_pressY)
-            return;
-        const int delta = std::max(0, static_cast<int>(event->globalPosition().y() - *m_pressY));
-        move(x(), m_startY + delta);
+        auto *frame = qobject_cast<AdaptiveModalFrame *>(parentWidget());
+        if (m_pressY && frame)
+            frame->dragHeight(event->globalPosition().y() - *m_pressY);
     }
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void mouseReleaseEvent(QMouseEvent *) override
     {
-        if (!m_pressY)
+        auto *frame = qobject_cast<AdaptiveModalFrame *>(parentWidget());
+        if (!m_pressY || !frame)
             return;
-        const double delta = event->globalPosition().y() - *m_pressY;
         m_pressY.reset();
-        if (delta > height() * 0.4) {
+        if (frame->endHeightDrag())
             if (OverlayLayer *layer = OverlayLayer::enclosing(this))
                 layer->close();
-            return;
-        }
-        move(x(), m_startY);
     }
 
 private:
     int top() const { return m_handle ? kHandleArea : 0; }
 
     QWidget *m_child;
-    QColor m_background;
+    std::optional<QColor> m_background;
     double m_radius;
     bool m_handle;
     std::optional<double> m_pressY;
-    int m_startY = 0;
 };
 
 } // namespace
@@ -535,12 +533,11 @@ QCoro::Task<std::optional<QVariant>> OverlayHost::showDialog(QWidget *content, c
 QCoro::Task<std::optional<QVariant>> OverlayHost::showSheet(QWidget *content, const SheetOptions &options)
 {
     const VelminaTheme &theme = themeOf(root());
-    auto *panel = new SheetPanel(content, options.backgroundColor.value_or(theme.components.bottomSheet.background),
+    auto *panel = new SheetPanel(content, options.backgroundColor,
                                  options.topRadius.value_or(theme.components.bottomSheet.topRadius),
                                  options.showDragHandle);
     auto *frame = new AdaptiveModalFrame(panel, options.maxWidth);
-    if (options.heightShare)
-        frame->setChildHeightShare(options.heightShare->initial);
+    frame->setDragExtent(options.dragExtent);
     OverlayLayer::Settings s;
     s.barrierDismissible = options.isDismissible;
     s.scrollControlled = options.isScrollControlled;

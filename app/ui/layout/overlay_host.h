@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/layout/adaptive_modal_frame.h"
 #include "ui/layout/route_result.h"
 #include "utils/clock.h"
 
@@ -20,7 +21,6 @@ namespace velmina {
 
 class CountdownRing;
 
-class AdaptiveModalFrame;
 
 struct DialogOptions {
     bool barrierDismissible = true;
@@ -29,14 +29,6 @@ struct DialogOptions {
     // dialog grows from, with a slight overshoot, when below 1.
     std::optional<Duration> forward{};
     double enterScale = 1.0;
-};
-
-// A sheet as tall as a share of the window: where it starts and how far a
-// drag may take it.
-struct SheetHeightShare {
-    double initial = 1.0;
-    double min = 1.0;
-    double max = 1.0;
 };
 
 struct SheetOptions {
@@ -49,8 +41,10 @@ struct SheetOptions {
     bool useSafeArea = false;
     // False: neither a press outside nor Escape closes it.
     bool isDismissible = true;
-    // None: as tall as its content.
-    std::optional<SheetHeightShare> heightShare{};
+    // None: as tall as its content. Else the share of the window it starts
+    // at and how far a drag of its top edge (or of a content that hands its
+    // vertical drags on, `AdaptiveModalFrame::dragHeight`) may take it.
+    std::optional<SheetDragExtent> dragExtent{};
 };
 
 // One layer above the page: a barrier over the whole window and a panel

@@ -2,25 +2,47 @@
 
 #include "l10n/tr.h"
 #include "theme/media_settings.h"
+#include "theme/velmina_icons.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/layout/overlay_host.h"
 #include "utils/async.h"
 
-#include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+#include <numbers>
+
 namespace velmina {
 
 namespace {
+
+constexpr int kRowHeight = 48;
+// Room above the row for the highest copy (169 px) with its 31-px glyph.
+constexpr int kBurstRoom = 210;
+
+const VelminaIcon kChatGlyph{0xE0B9, IconFamily::materialRounded};
+
+double burstEaseOut(double t) { return 1 - std::pow(1 - t, 3); }
+
+double burstEaseIn(double t)
+{
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(1, 1), QPointF(1, 1));
+        return c;
+    }();
+    return curve.valueForProgress(t);
+}
 
 class ReactionButton : public QPushButton {
 public:
     ReactionButton(const QString &emoji, QWidget *parent)
         : QPushButton(emoji, parent)
     {
-        setFixedSize(48, 48);
+        setFixedSize(kRowHeight, kRowHeight);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(l10n::trFormat(QStringLiteral("Реакция {0}"), {emoji}));
@@ -37,17 +59,126 @@ protected:
             p.drawEllipse(QRectF(rect()));
         }
         QFont font = this->font();
-        font.setPixelSize(isChecked() ? 30 : 26);
+        font.setPixelSize(isChecked() ? 30 : 26); // 26 px at the selected one's 1.16
         p.setFont(font);
         p.setPen(Qt::white);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 };
 
+// "Написать в поддержку" on a pale pill, with a progress circle in place of
+// its icon while the chat opens.
+class SupportButton : public QPushButton {
+public:
+    explicit SupportButton(QWidget *parent)
+        : QPushButton(l10n::tr(QStringLiteral("Написать в поддержку")), parent)
+    {
+        setObjectName(QStringLiteral("story-support"));
+        setMinimumHeight(52);
+        setCursor(Qt::PointingHandCursor);
+        QFont font = this->font();
+        font.setPixelSize(15);
+        font.setWeight(QFont::DemiBold);
+        setFont(font);
+    }
+    void setBusy(bool busy)
+    {
+        m_busy = busy;
+        setEnabled(!busy);
+        update();
+    }
+    QSize sizeHint() const override { return {160, 52}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, isDown() ? 66 : 41));
+        p.drawRoundedRect(QRectF(rect()), 26, 26);
+        const QRectF room = QRectF(rect()).adjusted(16, 8, -16, -8);
+        const QFontMetricsF metrics(font());
+        // One line while it fits (with a pixel to spare against rounding),
+        // else two.
+        const double textWidth = std::min(std::ceil(metrics.horizontalAdvance(text())) + 1, room.width() - 30);
+        const double left = room.center().x() - (20 + 10 + textWidth) / 2;
+        const QRectF glyph(left, room.center().y() - 10, 20, 20);
+        if (m_busy) {
+            p.setPen(QPen(Qt::white, 2));
+            p.drawArc(glyph.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
+        } else {
+            VelminaIcons::paint(p, glyph, kChatGlyph, Qt::white);
+        }
+        p.setPen(Qt::white);
+        p.setFont(font());
+        p.drawText(QRectF(glyph.right() + 10, room.top(), textWidth, room.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
+    }
+
+private:
+    bool m_busy = false;
+};
+
+// The emoji flying up over the reaction row; it catches no presses.
+class BurstLayer : public QWidget {
+public:
+    BurstLayer(const ClockTween &progress, const QString &emoji, QWidget *parent)
+        : QWidget(parent)
+        , m_progress(progress)
+        , m_emoji(emoji)
+    {
+        setObjectName(QStringLiteral("story-burst"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setEmoji(const QString &emoji) { m_emoji = emoji; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont font = this->font();
+        const double t = m_progress.value();
+        for (int i = 0; i < kBurstCopies; ++i) {
+            const BurstCopy copy = burstCopy(i, t, width());
+            if (copy.opacity <= 0)
+                continue;
+            font.setPixelSize(int(std::lround(copy.fontPx)));
+            p.setFont(font);
+            const QFontMetricsF metrics(font);
+            const QSizeF size(metrics.horizontalAdvance(m_emoji), metrics.height());
+            const QPointF centre(copy.left + size.width() / 2, height() - copy.rise - size.height() / 2);
+            p.save();
+            p.setOpacity(copy.opacity);
+            p.translate(centre);
+            p.rotate(copy.rotation * 180 / std::numbers::pi);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), Qt::AlignCenter, m_emoji);
+            p.restore();
+        }
+    }
+
+private:
+    const ClockTween &m_progress;
+    QString m_emoji;
+};
+
 } // namespace
 
-OfficialStoryActions::OfficialStoryActions(QStringList reactions, std::optional<QString> myReaction, React onReact,
-                                           std::function<void()> onSupport, QWidget *likeButton, QWidget *parent)
+BurstCopy burstCopy(int i, double t, double rowWidth)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return {.fontPx = 18.0 + (13 * i) % 14,
+            .left = rowWidth * (i + 0.5) / kBurstCopies - 14 + 10 * std::sin(5 * t + i),
+            .rise = burstEaseOut(t) * (90 + (37 * i) % 90),
+            .rotation = 0.35 * std::sin(4 * t + i),
+            .opacity = std::clamp(1 - burstEaseIn(t), 0.0, 1.0)};
+}
+
+OfficialStoryActions::OfficialStoryActions(Clock &clock, QStringList reactions, std::optional<QString> myReaction,
+                                           React onReact, std::function<void()> onSupport, QWidget *likeButton,
+                                           QWidget *parent)
     : QWidget(parent)
     , m_reactions(std::move(reactions))
     , m_selected(std::move(myReaction))
@@ -72,11 +203,7 @@ OfficialStoryActions::OfficialStoryActions(QStringList reactions, std::optional<
     }
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(12);
-    auto *support = new QPushButton(l10n::tr(QStringLiteral("Написать в поддержку")), this);
-    support->setObjectName(QStringLiteral("story-support"));
-    support->setMinimumHeight(52);
-    support->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.16); color: white; border-radius: 26px;"
-                                          " font-size: 15px; font-weight: 600; padding: 8px 16px; }"));
+    auto *support = new SupportButton(this);
     connect(support, &QPushButton::clicked, this, [this] {
         if (m_onSupport)
             m_onSupport();
@@ -86,16 +213,27 @@ OfficialStoryActions::OfficialStoryActions(QStringList reactions, std::optional<
     if (likeButton)
         bottom->addWidget(likeButton);
     column->addLayout(bottom);
-    m_burst = new QVariantAnimation(this);
-    m_burst->setDuration(1100);
-    m_burst->setStartValue(0.0);
-    m_burst->setEndValue(1.0);
+    m_burst = new ClockTween(clock, 0, QEasingCurve::Linear, this);
+    connect(m_burst, &ClockTween::valueChanged, this, [this] {
+        if (!m_burstLayer)
+            return;
+        m_burstLayer->setVisible(m_burst->isRunning());
+        m_burstLayer->update();
+    });
     refreshRow();
 }
 
-bool OfficialStoryActions::bursting() const { return m_burst->state() == QAbstractAnimation::Running; }
+OfficialStoryActions::~OfficialStoryActions()
+{
+    // The layer flies over the parent, which outlives these actions.
+    delete m_burstLayer;
+}
 
-void OfficialStoryActions::setSupportBusy(bool busy) { m_support->setEnabled(!busy); }
+bool OfficialStoryActions::bursting() const { return m_burst->isRunning(); }
+
+double OfficialStoryActions::burstProgress() const { return m_burst->value(); }
+
+void OfficialStoryActions::setSupportBusy(bool busy) { static_cast<SupportButton *>(m_support)->setBusy(busy); }
 
 QAbstractButton *OfficialStoryActions::reactionButton(const QString &emoji) const
 {
@@ -109,6 +247,32 @@ void OfficialStoryActions::refreshRow()
         m_buttons[i]->setChecked(m_selected && *m_selected == m_reactions[i]);
 }
 
+void OfficialStoryActions::moveEvent(QMoveEvent *) { placeBurst(); }
+
+void OfficialStoryActions::resizeEvent(QResizeEvent *) { placeBurst(); }
+
+void OfficialStoryActions::placeBurst()
+{
+    if (!m_burstLayer || m_buttons.isEmpty())
+        return;
+    // As wide as the row, its bottom on the row's, in whatever it flies over.
+    QWidget *host = m_burstLayer->parentWidget();
+    const QPoint rowTop = host == this ? QPoint(0, 0) : mapTo(host, QPoint(0, 0));
+    m_burstLayer->setGeometry(rowTop.x(), rowTop.y() + kRowHeight - kBurstRoom, width(), kBurstRoom);
+    m_burstLayer->raise();
+}
+
+void OfficialStoryActions::startBurst(const QString &emoji)
+{
+    if (!m_burstLayer)
+        m_burstLayer = new BurstLayer(*m_burst, emoji, parentWidget() ? parentWidget() : this);
+    static_cast<BurstLayer *>(m_burstLayer.data())->setEmoji(emoji);
+    placeBurst();
+    m_burst->animateTo(0, Duration::zero());
+    m_burst->animateTo(1, kBurstLength);
+    m_burstLayer->show();
+}
+
 QCoro::Task<> OfficialStoryActions::press(QString emoji)
 {
     if (m_reacting) {
@@ -120,10 +284,11 @@ QCoro::Task<> OfficialStoryActions::press(QString emoji)
     const std::optional<QString> next = previous == emoji ? std::nullopt : std::optional<QString>(emoji);
     m_reacting = true;
     m_selected = next;
+    m_burstEmoji = emoji;
     refreshRow();
     const MediaSettings *media = MediaSettings::nearest(this);
     if (next && !(media && media->reducedMotion()))
-        m_burst->start();
+        startBurst(emoji);
     auto reacting = m_onReact(next);
     const StoryReactionResult result = co_await std::move(reacting);
     if (alive.expired())

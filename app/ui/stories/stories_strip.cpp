@@ -7,7 +7,6 @@
 #include "state/stories/stories_state.h"
 #include "theme/color_utils.h"
 #include "theme/velmina_colors.h"
-#include "theme/velmina_icons.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/glass/motion_loop.h"
 #include "ui/layout/overlay_host.h"
@@ -26,6 +25,9 @@
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace velmina {
 
 namespace {
@@ -36,9 +38,18 @@ constexpr int kGap = 16;
 constexpr int kAddWidth = 60;
 constexpr int kRingColumn = 68;
 constexpr int kRing = 60; // the 54-px avatar and its 3-px ring
+constexpr int kGlow = 6;
 constexpr Duration kShimmerPeriod = std::chrono::milliseconds(1500);
 
-VelminaIcon addIcon() { return hugeIcon(0xF4FE); }
+// The add mark of a new story: a plus, drawn to fill the glyph's box.
+void paintAddMark(QPainter &p, const QPointF &centre, const QColor &colour)
+{
+    p.save();
+    p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(centre.x() - 7.5, centre.y()), QPointF(centre.x() + 7.5, centre.y()));
+    p.drawLine(QPointF(centre.x(), centre.y() - 7.5), QPointF(centre.x(), centre.y() + 7.5));
+    p.restore();
+}
 
 QFont pixelFont(const QWidget *w, int px, int weight)
 {
@@ -184,6 +195,7 @@ void StoriesFeedHorizontalList::refresh()
         return;
     m_selection = now;
     m_groups = keptStoryGroups(m_state.stories().visibleStories(), now.blockedIds);
+    layEntries();
     m_shimmer->setEnabled(stripFace(int(m_groups.size()), now.loading, now.loaded) == StripFace::loading);
     m_scroll = std::clamp(m_scroll, 0, std::max(0, contentWidth() - width()));
     update();
@@ -193,21 +205,39 @@ bool StoriesFeedHorizontalList::shimmering() const { return m_shimmer->isRunning
 
 int StoriesFeedHorizontalList::entryCount() const { return 1 + int(m_groups.size()); }
 
-QRect StoriesFeedHorizontalList::entryRect(int entry) const
+void StoriesFeedHorizontalList::layEntries()
 {
-    int x = kSide - m_scroll;
-    for (int i = 0; i < entry; ++i) {
+    // Each entry's left edge and width on the unscrolled row, worked out
+    // once a change: a frame of hundreds of rings reads them, it does not
+    // walk the row again for each.
+    m_entries.clear();
+    m_entries.reserve(m_groups.size() + 1);
+    int x = kSide;
+    for (int i = 0; i <= int(m_groups.size()); ++i) {
         const int w = i == 0 ? kAddWidth : storyRingId(m_groups[i - 1]).isEmpty() ? 0 : kRingColumn;
+        m_entries.push_back({x, w});
         x += w + kGap;
     }
-    const int w = entry == 0 ? kAddWidth : storyRingId(m_groups[entry - 1]).isEmpty() ? 0 : kRingColumn;
-    return QRect(x, kTop, w, std::max(0, height() - 2 * kTop));
+}
+
+QRect StoriesFeedHorizontalList::entryRect(int entry) const
+{
+    const Entry &at = m_entries[std::clamp(entry, 0, int(m_entries.size()) - 1)];
+    return QRect(at.left - m_scroll, kTop, at.width, std::max(0, height() - 2 * kTop));
 }
 
 int StoriesFeedHorizontalList::contentWidth() const
 {
-    const QRect last = entryRect(entryCount() - 1);
-    return last.right() + 1 + m_scroll + kSide;
+    const Entry &last = m_entries.back();
+    return last.left + last.width + kSide;
+}
+
+void StoriesFeedHorizontalList::setPictureSource(PictureSource *pictures)
+{
+    disconnect(m_pictures, nullptr, this, nullptr);
+    m_pictures = pictures;
+    connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
+    update();
 }
 
 void StoriesFeedHorizontalList::wheelEvent(QWheelEvent *event)
@@ -233,13 +263,17 @@ void StoriesFeedHorizontalList::mouseReleaseEvent(QMouseEvent *event)
     }
     if (m_groups.empty())
         return;
-    for (int i = 1; i < entryCount(); ++i)
+    const auto hit = std::partition_point(m_entries.begin() + 1, m_entries.end(), [&](const Entry &e) {
+        return e.left + e.width - m_scroll <= at.x();
+    });
+    if (hit != m_entries.end()) {
+        const int i = int(hit - m_entries.begin());
         if (entryRect(i).width() > 0 && entryRect(i).contains(at)) {
             const Json group = m_groups[i - 1];
             if (m_onOpen && !storyGroupItems(group).empty())
                 m_onOpen(group);
-            return;
         }
+    }
 }
 
 void StoriesFeedHorizontalList::paintEvent(QPaintEvent *)
@@ -256,14 +290,21 @@ void StoriesFeedHorizontalList::paintEvent(QPaintEvent *)
         paintEmptyCard(p, QRect(add.right() + 1 + kGap, kTop, width() - kSide - add.right() - 1 - kGap, kRing));
         return;
     }
-    case StripFace::rings:
+    case StripFace::rings: {
         paintAddTile(p, entryRect(0));
-        for (int i = 1; i < entryCount(); ++i) {
+        // Only the rings in view: the first whose right edge is past the
+        // left one, then on until the right edge.
+        const auto first = std::partition_point(m_entries.begin() + 1, m_entries.end(), [this](const Entry &e) {
+            return e.left + e.width - m_scroll < 0;
+        });
+        for (auto at = first; at != m_entries.end() && at->left - m_scroll < width(); ++at) {
+            const int i = int(at - m_entries.begin());
             const QRect r = entryRect(i);
-            if (r.width() > 0 && r.right() >= 0 && r.left() < width())
+            if (r.width() > 0)
                 paintRing(p, r, m_groups[i - 1]);
         }
         return;
+    }
     }
 }
 
@@ -302,11 +343,41 @@ void StoriesFeedHorizontalList::paintAddTile(QPainter &p, const QRect &rect)
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(colors.accent, 0.14));
     p.drawRoundedRect(tile, 12, 12);
-    VelminaIcons::paint(p, QRectF(tile.center().x() - 9.5, tile.center().y() - 9.5, 19, 19), addIcon(), colors.accent);
+    paintAddMark(p, tile.center(), colors.accent);
     p.setFont(pixelFont(this, 11, 600));
     p.setPen(colors.textMain);
     p.drawText(QRectF(rect.left() - 4, rect.top() + kRing + 8, rect.width() + 8, 16), Qt::AlignHCenter | Qt::AlignTop,
                l10n::tr(QStringLiteral("Добавить")));
+}
+
+const QImage &StoriesFeedHorizontalList::freshRing(const QColor &accent, double ratio)
+{
+    // The glow and the gradient of an unseen author's ring, drawn once a
+    // colour: a frame blits it, where shapes of this size would each be a
+    // fill the raster engine splits over its threads.
+    if (m_freshRing.isNull() || m_freshRingAccent != accent || m_freshRing.devicePixelRatio() != ratio) {
+        const double side = kRing + 2 * kGlow;
+        m_freshRing = QImage(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))),
+                             QImage::Format_ARGB32_Premultiplied);
+        m_freshRing.setDevicePixelRatio(ratio);
+        m_freshRing.fill(Qt::transparent);
+        m_freshRingAccent = accent;
+        QPainter p(&m_freshRing);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF ring(kGlow, kGlow, kRing, kRing);
+        for (int glow = kGlow; glow > 0; glow -= 2) {
+            p.setBrush(withOpacity(accent, 0.3 / 6));
+            p.drawEllipse(ring.adjusted(-glow, -glow, glow, glow));
+        }
+        QLinearGradient fill(ring.topLeft(), ring.bottomRight());
+        fill.setColorAt(0, accent);
+        fill.setColorAt(0.5, withOpacity(accent, 0.6));
+        fill.setColorAt(1, withOpacity(accent, 0.3));
+        p.setBrush(fill);
+        p.drawEllipse(ring);
+    }
+    return m_freshRing;
 }
 
 void StoriesFeedHorizontalList::paintRing(QPainter &p, const QRect &rect, const Json &group)
@@ -315,17 +386,8 @@ void StoriesFeedHorizontalList::paintRing(QPainter &p, const QRect &rect, const 
     const bool fresh = groupHasNew(group);
     const QRectF ring(rect.left() + (rect.width() - kRing) / 2.0, rect.top(), kRing, kRing);
     if (fresh) {
-        p.setPen(Qt::NoPen);
-        for (int glow = 6; glow > 0; glow -= 2) {
-            p.setBrush(withOpacity(colors.accent, 0.3 / 6));
-            p.drawEllipse(ring.adjusted(-glow, -glow, glow, glow));
-        }
-        QLinearGradient fill(ring.topLeft(), ring.bottomRight());
-        fill.setColorAt(0, colors.accent);
-        fill.setColorAt(0.5, withOpacity(colors.accent, 0.6));
-        fill.setColorAt(1, withOpacity(colors.accent, 0.3));
-        p.setBrush(fill);
-        p.drawEllipse(ring);
+        const QImage &glow = freshRing(colors.accent, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+        p.drawImage(ring.topLeft() - QPointF(kGlow, kGlow), glow);
     }
     const QString name = ringName(m_state, group);
     AvatarLook look{name, avatarBaseColorFor(this), storyRingPicture(group, m_state.mediaUrlContext().apiOrigin)};
@@ -334,23 +396,10 @@ void StoriesFeedHorizontalList::paintRing(QPainter &p, const QRect &rect, const 
     p.setPen(fresh ? colors.textMain : colors.textSec);
     const QRectF text(rect.left(), ring.bottom() + 8, kRingColumn, 30);
     const QFontMetricsF metrics(p.font());
-    // At most two lines, the second elided.
-    QString first = name;
-    QString second;
-    if (metrics.horizontalAdvance(name) > text.width()) {
-        int cut = name.size();
-        while (cut > 1 && metrics.horizontalAdvance(name.left(cut)) > text.width())
-            --cut;
-        const int space = name.left(cut).lastIndexOf(QLatin1Char(' '));
-        if (space > 0)
-            cut = space;
-        first = name.left(cut);
-        second = metrics.elidedText(name.mid(cut).trimmed(), Qt::ElideRight, text.width());
-    }
-    p.drawText(QRectF(text.left(), text.top(), text.width(), metrics.height()), Qt::AlignHCenter, first);
-    if (!second.isEmpty())
-        p.drawText(QRectF(text.left(), text.top() + metrics.height(), text.width(), metrics.height()), Qt::AlignHCenter,
-                   second);
+    const QStringList lines = twoLines(metrics, name, text.width());
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(QRectF(text.left(), text.top() + i * metrics.height(), text.width(), metrics.height()), Qt::AlignHCenter,
+                   lines[i]);
 }
 
 void StoriesFeedHorizontalList::paintEmptyCard(QPainter &p, const QRect &rect)
@@ -442,7 +491,7 @@ void ChatsStoriesAppBarAvatar::paintEvent(QPaintEvent *)
         p.setPen(QPen(colors.accent, 1.5));
         p.setBrush(colors.surface);
         p.drawEllipse(disc.adjusted(0.75, 0.75, -0.75, -0.75));
-        VelminaIcons::paint(p, QRectF(disc.center().x() - 9.5, disc.center().y() - 9.5, 19, 19), addIcon(), colors.accent);
+        paintAddMark(p, disc.center(), colors.accent);
         return;
     }
     const QString origin = m_state.mediaUrlContext().apiOrigin;

@@ -8,10 +8,12 @@
 #include "utils/json.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -51,6 +53,9 @@ public:
     int entryCount() const;
     const Json &groups() const { return m_groups; }
     bool shimmering() const;
+    // Where the avatars and previews come from (the account's media cache
+    // unless told otherwise).
+    void setPictureSource(PictureSource *pictures);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -59,10 +64,12 @@ protected:
 
 private:
     void refresh();
+    void layEntries();
     int contentWidth() const;
     void paintLoading(QPainter &p);
     void paintAddTile(QPainter &p, const QRect &rect);
     void paintRing(QPainter &p, const QRect &rect, const Json &group);
+    const QImage &freshRing(const QColor &accent, double ratio);
     void paintEmptyCard(QPainter &p, const QRect &rect);
 
     AppState &m_state;
@@ -72,6 +79,13 @@ private:
     MotionLoop *m_shimmer = nullptr;
     StoriesSelection m_selection;
     Json m_groups = Json::array();
+    struct Entry {
+        int left;
+        int width;
+    };
+    std::vector<Entry> m_entries;
+    QImage m_freshRing;
+    QColor m_freshRingAccent;
     int m_scroll = 0;
 };
 

@@ -182,4 +182,16 @@ QStringList storyMenuValues(bool official, bool own, bool hasAuthor)
     return values;
 }
 
+QStringList twoLines(const QFontMetricsF &metrics, const QString &text, double width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return {text};
+    qsizetype cut = text.size();
+    while (cut > 1 && metrics.horizontalAdvance(text.left(cut)) > width)
+        --cut;
+    if (const qsizetype space = text.left(cut + 1).lastIndexOf(QLatin1Char(' ')); space > 0)
+        cut = space;
+    return {text.left(cut), metrics.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, width)};
+}
+
 } // namespace velmina

@@ -10,6 +10,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtGui/QFontMetricsF>
 #include <functional>
 #include <optional>
 
@@ -42,6 +43,10 @@ QString storyRingName(const Json &group, const DisplayName &displayName);
 // "user"."avatar", else the first story's picture, made absolute; none:
 // the initials.
 std::optional<QString> storyRingPicture(const Json &group, const QString &apiOrigin);
+
+// A name in at most two lines of that width, broken at a space where one
+// fits, the second elided.
+QStringList twoLines(const QFontMetricsF &metrics, const QString &text, double width);
 
 // A story's media address: a full http(s) address as it is, a path from
 // the origin, a bare name under "/uploads/"; empty stays empty. The loader

@@ -3,8 +3,11 @@
 #include "l10n/tr.h"
 #include "platform/video_player.h"
 #include "theme/velmina_colors.h"
+#include "theme/velmina_icons.h"
+#include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QUrl>
 #include <QtGui/QPainter>
 #include <QtWidgets/QPushButton>
@@ -56,10 +59,9 @@ StoryVideoPlayer::StoryVideoPlayer(Deps deps, QString url, bool playing, QWidget
     , m_playing(playing)
 {
     setObjectName(QStringLiteral("story_video"));
-    m_retry = new QPushButton(l10n::tr(QStringLiteral("Повторить")), this);
+    m_retry = new VelminaFilledButton(l10n::tr(QStringLiteral("Повторить")), [this] { init(); }, hugeIcon(0xF130), this);
     m_retry->setObjectName(QStringLiteral("story-video-retry"));
     m_retry->hide();
-    connect(m_retry, &QPushButton::clicked, this, [this] { init(); });
     auto *resume = new ResumeButton(this);
     resume->hide();
     connect(resume, &QPushButton::clicked, this, [this] { setPlaying(true); });
@@ -89,10 +91,13 @@ void StoryVideoPlayer::setPlaying(bool playing)
 
 void StoryVideoPlayer::release()
 {
-    // Once per player: it leaves with its listeners.
+    // Once per player: it leaves with its listeners, on the next turn, as
+    // it may be let go from inside one of its own signals (a failure, or
+    // the platform's status change that the engine is still sending).
     if (std::unique_ptr<VideoPlayer> player = std::move(m_player)) {
         disconnect(player.get(), nullptr, this, nullptr);
         player->pause();
+        player.release()->deleteLater();
     }
     m_ready = false;
 }
@@ -140,7 +145,9 @@ QCoro::Task<> StoryVideoPlayer::load(int generation, QString url)
         m_frame = frame;
         update();
     });
-    connect(player, &VideoPlayer::failed, this, [this](const QString &) {
+    connect(player, &VideoPlayer::failed, this, [this](const QString &reason) {
+        // The platform's own words stay in the log; the person reads ours.
+        qWarning().noquote() << "story video failed:" << reason;
         fail(m_loading ? l10n::tr(QStringLiteral("Ошибка загрузки видео"))
                        : l10n::tr(QStringLiteral("Ошибка воспроизведения видео")));
     });
@@ -151,14 +158,17 @@ QCoro::Task<> StoryVideoPlayer::load(int generation, QString url)
         m_ready = true;
         applyPlaying();
     });
-    // Looping: the end starts it again while it is wanted.
-    connect(player, &VideoPlayer::positionChanged, this, [this](qint64 ms) {
-        if (m_player && m_playing && m_player->duration() > 0 && ms >= m_player->duration()) {
+    // Looping: the system's player loops by itself; one that stops at the
+    // end while the video is wanted starts again from the start (a seek
+    // under a player that loops would fight its own loop).
+    connect(player, &VideoPlayer::playingChanged, this, [this](bool playing) {
+        if (!playing && m_player && m_ready && m_playing && m_player->duration() > 0 &&
+            m_player->position() >= m_player->duration()) {
             m_player->seek(0);
             m_player->play();
         }
+        layoutButtons();
     });
-    connect(player, &VideoPlayer::playingChanged, this, [this] { layoutButtons(); });
     player->setSource(*path);
 }
 
@@ -211,9 +221,17 @@ void StoryVideoPlayer::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.drawText(QRectF(16, height() / 2.0 - 4, width() - 32, 40), Qt::AlignHCenter | Qt::TextWordWrap,
                m_error->isEmpty() ? l10n::tr(QStringLiteral("Не удалось загрузить видео")) : *m_error);
+    // A video icon: a frame with a play mark.
+    const QRectF frame(width() / 2.0 - 24, height() / 2.0 - 60, 48, 36);
     p.setPen(QPen(QColor(255, 255, 255, 97), 3));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(width() / 2.0 - 24, height() / 2.0 - 60, 48, 36), 6, 6);
+    p.drawRoundedRect(frame, 6, 6);
+    QPolygonF play;
+    play << QPointF(frame.center().x() - 5, frame.center().y() - 8) << QPointF(frame.center().x() + 8, frame.center().y())
+         << QPointF(frame.center().x() - 5, frame.center().y() + 8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 97));
+    p.drawPolygon(play);
 }
 
 } // namespace velmina

@@ -15,7 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class QPushButton;
+class QAbstractButton;
 
 namespace velmina {
 
@@ -40,7 +40,7 @@ public:
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
     VideoPlayer *player() const { return m_player.get(); }
-    QPushButton *retryButton() const { return m_retry; }
+    QAbstractButton *retryButton() const { return m_retry; }
     QWidget *resumeButton() const { return m_resume; }
     double aspect() const { return storyVideoAspect(m_frame.size()); }
 
@@ -65,7 +65,7 @@ private:
     std::optional<QString> m_error;
     std::unique_ptr<VideoPlayer> m_player;
     QImage m_frame;
-    QPushButton *m_retry = nullptr;
+    QAbstractButton *m_retry = nullptr;
     QWidget *m_resume = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -8,9 +8,11 @@
 #include "theme/color_utils.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/layout/adaptive_modal_frame.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/file_viewer_screen.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/story_unavailable.h"
 #include "ui/stories/story_video_player.h"
@@ -26,12 +28,22 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+#include <QtGui/QWheelEvent>
 
 namespace velmina {
 
 namespace {
 
+struct CaptionLayout {
+    std::unique_ptr<QTextLayout> layout;
+    double height = 0;
+};
+
 constexpr double kCloseSpeed = 300; // px/s downward
+constexpr double kDragSlop = 24;
+// The progress row and the header, down to the avatar's bottom.
+constexpr double kTopOverlay = 66;
 constexpr Duration kHoldAfter = std::chrono::milliseconds(400);
 
 QFont viewerFont(const QWidget *w, int px, int weight)
@@ -60,6 +72,62 @@ QPainterPath heartPath(const QRectF &r)
                  r.top() + h * 0.9);
     return path;
 }
+
+// The verified mark after an official account's name.
+void paintVerifiedMark(QPainter &p, const QRectF &r)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(56, 151, 240));
+    p.drawEllipse(r);
+    QPainterPath tick;
+    tick.moveTo(r.left() + r.width() * 0.28, r.top() + r.height() * 0.52);
+    tick.lineTo(r.left() + r.width() * 0.44, r.top() + r.height() * 0.68);
+    tick.lineTo(r.left() + r.width() * 0.74, r.top() + r.height() * 0.36);
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tick);
+}
+
+// The caption's text at a line height of 1.4.
+CaptionLayout captionLines(const QFont &font, double width, const QString &text)
+{
+    CaptionLayout out;
+    out.layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    out.layout->setTextOption(option);
+    const double lineHeight = QFontMetricsF(font).height() * 1.4;
+    out.layout->beginLayout();
+    double y = 0;
+    for (QTextLine line = out.layout->createLine(); line.isValid(); line = out.layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y + (lineHeight - line.height()) / 2));
+        y += lineHeight;
+    }
+    out.layout->endLayout();
+    out.height = y;
+    return out;
+}
+
+double textHeight(const QFont &font, double width, const QString &text) { return captionLines(font, width, text).height; }
+
+void drawCaption(QPainter &p, const QRectF &r, const QString &text)
+{
+    captionLines(p.font(), r.width(), text).layout->draw(&p, r.topLeft());
+}
+
+// The official header's press area: what it holds is painted by the viewer.
+class HeaderButton : public QAbstractButton {
+public:
+    explicit HeaderButton(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
 
 // A round white-on-dark button drawn by a painter function.
 class RoundButton : public QAbstractButton {
@@ -170,6 +238,12 @@ StoryRingViewer::StoryRingViewer(AppState &state, Json group, QString username, 
     m_menu->setObjectName(QStringLiteral("story-menu"));
     m_menu->setAccessibleName(l10n::tr(QStringLiteral("Действия с историей")));
     connect(m_menu, &QAbstractButton::clicked, this, [this] { spawnDetached(runMenu()); });
+    // An official story's avatar and name open the support chat.
+    m_header = new HeaderButton(this);
+    m_header->setObjectName(QStringLiteral("story-official-header"));
+    m_header->setAccessibleName(l10n::tr(QStringLiteral("Velmina, открыть чат поддержки")));
+    m_header->setVisible(isOfficialGroup(m_group));
+    connect(m_header, &QAbstractButton::clicked, this, [this] { spawnDetached(openSupport()); });
     m_unavailable = new StoryUnavailable(this);
     m_unavailable->hide();
     m_paging.start(items(), initialIndex);
@@ -211,6 +285,8 @@ void StoryRingViewer::syncWithFeed()
 void StoryRingViewer::showStory(int index)
 {
     if (m_paging.pageChanged(items(), index)) {
+        m_zoom = 1;
+        m_pan = {};
         reportViewed();
         rebuildBottom();
     }
@@ -233,6 +309,14 @@ void StoryRingViewer::previous()
 }
 
 void StoryRingViewer::close() { closeEnclosingLayer(this); }
+
+void StoryRingViewer::setPictureSource(PictureSource *pictures)
+{
+    disconnect(m_pictures, nullptr, this, nullptr);
+    m_pictures = pictures;
+    connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
+    update();
+}
 
 void StoryRingViewer::reportViewed()
 {
@@ -288,7 +372,7 @@ void StoryRingViewer::rebuildBottom()
                 liked = liked || (!me.isEmpty() && textForm(who) == me);
         AppState *state = &m_state;
         m_official = new OfficialStoryActions(
-            readTextList(item, {"reactions"}), readOptionalText(item, {"myReaction"}),
+            m_state.clock(), readTextList(item, {"reactions"}), readOptionalText(item, {"myReaction"}),
             [state, id](std::optional<QString> emoji) { return state->stories().reactToStory(id, std::move(emoji)); },
             [this] { spawnDetached(openSupport()); }, new StoryLikeButton(m_state, id, liked), this);
         m_official->setProperty("storyId", id);
@@ -323,6 +407,7 @@ void StoryRingViewer::layoutOverlays()
     m_unavailable->setGeometry(rect());
     m_close->move(width() - 12 - m_close->width(), 24);
     m_menu->move(m_close->x() - 4 - m_menu->width(), 24);
+    m_header->setGeometry(headerRect().toAlignedRect());
     if (m_like)
         m_like->move(width() - 16 - m_like->width(), height() - 16 - m_like->height());
     if (m_official) {
@@ -336,9 +421,12 @@ void StoryRingViewer::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_pressAt = event->position().toPoint();
+    m_pressAt = event->globalPosition();
+    m_panFrom = m_pressAt;
+    m_panned = false;
     m_pressTime = m_state.clock().monotonic();
     m_holdEnded = false;
+    m_dragging = false;
     m_hold = m_state.clock().singleShot(kHoldAfter, [this] {
         m_holdEnded = true;
         if (!m_paused) {
@@ -350,14 +438,38 @@ void StoryRingViewer::mousePressEvent(QMouseEvent *event)
     });
 }
 
+void StoryRingViewer::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF moved = event->globalPosition() - m_pressAt;
+    if (m_zoom > 1) {
+        // A zoomed picture pans under the finger instead.
+        m_pan += event->globalPosition() - m_panFrom;
+        m_panFrom = event->globalPosition();
+        m_panned = m_panned || moved.manhattanLength() > kDragSlop;
+        update();
+        return;
+    }
+    if (!m_dragging && std::abs(moved.y()) > kDragSlop && std::abs(moved.y()) > std::abs(moved.x())) {
+        // A vertical drag takes the sheet's height with it.
+        m_dragging = true;
+        if (AdaptiveModalFrame *frame = AdaptiveModalFrame::enclosing(this))
+            frame->beginHeightDrag();
+    }
+    if (m_dragging)
+        if (AdaptiveModalFrame *frame = AdaptiveModalFrame::enclosing(this))
+            frame->dragHeight(moved.y());
+}
+
 void StoryRingViewer::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     m_hold.reset();
-    const QPoint at = event->position().toPoint();
     const double seconds = std::chrono::duration<double>(m_state.clock().monotonic() - m_pressTime).count();
-    const int dy = at.y() - m_pressAt.y();
+    const double dy = event->globalPosition().y() - m_pressAt.y();
+    const bool held = m_holdEnded;
     if (m_holdEnded) {
         m_holdEnded = false;
         if (m_paused) {
@@ -366,15 +478,24 @@ void StoryRingViewer::mouseReleaseEvent(QMouseEvent *event)
                 m_video->setPlaying(true);
             update();
         }
-        // A fast downward drag at the end of a hold still closes.
     }
-    if (dy > 24 && seconds > 0 && dy / seconds > kCloseSpeed) {
+    const bool dragged = std::exchange(m_dragging, false);
+    AdaptiveModalFrame *frame = dragged ? AdaptiveModalFrame::enclosing(this) : nullptr;
+    const bool pulledAway = frame && frame->endHeightDrag();
+    // A fast downward drag closes, at the end of a hold as well.
+    if (pulledAway || (dy > kDragSlop && seconds > 0 && dy / seconds > kCloseSpeed)) {
         close();
         return;
     }
-    if (std::abs(dy) > 24 || seconds >= std::chrono::duration<double>(kHoldAfter).count())
+    if (std::exchange(m_panned, false))
         return;
-    if (at.x() < width() / 2)
+    if (dragged || std::abs(dy) > kDragSlop || held || seconds >= std::chrono::duration<double>(kHoldAfter).count())
+        return;
+    // The header and the caption take their taps: they never page.
+    const QPointF at = event->position();
+    if (at.y() < kTopOverlay || m_captionBox.contains(at))
+        return;
+    if (at.x() < width() / 2.0)
         previous();
     else
         next();
@@ -385,6 +506,7 @@ void StoryRingViewer::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), Qt::black);
+    m_shownPicture = QSize();
     const Json now = items();
     if (now.empty())
         return;
@@ -395,9 +517,13 @@ void StoryRingViewer::paintEvent(QPaintEvent *)
     if (!url.isEmpty() && !video) {
         const PictureSource::State picture = m_pictures->pictureState(url, std::max(width(), height()) * devicePixelRatio());
         if (!picture.image.isNull()) {
-            const QSizeF fit = QSizeF(picture.image.size()).scaled(size(), Qt::KeepAspectRatio);
-            p.drawImage(QRectF(QPointF((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit), picture.image);
+            const QSizeF fit = QSizeF(picture.image.size()).scaled(size(), Qt::KeepAspectRatio) * m_zoom;
+            if (m_zoom > 1)
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(QPointF((width() - fit.width()) / 2, (height() - fit.height()) / 2) + m_pan, fit),
+                        picture.image);
             drawn = true;
+            m_shownPicture = picture.image.size();
         } else if (picture.phase == PictureSource::State::Phase::loading) {
             p.setPen(QPen(Qt::white, 3));
             p.drawArc(QRectF(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32), 90 * 16, -270 * 16);
@@ -431,58 +557,129 @@ void StoryRingViewer::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(8 + i * segment + 2, 10, segment - 4, 2), 2, 2);
     }
 
-    // The header: avatar and name.
-    const Json user = storyGroupUser(m_group);
-    const QString name = isOfficial() ? m_username
-                                      : m_state.chats().userDisplayName(m_authorId, m_username);
-    paintInitialsAvatar(p, QRectF(12, 22, 36, 36),
+    // The header: avatar and name; an official story's with its mark.
+    const QRectF header = headerRect();
+    const QString name = isOfficial() ? m_username : m_state.chats().userDisplayName(m_authorId, m_username);
+    paintInitialsAvatar(p, QRectF(header.left(), header.top(), 36, 36),
                         {name, avatarBaseColorFor(this), storyRingPicture(m_group, m_state.mediaUrlContext().apiOrigin)},
                         m_pictures);
     p.setPen(Qt::white);
     p.setFont(viewerFont(this, 15, 700));
-    const double nameWidth = m_menu->x() - 58 - 8;
-    p.drawText(QRectF(58, 22, nameWidth, isOfficial() ? 20 : 36), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(p.font()).elidedText(name, Qt::ElideRight, nameWidth));
+    const QFontMetricsF nameMetrics(p.font());
+    const double nameLeft = header.left() + 46;
+    double nameWidth = header.right() - nameLeft;
     if (isOfficial()) {
+        const QString shown = nameMetrics.elidedText(name, Qt::ElideRight, nameWidth - 20);
+        p.drawText(QRectF(nameLeft, header.top(), nameWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        paintVerifiedMark(p, QRectF(nameLeft + nameMetrics.horizontalAdvance(shown) + 4, header.top() + 2, 16, 16));
         p.setFont(viewerFont(this, 12, 400));
         p.setPen(QColor(255, 255, 255, 179));
-        p.drawText(QRectF(58, 42, nameWidth, 16), Qt::AlignLeft, l10n::tr(QStringLiteral("Официальный аккаунт")));
+        p.drawText(QRectF(nameLeft, header.top() + 20, nameWidth, 16), Qt::AlignLeft,
+                   l10n::tr(QStringLiteral("Официальный аккаунт")));
+    } else {
+        const QStringList lines = twoLines(nameMetrics, name, nameWidth);
+        const double top = header.center().y() - lines.size() * nameMetrics.height() / 2;
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(QRectF(nameLeft, top + i * nameMetrics.height(), nameWidth, nameMetrics.height()), Qt::AlignLeft,
+                       lines[i]);
     }
 
-    // The caption and an own story's counters.
+    // The bottom: an official story's actions, an own story's counters or
+    // the like button, and the caption above them.
     double bottomEdge = height() - 16;
-    if (isOwn()) {
+    if (m_official) {
+        bottomEdge = m_official->y() - 12;
+    } else if (isOwn()) {
         const qint64 views = field(item, "viewers") && item["viewers"].is_array() ? qint64(item["viewers"].size())
                                                                                     : readInt(item, {"viewersCount"}).value_or(0);
         const qint64 likes = field(item, "likes") && item["likes"].is_array() ? qint64(item["likes"].size()) : 0;
-        const QString text = QStringLiteral("👁 %1     ❤ %2").arg(views).arg(likes);
-        p.setFont(viewerFont(this, 14, 600));
-        const QRectF pill(width() / 2.0 - 70, bottomEdge - 36, 140, 36);
-        p.setPen(QPen(QColor(255, 255, 255, 51), 1));
-        p.setBrush(QColor(0, 0, 0, 115));
-        p.drawRoundedRect(pill, 18, 18);
-        p.setPen(Qt::white);
-        p.drawText(pill, Qt::AlignCenter, text);
-        bottomEdge = pill.top() - 12;
-    } else if (m_official) {
-        bottomEdge = m_official->y() - 12;
+        bottomEdge = paintStatChips(p, views, likes, bottomEdge) - 12;
     } else if (m_like) {
         bottomEdge = m_like->y() - 12;
     }
     QString caption = readText(item, {"desc"});
     if (caption.isEmpty())
         caption = readText(item, {"description"});
+    m_captionBox = QRectF();
     if (!caption.isEmpty()) {
+        // Taller than 35 % of the view, it scrolls inside its box.
         p.setFont(viewerFont(this, 14, 400));
-        const QRectF room(28, 0, width() - 56, height() * 0.35);
-        const QRectF text = QFontMetricsF(p.font()).boundingRect(room, Qt::TextWordWrap, caption);
-        const QRectF box(16, bottomEdge - text.height() - 16, width() - 32, text.height() + 16);
+        const QRectF room(28, 0, width() - 56, 1e6);
+        const double full = textHeight(p.font(), room.width(), caption);
+        const double shown = std::min(full, height() * 0.35);
+        m_captionScroll = std::clamp(m_captionScroll, 0.0, full - shown);
+        m_captionBox = QRectF(16, bottomEdge - shown - 16, width() - 32, shown + 16);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 115));
-        p.drawRoundedRect(box, 12, 12);
+        p.drawRoundedRect(m_captionBox, 12, 12);
+        p.save();
+        p.setClipRect(m_captionBox.adjusted(12, 8, -12, -8));
         p.setPen(Qt::white);
-        p.drawText(box.adjusted(12, 8, -12, -8), Qt::TextWordWrap, caption);
+        drawCaption(p, QRectF(28, m_captionBox.top() + 8 - m_captionScroll, width() - 56, full), caption);
+        p.restore();
     }
+}
+
+QRectF StoryRingViewer::headerRect() const
+{
+    const QWidget *next = m_menu->isVisible() ? m_menu : m_close;
+    return QRectF(12, 22, std::max(0, next->x() - 8 - 12), 36);
+}
+
+double StoryRingViewer::paintStatChips(QPainter &p, qint64 views, qint64 likes, double bottom)
+{
+    const QColor danger = VelminaColors::of(this).danger();
+    p.setFont(viewerFont(this, 14, 600));
+    const QFontMetricsF metrics(p.font());
+    const auto chipWidth = [&](qint64 count) { return 14 + 18 + 6 + metrics.horizontalAdvance(QString::number(count)) + 14; };
+    const double height = 8 + std::max(18.0, metrics.height()) + 8;
+    const double total = chipWidth(views) + 16 + chipWidth(likes);
+    double left = (width() - total) / 2;
+    for (const bool heart : {false, true}) {
+        const qint64 count = heart ? likes : views;
+        const QRectF chip(left, bottom - height, chipWidth(count), height);
+        p.setPen(QPen(QColor(255, 255, 255, 51), 1));
+        p.setBrush(QColor(0, 0, 0, 115));
+        p.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+        const QRectF icon(chip.left() + 14, chip.center().y() - 9, 18, 18);
+        if (heart) {
+            p.fillPath(heartPath(icon.adjusted(0, 1, 0, 0)), danger);
+        } else {
+            p.setPen(QPen(Qt::white, 1.6));
+            p.setBrush(Qt::NoBrush);
+            QPainterPath eye;
+            eye.moveTo(icon.left(), icon.center().y());
+            eye.quadTo(icon.center().x(), icon.top() - 2, icon.right(), icon.center().y());
+            eye.quadTo(icon.center().x(), icon.bottom() + 2, icon.left(), icon.center().y());
+            p.drawPath(eye);
+            p.setBrush(Qt::white);
+            p.drawEllipse(icon.center(), 3, 3);
+        }
+        p.setPen(Qt::white);
+        p.drawText(QRectF(icon.right() + 6, chip.top(), chip.right() - icon.right() - 6, chip.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, QString::number(count));
+        left = chip.right() + 16;
+    }
+    return bottom - height;
+}
+
+void StoryRingViewer::wheelEvent(QWheelEvent *event)
+{
+    // Over the caption the wheel scrolls it; over a picture it zooms, as
+    // the file viewer does.
+    if (m_captionBox.contains(event->position())) {
+        m_captionScroll -= event->angleDelta().y() / 4.0;
+        update();
+        return;
+    }
+    if (m_shownPicture.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    m_zoom = pictureWheelZoom(m_zoom, event->angleDelta().y(), m_shownPicture, size());
+    if (m_zoom == 1)
+        m_pan = {};
+    update();
 }
 
 QCoro::Task<> StoryRingViewer::runMenu()
@@ -498,8 +695,14 @@ QCoro::Task<> StoryRingViewer::runMenu()
             {QStringLiteral("support"), "Написать в поддержку"}, {QStringLiteral("hide"), "Скрыть истории автора"},
             {QStringLiteral("stats"), "Статистика"},              {QStringLiteral("delete"), "Удалить эту историю"},
             {QStringLiteral("delete_all"), "Удалить все мои истории"}};
+        static const QHash<QString, VelminaIcon> icons = {
+            {QStringLiteral("support"), {0xE0B9, IconFamily::materialRounded}},
+            {QStringLiteral("hide"), {0xE8F5, IconFamily::materialRounded}},
+            {QStringLiteral("stats"), {0xE8F4, IconFamily::materialRounded}},
+            {QStringLiteral("delete"), iconly(0xE925)},
+            {QStringLiteral("delete_all"), iconly(0xE925)}};
         entries.push_back({.value = value, .label = l10n::tr(QString::fromUtf8(labels.value(value))),
-                           .destructive = value.startsWith(QLatin1String("delete"))});
+                           .icon = icons.value(value), .destructive = value.startsWith(QLatin1String("delete"))});
     }
     auto choosing = showActionMenuBelow(m_menu, entries);
     const std::optional<QString> chosen = co_await std::move(choosing);
@@ -603,7 +806,7 @@ void StoriesStrip::openViewer(QWidget *context, AppState &state, const Json &gro
     options.topRadius = 24;
     options.isScrollControlled = true;
     options.maxWidth = 720;
-    options.heightShare = SheetHeightShare{.initial = 0.92, .min = 0.55, .max = 0.98};
+    options.dragExtent = SheetDragExtent{.initial = 0.92, .min = 0.55, .max = 0.98};
     spawnDetached(withoutResult(showAdaptiveModalSheet(context, viewer, options)));
 }
 

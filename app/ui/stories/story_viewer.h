@@ -16,6 +16,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class QPainter;
+
 namespace velmina {
 
 class AppState;
@@ -56,8 +58,13 @@ public:
     Json items() const;
     bool unavailable() const;
     bool paused() const { return m_paused; }
+    // The shown story's picture was drawn at the last paint.
+    bool showsPicture() const { return !m_shownPicture.isEmpty(); }
+    double zoom() const { return m_zoom; }
     QAbstractButton *closeButton() const { return m_close; }
     QAbstractButton *menuButton() const { return m_menu; }
+    // An official story's avatar and name, which open the support chat.
+    QAbstractButton *headerButton() const { return m_header; }
     StoryLikeButton *likeButton() const { return m_like; }
     StoryVideoPlayer *videoPlayer() const { return m_video; }
     OfficialStoryActions *officialActions() const { return m_official; }
@@ -65,12 +72,17 @@ public:
     void next();
     void previous();
     void close();
+    // Where the pictures come from (the account's media cache unless told
+    // otherwise).
+    void setPictureSource(PictureSource *pictures);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void syncWithFeed();
@@ -81,6 +93,10 @@ private:
     QCoro::Task<> runMenu();
     QCoro::Task<> openSupport();
     QString shownUrl() const;
+    QRectF headerRect() const;
+    // The own story's two counters, centred, their bottom at `bottom`;
+    // answers their top.
+    double paintStatChips(QPainter &p, qint64 views, qint64 likes, double bottom);
     bool isOwn() const;
     bool isOfficial() const;
 
@@ -92,6 +108,7 @@ private:
     PictureSource *m_pictures = nullptr;
     QAbstractButton *m_close = nullptr;
     QAbstractButton *m_menu = nullptr;
+    QAbstractButton *m_header = nullptr;
     StoryLikeButton *m_like = nullptr;
     StoryVideoPlayer *m_video = nullptr;
     OfficialStoryActions *m_official = nullptr;
@@ -99,7 +116,15 @@ private:
     bool m_paused = false;
     bool m_openingSupport = false;
     bool m_holdEnded = false;
-    QPoint m_pressAt;
+    bool m_dragging = false;
+    QSize m_shownPicture;
+    double m_zoom = 1;
+    QPointF m_pan;
+    QPointF m_panFrom;
+    bool m_panned = false;
+    QRectF m_captionBox;
+    double m_captionScroll = 0;
+    QPointF m_pressAt;
     Duration m_pressTime{};
     Timer m_hold;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

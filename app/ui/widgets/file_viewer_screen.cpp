@@ -397,21 +397,25 @@ void FileViewerScreen::keyPressEvent(QKeyEvent *event)
     NavigatorPage::keyPressEvent(event);
 }
 
+double pictureWheelZoom(double zoom, int wheelDeltaY, QSizeF picture, QSizeF area)
+{
+    // From "contained" up to three times "covered".
+    double maxZoom = 3;
+    if (!picture.isEmpty()) {
+        const QSizeF contained = picture.scaled(area, Qt::KeepAspectRatio);
+        const QSizeF covered = picture.scaled(area, Qt::KeepAspectRatioByExpanding);
+        maxZoom = std::max(1.0, 3 * covered.width() / std::max(1.0, contained.width()));
+    }
+    const double step = wheelDeltaY > 0 ? 1.25 : 0.8;
+    return std::clamp(zoom * step, 1.0, maxZoom);
+}
+
 void FileViewerScreen::wheelEvent(QWheelEvent *event)
 {
     if (!isImage())
         return;
-    // From "contained" up to three times "covered".
     const QImage image = shownImage(nullptr, nullptr);
-    double maxZoom = 3;
-    if (!image.isNull()) {
-        const QRectF area = imageArea();
-        const QSizeF contained = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatio);
-        const QSizeF covered = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-        maxZoom = std::max(1.0, 3 * covered.width() / std::max(1.0, contained.width()));
-    }
-    const double step = event->angleDelta().y() > 0 ? 1.25 : 0.8;
-    m_zoom = std::clamp(m_zoom * step, 1.0, maxZoom);
+    m_zoom = pictureWheelZoom(m_zoom, event->angleDelta().y(), image.size(), imageArea().size());
     if (m_zoom == 1)
         m_pan = {};
     update();

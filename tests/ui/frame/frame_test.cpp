@@ -396,6 +396,40 @@ TEST_F(Frame, SheetHeightIsLimitedUnlessScrollControlled)
     runTask(std::move(full), 2000);
 }
 
+TEST_F(Frame, ASheetsHeightFollowsADragWithinItsExtentAndPastItsLeastItGoes)
+{
+    auto *content = new Panel({300, 100});
+    content->setAttribute(Qt::WA_TransparentForMouseEvents); // the surface takes the drag
+    auto shown = overlays->showSheet(content, {.isScrollControlled = true,
+                                               .dragExtent = SheetDragExtent{.initial = 0.5, .min = 0.25, .max = 0.75}});
+    OverlayLayer *layer = overlays->topLayer();
+    EXPECT_EQ(layer->panelRect().height(), 400) << "starts at its initial share, whatever the content asks";
+    const auto drag = [&](int from, int to) {
+        const QPoint start(600, from);
+        QWidget *surface = root.childAt(start);
+        ASSERT_NE(surface, nullptr);
+        QTest::mousePress(surface, Qt::LeftButton, {}, surface->mapFrom(&root, start));
+        QMouseEvent move(QEvent::MouseMove, surface->mapFrom(&root, QPoint(600, to)), root.mapToGlobal(QPoint(600, to)),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(surface, &move);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, surface->mapFrom(&root, QPoint(600, to)));
+    };
+    struct Case {
+        int from, to, height;
+    };
+    // Up past the most, down within, down to the least and a little more.
+    for (const Case &c : {Case{420, 20, 600}, Case{220, 420, 400}, Case{420, 620, 200}, Case{620, 660, 200}}) {
+        drag(c.from, c.to);
+        EXPECT_EQ(layer->panelRect().height(), c.height) << c.from << " -> " << c.to;
+        EXPECT_EQ(layer->panelRect().bottom(), 799) << "back at the bottom after the drag";
+        EXPECT_EQ(overlays->topLayer(), layer);
+    }
+    // Pulled past 40 % of its height below its least: dismissed.
+    drag(620, 720);
+    EXPECT_FALSE(runTask(std::move(shown), 2000).has_value());
+    EXPECT_EQ(overlays->topLayer(), nullptr);
+}
+
 TEST_F(Frame, SheetsAnimateOverTheirDurationsUnlessMotionIsReduced)
 {
     EXPECT_EQ(reducedMotionDuration(&root, 220ms), Duration::zero());

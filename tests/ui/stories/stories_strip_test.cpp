@@ -239,10 +239,7 @@ class StoriesOnServer : public StoriesStripTest {
 protected:
     void SetUp() override
     {
-        makeOnServer();
-        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
-        signIn(kAnna, tokensFor(kAnna));
-        makeWindow();
+        signInOnSeededServer();
     }
 };
 

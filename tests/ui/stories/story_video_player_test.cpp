@@ -60,6 +60,9 @@ protected:
                 }};
     }
     ScriptedPlayer *last() { return made.empty() ? nullptr : made.back(); }
+    // A let-go player goes on the next turn: within its own test, which
+    // holds its count.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     int alive = 0;
     std::vector<ScriptedPlayer *> made;
@@ -88,7 +91,9 @@ TEST_F(StoryVideoPlayerTest, ADecoderErrorShowsItsTextAndRetryLoadsAgain)
     EXPECT_EQ(player.aspect(), 5.0) << "10:1 is shown at 5";
     Q_EMIT last()->failed(QStringLiteral("decoder"));
     EXPECT_EQ(player.error(), QStringLiteral("Ошибка воспроизведения видео"));
-    EXPECT_EQ(alive, 0) << "the failed player is released";
+    EXPECT_EQ(alive, 1) << "not inside its own signal";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(alive, 0) << "the failed player is released on the next turn";
     QTest::mouseClick(player.retryButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return made.size() == 2; }));
     EXPECT_TRUE(player.loading());
@@ -118,6 +123,7 @@ TEST_F(StoryVideoPlayerTest, AQuickChangeOfAddressLeavesOnePlayer)
     ASSERT_TRUE(processEventsUntil([&] { return fetched.size() == 3 && !made.empty(); }));
     for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(alive, 1);
     EXPECT_EQ(last()->source, QStringLiteral("/cache/3.mp4"));
 }

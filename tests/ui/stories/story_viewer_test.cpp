@@ -6,12 +6,17 @@
 
 #include "state/stories/stories_state.h"
 #include "theme/theme_controller.h"
+#include "ui/layout/chat_open_requests.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/stories/official_story_actions.h"
+#include "ui/stories/story_video_player.h"
 #include "ui/stories/story_rules.h"
 #include "ui/stories/story_viewer.h"
 #include "ui/stories/story_stats_sheet.h"
 
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -137,6 +142,7 @@ protected:
         settle();
     }
     OverlayHost *overlays = nullptr;
+    QPoint pressGlobal;
 };
 
 TEST_F(StoryViewerTest, TheHalvesPageAndTheLastStoryCloses)
@@ -193,6 +199,44 @@ TEST_F(StoryViewerTest, TheFeedMovesTheViewerOrLeavesItWithNothing)
     shoot(QStringLiteral("unavailable"));
 }
 
+TEST_F(StoryViewerTest, ASlowDragTakesTheSheetsHeightWithinItsExtent)
+{
+    StoryRingViewer *viewer = open(kBoris);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(overlays->topLayer()->panelRect().height(), std::lround(760 * 0.92));
+    // Dragged slowly by the finger, down and up again past each bound.
+    const auto drag = [&](int dy) {
+        const QPoint at(200, 400);
+        QTest::mousePress(viewer, Qt::LeftButton, {}, at);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint to = at + QPoint(0, dy * step / 4);
+            // Global positions from where the press was: the viewer moves under the finger.
+            QMouseEvent fixed(QEvent::MouseMove, QPointF(at), QPointF(pressGlobal + (to - at)), Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(viewer, &fixed);
+            clock.advance(600ms);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(pressGlobal + QPoint(0, dy)), Qt::LeftButton,
+                            Qt::NoButton, {});
+        QCoreApplication::sendEvent(viewer, &release);
+        settle();
+    };
+    struct Case {
+        int dy;
+        double share;
+    };
+    for (const Case &c : {Case{200, 0.92 - 200.0 / 760}, Case{-400, 0.98}, Case{400, 0.55}}) {
+        pressGlobal = viewer->mapToGlobal(QPoint(200, 400));
+        drag(c.dy);
+        ASSERT_TRUE(overlays->topLayer()) << "a slow drag of " << c.dy << " closed the viewer";
+        EXPECT_NEAR(overlays->topLayer()->panelRect().height(), 760 * c.share, 1) << c.dy;
+        EXPECT_EQ(viewer->paging().index, 0) << "a drag never pages";
+    }
+    // Pulled slowly on past its least: the sheet goes.
+    pressGlobal = viewer->mapToGlobal(QPoint(200, 400));
+    drag(700);
+    EXPECT_TRUE(closed());
+}
+
 TEST_F(StoryViewerTest, AnOwnStoryShowsItsCountersAndMenuButNoLike)
 {
     StoryRingViewer *viewer = open(kAnna);
@@ -200,6 +244,144 @@ TEST_F(StoryViewerTest, AnOwnStoryShowsItsCountersAndMenuButNoLike)
     EXPECT_EQ(viewer->likeButton(), nullptr);
     EXPECT_TRUE(viewer->menuButton()->isVisible());
     shoot(QStringLiteral("own_story"));
+}
+
+// The seeded server's stories: the official one opens its support chat.
+class StoryViewerOnServer : public StoryViewerTest {
+protected:
+    void SetUp() override
+    {
+        signInOnSeededServer();
+        requests = new ChatOpenRequests(&root);
+        runTask(state->stories().loadStoriesFeed());
+        showPage(new QWidget, {400, 760});
+    }
+    int supportMarks()
+    {
+        int marks = 0;
+        const Json held = control.get(QStringLiteral("/__test/stories"));
+        for (const Json &mark : held["marks"])
+            marks += readText(mark, {"kind"}) == u"support-open";
+        return marks;
+    }
+    ChatOpenRequests *requests = nullptr;
+};
+
+TEST_F(StoryViewerOnServer, TwoQuickPressesOnTheOfficialHeaderOpenTheSupportChatOnce)
+{
+    StoryRingViewer *viewer = open(QStringLiteral("776"));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->headerButton()->isVisible());
+    EXPECT_EQ(viewer->headerButton()->accessibleName(), QStringLiteral("Velmina, открыть чат поддержки"));
+    ASSERT_NE(viewer->officialActions(), nullptr);
+    QTest::mouseClick(viewer->headerButton(), Qt::LeftButton);
+    QTest::mouseClick(viewer->headerButton(), Qt::LeftButton);
+    EXPECT_EQ(viewer->paging().index, 0) << "the header's press never pages";
+    EXPECT_FALSE(viewer->officialActions()->supportButton()->isEnabled()) << "busy while it opens";
+    ASSERT_TRUE(closed()) << "the viewer closes for the chat";
+    ASSERT_TRUE(requests->pending());
+    EXPECT_EQ(requests->pending()->title, QStringLiteral("Поддержка"));
+    EXPECT_EQ(requests->revealChats(), 1) << "one chat opened";
+    // The mark goes out beside the chat's request, unawaited.
+    EXPECT_TRUE(processEventsUntil([&] { return supportMarks() > 0; }));
+    settle();
+    EXPECT_EQ(supportMarks(), 1);
+}
+
+TEST_F(StoryViewerOnServer, AReactionSetOnAnOfficialStoryBurstsOverItsRow)
+{
+    media->setReducedMotion(false);
+    StoryRingViewer *viewer = open(QStringLiteral("776"));
+    ASSERT_NE(viewer, nullptr);
+    OfficialStoryActions *actions = viewer->officialActions();
+    ASSERT_NE(actions, nullptr);
+    QTest::mouseClick(actions->reactionButton(QStringLiteral("🔥")), Qt::LeftButton);
+    ASSERT_TRUE(actions->bursting());
+    clock.advance(420ms);
+    settle();
+    QWidget *layer = actions->burstLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->parentWidget(), viewer) << "it flies over the viewer, unclipped by the row";
+    EXPECT_LT(layer->y(), actions->y()) << "above the row";
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    shoot(QStringLiteral("official_mid_burst"));
+    ASSERT_TRUE(processEventsUntil([&] { return actions->selected() == QStringLiteral("🔥") && !actions->reacting(); }));
+    clock.advance(kBurstLength);
+    settle();
+    EXPECT_FALSE(actions->bursting());
+    EXPECT_FALSE(layer->isVisible()) << "gone when the burst ends";
+}
+
+TEST_F(StoryViewerOnServer, BorissStoriesAVideoHeldAndOneThatFails)
+{
+    StoryRingViewer *viewer = open(kBoris);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return viewer->showsPicture(); }, 10000)) << "the seeded picture never came";
+    shoot(QStringLiteral("seeded_captioned_picture"));
+    // The wheel zooms the picture, as the file viewer does; the next story
+    // opens unzoomed.
+    QWheelEvent wheel(QPointF(200, 300), viewer->mapToGlobal(QPointF(200, 300)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewer, &wheel);
+    EXPECT_DOUBLE_EQ(viewer->zoom(), 1.25);
+    tap(viewer, true);
+    EXPECT_DOUBLE_EQ(viewer->zoom(), 1);
+    tap(viewer, true);
+    StoryVideoPlayer *video = viewer->videoPlayer();
+    ASSERT_NE(video, nullptr);
+    shoot(QStringLiteral("video_loading"));
+    ASSERT_TRUE(processEventsUntil([&] { return !video->loading(); }, 20000));
+    QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(200, 380));
+    clock.advance(1s);
+    EXPECT_TRUE(viewer->paused());
+    if (!video->error()) {
+        EXPECT_FALSE(video->resumeButton()->isHidden()) << "held: paused with the resume button";
+        shoot(QStringLiteral("video_paused"));
+    }
+    QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(200, 380));
+    EXPECT_FALSE(viewer->paused());
+
+    // A video the server does not have.
+    Json group = authorGroup(kBoris, "Boris", {"v1"});
+    group["items"][0] = {{"_id", "v1"}, {"url", "missing-story.mp4"}, {"type", "video"}};
+    AppStateTestAccess::setStoriesFeed(*state, Json::array({group}));
+    settle();
+    ASSERT_NE(viewer->videoPlayer(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return viewer->videoPlayer()->error().has_value(); }, 20000));
+    EXPECT_EQ(viewer->videoPlayer()->error(), QStringLiteral("Ошибка загрузки видео"));
+    EXPECT_FALSE(viewer->videoPlayer()->retryButton()->isHidden());
+    shoot(QStringLiteral("video_failed"));
+}
+
+TEST_F(StoryViewerOnServer, AnOwnStorysMenuAndItsStatistics)
+{
+    StoryRingViewer *viewer = open(kAnna);
+    ASSERT_NE(viewer, nullptr);
+    QTest::mouseClick(viewer->menuButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() && overlays->topLayer()->kind() == OverlayLayer::Kind::menu; }));
+    settle();
+    QStringList rows;
+    QAbstractButton *stats = nullptr;
+    for (QAbstractButton *row : overlays->topLayer()->findChildren<QAbstractButton *>())
+        if (row->isVisible() && !row->text().isEmpty()) {
+            rows << row->text();
+            if (row->text() == QStringLiteral("Статистика"))
+                stats = row;
+        }
+    EXPECT_EQ(rows, (QStringList{"Статистика", "Удалить эту историю", "Удалить все мои истории"}));
+    saveScreenshot(&root, QStringLiteral("stories_viewer_own_menu_400_light"));
+    ASSERT_NE(stats, nullptr);
+    QTest::mouseClick(stats, Qt::LeftButton);
+    StoryStatsSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        sheet = root.findChild<StoryStatsSheet *>();
+        return sheet && sheet->isVisible() && !overlays->topLayer()->isAnimating();
+    }, 10000));
+    QStringList names;
+    for (QLabel *label : sheet->findChildren<QLabel *>(QStringLiteral("story-stats-name")))
+        names << label->text();
+    EXPECT_EQ(names.size(), 2) << "Boris liked and viewed it";
+    shoot(QStringLiteral("statistics"));
 }
 
 } // namespace

@@ -1,0 +1,172 @@
+// The stories strip and viewer of a busy feed: one frame of a 200-ring
+// strip at the start of the row and scrolled to its middle (the budget:
+// 4 ms), and the viewer's page change to the next 1080 × 1920 picture with
+// the frame that shows it (the budget: 8 ms). Pictures come decoded at the
+// size asked for, as the memory cache holds them.
+
+#include "support/signed_in_account.h"
+
+#include "state/stories/stories_state.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "ui/stories/stories_strip.h"
+#include "ui/stories/story_viewer.h"
+#include "ui/widgets/picture_source.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QVBoxLayout>
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace velmina {
+
+// The feed as a load leaves it, without a server.
+class AppStateTestAccess {
+public:
+    static void setStoriesFeed(AppState &state, Json feed)
+    {
+        StoriesState &stories = state.stories();
+        stories.setFeed(std::move(feed));
+        stories.m_feedLoaded = true;
+        state.notifyListeners();
+    }
+};
+
+} // namespace velmina
+
+using namespace velmina;
+
+namespace {
+
+// Every picture decoded to fit the size asked for, once per size.
+class ReadyPictures final : public PictureSource {
+public:
+    explicit ReadyPictures(QSize full) : m_full(full) {}
+    QImage picture(const QString &, int pixels) override
+    {
+        QImage &image = m_bySize[pixels];
+        if (image.isNull()) {
+            image = QImage(m_full.scaled(pixels, pixels, Qt::KeepAspectRatio), QImage::Format_RGB32);
+            image.fill(QColor(70, 120, 190));
+        }
+        return image;
+    }
+
+private:
+    QSize m_full;
+    std::map<int, QImage> m_bySize;
+};
+
+std::string storyId(int author, int story)
+{
+    return QStringLiteral("66%1%2").arg(author, 14, 10, QLatin1Char('0')).arg(story, 8, 10, QLatin1Char('0')).toStdString();
+}
+
+Json authorGroup(int author, int stories)
+{
+    Json items = Json::array();
+    for (int s = 0; s < stories; ++s)
+        items.push_back({{"_id", storyId(author, s)},
+                         {"url", "/uploads/story-" + storyId(author, s) + ".jpg"},
+                         {"type", "image"},
+                         {"desc", s == 0 ? "Утро в горах, вид с перевала" : ""},
+                         {"likes", Json::array()}});
+    const std::string id = QStringLiteral("65%1").arg(author, 22, 10, QLatin1Char('0')).toStdString();
+    return {{"user", {{"_id", id}, {"username", "автор " + std::to_string(author)}, {"avatar", "/uploads/a" + id + ".jpg"}}},
+            {"items", items},
+            {"hasNew", author % 3 != 0}};
+}
+
+struct Window {
+    QWidget root;
+    Window()
+    {
+        new MediaSettings(&root);
+        new ThemeController(&root);
+    }
+};
+
+// range(0): rings; range(1): 0 the row's start, 1 scrolled to its middle.
+void BM_PaintStoriesStripFrame(benchmark::State &run)
+{
+    bench::SignedInAccount account;
+    const int rings = int(run.range(0));
+    Json feed = Json::array();
+    for (int i = 0; i < rings; ++i)
+        feed.push_back(authorGroup(i, 2));
+    AppStateTestAccess::setStoriesFeed(*account.state, std::move(feed));
+    Window window;
+    auto *box = new QVBoxLayout(&window.root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *strip = new StoriesFeedHorizontalList(*account.state, {}, {});
+    ReadyPictures avatars(QSize(400, 400));
+    strip->setPictureSource(&avatars);
+    strip->setFixedHeight(116);
+    box->addWidget(strip);
+    window.root.resize(1200, 116);
+    window.root.show();
+    QCoreApplication::processEvents();
+    if (run.range(1)) {
+        // The wheel half way along the row.
+        const int steps = (strip->entryRect(strip->entryCount() - 1).right() - strip->width()) / 2 / 60;
+        for (int i = 0; i < steps; ++i) {
+            QWheelEvent wheel(QPointF(100, 50), QPointF(100, 50), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(strip, &wheel);
+        }
+    }
+    // The strip's own paint: the window's background under it is the chat
+    // list's, whose fill the raster engine splits over its threads.
+    QImage frame(strip->size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::white);
+    for (auto _ : run) {
+        QPainter painter(&frame);
+        strip->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    run.counters["first_ring_x"] = strip->entryRect(1).x();
+}
+BENCHMARK(BM_PaintStoriesStripFrame)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond);
+
+// One iteration: a tap's page change (on to the last story, then back to
+// the first) and the frame that shows its 1080 × 1920 picture.
+void BM_StoryPageChangeToPicture(benchmark::State &run)
+{
+    bench::SignedInAccount account;
+    const Json group = authorGroup(1, 4);
+    AppStateTestAccess::setStoriesFeed(*account.state, Json::array({group}));
+    Window window;
+    auto *viewer = new StoryRingViewer(*account.state, group, QStringLiteral("автор 1"), 0, &window.root);
+    ReadyPictures pictures(QSize(1080, 1920));
+    viewer->setPictureSource(&pictures);
+    window.root.resize(720, 1000);
+    viewer->setGeometry(window.root.rect());
+    window.root.show();
+    QCoreApplication::processEvents();
+    QImage frame(window.root.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&frame);
+        window.root.render(&painter); // the pictures at this size, decoded once
+    }
+    bool forward = true;
+    for (auto _ : run) {
+        if (viewer->paging().index == 3)
+            forward = false;
+        else if (viewer->paging().index == 0)
+            forward = true;
+        if (forward)
+            viewer->next();
+        else
+            viewer->previous();
+        QPainter painter(&frame);
+        window.root.render(&painter);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    run.counters["shown_picture"] = viewer->showsPicture();
+}
+BENCHMARK(BM_StoryPageChangeToPicture)->Unit(benchmark::kMillisecond);
+
+} // namespace
