@@ -102,6 +102,12 @@ QCoro::Task<std::optional<AudioEncoder>> ChatPageRecording::chooseVoiceEncoder(A
     co_return std::nullopt;
 }
 
+bool ChatPageRecording::busy() const
+{
+    return m_disposed || !m_deps.devices || m_isRecording || m_recordingVideoNote || m_stoppingVoice ||
+           m_finishingVideoNote;
+}
+
 ChatPageRecording::Start ChatPageRecording::beginStart(std::optional<int> &active, int &counter)
 {
     m_seams.stopTyping();
@@ -139,8 +145,7 @@ QCoro::Task<bool> ChatPageRecording::startConsented(Start start, QList<WindowsDe
 
 QCoro::Task<> ChatPageRecording::onVoicePressStart()
 {
-    if (m_disposed || !m_deps.devices || m_isRecording || m_stoppingVoice || m_finishingVideoNote ||
-        m_activeVoiceStart)
+    if (busy() || m_activeVoiceStart)
         co_return;
     const std::weak_ptr<bool> self = m_alive;
     const Start start = beginStart(m_activeVoiceStart, m_voiceStartCounter);

@@ -172,6 +172,9 @@ private:
         QString chatId;
         QString userId;
     };
+    // Nothing may start recording: the part went, there are no devices, or
+    // a recording runs or is being finished.
+    bool busy() const;
     // Typing ends and the kind's next number becomes its active start.
     Start beginStart(std::optional<int> &active, int &counter);
     // Another start, the part's end, or another chat or account took the

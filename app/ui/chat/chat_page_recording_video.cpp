@@ -48,8 +48,7 @@ void ChatPageRecording::disposeCamera(std::unique_ptr<CameraConnection> camera)
 
 QCoro::Task<> ChatPageRecording::onVideoHoldStart()
 {
-    if (m_disposed || !m_deps.devices || m_recordingVideoNote || m_finishingVideoNote || m_stoppingVoice ||
-        m_isRecording)
+    if (busy())
         co_return;
     const std::weak_ptr<bool> self = m_alive;
     const Start start = beginStart(m_activeVideoStart, m_videoStartCounter);
