@@ -135,17 +135,9 @@ BroadcastInviteSheet::BroadcastInviteSheet(AppState &state, std::vector<ChannelB
         column->addWidget(empty, 1);
         return;
     }
-    auto *scroll = new QScrollArea(this);
+    QVBoxLayout *rows = nullptr;
+    QScrollArea *scroll = sheetScrollList(rows, this);
     scroll->setObjectName(QStringLiteral("broadcast-invite-list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
     const QSet<QString> &hands = state.channelBroadcasts().raisedHands();
     for (const ChannelBroadcastUser &user : m_candidates) {
         const QString id = user.id;
@@ -170,8 +162,6 @@ BroadcastInviteSheet::BroadcastInviteSheet(AppState &state, std::vector<ChannelB
         rows->addWidget(candidateRow(state, user, hands.contains(id), m_pictures, menu));
     }
     rows->addStretch(1);
-    scroll->setWidget(list);
-    keepSheetScrollClear(scroll);
     column->addWidget(scroll, 1);
 }
 

@@ -5,6 +5,7 @@
 #include "state/message_actions/message_actions.h"
 #include "state/notebook/notebook_state.h"
 #include "ui/chat/chat_page_factory.h"
+#include "ui/chat/chat_page_header.h"
 #include "ui/chat/chat_page_assistant_panel.h"
 #include "ui/chat/chat_page_scheduled.h"
 #include "ui/chat/chat_page_search.h"
@@ -245,53 +246,36 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
          .mounted = [this] { return m_screen && m_screen->isMounted(); },
          .bringIntoView = [this](QString messageId) { return m_screen->history().bringMessageIntoView(std::move(messageId)); }});
 
-    // The header: a layer over the top of the chat body (placed with the
-    // floating cards); its row under the bar moves the list's top.
-    m_header = new ChatHeader(
-        m_state,
-        {.back =
+    m_chatHeader = new ChatPageHeader(
+        m_state, this, {.launcher = &m_linkLauncher, .files = &m_filePicker},
+        {.chatId = [this] { return m_selection.chatId; },
+         .mounted = [this] { return m_screen != nullptr; },
+         .back =
              [this] {
                  if (m_screen)
                      m_screen->handleBack(m_onClose);
              },
-         .openInfo = [this] { openInfo(); },
          .jumpToBeginning =
              [this] {
                  if (m_screen)
                      spawnDetached(m_screen->history().jumpToBeginning());
              },
-         .showMessage = [this](QString messageId) -> QCoro::Task<bool> {
-             const QPointer<ChatDetailScreen> self(this);
-             if (!m_screen)
-                 co_return false;
-             auto bringing = m_screen->history().bringMessageIntoView(std::move(messageId));
-             const bool shown = co_await std::move(bringing);
-             co_return self && shown;
-         },
-         .setPinnedCursor =
-             [this](PinnedBarCursor cursor) {
-                 m_pinnedCursor = std::move(cursor);
-                 applyHeader();
+         .showMessage = [this](QString messageId) { return m_screen->history().bringMessageIntoView(std::move(messageId)); },
+         .openDates = [this] { openDatesSheet(); },
+         .openSearch = [this] { openSearchPanel(); },
+         .openPinned = [this] { openPinnedSheet(); },
+         .openAutoDelete = [this] { openAutoDeleteSheet(); },
+         .openScheduled = [this] { spawnDetached(m_scheduled->openList()); },
+         .refresh = [this] { applyHeader(); },
+         .rowChanged = [this] { applyBodyContext(); },
+         .placeChanged = [this] { placeFloatingCards(); },
+         .historyCleared =
+             [this] {
+                 m_screen->setReplyTo(std::nullopt);
+                 m_screen->messageSelection().set(false, {});
+                 scheduleBuild();
              },
-         .snack = [this](QString text) { showSnack({.text = std::move(text), .replaceCurrent = true}); }});
-    m_aiHeader = new AiChatHeader({.back =
-                                       [this] {
-                                           if (m_screen)
-                                               m_screen->handleBack(m_onClose);
-                                       },
-                                   .jumpToBeginning =
-                                       [this] {
-                                           if (m_screen)
-                                               spawnDetached(m_screen->history().jumpToBeginning());
-                                       },
-                                   .clearHistory = [this] { spawnDetached(clearAiHistory()); }});
-    m_aiHeader->hide();
-    connect(m_header, &ChatHeader::slotChanged, this, &ChatDetailScreen::applyBodyContext);
-    connect(m_header, &ChatHeader::datesRequested, this, &ChatDetailScreen::openDatesSheet);
-    connect(m_header, &ChatHeader::searchRequested, this, &ChatDetailScreen::openSearchPanel);
-    connect(m_header, &ChatHeader::pinnedListRequested, this, &ChatDetailScreen::openPinnedSheet);
-    connect(m_header, &ChatHeader::autoDeleteRequested, this, &ChatDetailScreen::openAutoDeleteSheet);
-    connect(m_header, &ChatHeader::scheduledListRequested, this, [this] { spawnDetached(m_scheduled->openList()); });
+         .snack = [this](const QString &text) { showSnack({.text = text, .replaceCurrent = true}); }});
 
     // The message area: the list (kept readable on a wide pane), the
     // skeleton of a first load, or a status in its place.
@@ -519,8 +503,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_body, 1);
-    m_header->setParent(framed);
-    m_aiHeader->setParent(framed);
+    m_chatHeader->mount(framed);
     // While messages are chosen their header stands in the chat header's place.
     m_selectionHeader = new MessageSelectionHeader(
         m_state.clock(),
@@ -536,12 +519,6 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
          .menu = [this] { spawnDetached(m_deletion->deleteSelectedWithChoice()); }},
         framed);
     m_selectionHeader->hide();
-    m_restrictedBack = new RestrictedChatBackButton(framed);
-    m_restrictedBack->hide();
-    connect(m_restrictedBack, &QAbstractButton::clicked, this, [this] {
-        if (m_screen)
-            m_screen->handleBack(m_onClose);
-    });
     m_joinBar = new ChatJoinBar(framed);
     m_joinBar->hide();
     connect(m_joinBar, &QAbstractButton::clicked, this, [this] { spawnDetached(join()); });
@@ -759,7 +736,7 @@ void ChatDetailScreen::showEvent(QShowEvent *event)
             (m_list->isVisibleTo(this) ? static_cast<QWidget *>(m_list) : this)->setFocus(Qt::OtherFocusReason);
         }
     }
-    placeMiniBanner(m_header->hasSlotRow());
+    placeMiniBanner(m_chatHeader->header()->hasSlotRow());
 }
 
 void ChatDetailScreen::updateSelection(const ChatSelection &selection, bool showsBack)
@@ -776,12 +753,10 @@ void ChatDetailScreen::updateSelection(const ChatSelection &selection, bool show
     m_showsBack = showsBack;
     if (otherChat)
         m_look->setChatId(selection.chatId);
-    if (otherChat) {
-        // A cursor or an overlay of the other chat goes with it.
-        m_pinnedCursor.reset();
-        delete m_restriction;
-    }
-    updateTitle();
+    // A cursor or an overlay of the other chat goes with it.
+    if (otherChat)
+        m_chatHeader->chatChanged();
+    applyHeader();
 }
 
 QCoro::Task<bool> ChatDetailScreen::willPop()
@@ -790,19 +765,14 @@ QCoro::Task<bool> ChatDetailScreen::willPop()
     co_return !m_screen->consumeBackForSelection() && m_screen->mayCloseOnBack();
 }
 
-void ChatDetailScreen::updateTitle()
-{
-    applyHeader();
-}
-
 QString ChatDetailScreen::title() const
 {
-    return m_header->titleLabel()->text();
+    return m_chatHeader->title();
 }
 
 void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
 {
-    m_header->setVoicePlayback(player);
+    m_chatHeader->header()->setVoicePlayback(player);
 }
 
 namespace {
@@ -852,14 +822,39 @@ void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *playe
     });
 }
 
+QToolButton *ChatDetailScreen::backButton() const
+{
+    return m_chatHeader->header()->backButton();
+}
+
+ChatHeader *ChatDetailScreen::header() const
+{
+    return m_chatHeader->header();
+}
+
+AiChatHeader *ChatDetailScreen::aiHeader() const
+{
+    return m_chatHeader->aiHeader();
+}
+
+bool ChatDetailScreen::clearHistoryBusy() const
+{
+    return m_chatHeader->clearHistoryBusy();
+}
+
+const std::optional<PinnedBarCursor> &ChatDetailScreen::pinnedBarCursor() const
+{
+    return m_chatHeader->pinnedCursor();
+}
+
 PeerSecurityRestrictionOverlay *ChatDetailScreen::restrictionOverlay() const
 {
-    return m_restriction.data();
+    return m_chatHeader->restrictionOverlay();
 }
 
 QWidget *ChatDetailScreen::restrictedBackButton() const
 {
-    return m_restrictedBack;
+    return m_chatHeader->restrictedBackButton();
 }
 
 bool ChatDetailScreen::peerRestricted() const
@@ -887,71 +882,19 @@ void ChatDetailScreen::applyHeader()
     if (!m_screen)
         return;
     const ChatPtr chat = m_screen->currentChat();
-    const QString me = m_state.currentUserId();
-    ChatHeaderInputs in;
-    in.chatId = m_selection.chatId;
-    in.chat = chat;
-    // The chat's own name, else the title it was opened with (the list's
-    // name for it), else the name the state gives it.
-    // The former notes chat keeps the title the notebook opened it with.
-    QString title = chat && chat->name && !m_notesAsChat ? *chat->name : QString();
-    if (title.isEmpty())
-        title = m_selection.title.value_or(QString());
-    if (title.isEmpty() && chat)
-        title = m_state.chats().chatTitle(chat.get());
-    in.title = title.isEmpty() ? l10n::tr(QStringLiteral("Чат")) : title;
-    in.subtitle = chat ? m_state.chats().chatHeaderInfo(chat.get()) : QString();
-    in.blocked = chat && m_state.chats().isPrivateChatBlocked(chat.get());
-    in.avatarUrl = in.blocked ? std::nullopt : m_state.chats().chatAvatarUrl(chat.get());
-    const bool restricted = peerRestricted();
-    in.disabled = in.blocked || restricted || requestStateOf(chat.get(), me).pending;
-    in.showBack = m_showsBack;
-    if (chat && chat->type == u"private")
-        for (const UserPtr &user : chat->participants)
-            if (user && user->id != me) {
-                in.peerIsAdmin = user->role == QLatin1String("admin");
-                break;
-            }
-    // Pins hidden for the user (unpinned "for me") are not shown.
-    if (chat && chat->pinnedMessages && chat->pinnedMessages->is_array())
-        in.pinnedMessages = normalizePinnedMessages(*chat->pinnedMessages, me.isEmpty() ? std::nullopt : std::optional(me));
-    in.pinnedCursor = m_pinnedCursor;
-    m_header->setInputs(std::move(in));
     const bool choosing = m_screen->messageSelection().active();
+    m_chatHeader->apply({.chat = chat,
+                         .openedTitle = m_selection.title.value_or(QString()),
+                         .notesAsChat = m_notesAsChat,
+                         .showsBack = m_showsBack,
+                         .restricted = peerRestricted(),
+                         .requestPending = requestStateOf(chat.get(), m_state.currentUserId()).pending,
+                         .choosing = choosing});
     m_selectionHeader->setCount(int(m_screen->messageSelection().ids().size()));
     if (choosing == m_selectionHeader->isHidden()) {
         m_selectionHeader->setVisible(choosing);
         placeFloatingCards();
     }
-    // Over a restricted peer the round back button stands in for the header
-    // where the page offers a way back; else the header stays, inert.
-    // The assistant's chat wears its own header.
-    const bool assistant = chat && chat->type == u"velmina_ai";
-    // There the chat header lends it only the row under its bar (the voice
-    // strip), under the assistant's own header.
-    const bool headerPlaceChanged = assistant != m_wearsAiHeader;
-    m_wearsAiHeader = assistant;
-    m_header->setBarShown(!assistant);
-    m_header->setVisible(assistant ? m_header->hasSlotRow() && !choosing : !(restricted && m_showsBack) && !choosing);
-    m_aiHeader->setInputs(m_showsBack, m_clearHistoryBusy);
-    m_aiHeader->setVisible(assistant && !choosing);
-    if (headerPlaceChanged)
-        placeFloatingCards();
-    m_restrictedBack->setVisible(restricted && m_showsBack);
-    if (restricted && !m_restriction) {
-        m_restriction = new PeerSecurityRestrictionOverlay(m_state, m_selection.chatId, m_framed);
-        m_restriction->show();
-        placeFloatingCards();
-    } else if (!restricted && m_restriction) {
-        delete m_restriction.data();
-    }
-}
-
-void ChatDetailScreen::openInfo()
-{
-    auto *page = new ChatInfoScreen({.state = m_state, .launcher = &m_linkLauncher, .files = &m_filePicker}, m_selection.chatId,
-                                    m_header->inputs().title);
-    spawnDetached(withoutResult(openInRightPanel(this, page)));
 }
 
 void ChatDetailScreen::scheduleBuild()
@@ -985,7 +928,7 @@ void ChatDetailScreen::applyBuild()
     const ChatDetailBuild build = m_screen->build(true, isVisible());
     if (build.viewModel)
         m_messageAnimations = build.viewModel->messageAnimations;
-    updateTitle();
+    applyHeader();
     // Without a reply keyboard there is none open to keep back from closing.
     if (build.presentation && !build.presentation->replyKeyboard)
         m_screen->panels().setBotKeyboardOpen(false);
@@ -2181,26 +2124,10 @@ void ChatDetailScreen::placeFloatingCards()
     // place over a restricted peer, the overlay over everything under them
     // and the join bar over the bottom.
     const int headerHeight = int(std::lround(m_lengths.headerHeight));
-    if (m_wearsAiHeader) {
-        const int below = AiChatHeader::kBarHeight;
-        m_header->setGeometry(0, below, width(), std::max(0, headerHeight - below));
-        // The row comes and goes with the player; the page's choosing
-        // mode keeps the selection's header alone.
-        m_header->setVisible(m_header->hasSlotRow() && !m_screen->messageSelection().active());
-    } else {
-        m_header->setGeometry(0, 0, width(), headerHeight);
-    }
-    m_aiHeader->setGeometry(0, 0, width(), AiChatHeader::kBarHeight);
-    m_restrictedBack->move(16, 8);
-    if (m_restriction) {
-        m_restriction->setGeometry(m_framed->rect());
-        m_restriction->raise();
-    }
-    m_header->raise();
-    m_aiHeader->raise();
+    m_chatHeader->place(width(), headerHeight, m_framed->rect(), m_screen && m_screen->messageSelection().active());
     m_selectionHeader->setGeometry(0, 0, width(), m_selectionHeader->sizeHint().height());
     m_selectionHeader->raise();
-    m_restrictedBack->raise();
+    m_chatHeader->restrictedBackButton()->raise();
     m_joinBar->setGeometry(20, height() - 12 - m_joinBar->height(), std::max(0, width() - 40), m_joinBar->height());
     m_joinBar->raise();
     // A page standing in for the chat keeps clear of the header.
@@ -2254,8 +2181,8 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     in.isAssistantChat = type == QLatin1String("velmina_ai");
     in.aiComposerOpen = m_assistant && m_assistant->isOpen();
     // The room for the voice strip where the header shows it, so the two agree.
-    in.voicePlayerShown = m_header->slot() == ChatHeader::Slot::voice;
-    in.hasHeaderRow = m_header->hasSlotRow();
+    in.voicePlayerShown = m_chatHeader->header()->slot() == ChatHeader::Slot::voice;
+    in.hasHeaderRow = m_chatHeader->header()->hasSlotRow();
     in.composerText = screen.composer().text();
     in.forwardSession = screen.forwardSession();
     in.pendingLongTextFile = screen.pendingLongTextFile().has_value();

@@ -81,6 +81,7 @@ class LinkCardStore;
 class LinkPagePreviewService;
 class ChatDetailScreenState;
 class ChatPageFactory;
+class ChatPageHeader;
 class ChatLookScope;
 class ChatSkeleton;
 class DesktopCommands;
@@ -133,14 +134,14 @@ public:
     QCoro::Task<bool> willPop() override;
 
     const ChatSelection &selection() const { return m_selection; }
-    QToolButton *backButton() const { return m_header->backButton(); }
+    QToolButton *backButton() const;
     QString title() const;
     // The bar over the chat; its dates, pinned list and auto-delete entries
     // are answered by their sheets through its signals.
-    ChatHeader *header() const { return m_header; }
+    ChatHeader *header() const;
     // The assistant chat's own header, shown in the chat header's place there.
-    AiChatHeader *aiHeader() const { return m_aiHeader; }
-    bool clearHistoryBusy() const { return m_clearHistoryBusy; }
+    AiChatHeader *aiHeader() const;
+    bool clearHistoryBusy() const;
     // The chat's wallpaper and theme.
     ChatLookScope *look() const { return m_look; }
     // The app-wide player whose current item the header's strip shows.
@@ -212,7 +213,7 @@ public:
     PeerSecurityRestrictionOverlay *restrictionOverlay() const;
     QWidget *restrictedBackButton() const;
     ChatBodyClip *bodyClip() const { return m_bodyClip; }
-    const std::optional<PinnedBarCursor> &pinnedBarCursor() const { return m_pinnedCursor; }
+    const std::optional<PinnedBarCursor> &pinnedBarCursor() const;
     LongTextCard *longTextCard() const { return m_longTextCard; }
     // The menu a message's actions open in.
     MessageActionMenu &actionMenu() const { return *m_actionMenu; }
@@ -316,7 +317,7 @@ private:
     void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
     // The bot of a chat that waits for its start, as its card shows it.
     BotCapabilities botCapabilities() const;
-    void updateTitle();
+    // The header part follows the chat and the choosing of messages.
     void applyHeader();
     // The chat's peer is under the service's restriction.
     bool peerRestricted() const;
@@ -326,7 +327,6 @@ private:
     bool historyRestricted() const;
     QCoro::Task<> join();
     QCoro::Task<> toggleMute();
-    void openInfo();
     void syncComposer();
     void buildComposerArea();
     void placeFloatingCards();
@@ -345,8 +345,6 @@ private:
     // the toolbar's entries, the self-destruct and schedule menus, the
     // chat's scheduled messages and their actions.
     void applyActionToolbar();
-    // The assistant header's clearing: asked first, one at a time.
-    QCoro::Task<> clearAiHistory();
     // The performance settings allow effects and the platform asks for no
     // reduced motion: the assistant's running blocks pulse.
     bool assistantMotionAllowed() const;
@@ -383,14 +381,10 @@ private:
     NotebookScreen *m_notebook = nullptr;
     QString m_notebookAccount;
     ChatScrollMemory m_scrollMemory;
-    ChatHeader *m_header = nullptr;
-    AiChatHeader *m_aiHeader = nullptr;
-    bool m_clearHistoryBusy = false; // the assistant chat's history is being cleared
-    bool m_wearsAiHeader = false;    // the assistant's chat: its own header over the bar's place
+    // The header, the assistant's header and the restriction's stand-ins
+    // (ui/chat/chat_page_header).
+    ChatPageHeader *m_chatHeader = nullptr;
     bool m_showsBack = false;
-    std::optional<PinnedBarCursor> m_pinnedCursor;
-    RestrictedChatBackButton *m_restrictedBack = nullptr;
-    QPointer<PeerSecurityRestrictionOverlay> m_restriction;
     ChatJoinBar *m_joinBar = nullptr;
     ChannelReadonlyActions *m_channelActions = nullptr;
     bool m_joinBusy = false;

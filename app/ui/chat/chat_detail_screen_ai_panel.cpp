@@ -1,7 +1,7 @@
-// The chat page's side of the assistant's chat: the header's clearing, the
-// prompts that fill the composer and the thinking bubble at the newest end
-// (the composer's assistant panel is a part of its own,
-// ui/chat/chat_page_assistant_panel).
+// The chat page's side of the assistant's chat: the prompts that fill the
+// composer and the thinking bubble at the newest end (the composer's
+// assistant panel and the header's clearing are parts of their own,
+// ui/chat/chat_page_assistant_panel and ui/chat/chat_page_header).
 
 #include "ui/chat/chat_detail_screen.h"
 
@@ -40,55 +40,6 @@ bool ChatDetailScreen::assistantMotionAllowed() const
     const PerformanceSettings *performance = m_state.performanceSettings();
     return (!performance || performance->effectsEnabled()) &&
            reducedMotionDuration(this, std::chrono::milliseconds(220)) != Duration::zero();
-}
-
-QCoro::Task<> ChatDetailScreen::clearAiHistory()
-{
-    if (!m_screen || m_clearHistoryBusy)
-        co_return;
-    const QPointer<ChatDetailScreen> page(this);
-    auto asking = confirmWithVelminaDialog(
-        this, {.title = l10n::tr(QStringLiteral("Очистить историю?")),
-               .message = l10n::tr(
-                   QStringLiteral("Все сообщения в чате с ОРВЕН AI будут удалены. Это действие нельзя отменить.")),
-               .cancel = l10n::tr(QStringLiteral("Отмена")),
-               .proceed = l10n::tr(QStringLiteral("Очистить")),
-               .destructive = true});
-    const bool confirmed = co_await std::move(asking);
-    // A second clearing may have started while this one asked.
-    if (!page || !page->m_screen || !confirmed || m_clearHistoryBusy)
-        co_return;
-    const QString chatId = m_selection.chatId;
-    m_clearHistoryBusy = true;
-    applyHeader();
-    // The answer counts for this account and this chat only.
-    const WaitGuard noted = WaitGuard(m_state).whileWanted(
-        [page, chatId] { return page && page->m_screen && page->m_selection.chatId == chatId; });
-    auto clearing = m_state.chatActions().clearHistory(chatId);
-    std::optional<QString> error;
-    try {
-        error = co_await std::move(clearing);
-    } catch (const StaleAnswer &) {
-        if (page && page->m_screen) {
-            m_clearHistoryBusy = false;
-            applyHeader();
-        }
-        throw;
-    }
-    if (!page || !page->m_screen)
-        co_return;
-    m_clearHistoryBusy = false;
-    if (!noted.holds()) {
-        applyHeader();
-        co_return;
-    }
-    if (!error) {
-        m_screen->setReplyTo(std::nullopt);
-        m_screen->messageSelection().set(false, {});
-        scheduleBuild();
-    }
-    applyHeader();
-    showSnack({.text = error ? *error : l10n::tr(QStringLiteral("История чата очищена")), .replaceCurrent = true});
 }
 
 void ChatDetailScreen::selectAiPrompt(const QString &prompt)

@@ -13,19 +13,19 @@
 // shows and the arrivals counted while the user reads older messages).
 // The composing side: _composer.cpp (the text's change handler, typing,
 // drafts, send snapshots), _send.cpp (the send action), _long_text.cpp (long
-// texts held as text files), _undo_send.cpp (the undo window) and
-// _security_check.cpp (the code asked for after a spam verdict) and
-// _attach.cpp (polls, checklists and locations from the attach menu).
+// texts held as text files) and _undo_send.cpp (the undo window).
 // The history (`ChatPageHistory`, chat_page_history.h: the first load, where
 // the list stands, the jumps), recording (`ChatPageRecording`,
 // chat_page_recording.h), the panels under the composer (`ChatPagePanels`,
-// chat_page_panels.h) and the choosing of messages (`ChatPageSelection`,
-// chat_page_selection.h) are parts of their own, which the state composes:
-// it lends each its chat, its send snapshots, its reply and its list through
-// the part's seams.
+// chat_page_panels.h), the choosing of messages (`ChatPageSelection`,
+// chat_page_selection.h) and the attachments with the send preview
+// (`ChatPageAttachments`, chat_page_attachments.h) are parts of their own,
+// which the state composes: it lends each its chat, its send snapshots, its
+// reply and its list through the part's seams.
 
 #include "models/chat.h"
 #include "models/message.h"
+#include "ui/chat/chat_snack.h"
 #include "ui/bubbles/empty_chat_greeting.h"
 #include "ui/composer/live_video_reaction_recorder.h"
 #include "state/media/media_preparation.h"
@@ -41,6 +41,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include "ui/chat/chat_page_attachments.h"
 #include "ui/chat/chat_page_history.h"
 #include "ui/chat/chat_page_panels.h"
 #include "ui/chat/chat_page_selection.h"
@@ -150,19 +151,6 @@ struct PendingLongTextFile {
     QByteArray bytes; // UTF-8 of the normalised text
     qint64 byteLength = 0;
     qint64 characterCount = 0; // UTF-16 code units of the normalised text
-};
-
-// A notice of the screen: replaces the one shown when asked; an action shows
-// as a button; no duration means the theme's, `untilDismissed` overrides it.
-struct ChatSnack {
-    QString text;
-    bool replaceCurrent = false;
-    std::optional<Duration> shownFor = std::nullopt;
-    bool untilDismissed = false;
-    QString actionLabel = {};
-    std::function<void()> action = {};
-    // Seconds a ring beside the action counts down (0: none).
-    int countdownSeconds = 0;
 };
 
 // One build's reading of the state for this chat, in one pass. Two values
@@ -480,64 +468,64 @@ public:
     // attached.
     QCoro::Task<> sendAttachedAlbum();
 
-    // ---- media sends (chat_detail_screen_state_media.cpp, _replace_media.cpp)
-    static constexpr int kDroppedFilesLimit = 10;
-    static constexpr int kAlbumLimit = 10;
-    static constexpr Duration kDropNoticeDuration = std::chrono::seconds(4);
-    // One picker flow at a time; its failures become notices naming `label`.
-    QCoro::Task<> runMediaPicker(QString label, std::function<QCoro::Task<>()> action);
-    QCoro::Task<> pickAndSendImage();
-    QCoro::Task<> pickAndSendVideo();
-    QCoro::Task<> pickAndSendFile();
-    // Files dropped on the chat or pasted as paths: at most 10; two or more
-    // photos among them go as an album, the rest one by one.
-    QCoro::Task<> sendDroppedFiles(QStringList paths);
-    QCoro::Task<> sendImageAlbum(QStringList paths, QStringList names);
-    QCoro::Task<> pickAndSendPhotoAlbum();
-    QCoro::Task<> pickAndSendSinglePhoto();
-    // Image bytes from the clipboard, with the composer's text as caption.
-    QCoro::Task<> sendPastedImage(QByteArray bytes);
-    // New media on an own message, of the message's kind.
-    QCoro::Task<> changeMessageMedia(MessagePtr message);
-    // None: the preparation failed and the user was told.
+    // ---- attachments and the send preview: the attach menu, media sends,
+    // the camera, new media on a message and the security check (a part of
+    // its own, whose flows the page and the rest of the state start here)
+    ChatPageAttachments &attachments() { return m_attachments; }
+    QCoro::Task<> runMediaPicker(QString label, std::function<QCoro::Task<>()> action)
+    {
+        return m_attachments.runMediaPicker(std::move(label), std::move(action));
+    }
+    QCoro::Task<> pickAndSendImage() { return m_attachments.pickAndSendImage(); }
+    QCoro::Task<> pickAndSendVideo() { return m_attachments.pickAndSendVideo(); }
+    QCoro::Task<> pickAndSendFile() { return m_attachments.pickAndSendFile(); }
+    QCoro::Task<> sendDroppedFiles(QStringList paths) { return m_attachments.sendDroppedFiles(std::move(paths)); }
+    QCoro::Task<> sendImageAlbum(QStringList paths, QStringList names)
+    {
+        return m_attachments.sendImageAlbum(std::move(paths), std::move(names));
+    }
+    QCoro::Task<> pickAndSendPhotoAlbum() { return m_attachments.pickAndSendPhotoAlbum(); }
+    QCoro::Task<> pickAndSendSinglePhoto() { return m_attachments.pickAndSendSinglePhoto(); }
+    QCoro::Task<> sendPastedImage(QByteArray bytes) { return m_attachments.sendPastedImage(std::move(bytes)); }
+    QCoro::Task<> changeMessageMedia(MessagePtr message) { return m_attachments.changeMessageMedia(std::move(message)); }
     QCoro::Task<std::optional<PreparedMedia>> prepareImageForSend(QString path, QString fileName, bool strip,
-                                                                  bool explicitStrip = false);
-    // "Снять на камеру": the camera page, then the send preview, then the
-    // send (chat_detail_screen_state_camera.cpp).
-    QCoro::Task<> openCamera();
-    // "Видео реакция" of the message menu: records, sends while the chat
-    // and account are still the ones it was asked in, and deletes the clip.
-    QCoro::Task<> sendVideoReactionFromMenu(QString messageId);
+                                                                  bool explicitStrip = false)
+    {
+        return m_attachments.prepareImageForSend(std::move(path), std::move(fileName), strip, explicitStrip);
+    }
+    QCoro::Task<> openCamera() { return m_attachments.openCamera(); }
+    QCoro::Task<> sendVideoReactionFromMenu(QString messageId)
+    {
+        return m_attachments.sendVideoReactionFromMenu(std::move(messageId));
+    }
+    bool allowsViewOnce() const { return m_attachments.allowsViewOnce(); }
+    bool stripPhotoMetadataByDefault() const { return m_attachments.stripPhotoMetadataByDefault(); }
+    bool mediaPickerActive() const { return m_attachments.mediaPickerActive(); }
+    bool pastingImage() const { return m_attachments.pastingImage(); }
+    std::optional<QString> currentChatType() const { return m_attachments.currentChatType(); }
+    bool canCreatePolls() const { return m_attachments.canCreatePolls(); }
+    bool isPrivateChat() const { return m_attachments.isPrivateChat(); }
+    QStringList attachMenuChoices() const { return m_attachments.attachMenuChoices(); }
+    QCoro::Task<> runAttachChoice(QString choice) { return m_attachments.runAttachChoice(std::move(choice)); }
+    QCoro::Task<> openPollCreator() { return m_attachments.openPollCreator(); }
+    QCoro::Task<std::optional<QString>> sendPoll(ComposerSendSnapshot snapshot, Json poll)
+    {
+        return m_attachments.sendPoll(std::move(snapshot), std::move(poll));
+    }
+    QCoro::Task<> openChecklistCreator() { return m_attachments.openChecklistCreator(); }
+    QCoro::Task<> openLocationPicker() { return m_attachments.openLocationPicker(); }
+    QCoro::Task<> showSecurityCheckSheet() { return m_attachments.showSecurityCheckSheet(); }
+    QCoro::Task<> submitSecurityCode(std::shared_ptr<SecurityCheckSheetState> sheet)
+    {
+        return m_attachments.submitSecurityCode(std::move(sheet));
+    }
+    // The composer empties after a media send unless the user typed
+    // meanwhile; its reply closes when it is still the send's.
     void clearComposerAfterMediaSend(const ComposerSendSnapshot &snapshot);
-    bool allowsViewOnce() const;
-    bool stripPhotoMetadataByDefault() const;
-    bool mediaPickerActive() const { return m_mediaPickerActive; }
-    bool pastingImage() const { return m_pastingImage; }
-
-    // ---- the attach menu's polls, checklists and locations (_attach.cpp)
-    // The chat's type from the list; none when it is not listed.
-    std::optional<QString> currentChatType() const;
-    bool canCreatePolls() const; // a group or a channel
-    bool isPrivateChat() const;
-    // The menu's entries in order: "file", "photo", "video", "camera",
-    // "location", then "poll" (groups and channels) or "checklist"
-    // (private chats).
-    QStringList attachMenuChoices() const;
-    QCoro::Task<> runAttachChoice(QString choice);
-    QCoro::Task<> openPollCreator();
-    // None on success, else the text to show.
-    QCoro::Task<std::optional<QString>> sendPoll(ComposerSendSnapshot snapshot, Json poll);
-    QCoro::Task<> openChecklistCreator();
-    QCoro::Task<> openLocationPicker();
 
     // ---- recording: voice notes, round videos and dictation (a part of its own)
     ChatPageRecording &recording() { return m_recording; }
     const ChatPageRecording &recording() const { return m_recording; }
-
-    // ---- security check (chat_detail_screen_state_security_check.cpp)
-    QCoro::Task<> showSecurityCheckSheet();
-    // The sheet's continue action.
-    QCoro::Task<> submitSecurityCode(std::shared_ptr<SecurityCheckSheetState> sheet);
 
 Q_SIGNALS:
     // A rebuild: the screen reads the state again.
@@ -583,6 +571,7 @@ private:
     ChatPageHistory::Seams historySeams();
     ChatPageRecording::Seams recordingSeams();
     ChatPagePanels::Seams panelsSeams();
+    ChatPageAttachments::Seams attachmentsSeams();
     // A send went replying to this message: the reply closes when it is
     // still the same.
     void closeReplyIfStill(const std::optional<Json> &reply);
@@ -661,21 +650,6 @@ private:
     QSet<QStringList> m_sendsInFlight;
     std::optional<PendingLongTextFile> m_pendingLongTextFile;
     bool m_preparingLongText = false;
-    // media sends
-    QCoro::Task<> pickAndSendFileImpl(std::optional<PickedFile> dropped);
-    QCoro::Task<> pickAndSendVideoImpl();
-    QCoro::Task<> pickAndSendImageImpl();
-    QCoro::Task<std::optional<MediaPreviewResult>> openPreview(MediaPreviewRequest request);
-    // One item out to the snapshot's chat with its reply: the composer
-    // cleared around the send while untouched, the prepared copy deleted
-    // once sent, a refusal shown.
-    QCoro::Task<> sendOneMedia(ComposerSendSnapshot snapshot, MediaPreviewResult preview, QString name, QString path,
-                               QString kind, qint64 size, std::optional<PreparedMedia> prepared,
-                               bool withViewDuration);
-    void scrollAfterMediaSend(bool always = false);
-    QString micros() const;
-    bool m_mediaPickerActive = false;
-    bool m_pastingImage = false;
     bool m_clearingComposer = false;
     QStringList m_longTextFailedTexts; // oldest first, at most kLongTextFailuresKept
     static constexpr qsizetype kLongTextFailuresKept = 4;
@@ -683,6 +657,7 @@ private:
     ChatPageHistory m_history;
     ChatPageRecording m_recording;
     ChatPagePanels m_panels;
+    ChatPageAttachments m_attachments;
 };
 
 } // namespace velmina

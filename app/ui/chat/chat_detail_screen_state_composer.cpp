@@ -34,6 +34,18 @@ bool ChatDetailScreenState::readOption(ChatOption option) const
 
 QString ChatDetailScreenState::replyIdOf(const std::optional<Json> &reply) const { return replyTargetId(reply); }
 
+void ChatDetailScreenState::clearComposerAfterMediaSend(const ComposerSendSnapshot &snapshot)
+{
+    if (!isComposerUnchanged(snapshot))
+        return;
+    if (m_replyTo && snapshot.replyTo && replyIdOf(m_replyTo) == replyIdOf(snapshot.replyTo)) {
+        m_replyTo.reset();
+        rebuild();
+    }
+    if (!m_composer.text().isEmpty())
+        m_composer.setText(QString());
+}
+
 void ChatDetailScreenState::onComposerTextChanged()
 {
     const QString text = m_composer.text();

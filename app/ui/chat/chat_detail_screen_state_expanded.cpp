@@ -83,7 +83,7 @@ QCoro::Task<> ChatDetailScreenState::sendAttachedAlbum()
     const QString replyId = replyIdOf(snapshot.replyTo);
     const std::optional<QString> groupId =
         photos.size() < 2 ? std::nullopt
-                          : std::optional<QString>(QStringLiteral("album_") + micros() + QLatin1Char('_') +
+                          : std::optional<QString>(QStringLiteral("album_") + QString::number(m_state.clock().nowMicros()) + QLatin1Char('_') +
                                                    QString::number(photos.size()));
     m_sendingAlbum = true;
     rebuild();
@@ -163,7 +163,7 @@ QCoro::Task<> ChatDetailScreenState::sendAttachedAlbum()
                 clearComposerAfterMediaSend(snapshot);
             rebuild();
         }
-        scrollAfterMediaSend(true);
+        m_attachments.scrollAfterMediaSend(true);
     } catch (const StaleAnswer &) {
         // The account changed under the send: nothing to tell in the next one.
         if (self.expired())

@@ -50,6 +50,20 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
                    .options = m_deps.options},
                   recordingSeams())
     , m_panels(m_state, panelsSeams())
+    , m_attachments(m_state,
+                    {.options = m_deps.options,
+                     .filePicker = m_deps.filePicker,
+                     .mediaPreview = m_deps.mediaPreview,
+                     .choosePhotoMode = m_deps.choosePhotoMode,
+                     .showBlockingProgress = m_deps.showBlockingProgress,
+                     .openPollSheet = m_deps.openPollSheet,
+                     .openChecklistSheet = m_deps.openChecklistSheet,
+                     .openLocationPicker = m_deps.openLocationPicker,
+                     .openCameraPage = m_deps.openCameraPage,
+                     .recordVideoReaction = m_deps.recordVideoReaction,
+                     .ensureAccess = m_deps.ensureAccess,
+                     .openSecurityCheck = m_deps.openSecurityCheck},
+                    attachmentsSeams())
 {
     const qint64 now = m_state.clock().nowMicros();
     m_openedAt = now;
@@ -153,6 +167,22 @@ ChatPagePanels::Seams ChatDetailScreenState::panelsSeams()
                 },
             .scrollToEnd = [this] { m_history.scrollToBottom(true); },
             .snack = [this](const QString &text) { showSnack({.text = text}); }};
+}
+
+ChatPageAttachments::Seams ChatDetailScreenState::attachmentsSeams()
+{
+    return {.chatId = [this] { return m_params.chatId; },
+            .chat = [this] { return currentChat(); },
+            .sendSnapshot = [this] { return takeSendSnapshot(); },
+            .sendTargetCurrent = [this](const ComposerSendSnapshot &snapshot) { return isSendTargetCurrent(snapshot); },
+            .clearComposer = [this](const ComposerSendSnapshot &snapshot) { clearComposerAfterMediaSend(snapshot); },
+            .replyTo = [this] { return m_replyTo; },
+            .clearReply = [this] { clearReply(); },
+            .option = [this](ChatOption option) { return readOption(option); },
+            .atBottom = [this] { return m_history.isAtBottom(); },
+            .scrollToBottom = [this] { m_history.scrollToBottom(true); },
+            .afterLayout = [this](std::function<void()> step) { afterLayout(std::move(step)); },
+            .snack = [this](const ChatSnack &snack) { showSnack(snack); }};
 }
 
 ChatDetailScreenState::~ChatDetailScreenState() { dispose(); }
@@ -316,6 +346,7 @@ void ChatDetailScreenState::dispose()
     // A running recording stops with the screen; nothing is sent.
     m_recording.dispose();
     m_panels.dispose();
+    m_attachments.dispose();
     cancelComposerTimers();
     saveDraftOf(m_params.chatId);
     if (!m_state.isDisposed())

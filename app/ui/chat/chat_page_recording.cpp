@@ -102,43 +102,58 @@ QCoro::Task<std::optional<AudioEncoder>> ChatPageRecording::chooseVoiceEncoder(A
     co_return std::nullopt;
 }
 
-bool ChatPageRecording::voiceStartAbandoned(int number, const QString &chatId, const QString &userId) const
+bool ChatPageRecording::busy() const
 {
-    return m_disposed || m_activeVoiceStart != number || m_seams.chatId() != chatId ||
-           m_state.currentUserId() != userId;
+    return m_disposed || !m_deps.devices || m_isRecording || m_recordingVideoNote || m_stoppingVoice ||
+           m_finishingVideoNote;
 }
 
-void ChatPageRecording::releaseVoiceStart(int number)
+ChatPageRecording::Start ChatPageRecording::beginStart(std::optional<int> &active, int &counter)
 {
-    if (m_activeVoiceStart == number)
-        m_activeVoiceStart.reset();
+    m_seams.stopTyping();
+    active = ++counter;
+    return {.active = &active, .number = *active, .chatId = m_seams.chatId(), .userId = m_state.currentUserId()};
+}
+
+bool ChatPageRecording::startAbandoned(const Start &start) const
+{
+    return m_disposed || *start.active != start.number || m_seams.chatId() != start.chatId ||
+           m_state.currentUserId() != start.userId;
+}
+
+void ChatPageRecording::releaseStart(const Start &start)
+{
+    if (*start.active == start.number)
+        start.active->reset();
+}
+
+QCoro::Task<bool> ChatPageRecording::startConsented(Start start, QList<WindowsDevice> devices)
+{
+    const std::weak_ptr<bool> self = m_alive;
+    if (m_deps.ensureAccess) {
+        auto asking = m_deps.ensureAccess(std::move(devices));
+        const bool allowed = co_await std::move(asking);
+        if (self.expired())
+            co_return false;
+        if (!allowed) {
+            releaseStart(start);
+            co_return false;
+        }
+    }
+    co_return !startAbandoned(start);
 }
 
 QCoro::Task<> ChatPageRecording::onVoicePressStart()
 {
-    if (m_disposed || !m_deps.devices || m_isRecording || m_stoppingVoice || m_finishingVideoNote ||
-        m_activeVoiceStart)
+    if (busy() || m_activeVoiceStart)
         co_return;
     const std::weak_ptr<bool> self = m_alive;
-    m_seams.stopTyping();
+    const Start start = beginStart(m_activeVoiceStart, m_voiceStartCounter);
     const QString deviceId = m_state.appearance().microphoneDeviceId();
-    const int number = ++m_voiceStartCounter;
-    m_activeVoiceStart = number;
-    const QString chatId = m_seams.chatId();
-    const QString userId = m_state.currentUserId();
-    const auto abandoned = [&] { return self.expired() || voiceStartAbandoned(number, chatId, userId); };
+    const auto abandoned = [&] { return self.expired() || startAbandoned(start); };
 
-    if (m_deps.ensureAccess) {
-        auto asking = m_deps.ensureAccess({WindowsDevice::microphone});
-        const bool allowed = co_await std::move(asking);
-        if (self.expired())
-            co_return;
-        if (!allowed) {
-            releaseVoiceStart(number);
-            co_return;
-        }
-    }
-    if (abandoned())
+    auto consenting = startConsented(start, {WindowsDevice::microphone});
+    if (!co_await std::move(consenting))
         co_return;
     RecordingDevices &devices = *m_deps.devices;
     auto status = devices.microphonePermission();
@@ -152,7 +167,7 @@ QCoro::Task<> ChatPageRecording::onVoicePressStart()
             co_return;
     }
     if (permission != MediaPermission::granted) {
-        releaseVoiceStart(number);
+        releaseStart(start);
         m_seams.snack(l10n::tr(QStringLiteral("Нужен доступ к микрофону для голосовых")));
         co_return;
     }
@@ -197,7 +212,7 @@ QCoro::Task<> ChatPageRecording::onVoicePressStart()
         if (!mayRecord) {
             dropMade(false);
             if (!self.expired()) {
-                releaseVoiceStart(number);
+                releaseStart(start);
                 m_seams.snack(l10n::tr(QStringLiteral("Нет доступа к микрофону")));
             }
             co_return;
@@ -214,7 +229,7 @@ QCoro::Task<> ChatPageRecording::onVoicePressStart()
         }
         if (!encoder) {
             dropMade(false);
-            releaseVoiceStart(number);
+            releaseStart(start);
             m_seams.snack(l10n::tr(QStringLiteral("Запись на устройстве не поддерживается")));
             co_return;
         }
@@ -242,7 +257,7 @@ QCoro::Task<> ChatPageRecording::onVoicePressStart()
         started = true;
         if (abandoned()) {
             if (!self.expired())
-                releaseVoiceStart(number);
+                releaseStart(start);
             dropMade(true);
             co_return;
         }
@@ -263,7 +278,7 @@ QCoro::Task<> ChatPageRecording::onVoicePressStart()
         dropMade(started);
         if (self.expired())
             co_return;
-        releaseVoiceStart(number);
+        releaseStart(start);
         m_seams.snack(l10n::trFormat(QStringLiteral("Запись: {0}"), {QString::fromUtf8(error.what())}));
     }
 }

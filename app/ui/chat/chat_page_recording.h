@@ -164,9 +164,29 @@ Q_SIGNALS:
 private:
     void changedNow();
     bool readOption(ChatOption option) const;
+    // One press's start of a voice note or a round video, from taking its
+    // number until it records or gives up.
+    struct Start {
+        std::optional<int> *active = nullptr; // the part's slot for its kind
+        int number = 0;
+        QString chatId;
+        QString userId;
+    };
+    // Nothing may start recording: the part went, there are no devices, or
+    // a recording runs or is being finished.
+    bool busy() const;
+    // Typing ends and the kind's next number becomes its active start.
+    Start beginStart(std::optional<int> &active, int &counter);
+    // Another start, the part's end, or another chat or account took the
+    // start's place.
+    bool startAbandoned(const Start &start) const;
+    // The start gives up: its kind may start again.
+    void releaseStart(const Start &start);
+    // The system's consent for the start's devices: false when it was
+    // refused (the start released), when the start was abandoned meanwhile
+    // or when the part went.
+    QCoro::Task<bool> startConsented(Start start, QList<WindowsDevice> devices);
     // voice notes
-    bool voiceStartAbandoned(int number, const QString &chatId, const QString &userId) const;
-    void releaseVoiceStart(int number);
     void onVoiceLevel(double dbfs);
     void onRecordTick();
     QCoro::Task<> sendVoiceStep(ComposerSendSnapshot snapshot, QString label, QString path, QString replyId,
@@ -176,7 +196,9 @@ private:
     QCoro::Task<> openCircleCamera(std::function<bool()> abandoned);
     void abortVideoNoteStart();
     void onVideoTick();
-    void releaseVideoStart(int number);
+    // The round video stops recording: the composer shows it no more (its
+    // time kept when asked), the peer is told and the clock stops.
+    void stopVideoNoteAndTell(bool keepTime = false);
     QCoro::Task<> sendVideoStep(ComposerSendSnapshot snapshot, QString label, QString path, QString replyId);
     static void disposeCamera(std::unique_ptr<CameraConnection> camera);
 

@@ -46,33 +46,15 @@ void ChatPageRecording::disposeCamera(std::unique_ptr<CameraConnection> camera)
     }(std::move(camera)));
 }
 
-void ChatPageRecording::releaseVideoStart(int number)
-{
-    if (m_activeVideoStart == number)
-        m_activeVideoStart.reset();
-}
-
 QCoro::Task<> ChatPageRecording::onVideoHoldStart()
 {
-    if (m_disposed || !m_deps.devices || m_recordingVideoNote || m_finishingVideoNote || m_stoppingVoice ||
-        m_isRecording)
+    if (busy())
         co_return;
     const std::weak_ptr<bool> self = m_alive;
-    m_seams.stopTyping();
-    const int number = ++m_videoStartCounter;
-    m_activeVideoStart = number;
-    const auto abandoned = [this, self, number] { return self.expired() || m_disposed || m_activeVideoStart != number; };
-    if (m_deps.ensureAccess) {
-        auto asking = m_deps.ensureAccess({WindowsDevice::camera, WindowsDevice::microphone});
-        const bool allowed = co_await std::move(asking);
-        if (self.expired())
-            co_return;
-        if (!allowed) {
-            releaseVideoStart(number);
-            co_return;
-        }
-    }
-    if (abandoned())
+    const Start start = beginStart(m_activeVideoStart, m_videoStartCounter);
+    const auto abandoned = [this, self, start] { return self.expired() || startAbandoned(start); };
+    auto consenting = startConsented(start, {WindowsDevice::camera, WindowsDevice::microphone});
+    if (!co_await std::move(consenting))
         co_return;
     RecordingDevices &devices = *m_deps.devices;
     auto cameraAsked = devices.requestCameraPermission();
@@ -84,7 +66,7 @@ QCoro::Task<> ChatPageRecording::onVideoHoldStart()
     if (abandoned())
         co_return;
     if (camera != MediaPermission::granted || microphone != MediaPermission::granted) {
-        releaseVideoStart(number);
+        releaseStart(start);
         m_seams.snack(l10n::tr(QStringLiteral("Для видеокружка нужны камера и микрофон")));
         co_return;
     }
@@ -210,11 +192,20 @@ QCoro::Task<> ChatPageRecording::openCircleCamera(std::function<bool()> abandone
 void ChatPageRecording::abortVideoNoteStart()
 {
     m_activeVideoStart.reset();
+    stopVideoNoteAndTell();
+    removeSegments(m_videoNoteSegments);
+    disposeCamera(std::move(m_circleCamera));
+}
+
+void ChatPageRecording::stopVideoNoteAndTell(bool keepTime)
+{
     if (!m_disposed) {
         m_recordingVideoNote = false;
         m_isRecording = false;
-        m_recordSeconds = 0;
-        m_recordTenths = 0;
+        if (!keepTime) {
+            m_recordSeconds = 0;
+            m_recordTenths = 0;
+        }
         m_recordLocked = false;
         m_slideCancelArmed = false;
         changedNow();
@@ -223,8 +214,6 @@ void ChatPageRecording::abortVideoNoteStart()
         m_state.activity().emitChatActivity(m_seams.chatId(), false, kVideoActivity);
     m_recordTimer.reset();
     m_recordStartedAt.reset();
-    removeSegments(m_videoNoteSegments);
-    disposeCamera(std::move(m_circleCamera));
 }
 
 void ChatPageRecording::onVideoTick()
@@ -254,14 +243,7 @@ QCoro::Task<> ChatPageRecording::onVideoHoldEnd()
     const std::weak_ptr<bool> self = m_alive;
     m_finishingVideoNote = true;
     const int seconds = m_recordSeconds;
-    m_recordingVideoNote = false;
-    m_isRecording = false;
-    m_recordLocked = false;
-    m_slideCancelArmed = false;
-    changedNow();
-    m_state.activity().emitChatActivity(m_seams.chatId(), false, kVideoActivity);
-    m_recordTimer.reset();
-    m_recordStartedAt.reset();
+    stopVideoNoteAndTell(true);
 
     std::optional<QString> path;
     try {
@@ -354,19 +336,8 @@ QCoro::Task<> ChatPageRecording::onVideoHoldCancel()
     if (!m_recordingVideoNote && !m_circleCamera)
         co_return;
     const std::weak_ptr<bool> self = m_alive;
-    m_recordTimer.reset();
-    m_recordStartedAt.reset();
-    m_state.activity().emitChatActivity(m_seams.chatId(), false, kVideoActivity);
     std::unique_ptr<CameraConnection> camera = std::move(m_circleCamera);
-    if (!m_disposed) {
-        m_recordingVideoNote = false;
-        m_isRecording = false;
-        m_recordSeconds = 0;
-        m_recordTenths = 0;
-        m_recordLocked = false;
-        m_slideCancelArmed = false;
-        changedNow();
-    }
+    stopVideoNoteAndTell();
     QStringList segments = std::exchange(m_videoNoteSegments, {});
     if (camera) {
         if (camera->isRecordingVideo()) {

@@ -11,7 +11,7 @@
 #include "ui/chat/composer_send_options.h"
 #include "ui/chat/time_picker_sheet.h"
 #include "ui/composer/composer_glyphs.h"
-#include "ui/glass/glass_surface.h"
+#include "ui/glass/glass_sheet_body.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -38,16 +38,11 @@ public:
     ScheduledMessagesSheet(const std::vector<Json> &entries, int maxHeight)
     {
         setObjectName(QStringLiteral("scheduled-messages-sheet"));
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(16, 0, 16, 16);
-        GlassSurfaceOptions options;
-        options.borderRadius = CornerRadii::all(24);
-        options.thickMaterial = true;
-        auto *glass = new VelminaGlassSurface(options);
-        outer->addWidget(glass);
-        auto *column = new QVBoxLayout(glass);
-        column->setContentsMargins(16, 14, 12, 12);
-        column->setSpacing(8);
+        QVBoxLayout *column = glassSheetBody(this, {.thickMaterial = true,
+                                                    .margins = {16, 14, 12, 12},
+                                                    .spacing = 8,
+                                                    .outerMargins = {16, 0, 16, 16},
+                                                    .roundBottom = true});
         auto *head = new QHBoxLayout;
         auto *clock = new QLabel;
         whenThemed(clock, [](QWidget *w) {
@@ -84,16 +79,8 @@ public:
             column->addWidget(empty);
             column->addSpacing(18);
         } else {
-            auto *scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->viewport()->setAutoFillBackground(false);
-            auto *list = new QWidget;
-            list->setAutoFillBackground(false);
-            auto *rows = new QVBoxLayout(list);
-            rows->setContentsMargins(0, 0, 0, 0);
-            rows->setSpacing(0);
+            QVBoxLayout *rows = nullptr;
+            QScrollArea *scroll = sheetScrollList(rows);
             for (int i = 0; i < int(entries.size()); ++i) {
                 if (i > 0) {
                     auto *rule = new QWidget;
@@ -109,9 +96,6 @@ public:
                 rows->addWidget(entryRow(entries[std::size_t(i)], i));
             }
             rows->addStretch(1);
-            scroll->setWidget(list);
-            // The scroll area fills its widget; the glass shows through instead.
-            list->setAutoFillBackground(false);
             column->addWidget(scroll, 1);
         }
         setMaximumHeight(std::max(160, maxHeight));

@@ -10,9 +10,10 @@ namespace velmina {
 QVBoxLayout *glassSheetBody(QWidget *sheet, const GlassSheetBodyOptions &options)
 {
     auto *outer = new QVBoxLayout(sheet);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(options.outerMargins);
     GlassSurfaceOptions glass;
-    glass.borderRadius = CornerRadii{options.radius, options.radius, 0, 0};
+    const double bottom = options.roundBottom ? options.radius : 0;
+    glass.borderRadius = CornerRadii{options.radius, options.radius, bottom, bottom};
     glass.thickMaterial = options.thickMaterial;
     auto *surface = new VelminaGlassSurface(glass, sheet);
     outer->addWidget(surface);
@@ -28,6 +29,21 @@ void keepSheetScrollClear(QScrollArea *scroll)
     scroll->viewport()->setAutoFillBackground(false);
     if (QWidget *content = scroll->widget())
         content->setAutoFillBackground(false);
+}
+
+QScrollArea *sheetScrollList(QVBoxLayout *&rows, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    scroll->setWidget(list);
+    keepSheetScrollClear(scroll);
+    return scroll;
 }
 
 } // namespace velmina

@@ -3,7 +3,7 @@
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
-#include "ui/glass/glass_surface.h"
+#include "ui/glass/glass_sheet_body.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
@@ -106,16 +106,8 @@ EmojiPickerSheet::EmojiPickerSheet(std::function<void(const QString &)> onSelect
     , m_reactionMode(title == kReactionTitle)
 {
     setObjectName(QStringLiteral("emoji-picker-sheet"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    GlassSurfaceOptions options;
-    options.borderRadius = CornerRadii::all(24);
-    options.thickMaterial = true;
-    auto *glass = new VelminaGlassSurface(options);
-    outer->addWidget(glass);
-    auto *column = new QVBoxLayout(glass);
-    column->setContentsMargins(16, 10, 16, 16);
-    column->setSpacing(12);
+    QVBoxLayout *column =
+        glassSheetBody(this, {.thickMaterial = true, .margins = {16, 10, 16, 16}, .spacing = 12, .roundBottom = true});
     auto *handle = new QWidget;
     handle->setFixedSize(36, 4);
     whenThemed(handle, [](QWidget *w) {

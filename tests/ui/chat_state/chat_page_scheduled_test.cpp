@@ -4,12 +4,10 @@
 // and an action chosen does nothing; when the page goes, what it opened
 // closes and a picker gives no time.
 
-#include "chat_screen_test_support.h"
+#include "chat_page_part_test.h"
 
-#include "theme/media_settings.h"
 #include "state/sending/sending_state.h"
 #include "ui/chat/chat_page_scheduled.h"
-#include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "utils/async.h"
 
@@ -19,26 +17,15 @@
 namespace velmina::testing {
 namespace {
 
-class ChatPageScheduledTest : public ChatScreenTest {
+class ChatPageScheduledTest : public ChatPagePartTest {
 protected:
     void SetUp() override
     {
-        ChatScreenTest::SetUp();
-        root = std::make_unique<QWidget>();
-        (new MediaSettings(root.get()))->setReducedMotion(true);
-        overlays = new OverlayHost(root.get(), clock);
-        page = new QWidget(root.get());
+        ChatPagePartTest::SetUp();
         part = new ChatPageScheduled(*state, page,
                                      {.chatId = [this] { return chatId; },
                                       .mounted = [this] { return mounted; },
                                       .snack = [this](const QString &text) { told << text; }});
-        root->resize(400, 700);
-        root->show();
-    }
-    void TearDown() override
-    {
-        root.reset();
-        ChatScreenTest::TearDown();
     }
     QStringList scheduledTexts()
     {
@@ -92,14 +79,8 @@ protected:
         return row;
     }
 
-    std::unique_ptr<QWidget> root;
-    OverlayHost *overlays = nullptr;
-    QWidget *page = nullptr;
     ChatPageScheduled *part = nullptr;
-    QString chatId = kServerChat;
-    bool mounted = true;
     QStringList told;
-    bool done = false;
 };
 
 TEST_F(ChatPageScheduledTest, AnEntrysActionGoesOutAndIsToldWhileThePageShowsItsChat)

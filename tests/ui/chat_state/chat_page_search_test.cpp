@@ -2,12 +2,10 @@
 // hit chosen brought into view only while the page shows the chat it was
 // opened for, and the search closed when the page goes.
 
-#include "chat_screen_test_support.h"
+#include "chat_page_part_test.h"
 
-#include "theme/media_settings.h"
 #include "ui/chat/chat_page_search.h"
 #include "ui/chat/in_chat_search_panel.h"
-#include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "utils/async.h"
 
@@ -16,15 +14,11 @@
 namespace velmina::testing {
 namespace {
 
-class ChatPageSearchTest : public ChatScreenTest {
+class ChatPageSearchTest : public ChatPagePartTest {
 protected:
     void SetUp() override
     {
-        ChatScreenTest::SetUp();
-        root = std::make_unique<QWidget>();
-        (new MediaSettings(root.get()))->setReducedMotion(true);
-        overlays = new OverlayHost(root.get(), clock);
-        page = new QWidget(root.get());
+        ChatPagePartTest::SetUp();
         part = new ChatPageSearch(*state, page,
                                   {.chatId = [this] { return chatId; },
                                    .mounted = [this] { return mounted; },
@@ -32,13 +26,6 @@ protected:
                                        broughtIntoView << messageId;
                                        co_return true;
                                    }});
-        root->resize(400, 700);
-        root->show();
-    }
-    void TearDown() override
-    {
-        root.reset();
-        ChatScreenTest::TearDown();
     }
     void start()
     {
@@ -49,14 +36,8 @@ protected:
         }(*part, done));
     }
 
-    std::unique_ptr<QWidget> root;
-    OverlayHost *overlays = nullptr;
-    QWidget *page = nullptr;
     ChatPageSearch *part = nullptr;
-    QString chatId = kServerChat;
-    bool mounted = true;
     QStringList broughtIntoView;
-    bool done = false;
 };
 
 TEST_F(ChatPageSearchTest, TheHitChosenIsBroughtIntoViewOnlyWhileThePageShowsItsChat)

@@ -4,7 +4,9 @@
 // account and chat are noted first; the upload and the edit go only while
 // they are still the screen's.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_attachments.h"
+
+#include "ui/chat/chat_snack.h"
 
 #include "l10n/tr.h"
 #include "state/activity/activity_state.h"
@@ -18,12 +20,12 @@
 
 namespace velmina {
 
-QCoro::Task<> ChatDetailScreenState::changeMessageMedia(MessagePtr message)
+QCoro::Task<> ChatPageAttachments::changeMessageMedia(MessagePtr message)
 {
     if (!message || m_disposed || !m_deps.filePicker)
         co_return;
     const std::weak_ptr<bool> self = m_alive;
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     const QString chatId = snapshot.lease.chatId;
     const bool notes = chatId == u"local_notes";
     const QString joined = message->type.toLower() + QLatin1Char(' ') + message->fileName.value_or(QString()).toLower() +
@@ -112,7 +114,7 @@ QCoro::Task<> ChatDetailScreenState::changeMessageMedia(MessagePtr message)
             path = prepared->path;
             name = prepared->fileName;
         }
-        if (!isSendTargetCurrent(snapshot)) {
+        if (!m_seams.sendTargetCurrent(snapshot)) {
             finish();
             co_return;
         }
@@ -138,7 +140,7 @@ QCoro::Task<> ChatDetailScreenState::changeMessageMedia(MessagePtr message)
             finish();
             co_return;
         }
-        if (!isSendTargetCurrent(snapshot)) {
+        if (!m_seams.sendTargetCurrent(snapshot)) {
             finish();
             co_return;
         }

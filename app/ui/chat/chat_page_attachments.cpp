@@ -1,39 +1,75 @@
-// The attach menu's choices that are not files: a poll (groups and
-// channels), a checklist (private chats) and the current location. Each
-// flow notes the send target before it opens its sheet or page and sends
-// only when the screen still shows that account and chat: a sheet can stay
-// open across an account switch, and its answer belongs to the chat it was
+// The attach menu and its choices that are not files: a poll (groups and
+// channels), a checklist (private chats) and the current location, and the
+// security check after a spam verdict (the sheet is opened by the page, its
+// continue action checks the code through the shared state). Each flow
+// notes the send target before it opens its sheet or page and sends only
+// when the page still shows that account and chat: a sheet can stay open
+// across an account switch, and its answer belongs to the chat it was
 // opened in.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_attachments.h"
+
+#include "ui/chat/chat_snack.h"
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
+#include "state/wait_guard.h"
 #include "storage/local_chat_options.h"
+#include "ui/chat/security_check_sheet_state.h"
 
 namespace velmina {
 
-std::optional<QString> ChatDetailScreenState::currentChatType() const
+ChatPageAttachments::ChatPageAttachments(AppState &state, Deps deps, Seams seams)
+    : m_state(state), m_deps(std::move(deps)), m_seams(std::move(seams))
 {
-    const ChatPtr chat = m_state.chats().chatById(m_params.chatId);
+}
+
+ChatPageAttachments::~ChatPageAttachments() { dispose(); }
+
+void ChatPageAttachments::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_alive.reset();
+}
+
+void ChatPageAttachments::showSnack(ChatSnack snack)
+{
+    if (!m_disposed)
+        m_seams.snack(snack);
+}
+
+void ChatPageAttachments::followSent(const ComposerSendSnapshot &snapshot)
+{
+    if (m_seams.atBottom())
+        m_seams.afterLayout([this, snapshot] {
+            if (!m_disposed && m_seams.sendTargetCurrent(snapshot) && m_seams.atBottom())
+                m_seams.scrollToBottom();
+        });
+}
+
+std::optional<QString> ChatPageAttachments::currentChatType() const
+{
+    const ChatPtr chat = m_state.chats().chatById(m_seams.chatId());
     return chat ? std::optional<QString>(chat->type) : std::nullopt;
 }
 
-bool ChatDetailScreenState::canCreatePolls() const
+bool ChatPageAttachments::canCreatePolls() const
 {
     const std::optional<QString> type = currentChatType();
     return type && (*type == u"group" || *type == u"channel");
 }
 
-bool ChatDetailScreenState::isPrivateChat() const
+bool ChatPageAttachments::isPrivateChat() const
 {
     const std::optional<QString> type = currentChatType();
     return type && *type == u"private";
 }
 
-QStringList ChatDetailScreenState::attachMenuChoices() const
+QStringList ChatPageAttachments::attachMenuChoices() const
 {
     QStringList choices{QStringLiteral("file"), QStringLiteral("photo"), QStringLiteral("video"),
                         QStringLiteral("camera"), QStringLiteral("location")};
@@ -44,7 +80,7 @@ QStringList ChatDetailScreenState::attachMenuChoices() const
     return choices;
 }
 
-QCoro::Task<> ChatDetailScreenState::runAttachChoice(QString choice)
+QCoro::Task<> ChatPageAttachments::runAttachChoice(QString choice)
 {
     if (m_disposed)
         co_return;
@@ -72,9 +108,9 @@ QCoro::Task<> ChatDetailScreenState::runAttachChoice(QString choice)
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::openPollCreator()
+QCoro::Task<> ChatPageAttachments::openPollCreator()
 {
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     if (!canCreatePolls()) {
         showSnack({l10n::tr(QStringLiteral("Опросы доступны только в группах и каналах"))});
         co_return;
@@ -82,21 +118,21 @@ QCoro::Task<> ChatDetailScreenState::openPollCreator()
     if (!m_deps.openPollSheet)
         co_return;
     const std::weak_ptr<bool> self = m_alive;
-    auto sheet = m_deps.openPollSheet(readOption(ChatOption::pollFromList));
+    auto sheet = m_deps.openPollSheet(m_seams.option(ChatOption::pollFromList));
     const std::optional<Json> poll = co_await std::move(sheet);
-    if (self.expired() || !poll || !isSendTargetCurrent(snapshot))
+    if (self.expired() || !poll || !m_seams.sendTargetCurrent(snapshot))
         co_return;
     auto send = sendPoll(snapshot, *poll);
     const std::optional<QString> error = co_await std::move(send);
     if (self.expired())
         co_return;
-    if (error && isSendTargetCurrent(snapshot))
+    if (error && m_seams.sendTargetCurrent(snapshot))
         showSnack({*error});
 }
 
-QCoro::Task<std::optional<QString>> ChatDetailScreenState::sendPoll(ComposerSendSnapshot snapshot, Json poll)
+QCoro::Task<std::optional<QString>> ChatPageAttachments::sendPoll(ComposerSendSnapshot snapshot, Json poll)
 {
-    if (!isSendTargetCurrent(snapshot))
+    if (!m_seams.sendTargetCurrent(snapshot))
         co_return l10n::tr(QStringLiteral("Чат или аккаунт изменился"));
     const ChatPtr chat = m_state.chats().chatById(snapshot.lease.chatId);
     if (!canCreatePolls() || !m_state.chats().canSendToChat(chat.get()))
@@ -128,17 +164,14 @@ QCoro::Task<std::optional<QString>> ChatDetailScreenState::sendPoll(ComposerSend
     const std::weak_ptr<bool> self = m_alive;
     auto send = m_state.sending().sendMessage(snapshot.lease.chatId, QString(), std::move(options));
     const std::optional<QString> error = co_await std::move(send);
-    if (!self.expired() && !error && isSendTargetCurrent(snapshot) && m_history.isAtBottom())
-        afterLayout([this, snapshot] {
-            if (!m_disposed && isSendTargetCurrent(snapshot) && m_history.isAtBottom())
-                m_history.scrollToBottom(true);
-        });
+    if (!self.expired() && !error && m_seams.sendTargetCurrent(snapshot))
+        followSent(snapshot);
     co_return error;
 }
 
-QCoro::Task<> ChatDetailScreenState::openChecklistCreator()
+QCoro::Task<> ChatPageAttachments::openChecklistCreator()
 {
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     if (!isPrivateChat()) {
         showSnack({l10n::tr(QStringLiteral("Списки доступны только в личных чатах"))});
         co_return;
@@ -148,7 +181,7 @@ QCoro::Task<> ChatDetailScreenState::openChecklistCreator()
     const std::weak_ptr<bool> self = m_alive;
     auto sheet = m_deps.openChecklistSheet();
     const std::optional<Json> checklist = co_await std::move(sheet);
-    if (self.expired() || !checklist || !isSendTargetCurrent(snapshot))
+    if (self.expired() || !checklist || !m_seams.sendTargetCurrent(snapshot))
         co_return;
     QStringList items;
     if (const Json *list = field(*checklist, "items"); list && list->is_array())
@@ -157,28 +190,24 @@ QCoro::Task<> ChatDetailScreenState::openChecklistCreator()
     const Json *title = field(*checklist, "title");
     auto send = m_state.sending().sendChecklist(snapshot.lease.chatId, items, title ? textForm(*title) : QString());
     const std::optional<QString> error = co_await std::move(send);
-    if (self.expired() || !isSendTargetCurrent(snapshot))
+    if (self.expired() || !m_seams.sendTargetCurrent(snapshot))
         co_return;
     if (error) {
         showSnack({*error});
         co_return;
     }
-    if (m_history.isAtBottom())
-        afterLayout([this, snapshot] {
-            if (!m_disposed && isSendTargetCurrent(snapshot) && m_history.isAtBottom())
-                m_history.scrollToBottom(true);
-        });
+    followSent(snapshot);
 }
 
-QCoro::Task<> ChatDetailScreenState::openLocationPicker()
+QCoro::Task<> ChatPageAttachments::openLocationPicker()
 {
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     if (!m_deps.openLocationPicker)
         co_return;
     const std::weak_ptr<bool> self = m_alive;
     auto page = m_deps.openLocationPicker();
     const std::optional<Json> picked = co_await std::move(page);
-    if (self.expired() || !picked || !picked->is_object() || !isSendTargetCurrent(snapshot))
+    if (self.expired() || !picked || !picked->is_object() || !m_seams.sendTargetCurrent(snapshot))
         co_return;
     const Json *lat = field(*picked, "lat");
     const Json *lng = field(*picked, "lng");
@@ -186,15 +215,60 @@ QCoro::Task<> ChatDetailScreenState::openLocationPicker()
     if (!lat || !lat->is_number() || !lng || !lng->is_number() || !address || !address->is_string())
         co_return;
     // The reply the location answers is the one shown now, as for a text.
-    const QString replyId = replyIdOf(m_replyTo);
+    const QString replyId = replyTargetId(m_seams.replyTo());
     auto send = m_state.sending().sendLocation(snapshot.lease.chatId, lat->get<double>(), lng->get<double>(),
                                                toQString(address->get<std::string>()),
                                                replyId.isEmpty() ? std::nullopt : std::optional<QString>(replyId));
     co_await std::move(send);
     // A failed send is silent; the reply it answered is done with either way.
-    if (self.expired() || m_disposed || !m_replyTo)
+    if (self.expired() || m_disposed || !m_seams.replyTo())
         co_return;
-    clearReply();
+    m_seams.clearReply();
+}
+
+QCoro::Task<> ChatPageAttachments::showSecurityCheckSheet()
+{
+    if (m_disposed || !m_deps.openSecurityCheck)
+        co_return;
+    QCoro::Task<> sheet = m_deps.openSecurityCheck();
+    co_await std::move(sheet);
+}
+
+QCoro::Task<> ChatPageAttachments::submitSecurityCode(std::shared_ptr<SecurityCheckSheetState> sheet)
+{
+    if (!sheet || sheet->isClosed() || sheet->submitting())
+        co_return;
+    const QString code = sheet->code().trimmed();
+    if (code.isEmpty()) {
+        sheet->setError(l10n::tr(QStringLiteral("Введите код с изображения.")));
+        co_return;
+    }
+    sheet->setError(std::nullopt);
+    sheet->setSubmitting(true);
+    const std::weak_ptr<bool> self = m_alive;
+    AppState &state = m_state;
+    QCoro::Task<std::optional<QString>> solving = state.sending().solveCaptcha(code);
+    std::optional<QString> refusal;
+    try {
+        refusal = co_await std::move(solving);
+    } catch (const StaleAnswer &) {
+        // The account moved on meanwhile: its check is over, unsaid.
+        if (!sheet->isClosed())
+            sheet->close();
+        co_return;
+    }
+    if (sheet->isClosed())
+        co_return;
+    if (!refusal) {
+        sheet->close();
+        if (!self.expired() && !m_disposed)
+            showSnack({.text = l10n::tr(QStringLiteral("Проверка пройдена. Сообщение можно отправить снова.")),
+                       .replaceCurrent = true});
+        co_return;
+    }
+    sheet->setSubmitting(false);
+    sheet->setError(*refusal);
+    sheet->setCode(QString());
 }
 
 } // namespace velmina

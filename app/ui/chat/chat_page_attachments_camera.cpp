@@ -4,7 +4,9 @@
 // ("Фото 2026-12-28 15:04.jpg"), sent under the same moment's upload name
 // and deleted once sent or given up.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_attachments.h"
+
+#include "ui/chat/chat_snack.h"
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
@@ -30,7 +32,7 @@ qint64 cameraFileLength(const QString &path)
 
 } // namespace
 
-QCoro::Task<> ChatDetailScreenState::openCamera()
+QCoro::Task<> ChatPageAttachments::openCamera()
 {
     const std::weak_ptr<bool> self = m_alive;
     if (m_disposed || !m_deps.openCameraPage)
@@ -41,7 +43,7 @@ QCoro::Task<> ChatDetailScreenState::openCamera()
         if (self.expired() || m_disposed || !allowed)
             co_return;
     }
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     // The state outlives this screen: a copy made after the screen went is
     // still released through it.
     AppState &state = m_state;
@@ -130,7 +132,7 @@ QCoro::Task<> ChatDetailScreenState::openCamera()
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::sendVideoReactionFromMenu(QString messageId)
+QCoro::Task<> ChatPageAttachments::sendVideoReactionFromMenu(QString messageId)
 {
     const std::weak_ptr<bool> self = m_alive;
     if (m_disposed)
@@ -143,13 +145,13 @@ QCoro::Task<> ChatDetailScreenState::sendVideoReactionFromMenu(QString messageId
         co_return;
     // The sheet can stay open across a chat or account switch: the clip
     // belongs to the chat it was recorded for.
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     AppState &state = m_state;
     auto recording = m_deps.recordVideoReaction();
     const std::optional<LiveVideoReactionResult> clip = co_await std::move(recording);
     if (!clip)
         co_return;
-    if (self.expired() || m_disposed || !isSendTargetCurrent(snapshot)) {
+    if (self.expired() || m_disposed || !m_seams.sendTargetCurrent(snapshot)) {
         QFile::remove(clip->path);
         co_return;
     }

@@ -4,7 +4,9 @@
 // screen and the snapshot's account and chat are still there, and empties
 // the composer only when nothing was typed meanwhile.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_attachments.h"
+
+#include "ui/chat/chat_snack.h"
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
@@ -56,37 +58,25 @@ std::optional<QString> nonEmpty(const QString &text)
 
 } // namespace
 
-bool ChatDetailScreenState::allowsViewOnce() const
+bool ChatPageAttachments::allowsViewOnce() const
 {
-    const ChatPtr chat = m_state.chats().chatById(m_params.chatId);
+    const ChatPtr chat = m_state.chats().chatById(m_seams.chatId());
     return !chat || chat->type != u"channel";
 }
 
-bool ChatDetailScreenState::stripPhotoMetadataByDefault() const { return readOption(ChatOption::stripPhotoMetadata); }
+bool ChatPageAttachments::stripPhotoMetadataByDefault() const { return m_seams.option(ChatOption::stripPhotoMetadata); }
 
-QString ChatDetailScreenState::micros() const { return QString::number(m_state.clock().nowMicros()); }
+QString ChatPageAttachments::micros() const { return QString::number(m_state.clock().nowMicros()); }
 
-void ChatDetailScreenState::clearComposerAfterMediaSend(const ComposerSendSnapshot &snapshot)
+void ChatPageAttachments::scrollAfterMediaSend(bool always)
 {
-    if (!isComposerUnchanged(snapshot))
-        return;
-    if (m_replyTo && snapshot.replyTo && replyIdOf(m_replyTo) == replyIdOf(snapshot.replyTo)) {
-        m_replyTo.reset();
-        rebuild();
-    }
-    if (!m_composer.text().isEmpty())
-        m_composer.setText(QString());
-}
-
-void ChatDetailScreenState::scrollAfterMediaSend(bool always)
-{
-    afterLayout([this, always] {
-        if (!m_disposed && (always || m_history.isAtBottom()))
-            m_history.scrollToBottom(true);
+    m_seams.afterLayout([this, always] {
+        if (!m_disposed && (always || m_seams.atBottom()))
+            m_seams.scrollToBottom();
     });
 }
 
-QCoro::Task<std::optional<MediaPreviewResult>> ChatDetailScreenState::openPreview(MediaPreviewRequest request)
+QCoro::Task<std::optional<MediaPreviewResult>> ChatPageAttachments::openPreview(MediaPreviewRequest request)
 {
     if (!m_deps.mediaPreview)
         co_return std::nullopt;
@@ -94,7 +84,7 @@ QCoro::Task<std::optional<MediaPreviewResult>> ChatDetailScreenState::openPrevie
     co_return co_await std::move(openTask);
 }
 
-QCoro::Task<> ChatDetailScreenState::runMediaPicker(QString label, std::function<QCoro::Task<>()> action)
+QCoro::Task<> ChatPageAttachments::runMediaPicker(QString label, std::function<QCoro::Task<>()> action)
 {
     if (m_mediaPickerActive) {
         if (!m_disposed)
@@ -132,25 +122,25 @@ QCoro::Task<> ChatDetailScreenState::runMediaPicker(QString label, std::function
         showSnack({.text = *notice});
 }
 
-QCoro::Task<> ChatDetailScreenState::pickAndSendImage()
+QCoro::Task<> ChatPageAttachments::pickAndSendImage()
 {
     auto runMediaPickerTask = runMediaPicker(l10n::tr(QStringLiteral("фото")), [this] { return pickAndSendImageImpl(); });
     co_await std::move(runMediaPickerTask);
 }
 
-QCoro::Task<> ChatDetailScreenState::pickAndSendVideo()
+QCoro::Task<> ChatPageAttachments::pickAndSendVideo()
 {
     auto runMediaPickerTask = runMediaPicker(l10n::tr(QStringLiteral("видео")), [this] { return pickAndSendVideoImpl(); });
     co_await std::move(runMediaPickerTask);
 }
 
-QCoro::Task<> ChatDetailScreenState::pickAndSendFile()
+QCoro::Task<> ChatPageAttachments::pickAndSendFile()
 {
     auto runMediaPickerTask = runMediaPicker(l10n::tr(QStringLiteral("файл")), [this] { return pickAndSendFileImpl(std::nullopt); });
     co_await std::move(runMediaPickerTask);
 }
 
-QCoro::Task<> ChatDetailScreenState::pickAndSendImageImpl()
+QCoro::Task<> ChatPageAttachments::pickAndSendImageImpl()
 {
     if (!m_deps.choosePhotoMode)
         co_return;
@@ -168,7 +158,7 @@ QCoro::Task<> ChatDetailScreenState::pickAndSendImageImpl()
     }
 }
 
-QCoro::Task<std::optional<PreparedMedia>> ChatDetailScreenState::prepareImageForSend(QString path, QString fileName,
+QCoro::Task<std::optional<PreparedMedia>> ChatPageAttachments::prepareImageForSend(QString path, QString fileName,
                                                                                      bool strip, bool explicitStrip)
 {
     const std::weak_ptr<bool> self = m_alive;
@@ -215,10 +205,10 @@ QCoro::Task<std::optional<PreparedMedia>> ChatDetailScreenState::prepareImageFor
     co_return std::nullopt;
 }
 
-QCoro::Task<> ChatDetailScreenState::pickAndSendFileImpl(std::optional<PickedFile> dropped)
+QCoro::Task<> ChatPageAttachments::pickAndSendFileImpl(std::optional<PickedFile> dropped)
 {
     const std::weak_ptr<bool> self = m_alive;
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     std::optional<PickedFile> file = std::move(dropped);
     if (!file) {
         if (!m_deps.filePicker)
@@ -284,7 +274,7 @@ QCoro::Task<> ChatDetailScreenState::pickAndSendFileImpl(std::optional<PickedFil
             co_return;
         if (!prepared)
             co_return;
-        if (!isSendTargetCurrent(snapshot)) {
+        if (!m_seams.sendTargetCurrent(snapshot)) {
             m_state.media().preparation().deletePendingTempFile(*prepared);
             co_return;
         }
@@ -296,24 +286,24 @@ QCoro::Task<> ChatDetailScreenState::pickAndSendFileImpl(std::optional<PickedFil
     co_await std::move(sending);
 }
 
-QCoro::Task<> ChatDetailScreenState::sendOneMedia(ComposerSendSnapshot snapshot, MediaPreviewResult preview,
+QCoro::Task<> ChatPageAttachments::sendOneMedia(ComposerSendSnapshot snapshot, MediaPreviewResult preview,
                                                   QString name, QString path, QString kind, qint64 size,
                                                   std::optional<PreparedMedia> prepared, bool withViewDuration)
 {
     const std::weak_ptr<bool> self = m_alive;
-    if (!isSendTargetCurrent(snapshot)) {
+    if (!m_seams.sendTargetCurrent(snapshot)) {
         if (prepared)
             m_state.media().preparation().deletePendingTempFile(*prepared);
         co_return;
     }
-    clearComposerAfterMediaSend(snapshot);
+    m_seams.clearComposer(snapshot);
     MediaSendState::Options options;
     options.fileSizeBytes = size;
-    options.replyToId = nonEmpty(replyIdOf(snapshot.replyTo));
+    options.replyToId = nonEmpty(replyTargetId(snapshot.replyTo));
     options.prepareRegularVideo = !preview.originalQuality;
     if (withViewDuration)
         options.viewDuration = preview.viewDuration;
-    if (m_history.isAtBottom())
+    if (m_seams.atBottom())
         scrollAfterMediaSend();
     auto sending =
         m_state.media().sendMediaMessage(snapshot.lease.chatId, preview.caption, name, path, kind, std::move(options));
@@ -326,14 +316,14 @@ QCoro::Task<> ChatDetailScreenState::sendOneMedia(ComposerSendSnapshot snapshot,
         showSnack({.text = *error});
         co_return;
     }
-    clearComposerAfterMediaSend(snapshot);
-    if (m_history.isAtBottom())
+    m_seams.clearComposer(snapshot);
+    if (m_seams.atBottom())
         scrollAfterMediaSend();
 }
 
-QCoro::Task<> ChatDetailScreenState::sendDroppedFiles(QStringList paths)
+QCoro::Task<> ChatPageAttachments::sendDroppedFiles(QStringList paths)
 {
-    if (m_disposed || !m_state.chats().canSendToChat(currentChat().get()))
+    if (m_disposed || !m_state.chats().canSendToChat(m_seams.chat().get()))
         co_return;
     const std::weak_ptr<bool> self = m_alive;
     if (paths.size() > kDroppedFilesLimit) {
@@ -380,7 +370,7 @@ QCoro::Task<> ChatDetailScreenState::sendDroppedFiles(QStringList paths)
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::pickAndSendPhotoAlbum()
+QCoro::Task<> ChatPageAttachments::pickAndSendPhotoAlbum()
 {
     const std::weak_ptr<bool> self = m_alive;
     if (!m_deps.filePicker)
@@ -414,10 +404,10 @@ QCoro::Task<> ChatDetailScreenState::pickAndSendPhotoAlbum()
     co_await std::move(sendImageAlbumTask);
 }
 
-QCoro::Task<> ChatDetailScreenState::sendImageAlbum(QStringList paths, QStringList names)
+QCoro::Task<> ChatPageAttachments::sendImageAlbum(QStringList paths, QStringList names)
 {
     const std::weak_ptr<bool> self = m_alive;
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     if (paths.isEmpty() || m_disposed)
         co_return;
     std::vector<PreparedMedia> prepared;
@@ -435,10 +425,10 @@ QCoro::Task<> ChatDetailScreenState::sendImageAlbum(QStringList paths, QStringLi
                                   .allowViewOnce = allowsViewOnce(),
                                   .filePaths = paths});
         const std::optional<MediaPreviewResult> preview = co_await std::move(openPreviewTask);
-        if (self.expired() || !preview || !isSendTargetCurrent(snapshot))
+        if (self.expired() || !preview || !m_seams.sendTargetCurrent(snapshot))
             co_return;
         const QStringList photos = preview->filePaths.value_or(paths);
-        const QString replyId = replyIdOf(snapshot.replyTo);
+        const QString replyId = replyTargetId(snapshot.replyTo);
         const QString groupId = QStringLiteral("album_") + QString::number(m_state.clock().nowMillis()) +
                                 QLatin1Char('_') + QString::number(paths.size());
         const bool strip = preview->stripPhotoMetadata.value_or(false);
@@ -450,7 +440,7 @@ QCoro::Task<> ChatDetailScreenState::sendImageAlbum(QStringList paths, QStringLi
             std::optional<PreparedMedia> photo = co_await std::move(prepareImageForSendTask);
             if (self.expired())
                 co_return;
-            if (!photo || !isSendTargetCurrent(snapshot)) {
+            if (!photo || !m_seams.sendTargetCurrent(snapshot)) {
                 if (photo)
                     prepared.push_back(*photo);
                 dropUnsent();
@@ -459,11 +449,11 @@ QCoro::Task<> ChatDetailScreenState::sendImageAlbum(QStringList paths, QStringLi
             prepared.push_back(*photo);
         }
         for (size_t i = 0; i < prepared.size(); ++i) {
-            if (!isSendTargetCurrent(snapshot)) {
+            if (!m_seams.sendTargetCurrent(snapshot)) {
                 dropUnsent();
                 co_return;
             }
-            clearComposerAfterMediaSend(snapshot);
+            m_seams.clearComposer(snapshot);
             MediaSendState::Options options;
             options.fileSizeBytes = prepared[i].size;
             options.replyToId = i == 0 ? nonEmpty(replyId) : std::nullopt;
@@ -482,10 +472,10 @@ QCoro::Task<> ChatDetailScreenState::sendImageAlbum(QStringList paths, QStringLi
             if (self.expired())
                 co_return;
             // A refused photo does not stop the album.
-            if (error && isSendTargetCurrent(snapshot))
+            if (error && m_seams.sendTargetCurrent(snapshot))
                 showSnack({.text = *error});
         }
-        if (isSendTargetCurrent(snapshot) && m_history.isAtBottom())
+        if (m_seams.sendTargetCurrent(snapshot) && m_seams.atBottom())
             scrollAfterMediaSend();
     } catch (const StaleAnswer &) {
         // The account changed under the album: the rest is not sent, and
@@ -503,10 +493,10 @@ QCoro::Task<> ChatDetailScreenState::sendImageAlbum(QStringList paths, QStringLi
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::pickAndSendSinglePhoto()
+QCoro::Task<> ChatPageAttachments::pickAndSendSinglePhoto()
 {
     const std::weak_ptr<bool> self = m_alive;
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     if (!m_deps.filePicker)
         co_return;
     auto pickTask = m_deps.filePicker->pick({FilePickerType::images, false});
@@ -539,10 +529,10 @@ QCoro::Task<> ChatDetailScreenState::pickAndSendSinglePhoto()
     co_await std::move(sending);
 }
 
-QCoro::Task<> ChatDetailScreenState::pickAndSendVideoImpl()
+QCoro::Task<> ChatPageAttachments::pickAndSendVideoImpl()
 {
     const std::weak_ptr<bool> self = m_alive;
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     if (!m_deps.filePicker)
         co_return;
     try {
@@ -603,13 +593,13 @@ QCoro::Task<> ChatDetailScreenState::pickAndSendVideoImpl()
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::sendPastedImage(QByteArray bytes)
+QCoro::Task<> ChatPageAttachments::sendPastedImage(QByteArray bytes)
 {
     const std::weak_ptr<bool> self = m_alive;
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     if (m_disposed || m_pastingImage || bytes.isEmpty())
         co_return;
-    if (!m_state.chats().canSendToChat(currentChat().get())) {
+    if (!m_state.chats().canSendToChat(m_seams.chat().get())) {
         showSnack({.text = l10n::tr(QStringLiteral("В этом чате нельзя отправлять вложения"))});
         co_return;
     }
@@ -649,15 +639,15 @@ QCoro::Task<> ChatDetailScreenState::sendPastedImage(QByteArray bytes)
         }
     }
     const QString caption = snapshot.text.trimmed();
-    const std::optional<QString> replyId = nonEmpty(replyIdOf(snapshot.replyTo));
-    if (!isSendTargetCurrent(snapshot)) {
+    const std::optional<QString> replyId = nonEmpty(replyTargetId(snapshot.replyTo));
+    if (!m_seams.sendTargetCurrent(snapshot)) {
         if (prepared)
             m_state.media().preparation().deletePendingTempFile(*prepared);
         finish();
         m_pastingImage = false;
         co_return;
     }
-    clearComposerAfterMediaSend(snapshot);
+    m_seams.clearComposer(snapshot);
     MediaSendState::Options options;
     options.fileSizeBytes = prepared ? prepared->size : qint64(bytes.size());
     options.replyToId = replyId;
@@ -686,7 +676,7 @@ QCoro::Task<> ChatDetailScreenState::sendPastedImage(QByteArray bytes)
         showSnack({.text = *error});
         co_return;
     }
-    clearComposerAfterMediaSend(snapshot);
+    m_seams.clearComposer(snapshot);
     scrollAfterMediaSend(true);
 }
 
