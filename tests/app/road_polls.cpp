@@ -167,6 +167,21 @@ void pollsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return newestOfType(person, boris, QStringLiteral("checklist"),
                                                              QStringLiteral("checklist-item:0")).point.has_value(); }, 10000))
         << "the checklist never came back from the server into view";
+    // Boris answers a few seconds after the checklist comes, and his answer
+    // moves it up a row: the person waits for him before aiming at an item,
+    // or the press may land where the item was.
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto *list = boris->findChild<MessageListView *>();
+        list->layoutNow();
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+            const BubbleRow *row = boris->bubbles().rowAt(i);
+            if (!row || !row->inputs.message)
+                continue;
+            const MessagePtr &newest = row->inputs.message; // the list runs newest first
+            return newest->type != QLatin1String("checklist") && newest->sender && newest->sender->id != me;
+        }
+        return false;
+    }, 15000)) << "Boris never answered the checklist";
     ASSERT_TRUE(person.clickWhenSteady(
         boris->findChild<MessageListView *>()->viewport(),
         [&] { return newestOfType(person, boris, QStringLiteral("checklist"), QStringLiteral("checklist-item:0")).point; },
