@@ -50,21 +50,29 @@ void paintUnreadDivider(QPainter &painter, const UnreadDividerLayout &layout, QP
     painter.drawText(strip, Qt::AlignCenter, layout.text);
 }
 
-void BubbleRowRenderer::setRows(std::vector<BubbleRow> rows) { m_rows = std::move(rows); }
+void BubbleRowRenderer::setRows(std::vector<BubbleRow> rows)
+{
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (BubbleRow &row : rows)
+        m_rows.push_back(std::make_unique<BubbleRow>(std::move(row)));
+}
+
+void BubbleRowRenderer::resetRows(std::size_t count)
+{
+    m_rows.clear();
+    m_rows.resize(count);
+}
 
 void BubbleRowRenderer::replaceRow(int index, BubbleRow row)
 {
     if (index >= 0 && index < static_cast<int>(m_rows.size()))
-        m_rows[static_cast<std::size_t>(index)] = std::move(row);
+        m_rows[static_cast<std::size_t>(index)] = std::make_unique<BubbleRow>(std::move(row));
 }
 
-void BubbleRowRenderer::retain(const std::vector<MessageListRow> &rows)
+void BubbleRowRenderer::retain(const std::function<bool(const QString &key, int index)> &holds)
 {
-    QSet<QString> keys;
-    keys.reserve(static_cast<qsizetype>(rows.size()));
-    for (const MessageListRow &row : rows)
-        keys.insert(row.key);
-    m_cache.removeIf([&](const auto &entry) { return !keys.contains(entry.key()); });
+    m_cache.removeIf([&](const auto &entry) { return !holds(entry.key(), entry.value().index); });
 }
 
 void BubbleRowRenderer::setEnvironment(BubbleEnvironment environment, QFont font, double textScale)
@@ -90,15 +98,20 @@ void BubbleRowRenderer::setEnvironment(BubbleEnvironment environment, QFont font
 
 const BubbleRow *BubbleRowRenderer::rowAt(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_rows.size()) ? &m_rows[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(m_rows.size()) ? m_rows[static_cast<std::size_t>(index)].get()
+                                                                  : nullptr;
 }
 
 const BubbleRow *BubbleRowRenderer::rowOfMessage(const QString &messageId) const
 {
-    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const BubbleRow &row) {
-        return row.inputs.message && row.inputs.message->id == messageId;
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const std::unique_ptr<BubbleRow> &row) {
+        return row && row->inputs.message && row->inputs.message->id == messageId;
     });
-    return found == m_rows.end() ? nullptr : &*found;
+    if (found != m_rows.end())
+        return found->get();
+    const std::optional<int> index = m_findRow ? m_findRow(messageId) : std::nullopt;
+    const BubbleRow *row = index ? rowAt(*index) : nullptr;
+    return row && row->inputs.message && row->inputs.message->id == messageId ? row : nullptr;
 }
 
 BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageListRow &row, int width)
@@ -321,7 +334,7 @@ std::vector<int> BubbleRowRenderer::rowsOfVoiceItem(const QString &messageId) co
 {
     std::vector<int> out;
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (!m_rows[i].isDate && m_rows[i].inputs.message && m_rows[i].inputs.message->id == messageId)
+        if (m_rows[i] && !m_rows[i]->isDate && m_rows[i]->inputs.message && m_rows[i]->inputs.message->id == messageId)
             out.push_back(static_cast<int>(i));
     return out;
 }

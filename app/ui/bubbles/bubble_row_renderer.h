@@ -52,10 +52,17 @@ public:
     static constexpr const char *kDateChipTarget = "date-chip";
     // The rows, index for index with the list's rows (newest first).
     void setRows(std::vector<BubbleRow> rows);
+    // `count` rows none of which is known yet: each comes by `replaceRow`
+    // (the list derives a row when it first needs it).
+    void resetRows(std::size_t count);
     // One row in place of the one at `index`, the others kept.
     void replaceRow(int index, BubbleRow row);
-    // Forgets the layouts of rows the list no longer holds.
-    void retain(const std::vector<MessageListRow> &rows);
+    // Forgets the layouts of rows the list no longer holds: `holds` is
+    // asked of each row laid out, with where it stood then.
+    void retain(const std::function<bool(const QString &key, int index)> &holds);
+    // Finds the row of a message not known yet and has it handed over (by
+    // `replaceRow`); its index, none when no row shows the message.
+    void setRowFinder(std::function<std::optional<int>(const QString &messageId)> find) { m_findRow = std::move(find); }
     int cachedRows() const { return static_cast<int>(m_cache.size()); }
     // How many rows on either side of those in view keep their layouts; a
     // row further away is laid out again when it comes back, so a long
@@ -192,7 +199,9 @@ private:
     void followRoundVideoRing(const BubbleRowLayout &layout, const QString &rowKey, const BubblePaintMedia &media,
                               std::optional<qint64> &animationMs);
 
-    std::vector<BubbleRow> m_rows;
+    // A row not known yet is null.
+    std::vector<std::unique_ptr<BubbleRow>> m_rows;
+    std::function<std::optional<int>(const QString &)> m_findRow;
     BubbleEnvironment m_environment;
     QFont m_font;
     double m_textScale = 1.0;

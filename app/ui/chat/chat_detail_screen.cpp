@@ -297,6 +297,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
             list->remeasureRow(*index);
     });
     m_list->setRenderer(m_chrome.get());
+    m_rows = std::make_unique<ChatPageRows>(*m_list, *m_renderer);
     // How arrivals enter follows the device's and the battery's state.
     const auto followPerformance = [this] {
         const PerformanceSettings *performance = m_state.performanceSettings();
@@ -342,7 +343,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     // rows of the uploads (and of those that just ended) are derived again.
     connect(&m_state.media(), &MediaSendState::uploadTicks, this, [this] {
         const QStringList uploads = m_state.media().uploadIds();
-        m_rowDeriver.rederive(uploads + m_uploadRows);
+        m_rows->rederive(uploads + m_uploadRows);
         m_uploadRows = uploads;
         scheduleBuild();
     });
@@ -1006,8 +1007,6 @@ void ChatDetailScreen::applyBuild()
     if (selectionMode && (m_swipe->dragging() || m_swipe->settling()))
         m_swipe->stop();
 
-    std::vector<MessageListRow> rows;
-    std::vector<BubbleRow> bubbleRows;
     if (build.presentation) {
         const MessageRowsInputs inputs{
             .context = {.userId = me,
@@ -1086,11 +1085,6 @@ void ChatDetailScreen::applyBuild()
         const std::optional<PendingDeletion> &deleting = m_screen->pendingDelete();
         const bool hiding = deleting && deleting->accountUserId == m_state.currentUserId() &&
                             deleting->chatId == m_selection.chatId;
-        QSet<QString> hidden = hiding ? deleting->ids : QSet<QString>();
-        if (hidden != m_hiddenRows) {
-            m_hiddenRows = std::move(hidden);
-            m_rowDeriver.reset();
-        }
         std::shared_ptr<const std::vector<MessageListItem>> items(build.presentation, &build.presentation->items);
         // The assistant's fresh answer is shown as far as it is typed in.
         if (chatType == QLatin1String("velmina_ai")) {
@@ -1105,53 +1099,18 @@ void ChatDetailScreen::applyBuild()
                 m_typewriterTick =
                     m_state.clock().repeating(std::chrono::milliseconds(16), [this] { scheduleBuild(); });
         }
-        MessageRowDeriver::Update update = m_rowDeriver.derive(items, inputs, m_recordSerials);
-        if (!update.full) {
-            // Only some rows' marks changed: those rows alone are replaced.
-            if (!update.rows.empty())
-                ++m_rowDerivations;
-            for (std::size_t i = 0; i < update.rows.size(); ++i) {
-                const int at = m_listIndexOfRow[update.positions[i]];
-                if (at < 0)
-                    continue;
-                MessageRow &row = update.rows[i];
-                const quint64 revision = m_rowRevisions.reviseKnown(row.key, std::move(row.look));
-                m_renderer->replaceRow(at, std::move(row.bubble));
-                m_list->setRowRevision(at, revision);
-            }
-            m_recordSerials.keepKnown();
+        if (!m_rows->build(std::move(items), inputs, hiding ? deleting->ids : QSet<QString>())) {
+            // Only some rows' marks changed: those rows alone were replaced.
             m_building = false;
             return;
         }
-        ++m_rowDerivations;
-        std::vector<MessageRow> &derived = update.rows;
-        rows.reserve(derived.size());
-        bubbleRows.reserve(derived.size());
-        m_listIndexOfRow.clear();
-        m_listIndexOfRow.reserve(derived.size());
-        m_rowRevisions.reserve(static_cast<qsizetype>(derived.size()));
-        for (MessageRow &row : derived) {
-            if (!m_hiddenRows.isEmpty() && row.bubble.inputs.message &&
-                m_hiddenRows.contains(row.bubble.inputs.message->id)) {
-                m_listIndexOfRow.push_back(-1);
-                continue;
-            }
-            m_listIndexOfRow.push_back(static_cast<int>(rows.size()));
-            rows.push_back({row.key, m_rowRevisions.revisionOf(row.key, std::move(row.look))});
-            bubbleRows.push_back(std::move(row.bubble));
-        }
     } else {
-        m_rowDeriver.reset();
+        m_rows->clear();
     }
-    m_recordSerials.finishBuild();
-    m_rowRevisions.finishBuild();
-    m_renderer->setRows(std::move(bubbleRows));
-    m_renderer->retain(rows);
     // What the page shows while it opens stands at rest; later arrivals
     // are judged by their own time.
     if (m_screen->history().initialLoading())
-        m_chrome->settle(rows);
-    m_list->setRows(std::move(rows));
+        m_chrome->settle(m_rows->keysThatMayEnter(m_screen->openedAt()));
     m_building = false;
 }
 

@@ -16,8 +16,7 @@
 #include "ui/bubbles/file_viewer_app_hooks.h"
 #include "ui/chat/chat_body_context.h"
 #include "ui/chat/chat_header.h"
-#include "ui/chat/message_rows.h"
-#include "ui/chat/row_revisions.h"
+#include "ui/chat/chat_page_rows.h"
 #include "ui/composer/composer_area_box.h"
 #include "ui/composer/live_video_reaction_recorder.h"
 #include "ui/composer/media_pickers.h"
@@ -171,7 +170,9 @@ public:
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
     // How many builds derived the message rows.
-    int rowDerivations() const { return m_rowDerivations; }
+    int rowDerivations() const { return m_rows->derivations(); }
+    // How many of the list's rows are derived now (the others wait for it).
+    int derivedRows() const { return m_rows->derivedRows(); }
     MessageTextField *composerField() const;
     // The round video's circle (null until a round video first records).
     VideoCircleRecordingPreview *videoCircle() const { return m_circle; }
@@ -462,15 +463,7 @@ private:
     QPointer<QWidget> m_circleDock;
     QString m_circleDockKey;
     bool m_messageAnimations = true;
-    RecordSerials m_recordSerials;
-    int m_rowDerivations = 0;
-    RowRevisions m_rowRevisions;
-    MessageRowDeriver m_rowDeriver;
     QStringList m_uploadRows; // the uploads at the last tick
-    // The list's index of each row the deriver last derived in full; -1 for
-    // a row kept out (its message waits for its undo).
-    std::vector<int> m_listIndexOfRow;
-    QSet<QString> m_hiddenRows;
     bool m_built = false;
     bool m_buildWhenShown = false; // a build came while hidden
     std::unique_ptr<BubbleRowRenderer> m_renderer;
@@ -486,6 +479,9 @@ private:
     std::unique_ptr<AppStateBubbleActions> m_bubbleActions;
     BubbleInteractions *m_interactions = nullptr;
     std::unique_ptr<MessageRowChrome> m_chrome;
+    // The rows handed to the list and the bubbles (after both, which it
+    // outlives not).
+    std::unique_ptr<ChatPageRows> m_rows;
     MessageRowGestures *m_gestures = nullptr;
     std::unique_ptr<SwipeToReply> m_swipe;
     MessageSelectionHeader *m_selectionHeader = nullptr;

@@ -41,11 +41,11 @@ void ChatDetailScreen::setVoiceTranscription(channel::BinaryMessenger *messenger
     m_transcriptIds = m_transcripts->byMessage().keys();
     connect(m_transcripts, &VoiceTranscripts::changed, this, [this] {
         const QStringList now = m_transcripts->byMessage().keys();
-        m_rowDeriver.rederive(now + m_transcriptIds);
+        m_rows->rederive(now + m_transcriptIds);
         m_transcriptIds = now;
         scheduleBuild();
     });
-    m_rowDeriver.reset();
+    m_rows->reset();
     scheduleBuild();
 }
 

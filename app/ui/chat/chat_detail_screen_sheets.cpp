@@ -163,7 +163,9 @@ void ChatDetailScreen::placeDateScrubber()
     if (!m_dateScrubber)
         return;
     const std::optional<QRectF> place = dateScrubberPlacement();
-    std::vector<QDate> days = dateScrubberDays();
+    // The days are read only for a scrubber that shows: every message of a
+    // long history is read for them.
+    std::vector<QDate> days = place ? dateScrubberDays() : std::vector<QDate>();
     // With fewer than two days there is nothing to move through.
     if (!place || days.size() < 2) {
         m_dateScrubber->hide();

@@ -197,9 +197,15 @@ struct ChatPresentationCache {
     QStringList galleryUrls;
     std::vector<MessagePtr> galleryMessages;
     std::vector<MessagePtr> pendingFileUploads;
-    QHash<QString, int> itemIndexById;
     quint64 reactionsSignature = 0;
     std::optional<Json> replyKeyboard;
+    // The index of the item holding a message (by its id, client message
+    // id or temporary id), -1 for none; the index is made when first asked,
+    // not for every revision of a long history.
+    int itemIndexOf(const QString &id) const;
+
+private:
+    mutable std::optional<QHash<QString, int>> m_itemIndex;
 };
 
 // What one build shows.

@@ -112,7 +112,7 @@ ChatPageHistory::Seams ChatDetailScreenState::historySeams()
             .itemPlace = [this](const QString &messageId) -> std::optional<ChatPageHistory::ItemPlace> {
                 if (!m_presentationCache)
                     return std::nullopt;
-                const int index = m_presentationCache->itemIndexById.value(messageId, -1);
+                const int index = m_presentationCache->itemIndexOf(messageId);
                 if (index < 0)
                     return std::nullopt;
                 const std::vector<MessageListItem> &items = m_presentationCache->items;

@@ -165,6 +165,13 @@ std::shared_ptr<const ChatDetailViewModel> ChatDetailScreenState::retainedViewMo
     return m_retainedViewModel;
 }
 
+int ChatPresentationCache::itemIndexOf(const QString &id) const
+{
+    if (!m_itemIndex)
+        m_itemIndex = itemIndexById(items);
+    return m_itemIndex->value(id, -1);
+}
+
 std::shared_ptr<const ChatPresentationCache>
 ChatDetailScreenState::presentationFor(const ChatDetailViewModel &viewModel)
 {
@@ -197,7 +204,6 @@ ChatDetailScreenState::presentationFor(const ChatDetailViewModel &viewModel)
             cache->galleryUrls.push_back(displayUrlOf(*message, m_deps.localFileExists));
         }
     }
-    cache->itemIndexById = itemIndexById(cache->items);
     cache->reactionsSignature = reactionsSignatureOf(*visible);
     cache->replyKeyboard = activeReplyKeyboard(*visible, viewModel.userId.value_or(QString()));
     m_presentationCache = cache;

@@ -54,7 +54,8 @@ QString messageMediaGroupId(const Message &message) { return metaText(message, "
 
 bool isShownInList(const Message &message, const QString &chatType)
 {
-    if (message.type.trimmed() != u"system")
+    // Asked of every message of a history: compared in place.
+    if (QStringView(message.type).trimmed() != u"system")
         return true;
     if (isBroadcastRow(message))
         return chatType == u"channel" || chatType == u"group" || chatType == u"private";

@@ -98,11 +98,11 @@ void MessageRowChrome::setEntranceMotion(EntranceMotion motion)
         m_repaint();
 }
 
-void MessageRowChrome::settle(const std::vector<MessageListRow> &rows)
+void MessageRowChrome::settle(const std::vector<QString> &keys)
 {
-    m_judged.reserve(m_judged.size() + static_cast<qsizetype>(rows.size()));
-    for (const MessageListRow &row : rows)
-        m_judged.insert(row.key);
+    m_judged.reserve(m_judged.size() + static_cast<qsizetype>(keys.size()));
+    for (const QString &key : keys)
+        m_judged.insert(key);
 }
 
 void MessageRowChrome::judgeEntrance(int index, const QString &key, const QRectF &rect)

@@ -60,8 +60,9 @@ public:
     bool entrancePaused(const QString &key) const;
     // Asked to measure a growing row again on every frame.
     void setRemeasure(std::function<void(const QString &key)> remeasure) { m_remeasure = std::move(remeasure); }
-    // The rows the page shows when it is built are at rest: none enters.
-    void settle(const std::vector<MessageListRow> &rows);
+    // The rows the page shows when it is built are at rest: none enters
+    // (the page names those that may, by `entranceMayQualify`).
+    void settle(const std::vector<QString> &keys);
     // Whether the row's entrance grows its height (false when it slides or
     // has none).
     bool entranceGrows(const QString &key) const;

@@ -166,4 +166,9 @@ bool entranceTimeQualifies(const Message &message, qint64 openedAtMicros, qint64
     return nowMicros - openedAtMicros > kEntranceSettle && openedAtMicros - made < kEntranceLookBack;
 }
 
+bool entranceMayQualify(const Message &message, qint64 openedAtMicros)
+{
+    return openedAtMicros - message.createdAt.micros < kEntranceLookBack;
+}
+
 } // namespace velmina

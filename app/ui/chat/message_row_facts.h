@@ -66,5 +66,8 @@ MessageRowFacts messageRowFacts(const std::vector<MessageListItem> &items, std::
 // the chat opened, or, once the opening has settled (0.9 s), made less than
 // two minutes before it.
 bool entranceTimeQualifies(const Message &message, qint64 openedAtMicros, qint64 nowMicros);
+// Whether it may ever qualify, whatever the time: not made before the
+// look-back from the opening.
+bool entranceMayQualify(const Message &message, qint64 openedAtMicros);
 
 } // namespace velmina

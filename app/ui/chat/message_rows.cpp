@@ -26,21 +26,37 @@ QDate todayOf(const MessageRowsInputs &in)
     return QDateTime::fromMSecsSinceEpoch(in.context.nowMicros / 1000).date();
 }
 
-// The rows of item `n` (none for a message item without its message):
-// its own, then the unread divider when it stands above it. The message
-// row's facts go to `factsOut` when asked.
-void appendItemRows(const std::vector<MessageListItem> &items, std::size_t n, const MessageRowsInputs &in,
-                    const QDate &today, RecordSerials &serials, std::vector<MessageRow> &rows,
-                    MessageRowFacts *factsOut = nullptr)
+// Whether an item shows in the list at all: a message item needs its message.
+bool shows(const MessageListItem &item) { return !item.holdsMessage() || item.message; }
+
+// Whether the unread divider stands above the item: its message, or a
+// picture of its album, is the first unread.
+bool dividerAbove(const MessageListItem &item, const MessageRowsInputs &in)
+{
+    const std::optional<QString> &first = in.context.firstUnreadId;
+    if (!first || !item.holdsMessage() || !item.message)
+        return false;
+    if (!item.message->id.isEmpty() && item.message->id == *first)
+        return true;
+    return std::any_of(item.album.begin() + std::min<std::ptrdiff_t>(1, std::ssize(item.album)), item.album.end(),
+                       [&](const MessagePtr &picture) { return picture && !picture->id.isEmpty() && picture->id == *first; });
+}
+
+MessageRow dividerRow(const MessageRowsInputs &in)
+{
+    return {QStringLiteral("unread-divider"), {.shared = in.shared}, {.isUnreadDivider = true}};
+}
+
+// The own row of item `n`, which shows (the unread divider above it is a
+// row of its own).
+MessageRow itemRow(const std::vector<MessageListItem> &items, std::size_t n, const MessageRowsInputs &in,
+                   const QDate &today, RecordSerials &serials)
 {
     const MessageListItem &item = items[n];
-    if (item.holdsMessage() && !item.message)
-        return;
     if (item.kind == MessageListItem::Kind::Date) {
         const QString label = chatDayLabel(item.date, today);
-        rows.push_back({keyOf(item), {.shared = in.shared, .dateLabel = label},
-                        {.isDate = true, .date = item.date, .dateLabel = label}});
-        return;
+        return {keyOf(item), {.shared = in.shared, .dateLabel = label},
+                {.isDate = true, .date = item.date, .dateLabel = label}};
     }
     const bool selectionMode = in.context.selectionMode;
     const Message &message = *item.message;
@@ -120,15 +136,7 @@ void appendItemRows(const std::vector<MessageListItem> &items, std::size_t n, co
     look.translation = row.inputs.translation;
     look.textSelecting = row.inputs.textSelecting;
     look.repliesWithFragment = row.inputs.repliesWithFragment;
-    // Made in place: a row is large, and a 10,000-message history
-    // derives one per message.
-    rows.emplace_back(keyOf(item), std::move(look), std::move(row));
-    // The list runs newest first: the divider stands above the first
-    // unread message, so it comes after it.
-    if (facts.unreadDividerAbove)
-        rows.push_back({QStringLiteral("unread-divider"), {.shared = in.shared}, {.isUnreadDivider = true}});
-    if (factsOut)
-        *factsOut = facts;
+    return {keyOf(item), std::move(look), std::move(row)};
 }
 
 // Everything but the marks of single messages is the same.
@@ -185,32 +193,61 @@ std::vector<MessageRow> deriveMessageRows(const std::vector<MessageListItem> &it
     std::vector<MessageRow> rows;
     rows.reserve(items.size());
     const QDate today = todayOf(in);
-    for (std::size_t n = items.size(); n-- > 0;)
-        appendItemRows(items, n, in, today, serials, rows);
+    for (std::size_t n = items.size(); n-- > 0;) {
+        if (!shows(items[n]))
+            continue;
+        rows.push_back(itemRow(items, n, in, today, serials));
+        // The list runs newest first: the divider stands above the first
+        // unread message, so it comes after it.
+        if (dividerAbove(items[n], in))
+            rows.push_back(dividerRow(in));
+    }
     return rows;
 }
 
+MessageRow MessageRowDeriver::rowAt(std::size_t position, const QDate &today, RecordSerials &serials) const
+{
+    const std::size_t item = m_itemOfRow[position];
+    if (item == kNoItem)
+        return dividerRow(*m_inputs);
+    return itemRow(*m_items, item, *m_inputs, today, serials);
+}
+
+void MessageRowDeriver::indexIds()
+{
+    if (m_idsIndexed)
+        return;
+    m_idsIndexed = true;
+    m_rowById.reserve(static_cast<qsizetype>(m_itemOfRow.size()));
+    for (std::size_t position = 0; position < m_itemOfRow.size(); ++position) {
+        const std::size_t item = m_itemOfRow[position];
+        if (item == kNoItem || !(*m_items)[item].message)
+            continue;
+        const MessageListItem &shown = (*m_items)[item];
+        for (const QString &id : messageItemIds(*shown.message, shown.album))
+            m_rowById.insert(id, position);
+    }
+}
+
 MessageRowDeriver::Update MessageRowDeriver::derive(std::shared_ptr<const std::vector<MessageListItem>> items,
-                                                    const MessageRowsInputs &in, RecordSerials &serials)
+                                                    const MessageRowsInputs &in, RecordSerials &serials,
+                                                    Window window)
 {
     Update update;
-    const QDate today = todayOf(in);
     if (items && items == m_items && m_inputs && sameRowBase(*m_inputs, in)) {
         std::vector<std::size_t> positions;
         QSet<QString> ids = changedMarks(*m_inputs, in);
         ids.unite(std::exchange(m_stale, {}));
+        if (!ids.isEmpty())
+            indexIds();
         for (const QString &id : ids)
             if (const auto found = m_rowById.constFind(id); found != m_rowById.cend())
                 positions.push_back(*found);
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        for (const std::size_t position : positions) {
-            std::vector<MessageRow> derived;
-            appendItemRows(*items, m_itemOfRow[position], in, today, serials, derived);
-            update.rows.push_back(std::move(derived.front()));
-            update.positions.push_back(position);
-        }
         m_inputs = in;
+        update.rows = deriveAt(positions, serials);
+        update.positions = std::move(positions);
         return update;
     }
     update.full = true;
@@ -219,25 +256,58 @@ MessageRowDeriver::Update MessageRowDeriver::derive(std::shared_ptr<const std::v
     m_inputs = in;
     m_itemOfRow.clear();
     m_rowById.clear();
+    m_idsIndexed = false;
     if (!items)
         return update;
-    update.rows.reserve(items->size());
+    // Every row is named; only those of the window are derived.
+    update.keys.reserve(items->size());
     m_itemOfRow.reserve(items->size());
-    m_rowById.reserve(static_cast<qsizetype>(items->size()));
     for (std::size_t n = items->size(); n-- > 0;) {
-        const std::size_t first = update.rows.size();
-        MessageRowFacts facts;
-        appendItemRows(*items, n, in, today, serials, update.rows, &facts);
-        if (update.rows.size() == first)
+        const MessageListItem &item = (*items)[n];
+        if (!shows(item))
             continue;
-        // The item's own row first, then its divider, which no mark changes.
         m_itemOfRow.push_back(n);
-        for (const QString &id : facts.itemIds)
-            m_rowById.insert(id, first);
-        if (update.rows.size() > first + 1)
+        update.keys.push_back(keyOf(item));
+        if (dividerAbove(item, in)) {
             m_itemOfRow.push_back(kNoItem);
+            update.keys.push_back(QStringLiteral("unread-divider"));
+        }
     }
+    const std::size_t last = std::min(window.last, m_itemOfRow.size());
+    for (std::size_t position = std::min(window.first, last); position < last; ++position)
+        update.positions.push_back(position);
+    update.rows = deriveAt(update.positions, serials);
     return update;
+}
+
+std::vector<MessageRow> MessageRowDeriver::deriveAt(const std::vector<std::size_t> &positions, RecordSerials &serials)
+{
+    std::vector<MessageRow> rows;
+    if (!m_items || !m_inputs)
+        return rows;
+    rows.reserve(positions.size());
+    const QDate today = todayOf(*m_inputs);
+    for (const std::size_t position : positions)
+        if (position < m_itemOfRow.size())
+            rows.push_back(rowAt(position, today, serials));
+    return rows;
+}
+
+std::optional<std::size_t> MessageRowDeriver::rowOf(const QString &messageId)
+{
+    if (!m_items || messageId.isEmpty())
+        return std::nullopt;
+    indexIds();
+    const auto found = m_rowById.constFind(messageId);
+    return found == m_rowById.cend() ? std::nullopt : std::optional(*found);
+}
+
+const Message *MessageRowDeriver::messageAt(std::size_t position) const
+{
+    if (!m_items || position >= m_itemOfRow.size() || m_itemOfRow[position] == kNoItem)
+        return nullptr;
+    const MessageListItem &item = (*m_items)[m_itemOfRow[position]];
+    return item.holdsMessage() ? item.message.get() : nullptr;
 }
 
 void MessageRowDeriver::reset()
@@ -247,6 +317,7 @@ void MessageRowDeriver::reset()
     m_stale.clear();
     m_itemOfRow.clear();
     m_rowById.clear();
+    m_idsIndexed = false;
 }
 
 } // namespace velmina

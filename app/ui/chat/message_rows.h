@@ -78,19 +78,40 @@ std::vector<MessageRow> deriveMessageRows(const std::vector<MessageListItem> &it
 // changed: with the same items and the same inputs but for the marks of
 // single messages (highlight, jump target, selection, text selection), only
 // the rows of the messages whose marks changed are derived again. A jump's
-// flash thus costs two rows, not the whole history.
+// flash thus costs two rows, not the whole history. A full build may derive
+// only a window of its rows and name the others by key: those are derived
+// later (`deriveAt`) with the inputs of the last build.
 class MessageRowDeriver {
 public:
     static constexpr std::size_t kNoItem = std::size_t(-1);
+    // Rows [first, last) newest first; by default every row.
+    struct Window {
+        std::size_t first = 0;
+        std::size_t last = kNoItem;
+    };
     struct Update {
-        // Every row, newest first; else only the rows derived again, each
-        // at its place among the last full build's rows.
+        // Every row's key, newest first, and the rows derived (those of the
+        // window), each at its place among them; else only the rows
+        // derived again, each at its place among the last full build's rows.
         bool full = false;
+        std::vector<QString> keys;
         std::vector<MessageRow> rows;
         std::vector<std::size_t> positions;
     };
     Update derive(std::shared_ptr<const std::vector<MessageListItem>> items, const MessageRowsInputs &in,
-                  RecordSerials &serials);
+                  RecordSerials &serials, Window window);
+    Update derive(std::shared_ptr<const std::vector<MessageListItem>> items, const MessageRowsInputs &in,
+                  RecordSerials &serials)
+    {
+        return derive(std::move(items), in, serials, Window{0, kNoItem});
+    }
+    // The rows at these places of the last full build, derived with the
+    // inputs of the last build.
+    std::vector<MessageRow> deriveAt(const std::vector<std::size_t> &positions, RecordSerials &serials);
+    // The place of the row that shows a message (or a picture of its album).
+    std::optional<std::size_t> rowOf(const QString &messageId);
+    // The message of the row at a place; none for a day or the divider.
+    const Message *messageAt(std::size_t position) const;
     // The next build derives every row.
     void reset();
     // The next build derives these messages' rows again too (what their
@@ -98,10 +119,15 @@ public:
     void rederive(const QStringList &ids) { m_stale.unite(QSet<QString>(ids.cbegin(), ids.cend())); }
 
 private:
+    MessageRow rowAt(std::size_t position, const QDate &today, RecordSerials &serials) const;
+    void indexIds();
+
     std::shared_ptr<const std::vector<MessageListItem>> m_items;
     std::optional<MessageRowsInputs> m_inputs;
     std::vector<std::size_t> m_itemOfRow; // per row of the full build; kNoItem for a divider
-    QHash<QString, std::size_t> m_rowById; // a message (or album picture) to its row
+    // A message (or album picture) to its row, made when first asked.
+    QHash<QString, std::size_t> m_rowById;
+    bool m_idsIndexed = false;
     QSet<QString> m_stale;
 };
 

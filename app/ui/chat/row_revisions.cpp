@@ -35,6 +35,13 @@ quint64 RecordSerials::serialOf(const std::shared_ptr<const Message> &record)
     return serial;
 }
 
+void RecordSerials::keepNamed()
+{
+    for (auto it = m_building.cbegin(); it != m_building.cend(); ++it)
+        m_known.insert(it.key(), it.value());
+    m_building.clear();
+}
+
 void RecordSerials::finishBuild()
 {
     m_known = std::exchange(m_building, {});

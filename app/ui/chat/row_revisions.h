@@ -90,6 +90,9 @@ public:
     void finishBuild();
     // Ends a build that named only some of the known records: all are kept.
     void keepKnown() { m_building.clear(); }
+    // Between builds: the records named since are known too, until the
+    // next build ends.
+    void keepNamed();
 
 private:
     struct Known {

@@ -69,14 +69,15 @@ void MessageListView::setRows(std::vector<MessageListRow> rows)
 {
     m_rows = std::move(rows);
     m_indexByKey.clear();
-    m_indexByKey.reserve(static_cast<qsizetype>(m_rows.size()));
+    m_indexed = false;
     std::vector<double> heights;
     heights.reserve(m_rows.size());
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const MessageListRow &row = m_rows[i];
-        m_indexByKey.insert(row.key, static_cast<int>(i));
+    for (const MessageListRow &row : m_rows) {
         const auto cached = m_heightCache.constFind(row.key);
-        const bool valid = cached != m_heightCache.cend() && cached->width == m_width && cached->revision == row.revision;
+        // A pending row's look is not known yet: the height it had is the
+        // best guess until it is measured.
+        const bool valid = cached != m_heightCache.cend() && cached->width == m_width &&
+                           (row.pending || cached->revision == row.revision);
         heights.push_back(valid ? cached->height : kDefaultRowHeight);
     }
     m_heights.assign(std::move(heights));
@@ -88,10 +89,35 @@ void MessageListView::setRowRevision(int index, quint64 revision)
     if (index < 0 || index >= static_cast<int>(m_rows.size()))
         return;
     MessageListRow &row = m_rows[static_cast<std::size_t>(index)];
-    if (row.revision == revision)
+    const bool was = row.pending;
+    row.pending = false;
+    if (row.revision == revision && !was)
         return;
     row.revision = revision;
     scheduleLayout();
+}
+
+const MessageListRow &MessageListView::readyRow(int index) const
+{
+    MessageListRow &row = m_rows[static_cast<std::size_t>(index)];
+    if (!row.pending)
+        return row;
+    if (m_supply) {
+        const RowSupply supplied = m_supply(index);
+        for (std::size_t i = 0; i < supplied.revisions.size(); ++i) {
+            const std::size_t at = static_cast<std::size_t>(supplied.first) + i;
+            if (at < m_rows.size() && m_rows[at].pending) {
+                m_rows[at].revision = supplied.revisions[i];
+                m_rows[at].pending = false;
+                // What changed outside its look while it was pending (a
+                // fold) is measured too: the layout is made for the paint
+                // anyway.
+                m_heightCache.remove(m_rows[at].key);
+            }
+        }
+    }
+    row.pending = false;
+    return row;
 }
 
 void MessageListView::remeasureRow(int index)
@@ -213,7 +239,7 @@ void MessageListView::scheduleLayout()
 
 double MessageListView::measured(int index)
 {
-    const MessageListRow &row = m_rows[static_cast<std::size_t>(index)];
+    const MessageListRow &row = readyRow(index);
     auto cached = m_heightCache.find(row.key);
     if (cached != m_heightCache.end() && cached->width == m_width && cached->revision == row.revision)
         return cached->height;
@@ -280,7 +306,7 @@ void MessageListView::layoutNow()
             if (rect.bottom() < view.top())
                 break;
             if (rect.intersects(view)) {
-                m_renderer->laidOutInView(index, m_rows[static_cast<std::size_t>(index)], rect);
+                m_renderer->laidOutInView(index, readyRow(index), rect);
                 const QRectF shown = rect.intersected(view);
                 fractions.emplace_back(index, rect.height() > 0 ? std::clamp(shown.height() / rect.height(), 0.0, 1.0)
                                                                 : 0.0);
@@ -371,7 +397,7 @@ std::vector<PaintedItems::ItemPart> MessageListView::itemParts(int index) const
         return {};
     const QRectF rect = rowRect(row);
     std::vector<ItemPart> parts;
-    for (const MessageRowAccessiblePart &part : m_renderer->accessibleParts(row, m_rows[std::size_t(row)], rect))
+    for (const MessageRowAccessiblePart &part : m_renderer->accessibleParts(row, readyRow(row), rect))
         parts.push_back({part.name, part.rect.toAlignedRect().translated(viewport()->pos())});
     return parts;
 }
@@ -381,8 +407,7 @@ void MessageListView::pressItemPart(int index, int part)
     const int row = m_laidOut.first + index;
     if (!m_renderer || row < 0 || row >= static_cast<int>(m_rows.size()))
         return;
-    const std::vector<MessageRowAccessiblePart> parts =
-        m_renderer->accessibleParts(row, m_rows[std::size_t(row)], rowRect(row));
+    const std::vector<MessageRowAccessiblePart> parts = m_renderer->accessibleParts(row, readyRow(row), rowRect(row));
     if (part < 0 || part >= static_cast<int>(parts.size()))
         return;
     const MessageRowAccessiblePart &pressed = parts[std::size_t(part)];
@@ -406,6 +431,12 @@ std::optional<int> MessageListView::itemIndexOf(const QString &key) const
 
 std::optional<int> MessageListView::rowIndexOf(const QString &key) const
 {
+    if (!m_indexed) {
+        m_indexByKey.reserve(static_cast<qsizetype>(m_rows.size()));
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            m_indexByKey.insert(m_rows[i].key, static_cast<int>(i));
+        m_indexed = true;
+    }
     const auto found = m_indexByKey.constFind(key);
     if (found == m_indexByKey.cend())
         return std::nullopt;
@@ -426,9 +457,10 @@ void MessageListView::paintEvent(QPaintEvent *)
             break;
         if (!rect.intersects(view))
             continue;
+        const MessageListRow &row = readyRow(index);
         painter.save();
         painter.setClipRect(rect);
-        m_renderer->paint(painter, index, m_rows[static_cast<std::size_t>(index)], rect);
+        m_renderer->paint(painter, index, row, rect);
         painter.restore();
         ++m_paintedLastFrame;
     }
@@ -445,7 +477,7 @@ std::optional<MessageListView::Hit> MessageListView::hitAt(QPointF point) const
         return std::nullopt;
     const auto index = static_cast<int>(m_heights.indexAt(position));
     const QRectF rect = rowRect(index);
-    const MessageListRow &row = m_rows[static_cast<std::size_t>(index)];
+    const MessageListRow &row = readyRow(index);
     ++m_hitTestedLastTime;
     for (const MessageRowHitTarget &target : m_renderer->hitTargets(index, row, rect))
         if (target.rect.contains(point))
@@ -470,7 +502,7 @@ QString MessageListView::rowAccessibleText(int index) const
 {
     if (!m_renderer || index < 0 || index >= static_cast<int>(m_rows.size()))
         return {};
-    return m_renderer->accessibleText(index, m_rows[static_cast<std::size_t>(index)], viewport()->width());
+    return m_renderer->accessibleText(index, readyRow(index), viewport()->width());
 }
 
 } // namespace velmina

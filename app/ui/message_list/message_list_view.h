@@ -28,10 +28,13 @@ class QVariantAnimation;
 namespace velmina {
 
 // One row as the list knows it: a key that stays with the message (through
-// its confirmation) and a revision that changes whenever its look may.
+// its confirmation) and a revision that changes whenever its look may. A
+// pending row's revision is not known yet: the list asks its supplier for it
+// before it first measures, paints or hit-tests the row.
 struct MessageListRow {
     QString key;
     quint64 revision = 0;
+    bool pending = false;
 };
 
 // A part of a row that takes clicks ("row" for the whole row).
@@ -114,11 +117,21 @@ public:
     ~MessageListView() override;
 
     void setRenderer(MessageRowRenderer *renderer);
-    // The rows, newest first. Known rows keep their measured heights.
+    // The rows, newest first. Known rows keep their measured heights; a
+    // pending one stands at its last measured height until it is derived.
     void setRows(std::vector<MessageListRow> rows);
     // A new revision of one row: it is measured again when laid out, and
     // keeps its height until then.
     void setRowRevision(int index, quint64 revision);
+    // Derives pending rows on demand: asked for the row at `index`, it
+    // answers the revisions of the rows from `first` on (`index` among
+    // them), which are no longer pending. A row it leaves out is drawn as
+    // it stands.
+    struct RowSupply {
+        int first = 0;
+        std::vector<quint64> revisions;
+    };
+    void setRowSupplier(std::function<RowSupply(int index)> supply) { m_supply = std::move(supply); }
     // The row's look changed without a new revision (a part of it the user
     // unfolded): it is measured again at the next layout.
     void remeasureRow(int index);
@@ -211,11 +224,18 @@ private:
     double measured(int index);
     double rowBottom(int index) const { return m_heights.before(static_cast<std::size_t>(index)); }
     std::optional<Anchor> firstVisibleRow() const;
+    // The row, derived first when it is pending.
+    const MessageListRow &readyRow(int index) const;
 
     MessageRowRenderer *m_renderer = nullptr;
-    std::vector<MessageListRow> m_rows;
-    QHash<QString, int> m_indexByKey;
-    QHash<QString, CachedHeight> m_heightCache;
+    // Pending rows are derived when first needed, from a const look too.
+    mutable std::vector<MessageListRow> m_rows;
+    std::function<RowSupply(int)> m_supply;
+    // Made when a key is first looked up after `setRows`: a build of 10,000
+    // rows is not indexed unless asked.
+    mutable QHash<QString, int> m_indexByKey;
+    mutable bool m_indexed = false;
+    mutable QHash<QString, CachedHeight> m_heightCache;
     RowHeightTree m_heights;
     int m_width = -1;
     double m_offset = 0;

@@ -15,7 +15,7 @@ protected:
     QString rowKeyOf(ChatDetailScreenState &s, const QString &messageId)
     {
         const ChatDetailBuild build = s.build();
-        const int index = build.presentation->itemIndexById.value(messageId, -1);
+        const int index = build.presentation->itemIndexOf(messageId);
         EXPECT_GE(index, 0);
         return stableMessageKey(*build.presentation->items[static_cast<std::size_t>(index)].message);
     }

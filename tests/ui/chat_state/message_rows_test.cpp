@@ -368,5 +368,54 @@ TEST(MessageRows, ATranslationShowsOnlyForTheTextItTranslated)
     EXPECT_EQ(shown.value(QStringLiteral("b")), std::nullopt) << "an edited message drops the old translation";
 }
 
+// A full build with a window derives only the window's rows and names every
+// row by key; a row outside it, derived later, is the row a whole
+// derivation makes, the divider and an album's pictures included.
+TEST(MessageRows, AWindowDerivesOnlyItsRowsAndTheRestComeAsAWholeBuildMakesThem)
+{
+    std::vector<MessagePtr> messages;
+    for (int i = 0; i < 40; ++i)
+        messages.push_back(text(QStringLiteral("m%1").arg(i), i * 60, i % 3 ? QStringLiteral("b") : kMe));
+    messages.push_back(photo(QStringLiteral("p1"), 2400));
+    messages.push_back(photo(QStringLiteral("p2"), 2405));
+    const auto items = std::make_shared<const std::vector<MessageListItem>>(buildListItems(messages));
+    MessageRowsInputs in = inputs();
+    in.context.firstUnreadId = QStringLiteral("m5");
+    RecordSerials serials;
+    const std::vector<MessageRow> whole = deriveMessageRows(*items, in, serials);
+
+    MessageRowDeriver deriver;
+    const MessageRowDeriver::Update update = deriver.derive(items, in, serials, {.first = 2, .last = 6});
+    ASSERT_TRUE(update.full);
+    ASSERT_EQ(update.keys.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        EXPECT_EQ(update.keys[i], whole[i].key) << i;
+    EXPECT_EQ(update.positions, (std::vector<std::size_t>{2, 3, 4, 5}));
+    ASSERT_EQ(update.rows.size(), 4u);
+    for (std::size_t i = 0; i < update.rows.size(); ++i)
+        EXPECT_TRUE(update.rows[i].look == whole[update.positions[i]].look) << i;
+
+    // The far end: the divider above the first unread, the day, the oldest.
+    const std::size_t divider = std::size_t(std::find_if(whole.begin(), whole.end(), [](const MessageRow &row) {
+                                                return row.bubble.isUnreadDivider;
+                                            }) - whole.begin());
+    ASSERT_LT(divider, whole.size());
+    const std::vector<std::size_t> later{divider - 1, divider, whole.size() - 2, whole.size() - 1};
+    const std::vector<MessageRow> derived = deriver.deriveAt(later, serials);
+    ASSERT_EQ(derived.size(), later.size());
+    for (std::size_t i = 0; i < later.size(); ++i) {
+        EXPECT_EQ(derived[i].key, whole[later[i]].key);
+        EXPECT_TRUE(derived[i].look == whole[later[i]].look) << whole[later[i]].key.toStdString();
+        EXPECT_EQ(derived[i].bubble.isUnreadDivider, whole[later[i]].bubble.isUnreadDivider);
+        EXPECT_EQ(derived[i].bubble.isDate, whole[later[i]].bubble.isDate);
+    }
+    EXPECT_EQ(deriver.rowOf(QStringLiteral("p2")), std::optional<std::size_t>(0)) << "the album's second picture";
+    EXPECT_EQ(deriver.rowOf(QStringLiteral("m5")), std::optional<std::size_t>(divider - 1));
+    EXPECT_EQ(deriver.rowOf(QStringLiteral("nowhere")), std::nullopt);
+    EXPECT_EQ(deriver.messageAt(divider), nullptr);
+    ASSERT_TRUE(deriver.messageAt(divider - 1));
+    EXPECT_EQ(deriver.messageAt(divider - 1)->id, QStringLiteral("m5"));
+}
+
 } // namespace
 } // namespace velmina

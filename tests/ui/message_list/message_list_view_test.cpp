@@ -254,3 +254,59 @@ TEST_F(ListFixture, APlacementCentresTheRowOnceMeasuredAndIsKnownOnlyForHeldRows
     // The oldest row cannot come to the middle: the placement stays within the extents.
     EXPECT_DOUBLE_EQ(view.placementOf(QStringLiteral("m0"))->centredOffset, view.maxOffset());
 }
+
+// Pending rows are derived only when the list first needs one, in the runs
+// its supplier answers; until then a row known before keeps its height.
+TEST_F(ListFixture, PendingRowsAreSuppliedOnlyWhenTheListReachesThem)
+{
+    std::vector<int> asked;
+    view.setRowSupplier([&](int index) {
+        asked.push_back(index);
+        // A run of ten rows from the one asked for, revision 7.
+        return MessageListView::RowSupply{index, std::vector<quint64>(10, 7)};
+    });
+    std::vector<MessageListRow> rows = rowsBetween(9999, 0);
+    for (MessageListRow &row : rows)
+        row.pending = true;
+    renderer.measures = 0;
+    view.setRows(rows);
+    view.layoutNow();
+    // About 20 rows laid out, asked for in runs of ten; the rest untouched.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), 0);
+    EXPECT_LE(asked.size(), 3u);
+    for (std::size_t i = 0; i < 30; ++i)
+        EXPECT_EQ(view.rows()[i].pending, i >= std::size_t(asked.size() * 10)) << i;
+    EXPECT_TRUE(view.rows()[5000].pending);
+    // A supplied row is measured afresh; its height had stood until then.
+    EXPECT_EQ(renderer.measures, view.laidOutRows().second);
+    EXPECT_EQ(view.rows()[0].revision, 7u);
+
+    // Far away: only the rows reached are asked for, and a press on a row
+    // derives it before it is hit-tested.
+    asked.clear();
+    view.jumpTo(200000);
+    ASSERT_FALSE(asked.empty());
+    const auto [first, last] = view.laidOutRows();
+    for (const int index : asked)
+        EXPECT_TRUE(index >= first - 30 && index < last) << index;
+    EXPECT_TRUE(view.rows()[std::size_t(last + 10)].pending);
+    const auto hit = view.hitAt(QPointF(300, 300));
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_FALSE(view.rows()[std::size_t(hit->index)].pending);
+
+    // A supplier that derives nothing leaves the row as it stands, asked once.
+    view.setRowSupplier([&](int index) {
+        asked.push_back(index);
+        return MessageListView::RowSupply{};
+    });
+    view.setRows(rows);
+    asked.clear();
+    view.layoutNow();
+    const std::size_t once = asked.size();
+    EXPECT_GT(once, 0u);
+    EXPECT_EQ(QSet<int>(asked.begin(), asked.end()).size(), qsizetype(once));
+    view.layoutNow();
+    view.viewport()->grab();
+    EXPECT_EQ(asked.size(), once);
+}
