@@ -562,11 +562,7 @@ void PostCard::buildBody(QVBoxLayout *column)
     if (!photos.empty())
         column->addWidget(new PostPhotoGrid(m_api, photos));
     for (const Json &media : postOtherMedia(m_post)) {
-        auto *row = new QPushButton;
-        row->setObjectName(QStringLiteral("PostFileRow"));
-        row->setFlat(true);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;text-align:left;}"));
+        QPushButton *row = makePostsRowButton(QStringLiteral("PostFileRow"));
         row->setMinimumHeight(52);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 4, 4, 4);
@@ -631,11 +627,7 @@ void PostCard::buildBody(QVBoxLayout *column)
     // The comment previews.
     for (const Json &comment : postsMapList(field(m_post, "commentPreview") ? *field(m_post, "commentPreview") : Json())) {
         const Json commentAuthor = postsMap(field(comment, "author") ? *field(comment, "author") : Json());
-        auto *row = new QPushButton;
-        row->setObjectName(QStringLiteral("PostCommentPreview"));
-        row->setFlat(true);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;text-align:left;}"));
+        QPushButton *row = makePostsRowButton(QStringLiteral("PostCommentPreview"));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 2, 0, 2);
         line->setSpacing(8);

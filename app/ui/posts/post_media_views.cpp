@@ -123,13 +123,17 @@ void PostPrivateImage::load()
     setPhase(Phase::loading);
     spawnDetached([](QPointer<PostPrivateImage> self, PostsApi api, QString id, QString key) -> QCoro::Task<> {
         std::optional<QByteArray> bytes;
+        QString failure;
         try {
             bytes = co_await api.mediaBytes(id);
         } catch (...) {
+            failure = postsErrorText(std::current_exception());
         }
         if (!self || self->m_key != key || self->m_bytes)
             co_return;
         if (!bytes) {
+            // Why it failed, for the person who hovers the retry.
+            self->m_retry->setToolTip(failure);
             self->setPhase(Phase::failed);
             co_return;
         }

@@ -100,7 +100,6 @@ void PostRichText::rebuild()
         case PostLineKind::heading:
             block.setTopMargin(10 * scale);
             block.setBottomMargin(6 * scale);
-            style.setFontPointSize(-1);
             {
                 QFont heading = base;
                 heading.setPixelSize(static_cast<int>(std::lround(kHeadingSize * scale)));
@@ -193,9 +192,10 @@ void PostRichText::paintEvent(QPaintEvent *event)
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (!block.blockFormat().boolProperty(kQuoteProperty))
             continue;
+        // The block's box is its text's; the bar runs over the inner space too.
         const QRectF box = document()->documentLayout()->blockBoundingRect(block).translated(offset);
-        painter.drawRect(QRectF(box.left(), box.top() + kQuoteOuterY * scale, kQuoteBar * scale,
-                                box.height() - 2 * kQuoteOuterY * scale));
+        painter.drawRect(QRectF(box.left(), box.top() - kQuoteInnerY * scale, kQuoteBar * scale,
+                                box.height() + 2 * kQuoteInnerY * scale));
     }
 }
 

@@ -42,6 +42,8 @@ struct PostVideoScreen::Load {
     std::unique_ptr<VideoPlayer> player;
     QString file;
     Completion<QString> ready{CompletionResume::NextTurn};
+    // The frame the player shows first, which comes before the page takes it.
+    QImage firstFrame;
     // Deletes what this load made; the page took nothing of it.
     void discard()
     {
@@ -173,6 +175,11 @@ void PostVideoScreen::load()
             QObject::connect(player, &VideoPlayer::failed, player, [ready](const QString &reason) {
                 ready(reason.isEmpty() ? l10n::tr(QStringLiteral("Не удалось открыть видео")) : reason);
             });
+            Load *kept = load.get();
+            QObject::connect(player, &VideoPlayer::frameReady, player, [kept](const QImage &frame) {
+                if (kept->firstFrame.isNull())
+                    kept->firstFrame = frame;
+            });
             player->setSource(load->file);
             const QString refused = co_await load->ready.wait();
             if (!current()) {
@@ -198,14 +205,17 @@ void PostVideoScreen::load()
         self->m_file = std::exchange(load->file, QString());
         VideoPlayer *player = self->m_player.get();
         PostVideoScreen *page = self.data();
-        QObject::connect(player, &VideoPlayer::frameReady, page, [page](const QImage &frame) {
+        const auto show = [page](const QImage &frame) {
             page->m_frame->setPixmap(QPixmap::fromImage(frame.scaled(page->m_frame->size(), Qt::KeepAspectRatio,
                                                                      Qt::SmoothTransformation)));
-        });
+        };
+        QObject::connect(player, &VideoPlayer::frameReady, page, show);
         QObject::connect(player, &VideoPlayer::positionChanged, page, [page] { page->showTime(); });
         QObject::connect(player, &VideoPlayer::durationChanged, page, [page] { page->showTime(); });
         QObject::connect(player, &VideoPlayer::playingChanged, page, [page] { page->showTime(); });
         page->showState();
+        if (!load->firstFrame.isNull())
+            show(load->firstFrame);
     }(this, m_api, idToString(field(m_media, "id")), m_api.appState().paths().tempDir(), m_deps, number, pending));
 }
 

@@ -53,4 +53,14 @@ QPushButton *makePostsTextButton(const QString &label, std::function<void()> onP
     return button;
 }
 
+QPushButton *makePostsRowButton(const QString &objectName)
+{
+    auto *row = new QPushButton;
+    row->setObjectName(objectName);
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;text-align:left;}"));
+    return row;
+}
+
 } // namespace velmina

@@ -301,11 +301,7 @@ QWidget *PostsPeopleScreen::entryCard(const Json &entry)
     card->setObjectName(QStringLiteral("PostsPersonCard"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 8, 12, 8);
-    auto *tile = new QPushButton;
-    tile->setObjectName(QStringLiteral("PostsPersonTile"));
-    tile->setFlat(true);
-    tile->setCursor(Qt::PointingHandCursor);
-    tile->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;text-align:left;}"));
+    QPushButton *tile = makePostsRowButton(QStringLiteral("PostsPersonTile"));
     tile->setMinimumHeight(56);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(4, 4, 4, 4);
@@ -363,8 +359,10 @@ QWidget *PostsPeopleScreen::entryCard(const Json &entry)
 void PostsPeopleScreen::rebuild()
 {
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     if (m_error) {

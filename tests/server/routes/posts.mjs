@@ -8,8 +8,9 @@
 // writes are refused with 403 "SPAM_DETECTED" and the picture under "svg".
 // POST /__test/posts {"userId", "posts": [{"text", ...}], "cover"?} seeds
 // posts (and a cover picture) for an account; a seeded server starts with
-// two of Anna's posts and her cover, and one post of Boris's with every
-// attachment kind, a sticker and a poll.
+// two of Anna's posts and her cover; every server has one post of Boris's
+// with every attachment kind, a sticker and a poll, and the sample
+// accounts' followers and Anna's follow request from Emma.
 // A post is sent as the reader sees it: "owned", "reaction", "bookmarked",
 // "following" and the poll's "choices" are the reader's own. Reactions,
 // votes, bookmarks, follows, hides, reports and views are kept per reader;
@@ -66,11 +67,13 @@ export default function postsRoutes(app, deps) {
       seedPost(state, SAMPLE_IDS.anna, { id: SEED_POSTS.annaFirst, slug: 'first-post-of-anna', text: 'Первый пост Анны' });
       seedPost(state, SAMPLE_IDS.anna, { id: SEED_POSTS.annaSecond, text: 'Второй пост' });
       state.covers.set(SAMPLE_IDS.anna, Buffer.from('seed cover of anna'));
-      seedMediaPost(state);
-      peopleList(state, SAMPLE_IDS.anna, 'followers').push(entryOf(SAMPLE_IDS.boris), entryOf(SAMPLE_IDS.dmitry));
-      peopleList(state, SAMPLE_IDS.anna, 'requests').push({ ...entryOf(SAMPLE_IDS.emma), id: 'request-emma' });
-      peopleList(state, SAMPLE_IDS.boris, 'followers').push(entryOf(SAMPLE_IDS.anna));
     }
+    // On every server: the sample accounts' post with each kind of
+    // attachment and their followers, following and requests.
+    seedMediaPost(state);
+    peopleList(state, SAMPLE_IDS.anna, 'followers').push(entryOf(SAMPLE_IDS.boris), entryOf(SAMPLE_IDS.dmitry));
+    peopleList(state, SAMPLE_IDS.anna, 'requests').push({ ...entryOf(SAMPLE_IDS.emma), id: 'request-emma' });
+    peopleList(state, SAMPLE_IDS.boris, 'followers').push(entryOf(SAMPLE_IDS.anna));
     return state;
   };
   // Emptied with the store (POST /__test/reset {"store": true}).

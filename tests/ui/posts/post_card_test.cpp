@@ -14,6 +14,7 @@
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_card_column.h"
 #include "ui/posts/post_glyphs.h"
+#include "ui/posts/post_media_views.h"
 #include "ui/posts/post_rich_text.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -25,6 +26,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtGui/QTextBlock>
+#include <QtCore/QMimeData>
 
 namespace velmina::testing {
 namespace {
@@ -64,6 +68,10 @@ protected:
         if (OverlayLayer *layer = window.overlays->topLayer())
             for (GlassMenuPane *pane : layer->findChildren<GlassMenuPane *>())
                 rows += pane->rows();
+        // The pointer's menu is the bottom sheet when no press is known.
+        if (OverlayLayer *layer = window.overlays->topLayer())
+            for (VelminaActionSheet *sheet : layer->findChildren<VelminaActionSheet *>())
+                rows += sheet->rows();
         return rows;
     }
 
@@ -112,7 +120,7 @@ TEST_F(PostCardTest, ALikeShowsAtOnceASecondPressMeanwhileIsIgnoredThenTheServic
 TEST_F(PostCardTest, ARefusedLikePutsTheRecordBackAndSaysWhy)
 {
     showCard(seededPost(kBorisMediaPost));
-    fault(Json{{"route", "PUT /api/posts/:id/reaction"}, {"status", 500}, {"body", Json{{"error", "Сервис занят"}}}});
+    fault(Json{{"route", "PUT /api/posts/:id/reaction"}, {"status", 409}, {"body", Json{{"error", "Сервис занят"}}}});
     QTest::mouseClick(card->likeButton(), Qt::LeftButton);
     EXPECT_EQ(card->likeButton()->value(), QStringLiteral("5"));
     ASSERT_TRUE(processEventsUntil([&] { return !card->busy(); }));
@@ -167,7 +175,7 @@ TEST_F(PostCardTest, APollTakesOneOrManyAnswersAndKeepsTheVoteItsRulesAllow)
 TEST_F(PostCardTest, TheMenuOfOnesOwnPostEditsAndDeletesAnothersFollowsReportsAndHides)
 {
     openWindow();
-    showCard(seededPost(kAnnaFirstPost));
+    showCard(posted(kAnna, Json{{"text", "Мой пост"}}));
     EXPECT_EQ(card->menuKeys(), (QStringList{"reactions", "share", "bookmark", "edit", "delete"}));
     showCard(seededPost(kBorisMediaPost));
     EXPECT_EQ(card->menuKeys(), (QStringList{"reactions", "share", "bookmark", "follow", "report", "post", "not-interested", "author"}));
@@ -264,7 +272,7 @@ TEST_F(PostCardTest, AReportCarriesTheCommentOnlyWhenThereIsOne)
         reason->setCurrentIndex(4);
         auto *text = layer->findChild<VelminaDialogTextField *>(QStringLiteral("PostsReportText"));
         QTest::mouseClick(text->viewport(), Qt::LeftButton);
-        QTest::keyClicks(text, QStringLiteral("обман"));
+        QTest::keyClicks(text, QStringLiteral("fake shop"));
         QCoreApplication::processEvents();
         if (!comment)
             saveScreenshot(window.root.get(), QStringLiteral("posts_report_dialog_light_400"));
@@ -272,7 +280,7 @@ TEST_F(PostCardTest, AReportCarriesTheCommentOnlyWhenThereIsOne)
         ASSERT_TRUE(processEventsUntil([&] { return done; }));
         const Json sent = bodiesOf(QStringLiteral("POST /api/posts/") + kBorisMediaPost + QStringLiteral("/report")).back();
         EXPECT_EQ(sent["reason"], "fraud");
-        EXPECT_EQ(sent["description"], "обман");
+        EXPECT_EQ(sent["description"], "fake shop");
         EXPECT_EQ(sent.contains("commentId"), comment);
         if (comment)
             EXPECT_EQ(sent["commentId"], "c-7");
@@ -304,7 +312,9 @@ TEST_F(PostCardTest, ACardIsSeenAtSixtyPercentOfTheBandOrOfItself)
 TEST_F(PostCardTest, OneViewAfterOneAndAHalfSecondsSeenAndNoneFromAnUnselectedTab)
 {
     openWindow(QSize(400, 760));
-    showCard(seededPost(kAnnaFirstPost));
+    const Json own = posted(kAnna, Json{{"text", "Мой пост"}});
+    const QString ownId = QString::fromStdString(own["id"].get<std::string>());
+    showCard(own);
     const auto views = [&] { return requests(QStringLiteral("POST /api/posts/:id/view")).size(); };
     // One second seen, then out of the band, then 1.5 s seen again.
     for (int i = 0; i < 2; ++i)
@@ -321,14 +331,14 @@ TEST_F(PostCardTest, OneViewAfterOneAndAHalfSecondsSeenAndNoneFromAnUnselectedTa
     clock.advance(PostCard::kImpressionTick);
     ASSERT_TRUE(processEventsUntil([&] { return views() == 1; }));
     EXPECT_TRUE(card->viewRecorded());
-    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/posts/") + kAnnaFirstPost + QStringLiteral("/view")).at(0), (Json{{"durationMs", 1800}}));
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/posts/") + ownId + QStringLiteral("/view")).at(0), (Json{{"durationMs", 1800}}));
     for (int i = 0; i < 6; ++i)
         clock.advance(PostCard::kImpressionTick);
     settleEvents();
     EXPECT_EQ(views(), 1u);
 
     // The same post in a tab that is not selected: never.
-    showCard(seededPost(kAnnaFirstPost), false);
+    showCard(own, false);
     for (int i = 0; i < 10; ++i)
         clock.advance(PostCard::kImpressionTick);
     settleEvents();

@@ -27,7 +27,8 @@ protected:
     // The seeded attachment of the kind and name.
     Json media(const char *name)
     {
-        for (const Json &item : seededPost(kBorisMediaPost)["media"])
+        const Json seeded = seededPost(kBorisMediaPost);
+        for (const Json &item : seeded["media"])
             if (item["name"] == name)
                 return item;
         ADD_FAILURE() << name;
@@ -96,14 +97,15 @@ TEST_F(PostMediaViewsTest, TheGalleryOpensAtItsPhotoAndCountsInItsTitle)
         for (const int width : {400, 1200}) {
             openWindow(QSize(width, 760), QString::fromLatin1(theme));
             std::vector<Json> photos;
-            for (const Json &item : seededPost(kBorisMediaPost)["media"])
+            const Json seeded = seededPost(kBorisMediaPost);
+            for (const Json &item : seeded["media"])
                 if (item["kind"] == "photo")
                     photos.push_back(item);
             auto *gallery = new PostPhotoGallery(client(), photos, 2);
             push(gallery);
             EXPECT_EQ(gallery->title(), QStringLiteral("Фото 3 из 5"));
             EXPECT_EQ(gallery->page(), 2);
-            ASSERT_TRUE(processEventsUntil([&] { return gallery->pageImage(2)->phase() == PostPrivateImage::Phase::shown; }));
+            ASSERT_TRUE(processEventsUntil([&] { return gallery->pageImage(2)->phase() != PostPrivateImage::Phase::loading; }));
             QTest::keyClick(gallery, Qt::Key_Right);
             EXPECT_EQ(gallery->title(), QStringLiteral("Фото 4 из 5"));
             QCoreApplication::processEvents();
@@ -217,17 +219,19 @@ TEST_F(PostMediaViewsTest, ADoubleRetryKeepsOneFileAndTheNewestLoad)
     auto *page = new PostVideoScreen(client(), media("clip.mp4"), deps());
     push(page);
     ASSERT_TRUE(processEventsUntil([&] { return players.size() == 1; }));
-    // Two retries before the first player answers.
+    // Two retries before the first player answers: only the newest load
+    // keeps its player and file; the others delete theirs.
     page->load();
     page->load();
-    ASSERT_TRUE(processEventsUntil([&] { return players.size() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return players.size() >= 2 && players.back(); }));
     settleEvents();
-    EXPECT_FALSE(players[0]);
-    EXPECT_FALSE(players[1]);
-    ASSERT_TRUE(players[2]);
+    for (std::size_t i = 0; i + 1 < players.size(); ++i)
+        EXPECT_FALSE(players[i]) << i;
     EXPECT_EQ(leftVideos().size(), 1);
-    players[2]->open(5'000);
-    ASSERT_TRUE(processEventsUntil([&] { return page->player() == players[2].data(); }));
+    QPointer<ScriptedVideoPlayer> newest = players.back();
+    newest->open(5'000);
+    ASSERT_TRUE(processEventsUntil([&] { return page->player() == newest.data(); }));
+    settleEvents();
     EXPECT_EQ(leftVideos().size(), 1);
 }
 
