@@ -628,6 +628,8 @@ void PostCard::buildBody(QVBoxLayout *column)
     for (const Json &comment : postsMapList(field(m_post, "commentPreview") ? *field(m_post, "commentPreview") : Json())) {
         const Json commentAuthor = postsMap(field(comment, "author") ? *field(comment, "author") : Json());
         QPushButton *row = makePostsRowButton(QStringLiteral("PostCommentPreview"));
+        // A button does not grow to its layout: room for the avatar and two lines.
+        row->setMinimumHeight(36);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 2, 0, 2);
         line->setSpacing(8);
