@@ -3,7 +3,9 @@
 #include "services/posts/post_record.h"
 #include "ui/posts/post_card.h"
 
+#include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollBar>
 
@@ -121,8 +123,25 @@ PostCard *PostsCardColumn::makeCard(int index)
         if (at >= 0)
             self->m_onEdit(self->m_posts[static_cast<std::size_t>(at)]);
     };
-    return new PostCard(m_api, m_posts[static_cast<std::size_t>(index)], std::move(callbacks), m_deps, m_active, false,
-                        m_content);
+    auto *card = new PostCard(m_api, m_posts[static_cast<std::size_t>(index)], std::move(callbacks), m_deps, m_active,
+                              false, m_content);
+    card->installEventFilter(this);
+    return card;
+}
+
+bool PostsCardColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && !m_relaying && !m_relayoutQueued) {
+        for (Entry &entry : m_entries)
+            if (entry.card == watched)
+                entry.measuredAt = -1;
+        m_relayoutQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_relayoutQueued = false;
+            relayout();
+        });
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void PostsCardColumn::drop(PostCard *card)

@@ -37,6 +37,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // A card whose content changed its height (its text shown whole).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry {
@@ -62,6 +64,7 @@ private:
     std::function<void(const Json &)> m_onEdit;
     QWidget *m_content;
     bool m_relaying = false;
+    bool m_relayoutQueued = false;
 };
 
 } // namespace velmina

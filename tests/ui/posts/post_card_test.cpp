@@ -385,6 +385,30 @@ TEST_F(PostCardTest, CardsShowEveryKindOfContent)
     }
 }
 
+TEST_F(PostCardTest, AnExpandedTextPushesTheNextCardDown)
+{
+    openWindow(QSize(400, 760));
+    QString lines;
+    for (int i = 1; i <= 12; ++i)
+        lines += QStringLiteral("Строка %1\n").arg(i);
+    auto *column = new PostsCardColumn(client(), deps(), true);
+    column->setPosts({Json{{"id", "6650a1f0c0ffee0000000b01"}, {"text", lines.toStdString()}, {"author", Json{{"name", "Анна"}}}},
+                      Json{{"id", "6650a1f0c0ffee0000000b02"}, {"text", "второй"}, {"author", Json{{"name", "Анна"}}}}});
+    push(column);
+    settleEvents();
+    auto built = column->builtCards();
+    ASSERT_EQ(built.size(), 2u);
+    PostCard *first = built[0].second;
+    const int secondTop = built[1].second->geometry().top();
+    auto *text = first->findChild<PostExpandableText *>();
+    ASSERT_TRUE(text && text->toggle());
+    QTest::mouseClick(text->toggle(), Qt::LeftButton);
+    settleEvents();
+    built = column->builtCards();
+    EXPECT_GT(built[1].second->geometry().top(), secondTop);
+    EXPECT_GE(built[1].second->geometry().top(), first->geometry().bottom() + PostsCardColumn::kGap);
+}
+
 TEST_F(PostCardTest, TheColumnBuildsOnlyTheCardsNearTheViewport)
 {
     openWindow(QSize(400, 760));
