@@ -4,6 +4,7 @@
 #include "l10n/app_lang.h"
 #include "state/app_state.h"
 #include "state/session/session_state.h"
+#include "ui/posts/post_video_screen.h"
 #include "utils/async.h"
 #include "utils/windows_log.h"
 
@@ -177,8 +178,11 @@ void Startup::startPostFrameJobs()
     startLimitedJob(m_hooks.loadGlassLook, 8s);
     startLimitedJob(m_hooks.initWinterPreferences, 8s);
     startLimitedJob(m_hooks.clearOrientation, 2s);
-    if (m_appState)
+    if (m_appState) {
         spawnDetached(m_appState->session().postStart());
+        // A post's video file that a crash kept from being deleted.
+        removeLeftoverPostVideos(m_appState->paths().tempDir());
+    }
     startLimitedJob(m_hooks.loadPerformanceSettings, 5s);
 }
 

@@ -593,6 +593,25 @@ async function main() {
     assertEqual((await call(info, 'GET', `/api/posts/${post.id}`, { headers: as(token) })).status, 404, 'gone');
   });
 
+  await check('posts: a reader\'s own side of a post, a vote by the poll\'s rules, a report, a view and the people lists', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    const token = (await call(info, 'POST', '/__test/token', { body: { userId: ANNA } })).json.token;
+    const as = { authorization: `Bearer ${token}`, 'x-velmina-posts': '1' };
+    const post = '6650a1f0c0ffee00000000f3';
+    const liked = await call(info, 'PUT', `/api/posts/${post}/reaction`, { body: { value: 1 }, headers: as });
+    assertEqual([liked.json.post.reaction, liked.json.post.likesCount, liked.json.post.owned], [1, 5, false], 'liked');
+    const voted = await call(info, 'POST', `/api/posts/${post}/vote`, { body: { choices: [1] }, headers: as });
+    assertEqual([voted.json.post.poll.choices, voted.json.post.poll.results], [[1], [0, 1, 0]], 'voted');
+    assertEqual((await call(info, 'POST', `/api/posts/${post}/vote`, { body: { choices: [0] }, headers: as })).status, 409, 'no change allowed');
+    assertEqual((await call(info, 'POST', `/api/posts/${post}/report`, { body: { reason: 'nope', description: '' }, headers: as })).status, 400, 'a reason of the list');
+    assertEqual((await call(info, 'POST', `/api/posts/${post}/view`, { body: { durationMs: 1800 }, headers: as })).status, 200, 'viewed');
+    const likers = await call(info, 'GET', `/api/posts/reactions/posts/${post}?value=1`, { headers: as });
+    assertEqual([likers.json.items.map((e) => e.user.id), likers.json.nextCursor], [[ANNA], null], 'likers');
+    const followers = await call(info, 'GET', `/api/posts/profiles/${ANNA}/connections?kind=followers`, { headers: as });
+    assertEqual(followers.json.items.length, 2, 'followers');
+    assertEqual((await call(info, 'DELETE', `/api/posts/${post}`, { body: { expectedRevision: 1 }, headers: as })).status, 403, 'only the author deletes');
+  });
+
   await check('stories: the feed, a publish keeping its field order, likes, reactions, hiding, statistics and deleting', async () => {
     await call(info, 'POST', '/__test/reset', { body: { store: true } });
     const as = async (userId) => ({ authorization: `Bearer ${(await call(info, 'POST', '/__test/token', { body: { userId } })).json.token}` });

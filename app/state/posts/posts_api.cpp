@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "services/media_memory_caches.h"
 #include "services/media_services.h"
+#include "services/posts/posts_uploads.h"
 #include "state/app_state.h"
 #include "state/sending/sending_state.h"
 #include "state/wait_guard.h"

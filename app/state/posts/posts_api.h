@@ -12,7 +12,6 @@
 // changed who sees what. A client is small and never changes.
 
 #include "api/http_transport.h"
-#include "services/posts/posts_uploads.h"
 #include "services/posts/posts_values.h"
 #include "utils/json.h"
 

@@ -1,7 +1,12 @@
 #include "ui/posts/posts_design.h"
 
 #include "theme/theme_scope.h"
+#include "theme/media_settings.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/widget_style.h"
+
+#include <QtWidgets/QPushButton>
+#include <cmath>
 
 namespace velmina {
 
@@ -18,6 +23,44 @@ PostsDesign PostsDesign::of(const QWidget *widget)
     design.textField.fill = theme.components.input.fill;
     design.appBarBackground = theme.scaffoldBackground;
     return design;
+}
+
+QPushButton *makePostsTextButton(const QString &label, std::function<void()> onPressed, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    const PostsDesign::TextButton metrics;
+    button->setMinimumSize(metrics.minimumSize.toSize());
+    if (onPressed)
+        QObject::connect(button, &QPushButton::clicked, button, [run = std::move(onPressed)] { run(); });
+    whenThemed(button, [metrics](QWidget *widget) {
+        const VelminaTheme &theme = themeOf(widget);
+        QFont font = widget->font();
+        font.setPixelSize(static_cast<int>(std::lround(metrics.labelSize * textScaleOf(widget))));
+        font.setWeight(static_cast<QFont::Weight>(metrics.labelWeight));
+        widget->setFont(font);
+        const auto css = [](const QColor &c) {
+            return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+        };
+        const QColor muted = theme.scheme.onSurfaceVariant.isValid() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
+        widget->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:%1px %2px;color:%3;}"
+                                             "QPushButton:disabled{color:%4;}")
+                                  .arg(metrics.padding.top())
+                                  .arg(metrics.padding.left())
+                                  .arg(css(theme.scheme.primary), css(muted)));
+    });
+    return button;
+}
+
+QPushButton *makePostsRowButton(const QString &objectName)
+{
+    auto *row = new QPushButton;
+    row->setObjectName(objectName);
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;text-align:left;}"));
+    return row;
 }
 
 } // namespace velmina

@@ -8,6 +8,9 @@
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
 
+#include <functional>
+
+class QPushButton;
 class QWidget;
 
 namespace velmina {
@@ -39,5 +42,12 @@ struct PostsDesign {
 
     static PostsDesign of(const QWidget *widget);
 };
+
+// The section's text button: the label in the theme's primary colour (the
+// secondary text colour while disabled) at the metrics above, no fill.
+QPushButton *makePostsTextButton(const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);
+// A row that takes a click as a whole (a file, a comment preview, a
+// person): no fill and no frame; its content goes in a layout of its own.
+QPushButton *makePostsRowButton(const QString &objectName);
 
 } // namespace velmina

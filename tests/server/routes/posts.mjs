@@ -8,10 +8,23 @@
 // writes are refused with 403 "SPAM_DETECTED" and the picture under "svg".
 // POST /__test/posts {"userId", "posts": [{"text", ...}], "cover"?} seeds
 // posts (and a cover picture) for an account; a seeded server starts with
-// two of Anna's posts and her cover.
+// two of Anna's posts and her cover; every server has one post of Boris's
+// with every attachment kind, a sticker and a poll, and the sample
+// accounts' followers and Anna's follow request from Emma.
+// A post is sent as the reader sees it: "owned", "reaction", "bookmarked",
+// "following" and the poll's "choices" are the reader's own. Reactions,
+// votes, bookmarks, follows, hides, reports and views are kept per reader;
+// "posts_changed" {postId, removed?, accessChanged?} goes to every reader
+// who holds the post in a subscription. People lists (followers,
+// following, requests, the people who reacted) page 20 at a time with
+// "before" = "nextCursor"; POST /__test/posts/people {"profileId", "kind",
+// "people": [{"id", "name", "handle"?}]} adds entries to one; GET
+// /__test/posts/view?id&userId is a post as that reader sees it, GET
+// /__test/posts/record the reports and views sent.
 
 import { randomBytes } from 'node:crypto';
 import { bytesReply, failure } from '../lib/app.mjs';
+import { emitTo } from '../lib/posting.mjs';
 import { isMultipart, parseMultipart } from '../lib/multipart.mjs';
 import { SAMPLE_IDS } from '../lib/store.mjs';
 
@@ -29,19 +42,38 @@ const MEDIA_LIMIT = 64 * 1024 * 1024 + 1024 * 1024;
 export const SEED_POSTS = Object.freeze({
   annaFirst: '6650a1f0c0ffee00000000f1',
   annaSecond: '6650a1f0c0ffee00000000f2',
+  borisMedia: '6650a1f0c0ffee00000000f3',
 });
+
+const PEOPLE_PAGE = 20;
+const HIDE_KINDS = new Set(['post', 'not-interested', 'author']);
+const REPORT_REASONS = new Set(['spam', 'abuse', 'harassment', 'threats', 'fraud', 'impersonation', 'copyright', 'illegal',
+  'misinformation', 'other']);
+// A small picture for the seeded photos: a 12 × 8 PNG.
+const SEED_PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAwAAAAICAIAAABChommAAAAq0lEQVR4nBXPoREAIQxE0RSBjqaIFIGOpogUgY6miF8EOppijlv9dmZXRGhCF0wYwhRCWMIWEI5wBRGlKV0xZShTCWUpW0E5ytWHjGZ0w4xhTCOMZWwD4xjXHnKa0x1zhjOdcJazHZzjXH8oaEEPLBjBDCJYwQ4ITnDjoaQlPbFkJDOJZCU7ITnJzYegQf8HMGD+fRZs/hy476UUreiFFaOYRRSr2AXFKW7xAfhdlCERbQnCAAAAAElFTkSuQmCC', 'base64');
 
 const newId = () => randomBytes(12).toString('hex');
 
 export default function postsRoutes(app, deps) {
   const { store } = deps;
   const fresh = () => {
-    const state = { posts: new Map(), media: new Map(), covers: new Map() };
+    const state = {
+      posts: new Map(), media: new Map(), covers: new Map(),
+      // per reader: postId -> value / choices; sets of ids
+      reactions: new Map(), votes: new Map(), bookmarks: new Map(), follows: new Map(), hidden: new Map(),
+      reports: [], views: [], people: new Map(), subscriptions: new Map(),
+    };
     if (store.withHistory) {
       seedPost(state, SAMPLE_IDS.anna, { id: SEED_POSTS.annaFirst, slug: 'first-post-of-anna', text: 'Первый пост Анны' });
       seedPost(state, SAMPLE_IDS.anna, { id: SEED_POSTS.annaSecond, text: 'Второй пост' });
       state.covers.set(SAMPLE_IDS.anna, Buffer.from('seed cover of anna'));
     }
+    // On every server: the sample accounts' post with each kind of
+    // attachment and their followers, following and requests.
+    seedMediaPost(state);
+    peopleList(state, SAMPLE_IDS.anna, 'followers').push(entryOf(SAMPLE_IDS.boris), entryOf(SAMPLE_IDS.dmitry));
+    peopleList(state, SAMPLE_IDS.anna, 'requests').push({ ...entryOf(SAMPLE_IDS.emma), id: 'request-emma' });
+    peopleList(state, SAMPLE_IDS.boris, 'followers').push(entryOf(SAMPLE_IDS.anna));
     return state;
   };
   // Emptied with the store (POST /__test/reset {"store": true}).
@@ -56,6 +88,71 @@ export default function postsRoutes(app, deps) {
     };
     state.posts.set(id, post);
     return post;
+  };
+
+  const userView = (id) => {
+    const user = store.user(id);
+    return user ? { id, name: user.username, handle: user.handle } : { id, name: 'Пользователь' };
+  };
+  const entryOf = (id) => ({ id, user: userView(id) });
+  const peopleList = (state, profileId, kind) => {
+    const key = `${profileId}:${kind}`;
+    if (!state.people.has(key)) state.people.set(key, []);
+    return state.people.get(key);
+  };
+  const setOf = (map, userId) => {
+    if (!map.has(userId)) map.set(userId, new Set());
+    return map.get(userId);
+  };
+  const mapOf = (map, userId) => {
+    if (!map.has(userId)) map.set(userId, new Map());
+    return map.get(userId);
+  };
+  // Boris's post with a photo of each of five, a video, a file, an empty
+  // file, a sticker and a poll: the media belong to every reader here.
+  const seedMediaPost = (state) => {
+    const media = [];
+    const add = (kind, name, bytes) => {
+      const id = newId();
+      state.media.set(id, { owner: '*', name, bytes, kind });
+      media.push({ id, kind, name, bytes: bytes.length });
+    };
+    for (let i = 1; i <= 5; i += 1) add('photo', `photo-${i}.png`, SEED_PNG);
+    add('video', 'clip.mp4', Buffer.from('not really a video'));
+    add('file', 'notes.pdf', Buffer.alloc(3000, 7));
+    add('file', 'empty.txt', Buffer.alloc(0));
+    seedPost(state, SAMPLE_IDS.boris, {
+      id: SEED_POSTS.borisMedia, text: 'Фото с **прогулки** и #весна', likesCount: 4, commentsCount: 2, viewsCount: 1234,
+      media, sticker: '/stickers/cat.webp',
+      poll: { question: 'Куда дальше?', options: ['В горы', 'К морю', 'Домой'], multiple: false, changeAllowed: false },
+    });
+  };
+  // The post as one reader sees it.
+  const viewOf = (post, userId) => {
+    const view = { ...post, owned: post.author.id === userId, reaction: mapOf(posts().reactions, userId).get(post.id) ?? 0,
+      bookmarked: setOf(posts().bookmarks, userId).has(post.id), following: setOf(posts().follows, userId).has(post.author.id) };
+    if (post.poll) {
+      const choices = mapOf(posts().votes, userId).get(post.id) ?? [];
+      view.poll = { ...post.poll, choices };
+      if (choices.length > 0 || post.poll.endsAt) view.poll.results = post.poll.options.map((_, i) => resultsOf(post, i));
+    }
+    return view;
+  };
+  const resultsOf = (post, index) => {
+    let count = 0;
+    for (const votes of posts().votes.values()) if ((votes.get(post.id) ?? []).includes(index)) count += 1;
+    return count;
+  };
+  const changedFor = (postId, extra = {}) => {
+    const readers = [...posts().subscriptions.entries()].filter(([, ids]) => ids.has(postId)).map(([id]) => id);
+    emitTo(deps, readers, 'posts_changed', { postId, ...extra });
+  };
+  const page = (items, before) => {
+    const start = before === undefined ? 0 : Number(before);
+    if (!Number.isInteger(start) || start < 0) throw failure(400, 'before: курсор');
+    const slice = items.slice(start, start + PEOPLE_PAGE);
+    const next = start + PEOPLE_PAGE < items.length ? String(start + PEOPLE_PAGE) : null;
+    return { items: slice, nextCursor: next };
   };
 
   const header = (headers) => {
@@ -78,9 +175,10 @@ export default function postsRoutes(app, deps) {
     return { items: CATEGORIES };
   }, { auth: true });
 
-  app.put('/api/posts/subscriptions', ({ headers, body }) => {
+  app.put('/api/posts/subscriptions', ({ headers, body, user }) => {
     header(headers);
     if (!Array.isArray(body?.posts)) throw failure(400, 'posts: список');
+    posts().subscriptions.set(user.id, new Set(body.posts.map(String)));
     return { ok: true };
   }, { auth: true });
 
@@ -99,7 +197,7 @@ export default function postsRoutes(app, deps) {
   // Raw reads: no posts header, the owner's bytes only.
   app.get('/api/posts/media/:id', ({ params, user }) => {
     const media = posts().media.get(params.id);
-    if (!media || media.owner !== user.id) throw failure(404, 'Вложение не найдено');
+    if (!media || (media.owner !== user.id && media.owner !== '*')) throw failure(404, 'Вложение не найдено');
     return bytesReply(media.bytes);
   }, { auth: true });
 
@@ -109,9 +207,144 @@ export default function postsRoutes(app, deps) {
     return bytesReply(cover);
   }, { auth: true });
 
-  app.get('/api/posts/:id', ({ headers, params }) => {
+  app.get('/api/posts/people/search', ({ headers, query }) => {
     header(headers);
-    return { post: postOf(params.id) };
+    const wanted = String(query.q ?? '').trim().toLowerCase();
+    if (!wanted) throw failure(400, 'q: запрос');
+    const found = [...store.users.values()]
+      .filter((u) => (u.handle ?? '').toLowerCase().includes(wanted) || (u.username ?? '').toLowerCase().includes(wanted))
+      .map((u) => userView(u.id));
+    return page(found, query.before);
+  }, { auth: true });
+
+  app.get('/api/posts/profiles/:id/connections', ({ headers, params, query, user }) => {
+    header(headers);
+    if (!['followers', 'following', 'requests'].includes(query.kind)) throw failure(400, 'kind: followers, following или requests');
+    if (query.kind === 'requests' && params.id !== user.id) throw failure(403, 'Запросы видит только владелец профиля');
+    return page(peopleList(posts(), params.id, query.kind), query.before);
+  }, { auth: true });
+
+  app.get('/api/posts/reactions/posts/:pid', ({ headers, params, query }) => {
+    header(headers);
+    postOf(params.pid);
+    const value = Number(query.value);
+    if (value !== 1 && value !== -1) throw failure(400, 'value: 1 или -1');
+    const reacted = [];
+    for (const [userId, reactions] of posts().reactions) if (reactions.get(params.pid) === value) reacted.push(entryOf(userId));
+    reacted.push(...peopleList(posts(), params.pid, `reaction:${value}`));
+    return page(reacted, query.before);
+  }, { auth: true });
+
+  app.delete('/api/posts/followers/:uid', ({ headers, params, user }) => {
+    header(headers);
+    const list = peopleList(posts(), user.id, 'followers');
+    const at = list.findIndex((entry) => entry.user.id === params.uid);
+    if (at < 0) throw failure(404, 'Подписчик не найден');
+    list.splice(at, 1);
+    return { ok: true };
+  }, { auth: true });
+
+  app.post('/api/posts/follows/:id/respond', ({ headers, params, body, user }) => {
+    header(headers);
+    if (typeof body?.accept !== 'boolean') throw failure(400, 'accept: да или нет');
+    const requests = peopleList(posts(), user.id, 'requests');
+    const at = requests.findIndex((entry) => entry.id === params.id);
+    if (at < 0) throw failure(404, 'Запрос не найден');
+    const [request] = requests.splice(at, 1);
+    if (body.accept) peopleList(posts(), user.id, 'followers').push({ id: request.user.id, user: request.user });
+    return { ok: true };
+  }, { auth: true });
+
+  const follow = (on) => ({ headers, params, user }) => {
+    header(headers);
+    write(user);
+    if (!store.user(params.id)) throw failure(404, 'Профиль не найден');
+    if (params.id === user.id) throw failure(400, 'Нельзя подписаться на себя');
+    const follows = setOf(posts().follows, user.id);
+    const followers = peopleList(posts(), params.id, 'followers');
+    const at = followers.findIndex((entry) => entry.user.id === user.id);
+    if (on) {
+      follows.add(params.id);
+      if (at < 0) followers.push(entryOf(user.id));
+    } else {
+      follows.delete(params.id);
+      if (at >= 0) followers.splice(at, 1);
+    }
+    return { ok: true };
+  };
+  app.put('/api/posts/follows/:id', follow(true), { auth: true });
+  app.delete('/api/posts/follows/:id', follow(false), { auth: true });
+
+  app.post('/api/posts/:id/vote', ({ headers, params, body, user }) => {
+    header(headers);
+    write(user);
+    const post = postOf(params.id);
+    if (!post.poll) throw failure(400, 'В публикации нет опроса');
+    const choices = body?.choices;
+    if (!Array.isArray(choices) || choices.length === 0 || !choices.every((c) => Number.isInteger(c) && c >= 0 && c < post.poll.options.length)
+      || new Set(choices).size !== choices.length) throw failure(400, 'choices: номера ответов');
+    if (!post.poll.multiple && choices.length > 1) throw failure(400, 'Можно выбрать один ответ');
+    if (post.poll.endsAt && Date.parse(post.poll.endsAt) <= store.now()) throw failure(409, 'Опрос завершён');
+    const votes = mapOf(posts().votes, user.id);
+    if ((votes.get(post.id) ?? []).length > 0 && !post.poll.changeAllowed) throw failure(409, 'Голос уже учтён');
+    votes.set(post.id, choices);
+    return { post: viewOf(post, user.id) };
+  }, { auth: true });
+
+  app.put('/api/posts/:id/reaction', ({ headers, params, body, user }) => {
+    header(headers);
+    write(user);
+    const post = postOf(params.id);
+    const value = body?.value;
+    if (value !== 1 && value !== -1 && value !== 0) throw failure(400, 'value: 1, -1 или 0');
+    const reactions = mapOf(posts().reactions, user.id);
+    const old = reactions.get(post.id) ?? 0;
+    post.likesCount += (value === 1) - (old === 1);
+    post.dislikesCount += (value === -1) - (old === -1);
+    if (value === 0) reactions.delete(post.id); else reactions.set(post.id, value);
+    changedFor(post.id);
+    return { post: viewOf(post, user.id) };
+  }, { auth: true });
+
+  const bookmark = (on) => ({ headers, params, user }) => {
+    header(headers);
+    const post = postOf(params.id);
+    if (on) setOf(posts().bookmarks, user.id).add(post.id); else setOf(posts().bookmarks, user.id).delete(post.id);
+    return { ok: true };
+  };
+  app.put('/api/posts/:id/bookmark', bookmark(true), { auth: true });
+  app.delete('/api/posts/:id/bookmark', bookmark(false), { auth: true });
+
+  app.post('/api/posts/:id/hide', ({ headers, params, body, user }) => {
+    header(headers);
+    const post = postOf(params.id);
+    if (!HIDE_KINDS.has(body?.kind)) throw failure(400, 'kind: post, not-interested или author');
+    setOf(posts().hidden, user.id).add(body.kind === 'author' ? `author:${post.author.id}` : post.id);
+    return { ok: true };
+  }, { auth: true });
+
+  app.post('/api/posts/:id/report', ({ headers, params, body, user }) => {
+    header(headers);
+    postOf(params.id);
+    if (!REPORT_REASONS.has(body?.reason)) throw failure(400, 'reason: причина жалобы');
+    if (typeof body.description !== 'string' || body.description.length > 1000) throw failure(400, 'description: до 1000 символов');
+    if ('commentId' in body && typeof body.commentId !== 'string') throw failure(400, 'commentId: текст');
+    posts().reports.push({ userId: user.id, postId: params.id, ...body });
+    return { ok: true };
+  }, { auth: true });
+
+  app.post('/api/posts/:id/view', ({ headers, params, body, user }) => {
+    header(headers);
+    const post = postOf(params.id);
+    if (!Number.isInteger(body?.durationMs) || body.durationMs <= 0) throw failure(400, 'durationMs: длительность');
+    post.viewsCount += 1;
+    posts().views.push({ userId: user.id, postId: post.id, durationMs: body.durationMs });
+    return { ok: true };
+  }, { auth: true });
+
+  app.get('/api/posts/:id', ({ headers, params, user }) => {
+    header(headers);
+    return { post: viewOf(postOf(params.id), user.id) };
   }, { auth: true });
 
   app.patch('/api/posts/:id', ({ headers, params, body, user }) => {
@@ -122,15 +355,18 @@ export default function postsRoutes(app, deps) {
     if (typeof body.text === 'string') post.text = body.text;
     post.revision += 1;
     post.editedAt = new Date(store.now()).toISOString();
-    return { post };
+    changedFor(post.id);
+    return { post: viewOf(post, user.id) };
   }, { auth: true });
 
   app.delete('/api/posts/:id', ({ headers, params, body, user }) => {
     header(headers);
     write(user);
     const post = postOf(params.id);
+    if (post.author.id !== user.id) throw failure(403, 'Удалить может только автор');
     current(post, body);
     posts().posts.delete(post.id);
+    changedFor(post.id, { removed: true });
     return { ok: true };
   }, { auth: true });
 
@@ -142,4 +378,14 @@ export default function postsRoutes(app, deps) {
     if (typeof body.cover === 'string') state.covers.set(userId, Buffer.from(body.cover));
     return { ok: true, posts: made };
   });
+
+  app.post('/__test/posts/people', ({ body }) => {
+    if (typeof body?.profileId !== 'string' || typeof body.kind !== 'string' || !Array.isArray(body.people)) throw failure(400, 'profileId, kind, people');
+    const list = peopleList(posts(), body.profileId, body.kind);
+    for (const person of body.people) list.push({ id: person.requestId ?? person.id, user: { ...person } });
+    return { ok: true };
+  });
+
+  app.get('/__test/posts/record', () => ({ reports: posts().reports, views: posts().views }));
+  app.get('/__test/posts/view', ({ query }) => ({ post: viewOf(postOf(query.id), String(query.userId ?? '')) }));
 }

@@ -9,6 +9,7 @@
 
 #include "services/media_memory_caches.h"
 #include "services/media_services.h"
+#include "services/posts/posts_uploads.h"
 #include "state/posts/posts_api.h"
 #include "state/sending/sending_state.h"
 

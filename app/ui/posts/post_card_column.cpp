@@ -1,0 +1,203 @@
+#include "ui/posts/post_card_column.h"
+
+#include "services/posts/post_record.h"
+#include "ui/posts/post_card.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QScrollBar>
+
+namespace velmina {
+
+PostsCardColumn::PostsCardColumn(const PostsApi &api, PostsDeps deps, bool active, QWidget *parent)
+    : QScrollArea(parent)
+    , m_api(api)
+    , m_deps(std::move(deps))
+    , m_active(active)
+    , m_content(new QWidget)
+{
+    setObjectName(QStringLiteral("PostsCardColumn"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content->setObjectName(QStringLiteral("PostsCardColumnContent"));
+    m_content->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setWidget(m_content);
+}
+
+void PostsCardColumn::setPosts(std::vector<Json> posts)
+{
+    std::vector<Entry> entries;
+    for (const Json &post : posts) {
+        Entry entry{postId(post)};
+        // A post already shown keeps its card and measured height.
+        const int old = indexOf(entry.id);
+        if (old >= 0) {
+            entry = m_entries[static_cast<std::size_t>(old)];
+            m_entries[static_cast<std::size_t>(old)].card = nullptr;
+            if (entry.card)
+                entry.card->setPost(post);
+            entry.measuredAt = -1;
+        }
+        entries.push_back(entry);
+    }
+    for (Entry &gone : m_entries)
+        drop(gone.card);
+    m_entries = std::move(entries);
+    m_posts = std::move(posts);
+    relayout();
+}
+
+void PostsCardColumn::setActive(bool active)
+{
+    m_active = active;
+    for (Entry &entry : m_entries)
+        if (entry.card)
+            entry.card->setActive(active);
+}
+
+std::vector<std::pair<int, PostCard *>> PostsCardColumn::builtCards() const
+{
+    std::vector<std::pair<int, PostCard *>> built;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].card)
+            built.emplace_back(static_cast<int>(i), m_entries[i].card);
+    return built;
+}
+
+int PostsCardColumn::indexOf(const QString &id) const
+{
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int PostsCardColumn::measure(PostCard *card, int width) const
+{
+    // The texts take their height at the width given (twice: a text's
+    // height changes the layout it asked for).
+    for (int pass = 0; pass < 2; ++pass) {
+        card->resize(width, std::max(1, card->sizeHint().height()));
+        card->layout()->activate();
+    }
+    return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+}
+
+PostCard *PostsCardColumn::makeCard(int index)
+{
+    const QString id = m_entries[static_cast<std::size_t>(index)].id;
+    PostCardCallbacks callbacks;
+    QPointer<PostsCardColumn> self(this);
+    callbacks.onChanged = [self, id](const Json &post) {
+        if (!self)
+            return;
+        const int at = self->indexOf(id);
+        if (at < 0)
+            return;
+        self->m_posts[static_cast<std::size_t>(at)] = post;
+        Entry &entry = self->m_entries[static_cast<std::size_t>(at)];
+        if (entry.card)
+            entry.card->setPost(post);
+        entry.measuredAt = -1;
+        self->relayout();
+    };
+    callbacks.onDeleted = [self, id] {
+        if (!self)
+            return;
+        const int at = self->indexOf(id);
+        if (at < 0)
+            return;
+        drop(self->m_entries[static_cast<std::size_t>(at)].card);
+        self->m_entries.erase(self->m_entries.begin() + at);
+        self->m_posts.erase(self->m_posts.begin() + at);
+        self->relayout();
+    };
+    callbacks.onEdit = [self, id] {
+        if (!self || !self->m_onEdit)
+            return;
+        const int at = self->indexOf(id);
+        if (at >= 0)
+            self->m_onEdit(self->m_posts[static_cast<std::size_t>(at)]);
+    };
+    auto *card = new PostCard(m_api, m_posts[static_cast<std::size_t>(index)], std::move(callbacks), m_deps, m_active,
+                              false, m_content);
+    card->installEventFilter(this);
+    return card;
+}
+
+bool PostsCardColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && !m_relaying && !m_relayoutQueued) {
+        for (Entry &entry : m_entries)
+            if (entry.card == watched)
+                entry.measuredAt = -1;
+        m_relayoutQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_relayoutQueued = false;
+            relayout();
+        });
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void PostsCardColumn::drop(PostCard *card)
+{
+    if (!card)
+        return;
+    card->hide();
+    card->deleteLater();
+}
+
+void PostsCardColumn::relayout()
+{
+    if (m_relaying)
+        return;
+    m_relaying = true;
+    const int width = viewport()->width();
+    const int top = verticalScrollBar()->value();
+    const int screen = std::max(1, viewport()->height());
+    // Cards live from a screenful above the viewport to one below it.
+    const int keepFrom = top - screen;
+    const int keepTo = top + 2 * screen;
+    int y = kGap;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        Entry &entry = m_entries[i];
+        const bool near = y + entry.height >= keepFrom && y <= keepTo;
+        if (near && !entry.card)
+            entry.card = makeCard(static_cast<int>(i));
+        else if (!near && entry.card) {
+            drop(entry.card);
+            entry.card = nullptr;
+            entry.measuredAt = -1;
+        }
+        if (entry.card) {
+            if (entry.measuredAt != width) {
+                entry.height = measure(entry.card, width);
+                entry.measuredAt = width;
+            }
+            entry.card->setGeometry(0, y, width, entry.height);
+            entry.card->show();
+        }
+        y += entry.height + kGap;
+    }
+    m_content->resize(width, y);
+    m_relaying = false;
+}
+
+void PostsCardColumn::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void PostsCardColumn::scrollContentsBy(int dx, int dy)
+{
+    QScrollArea::scrollContentsBy(dx, dy);
+    relayout();
+}
+
+} // namespace velmina

@@ -1,0 +1,70 @@
+#pragma once
+
+// The column of post cards every posts list shows: it owns the records
+// and builds a card only for a record near the viewport (a screenful above
+// and below), dropping the cards that scroll far away; a record's height is
+// the one its card had, or an estimate until it had one. A card's changes
+// replace its record; a deleted or hidden post leaves the column.
+
+#include "state/posts/posts_api.h"
+#include "ui/posts/posts_deps.h"
+#include "utils/json.h"
+
+#include <QtWidgets/QScrollArea>
+#include <functional>
+#include <vector>
+
+namespace velmina {
+
+class PostCard;
+
+class PostsCardColumn : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kEstimatedHeight = 320;
+    static constexpr int kGap = 12;
+
+    PostsCardColumn(const PostsApi &api, PostsDeps deps, bool active, QWidget *parent = nullptr);
+
+    void setPosts(std::vector<Json> posts);
+    const std::vector<Json> &posts() const { return m_posts; }
+    void setActive(bool active);
+    // The editor of an own post (none: "edit" does nothing).
+    void setOnEdit(std::function<void(const Json &)> onEdit) { m_onEdit = std::move(onEdit); }
+    // The cards built now, by record index.
+    std::vector<std::pair<int, PostCard *>> builtCards() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    // A card whose content changed its height (its text shown whole).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Entry {
+        QString id;
+        int height = kEstimatedHeight;
+        PostCard *card = nullptr;
+        // The width the card was measured at (-1: to measure).
+        int measuredAt = -1;
+    };
+    void relayout();
+    PostCard *makeCard(int index);
+    int indexOf(const QString &id) const;
+    int measure(PostCard *card, int width) const;
+    // Out of the column at once, deleted after the turn: a card may be
+    // the one whose callback runs.
+    static void drop(PostCard *card);
+
+    PostsApi m_api;
+    PostsDeps m_deps;
+    bool m_active;
+    std::vector<Json> m_posts;
+    std::vector<Entry> m_entries;
+    std::function<void(const Json &)> m_onEdit;
+    QWidget *m_content;
+    bool m_relaying = false;
+    bool m_relayoutQueued = false;
+};
+
+} // namespace velmina

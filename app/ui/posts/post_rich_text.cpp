@@ -1,0 +1,266 @@
+#include "ui/posts/post_rich_text.h"
+
+#include "l10n/tr.h"
+#include "services/open_link.h"
+#include "services/posts/post_markup.h"
+#include "theme/media_settings.h"
+#include "theme/theme_scope.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/posts/posts_design.h"
+#include "ui/widgets/widget_style.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QPointer>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextDocumentFragment>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+
+namespace {
+
+constexpr double kBaseSize = 15;
+constexpr double kHeadingSize = 20;
+constexpr double kQuoteBar = 3;
+constexpr double kQuoteInnerX = 12;
+constexpr double kQuoteInnerY = 8;
+constexpr double kQuoteOuterY = 6;
+constexpr double kEmptyLineHeight = 10.5;
+// Which block is a quote (its bar is painted over the text's box).
+constexpr int kQuoteProperty = QTextFormat::UserProperty + 1;
+// Which tap a run of text carries: its index in the build's list, plus one.
+constexpr int kTapProperty = QTextFormat::UserProperty + 2;
+
+} // namespace
+
+PostRichText::PostRichText(const QString &text, PostTextActions actions, QWidget *parent)
+    : PageTextView(QStringLiteral("PostRichText"))
+    , m_text(text)
+    , m_actions(std::move(actions))
+{
+    setParent(parent);
+    if (!m_actions.launcher) {
+        m_ownLauncher = std::make_unique<DesktopUrlLauncher>();
+        m_actions.launcher = m_ownLauncher.get();
+    }
+    document()->setDocumentMargin(0);
+    viewport()->setMouseTracking(true);
+    whenThemed(this, [](QWidget *widget) { static_cast<PostRichText *>(widget)->rebuild(); });
+}
+
+PostRichText::~PostRichText() = default;
+
+void PostRichText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    rebuild();
+}
+
+void PostRichText::rebuild()
+{
+    const VelminaTheme &theme = themeOf(this);
+    const double scale = textScaleOf(this);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, theme.scheme.onSurface);
+    colours.setColor(QPalette::Base, Qt::transparent);
+    setPalette(colours);
+
+    QFont base = theme.textTheme.bodyMedium.font(scale);
+    base.setPixelSize(static_cast<int>(std::lround(kBaseSize * scale)));
+    document()->setDefaultFont(base);
+
+    m_taps.clear();
+    document()->clear();
+    QTextCursor cursor(document());
+    const QStringList lines = m_text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const PostTextLine line = classifyPostLine(lines[i]);
+        QTextBlockFormat block;
+        block.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+        QTextCharFormat style;
+        style.setFont(base);
+        switch (line.kind) {
+        case PostLineKind::quote:
+            block.setProperty(kQuoteProperty, true);
+            block.setLeftMargin((kQuoteBar + kQuoteInnerX) * scale);
+            block.setRightMargin(kQuoteInnerX * scale);
+            block.setTopMargin((kQuoteOuterY + kQuoteInnerY) * scale);
+            block.setBottomMargin((kQuoteOuterY + kQuoteInnerY) * scale);
+            break;
+        case PostLineKind::heading:
+            block.setTopMargin(10 * scale);
+            block.setBottomMargin(6 * scale);
+            {
+                QFont heading = base;
+                heading.setPixelSize(static_cast<int>(std::lround(kHeadingSize * scale)));
+                heading.setWeight(QFont::DemiBold);
+                style.setFont(heading);
+            }
+            break;
+        default:
+            break;
+        }
+        // An empty line, a lone bullet or heading marker: a gap, no sign.
+        if (line.kind != PostLineKind::quote && line.content.isEmpty())
+            block.setLineHeight(kEmptyLineHeight * scale, QTextBlockFormat::FixedHeight);
+        if (i == 0) {
+            cursor.setBlockFormat(block);
+            cursor.setBlockCharFormat(style);
+        } else {
+            cursor.insertBlock(block, style);
+        }
+        if (line.kind == PostLineKind::bullet && !line.content.isEmpty())
+            cursor.insertText(QStringLiteral("• "), style);
+        for (const PostTextSpan &span : postTextSpans(line.content, bool(m_actions.onHashtagTap), bool(m_actions.onMentionTap))) {
+            QTextCharFormat format = style;
+            if (span.style == PostTextSpan::Style::bold)
+                format.setFontWeight(QFont::DemiBold);
+            else if (span.style == PostTextSpan::Style::italic)
+                format.setFontItalic(true);
+            if (span.tap != PostTextSpan::Tap::none) {
+                m_taps.push_back(Tap{static_cast<int>(span.tap), span.target});
+                format.setProperty(kTapProperty, static_cast<int>(m_taps.size()));
+                format.setForeground(theme.scheme.primary);
+            }
+            cursor.insertText(span.text, format);
+        }
+    }
+    fitToText();
+    viewport()->update();
+}
+
+QString PostRichText::tapAt(const QPoint &viewportPoint) const
+{
+    const QPointF at = viewportPoint + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int position = document()->documentLayout()->hitTest(at, Qt::ExactHit);
+    if (position < 0)
+        return {};
+    QTextCursor cursor(const_cast<QTextDocument *>(document()));
+    cursor.setPosition(position);
+    // The format of the character after the position, not the one before.
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    const int index = cursor.charFormat().property(kTapProperty).toInt();
+    if (index <= 0 || index > static_cast<int>(m_taps.size()))
+        return {};
+    const Tap &tap = m_taps[static_cast<std::size_t>(index - 1)];
+    static const char *const kinds[] = {"", "link:", "hashtag:", "mention:"};
+    return QString::fromLatin1(kinds[tap.kind]) + tap.target;
+}
+
+bool PostRichText::runTapAt(const QPoint &viewportPoint)
+{
+    const QString tap = tapAt(viewportPoint);
+    if (tap.isEmpty())
+        return false;
+    const QString target = tap.section(QLatin1Char(':'), 1);
+    if (tap.startsWith(QLatin1String("hashtag:")) && m_actions.onHashtagTap) {
+        m_actions.onHashtagTap(target);
+    } else if (tap.startsWith(QLatin1String("mention:")) && m_actions.onMentionTap) {
+        m_actions.onMentionTap(target);
+    } else if (tap.startsWith(QLatin1String("link:"))) {
+        QPointer<PostRichText> self(this);
+        openLink(LinkContext{.launcher = *m_actions.launcher,
+                             .showError =
+                                 [self](const QString &text) {
+                                     if (self)
+                                         if (OverlayHost *host = OverlayHost::of(self))
+                                             host->showSnack(text);
+                                 }},
+                 QUrl(target));
+    }
+    return true;
+}
+
+void PostRichText::paintEvent(QPaintEvent *event)
+{
+    PageTextView::paintEvent(event);
+    QPainter painter(viewport());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(themeOf(this).scheme.primary);
+    const double scale = textScaleOf(this);
+    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (!block.blockFormat().boolProperty(kQuoteProperty))
+            continue;
+        // The block's box is its text's; the bar runs over the inner space too.
+        const QRectF box = document()->documentLayout()->blockBoundingRect(block).translated(offset);
+        painter.drawRect(QRectF(box.left(), box.top() - kQuoteInnerY * scale, kQuoteBar * scale,
+                                box.height() + 2 * kQuoteInnerY * scale));
+    }
+}
+
+void PostRichText::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedAt = event->position().toPoint();
+    PageTextView::mousePressEvent(event);
+}
+
+void PostRichText::mouseMoveEvent(QMouseEvent *event)
+{
+    viewport()->setCursor(tapAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    PageTextView::mouseMoveEvent(event);
+}
+
+void PostRichText::mouseReleaseEvent(QMouseEvent *event)
+{
+    PageTextView::mouseReleaseEvent(event);
+    // A press and release in one place is a click; a drag selects.
+    if (event->button() == Qt::LeftButton
+        && (event->position().toPoint() - m_pressedAt).manhattanLength() < QApplication::startDragDistance()
+        && !textCursor().hasSelection())
+        runTapAt(event->position().toPoint());
+}
+
+QMimeData *PostRichText::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    // The selection's text with the paragraph separators as line feeds.
+    data->setText(textCursor().selection().toPlainText());
+    return data;
+}
+
+PostExpandableText::PostExpandableText(const QString &text, bool alwaysExpanded, PostTextActions actions, bool expanded,
+                                       QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_collapsible(!alwaysExpanded && postTextCollapsible(text))
+    , m_expanded(expanded)
+{
+    setObjectName(QStringLiteral("PostExpandableText"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_view = new PostRichText(QString(), std::move(actions));
+    column->addWidget(m_view);
+    if (m_collapsible) {
+        column->addSpacing(8);
+        m_toggle = makePostsTextButton(QString(), [this] {
+            m_expanded = !m_expanded;
+            apply();
+        });
+        m_toggle->setObjectName(QStringLiteral("PostTextToggle"));
+        column->addWidget(m_toggle, 0, Qt::AlignLeft);
+        column->addSpacing(8);
+    }
+    apply();
+}
+
+void PostExpandableText::apply()
+{
+    const bool cut = m_collapsible && !m_expanded;
+    m_view->setText(cut ? postTextPreview(m_text) + QStringLiteral("…") : m_text);
+    if (m_toggle)
+        m_toggle->setText(m_expanded ? l10n::tr(QStringLiteral("Свернуть")) : l10n::tr(QStringLiteral("Показать полностью")));
+}
+
+} // namespace velmina

@@ -1,0 +1,47 @@
+#pragma once
+
+// What the posts views need of the window and the platform, handed in by
+// whoever opens the section: the link launcher, the lifecycle, the save
+// dialog, the video player, and the chat picker and send of sharing (the
+// composer's picker sits beside this folder and is reached only through
+// this bundle).
+// Every member may be left empty: a view then takes the desktop's own
+// (the launcher, the save dialog over its window, the system's player) or
+// leaves the action out (no picker: "Отправить в чат" says so).
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace velmina {
+
+class AppLifecycle;
+class SaveFileDialog;
+class UrlLauncher;
+class VideoPlayer;
+
+// The chats a post goes to and the comment typed with it.
+struct PostsChatChoice {
+    QStringList chatIds;
+    QString comment;
+};
+
+struct PostsDeps {
+    UrlLauncher *launcher = nullptr;
+    // None: the app counts as resumed.
+    AppLifecycle *lifecycle = nullptr;
+    SaveFileDialog *saveDialog = nullptr;
+    std::function<std::unique_ptr<VideoPlayer>()> makePlayer{};
+    std::function<QCoro::Task<std::optional<PostsChatChoice>>(QWidget *context)> pickChats{};
+    // One message into one chat: none, or the error text. Empty: the
+    // state's own send (`SendingState::sendTextMessage`).
+    std::function<QCoro::Task<std::optional<QString>>(QString chatId, QString text)> sendText{};
+};
+
+} // namespace velmina

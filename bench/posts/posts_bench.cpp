@@ -1,0 +1,68 @@
+// One scrolled frame of the posts card column: three cards (five photos, a
+// poll, texts of 2,000 characters with markup) moved by a wheel's step and
+// painted whole at the window's width, within 8 ms.
+
+#include "state/posts/posts_api.h"
+#include "support/signed_in_account.h"
+#include "ui/posts/post_card_column.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+using namespace velmina;
+
+namespace {
+
+QString longText(int seed)
+{
+    QString text;
+    while (text.size() < 2000)
+        text += QStringLiteral("Строка %1 с **жирным**, _курсивом_, #тегом и ссылкой https://velmina.ru/%1.\n").arg(seed++);
+    return text.left(2000);
+}
+
+std::vector<Json> threeCards()
+{
+    Json photos = Json::array();
+    for (int i = 0; i < 5; ++i)
+        photos.push_back(Json{{"id", QStringLiteral("6650a1f0c0ffee00000010%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                              {"kind", "photo"}, {"name", "p.png"}});
+    const Json author{{"id", "6650a1f0c0ffee0000000002"}, {"name", "Boris Petrov"}, {"verified", true}};
+    return {
+        Json{{"id", "6650a1f0c0ffee00000020a1"}, {"author", author}, {"text", longText(0).toStdString()}, {"media", photos},
+             {"likesCount", 1234}, {"viewsCount", 56789}, {"publishedAt", bench::isoAt(0)}},
+        Json{{"id", "6650a1f0c0ffee00000020a2"}, {"author", author}, {"text", longText(100).toStdString()},
+             {"poll", Json{{"question", "Куда дальше?"}, {"options", {"В горы", "К морю", "Домой"}}, {"results", {3, 5, 1}},
+                           {"choices", {1}}}}},
+        Json{{"id", "6650a1f0c0ffee00000020a3"}, {"author", author}, {"text", longText(200).toStdString()}, {"media", photos}},
+    };
+}
+
+void BM_ScrolledCardFrame(benchmark::State &run)
+{
+    bench::SignedInAccount account;
+    const PostsApi api(*account.state);
+    PostsCardColumn column(api, PostsDeps{}, false);
+    column.resize(static_cast<int>(run.range(0)), 900);
+    column.setPosts(threeCards());
+    column.show();
+    QCoreApplication::processEvents();
+    QImage frame(column.size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar *bar = column.verticalScrollBar();
+    int step = 0;
+    for (auto _ : run) {
+        // A wheel's step down, and back up at the end.
+        bar->setValue((step++ * 120) % std::max(1, bar->maximum()));
+        frame.fill(Qt::white);
+        QPainter painter(&frame);
+        column.render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+BENCHMARK(BM_ScrolledCardFrame)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+} // namespace

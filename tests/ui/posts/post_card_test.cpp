@@ -1,0 +1,469 @@
+// The post card against the test server, with an owner that hands it each
+// new record: a like shows at once, a second press meanwhile does nothing
+// and the service's record follows; a dislike of a liked post moves the
+// count; a refused like puts the record back; the poll's single and
+// multiple answers, "changeAllowed" and an ended poll; the menu of one's
+// own post or another's; sharing into three chats where the second send
+// fails; the share link without url or slug; a report with and without a
+// comment; and the view, recorded once after 1.5 s seen, never from a tab
+// that is not selected.
+
+#include "ui/posts/posts_view_test.h"
+
+#include "ui/layout/overlay_host.h"
+#include "ui/posts/post_card.h"
+#include "ui/posts/post_card_column.h"
+#include "ui/posts/post_glyphs.h"
+#include "ui/posts/post_media_views.h"
+#include "ui/posts/post_rich_text.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/velmina_states.h"
+
+#include <QtGui/QClipboard>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtGui/QTextBlock>
+#include <QtCore/QMimeData>
+
+namespace velmina::testing {
+namespace {
+
+class PostCardTest : public PostsViewTest {
+protected:
+    // A card in a page of the window whose owner keeps the newest record.
+    PostCard *showCard(const Json &post, bool active = true, PostsDeps with = {})
+    {
+        if (!window.root)
+            openWindow();
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(12, 90, 12, 12);
+        if (!with.lifecycle)
+            with = deps();
+        card = new PostCard(client(), post, {}, with, active);
+        card->setCallbacks({.onChanged = [this](const Json &next) {
+                                records.push_back(next);
+                                card->setPost(next);
+                            },
+                            .onDeleted = [this] { deleted = true; }});
+        column->addWidget(card);
+        column->addStretch(1);
+        push(page);
+        settleEvents();
+        return card;
+    }
+    Json posted(const QString &author, Json fields)
+    {
+        const Json made = control.post(QStringLiteral("/__test/posts"), Json{{"userId", author.toStdString()}, {"posts", Json::array({fields})}});
+        return seededPost(QString::fromStdString(made["posts"][0]["id"].get<std::string>()));
+    }
+    QList<QAbstractButton *> menuRows()
+    {
+        QList<QAbstractButton *> rows;
+        if (OverlayLayer *layer = window.overlays->topLayer())
+            for (GlassMenuPane *pane : layer->findChildren<GlassMenuPane *>())
+                rows += pane->rows();
+        // The pointer's menu is the bottom sheet when no press is known.
+        if (OverlayLayer *layer = window.overlays->topLayer())
+            for (VelminaActionSheet *sheet : layer->findChildren<VelminaActionSheet *>())
+                rows += sheet->rows();
+        return rows;
+    }
+
+    QString snack() { return window.overlays->currentSnack() ? window.overlays->currentSnack()->text() : QString(); }
+    // Lets the snack shown now go.
+    void snackGone()
+    {
+        clock.advance(std::chrono::seconds(6));
+        settleEvents();
+    }
+
+    QPointer<PostCard> card;
+    std::vector<Json> records;
+    bool deleted = false;
+};
+
+TEST_F(PostCardTest, ALikeShowsAtOnceASecondPressMeanwhileIsIgnoredThenTheServicesRecord)
+{
+    showCard(seededPost(kBorisMediaPost));
+    EXPECT_EQ(card->likeButton()->value(), QStringLiteral("4"));
+    fault(Json{{"route", "PUT /api/posts/:id/reaction"}, {"afterRoute", true}, {"hold", true}});
+    QTest::mouseClick(card->likeButton(), Qt::LeftButton);
+    EXPECT_EQ(card->likeButton()->value(), QStringLiteral("5"));
+    EXPECT_TRUE(card->likeButton()->isActive());
+    EXPECT_TRUE(card->busy());
+    EXPECT_FALSE(card->likeButton()->isEnabled());
+    QTest::mouseClick(card->likeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return requests(QStringLiteral("PUT /api/posts/:id/reaction")).size() == 1; }));
+    control.post(QStringLiteral("/__test/release"));
+    ASSERT_TRUE(processEventsUntil([&] { return !card->busy(); }));
+    EXPECT_EQ(requests(QStringLiteral("PUT /api/posts/:id/reaction")).size(), 1u);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1]["likesCount"], 5);
+    EXPECT_EQ(records[1]["reaction"], 1);
+    EXPECT_TRUE(records[1].contains("revision")) << "the service's record, not the card's copy";
+
+    // A dislike of the liked post moves the one at once.
+    QTest::mouseClick(card->dislikeButton(), Qt::LeftButton);
+    EXPECT_EQ(card->likeButton()->value(), QStringLiteral("4"));
+    EXPECT_EQ(card->dislikeButton()->value(), QStringLiteral("1"));
+    EXPECT_TRUE(card->dislikeButton()->isActive());
+    ASSERT_TRUE(processEventsUntil([&] { return !card->busy(); }));
+    EXPECT_EQ(bodiesOf(QStringLiteral("PUT /api/posts/") + kBorisMediaPost + QStringLiteral("/reaction")).back(), (Json{{"value", -1}}));
+}
+
+TEST_F(PostCardTest, ARefusedLikePutsTheRecordBackAndSaysWhy)
+{
+    showCard(seededPost(kBorisMediaPost));
+    fault(Json{{"route", "PUT /api/posts/:id/reaction"}, {"status", 409}, {"body", Json{{"error", "Сервис занят"}}}});
+    QTest::mouseClick(card->likeButton(), Qt::LeftButton);
+    EXPECT_EQ(card->likeButton()->value(), QStringLiteral("5"));
+    ASSERT_TRUE(processEventsUntil([&] { return !card->busy(); }));
+    EXPECT_EQ(card->likeButton()->value(), QStringLiteral("4"));
+    EXPECT_FALSE(card->likeButton()->isActive());
+    EXPECT_EQ(snack(), QStringLiteral("Сервис занят"));
+}
+
+TEST_F(PostCardTest, APollTakesOneOrManyAnswersAndKeepsTheVoteItsRulesAllow)
+{
+    // One answer: a second check unchecks the first; no vote without one.
+    showCard(seededPost(kBorisMediaPost));
+    ASSERT_EQ(card->pollOptions().size(), 3u);
+    EXPECT_FALSE(card->voteButton()->isEnabled());
+    QTest::mouseClick(card->pollOptions()[0], Qt::LeftButton, {}, QPoint(8, card->pollOptions()[0]->height() / 2));
+    QTest::mouseClick(card->pollOptions()[1], Qt::LeftButton, {}, QPoint(8, card->pollOptions()[1]->height() / 2));
+    EXPECT_EQ(card->selected(), std::vector<int>{1});
+    EXPECT_FALSE(card->pollOptions()[0]->isChecked());
+    EXPECT_TRUE(card->voteButton()->isEnabled());
+    saveScreenshot(window.root.get(), QStringLiteral("posts_card_poll_before_light_400"));
+    QTest::mouseClick(card->voteButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !card->busy() && !records.empty(); }));
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/posts/") + kBorisMediaPost + QStringLiteral("/vote")).at(0), (Json{{"choices", {1}}}));
+    // Voted, and no change allowed: answers fixed, no button.
+    EXPECT_FALSE(card->pollOptions()[1]->isEnabled());
+    EXPECT_TRUE(card->pollOptions()[1]->isChecked());
+    EXPECT_FALSE(card->voteButton()->isVisibleTo(card));
+    EXPECT_TRUE(card->pollOptions()[1]->text().contains(QStringLiteral("1 голосов")));
+    saveScreenshot(window.root.get(), QStringLiteral("posts_card_poll_after_light_400"));
+
+    // Many answers, change allowed after a vote.
+    showCard(posted(kBoris, Json{{"text", "Опрос"},
+                                 {"poll", Json{{"question", "Что взять?"}, {"options", {"Чай", "Кофе", "Сок"}},
+                                               {"multiple", true}, {"changeAllowed", true}}}}));
+    for (int i : {0, 2})
+        QTest::mouseClick(card->pollOptions()[i], Qt::LeftButton, {}, QPoint(8, card->pollOptions()[i]->height() / 2));
+    EXPECT_EQ(card->selected(), (std::vector<int>{0, 2}));
+    QTest::mouseClick(card->voteButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !card->busy(); }));
+    EXPECT_TRUE(card->pollOptions()[0]->isEnabled());
+    EXPECT_TRUE(card->voteButton()->isVisibleTo(card));
+
+    // An ended poll: no button, answers disabled, results shown.
+    showCard(posted(kBoris, Json{{"text", "Итоги"},
+                                 {"poll", Json{{"question", "Было?"}, {"options", {"Да", "Нет"}},
+                                               {"endsAt", "2020-01-01T00:00:00.000Z"}}}}));
+    EXPECT_FALSE(card->voteButton()->isVisibleTo(card));
+    EXPECT_FALSE(card->pollOptions()[0]->isEnabled());
+    EXPECT_TRUE(card->pollOptions()[0]->text().contains(QStringLiteral("0 голосов")));
+}
+
+TEST_F(PostCardTest, TheMenuOfOnesOwnPostEditsAndDeletesAnothersFollowsReportsAndHides)
+{
+    openWindow();
+    showCard(posted(kAnna, Json{{"text", "Мой пост"}}));
+    EXPECT_EQ(card->menuKeys(), (QStringList{"reactions", "share", "bookmark", "edit", "delete"}));
+    showCard(seededPost(kBorisMediaPost));
+    EXPECT_EQ(card->menuKeys(), (QStringList{"reactions", "share", "bookmark", "follow", "report", "post", "not-interested", "author"}));
+    QTest::mouseClick(card->menuButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return menuRows().size() == 8; }));
+    saveScreenshot(window.root.get(), QStringLiteral("posts_card_menu_light_400"));
+    // "В избранное": the record says bookmarked once the service took it.
+    QTest::mouseClick(menuRows()[2], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !records.empty() && !card->busy(); }));
+    EXPECT_EQ(records.back()["bookmarked"], true);
+    EXPECT_EQ(requests(QStringLiteral("PUT /api/posts/:id/bookmark")).size(), 1u);
+    // "Скрыть пост": the owner removes it.
+    card->runMenu(QStringLiteral("post"));
+    ASSERT_TRUE(processEventsUntil([&] { return deleted; }));
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/posts/") + kBorisMediaPost + QStringLiteral("/hide")).at(0), (Json{{"kind", "post"}}));
+}
+
+TEST_F(PostCardTest, SharingIntoThreeChatsStopsAtTheFailedSecond)
+{
+    std::vector<QString> sentTo;
+    PostsDeps with = deps();
+    with.pickChats = [](QWidget *) -> QCoro::Task<std::optional<PostsChatChoice>> {
+        co_return PostsChatChoice{{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")}, QStringLiteral("Смотри")};
+    };
+    with.sendText = [&sentTo](QString chat, QString text) -> QCoro::Task<std::optional<QString>> {
+        sentTo.push_back(chat + QLatin1Char(':') + text);
+        co_return chat == QLatin1String("c2") ? std::optional(QStringLiteral("Чат недоступен")) : std::nullopt;
+    };
+    showCard(seededPost(kBorisMediaPost), true, with);
+    QTest::mouseClick(card->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return menuRows().size() == 2; }));
+    saveScreenshot(window.root.get(), QStringLiteral("posts_card_share_menu_light_400"));
+    QTest::mouseClick(menuRows()[0], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !card->busy(); }));
+    const QString link = postShareLink(seededPost(kBorisMediaPost));
+    EXPECT_EQ(sentTo, (std::vector<QString>{QStringLiteral("c1:Смотри\n") + link, QStringLiteral("c2:Смотри\n") + link}));
+    EXPECT_EQ(snack(), QStringLiteral("Чат недоступен"));
+    snackGone();
+
+    // "Другие приложения": the link on the clipboard.
+    QTest::mouseClick(card->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return menuRows().size() == 2; }));
+    QTest::mouseClick(menuRows()[1], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !card->busy(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+    EXPECT_EQ(snack(), QStringLiteral("Ссылка скопирована"));
+}
+
+TEST_F(PostCardTest, SharingStopsWhenTheAccountChanges)
+{
+    std::vector<QString> sentTo;
+    PostsDeps with = deps();
+    with.pickChats = [this](QWidget *) -> QCoro::Task<std::optional<PostsChatChoice>> {
+        // Boris signs in while the picker is open.
+        signIn(kBoris, tokensFor(kBoris));
+        co_return PostsChatChoice{{QStringLiteral("c1")}, QString()};
+    };
+    with.sendText = [&sentTo](QString chat, QString) -> QCoro::Task<std::optional<QString>> {
+        sentTo.push_back(chat);
+        co_return std::nullopt;
+    };
+    showCard(seededPost(kBorisMediaPost), true, with);
+    spawnDetached(sharePost(card, client(), card->post(), with));
+    ASSERT_TRUE(processEventsUntil([&] { return menuRows().size() == 2; }));
+    QTest::mouseClick(menuRows()[0], Qt::LeftButton);
+    settleEvents();
+    EXPECT_TRUE(sentTo.empty());
+}
+
+TEST_F(PostCardTest, AShareLinkIsTheUrlElseTheSlugElseTheId)
+{
+    const QString id = QStringLiteral("6650a1f0c0ffee00000000aa");
+    EXPECT_EQ(postShareLink(Json{{"id", id.toStdString()}, {"url", "https://velmina.ru/p/1"}}), QStringLiteral("https://velmina.ru/p/1"));
+    EXPECT_TRUE(postShareLink(Json{{"id", id.toStdString()}, {"slug", "walk"}}).endsWith(QStringLiteral("/posts/walk")));
+    const QString bare = postShareLink(Json{{"id", id.toStdString()}});
+    EXPECT_TRUE(bare.startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(bare.endsWith(QStringLiteral("/posts/") + id));
+}
+
+TEST_F(PostCardTest, AReportCarriesTheCommentOnlyWhenThereIsOne)
+{
+    for (const bool comment : {false, true}) {
+        openWindow();
+        bool done = false;
+        spawnDetached([](QWidget *context, PostsApi api, bool comment, bool &done) -> QCoro::Task<> {
+            co_await reportPostsContent(context, api, kBorisMediaPost,
+                                        comment ? std::optional(QStringLiteral("c-7")) : std::nullopt);
+            done = true;
+        }(window.navigator, client(), comment, done));
+        ASSERT_TRUE(processEventsUntil([&] { return window.overlays->topLayer() && window.overlays->topLayer()->findChild<QComboBox *>(); }));
+        OverlayLayer *layer = window.overlays->topLayer();
+        auto *reason = layer->findChild<QComboBox *>(QStringLiteral("PostsReportReason"));
+        EXPECT_EQ(reason->count(), 10);
+        reason->setCurrentIndex(4);
+        auto *text = layer->findChild<VelminaDialogTextField *>(QStringLiteral("PostsReportText"));
+        QTest::mouseClick(text->viewport(), Qt::LeftButton);
+        QTest::keyClicks(text, QStringLiteral("fake shop"));
+        QCoreApplication::processEvents();
+        if (!comment)
+            saveScreenshot(window.root.get(), QStringLiteral("posts_report_dialog_light_400"));
+        QTest::mouseClick(layer->findChild<QWidget *>(QStringLiteral("PostsReportSend")), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return done; }));
+        const Json sent = bodiesOf(QStringLiteral("POST /api/posts/") + kBorisMediaPost + QStringLiteral("/report")).back();
+        EXPECT_EQ(sent["reason"], "fraud");
+        EXPECT_EQ(sent["description"], "fake shop");
+        EXPECT_EQ(sent.contains("commentId"), comment);
+        if (comment)
+            EXPECT_EQ(sent["commentId"], "c-7");
+        EXPECT_EQ(snack(), QStringLiteral("Жалоба отправлена. Решение примет модератор."));
+        snackGone();
+    }
+}
+
+TEST_F(PostCardTest, ACardIsSeenAtSixtyPercentOfTheBandOrOfItself)
+{
+    const QSize window(400, 1000); // the band: 80 to 930, 850 high
+    struct Case {
+        QRect card;
+        bool seen;
+    };
+    const Case cases[] = {
+        {QRect(0, 80, 400, 3000), true},     // a tall card covering the band
+        {QRect(0, 80 + 850 - 510, 400, 3000), true}, // 510 of 850 in the band: 60 %
+        {QRect(0, 80 + 850 - 509, 400, 3000), false},
+        {QRect(0, 930 - 60, 400, 100), true},  // a short card with 60 of its 100 inside
+        {QRect(0, 930 - 59, 400, 100), false},
+        {QRect(0, 40, 400, 100), true},        // 60 below the band's top
+        {QRect(0, 0, 400, 60), false},          // above the band
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(postCardSeen(c.card, window), c.seen) << c.card.top() << "+" << c.card.height();
+}
+
+TEST_F(PostCardTest, OneViewAfterOneAndAHalfSecondsSeenAndNoneFromAnUnselectedTab)
+{
+    openWindow(QSize(400, 760));
+    const Json own = posted(kAnna, Json{{"text", "Мой пост"}});
+    const QString ownId = QString::fromStdString(own["id"].get<std::string>());
+    showCard(own);
+    const auto views = [&] { return requests(QStringLiteral("POST /api/posts/:id/view")).size(); };
+    // One second seen, then out of the band, then 1.5 s seen again.
+    for (int i = 0; i < 2; ++i)
+        clock.advance(PostCard::kImpressionTick);
+    card->parentWidget()->layout()->setContentsMargins(12, 900, 12, 12);
+    settleEvents();
+    clock.advance(PostCard::kImpressionTick);
+    card->parentWidget()->layout()->setContentsMargins(12, 90, 12, 12);
+    settleEvents();
+    for (int i = 0; i < 3; ++i)
+        clock.advance(PostCard::kImpressionTick);
+    settleEvents();
+    EXPECT_FALSE(card->viewRecorded());
+    clock.advance(PostCard::kImpressionTick);
+    ASSERT_TRUE(processEventsUntil([&] { return views() == 1; }));
+    EXPECT_TRUE(card->viewRecorded());
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/posts/") + ownId + QStringLiteral("/view")).at(0), (Json{{"durationMs", 1800}}));
+    for (int i = 0; i < 6; ++i)
+        clock.advance(PostCard::kImpressionTick);
+    settleEvents();
+    EXPECT_EQ(views(), 1u);
+
+    // The same post in a tab that is not selected: never.
+    showCard(own, false);
+    for (int i = 0; i < 10; ++i)
+        clock.advance(PostCard::kImpressionTick);
+    settleEvents();
+    EXPECT_EQ(views(), 1u);
+    // Nor while the app is not in front.
+    card->setActive(true);
+    lifecycle.set(LifecycleState::inactive);
+    for (int i = 0; i < 10; ++i)
+        clock.advance(PostCard::kImpressionTick);
+    settleEvents();
+    EXPECT_EQ(views(), 1u);
+}
+
+TEST_F(PostCardTest, CardsShowEveryKindOfContent)
+{
+    const Json article = posted(kBoris, Json{{"kind", "article"}, {"title", "Как мы ходили в горы"},
+                                             {"text", "> Цитата дня\n- первый пункт\n- второй пункт\n## Итоги\nВсё **получилось**, см. https://velmina.ru и @anna"},
+                                             {"sticker", "https://evil.example/cat.webp"}, {"editedAt", "2026-01-01T00:00:00.000Z"},
+                                             {"commentPreview", Json::array({Json{{"author", Json{{"name", "Дмитрий"}}}, {"text", "Класс!"}},
+                                                                             Json{{"author", Json{{"name", "Emma"}}}}})}});
+    for (const char *theme : {"light", "dark"}) {
+        for (const int width : {400, 1200}) {
+            openWindow(QSize(width, 1000), QString::fromLatin1(theme));
+            auto *column = new PostsCardColumn(client(), deps(), true);
+            column->setPosts({seededPost(kBorisMediaPost), article});
+            push(column);
+            settleEvents();
+            ASSERT_TRUE(processEventsUntil([&] {
+                const auto built = column->builtCards();
+                return !built.empty() && !built[0].second->findChildren<PostPrivateImage *>().isEmpty()
+                       && built[0].second->findChildren<PostPrivateImage *>()[0]->phase() != PostPrivateImage::Phase::loading;
+            }));
+            settleEvents();
+            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(theme)).arg(width);
+            saveScreenshot(window.root.get(), QStringLiteral("posts_card_photos_files_") + tag);
+            column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+            settleEvents();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_card_article_") + tag);
+            // The sticker off the service's origin is never fetched.
+            PostCard *second = column->builtCards().back().second;
+            ASSERT_TRUE(second->stickerLabel());
+            EXPECT_EQ(second->stickerLabel()->text(), QStringLiteral("Стикер недоступен"));
+        }
+    }
+}
+
+TEST_F(PostCardTest, AnExpandedTextPushesTheNextCardDown)
+{
+    openWindow(QSize(400, 760));
+    QString lines;
+    for (int i = 1; i <= 12; ++i)
+        lines += QStringLiteral("Строка %1\n").arg(i);
+    auto *column = new PostsCardColumn(client(), deps(), true);
+    column->setPosts({Json{{"id", "6650a1f0c0ffee0000000b01"}, {"text", lines.toStdString()}, {"author", Json{{"name", "Анна"}}}},
+                      Json{{"id", "6650a1f0c0ffee0000000b02"}, {"text", "второй"}, {"author", Json{{"name", "Анна"}}}}});
+    push(column);
+    settleEvents();
+    auto built = column->builtCards();
+    ASSERT_EQ(built.size(), 2u);
+    PostCard *first = built[0].second;
+    const int secondTop = built[1].second->geometry().top();
+    auto *text = first->findChild<PostExpandableText *>();
+    ASSERT_TRUE(text && text->toggle());
+    QTest::mouseClick(text->toggle(), Qt::LeftButton);
+    settleEvents();
+    built = column->builtCards();
+    EXPECT_GT(built[1].second->geometry().top(), secondTop);
+    EXPECT_GE(built[1].second->geometry().top(), first->geometry().bottom() + PostsCardColumn::kGap);
+}
+
+TEST_F(PostCardTest, TheColumnBuildsOnlyTheCardsNearTheViewport)
+{
+    openWindow(QSize(400, 760));
+    std::vector<Json> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back(Json{{"id", QStringLiteral("6650a1f0c0ffee0000000a%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                            {"text", QStringLiteral("Пост %1").arg(i).toStdString()}, {"author", Json{{"name", "Анна"}}}});
+    auto *column = new PostsCardColumn(client(), deps(), true);
+    column->setPosts(many);
+    push(column);
+    settleEvents();
+    const auto built = column->builtCards();
+    ASSERT_FALSE(built.empty());
+    EXPECT_EQ(built.front().first, 0);
+    EXPECT_LT(built.size(), 20u);
+    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+    settleEvents();
+    EXPECT_EQ(column->builtCards().back().first, 29);
+    EXPECT_GT(column->builtCards().front().first, 0);
+}
+
+TEST_F(PostCardTest, TheTextCollapsesToSixLinesAndTheControlShowsTheWhole)
+{
+    openWindow();
+    auto *text = new PostExpandableText(QStringLiteral("1\n2\n3\n4\n5\n6\n7"), false);
+    push(text);
+    ASSERT_TRUE(text->collapsible());
+    EXPECT_EQ(text->view()->text(), QStringLiteral("1\n2\n3\n4\n5\n6…"));
+    EXPECT_EQ(text->toggle()->text(), QStringLiteral("Показать полностью"));
+    QTest::mouseClick(text->toggle(), Qt::LeftButton);
+    EXPECT_EQ(text->view()->text(), QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    EXPECT_EQ(text->toggle()->text(), QStringLiteral("Свернуть"));
+    EXPECT_FALSE(PostExpandableText(QStringLiteral("1\n2\n3\n4\n5\n6"), false).collapsible());
+    EXPECT_FALSE(PostExpandableText(QString(400, QLatin1Char('a')), true).collapsible());
+
+    // The line kinds: a bordered quote, a bullet sign, a larger heading;
+    // a selection across them copies plain text.
+    PostTextActions actions{.onHashtagTap = {}, .onMentionTap = {}, .launcher = nullptr};
+    auto *rich = new PostRichText(QStringLiteral("> один\n- два\n## три #тег @anna https://velmina.ru"), actions);
+    push(rich);
+    const QTextDocument *doc = rich->document();
+    ASSERT_EQ(doc->blockCount(), 3);
+    EXPECT_EQ(doc->findBlockByNumber(0).text(), QStringLiteral("один"));
+    EXPECT_GT(doc->findBlockByNumber(0).blockFormat().leftMargin(), 0);
+    EXPECT_EQ(doc->findBlockByNumber(1).text(), QStringLiteral("• два"));
+    EXPECT_GT(doc->findBlockByNumber(2).begin().fragment().charFormat().font().pixelSize(),
+              doc->findBlockByNumber(1).begin().fragment().charFormat().font().pixelSize());
+    // Without actions only the link is tappable.
+    EXPECT_EQ(rich->tappableCount(), 1);
+    rich->selectAll();
+    rich->copy();
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(copied->text(), QStringLiteral("один\n• два\nтри #тег @anna https://velmina.ru"));
+    EXPECT_FALSE(copied->hasHtml());
+}
+
+} // namespace
+} // namespace velmina::testing

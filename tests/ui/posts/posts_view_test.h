@@ -1,0 +1,119 @@
+#pragma once
+
+// A window signed in to Anna's account on the seeded test server, for the
+// posts views: her posts client, the seeded post of Boris's with every kind
+// of attachment, and the scripted stand-ins of the platform (the save
+// dialog, the video player, the lifecycle).
+
+#include "state/session/app_state_test_support.h"
+
+#include "platform/app_lifecycle.h"
+#include "platform/video_player.h"
+#include "state/posts/posts_api.h"
+#include "ui/navigator_test_window.h"
+#include "ui/posts/posts_deps.h"
+#include "ui/widgets/export_targets.h"
+
+#include <QtTest/QTest>
+
+namespace velmina::testing {
+
+// Queued calls and deferred deletes run, a few rounds deep.
+inline void settleEvents()
+{
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+inline const QString kBorisMediaPost = QStringLiteral("6650a1f0c0ffee00000000f3");
+inline const QString kDmitry = QStringLiteral("6650a1f0c0ffee0000000003");
+inline const QString kAnnaFirstPost = QStringLiteral("6650a1f0c0ffee00000000f1");
+
+// Answers with the path a test gives; records what it was asked.
+class ScriptedSaveDialog final : public SaveFileDialog {
+public:
+    std::optional<QString> answer;
+    std::vector<SaveFileRequest> asked;
+    QCoro::Task<std::optional<QString>> pickPath(SaveFileRequest request) override
+    {
+        asked.push_back(request);
+        co_return answer;
+    }
+};
+
+// Opens at once or when told; plays and pauses as asked.
+class ScriptedVideoPlayer final : public VideoPlayer {
+public:
+    QString source;
+    qint64 at = 0;
+    qint64 length = 0;
+    bool playing = false;
+    std::optional<QString> refuse;
+    void setSource(const QString &localPath) override { source = localPath; }
+    void play() override { playing = true; Q_EMIT playingChanged(true); }
+    void pause() override { playing = false; Q_EMIT playingChanged(false); }
+    void seek(qint64 ms) override { at = ms; }
+    qint64 position() const override { return at; }
+    qint64 duration() const override { return length; }
+    bool isPlaying() const override { return playing; }
+    void open(qint64 ms)
+    {
+        length = ms;
+        Q_EMIT durationChanged(ms);
+        QImage frame(320, 180, QImage::Format_RGB32);
+        frame.fill(QColor(30, 60, 120));
+        Q_EMIT frameReady(frame);
+    }
+};
+
+class PostsViewTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        signIn(kAnna, tokensFor(kAnna));
+    }
+    void openWindow(QSize size = QSize(400, 760), const QString &theme = QStringLiteral("light"))
+    {
+        window = showNavigatorTestWindow(clock, size, theme);
+    }
+    PostsApi client() { return PostsApi(*state); }
+    Json seededPost(const QString &id)
+    {
+        return control.get(QStringLiteral("/__test/posts/view?id=") + id + QStringLiteral("&userId=") + kAnna)["post"];
+    }
+    Json requests(const QString &route)
+    {
+        return control.get(QStringLiteral("/__test/requests?route=") + QString::fromUtf8(QUrl::toPercentEncoding(route)))["requests"];
+    }
+    void fault(const Json &fault) { control.post(QStringLiteral("/__test/fault"), fault); }
+    // Pushes the page as the window's top route.
+    void push(QWidget *shown)
+    {
+        spawnDetached(withoutResult(window.navigator->push(shown, QStringLiteral("page"))));
+        window.navigator->finishTransition();
+        QCoreApplication::processEvents();
+    }
+    PostsDeps deps()
+    {
+        PostsDeps made;
+        made.lifecycle = &lifecycle;
+        made.saveDialog = &saveDialog;
+        made.makePlayer = [this] {
+            auto player = std::make_unique<ScriptedVideoPlayer>();
+            players.push_back(player.get());
+            return player;
+        };
+        return made;
+    }
+
+    NavigatorTestWindow window;
+    ManualAppLifecycle lifecycle;
+    ScriptedSaveDialog saveDialog;
+    std::vector<QPointer<ScriptedVideoPlayer>> players;
+};
+
+} // namespace velmina::testing
