@@ -92,6 +92,7 @@ public:
     // The in-flight set: a client id on the wire, by whichever sender. A
     // claim that answers false means another road is sending it.
     bool isSending(const QString &tempId) const { return m_sendsInFlight.contains(tempId); }
+    bool anySending() const { return !m_sendsInFlight.isEmpty(); }
     bool claimSend(const QString &tempId);
     void releaseSend(const QString &tempId) { m_sendsInFlight.remove(tempId); }
 

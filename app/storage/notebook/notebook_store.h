@@ -163,7 +163,9 @@ private:
     QCoro::Task<> writeBook(std::shared_ptr<const NotebookEntries> next);
     QCoro::Task<> copyStep(qint64 generation, bool automatic);
     QCoro::Task<> writeMark(QString name, bool present);
-    bool alive(const std::weak_ptr<bool> &token) const { return !token.expired(); }
+    // Static: it is asked after a wait, when the store may be gone, and a
+    // member call on a destroyed store is itself a use of it.
+    static bool alive(const std::weak_ptr<bool> &token) { return !token.expired(); }
 
     NotebookStoreDeps m_deps;
     QString m_owner;

@@ -32,7 +32,9 @@ private:
     void refresh();
     void place();
 
-    QPointer<QLabel> m_title;
+    // Held as a widget: the hat hears the label's own hide while the label is
+    // being destroyed, when it is a label no more.
+    QPointer<QWidget> m_title;
     bool m_preview;
     bool m_active = false;
 };

@@ -6,6 +6,7 @@
 // controls, and pictures of every screen.
 
 #include "api/socket/socket_test_support.h"
+#include "state/sending/sending_state.h"
 #include "state/chats/chats_test_support.h"
 #include "state/calls/fake_call_media.h"
 
@@ -481,6 +482,15 @@ TEST_F(CallOverlayTest, AReadyReplyDeclinesWithItAndTheOwnReplyStopsAt500)
     settle();
     EXPECT_EQ(overlay->kind(), CallViewKind::none);
     EXPECT_TRUE(processEventsUntil([&] { return control.receivedEvents(QStringLiteral("call_reject")).size() == 1u; }));
+    // The reply goes as a message after the decline: it reaches the server
+    // and its send ends.
+    EXPECT_TRUE(processEventsUntil([&] {
+        return control.receivedEvents(QStringLiteral("send_message")).size() +
+                       control.receivedBodies(QStringLiteral("POST /api/messages")).size() ==
+                   1u &&
+               !state->sending().anySending();
+    })) << "the ready reply was not sent";
+    settle();
 }
 
 TEST_F(CallOverlayTest, ANewCallStartsItsViewAfresh)
