@@ -21,7 +21,7 @@ qint64 postsUploadLimit(const QString &name)
     return isPostsVideoName(name) ? kPostsVideoLimit : kPostsFileLimit;
 }
 
-QCoro::Task<QByteArray> readUploadBytes(PickedFile file)
+QCoro::Task<QByteArray> readUploadBytes(PostUploadFile file)
 {
     const qint64 limit = postsUploadLimit(file.name);
     if (file.declaredSize > limit) {
@@ -33,7 +33,7 @@ QCoro::Task<QByteArray> readUploadBytes(PickedFile file)
     if (file.bytes) {
         bytes = std::move(*file.bytes);
     } else if (file.stream) {
-        PickedFile::Stream &stream = *file.stream;
+        PostUploadFile::Stream &stream = *file.stream;
         for (;;) {
             auto reading = stream.next();
             std::optional<QByteArray> chunk = co_await std::move(reading);

@@ -15,7 +15,7 @@ namespace velmina {
 
 // A file the person picked: its name, its declared size (negative: not
 // declared), and its bytes, or a stream of them, or a path of this device.
-struct PickedFile {
+struct PostUploadFile {
     struct Stream {
         // The next chunk; none at the end.
         std::function<QCoro::Task<std::optional<QByteArray>>()> next;
@@ -36,6 +36,6 @@ constexpr qint64 kPostsFileLimit = 12'582'912;
 bool isPostsVideoName(const QString &name);
 qint64 postsUploadLimit(const QString &name);
 // The file's bytes, or a `PostsError` with the limit's text.
-QCoro::Task<QByteArray> readUploadBytes(PickedFile file);
+QCoro::Task<QByteArray> readUploadBytes(PostUploadFile file);
 
 } // namespace velmina

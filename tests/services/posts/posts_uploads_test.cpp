@@ -60,7 +60,7 @@ TEST(PostsUploads, TheLimitsHoldWhateverWayTheBytesCome)
     const auto stream = [&](int count, qint64 last) {
         chunks = 0;
         released = false;
-        return PickedFile::Stream{
+        return PostUploadFile::Stream{
             [&chunks, count, last]() -> QCoro::Task<std::optional<QByteArray>> {
                 ++chunks;
                 if (chunks > count)
