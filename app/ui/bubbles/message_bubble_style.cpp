@@ -1,5 +1,7 @@
 #include "ui/bubbles/message_bubble_style.h"
 
+#include "ui/bubbles/chat_bubble_style.h"
+
 #include "theme/color_utils.h"
 
 #include <QtGui/QTransform>
@@ -24,6 +26,11 @@ const QList<MessageBubbleStyle> &MessageBubbleStyle::all()
 }
 
 const MessageBubbleStyle &MessageBubbleStyle::of(Id id) { return all()[static_cast<int>(id)]; }
+
+QString chatBubbleStyleId(const QString &accountStyle)
+{
+    return accountStyle == QLatin1String("rounded") ? QStringLiteral("tailed") : accountStyle;
+}
 
 const MessageBubbleStyle &MessageBubbleStyle::fromId(const std::optional<QString> &id)
 {

@@ -2,7 +2,11 @@
 
 #include "theme/text_style.h"
 #include "theme/theme_scope.h"
+#include "ui/bubbles/chat_bubble_style.h"
+#include "ui/feature_demo/demo_kit_parts.h"
 #include "ui/feature_demo/demo_painters.h"
+#include "ui/layout/snack_face.h"
+#include "ui/widgets/switch_face.h"
 
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QFontMetricsF>
@@ -17,18 +21,8 @@ namespace {
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
-QColor mix(const QColor &a, const QColor &b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
+using demo_parts::faded;
+using demo_parts::shadow;
 
 DemoItem fill(QRectF rect, QColor color, double radius, const QString &role)
 {
@@ -40,28 +34,6 @@ DemoItem fill(QRectF rect, QColor color, double radius, const QString &role)
         p.setPen(Qt::NoPen);
         p.setBrush(color);
         p.drawRoundedRect(r, radius, radius);
-    };
-    return item;
-}
-
-// A soft shadow under a rounded shape: a few widening, fading copies.
-DemoItem shadow(QRectF rect, double radius, QColor color, QPointF offset, double blur, bool topOnly = false)
-{
-    DemoItem item;
-    item.rect = rect;
-    item.role = QStringLiteral("shadow");
-    item.paint = [radius, color, offset, blur, topOnly](QPainter &p, const QRectF &r) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        constexpr int steps = 5;
-        for (int i = steps; i >= 1; --i) {
-            const double grow = blur / 2 * i / steps;
-            QColor c = color;
-            c.setAlphaF(float(color.alphaF() / steps));
-            p.setBrush(c);
-            QRectF shape = r.translated(offset).adjusted(-grow, -grow, grow, topOnly ? 0 : grow);
-            p.drawRoundedRect(shape, radius + grow, radius + grow);
-        }
     };
     return item;
 }
@@ -89,15 +61,34 @@ double demoEase(DemoCurve curve, double p)
 DemoKit::DemoKit(double t, double total, VelminaColors colors, QColor divider, bool dark, QStringList bodyFamilies,
                  QStringList displayFamilies)
     : m_t(t), m_total(total), m_colors(std::move(colors)), m_divider(divider), m_dark(dark),
-      m_body(std::move(bodyFamilies)), m_display(std::move(displayFamilies))
+      m_body(std::move(bodyFamilies)), m_display(std::move(displayFamilies)), m_snackBackground(m_colors.textMain),
+      m_snackContent(m_colors.bgBody)
 {
+}
+
+DemoKit DemoKit::withBubbleStyle(const QString &accountStyle) const
+{
+    DemoKit kit = *this;
+    kit.m_bubbleStyle = chatBubbleStyleId(accountStyle);
+    return kit;
+}
+
+DemoKit DemoKit::withSnackColors(QColor background, QColor content) const
+{
+    DemoKit kit = *this;
+    if (background.isValid())
+        kit.m_snackBackground = background;
+    if (content.isValid())
+        kit.m_snackContent = content;
+    return kit;
 }
 
 DemoKit DemoKit::forWidget(const QWidget *widget, double t, double total)
 {
     const VelminaTheme &theme = themeOf(widget);
-    return DemoKit(t, total, VelminaColors::of(widget), theme.components.divider.color, theme.dark, familiesWithEmoji(theme.bodyFamily),
-                   familiesWithEmoji(displayFontFamilyOf(widget)));
+    return DemoKit(t, total, VelminaColors::of(widget), theme.components.divider.color, theme.dark,
+                   familiesWithEmoji(theme.bodyFamily), familiesWithEmoji(displayFontFamilyOf(widget)))
+        .withSnackColors(snackBackgroundColor(widget), snackContentColor(widget));
 }
 
 double DemoKit::phase(double a, double b, DemoCurve curve) const
@@ -171,6 +162,16 @@ DemoView DemoKit::text(const QString &value, const DemoTextStyle &style, double 
         Q_UNUSED(line);
     };
     view.items.push_back(std::move(item));
+    return view;
+}
+
+DemoView DemoKit::line(const QString &value, const DemoTextStyle &style, double width) const
+{
+    const QString shown = QFontMetricsF(fontOf(style)).elidedText(value, Qt::ElideRight, width);
+    DemoView view = text(shown, style);
+    view.size.setWidth(std::min(view.size.width(), width));
+    view.items.front().rect.setWidth(view.size.width());
+    view.items.front().text = value;
     return view;
 }
 
@@ -271,7 +272,7 @@ DemoView DemoKit::appBar(const QString &title, bool back, const DemoView &traili
 {
     const double width = kDemoStage.width();
     DemoView bar = box({width, 48}, m_colors.sidebar(), 0, QStringLiteral("app-bar"));
-    DemoItem line = fill(QRectF(0, 47.5, width, 0.5), withAlpha(m_divider, 0.5), 0, QStringLiteral("line"));
+    DemoItem line = fill(QRectF(0, 47.5, width, 0.5), faded(m_divider, 0.5), 0, QStringLiteral("line"));
     bar.items.push_back(line);
     double x = 8;
     if (back) {
@@ -355,11 +356,19 @@ DemoView DemoKit::primaryButton(const QString &label, double press, std::optiona
 DemoView DemoKit::toggle(double s) const
 {
     s = clamp01(s);
-    DemoView out = box({38, 22}, mix(m_divider, m_colors.accent, s), 11, QStringLiteral("toggle"));
-    out.items.front().value = s;
-    const double knobX = 2.5 + (38 - 5 - 17) * s;
-    DemoItem knob = fill(QRectF(knobX, 2.5, 17, 17), mix(m_colors.textSec, m_colors.onPrimary(), s), 8.5,
-                         QStringLiteral("knob"));
+    DemoView out{{38, 22}, {}};
+    DemoItem track;
+    track.rect = QRectF(0, 0, 38, 22);
+    track.role = QStringLiteral("toggle");
+    track.value = s;
+    track.paint = [s, look = SwitchLook{.trackOff = m_divider, .trackOn = m_colors.accent, .thumbOff = m_colors.textSec,
+                                        .thumbOn = m_colors.onPrimary(), .padding = 2.5, .thumb = 17}](
+                      QPainter &p, const QRectF &r) { paintVelminaSwitch(p, r, s, look); };
+    out.items.push_back(track);
+    // Where the knob stands, for whoever reads the frame; the track draws it.
+    DemoItem knob;
+    knob.rect = QRectF(2.5 + (38 - 5 - 17) * s, 2.5, 17, 17);
+    knob.role = QStringLiteral("knob");
     out.items.push_back(knob);
     return out;
 }
