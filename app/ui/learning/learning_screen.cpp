@@ -20,6 +20,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -142,6 +143,23 @@ private:
     QWidget *m_child;
     int m_maxWidth;
 };
+
+// The page's scroll bar as thin as the page's look wants it: a rounded
+// handle in the secondary text colour on no track, in whatever theme the
+// page shows, instead of the platform's bar with its arrows.
+void styleThinScrollBar(QScrollArea *scroll)
+{
+    whenThemed(scroll, [](QWidget *w) {
+        QColor handle = VelminaColors::of(w).textSec;
+        handle.setAlphaF(0.35f);
+        static_cast<QScrollArea *>(w)->verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical{width:8px;background:transparent;margin:4px 2px 4px 0;}"
+                           "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:32px;}"
+                           "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+                           "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}")
+                .arg(handle.name(QColor::HexArgb)));
+    });
+}
 
 } // namespace
 
@@ -266,6 +284,7 @@ void LearningScreen::build()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    styleThinScrollBar(scroll);
     m_content = new QWidget;
     m_list = new QVBoxLayout(m_content);
     m_list->setContentsMargins(16, 16, 16, 24);

@@ -342,7 +342,7 @@ TEST(DemoPainters, TheNoteRingAndTheSnowStandStill)
         QPainter painter(&image);
         paintDemoNoteRing(painter, QRectF(0, 0, 100, 100), progress, Qt::blue);
         painter.end();
-        return qAlpha(image.pixel(100 - 5, 50));
+        return qAlpha(image.pixel(100 - 3, 50));
     };
     EXPECT_LT(ringAt(0), 90);
     EXPECT_GT(ringAt(1), 200);
@@ -364,6 +364,36 @@ TEST(DemoSnackColours, LightTextOnADarkToastInALightTheme)
     const QColor background = snackBackgroundColor(window.navigator);
     EXPECT_GT(content.lightness(), 160);
     EXPECT_LT(background.lightness(), 100);
+}
+
+// The mock chat's pieces together, as the scenes will put them, for a look.
+TEST(DemoKitLooks, AMockChatInBothThemes)
+{
+    FakeClock clock;
+    for (const bool dark : {false, true}) {
+        NavigatorTestWindow window = showNavigatorTestWindow(clock, {400, 600}, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const DemoKit kit = DemoKit::forWidget(window.navigator, 0.2, 6);
+        const QList<DemoMenuRow> rows{{hugeIcon(0xF3E0), QStringLiteral("Ответить")},
+                                      {hugeIcon(0xF133), QStringLiteral("Копировать")},
+                                      {hugeIcon(0xF659), QStringLiteral("Удалить")}};
+        const DemoView frame = kit.chat(
+            {kit.place(kit.bubble(QStringLiteral("Привет! Как дела?")), {.left = 12, .top = 60}),
+             kit.place(kit.bubble(QStringLiteral("Отлично, спасибо"), {.read = true, .out = true}), {.top = 104, .right = 12}),
+             kit.place(kit.reaction(QStringLiteral("👍"), 2), {.left = 20, .top = 150}),
+             kit.place(kit.actionMenu(rows, 1), {.top = 150, .right = 14}),
+             kit.place(kit.toolColumn(0, 1), {.top = 60, .right = 12}),
+             kit.place(kit.snack(QStringLiteral("Сообщение удалено"), QStringLiteral("Вернуть"), 0.59), {.left = 14, .top = 176}),
+             kit.place(kit.chip(QStringLiteral("Ответ"), {}, hugeIcon(0xF3E0)), {.left = 14, .top = 130}),
+             kit.finger({{0, 200, 200}, {1, 200, 200}})},
+            {.composer = kit.composer(QStringLiteral("Пишу"), {.above = kit.replyPreview(QStringLiteral("Анна"), QStringLiteral("Привет! Как дела?"))})});
+        QImage picture(680, 600, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        paintDemoFrame(painter, frame, QRectF(0, 0, 680, 600));
+        painter.end();
+        saveScreenshot(picture, QStringLiteral("feature_demo_kit_chat_%1").arg(dark ? u"dark" : u"light"));
+        EXPECT_NE(frame.find(QStringLiteral("delivery-mark")), nullptr);
+    }
 }
 
 // A scene that shows the moment it was built for.
