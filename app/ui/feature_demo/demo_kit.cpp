@@ -8,10 +8,13 @@
 #include "ui/layout/snack_face.h"
 #include "ui/widgets/switch_face.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
+#include <QtGui/QPixmapCache>
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +39,68 @@ DemoItem fill(QRectF rect, QColor color, double radius, const QString &role)
         p.drawRoundedRect(r, radius, radius);
     };
     return item;
+}
+
+// A text's width and lines at a width, measured once: the scenes measure
+// the same texts on every frame, and a colour emoji's metrics come from its
+// glyph's picture, which would be decoded each time.
+std::pair<double, int> measureDemoText(const QFont &font, const QString &value, double maxWidth)
+{
+    static QHash<QString, std::pair<double, int>> measured;
+    const QString key = font.key() + QLatin1Char('|') + QString::number(maxWidth) + QLatin1Char('|') + value;
+    if (const auto found = measured.constFind(key); found != measured.constEnd())
+        return *found;
+    const QFontMetricsF metrics(font);
+    double width = metrics.horizontalAdvance(value);
+    int lines = 1;
+    if (maxWidth > 0 && width > maxWidth) {
+        const QRectF bound = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap, value);
+        lines = std::max(1, int(std::ceil(bound.height() / metrics.lineSpacing() - 0.01)));
+        width = maxWidth;
+    }
+    // The scenes' texts are few; a typed text makes a new one a moment.
+    if (measured.size() > 4000)
+        measured.clear();
+    measured.insert(key, {width, lines});
+    return {width, lines};
+}
+
+// A text drawn once into a picture at the stage's scale and kept: the
+// player repaints the same texts on every frame, and shaping them (colour
+// emoji above all, whose glyphs are pictures to decode) costs more than the
+// frame may. Hinting at that scale may make a line a little wider than it
+// measured, so it is drawn whole into a margin rather than cut.
+void paintDemoText(QPainter &p, const QRectF &r, const QString &value, const QFont &font, const QColor &color, int flags)
+{
+    constexpr double margin = 6;
+    const QTransform &t = p.transform();
+    const double scale = std::max(1.0, std::hypot(t.m11(), t.m12()) * p.device()->devicePixelRatioF());
+    const QString key = QStringLiteral("demo-text|%1|%2|%3|%4x%5|%6|%7")
+                            .arg(font.key())
+                            .arg(color.rgba())
+                            .arg(int(std::lround(scale * 100)))
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(flags)
+                            .arg(value);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        const QSizeF size = r.size() + QSizeF(2 * margin, 2 * margin);
+        picture = QPixmap(QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale))));
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        QPainter into(&picture);
+        into.setRenderHint(QPainter::TextAntialiasing);
+        into.setFont(font);
+        into.setPen(color);
+        into.drawText(QRectF(QPointF(margin, margin), r.size()), flags | Qt::TextDontClip, value);
+        into.end();
+        QPixmapCache::insert(key, picture);
+    }
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(r.topLeft() - QPointF(margin, margin), picture);
+    p.restore();
 }
 
 } // namespace
@@ -134,32 +199,18 @@ QFont DemoKit::fontOf(const DemoTextStyle &style) const
 DemoView DemoKit::text(const QString &value, const DemoTextStyle &style, double maxWidth, Qt::Alignment align) const
 {
     const QFont font = fontOf(style);
-    const QFontMetricsF metrics(font);
     const double line = style.size * style.height;
-    double width = metrics.horizontalAdvance(value);
-    int lines = 1;
-    if (maxWidth > 0 && width > maxWidth) {
-        const QRectF bound = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap, value);
-        lines = std::max(1, int(std::ceil(bound.height() / metrics.lineSpacing() - 0.01)));
-        width = maxWidth;
-    }
+    const auto [measured, lines] = measureDemoText(font, value, maxWidth);
+    double width = measured;
     DemoView view{{std::ceil(width), line * lines}, {}};
     DemoItem item;
     item.rect = QRectF(QPointF(0, 0), view.size);
     item.role = QStringLiteral("text");
     item.text = value;
     const QColor color = style.color.isValid() ? style.color : m_colors.textMain;
-    item.paint = [font, color, value, line, lines, align](QPainter &p, const QRectF &r) {
-        p.setFont(font);
-        p.setPen(color);
-        // Hinting at the stage's scale may make a line a little wider than
-        // it measured: it is drawn whole rather than cut.
-        if (lines == 1) {
-            p.drawText(r, int(align | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip, value);
-            return;
-        }
-        p.drawText(r, int(align | Qt::AlignTop) | Qt::TextWordWrap | Qt::TextDontClip, value);
-        Q_UNUSED(line);
+    item.paint = [font, color, value, lines, align](QPainter &p, const QRectF &r) {
+        paintDemoText(p, r, value, font, color, lines == 1 ? int(align | Qt::AlignVCenter) | Qt::TextSingleLine
+                                                       : int(align | Qt::AlignTop) | Qt::TextWordWrap);
     };
     view.items.push_back(std::move(item));
     return view;

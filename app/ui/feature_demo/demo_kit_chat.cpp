@@ -8,7 +8,7 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
-#include "ui/bubbles/message_bubble_style.h"
+#include "ui/bubbles/chat_bubble_style.h"
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/bubbles/voice_waveform.h"
 #include "ui/chat/chat_header_glyphs.h"
@@ -103,13 +103,7 @@ DemoView DemoKit::bubble(const QString &value, const DemoBubble &parts) const
         }));
     DemoItem shapeItem = painted(face, QStringLiteral("bubble"), [fillColor, corners, border](QPainter &p, const QRectF &r) {
         p.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath path = roundedBubblePath(r, corners);
-        p.fillPath(path, fillColor);
-        if (border) {
-            p.setPen(QPen(border->color, border->width));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(path);
-        }
+        paintBubbleShape(p, r, corners, fillColor, border);
     });
     shapeItem.text = value;
     shapeItem.value = parts.out ? 1 : 0;

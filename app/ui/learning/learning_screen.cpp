@@ -10,6 +10,7 @@
 #include "ui/learning/learning_topics.h"
 #include "ui/widgets/account_settings_row.h"
 #include "ui/widgets/layout_utils.h"
+#include "ui/widgets/thin_scroll_bar.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
@@ -20,7 +21,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -143,23 +143,6 @@ private:
     QWidget *m_child;
     int m_maxWidth;
 };
-
-// The page's scroll bar as thin as the page's look wants it: a rounded
-// handle in the secondary text colour on no track, in whatever theme the
-// page shows, instead of the platform's bar with its arrows.
-void styleThinScrollBar(QScrollArea *scroll)
-{
-    whenThemed(scroll, [](QWidget *w) {
-        QColor handle = VelminaColors::of(w).textSec;
-        handle.setAlphaF(0.35f);
-        static_cast<QScrollArea *>(w)->verticalScrollBar()->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical{width:8px;background:transparent;margin:4px 2px 4px 0;}"
-                           "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:32px;}"
-                           "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
-                           "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}")
-                .arg(handle.name(QColor::HexArgb)));
-    });
-}
 
 } // namespace
 

@@ -103,7 +103,8 @@ TEST(DemoKitFinger, FadesAtItsEndsAndPressesAtTaps)
     EXPECT_NEAR(kitAt(1.5).fingerAt(path, {}, {}).position.x(), 60, 1e-9);
     // A hold presses in over 0.15 s and stays pressed.
     EXPECT_NEAR(kitAt(2.5).fingerAt(path, {{2.0, 2.8}}, {}).press, 1, 1e-9);
-    const DemoItem *centred = kitAt(2.5).finger(path).find(QStringLiteral("finger"));
+    const DemoView pointer = kitAt(2.5).finger(path);
+    const DemoItem *centred = pointer.find(QStringLiteral("finger"));
     EXPECT_EQ(DemoView::placed(*centred), QRectF(110 - 36, 10 - 36, 72, 72));
 }
 
@@ -273,11 +274,14 @@ TEST(DemoKitBlocks, MenuReactionsHighlightAndTheDeleteRowByItsLabel)
     // The row named "Удалить" is the danger row wherever it stands.
     QList<DemoMenuRow> moved = rows;
     moved.move(1, 2);
-    for (const QList<DemoMenuRow> &order : {rows, moved})
-        for (const DemoItem *row : kit.actionMenu(order, std::nullopt).all(QStringLiteral("menu-row")))
+    for (const QList<DemoMenuRow> &order : {rows, moved}) {
+        const DemoView menu = kit.actionMenu(order, std::nullopt);
+        for (const DemoItem *row : menu.all(QStringLiteral("menu-row")))
             EXPECT_EQ(row->value, row->text == QStringLiteral("Удалить") ? 1 : 0) << row->text.toStdString();
+    }
     const QList<DemoMenuRow> paste{{hugeIcon(0xF133), QStringLiteral("Вставить")}};
-    for (const DemoItem *row : kit.actionMenu(paste, 0).all(QStringLiteral("menu-row")))
+    const DemoView pasteMenu = kit.actionMenu(paste, 0);
+    for (const DemoItem *row : pasteMenu.all(QStringLiteral("menu-row")))
         EXPECT_EQ(row->value, 0);
 }
 
@@ -310,7 +314,8 @@ TEST(DemoKitBlocks, TheToolColumnTintsOnlyAButtonItHas)
     };
     for (const Case &c : {Case{4, 1, false, 0}, Case{-1, 1, true, 0}, Case{1, 0, false, 0}, Case{1, 1, false, 0.22},
                           Case{0, 0.5, false, 0.11}, Case{3, 0, true, 0.2}, Case{3, 1, true, 0.2}}) {
-        const QList<const DemoItem *> tints = kitAt(0).toolColumn(c.index, c.strength, c.chosen).all(QStringLiteral("tool-tint"));
+        const DemoView column = kitAt(0).toolColumn(c.index, c.strength, c.chosen);
+        const QList<const DemoItem *> tints = column.all(QStringLiteral("tool-tint"));
         ASSERT_EQ(tints.size(), c.tint > 0 ? 1 : 0) << c.index << c.strength << c.chosen;
         if (c.tint > 0) {
             EXPECT_NEAR(tints.front()->value, c.tint, 1e-9);

@@ -133,7 +133,9 @@ TEST(GiftsScene, TheCardOvershootsAndTellsTheSenderStayedAnonymous)
 {
     double widest = 0;
     for (double t = 6.65; t < 7.2; t += 0.02) {
-        const DemoItem *card = giftsScene(kitAt(t)).find(QStringLiteral("gift-card"));
+        // The frame outlives the item read from it.
+        const DemoFrame frame = giftsScene(kitAt(t));
+        const DemoItem *card = frame.find(QStringLiteral("gift-card"));
         ASSERT_NE(card, nullptr) << t;
         EXPECT_EQ(card->text, QStringLiteral("Отправитель не раскрыл себя"));
         widest = std::max(widest, DemoView::placed(*card).width());
