@@ -168,7 +168,10 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     // it is minimised.
     new FeatureDemoPlayers(this, [this](FeatureDemo demo) -> QWidget * {
         return new FeatureDemoPlayer(featureDemoScene(demo),
-                                     {.clock = m_deps.clock, .performance = m_deps.performance, .lifecycle = m_lifecycle});
+                                     {.clock = m_deps.clock,
+                                      .performance = m_deps.performance,
+                                      .lifecycle = m_lifecycle,
+                                      .state = m_deps.state});
     });
     // The browser, the app links and the lifecycle of this window's sign-in pages.
     new SignInWindow(SignInWindow::Deps{.launcher = m_deps.launcher, .desktop = m_deps.desktop, .lifecycle = m_lifecycle},

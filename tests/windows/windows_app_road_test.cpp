@@ -84,6 +84,18 @@ constexpr QRect kMessageArea{420, 110, 690, 540};
 // page's hang-up button, the last of its control bar.
 constexpr QPoint kHeaderCall{1049, 30};
 constexpr QPoint kHangUp{676, 652};
+// The menu's item of the rail (its fifth, 64 px each from y 426); the
+// menu's list, which two wheel notches (three twentieths of its height each)
+// bring «Обучение» up to y 396 in; and in the learning page the detail pane
+// then shows (from x 392, y 56): the «Подарки» topic's header once the page
+// is wheeled to its end, and the stage of its player once the opened topic
+// is wheeled to its end in turn (inset from the player at 542, 54, 420 wide).
+constexpr QPoint kRailMenuItem{36, 458};
+constexpr QPoint kMenuList{240, 300};
+constexpr QPoint kMenuLearningRow{240, 426};
+constexpr QPoint kLearningList{752, 400};
+constexpr QPoint kGiftsTopic{752, 662};
+constexpr QRect kGiftsStage{562, 80, 380, 320};
 
 using testing::velminaMainWindow;
 
@@ -218,6 +230,19 @@ void click(QPoint point)
     INPUT up = down;
     up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     send({down, up});
+}
+
+// Wheel notches at a point of the client area (negative: down the page).
+void wheel(QPoint point, int notches)
+{
+    POINT target{point.x(), point.y()};
+    ClientToScreen(velminaMainWindow(), &target);
+    SetCursorPos(target.x, target.y);
+    INPUT turn{};
+    turn.type = INPUT_MOUSE;
+    turn.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    turn.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
+    send({turn});
 }
 
 // ---- the server's record ------------------------------------------------------------
@@ -622,6 +647,36 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
         << "it did not load the chats";
     EXPECT_EQ(outboxRecords(), 0);
     EXPECT_EQ(countWithText(history(kChatWithBoris), text), 1);
+
+    // Меню → «Обучение» → «Подарки»: its demonstration plays, so two looks
+    // at its stage a moment apart differ.
+    const QImage listed = settled();
+    click(kRailMenuItem);
+    const QImage menu = changedFrom(listed, 20000);
+    ASSERT_FALSE(menu.isNull()) << "the menu did not open";
+    wheel(kMenuList, -2);
+    const QImage wheeled = settled();
+    click(kMenuLearningRow);
+    ASSERT_FALSE(changedFrom(wheeled, 20000).isNull()) << "«Обучение» did not open";
+    shot(QStringLiteral("learning"));
+    wheel(kLearningList, -60);
+    const QImage atEnd = settled();
+    click(kGiftsTopic);
+    ASSERT_FALSE(changedFrom(atEnd, 20000).isNull()) << "«Подарки» did not open";
+    wheel(kLearningList, -60);
+    // Not `settled`: the scene never stands still while it plays. Where the
+    // performance settings rest decorative motion (a new install) it rests
+    // on its still frame, and a click plays it.
+    const auto moves = [] {
+        const QImage first = grabClient();
+        QTest::qWait(700);
+        return changedPixels(first, grabClient(), kGiftsStage) > 200;
+    };
+    QTest::qWait(1500);
+    if (!moves())
+        click(kGiftsStage.center());
+    EXPECT_TRUE(moves()) << "«Подарки» stands still";
+    shot(QStringLiteral("learning_gifts"));
 
     // The close button leaves the decision to the app, which keeps running
     // in the tray (Windows always has one; Wine stands one in), and a later

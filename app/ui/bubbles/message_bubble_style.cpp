@@ -1,7 +1,10 @@
 #include "ui/bubbles/message_bubble_style.h"
 
+#include "ui/bubbles/chat_bubble_style.h"
+
 #include "theme/color_utils.h"
 
+#include <QtGui/QPainter>
 #include <QtGui/QTransform>
 #include <algorithm>
 
@@ -24,6 +27,23 @@ const QList<MessageBubbleStyle> &MessageBubbleStyle::all()
 }
 
 const MessageBubbleStyle &MessageBubbleStyle::of(Id id) { return all()[static_cast<int>(id)]; }
+
+QString chatBubbleStyleId(const QString &accountStyle)
+{
+    return accountStyle == QLatin1String("rounded") ? QStringLiteral("tailed") : accountStyle;
+}
+
+void paintBubbleShape(QPainter &painter, const QRectF &rect, const BubbleCorners &corners, const QColor &fill,
+                      const std::optional<BubbleBorder> &border)
+{
+    const QPainterPath path = roundedBubblePath(rect, corners);
+    painter.fillPath(path, fill);
+    if (border) {
+        painter.setPen(QPen(border->color, border->width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+}
 
 const MessageBubbleStyle &MessageBubbleStyle::fromId(const std::optional<QString> &id)
 {

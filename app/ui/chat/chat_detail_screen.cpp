@@ -1,6 +1,9 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat_info/profile_screen.h"
 #include "ui/chat/chat_detail_screen.h"
+
+#include "ui/bubbles/message_bubble_style.h"
+#include "ui/bubbles/chat_bubble_style.h"
 #include "ui/notebook/notebook_screen.h"
 #include "state/message_actions/message_actions.h"
 #include "state/notebook/notebook_state.h"
@@ -953,9 +956,7 @@ void ChatDetailScreen::applyBuild()
     BubbleEnvironment environment;
     environment.colors = look.colors;
     environment.isDark = look.isDark;
-    // The account's "rounded" is the tailed style.
-    const QString style = m_state.appearance().messageBubbleStyle();
-    environment.bubbleStyle = style == QLatin1String("rounded") ? QStringLiteral("tailed") : style;
+    environment.bubbleStyle = chatBubbleStyleId(m_state.appearance().messageBubbleStyle());
     environment.fontSize = m_state.appearance().chatFontPx();
     environment.currentUserId = me;
     environment.chatTitle = title();
@@ -2343,8 +2344,7 @@ void ChatDetailScreen::syncComposer()
         pending = queue->itemsFor(me, m_selection.chatId);
     // One bubble per waiting item, kept by its id: a new item never
     // restarts the rings of those already shown.
-    const QString bubbleStyle = m_state.appearance().messageBubbleStyle();
-    const QString styleId = bubbleStyle == QLatin1String("rounded") ? QStringLiteral("tailed") : bubbleStyle;
+    const QString styleId = chatBubbleStyleId(m_state.appearance().messageBubbleStyle());
     QHash<QString, PendingSendBubble *> kept;
     while (QLayoutItem *item = m_undoColumn->takeAt(0)) {
         if (auto *bubble = qobject_cast<PendingSendBubble *>(item->widget()))

@@ -2,12 +2,19 @@
 
 #include "theme/text_style.h"
 #include "theme/theme_scope.h"
+#include "ui/bubbles/chat_bubble_style.h"
+#include "ui/feature_demo/demo_kit_parts.h"
 #include "ui/feature_demo/demo_painters.h"
+#include "ui/layout/snack_face.h"
+#include "ui/widgets/switch_face.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
+#include <QtGui/QPixmapCache>
 #include <algorithm>
 #include <cmath>
 
@@ -17,18 +24,8 @@ namespace {
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
-QColor mix(const QColor &a, const QColor &b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
+using demo_parts::faded;
+using demo_parts::shadow;
 
 DemoItem fill(QRectF rect, QColor color, double radius, const QString &role)
 {
@@ -44,26 +41,66 @@ DemoItem fill(QRectF rect, QColor color, double radius, const QString &role)
     return item;
 }
 
-// A soft shadow under a rounded shape: a few widening, fading copies.
-DemoItem shadow(QRectF rect, double radius, QColor color, QPointF offset, double blur, bool topOnly = false)
+// A text's width and lines at a width, measured once: the scenes measure
+// the same texts on every frame, and a colour emoji's metrics come from its
+// glyph's picture, which would be decoded each time.
+std::pair<double, int> measureDemoText(const QFont &font, const QString &value, double maxWidth)
 {
-    DemoItem item;
-    item.rect = rect;
-    item.role = QStringLiteral("shadow");
-    item.paint = [radius, color, offset, blur, topOnly](QPainter &p, const QRectF &r) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        constexpr int steps = 5;
-        for (int i = steps; i >= 1; --i) {
-            const double grow = blur / 2 * i / steps;
-            QColor c = color;
-            c.setAlphaF(float(color.alphaF() / steps));
-            p.setBrush(c);
-            QRectF shape = r.translated(offset).adjusted(-grow, -grow, grow, topOnly ? 0 : grow);
-            p.drawRoundedRect(shape, radius + grow, radius + grow);
-        }
-    };
-    return item;
+    static QHash<QString, std::pair<double, int>> measured;
+    const QString key = font.key() + QLatin1Char('|') + QString::number(maxWidth) + QLatin1Char('|') + value;
+    if (const auto found = measured.constFind(key); found != measured.constEnd())
+        return *found;
+    const QFontMetricsF metrics(font);
+    double width = metrics.horizontalAdvance(value);
+    int lines = 1;
+    if (maxWidth > 0 && width > maxWidth) {
+        const QRectF bound = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap, value);
+        lines = std::max(1, int(std::ceil(bound.height() / metrics.lineSpacing() - 0.01)));
+        width = maxWidth;
+    }
+    // The scenes' texts are few; a typed text makes a new one a moment.
+    if (measured.size() > 4000)
+        measured.clear();
+    measured.insert(key, {width, lines});
+    return {width, lines};
+}
+
+// A text drawn once into a picture at the stage's scale and kept: the
+// player repaints the same texts on every frame, and shaping them (colour
+// emoji above all, whose glyphs are pictures to decode) costs more than the
+// frame may. Hinting at that scale may make a line a little wider than it
+// measured, so it is drawn whole into a margin rather than cut.
+void paintDemoText(QPainter &p, const QRectF &r, const QString &value, const QFont &font, const QColor &color, int flags)
+{
+    constexpr double margin = 6;
+    const QTransform &t = p.transform();
+    const double scale = std::max(1.0, std::hypot(t.m11(), t.m12()) * p.device()->devicePixelRatioF());
+    const QString key = QStringLiteral("demo-text|%1|%2|%3|%4x%5|%6|%7")
+                            .arg(font.key())
+                            .arg(color.rgba())
+                            .arg(int(std::lround(scale * 100)))
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(flags)
+                            .arg(value);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        const QSizeF size = r.size() + QSizeF(2 * margin, 2 * margin);
+        picture = QPixmap(QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale))));
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        QPainter into(&picture);
+        into.setRenderHint(QPainter::TextAntialiasing);
+        into.setFont(font);
+        into.setPen(color);
+        into.drawText(QRectF(QPointF(margin, margin), r.size()), flags | Qt::TextDontClip, value);
+        into.end();
+        QPixmapCache::insert(key, picture);
+    }
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(r.topLeft() - QPointF(margin, margin), picture);
+    p.restore();
 }
 
 } // namespace
@@ -89,15 +126,34 @@ double demoEase(DemoCurve curve, double p)
 DemoKit::DemoKit(double t, double total, VelminaColors colors, QColor divider, bool dark, QStringList bodyFamilies,
                  QStringList displayFamilies)
     : m_t(t), m_total(total), m_colors(std::move(colors)), m_divider(divider), m_dark(dark),
-      m_body(std::move(bodyFamilies)), m_display(std::move(displayFamilies))
+      m_body(std::move(bodyFamilies)), m_display(std::move(displayFamilies)), m_snackBackground(m_colors.textMain),
+      m_snackContent(m_colors.bgBody)
 {
+}
+
+DemoKit DemoKit::withBubbleStyle(const QString &accountStyle) const
+{
+    DemoKit kit = *this;
+    kit.m_bubbleStyle = chatBubbleStyleId(accountStyle);
+    return kit;
+}
+
+DemoKit DemoKit::withSnackColors(QColor background, QColor content) const
+{
+    DemoKit kit = *this;
+    if (background.isValid())
+        kit.m_snackBackground = background;
+    if (content.isValid())
+        kit.m_snackContent = content;
+    return kit;
 }
 
 DemoKit DemoKit::forWidget(const QWidget *widget, double t, double total)
 {
     const VelminaTheme &theme = themeOf(widget);
-    return DemoKit(t, total, VelminaColors::of(widget), theme.components.divider.color, theme.dark, familiesWithEmoji(theme.bodyFamily),
-                   familiesWithEmoji(displayFontFamilyOf(widget)));
+    return DemoKit(t, total, VelminaColors::of(widget), theme.components.divider.color, theme.dark,
+                   familiesWithEmoji(theme.bodyFamily), familiesWithEmoji(displayFontFamilyOf(widget)))
+        .withSnackColors(snackBackgroundColor(widget), snackContentColor(widget));
 }
 
 double DemoKit::phase(double a, double b, DemoCurve curve) const
@@ -143,34 +199,30 @@ QFont DemoKit::fontOf(const DemoTextStyle &style) const
 DemoView DemoKit::text(const QString &value, const DemoTextStyle &style, double maxWidth, Qt::Alignment align) const
 {
     const QFont font = fontOf(style);
-    const QFontMetricsF metrics(font);
     const double line = style.size * style.height;
-    double width = metrics.horizontalAdvance(value);
-    int lines = 1;
-    if (maxWidth > 0 && width > maxWidth) {
-        const QRectF bound = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap, value);
-        lines = std::max(1, int(std::ceil(bound.height() / metrics.lineSpacing() - 0.01)));
-        width = maxWidth;
-    }
+    const auto [measured, lines] = measureDemoText(font, value, maxWidth);
+    double width = measured;
     DemoView view{{std::ceil(width), line * lines}, {}};
     DemoItem item;
     item.rect = QRectF(QPointF(0, 0), view.size);
     item.role = QStringLiteral("text");
     item.text = value;
     const QColor color = style.color.isValid() ? style.color : m_colors.textMain;
-    item.paint = [font, color, value, line, lines, align](QPainter &p, const QRectF &r) {
-        p.setFont(font);
-        p.setPen(color);
-        // Hinting at the stage's scale may make a line a little wider than
-        // it measured: it is drawn whole rather than cut.
-        if (lines == 1) {
-            p.drawText(r, int(align | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip, value);
-            return;
-        }
-        p.drawText(r, int(align | Qt::AlignTop) | Qt::TextWordWrap | Qt::TextDontClip, value);
-        Q_UNUSED(line);
+    item.paint = [font, color, value, lines, align](QPainter &p, const QRectF &r) {
+        paintDemoText(p, r, value, font, color, lines == 1 ? int(align | Qt::AlignVCenter) | Qt::TextSingleLine
+                                                       : int(align | Qt::AlignTop) | Qt::TextWordWrap);
     };
     view.items.push_back(std::move(item));
+    return view;
+}
+
+DemoView DemoKit::line(const QString &value, const DemoTextStyle &style, double width) const
+{
+    const QString shown = QFontMetricsF(fontOf(style)).elidedText(value, Qt::ElideRight, width);
+    DemoView view = text(shown, style);
+    view.size.setWidth(std::min(view.size.width(), width));
+    view.items.front().rect.setWidth(view.size.width());
+    view.items.front().text = value;
     return view;
 }
 
@@ -271,7 +323,7 @@ DemoView DemoKit::appBar(const QString &title, bool back, const DemoView &traili
 {
     const double width = kDemoStage.width();
     DemoView bar = box({width, 48}, m_colors.sidebar(), 0, QStringLiteral("app-bar"));
-    DemoItem line = fill(QRectF(0, 47.5, width, 0.5), withAlpha(m_divider, 0.5), 0, QStringLiteral("line"));
+    DemoItem line = fill(QRectF(0, 47.5, width, 0.5), faded(m_divider, 0.5), 0, QStringLiteral("line"));
     bar.items.push_back(line);
     double x = 8;
     if (back) {
@@ -355,11 +407,19 @@ DemoView DemoKit::primaryButton(const QString &label, double press, std::optiona
 DemoView DemoKit::toggle(double s) const
 {
     s = clamp01(s);
-    DemoView out = box({38, 22}, mix(m_divider, m_colors.accent, s), 11, QStringLiteral("toggle"));
-    out.items.front().value = s;
-    const double knobX = 2.5 + (38 - 5 - 17) * s;
-    DemoItem knob = fill(QRectF(knobX, 2.5, 17, 17), mix(m_colors.textSec, m_colors.onPrimary(), s), 8.5,
-                         QStringLiteral("knob"));
+    DemoView out{{38, 22}, {}};
+    DemoItem track;
+    track.rect = QRectF(0, 0, 38, 22);
+    track.role = QStringLiteral("toggle");
+    track.value = s;
+    track.paint = [s, look = SwitchLook{.trackOff = m_divider, .trackOn = m_colors.accent, .thumbOff = m_colors.textSec,
+                                        .thumbOn = m_colors.onPrimary(), .padding = 2.5, .thumb = 17}](
+                      QPainter &p, const QRectF &r) { paintVelminaSwitch(p, r, s, look); };
+    out.items.push_back(track);
+    // Where the knob stands, for whoever reads the frame; the track draws it.
+    DemoItem knob;
+    knob.rect = QRectF(2.5 + (38 - 5 - 17) * s, 2.5, 17, 17);
+    knob.role = QStringLiteral("knob");
     out.items.push_back(knob);
     return out;
 }

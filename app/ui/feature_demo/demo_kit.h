@@ -53,6 +53,43 @@ struct DemoFingerState {
     double opacity = 0;
 };
 
+// The optional parts of a mock message bubble (`DemoKit::bubble`).
+struct DemoBubble {
+    DemoView above;
+    DemoView below;
+    DemoView content; // instead of the text
+    DemoView meta;    // before the time
+    std::optional<bool> read; // absent: no mark; false: delivered; true: read
+    double maxWidth = 218;
+    bool out = false;
+    bool tail = true;
+    QString time = QStringLiteral("12:40");
+};
+
+// The optional parts of the mock message input (`DemoKit::composer`).
+struct DemoComposer {
+    DemoView above;
+    bool attached = false;
+    bool caret = true;
+    double sendPress = 0;
+    bool sendReady = true;
+};
+
+// The optional parts of the mock chat screen (`DemoKit::chat`).
+struct DemoChat {
+    DemoView composer;
+    bool header = true;
+    double lift = 0;
+    QString name;   // "Анна" in the current language when empty
+    DemoView over;
+    QString status; // "в сети" when empty
+};
+
+struct DemoMenuRow {
+    VelminaIcon icon;
+    QString label;
+};
+
 class DemoKit;
 
 // A playable scene: its label, its loop in whole seconds and the builder of
@@ -71,6 +108,11 @@ public:
     // The kit for `widget`'s theme at the moment `t` of a `total`-second loop.
     static DemoKit forWidget(const QWidget *widget, double t, double total);
 
+    // The same moment with the chat's bubble style (the account's stored id)
+    // and the theme's snack bar colours.
+    DemoKit withBubbleStyle(const QString &accountStyle) const;
+    DemoKit withSnackColors(QColor background, QColor content) const;
+
     double t() const { return m_t; }
     double total() const { return m_total; }
     const VelminaColors &colors() const { return m_colors; }
@@ -87,6 +129,8 @@ public:
     DemoTextStyle style(double size, QColor color = {}, double height = 1.3, int weight = 400) const;
     DemoView text(const QString &text, const DemoTextStyle &style, double maxWidth = 0,
                   Qt::Alignment align = Qt::AlignLeft) const;
+    // One line cut with an ellipsis to `width`.
+    DemoView line(const QString &text, const DemoTextStyle &style, double width) const;
     DemoView icon(const VelminaIcon &glyph, double size, QColor color) const;
     DemoView box(QSizeF size, QColor fill, double radius, const QString &role = {}) const;
     // Views one under another (centred when `centred`), or side by side
@@ -110,6 +154,24 @@ public:
     DemoView toggle(double s) const;
     DemoView scrim(double amount) const;
 
+    // Pieces of a chat, drawn by the painters of the real ones.
+    DemoView chip(const QString &text, QColor color = {}, std::optional<VelminaIcon> glyph = {}, QColor ink = {}) const;
+    DemoView caret() const;
+    DemoView bubble(const QString &text, const DemoBubble &parts = {}) const;
+    DemoView composer(const QString &text, const DemoComposer &parts = {}) const;
+    DemoView header(const QString &name, const QString &status) const;
+    DemoView chat(const QList<DemoView> &views, const DemoChat &parts = {}) const;
+    DemoView reaction(const QString &emoji, int count = 1) const;
+    DemoView photo(double height, double width, double radius = 12) const;
+    DemoView waveform(int count, double played, QColor color = {}, double flatten = 0, double seed = 1) const;
+
+    // Pieces around a message: the reply strip, the action menu, the snack
+    // toast (with an undo ring when it has an action) and the tool column.
+    DemoView replyPreview(const QString &name, const QString &text) const;
+    DemoView actionMenu(const QList<DemoMenuRow> &rows, std::optional<int> highlighted, bool reactions = true) const;
+    DemoView snack(const QString &text, const QString &action = {}, double left = 1) const;
+    DemoView toolColumn(int index, double strength, bool chosen = false) const;
+
     // The finger.
     DemoFingerState fingerAt(const QList<DemoFingerPoint> &path, const QList<QPair<double, double>> &holds,
                              const QList<double> &taps) const;
@@ -126,6 +188,12 @@ private:
     bool m_dark;
     QStringList m_body;
     QStringList m_display;
+    QString m_bubbleStyle = QStringLiteral("tailed");
+    QColor m_snackBackground;
+    QColor m_snackContent;
 };
+
+// The composer's width in a mock chat: the stage less 10 on each side.
+inline constexpr double kDemoComposerWidth = 320;
 
 } // namespace velmina

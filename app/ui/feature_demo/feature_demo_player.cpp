@@ -2,6 +2,8 @@
 
 #include "l10n/tr.h"
 #include "platform/app_lifecycle.h"
+#include "state/app_state.h"
+#include "state/settings/appearance_settings.h"
 #include "theme/theme_scope.h"
 #include "ui/glass/motion_loop.h"
 
@@ -77,7 +79,8 @@ DemoFrame FeatureDemoPlayer::frame() const
     if (!m_scene.builder)
         return {kDemoStage, {}};
     const double total = m_scene.loopSeconds;
-    return m_scene.builder(DemoKit::forWidget(this, seconds(), total));
+    const DemoKit kit = DemoKit::forWidget(this, seconds(), total);
+    return m_scene.builder(m_deps.state ? kit.withBubbleStyle(m_deps.state->appearance().messageBubbleStyle()) : kit);
 }
 
 double FeatureDemoPlayer::seamFade() const

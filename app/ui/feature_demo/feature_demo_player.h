@@ -17,6 +17,7 @@
 namespace velmina {
 
 class AppLifecycle;
+class AppState;
 class MotionLoop;
 class PerformanceSettings;
 
@@ -29,6 +30,8 @@ public:
         Clock &clock;
         PerformanceSettings *performance = nullptr;
         AppLifecycle *lifecycle = nullptr;
+        // Read at each frame, never followed: the bubbles' style.
+        AppState *state = nullptr;
     };
     FeatureDemoPlayer(DemoScene scene, Deps deps, std::optional<int> repeatCount = std::nullopt,
                       QWidget *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "ui/layout/countdown_ring.h"
 
+#include "ui/layout/snack_face.h"
+
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -59,17 +61,25 @@ void CountdownRing::paintRing(QPainter &painter, const QRectF &square, double fr
     painter.restore();
 }
 
+void paintCountdownFace(QPainter &painter, const QRectF &square, double fraction, int secondsLeft,
+                        const QColor &colour)
+{
+    CountdownRing::paintRing(painter, square, fraction, colour);
+    // The seconds at 0.46 of the ring, not scaled with the system's text.
+    painter.save();
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, int(std::lround(square.height() * 0.46))));
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(square, Qt::AlignCenter, QString::number(secondsLeft));
+    painter.restore();
+}
+
 void CountdownRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintRing(painter, QRectF(rect()), m_fraction, m_colour);
-    // The seconds at 0.46 of the ring, not scaled with the system's text.
-    QFont font = painter.font();
-    font.setPixelSize(std::max(1, int(std::lround(kSize * 0.46))));
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
-    painter.setPen(m_colour);
-    painter.drawText(rect(), Qt::AlignCenter, QString::number(m_secondsLeft));
+    paintCountdownFace(painter, QRectF(rect()), m_fraction, m_secondsLeft, m_colour);
 }
 
 UndoCountdown::UndoCountdown(Clock &clock, int seconds, QColor colour, QWidget *parent)

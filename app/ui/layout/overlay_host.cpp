@@ -3,9 +3,11 @@
 #include "theme/attached.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
 #include "ui/layout/adaptive_modal_frame.h"
 #include "ui/layout/countdown_ring.h"
 #include "ui/layout/menu_layout.h"
+#include "ui/layout/snack_face.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QKeyEvent>
@@ -389,14 +391,14 @@ SnackBar::SnackBar(const QString &text, std::optional<SnackAction> action, QWidg
 {
     if (m_action && m_action->countdownSeconds > 0 && clock)
         m_countdown =
-            new UndoCountdown(*clock, m_action->countdownSeconds, themeOf(root).components.snackBar.foreground, this);
+            new UndoCountdown(*clock, m_action->countdownSeconds, snackContentColor(root), this);
     const auto &style = themeOf(root).components.snackBar;
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setText(text);
     m_label->setFont(style.text.font(textScalerOf(root).factor()));
     QPalette pal = m_label->palette();
-    pal.setColor(QPalette::WindowText, style.foreground);
+    pal.setColor(QPalette::WindowText, snackContentColor(root));
     m_label->setPalette(pal);
     setAttribute(Qt::WA_NoMousePropagation);
 }
@@ -442,21 +444,43 @@ void SnackBar::resizeEvent(QResizeEvent *)
                           (height() - CountdownRing::kSize) / 2);
 }
 
-void SnackBar::paintEvent(QPaintEvent *)
+QColor snackContentColor(const QWidget *context)
 {
-    const auto &style = themeOf(this).components.snackBar;
-    QPainter p(this);
+    const QColor set = themeOf(context).components.snackBar.foreground;
+    return set.isValid() ? set : VelminaColors::of(context).bgBody;
+}
+
+QColor snackBackgroundColor(const QWidget *context)
+{
+    const QColor set = themeOf(context).components.snackBar.background;
+    return set.isValid() ? set : VelminaColors::of(context).textMain;
+}
+
+void paintSnackBarFace(QPainter &p, const QRectF &rect, const QColor &background, double radius,
+                       const QString &actionLabel, const QRectF &actionRect, const QFont &actionFont,
+                       const QColor &foreground)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(style.background);
-    p.drawRoundedRect(QRectF(rect()), style.radius, style.radius);
-    if (m_action) {
-        p.setPen(style.foreground);
-        QFont font = m_label->font();
+    p.setBrush(background);
+    p.drawRoundedRect(rect, radius, radius);
+    if (!actionLabel.isEmpty()) {
+        p.setPen(foreground);
+        QFont font = actionFont;
         font.setWeight(QFont::DemiBold);
         p.setFont(font);
-        p.drawText(actionRect().adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignRight, m_action->label);
+        p.drawText(actionRect.adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignRight, actionLabel);
     }
+    p.restore();
+}
+
+void SnackBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintSnackBarFace(p, QRectF(rect()), snackBackgroundColor(this), themeOf(this).components.snackBar.radius,
+                      m_action ? m_action->label : QString(), QRectF(actionRect()), m_label->font(),
+                      snackContentColor(this));
 }
 
 void SnackBar::mouseReleaseEvent(QMouseEvent *event)

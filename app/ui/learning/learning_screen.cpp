@@ -10,6 +10,7 @@
 #include "ui/learning/learning_topics.h"
 #include "ui/widgets/account_settings_row.h"
 #include "ui/widgets/layout_utils.h"
+#include "ui/widgets/thin_scroll_bar.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
@@ -266,6 +267,7 @@ void LearningScreen::build()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    styleThinScrollBar(scroll);
     m_content = new QWidget;
     m_list = new QVBoxLayout(m_content);
     m_list->setContentsMargins(16, 16, 16, 24);

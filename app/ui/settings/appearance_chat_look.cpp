@@ -8,6 +8,7 @@
 #include "theme/media_settings.h"
 #include "theme/quick_reaction_settings.h"
 #include "theme/velmina_colors.h"
+#include "ui/bubbles/chat_bubble_style.h"
 #include "ui/bubbles/message_bubble_style.h"
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/glass/glass_surface.h"
@@ -160,13 +161,7 @@ private:
     static void drawSample(QPainter &p, const QRectF &rect, const QColor &fill, const std::optional<BubbleBorder> &border,
                            const BubbleCorners &corners)
     {
-        const QPainterPath path = roundedBubblePath(rect, corners);
-        p.fillPath(path, fill);
-        if (border) {
-            p.setPen(QPen(border->color, border->width));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(path);
-        }
+        paintBubbleShape(p, rect, corners, fill, border);
     }
 
     const MessageBubbleStyle &m_style;

@@ -1,5 +1,7 @@
 #include "ui/widgets/feature_demo.h"
 
+#include "ui/widgets/thin_scroll_bar.h"
+
 #include "l10n/tr.h"
 #include "theme/attached.h"
 #include "theme/theme_scope.h"
@@ -168,6 +170,7 @@ void showFeatureDemoSheet(const QWidget *context, FeatureDemo demo, FeatureDemoV
     column->addWidget(header);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("feature-demo-scroll"));
+    styleThinScrollBar(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,7 @@
 #include "ui/widgets/velmina_switch.h"
 
+#include "ui/widgets/switch_face.h"
+
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -96,6 +98,26 @@ void VelminaSwitch::animateTo(double target)
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void paintVelminaSwitch(QPainter &p, const QRectF &track, double position, const SwitchLook &look)
+{
+    const auto mix = [](const QColor &a, const QColor &b, double t) {
+        return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                                a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(mix(look.trackOff, look.trackOn, position));
+    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const double travel = track.width() - 2 * look.padding - look.thumb;
+    const QRectF thumb(track.left() + look.padding + travel * position, track.top() + (track.height() - look.thumb) / 2,
+                       look.thumb, look.thumb);
+    p.setPen(look.thumbBorder.isValid() ? QPen(look.thumbBorder, 0.7) : QPen(Qt::NoPen));
+    p.setBrush(mix(look.thumbOff, look.thumbOn, position));
+    p.drawEllipse(thumb);
+    p.restore();
+}
+
 void VelminaSwitch::paintEvent(QPaintEvent *)
 {
     const VelminaColors &colors = VelminaColors::of(this);
@@ -105,14 +127,10 @@ void VelminaSwitch::paintEvent(QPaintEvent *)
     const QRectF track = trackRect();
     QColor off = colors.mutedText();
     off.setAlphaF(off.alphaF() * 0.45);
-    const QColor on = colors.accent;
-    auto mix = [](const QColor &a, const QColor &b, double t) {
-        return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                                a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-    };
-    p.setPen(Qt::NoPen);
-    p.setBrush(mix(off, on, m_position));
-    p.drawRoundedRect(track, kTrackHeight / 2, kTrackHeight / 2);
+    paintVelminaSwitch(p, track, m_position,
+                       {.trackOff = off, .trackOn = colors.accent, .thumbOff = colors.raised(),
+                        .thumbOn = colors.onPrimary(), .thumbBorder = colors.border, .padding = kTrackPadding,
+                        .thumb = kThumb});
     if (hasFocus()) {
         QColor ring = colors.accent;
         ring.setAlphaF(0.5);
@@ -120,11 +138,6 @@ void VelminaSwitch::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), kTrackHeight / 2 + 2, kTrackHeight / 2 + 2);
     }
-    const double travel = kTrackWidth - 2 * kTrackPadding - kThumb;
-    const QRectF thumb(track.left() + kTrackPadding + travel * m_position, track.top() + kTrackPadding, kThumb, kThumb);
-    p.setPen(QPen(colors.border, 0.7));
-    p.setBrush(mix(colors.raised(), colors.onPrimary(), m_position));
-    p.drawEllipse(thumb);
 }
 
 void VelminaSwitch::mousePressEvent(QMouseEvent *event)

@@ -4,14 +4,18 @@
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "platform/app_lifecycle.h"
 #include "ui/feature_demo/demo_kit.h"
+#include "ui/feature_demo/demo_painters.h"
 #include "ui/feature_demo/feature_demo_player.h"
 #include "ui/feature_demo/feature_demo_scene.h"
 #include "ui/navigator_test_window.h"
 #include "ui/widgets/feature_demo.h"
+#include "ui/layout/snack_face.h"
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -99,7 +103,8 @@ TEST(DemoKitFinger, FadesAtItsEndsAndPressesAtTaps)
     EXPECT_NEAR(kitAt(1.5).fingerAt(path, {}, {}).position.x(), 60, 1e-9);
     // A hold presses in over 0.15 s and stays pressed.
     EXPECT_NEAR(kitAt(2.5).fingerAt(path, {{2.0, 2.8}}, {}).press, 1, 1e-9);
-    const DemoItem *centred = kitAt(2.5).finger(path).find(QStringLiteral("finger"));
+    const DemoView pointer = kitAt(2.5).finger(path);
+    const DemoItem *centred = pointer.find(QStringLiteral("finger"));
     EXPECT_EQ(DemoView::placed(*centred), QRectF(110 - 36, 10 - 36, 72, 72));
 }
 
@@ -141,6 +146,259 @@ TEST(DemoKitFrame, SwitchButtonAndScrim)
     EXPECT_NEAR(DemoView::placed(*pressed.find(QStringLiteral("primary-button"))).width(), (340 - 28) * 0.95, 1e-6);
     EXPECT_TRUE(kit.scrim(0).isEmpty());
     EXPECT_NEAR(kit.scrim(1).find(QStringLiteral("scrim"))->opacity, 0.28, 1e-9);
+}
+
+TEST(DemoKitBlocks, DeliveryMarkAbsentSingleOrDouble)
+{
+    struct Case {
+        std::optional<bool> read;
+        int marks;
+        double glyphs;
+    };
+    for (const Case &c : {Case{std::nullopt, 0, 0}, Case{false, 1, 1}, Case{true, 1, 2}}) {
+        const DemoView bubble = kitAt(0).bubble(QStringLiteral("Привет"), {.read = c.read, .out = true});
+        const QList<const DemoItem *> marks = bubble.all(QStringLiteral("delivery-mark"));
+        ASSERT_EQ(marks.size(), c.marks) << c.marks;
+        if (c.marks)
+            EXPECT_EQ(marks.front()->value, c.glyphs);
+        // The time stays at the end of the last line, the mark after it.
+        EXPECT_NE(bubble.find(QStringLiteral("bubble")), nullptr);
+    }
+}
+
+TEST(DemoKitBlocks, ATailOnlyInTheTailedStyle)
+{
+    struct Case {
+        const char *accountStyle;
+        bool tail;
+        bool drawn;
+    };
+    for (const Case &c : {Case{"tailed", true, true}, Case{"rounded", true, true}, Case{"tailed", false, false},
+                          Case{"classic", true, false}, Case{"outline", true, false}, Case{"card", true, false},
+                          Case{"no-such-style", true, true}}) {
+        const DemoKit kit = kitAt(0).withBubbleStyle(QString::fromLatin1(c.accountStyle));
+        const DemoView bubble = kit.bubble(QStringLiteral("Текст"), {.tail = c.tail});
+        EXPECT_EQ(bubble.find(QStringLiteral("bubble-tail")) != nullptr, c.drawn) << c.accountStyle << c.tail;
+    }
+    // Without a style of its own the kit draws the tailed one.
+    EXPECT_NE(kitAt(0).bubble(QStringLiteral("Текст")).find(QStringLiteral("bubble-tail")), nullptr);
+}
+
+TEST(DemoKitBlocks, BubbleIsAsWideAsItsTextUpToItsLimit)
+{
+    const DemoKit kit = kitAt(0);
+    const double shortWidth = kit.bubble(QStringLiteral("Да")).size.width();
+    const double longWidth = kit.bubble(QString(QStringLiteral("очень длинное сообщение ")).repeated(6)).size.width();
+    EXPECT_LT(shortWidth, 100);
+    EXPECT_LE(longWidth, 218);
+    EXPECT_GT(longWidth, 200);
+}
+
+TEST(DemoKitBlocks, TheComposerShowsTheMicrophoneWheneverItsTextIsEmpty)
+{
+    struct Case {
+        const char *text;
+        bool sendReady;
+        const char *button;
+    };
+    for (const Case &c : {Case{"", true, "microphone"}, Case{"", false, "microphone"}, Case{"Привет", false, "microphone"},
+                          Case{"Привет", true, "send"}}) {
+        const DemoView composer = kitAt(0).composer(QString::fromUtf8(c.text), {.sendReady = c.sendReady});
+        const DemoItem *button = composer.find(QStringLiteral("send-button"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text, QString::fromLatin1(c.button)) << c.text << c.sendReady;
+    }
+    // Fed by `typed` at its start, it shows the hint; a full press shrinks
+    // the button to 84 %.
+    const DemoKit kit = kitAt(1);
+    const DemoView start = kit.composer(kit.typed(QStringLiteral("Привет"), 1, 2), {.sendPress = 1});
+    QStringList texts;
+    for (const DemoItem *item : start.all(QStringLiteral("text")))
+        texts << item->text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Сообщение…"))) << texts.join(u'|').toStdString();
+    EXPECT_NEAR(DemoView::placed(*start.find(QStringLiteral("send-button"))).width(), 38 * 0.84, 1e-6);
+}
+
+TEST(DemoKitBlocks, AnEmptyChatIsTheBackgroundTheHeaderAndTheComposer)
+{
+    const DemoKit kit = kitAt(0);
+    const DemoView frame = kit.chat({}, {.composer = kit.composer({})});
+    EXPECT_NE(frame.find(QStringLiteral("background")), nullptr);
+    EXPECT_EQ(frame.find(QStringLiteral("chat-header"))->text, QStringLiteral("Анна"));
+    const QRectF composer = DemoView::placed(*frame.find(QStringLiteral("composer")));
+    EXPECT_NEAR(composer.left(), 10, 1e-9);
+    EXPECT_NEAR(composer.bottom(), 300 - 8, 1e-9);
+    EXPECT_EQ(frame.find(QStringLiteral("bubble")), nullptr);
+    // The last view is drawn above the header.
+    const DemoView finger = kit.box({1, 1}, Qt::red, 0, QStringLiteral("finger-probe"));
+    const DemoView withFinger = kit.chat({kit.box({1, 1}, Qt::red, 0, QStringLiteral("first")), finger});
+    EXPECT_EQ(withFinger.items.front().role, QStringLiteral("background"));
+    EXPECT_EQ(withFinger.items.back().role, QStringLiteral("finger-probe"));
+    EXPECT_EQ(withFinger.items[1].role, QStringLiteral("first"));
+}
+
+TEST(DemoKitBlocks, TheCaretBlinksEveryFiveEighthsOfASecond)
+{
+    for (const auto &[t, seen] : {std::pair{0.0, true}, std::pair{0.3, true}, std::pair{0.4, false}, std::pair{0.6, false},
+                                  std::pair{0.63, true}}) {
+        const DemoView caret = kitAt(t).caret();
+        EXPECT_EQ(caret.find(QStringLiteral("caret")) != nullptr, seen) << t;
+        EXPECT_EQ(caret.size, QSizeF(1.6, 16));
+    }
+}
+
+TEST(DemoKitBlocks, MenuReactionsHighlightAndTheDeleteRowByItsLabel)
+{
+    const QList<DemoMenuRow> rows{{hugeIcon(0xF3E0), QStringLiteral("Ответить")},
+                                  {hugeIcon(0xF659), QStringLiteral("Удалить")},
+                                  {hugeIcon(0xF133), QStringLiteral("Копировать")}};
+    const DemoKit kit = kitAt(0);
+    const DemoView alone = kit.actionMenu(rows, std::nullopt, false);
+    EXPECT_EQ(alone.find(QStringLiteral("reaction-bar")), nullptr);
+    const DemoView withBar = kit.actionMenu(rows, 0);
+    ASSERT_NE(withBar.find(QStringLiteral("reaction-bar")), nullptr);
+    EXPECT_LT(DemoView::placed(*withBar.find(QStringLiteral("reaction-bar"))).bottom(),
+              DemoView::placed(*withBar.find(QStringLiteral("menu"))).top());
+    // Both aligned to the right edge.
+    EXPECT_NEAR(DemoView::placed(*withBar.find(QStringLiteral("reaction-bar"))).right(),
+                DemoView::placed(*withBar.find(QStringLiteral("menu"))).right(), 1e-9);
+    struct Case {
+        std::optional<int> highlighted;
+        bool tinted;
+    };
+    for (const Case &c : {Case{std::nullopt, false}, Case{-1, false}, Case{3, false}, Case{1, true}}) {
+        const DemoView menu = kit.actionMenu(rows, c.highlighted);
+        EXPECT_EQ(menu.all(QStringLiteral("menu-highlight")).size(), c.tinted ? 1 : 0);
+        EXPECT_EQ(menu.all(QStringLiteral("menu-hairline")).size(), 2);
+    }
+    // The row named "Удалить" is the danger row wherever it stands.
+    QList<DemoMenuRow> moved = rows;
+    moved.move(1, 2);
+    for (const QList<DemoMenuRow> &order : {rows, moved}) {
+        const DemoView menu = kit.actionMenu(order, std::nullopt);
+        for (const DemoItem *row : menu.all(QStringLiteral("menu-row")))
+            EXPECT_EQ(row->value, row->text == QStringLiteral("Удалить") ? 1 : 0) << row->text.toStdString();
+    }
+    const QList<DemoMenuRow> paste{{hugeIcon(0xF133), QStringLiteral("Вставить")}};
+    const DemoView pasteMenu = kit.actionMenu(paste, 0);
+    for (const DemoItem *row : pasteMenu.all(QStringLiteral("menu-row")))
+        EXPECT_EQ(row->value, 0);
+}
+
+TEST(DemoKitBlocks, TheSnackCountsTheUndoWindowDown)
+{
+    struct Case {
+        double left;
+        const char *reads;
+        double share;
+    };
+    for (const Case &c : {Case{1, "5", 1}, Case{0.59, "3", 0.59}, Case{0.2, "1", 0.2}, Case{0, "0", 0}, Case{-1, "0", 0}}) {
+        const DemoView snack = kitAt(0).snack(QStringLiteral("Сообщение удалено"), QStringLiteral("Вернуть"), c.left);
+        const DemoItem *ring = snack.find(QStringLiteral("snack-countdown"));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->text, QString::fromLatin1(c.reads)) << c.left;
+        EXPECT_EQ(ring->value, c.share);
+    }
+    const DemoView plain = kitAt(0).snack(QStringLiteral("Скопировано"));
+    EXPECT_EQ(plain.find(QStringLiteral("snack-countdown")), nullptr);
+    EXPECT_EQ(plain.find(QStringLiteral("snack"))->text, QStringLiteral("Скопировано"));
+}
+
+TEST(DemoKitBlocks, TheToolColumnTintsOnlyAButtonItHas)
+{
+    struct Case {
+        int index;
+        double strength;
+        bool chosen;
+        double tint; // 0: none
+    };
+    for (const Case &c : {Case{4, 1, false, 0}, Case{-1, 1, true, 0}, Case{1, 0, false, 0}, Case{1, 1, false, 0.22},
+                          Case{0, 0.5, false, 0.11}, Case{3, 0, true, 0.2}, Case{3, 1, true, 0.2}}) {
+        const DemoView column = kitAt(0).toolColumn(c.index, c.strength, c.chosen);
+        const QList<const DemoItem *> tints = column.all(QStringLiteral("tool-tint"));
+        ASSERT_EQ(tints.size(), c.tint > 0 ? 1 : 0) << c.index << c.strength << c.chosen;
+        if (c.tint > 0) {
+            EXPECT_NEAR(tints.front()->value, c.tint, 1e-9);
+            EXPECT_NEAR(DemoView::placed(*tints.front()).top(), 2 + 31 * c.index, 1e-9);
+        }
+    }
+}
+
+TEST(DemoKitBlocks, ChipsPillsPicturesAndWaves)
+{
+    const DemoKit kit = kitAt(0);
+    const DemoView chip = kit.chip(QStringLiteral("Ответ"));
+    const DemoView withIcon = kit.chip(QStringLiteral("Ответ"), {}, hugeIcon(0xF3E0));
+    EXPECT_NEAR(withIcon.size.width() - chip.size.width(), 15 + 6, 1e-9);
+    EXPECT_EQ(kit.reaction(QStringLiteral("👍"), 3).find(QStringLiteral("reaction"))->text, QStringLiteral("👍 3"));
+    EXPECT_EQ(kit.reaction(QStringLiteral("👍")).find(QStringLiteral("reaction"))->text, QStringLiteral("👍 1"));
+    EXPECT_EQ(kit.photo(90, 160).size, QSizeF(160, 90));
+    EXPECT_EQ(kit.waveform(20, 0.5).find(QStringLiteral("waveform"))->value, 0.5);
+    EXPECT_EQ(kit.replyPreview(QStringLiteral("Анна"), QStringLiteral("Длинная цитата")).find(QStringLiteral("reply-preview"))->text,
+              QStringLiteral("Анна"));
+}
+
+TEST(DemoPainters, TheNoteRingAndTheSnowStandStill)
+{
+    // Sampled at the ring's right, a quarter turn from its start.
+    const auto ringAt = [](double progress) {
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintDemoNoteRing(painter, QRectF(0, 0, 100, 100), progress, Qt::blue);
+        painter.end();
+        return qAlpha(image.pixel(100 - 3, 50));
+    };
+    EXPECT_LT(ringAt(0), 90);
+    EXPECT_GT(ringAt(1), 200);
+    const auto snow = [](QSize size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        paintDemoSnow(painter, QRectF(QPointF(), size));
+        painter.end();
+        return image;
+    };
+    EXPECT_EQ(snow({120, 90}), snow({120, 90}));
+}
+
+TEST(DemoSnackColours, LightTextOnADarkToastInALightTheme)
+{
+    FakeClock clock;
+    NavigatorTestWindow window = showNavigatorTestWindow(clock, {400, 600}, QStringLiteral("light"));
+    const QColor content = snackContentColor(window.navigator);
+    const QColor background = snackBackgroundColor(window.navigator);
+    EXPECT_GT(content.lightness(), 160);
+    EXPECT_LT(background.lightness(), 100);
+}
+
+// The mock chat's pieces together, as the scenes will put them, for a look.
+TEST(DemoKitLooks, AMockChatInBothThemes)
+{
+    FakeClock clock;
+    for (const bool dark : {false, true}) {
+        NavigatorTestWindow window = showNavigatorTestWindow(clock, {400, 600}, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const DemoKit kit = DemoKit::forWidget(window.navigator, 0.2, 6);
+        const QList<DemoMenuRow> rows{{hugeIcon(0xF3E0), QStringLiteral("Ответить")},
+                                      {hugeIcon(0xF133), QStringLiteral("Копировать")},
+                                      {hugeIcon(0xF659), QStringLiteral("Удалить")}};
+        const DemoView frame = kit.chat(
+            {kit.place(kit.bubble(QStringLiteral("Привет! Как дела?")), {.left = 12, .top = 60}),
+             kit.place(kit.bubble(QStringLiteral("Отлично, спасибо"), {.read = true, .out = true}), {.top = 104, .right = 12}),
+             kit.place(kit.reaction(QStringLiteral("👍"), 2), {.left = 20, .top = 150}),
+             kit.place(kit.actionMenu(rows, 1), {.top = 150, .right = 14}),
+             kit.place(kit.toolColumn(0, 1), {.top = 60, .right = 12}),
+             kit.place(kit.snack(QStringLiteral("Сообщение удалено"), QStringLiteral("Вернуть"), 0.59), {.left = 14, .top = 176}),
+             kit.place(kit.chip(QStringLiteral("Ответ"), {}, hugeIcon(0xF3E0)), {.left = 14, .top = 130}),
+             kit.finger({{0, 200, 200}, {1, 200, 200}})},
+            {.composer = kit.composer(QStringLiteral("Пишу"), {.above = kit.replyPreview(QStringLiteral("Анна"), QStringLiteral("Привет! Как дела?"))})});
+        QImage picture(680, 600, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        paintDemoFrame(painter, frame, QRectF(0, 0, 680, 600));
+        painter.end();
+        saveScreenshot(picture, QStringLiteral("feature_demo_kit_chat_%1").arg(dark ? u"dark" : u"light"));
+        EXPECT_NE(frame.find(QStringLiteral("delivery-mark")), nullptr);
+    }
 }
 
 // A scene that shows the moment it was built for.
@@ -259,6 +517,53 @@ TEST_F(DemoPlayerTest, SeamFadeCoversTheStageAtBothEndsAndTheBarKeepsASliver)
     EXPECT_EQ(player->seamFade(), 0);
     advance(4.9);
     EXPECT_GT(player->seamFade(), 0.5);
+}
+
+TEST_F(DemoPlayerTest, AtTheSeamTheStageIsTheBackgroundAlone)
+{
+    // A scene that is all red: at t = 0 the fade covers it entirely.
+    DemoScene red = probeScene();
+    red.builder = [](const DemoKit &kit) { return kit.box(kDemoStage, Qt::red, 0, QStringLiteral("red")); };
+    FeatureDemoPlayer *player = show(std::nullopt, red);
+    const QColor background = VelminaColors::of(player).bgBody;
+    const QImage start = player->grab().toImage();
+    for (const QPoint at : {QPoint(40, 40), QPoint(300, 260), QPoint(170, 20)})
+        EXPECT_EQ(QColor(start.pixel(at)).rgb(), background.rgb()) << at.x() << at.y();
+    advance(3);
+    EXPECT_EQ(QColor(player->grab().toImage().pixel(40, 40)).rgb(), QColor(Qt::red).rgb());
+}
+
+// A window that can be minimised on demand.
+class SwitchableLifecycle : public AppLifecycle {
+public:
+    LifecycleState state() const override { return m_state; }
+    void set(LifecycleState state)
+    {
+        m_state = state;
+        Q_EMIT stateChanged(state);
+    }
+
+private:
+    LifecycleState m_state = LifecycleState::resumed;
+};
+
+TEST_F(DemoPlayerTest, NoFrameWhileTheWindowIsMinimised)
+{
+    SwitchableLifecycle lifecycle;
+    auto *player = new FeatureDemoPlayer(probeScene(), {.clock = clock, .lifecycle = &lifecycle}, std::nullopt,
+                                         window.root.get());
+    player->setGeometry(0, 0, 340, 303);
+    player->show();
+    QCoreApplication::processEvents();
+    advance(1);
+    const double before = player->value();
+    lifecycle.set(LifecycleState::hidden);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+    advance(2);
+    EXPECT_EQ(player->value(), before);
+    lifecycle.set(LifecycleState::resumed);
+    advance(0.5);
+    EXPECT_NEAR(player->value(), before + 0.5 / 6, 0.01);
 }
 
 TEST_F(DemoPlayerTest, NoTimerWhileHidden)

@@ -48,6 +48,16 @@ TEST(LearningTopics, ThirtyFiveTopicsInSixSectionsEachOnce)
     EXPECT_TRUE(topics[20].steps.contains(QStringLiteral("Разрешите доступ к местоположению")));
 }
 
+TEST(LearningTopics, EveryGlyphTheScreenAndTheDemoButtonShowHasArtwork)
+{
+    QList<VelminaIcon> glyphs{hugeIcon(61842), iconly(59649), iconly(59661), iconly(59651), hugeIcon(0xF4F4),
+                              hugeIcon(0xF5E8)};
+    for (const LearningTopic &topic : learningTopics())
+        glyphs << topic.icon;
+    for (const VelminaIcon &glyph : glyphs)
+        EXPECT_TRUE(VelminaIcons::hasArtwork(glyph)) << glyph.family.toStdString() << " " << std::hex << int(glyph.codePoint);
+}
+
 TEST(LearningTopics, EnglishFormsFollowTheLanguage)
 {
     const EnglishInterface english;
@@ -123,7 +133,9 @@ TEST(GiftsScene, TheCardOvershootsAndTellsTheSenderStayedAnonymous)
 {
     double widest = 0;
     for (double t = 6.65; t < 7.2; t += 0.02) {
-        const DemoItem *card = giftsScene(kitAt(t)).find(QStringLiteral("gift-card"));
+        // The frame outlives the item read from it.
+        const DemoFrame frame = giftsScene(kitAt(t));
+        const DemoItem *card = frame.find(QStringLiteral("gift-card"));
         ASSERT_NE(card, nullptr) << t;
         EXPECT_EQ(card->text, QStringLiteral("Отправитель не раскрыл себя"));
         widest = std::max(widest, DemoView::placed(*card).width());
