@@ -1830,12 +1830,36 @@ TEST_F(AppRun, DISABLED_WinterLook)
     closeWindow(window);
 }
 
+// The season's own start, in a run whose preferences leave it on.
+TEST_F(AppRun, DISABLED_WinterAnnouncement)
+{
+    QWidget &window = app.window();
+    signInToTheChatList(person, window);
+    if (HasFatalFailure())
+        return;
+    AppState &state = shell(window)->state();
+    if (!takeRoads(person, window, state, {winterAnnouncementRoad}))
+        return;
+    markPassed(QStringLiteral("WinterAnnouncement"));
+    closeWindow(window);
+}
+
 TEST(AppRoad, APersonTurnsTheWinterLookOnAndOffAgain)
 {
     TestServer server({QStringLiteral("--seed")});
     ASSERT_TRUE(server.ensureStarted());
     QTemporaryDir root;
     ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("WinterLook")));
+
+    // Another home whose preferences keep the automatic start on.
+    QTemporaryDir seasonal;
+    const QString folder = QDir(seasonal.path()).filePath(QStringLiteral("xdg_data_home/ru.velmina/Velmina"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile prefs(QDir(folder).filePath(QStringLiteral("preferences.json")));
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write(R"({"winter_theme_enabled": true})");
+    prefs.close();
+    ASSERT_TRUE(runApp(runEnvironment(seasonal.path(), server), QStringLiteral("WinterAnnouncement")));
 }
 
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)

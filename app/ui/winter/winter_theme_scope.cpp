@@ -12,6 +12,7 @@ namespace velmina {
 WinterThemeScope::WinterThemeScope(QWidget *host, Deps deps)
     : QObject(host)
     , m_deps(std::move(deps))
+    , m_stills(m_deps.lifecycle)
 {
 }
 

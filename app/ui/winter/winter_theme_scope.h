@@ -4,6 +4,7 @@
 // settings to a widget tree, and decides where winter may move.
 
 #include "state/winter/winter_theme_preferences.h"
+#include "ui/winter/winter_stills.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -13,6 +14,7 @@ class QWidget;
 
 namespace velmina {
 
+class AppLifecycle;
 class PerformanceSettings;
 class WinterClock;
 
@@ -25,6 +27,8 @@ public:
         PerformanceSettings *performance = nullptr;
         // Whether the platform asks for no animations.
         std::function<bool()> reduceMotion = {};
+        // The window's: the stills record again after the background.
+        AppLifecycle *lifecycle = nullptr;
     };
     WinterThemeScope(QWidget *host, Deps deps);
 
@@ -41,6 +45,9 @@ public:
     PerformanceSettings *performance() const { return m_deps.performance; }
     bool reduceMotion() const { return m_deps.reduceMotion && m_deps.reduceMotion(); }
 
+    // The cache of the pictures that never move, shared by every still.
+    WinterStills &stills() { return m_stills; }
+
     // Indoor pages now shown (the snow fades out over them).
     int rooms() const { return m_rooms; }
     void addRoom(int delta);
@@ -50,6 +57,7 @@ Q_SIGNALS:
 
 private:
     Deps m_deps;
+    WinterStills m_stills;
     int m_rooms = 0;
 };
 

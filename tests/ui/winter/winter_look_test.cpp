@@ -16,6 +16,12 @@
 #include "ui/winter/winter_brand_hat.h"
 #include "ui/winter/winter_header_garland.h"
 #include "ui/winter/winter_snowfall.h"
+#include "ui/calls/call_controls.h"
+#include "ui/chats/winter_announcement.h"
+#include "ui/layout/navigator.h"
+#include "ui/widgets/initials_avatar.h"
+#include "ui/winter/winter_indoor.h"
+#include "utils/async.h"
 
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -85,6 +91,9 @@ TEST_F(WinterLook, SnowfallFollowsTheSeasonTheRoomsAndTheCall)
 
     auto *scope = WinterThemeScope::nearest(&root);
     scope->addRoom(1);
+    EXPECT_TRUE(snow->fading()) << "indoors the snow fades out";
+    EXPECT_FALSE(snow->moving());
+    clock.advance(WinterSnowfall::kFade);
     EXPECT_FALSE(snow->isVisible()) << "indoors";
     inCall = true;
     winter->setSnow(WinterSnow::storm);
@@ -96,6 +105,8 @@ TEST_F(WinterLook, SnowfallFollowsTheSeasonTheRoomsAndTheCall)
     scope->addRoom(-1);
     winter->setOption(WinterSwitch::calls, true);
     EXPECT_EQ(snow->shownSnow(), WinterSnow::storm);
+    clock.advance(WinterSnowfall::kFade);
+    EXPECT_DOUBLE_EQ(snow->opacity(), 1);
 
     winter->setActive(false);
     EXPECT_FALSE(snow->isVisible());
@@ -235,6 +246,186 @@ TEST_F(WinterLook, PaletteInUseIsWinterOnlyWhileTheLookAndItsColoursAreOn)
     EXPECT_EQ(paletteInUse(winter.get(), own), own);
 }
 
+TEST_F(WinterLook, AnIndoorPageFadesTheSnowOutWhileItIsTheTopPage)
+{
+    startWinter();
+    auto *snow = new WinterSnowfall(&root);
+    auto *navigator = new Navigator(&root);
+    navigator->setGeometry(root.rect());
+    auto *list = new QWidget;
+    spawnDetached(withoutResult(navigator->push(list, QStringLiteral("list"))));
+    showRoot({400, 600});
+    navigator->setGeometry(root.rect());
+    auto *scope = WinterThemeScope::nearest(&root);
+    ASSERT_EQ(scope->rooms(), 0);
+
+    auto *viewer = new QWidget;
+    auto *indoor = new WinterIndoor(viewer);
+    spawnDetached(withoutResult(navigator->push(viewer, QStringLiteral("viewer"))));
+    navigator->finishTransition();
+    EXPECT_EQ(scope->rooms(), 0) << "counted only after the frame";
+    processEventsUntil([&] { return indoor->counted(); });
+    EXPECT_EQ(scope->rooms(), 1);
+    EXPECT_TRUE(snow->fading());
+    clock.advance(WinterSnowfall::kFade / 2);
+    EXPECT_NEAR(snow->opacity(), 0.5, 0.06);
+    clock.advance(WinterSnowfall::kFade);
+    EXPECT_FALSE(snow->isVisible());
+
+    // Covered by another page it is not counted; back on top it is again.
+    auto *above = new QWidget;
+    spawnDetached(withoutResult(navigator->push(above, QStringLiteral("above"))));
+    navigator->finishTransition();
+    processEventsUntil([&] { return !indoor->counted(); });
+    EXPECT_EQ(scope->rooms(), 0);
+    EXPECT_TRUE(snow->isVisible()) << "the snow comes back";
+    navigator->pop();
+    navigator->finishTransition();
+    processEventsUntil([&] { return indoor->counted(); });
+    EXPECT_EQ(scope->rooms(), 1);
+
+    navigator->pop();
+    navigator->finishTransition();
+    processEventsUntil([&] { return scope->rooms() == 0; });
+    EXPECT_EQ(scope->rooms(), 0) << "a closed viewer leaves the count";
+}
+
+// What a frame of snow makes Qt repaint under it.
+class PaintedArea : public QWidget {
+public:
+    qint64 area = 0;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        for (const QRect &r : event->region())
+            area += qint64(r.width()) * r.height();
+        QPainter(this).fillRect(event->rect(), Qt::white);
+    }
+};
+
+TEST_F(WinterLook, AFrameOfSnowRepaintsOnlyAroundItsFlakes)
+{
+    startWinter();
+    winter->setSnow(WinterSnow::storm);
+    auto *page = new PaintedArea;
+    auto *column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(page);
+    auto *snow = new WinterSnowfall(&root);
+    showRoot({1200, 800});
+    ASSERT_TRUE(snow->moving());
+    QCoreApplication::processEvents();
+    // The first frame only starts the clock's count.
+    clock.advance(winterClock->interval());
+    frames.deliver(clock.monotonic());
+    QCoreApplication::processEvents();
+    for (int frame = 1; frame <= 3; ++frame) {
+        page->area = 0;
+        page->paints = 0;
+        clock.advance(winterClock->interval());
+        ASSERT_EQ(frames.pending(), 1);
+        frames.deliver(clock.monotonic());
+        processEventsUntil([&] { return page->paints > 0; });
+        SCOPED_TRACE(frame);
+        EXPECT_GT(page->area, 0) << "the flakes moved";
+        EXPECT_LT(page->area, 1200 * 800 / 4) << "a frame repaints the flakes' places, not the window";
+    }
+    // Standing still, the snow repaints nothing by itself.
+    winter->setOption(WinterSwitch::animateSnow, false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(winterClock->ticking());
+}
+
+TEST_F(WinterLook, AvatarsFromThirtyPixelsWearTheGarland)
+{
+    startWinter();
+    auto *big = new InitialsAvatar(QStringLiteral("Анна"), 28, &root);
+    auto *small = new InitialsAvatar(QStringLiteral("Анна"), 14, &root);
+    small->move(100, 0);
+    showRoot({200, 100});
+    const QImage bigOn = big->grab().toImage(), smallOn = small->grab().toImage();
+    winter->setOption(WinterSwitch::avatarGarlands, false);
+    EXPECT_NE(big->grab().toImage(), bigOn) << "a 56 px avatar wears the garland";
+    EXPECT_EQ(small->grab().toImage(), smallOn) << "a 28 px avatar never does";
+    winter->setOption(WinterSwitch::avatarGarlands, true);
+    EXPECT_EQ(big->grab().toImage(), bigOn);
+    EXPECT_EQ(WinterAvatarGarland::of(big)->palette, winter->garlandPalette());
+    winter->setOption(WinterSwitch::garlands, false);
+    EXPECT_FALSE(WinterAvatarGarland::of(big).has_value());
+}
+
+TEST_F(WinterLook, CallBackdropDrawsThePatternTheDriftAndTheGarland)
+{
+    startWinter();
+    auto *backdrop = new WinterCallBackdrop(false, &root);
+    backdrop->setGeometry(0, 0, 400, 700);
+    showRoot({400, 700});
+    ASSERT_TRUE(backdrop->isActive());
+    EXPECT_TRUE(backdrop->garland()->isVisible());
+    EXPECT_EQ(backdrop->garland()->geometry(), QRect(0, 2, 400, 26));
+    EXPECT_TRUE(backdrop->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto painted = [&] {
+        QImage image(backdrop->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        backdrop->render(&image, {}, {}, QWidget::DrawChildren);
+        int count = 0;
+        for (int y = 300; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) != 0;
+        return count;
+    };
+    EXPECT_GT(painted(), 400 * 100) << "the drift along the bottom";
+    backdrop->setVideoShown(true);
+    EXPECT_EQ(painted(), 0) << "over a video only the garland";
+    EXPECT_TRUE(backdrop->garland()->isVisible());
+    backdrop->setVideoShown(false);
+    winter->setOption(WinterSwitch::calls, false);
+    EXPECT_FALSE(backdrop->isActive());
+    EXPECT_EQ(painted(), 0);
+    EXPECT_FALSE(backdrop->garland()->isActive());
+}
+
+TEST_F(WinterLook, AnnouncementClosesForTheSeasonAndItsSwitchTurnsTheLookOff)
+{
+    startWinter();
+    bool settings = false;
+    auto *column = new QVBoxLayout(&root);
+    auto *card = new WinterAnnouncement([&settings] { settings = true; });
+    column->addWidget(card);
+    column->addStretch();
+    showRoot({400, 400});
+    ASSERT_TRUE(card->shown());
+    EXPECT_GT(card->height(), 100);
+    QTest::mouseClick(card->settingsButton(), Qt::LeftButton);
+    EXPECT_TRUE(settings);
+    QTest::mouseClick(card->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(card->shown());
+    EXPECT_FALSE(winter->showAnnouncement());
+    EXPECT_TRUE(winter->active()) << "closing the card keeps the look";
+    processEventsUntil([&] { return card->height() == 0; });
+    EXPECT_EQ(card->height(), 0) << "no room taken";
+
+}
+
+TEST_F(WinterLook, AnnouncementsOffButtonTurnsTheLookOffForTheSeason)
+{
+    startWinter();
+    auto *column = new QVBoxLayout(&root);
+    auto *card = new WinterAnnouncement({});
+    column->addWidget(card);
+    column->addStretch();
+    showRoot({400, 400});
+    ASSERT_TRUE(card->shown());
+    QTest::mouseClick(card->offButton(), Qt::LeftButton);
+    EXPECT_FALSE(winter->active());
+    EXPECT_EQ(winter->overrideSeason(), 2026);
+    EXPECT_FALSE(winter->overrideOn());
+    EXPECT_FALSE(card->shown());
+}
+
 // The look together: a header with its garland and hatted title, a chat
 // pattern with a capped bubble, snow over all; then the card and each palette.
 TEST_F(WinterLook, Screenshots)
@@ -278,6 +469,9 @@ TEST_F(WinterLook, Screenshots)
     auto *card = new WinterAppearanceCard;
     column->addWidget(card);
     card->refresh();
+    column->insertWidget(1, new WinterAnnouncement({}));
+    auto *avatar = new InitialsAvatar(QStringLiteral("Анна Снегирёва"), 22, header);
+    avatar->move(250, 10);
     new WinterSnowfall(&root);
     for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
         for (const int width : {400, 1200}) {
@@ -301,6 +495,28 @@ TEST_F(WinterLook, Screenshots)
             saveScreenshot(&root, QStringLiteral("winter_palette_%1_400_%2").arg(winterName(palette)).arg(key));
         }
     }
+}
+
+TEST_F(WinterLook, CallBackdropScreenshots)
+{
+    startWinter();
+    root.setAutoFillBackground(true);
+    auto *backdrop = new WinterCallBackdrop(false, &root);
+    auto *name = new QLabel(QStringLiteral("Борис Морозов"), &root);
+    QFont font = name->font();
+    font.setPixelSize(24);
+    name->setFont(font);
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const int width : {400, 1200}) {
+            theme->setThemeKey(key);
+            theme->setAppPalette(paletteInUse(winter.get(), AppColorPalette::classic()));
+            theme->finishAnimation();
+            showRoot({width, 700});
+            backdrop->setGeometry(root.rect());
+            name->setGeometry(0, 200, width, 40);
+            name->setAlignment(Qt::AlignCenter);
+            saveScreenshot(&root, QStringLiteral("winter_call_backdrop_%1_%2").arg(width).arg(key));
+        }
 }
 
 } // namespace
