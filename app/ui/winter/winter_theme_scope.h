@@ -36,7 +36,8 @@ public:
     // The preferences of the nearest scope; none outside one (nothing
     // winter shows there).
     static WinterThemePreferences *of(const QWidget *widget);
-    // Calls `onChange` whenever the preferences of the widget's scope change,
+    // Calls `onChange` whenever the preferences of the widget's scope or its
+    // performance settings (which decide where winter may move) change,
     // from the first time the widget is shown inside one (and then at once).
     static void follow(QWidget *widget, std::function<void()> onChange);
 
@@ -54,6 +55,8 @@ public:
 
 Q_SIGNALS:
     void roomsChanged();
+    // The performance settings changed: whether winter moves may differ.
+    void motionChanged();
 
 private:
     Deps m_deps;

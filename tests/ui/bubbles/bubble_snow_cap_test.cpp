@@ -4,6 +4,7 @@
 
 #include "ui/bubbles/message_records.h"
 #include "ui/bubbles/bubble_layouter.h"
+#include "ui/winter/art/winter_art.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -75,6 +76,7 @@ TEST(BubbleSnowCap, TheFirstBubbleOfARunWearsItsOwnCapOnItsSide)
 // bubble's top edge.
 struct CapPaint {
     QRectF bubble;
+    std::optional<SnowCapShape> cap;
     QImage with;
     QImage without;
 };
@@ -91,6 +93,8 @@ CapPaint paintBoth(const QString &content)
         BubblePainter::paint(p, *layout, QPointF(0, 20), {});
         p.end();
         out.bubble = layout->bubble.translated(0, 20);
+        if (caps && layout->facts.snowCap)
+            out.cap = snowCapShape(layout->bubble.size(), layout->facts.snowCap->seed, layout->facts.snowCap->radius);
         (caps ? out.with : out.without) = image;
     }
     return out;
@@ -100,13 +104,16 @@ TEST(BubbleSnowCap, PaintedOverTheTopEdgeAndNeverOnANarrowBubble)
 {
     const CapPaint wide = paintBoth(QStringLiteral("Снег укрыл весь город за одну ночь"));
     ASSERT_GE(wide.bubble.width(), 56);
+    ASSERT_TRUE(wide.cap.has_value());
+    const double capEnd = wide.bubble.left() + wide.cap->inset + wide.cap->length + 3;
     int differing = 0, outside = 0;
     for (int y = 0; y < wide.with.height(); ++y)
         for (int x = 0; x < wide.with.width(); ++x)
             if (wide.with.pixel(x, y) != wide.without.pixel(x, y)) {
                 ++differing;
-                // The cap: on the bubble's top few pixels, over its left half.
-                if (y < wide.bubble.top() - 8 || y > wide.bubble.top() + 9 || x > wide.bubble.center().x() + 2)
+                // The cap: along the bubble's top edge from its left end
+                // (its drips and the corner's curve reach a little down).
+                if (y < wide.bubble.top() - 8 || y > wide.bubble.top() + 16 || x > capEnd)
                     ++outside;
             }
     EXPECT_GT(differing, 60);

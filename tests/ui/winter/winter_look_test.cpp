@@ -4,6 +4,7 @@
 
 #include "winter_fixture.h"
 
+#include "config/performance_settings.h"
 #include "theme/app_color_palette.h"
 #include "theme/winter_app_palette.h"
 #include "ui/chat_look/custom_chat_background.h"
@@ -126,6 +127,41 @@ TEST_F(WinterLook, AnimationFollowsTheSwitchTheSystemAndTheBatterySaving)
     reduce = false;
     winter->setOption(WinterSwitch::animateSnow, false);
     EXPECT_FALSE(winterAnimates(&root));
+}
+
+TEST_F(WinterLook, TheBatterySaverStillsTheSnowAndTheSavingOptionTheGarlandsToo)
+{
+    PerformanceSettings performance;
+    winter = std::make_unique<WinterThemePreferences>(
+        WinterThemePreferences::Deps{.preferences = prefs, .clock = clock, .zone = kWinterZone});
+    winter->init(nullptr, {});
+    winterClock = std::make_unique<WinterClock>(WinterClock::Deps{.clock = clock, .frames = frames});
+    new WinterThemeScope(&root, {.preferences = *winter, .clock = *winterClock, .performance = &performance});
+    auto *column = new QVBoxLayout(&root);
+    auto *garland = new WinterHeaderGarland(20);
+    column->addWidget(garland);
+    column->addStretch();
+    auto *snow = new WinterSnowfall(&root);
+    showRoot({400, 600});
+    ASSERT_TRUE(snow->moving());
+    ASSERT_TRUE(garland->moving());
+
+    // "Беречь заряд" off: the garlands move on, the snow stands still.
+    performance.setBatterySaverEnabled(true);
+    performance.applyBatteryStatus(15, false);
+    ASSERT_TRUE(performance.batterySaverActive());
+    EXPECT_FALSE(snow->moving());
+    EXPECT_TRUE(snow->snowing());
+    EXPECT_TRUE(garland->moving());
+    // "Беречь заряд" on: both stand still.
+    winter->setOption(WinterSwitch::saveBattery, true);
+    EXPECT_FALSE(winterAnimates(&root));
+    EXPECT_FALSE(garland->moving());
+    EXPECT_FALSE(snow->moving());
+    EXPECT_FALSE(winterClock->ticking()) << "nothing moves, so no timer";
+    performance.setBatterySaverEnabled(false);
+    EXPECT_TRUE(garland->moving());
+    EXPECT_TRUE(snow->moving());
 }
 
 TEST_F(WinterLook, HeaderGarlandShowsByItsOptionsAndBlinksOnlyWhenMoving)
