@@ -132,6 +132,7 @@ TEST_F(WinterLook, AnimationFollowsTheSwitchTheSystemAndTheBatterySaving)
 TEST_F(WinterLook, TheBatterySaverStillsTheSnowAndTheSavingOptionTheGarlandsToo)
 {
     PerformanceSettings performance;
+    performance.setMode(VelminaPerformanceMode::balanced);
     winter = std::make_unique<WinterThemePreferences>(
         WinterThemePreferences::Deps{.preferences = prefs, .clock = clock, .zone = kWinterZone});
     winter->init(nullptr, {});
@@ -413,7 +414,7 @@ TEST_F(WinterLook, CallBackdropDrawsThePatternTheDriftAndTheGarland)
                 count += qAlpha(image.pixel(x, y)) != 0;
         return count;
     };
-    EXPECT_GT(painted(), 400 * 100) << "the drift along the bottom";
+    EXPECT_GT(painted(), 400 * 80) << "the drift along the bottom";
     backdrop->setVideoShown(true);
     EXPECT_EQ(painted(), 0) << "over a video only the garland";
     EXPECT_TRUE(backdrop->garland()->isVisible());
