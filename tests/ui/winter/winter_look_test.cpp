@@ -436,6 +436,10 @@ TEST_F(WinterLook, AnnouncementClosesForTheSeasonAndItsSwitchTurnsTheLookOff)
     showRoot({400, 400});
     ASSERT_TRUE(card->shown());
     EXPECT_GT(card->height(), 100);
+    auto *garland = card->findChild<WinterHeaderGarland *>();
+    ASSERT_TRUE(garland);
+    EXPECT_TRUE(garland->isActive()) << "the card's own garland, whatever the headers option";
+    EXPECT_EQ(garland->height(), 22);
     QTest::mouseClick(card->settingsButton(), Qt::LeftButton);
     EXPECT_TRUE(settings);
     QTest::mouseClick(card->closeButton(), Qt::LeftButton);
