@@ -51,6 +51,31 @@ void BM_StormFrame(benchmark::State &state)
     state.counters["repaint_share"] = share;
 }
 
+// The frame's parts alone: range(0) 0 the flakes, 1 their region, 2 the draw.
+void BM_StormFramePart(benchmark::State &state)
+{
+    QImage window(kScreen, QImage::Format_ARGB32_Premultiplied);
+    window.fill(Qt::white);
+    const SnowFrame frame =
+        snowFrame(QSizeF(kScreen), 3.0, WinterSnow::storm, WinterFlake::mixed, WinterWind::gusts, true, 1.0);
+    const QPixmap &atlas = winterFlakeAtlas(true);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            benchmark::DoNotOptimize(
+                snowFrame(QSizeF(kScreen), 3.0, WinterSnow::storm, WinterFlake::mixed, WinterWind::gusts, true, 1.0));
+            break;
+        case 1:
+            benchmark::DoNotOptimize(snowFrameRegion(frame));
+            break;
+        default: {
+            QPainter painter(&window);
+            painter.drawPixmapFragments(frame.fragments.data(), static_cast<int>(frame.fragments.size()), atlas);
+        }
+        }
+    }
+}
+
 const WinterStills::Painter kWallpaper = [](QPainter &p, QSizeF size) {
     paintWinterWallpaper(p, size, WinterWallpaper::village, QColor(0x2F, 0x66, 0x90), false);
 };
@@ -102,6 +127,7 @@ void BM_HiddenAndIdleKeepNoTimer(benchmark::State &state)
 }
 
 BENCHMARK(BM_StormFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StormFramePart)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WallpaperStillRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WallpaperStillCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HiddenAndIdleKeepNoTimer)->Iterations(100);

@@ -10,6 +10,7 @@
 #include "ui/winter/winter_theme_scope.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -19,6 +20,9 @@
 namespace velmina {
 
 namespace {
+
+const QMargins kMargins(8, 4, 8, 8);
+const QMargins kPadding(8, 6, 8, 12);
 
 QLabel *winterAnnouncementLabel(const QString &text, double size, int weight, bool secondary)
 {
@@ -72,6 +76,7 @@ WinterAnnouncement::WinterAnnouncement(std::function<void()> onSettings, QWidget
     setObjectName(QStringLiteral("WinterAnnouncement"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *content = new QWidget;
+    m_content = content;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -119,7 +124,7 @@ WinterAnnouncement::WinterAnnouncement(std::function<void()> onSettings, QWidget
     row->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(row);
     auto *outer = new QVBoxLayout(this);
-    m_card = new VelminaGlassCard(content, 20, QMargins(8, 6, 8, 12));
+    m_card = new VelminaGlassCard(content, 20, kPadding);
     outer->addWidget(m_card);
     // Kept in place at no height rather than hidden, so that it learns of
     // the winter scope when the list first shows.
@@ -132,8 +137,28 @@ void WinterAnnouncement::refresh()
     const WinterThemePreferences *prefs = WinterThemeScope::of(this);
     m_shown = prefs && prefs->showAnnouncement();
     m_card->setVisible(m_shown);
-    layout()->setContentsMargins(m_shown ? QMargins(8, 4, 8, 8) : QMargins());
+    layout()->setContentsMargins(m_shown ? kMargins : QMargins());
     setMaximumHeight(m_shown ? QWIDGETSIZE_MAX : 0);
+    fitHeight();
+}
+
+void WinterAnnouncement::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+void WinterAnnouncement::fitHeight()
+{
+    // The glass card lays its child out by itself, so the wrapped texts'
+    // height for the list's width is asked here.
+    if (!m_shown || width() <= 0)
+        return;
+    const int inner = width() - kMargins.left() - kMargins.right() - kPadding.left() - kPadding.right();
+    const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(inner) : -1;
+    const int height = (wanted > 0 ? wanted : m_content->sizeHint().height()) + kPadding.top() + kPadding.bottom();
+    if (m_card->minimumHeight() != height)
+        m_card->setFixedHeight(height);
 }
 
 } // namespace velmina

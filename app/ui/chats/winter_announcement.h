@@ -27,11 +27,16 @@ public:
     QAbstractButton *closeButton() const { return m_close; }
     QLabel *titleLabel() const { return m_title; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refresh();
+    void fitHeight();
 
     std::function<void()> m_onSettings;
     bool m_shown = false;
+    QWidget *m_content = nullptr;
     QWidget *m_card = nullptr;
     QLabel *m_title = nullptr;
     QAbstractButton *m_settings = nullptr;

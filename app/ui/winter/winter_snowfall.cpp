@@ -129,16 +129,54 @@ SnowFrame snowFrame(QSizeF size, double tau, WinterSnow snow, WinterFlake flake,
 
 QRegion snowFrameRegion(const SnowFrame &frame)
 {
-    QRegion region;
+    // Flakes are marked on a grid of 8 px tiles and each row's runs of
+    // tiles become one band of the region: a union of hundreds of small
+    // rectangles one by one costs more than the frame's whole drawing.
+    constexpr int kTile = 8;
+    struct Box {
+        int left, top, right, bottom; // tiles, inclusive
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(frame.fragments.size());
+    int columns = 0, rows = 0;
     for (const QPainter::PixmapFragment &f : frame.fragments) {
         if (f.opacity <= 0)
             continue;
         // A turned cell reaches √2 of its half side; a pixel more for the
         // smoothing at its rim.
         const double reach = 18 * f.scaleX * std::numbers::sqrt2 + 1;
-        region += QRect(static_cast<int>(std::floor(f.x - reach)), static_cast<int>(std::floor(f.y - reach)),
-                        static_cast<int>(std::ceil(2 * reach)) + 1, static_cast<int>(std::ceil(2 * reach)) + 1);
+        const int left = std::max(0, static_cast<int>(std::floor((f.x - reach) / kTile)));
+        const int top = std::max(0, static_cast<int>(std::floor((f.y - reach) / kTile)));
+        const int right = static_cast<int>(std::floor((f.x + reach) / kTile));
+        const int bottom = static_cast<int>(std::floor((f.y + reach) / kTile));
+        if (right < 0 || bottom < 0)
+            continue;
+        boxes.push_back({left, top, right, bottom});
+        columns = std::max(columns, right + 1);
+        rows = std::max(rows, bottom + 1);
     }
+    if (boxes.empty())
+        return {};
+    std::vector<char> marked(static_cast<std::size_t>(columns) * rows, 0);
+    for (const Box &b : boxes)
+        for (int y = b.top; y <= b.bottom; ++y)
+            std::fill_n(marked.begin() + static_cast<std::ptrdiff_t>(y) * columns + b.left, b.right - b.left + 1, 1);
+    std::vector<QRect> bands;
+    for (int y = 0; y < rows; ++y) {
+        const char *row = marked.data() + static_cast<std::ptrdiff_t>(y) * columns;
+        for (int x = 0; x < columns;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < columns && row[x])
+                ++x;
+            bands.emplace_back(from * kTile, y * kTile, (x - from) * kTile, kTile);
+        }
+    }
+    QRegion region;
+    region.setRects(bands.data(), static_cast<int>(bands.size()));
     return region;
 }
 

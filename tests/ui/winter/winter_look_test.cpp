@@ -436,6 +436,15 @@ TEST_F(WinterLook, AnnouncementClosesForTheSeasonAndItsSwitchTurnsTheLookOff)
     showRoot({400, 400});
     ASSERT_TRUE(card->shown());
     EXPECT_GT(card->height(), 100);
+    // At the width of a narrow list the wrapped texts keep all their lines.
+    root.resize(300, 400);
+    processEventsUntil([&] { return card->width() <= 300; });
+    for (QLabel *label : card->findChildren<QLabel *>())
+        if (label->wordWrap() && label->isVisible()) {
+            QCoreApplication::processEvents();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    root.resize(400, 400);
     auto *garland = card->findChild<WinterHeaderGarland *>();
     ASSERT_TRUE(garland);
     EXPECT_TRUE(garland->isActive()) << "the card's own garland, whatever the headers option";
