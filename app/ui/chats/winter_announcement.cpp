@@ -9,6 +9,7 @@
 #include "ui/winter/winter_header_garland.h"
 #include "ui/winter/winter_theme_scope.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -23,20 +24,6 @@ namespace {
 
 const QMargins kMargins(8, 4, 8, 8);
 const QMargins kPadding(8, 6, 8, 12);
-
-QLabel *winterAnnouncementLabel(const QString &text, double size, int weight, bool secondary)
-{
-    QLabel *label = plainLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, [=](const QWidget *w) {
-        TextStyle style;
-        style.size = size;
-        style.weight = weight;
-        style.color = secondary ? VelminaColors::of(w).textSec : VelminaColors::of(w).textMain;
-        return style;
-    });
-    return label;
-}
 
 // A flat button in the accent, for the quieter of the two choices.
 class WinterTextButton : public QPushButton {
@@ -80,18 +67,22 @@ WinterAnnouncement::WinterAnnouncement(std::function<void()> onSettings, QWidget
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new WinterHeaderGarland(22, true));
+    auto *garland = new WinterHeaderGarland(22, true);
+    // It shows or goes when it learns of the winter scope, maybe after this
+    // card has fitted itself: the card fits again then.
+    garland->installEventFilter(this);
+    column->addWidget(garland);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(12, 0, 4, 4);
     row->setSpacing(8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    m_title = winterAnnouncementLabel(l10n::tr(QStringLiteral("В Velmina началась зима")), 16, 700, false);
+    m_title = bodyTextLabel(l10n::tr(QStringLiteral("В Velmina началась зима")), 16, 700, false, true);
     texts->addWidget(m_title);
-    texts->addWidget(winterAnnouncementLabel(
+    texts->addWidget(bodyTextLabel(
         l10n::tr(QStringLiteral("Зимнее оформление включилось само 1 декабря. Изменить или выключить его можно в "
                                 "настройках оформления.")),
-        13, 400, true));
+        13, 400, true, true));
     // Side by side; the text button goes under when the row is narrow.
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -140,6 +131,19 @@ void WinterAnnouncement::refresh()
     layout()->setContentsMargins(m_shown ? kMargins : QMargins());
     setMaximumHeight(m_shown ? QWIDGETSIZE_MAX : 0);
     fitHeight();
+}
+
+bool WinterAnnouncement::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_content->layout()->invalidate();
+                fitHeight();
+            },
+            Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void WinterAnnouncement::resizeEvent(QResizeEvent *event)

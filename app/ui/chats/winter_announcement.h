@@ -28,6 +28,7 @@ public:
     QLabel *titleLabel() const { return m_title; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -446,10 +446,20 @@ TEST_F(WinterLook, AnnouncementClosesForTheSeasonAndItsSwitchTurnsTheLookOff)
             EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
         }
     root.resize(400, 400);
+    processEventsUntil([&] { return card->width() > 300; });
+    QCoreApplication::processEvents();
     auto *garland = card->findChild<WinterHeaderGarland *>();
     ASSERT_TRUE(garland);
     EXPECT_TRUE(garland->isActive()) << "the card's own garland, whatever the headers option";
     EXPECT_EQ(garland->height(), 22);
+    // Without garlands the card fits its content again, and with them.
+    const int tall = card->height();
+    winter->setOption(WinterSwitch::garlands, false);
+    processEventsUntil([&] { return card->height() < tall; });
+    EXPECT_LT(card->height(), tall);
+    winter->setOption(WinterSwitch::garlands, true);
+    processEventsUntil([&] { return card->height() == tall; });
+    EXPECT_EQ(card->height(), tall);
     QTest::mouseClick(card->settingsButton(), Qt::LeftButton);
     EXPECT_TRUE(settings);
     QTest::mouseClick(card->closeButton(), Qt::LeftButton);
@@ -530,6 +540,8 @@ TEST_F(WinterLook, Screenshots)
             theme->setAppPalette(paletteInUse(winter.get(), AppColorPalette::classic()));
             theme->finishAnimation();
             showRoot({width, 700});
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
             for (WinterWallpaper kind : winterChoices<WinterWallpaper>()) {
                 chat->kind = kind;
                 saveScreenshot(&root, QStringLiteral("winter_look_%1_%2_%3").arg(winterName(kind)).arg(width).arg(key));
