@@ -568,7 +568,10 @@ void VelminaApp::installWinter()
                                      .lifecycle = m_lifecycle,
                                      .onHidden = &dropWinterFlakeAtlas},
                                     this);
-    new WinterThemeScope(this, {.preferences = *m_deps.winter, .clock = *m_winterClock, .performance = m_deps.performance});
+    new WinterThemeScope(this, {.preferences = *m_deps.winter,
+                                .clock = *m_winterClock,
+                                .performance = m_deps.performance,
+                                .lifecycle = m_lifecycle});
     // The winter palette comes and goes with the look and its colours.
     connect(m_deps.winter, &WinterThemePreferences::changed, this, &VelminaApp::applyPalette);
     AppState *state = m_deps.state;

@@ -2,7 +2,7 @@
 // lens over a header (1400 x 64) and a side rail (72 x 800), at pixel ratio 1
 // and 2, at full resolution and at the half resolution used while content
 // scrolls under the glass (the budget there is 4 ms a frame).
-#include "ui/glass/gaussian_blur.h"
+#include "theme/gaussian_blur.h"
 #include "ui/glass/liquid_lens.h"
 
 #include <QtGui/QPainter>

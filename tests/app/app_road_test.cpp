@@ -1386,6 +1386,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // its own.
         {"WinterLook",
          {winterLookRoad}},
+        // The season's own start, the announcement over the chat list closed
+        // by its button, in a run whose preferences leave it on.
+        {"WinterAnnouncement",
+         {winterAnnouncementRoad}},
     };
     return runs;
 }
@@ -1409,12 +1413,18 @@ TEST_F(AppRun, DISABLED_SignedIn)
     closeWindow(window);
 }
 
-// One signed-in run, started on a seeded server of its own.
-void runSignedIn(const QString &name)
+// One signed-in run, started on a seeded server of its own; `preferences`,
+// when given, are the app's stored preferences before it starts.
+void runSignedIn(const QString &name, const char *preferences = nullptr)
 {
     TestServer server({QStringLiteral("--seed")});
     ASSERT_TRUE(server.ensureStarted());
     QTemporaryDir root;
+    if (preferences) {
+        const QString folder = QDir(root.path()).filePath(QStringLiteral("xdg_data_home/ru.velmina/Velmina"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeFile(QDir(folder).filePath(QStringLiteral("preferences.json")), preferences);
+    }
     QProcessEnvironment env = runEnvironment(root.path(), server);
     env.insert(QStringLiteral("VELMINA_SIGNED_IN_RUN"), name);
     ASSERT_TRUE(runApp(env, QStringLiteral("SignedIn"))) << "the signed-in run " << name.toStdString();
@@ -1762,6 +1772,8 @@ TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)
 TEST(AppRoad, APersonTurnsTheWinterLookOnAndOffAgain)
 {
     runSignedIn(QStringLiteral("WinterLook"));
+    // The season's own start: a home whose preferences leave it on.
+    runSignedIn(QStringLiteral("WinterAnnouncement"), R"({"winter_theme_enabled": true})");
 }
 
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)

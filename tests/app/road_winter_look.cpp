@@ -3,12 +3,18 @@
 #include "app/person_at_window.h"
 #include "app/road_support.h"
 #include "support/test_support.h"
+#include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat_look/chat_look_scope.h"
 #include "ui/chat_look/custom_chat_background.h"
 #include "ui/chat_look/pattern_wallpaper.h"
 #include "ui/glass/ambient_background.h"
+#include "ui/message_list/message_list_view.h"
 #include "ui/chats/chats_header.h"
+#include "ui/chats/chats_tab.h"
+#include "ui/chats/winter_announcement.h"
+#include "state/app_state.h"
+#include "state/winter/winter_theme_preferences.h"
 #include "ui/shell/main_shell.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/winter_appearance_card.h"
@@ -77,15 +83,34 @@ bool switchWinter(PersonAtWindow &person, QWidget &window, bool on)
     return shell && clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry");
 }
 
-// Whether Boris's chat, opened from the list, shows the winter pattern.
-std::optional<bool> winterPatternInAChat(PersonAtWindow &person, QWidget &window, bool expected)
+struct WinterInAChat {
+    bool pattern = false;
+    int cappedBubbles = 0;
+};
+
+// Boris's chat, opened from the list: whether its background shows the
+// winter pattern and how many of its bubbles wear snow caps.
+std::optional<WinterInAChat> winterInAChat(PersonAtWindow &person, QWidget &window, bool expected)
 {
     ChatDetailScreen *chat = openChatFromList(person, window, kBorisChat);
     if (!chat)
         return std::nullopt;
     CustomChatBackground *background = chat->look()->background();
-    processEventsUntil([&] { return background->winterPatternShown() == expected; });
-    return background->winterPatternShown();
+    const auto capped = [chat] {
+        MessageListView *list = chat->list();
+        int count = 0;
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+            const auto layout = chat->bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->width());
+            count += layout && layout->facts.snowCap.has_value();
+        }
+        return count;
+    };
+    WinterInAChat seen;
+    processEventsUntil([&] {
+        seen = {background->winterPatternShown(), capped()};
+        return seen.pattern == expected && (seen.cappedBubbles > 0) == expected;
+    });
+    return seen;
 }
 
 } // namespace
@@ -106,9 +131,10 @@ void winterLookRoad(PersonAtWindow &person, QWidget &window, AppState &)
         return;
     }
     person.shoot(QStringLiteral("winter_chat_list"));
-    const std::optional<bool> pattern = winterPatternInAChat(person, window, true);
-    ASSERT_TRUE(pattern.has_value()) << "Boris's chat did not open";
-    EXPECT_TRUE(*pattern) << "the chat shows no winter pattern";
+    const std::optional<WinterInAChat> chat = winterInAChat(person, window, true);
+    ASSERT_TRUE(chat.has_value()) << "Boris's chat did not open";
+    EXPECT_TRUE(chat->pattern) << "the chat shows no winter pattern";
+    EXPECT_GT(chat->cappedBubbles, 0) << "no bubble of the chat wears a snow cap";
     person.shoot(QStringLiteral("winter_chat"));
 
     if (!switchWinter(person, window, false))
@@ -119,9 +145,38 @@ void winterLookRoad(PersonAtWindow &person, QWidget &window, AppState &)
         ADD_FAILURE() << "winter stayed after the switch went off (snow " << off.snow << ", garland " << off.garland
                       << ", hat " << off.hat << ")";
     }
-    const std::optional<bool> left = winterPatternInAChat(person, window, false);
+    const std::optional<WinterInAChat> left = winterInAChat(person, window, false);
     ASSERT_TRUE(left.has_value()) << "Boris's chat did not open again";
-    EXPECT_FALSE(*left) << "the winter pattern stayed in the chat";
+    EXPECT_FALSE(left->pattern) << "the winter pattern stayed in the chat";
+    EXPECT_EQ(left->cappedBubbles, 0) << "snow caps stayed on the bubbles";
+}
+
+void winterAnnouncementRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(state.clock().nowMicros() / 1000);
+    const bool inSeason = winterSeasonOf(now).has_value();
+    ChatsTab *tab = visibleOne<ChatsTab>(window);
+    ASSERT_TRUE(tab) << "the chat list is not shown";
+    WinterAnnouncement *card = tab->winterAnnouncement();
+    ASSERT_TRUE(card);
+    if (!inSeason) {
+        EXPECT_FALSE(card->shown()) << "the announcement showed out of season";
+        EXPECT_FALSE(winterOnTheChatList(window).snow) << "snow out of season with nothing switched on";
+        return;
+    }
+    if (!processEventsUntil([card] { return card->shown() && card->isVisible() && card->height() > 0; })) {
+        person.shoot(QStringLiteral("winter_announcement_missing"));
+        FAIL() << "the season's announcement is not over the chat list";
+    }
+    WinterSeen seen;
+    processEventsUntil([&] { return (seen = winterOnTheChatList(window)), seen.snow && seen.garland && seen.hat; });
+    EXPECT_TRUE(seen.snow && seen.garland && seen.hat) << "the season's look is not on the list";
+    person.shoot(QStringLiteral("winter_chat_list_announcement"));
+    if (!clickWidget(person, card->closeButton(), "the announcement's close button"))
+        return;
+    if (!processEventsUntil([card] { return !card->shown() && card->height() == 0; }))
+        ADD_FAILURE() << "the announcement stayed after its close button";
+    EXPECT_TRUE(winterOnTheChatList(window).snow) << "closing the announcement took the snow away";
 }
 
 } // namespace velmina::testing

@@ -3,8 +3,8 @@
 // The winter look through the window: the run starts with the look's
 // automatic start off, so nothing winter shows whatever the date; Меню →
 // Оформление → Оформление чатов, the winter card's switch on: snow over the
-// chat list, the header's garland and the title's hat; switched off again:
-// all of it gone.
+// chat list, the header's garland, the title's hat, a chat's pattern and its
+// bubbles' snow caps; switched off again: all of it gone.
 
 class QWidget;
 
@@ -14,6 +14,12 @@ namespace testing {
 class PersonAtWindow;
 
 void winterLookRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
+// A run that starts with the automatic start on: within the season the
+// chat list opens with the season's announcement over the snow; its close
+// button takes it away and the look stays. Outside the season nothing
+// winter shows.
+void winterAnnouncementRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina

@@ -412,6 +412,14 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     f.mediaRadius = mediaInnerRadius(f.cornerRadius, f.mediaInset, f.hasCaption);
     f.hasTail = style.id == MessageBubbleStyle::Id::tailed && !in.groupedWithNext && !f.isSticker && !f.isChannelCard
              && !f.isSystemLike;
+    if (env.snowCaps && !in.groupedWithPrevious && !f.isSticker && !f.isSystemLike && !f.isAnimatedEmoji
+        && !f.isChannelCard && !f.isLiveNote) {
+        // The corner the cap lies on: the left one, or the right when mirrored.
+        f.snowCap = WinterBubbleCap{.seed = WinterBubbleCap::seedOf(f.messageId),
+                                    .dark = f.isDark,
+                                    .mirror = f.isTrailing,
+                                    .radius = f.isTrailing ? f.cornerRadius.topRight : f.cornerRadius.topLeft};
+    }
     return f;
 }
 

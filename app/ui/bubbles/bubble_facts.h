@@ -16,6 +16,7 @@
 #include "ui/bubbles/message_bubble_style.h"
 #include "ui/bubbles/service_rows.h"
 #include "ui/bubbles/message_layout_geometry.h"
+#include "ui/winter/winter_bubble_cap.h"
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>
@@ -107,6 +108,8 @@ struct BubbleEnvironment {
     QString readCheckShape = QStringLiteral("check");
     QColor avatarBase = QColor(0x48, 0x69, 0x86); // avatarBaseColor of the palette
     QString displayFontFamily{}; // the theme's title family (the change summary's title)
+    // The winter look and its snow caps are on (winterSnowCapsShown).
+    bool snowCaps = false;
 };
 
 struct BubbleFacts {
@@ -201,6 +204,10 @@ struct BubbleFacts {
     double mediaInset = 0;
     BubbleCorners mediaRadius;
     bool hasTail = false;
+    // The first bubble of a run of one sender wears it while winter caps
+    // are on; stickers, emoji, service rows, channel cards and live notes
+    // have no edge to put it on.
+    std::optional<WinterBubbleCap> snowCap;
 
     static BubbleFacts derive(const BubbleInputs &inputs, const BubbleEnvironment &environment);
 };

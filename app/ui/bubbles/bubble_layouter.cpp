@@ -1790,6 +1790,9 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
             draw(row, 1.0, 0);
         }
     }
+    // In front of the bubble and its content: the snow lies over the edge.
+    if (f.snowCap && layout.filled)
+        f.snowCap->paint(painter, layout.bubble);
     painter.restore();
 }
 

@@ -88,7 +88,7 @@ void BubbleRowRenderer::setEnvironment(BubbleEnvironment environment, QFont font
                     environment.deliveredCheckColor, environment.readCheckColor, environment.deliveredCheckShape,
                     environment.readCheckShape, environment.avatarBase.name(QColor::HexArgb),
                     environment.chatAvatarUrl.value_or(QString()), environment.chatTitle,
-                    QString::number(textScale)}
+                    QString::number(textScale), environment.snowCaps ? u"s"_qs : u"-"_qs}
             .join(QLatin1Char('|'));
     m_environment = std::move(environment);
     m_font = std::move(font);

@@ -321,6 +321,8 @@ void ActiveCallView::layoutLayers()
     m_remote->setGeometry(rect());
     m_remote->setVisible(m_showRemoteVideo);
     m_backdrop->setGeometry(rect());
+    // Over the peer's video only the garland hangs.
+    m_backdrop->setVideoShown(m_showRemoteVideo);
 
     // The voice avatar.
     const bool voice = !m_showRemoteVideo && h >= 520 && (h >= 700 || !largeText);

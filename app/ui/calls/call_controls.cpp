@@ -11,6 +11,9 @@
 #include "ui/glass/clock_tween.h"
 #include "ui/glass/motion_loop.h"
 #include "ui/widgets/initials_avatar.h"
+#include "ui/winter/art/winter_art.h"
+#include "ui/winter/winter_header_garland.h"
+#include "ui/winter/winter_theme_scope.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -761,9 +764,55 @@ void CallProtectionPanel::paintEvent(QPaintEvent *)
 WinterCallBackdrop::WinterCallBackdrop(bool videoShown, QWidget *parent)
     : QWidget(parent)
     , m_videoShown(videoShown)
+    , m_garland(new WinterHeaderGarland(26, false, true, this))
 {
+    setObjectName(QStringLiteral("WinterCallBackdrop"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QString());
+    WinterThemeScope::follow(this, [this] { refresh(); });
+}
+
+void WinterCallBackdrop::setVideoShown(bool shown)
+{
+    if (shown == m_videoShown)
+        return;
+    m_videoShown = shown;
+    update();
+}
+
+void WinterCallBackdrop::refresh()
+{
+    const WinterThemePreferences *prefs = WinterThemeScope::of(this);
+    m_active = prefs && prefs->active() && prefs->option(WinterSwitch::calls);
+    m_garland->setVisible(m_active);
+    placeGarland();
+    update();
+}
+
+void WinterCallBackdrop::placeGarland()
+{
+    // Across the top, 2 px below it (the desktop has no safe area).
+    m_garland->setGeometry(0, 2, width(), static_cast<int>(std::ceil(m_garland->garlandHeight())));
+}
+
+void WinterCallBackdrop::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeGarland();
+}
+
+void WinterCallBackdrop::paintEvent(QPaintEvent *)
+{
+    if (!m_active || m_videoShown)
+        return;
+    QPainter painter(this);
+    paintWinterWallpaperStill(painter, this, QSizeF(size()));
+    const VelminaTheme &theme = themeOf(this);
+    const double drift = std::min<double>(kDriftHeight, height());
+    painter.translate(0, height() - drift);
+    paintSnowDrift(painter, QSizeF(width(), drift), theme.dark ? QColor(Qt::white) : theme.colors.accent);
 }
 
 } // namespace velmina

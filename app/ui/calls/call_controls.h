@@ -24,6 +24,7 @@ namespace velmina {
 class AppState;
 class ClockTween;
 class InitialsAvatar;
+class WinterHeaderGarland;
 class MotionLoop;
 class PerformanceSettings;
 class PictureSource;
@@ -304,17 +305,33 @@ private:
     QAbstractButton *m_close;
 };
 
-// The winter decoration over the call views. The winter room is not
-// built, so its theme is never in effect: it draws nothing and takes no
-// input.
+// The winter look behind a call's content while the look and its calls
+// option are on: the chat pattern with a snow drift along the bottom and the
+// call garland across the top; over a video only the garland
+// (`videoShown` is the garland-only form). It takes no input and is hidden
+// from assistive technology. The owner keeps it over the call view's area.
 class WinterCallBackdrop : public QWidget {
     Q_OBJECT
 public:
     explicit WinterCallBackdrop(bool videoShown, QWidget *parent = nullptr);
     bool videoShown() const { return m_videoShown; }
+    void setVideoShown(bool shown);
+    // Whether it draws now.
+    bool isActive() const { return m_active; }
+    WinterHeaderGarland *garland() const { return m_garland; }
+    static constexpr double kDriftHeight = 150;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void refresh();
+    void placeGarland();
+
     bool m_videoShown;
+    bool m_active = false;
+    WinterHeaderGarland *m_garland;
 };
 
 // Whether the call shows its running time (connected or minimised).

@@ -75,6 +75,8 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/winter/winter_bubble_cap.h"
+#include "ui/winter/winter_theme_scope.h"
 #include "ui/bubbles/app_state_bubble_actions.h"
 #include "ui/bubbles/bubble_interactions.h"
 #include "services/call_services.h"
@@ -631,6 +633,8 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     });
     updateSelection(selection, showsBack);
     applyBuild();
+    // The bubbles' snow caps come and go with the winter look.
+    WinterThemeScope::follow(this, [this] { scheduleBuild(); });
 }
 
 ChatDetailScreen::~ChatDetailScreen()
@@ -974,6 +978,7 @@ void ChatDetailScreen::applyBuild()
         environment.readCheckColor = QStringLiteral("#0A84FF");
     environment.avatarBase = avatarBaseColorFor(m_list);
     environment.displayFontFamily = displayFontFamilyOf(m_list);
+    environment.snowCaps = winterSnowCapsShown(m_list);
     m_renderer->setMotionEffects(assistantMotionAllowed());
     const bool blocked = chat && m_state.chats().isPrivateChatBlocked(chat.get());
     const QUrl api(m_state.api().baseUrl());

@@ -261,30 +261,10 @@ bool WinterChatWallpaper::eventFilter(QObject *watched, QEvent *event)
 
 void WinterChatWallpaper::paintEvent(QPaintEvent *)
 {
-    const WinterThemePreferences *winter = WinterThemeScope::of(this);
-    if (!m_shown || !winter)
+    if (!m_shown)
         return;
-    const VelminaTheme &theme = themeOf(this);
-    const WinterWallpaper kind = winter->wallpaperStyle();
-    const qreal ratio = devicePixelRatioF();
-    // Recorded once per look and size: the pattern does not move.
-    const QString key = QStringLiteral("%1:%2:%3:%4x%5@%6")
-                            .arg(winterName(kind), theme.colors.accent.name(QColor::HexArgb))
-                            .arg(theme.dark)
-                            .arg(width())
-                            .arg(height())
-                            .arg(ratio);
-    if (key != m_stillKey) {
-        m_still = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        m_still.setDevicePixelRatio(ratio);
-        m_still.fill(Qt::transparent);
-        QPainter recorder(&m_still);
-        paintWinterWallpaper(recorder, QSizeF(size()), kind, theme.colors.accent, theme.dark);
-        m_stillKey = key;
-    }
-    QPainter(this).drawImage(QPoint(0, 0), m_still);
+    QPainter painter(this);
+    paintWinterWallpaperStill(painter, this, QSizeF(size()));
 }
-
-QWidget *WinterBubbleCap::wrap(QWidget *child, int, bool, bool, double) { return child; }
 
 } // namespace velmina

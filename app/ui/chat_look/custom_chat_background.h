@@ -88,14 +88,6 @@ protected:
 private:
     bool m_force;
     bool m_shown = false;
-    QImage m_still;
-    QString m_stillKey;
-};
-
-// The snow cap on a bubble: until the winter season is kept it leaves the
-// bubble as it is.
-struct WinterBubbleCap {
-    static QWidget *wrap(QWidget *child, int seed, bool outgoing, bool force, double radius);
 };
 
 } // namespace velmina

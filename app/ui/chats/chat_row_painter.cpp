@@ -207,6 +207,8 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
         ChatIdentityAvatarLook avatar = row.avatar;
         avatar.avatar.base = m_avatarBase;
         paintChatIdentityAvatar(p, QRectF(left, top, d, d), avatar, false, colors, m_theme.dark, m_pictures);
+        if (m_garland)
+            m_garland->paint(p, QRectF(left, top, d, d));
         left += d + kAvatarGap;
     }
 

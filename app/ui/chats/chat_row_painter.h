@@ -8,6 +8,7 @@
 
 #include "storage/local_chat_options.h"
 #include "ui/chats/chats_tab_model.h"
+#include "ui/winter/winter_avatar_garland.h"
 
 #include <QtCore/QRectF>
 #include <QtGui/QFont>
@@ -35,10 +36,12 @@ public:
 
     ChatRowPainter(const VelminaTheme &theme, double textScale, ChatRowOptions options);
     // The avatars' base colour (avatarBaseColorFor the list) and pictures.
-    void setAvatars(const QColor &base, PictureSource *pictures)
+    // `garland`: the winter garland the avatars wear now.
+    void setAvatars(const QColor &base, PictureSource *pictures, std::optional<WinterAvatarGarland> garland = {})
     {
         m_avatarBase = base;
         m_pictures = pictures;
+        m_garland = garland;
     }
 
     // The row's height: the density's padding around the taller of the
@@ -74,6 +77,7 @@ private:
     const VelminaTheme &m_theme;
     QColor m_avatarBase = avatarBaseColor(true, {});
     PictureSource *m_pictures = nullptr;
+    std::optional<WinterAvatarGarland> m_garland;
     ChatRowOptions m_options;
     Density m_density;
     QFont m_title, m_titlePinned, m_preview, m_previewItalic, m_draftLabel, m_time, m_timeUnread, m_badge, m_live;

@@ -7,6 +7,7 @@
 #include "ui/widgets/account_status_badge.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/picture_source.h"
+#include "ui/winter/winter_theme_scope.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -21,6 +22,8 @@ ChatRowsView::ChatRowsView(RowValues values, QWidget *parent)
 {
     installPaintedItemsAccessibility();
     setObjectName(QStringLiteral("chat-rows"));
+    // The avatars' winter garlands come and go with the look.
+    WinterThemeScope::follow(this, [this] { update(); });
     setAccessibleName(l10n::tr(QStringLiteral("Чаты")));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -80,11 +83,11 @@ const ChatRowPainter &ChatRowsView::rowPainter()
 {
     const VelminaTheme &theme = themeOf(this);
     const PainterKey key{&theme, theme.colors.accent.rgba(), theme.colors.bgBody.rgba(), textScalerOf(this).factor(),
-                         m_options};
+                         m_options, WinterAvatarGarland::of(this)};
     if (!m_painter || !(key == m_painterKey)) {
         m_painterKey = key;
         m_painter = std::make_unique<ChatRowPainter>(theme, key.scale, m_options);
-        m_painter->setAvatars(avatarBaseColorFor(this), m_pictures.data());
+        m_painter->setAvatars(avatarBaseColorFor(this), m_pictures.data(), key.garland);
     }
     return *m_painter;
 }

@@ -115,11 +115,12 @@ private:
         QRgb accent = 0, background = 0;
         double scale = 0;
         ChatRowOptions options;
+        std::optional<WinterAvatarGarland> garland;
         bool operator==(const PainterKey &o) const
         {
             return theme == o.theme && accent == o.accent && background == o.background && scale == o.scale &&
                    options.density == o.options.density && options.previewLines == o.options.previewLines &&
-                   options.avatars == o.options.avatars;
+                   options.avatars == o.options.avatars && garland == o.garland;
         }
     };
     PainterKey m_painterKey;

@@ -21,6 +21,7 @@
 #include "ui/chats/birthday_banner.h"
 #include "ui/chats/search_moved_hint.h"
 #include "ui/chats/security_warning_banner.h"
+#include "ui/chats/winter_announcement.h"
 #include "state/session/session_state.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/live_session_mini_banner_placement.h"
@@ -204,6 +205,9 @@ void ChatsTab::build()
     m_liveSpace->setObjectName(QStringLiteral("chats-live-session-space"));
     m_liveSpace->setFixedHeight(0);
     column->addWidget(m_liveSpace);
+
+    m_winterAnnouncement = new WinterAnnouncement([this] { pushWinterSettingsScreen(this); });
+    column->addWidget(m_winterAnnouncement);
 
     m_archiveRow = new ArchiveRow;
     connect(m_archiveRow, &QAbstractButton::clicked, this, [this] { openArchive(); });

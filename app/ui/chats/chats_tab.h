@@ -34,6 +34,7 @@ class ChatRowsView;
 class ChatsHeader;
 class LocalChatOptions;
 class BirthdayBanner;
+class WinterAnnouncement;
 class SearchMovedHint;
 class SecurityWarningBanner;
 
@@ -86,6 +87,7 @@ public:
     SearchMovedHint *searchMovedHint() const { return m_hint; }
     SecurityWarningBanner *securityBanner() const { return m_security; }
     BirthdayBanner *birthdayBanner() const { return m_birthdays; }
+    WinterAnnouncement *winterAnnouncement() const { return m_winterAnnouncement; }
     QWidget *emptyState() const;
     bool headerCollapsed() const { return m_headerCollapsed; }
     int headerExtent() const;
@@ -154,6 +156,7 @@ private:
     SearchMovedHint *m_hint = nullptr;
     SecurityWarningBanner *m_security = nullptr;
     BirthdayBanner *m_birthdays = nullptr;
+    WinterAnnouncement *m_winterAnnouncement = nullptr;
     ChatFolderBar *m_folderBar = nullptr;
     ChatFolderBar *m_pinnedBar = nullptr;
     ArchiveRow *m_archiveRow = nullptr;

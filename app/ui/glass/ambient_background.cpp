@@ -1,7 +1,7 @@
 #include "ui/glass/ambient_background.h"
 
 #include "theme/theme_scope.h"
-#include "ui/glass/gaussian_blur.h"
+#include "theme/gaussian_blur.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QRadialGradient>

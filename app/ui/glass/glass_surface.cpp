@@ -4,7 +4,7 @@
 #include "theme/color_utils.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
-#include "ui/glass/gaussian_blur.h"
+#include "theme/gaussian_blur.h"
 #include "ui/glass/glass_backdrop.h"
 #include "ui/glass/glass_scope.h"
 

@@ -1,6 +1,6 @@
 #include "ui/glass/liquid_lens.h"
 
-#include "ui/glass/gaussian_blur.h"
+#include "theme/gaussian_blur.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QThread>

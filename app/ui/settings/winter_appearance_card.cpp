@@ -74,14 +74,7 @@ WinterAppearanceCard::WinterAppearanceCard(QWidget *parent)
     m_details->setObjectName(QStringLiteral("winter-appearance-details"));
     m_details->setLeading(new SemanticSettingsIcon(
         {.icon = iconly(59692), .color = VelminaColors::of(this).accent, .label = details}));
-    connect(m_details, &QAbstractButton::clicked, this, [this] {
-        // The winter settings are not built yet: their named stand-in opens.
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(withoutResult(navigator->push(new PlaceholderScreen(
-                {.name = QStringLiteral("WinterSettingsScreen"),
-                 .title = l10n::tr(QStringLiteral("Настроить зиму")),
-                 .withBack = true}))));
-    });
+    connect(m_details, &QAbstractButton::clicked, this, [this] { pushWinterSettingsScreen(this); });
 
     auto *rows = new QWidget;
     auto *column = new QVBoxLayout(rows);

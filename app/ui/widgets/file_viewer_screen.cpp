@@ -11,6 +11,7 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 #include "utils/byte_size.h"
+#include "ui/winter/winter_indoor.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -75,6 +76,8 @@ FileViewerScreen::FileViewerScreen(Options options, Clock &clock, QWidget *paren
         m_index = std::min<int>(m_index, int(m_items.galleryUrls.size()) - 1);
 
     setObjectName(QStringLiteral("FileViewerScreen"));
+    // Indoors: the winter snow fades out over the viewer.
+    new WinterIndoor(this);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);

@@ -6,6 +6,7 @@
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
 #include "ui/widgets/picture_source.h"
+#include "ui/winter/winter_theme_scope.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
@@ -86,7 +87,7 @@ bool isIgnoredAvatarUrl(const QString &url, const QString &host)
     return !own.isEmpty() && !ignored.isEmpty() && (own == ignored || own.endsWith(QLatin1Char('.') + ignored));
 }
 
-void paintInitialsAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look, PictureSource *pictures)
+static void paintAvatarDisc(QPainter &painter, const QRectF &rect, const AvatarLook &look, PictureSource *pictures)
 {
     const double radius = std::min(rect.width(), rect.height()) / 2;
     if (radius <= 0)
@@ -181,12 +182,22 @@ void paintInitialsAvatar(QPainter &painter, const QRectF &rect, const AvatarLook
     painter.restore();
 }
 
+void paintInitialsAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look, PictureSource *pictures)
+{
+    paintAvatarDisc(painter, rect, look, pictures);
+    if (look.garland) {
+        const double side = std::min(rect.width(), rect.height());
+        look.garland->paint(painter, QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+    }
+}
+
 InitialsAvatar::InitialsAvatar(const QString &name, double radius, QWidget *parent) : QWidget(parent)
 {
     m_look.name = name;
     const int side = static_cast<int>(std::ceil(2 * radius));
     setFixedSize(side, side);
     setAccessibleName(name);
+    WinterThemeScope::follow(this, [this] { update(); });
 }
 
 void InitialsAvatar::setName(const QString &name)
@@ -228,6 +239,7 @@ void InitialsAvatar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     AvatarLook look = m_look;
     look.base = avatarBaseColorFor(this);
+    look.garland = WinterAvatarGarland::of(this);
     paintInitialsAvatar(painter, QRectF(rect()), look, m_pictures.data());
 }
 

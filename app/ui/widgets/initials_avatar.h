@@ -6,6 +6,7 @@
 // through `paintInitialsAvatar`.
 
 #include "theme/velmina_icons.h"
+#include "ui/winter/winter_avatar_garland.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -46,6 +47,8 @@ struct AvatarLook {
     QColor base;                     // avatarBaseColor(...)
     std::optional<QString> imageUrl{}; // absent or empty: the initials
     std::optional<VelminaIcon> icon{}; // drawn on the disc instead of the initials
+    // The winter garland in front of it, from 30 px (WinterAvatarGarland::of).
+    std::optional<WinterAvatarGarland> garland{};
 };
 
 // Paints the avatar into the square `rect`, clipped to its circle. The

@@ -7,6 +7,7 @@
 #include "ui/widgets/page_background.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
+#include "utils/async.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -71,6 +72,15 @@ PlaceholderScreen::PlaceholderScreen(Options options, QWidget *parent)
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
     fill->addWidget(new VelminaStatusLayout(block, 440, {24, 24, 24, 24}));
+}
+
+void pushWinterSettingsScreen(const QWidget *from)
+{
+    if (Navigator *navigator = Navigator::of(from))
+        spawnDetached(withoutResult(navigator->push(new PlaceholderScreen(
+            {.name = QStringLiteral("WinterSettingsScreen"),
+             .title = l10n::tr(QStringLiteral("Настроить зиму")),
+             .withBack = true}))));
 }
 
 } // namespace velmina

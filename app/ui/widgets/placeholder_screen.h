@@ -31,4 +31,9 @@ private:
     QString m_name;
 };
 
+// The winter settings are not built yet: their named stand-in, pushed on the
+// navigator that holds `from` (the appearance card and the chat list's
+// winter announcement open it).
+void pushWinterSettingsScreen(const QWidget *from);
+
 } // namespace velmina

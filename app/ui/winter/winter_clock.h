@@ -87,6 +87,8 @@ public:
     WinterBeat &fast() { return m_fast; }
     WinterBeat &slow() { return m_slow; }
     double time() const { return m_time; }
+    // The clock the winter effects' own timers run on.
+    Clock &source() const { return m_deps.clock; }
     bool ticking() const { return m_timer != nullptr; }
     Duration interval() const { return m_interval; }
     // A listener of either beat came (+1) or went (-1); the beats' own.

@@ -127,6 +127,59 @@ SnowFrame snowFrame(QSizeF size, double tau, WinterSnow snow, WinterFlake flake,
     return frame;
 }
 
+QRegion snowFrameRegion(const SnowFrame &frame)
+{
+    // Flakes are marked on a grid of 8 px tiles and each row's runs of
+    // tiles become one band of the region: a union of hundreds of small
+    // rectangles one by one costs more than the frame's whole drawing.
+    constexpr int kTile = 8;
+    struct Box {
+        int left, top, right, bottom; // tiles, inclusive
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(frame.fragments.size());
+    int columns = 0, rows = 0;
+    for (const QPainter::PixmapFragment &f : frame.fragments) {
+        if (f.opacity <= 0)
+            continue;
+        // A turned cell reaches √2 of its half side; a pixel more for the
+        // smoothing at its rim.
+        const double reach = 18 * f.scaleX * std::numbers::sqrt2 + 1;
+        const int left = std::max(0, static_cast<int>(std::floor((f.x - reach) / kTile)));
+        const int top = std::max(0, static_cast<int>(std::floor((f.y - reach) / kTile)));
+        const int right = static_cast<int>(std::floor((f.x + reach) / kTile));
+        const int bottom = static_cast<int>(std::floor((f.y + reach) / kTile));
+        if (right < 0 || bottom < 0)
+            continue;
+        boxes.push_back({left, top, right, bottom});
+        columns = std::max(columns, right + 1);
+        rows = std::max(rows, bottom + 1);
+    }
+    if (boxes.empty())
+        return {};
+    std::vector<char> marked(static_cast<std::size_t>(columns) * rows, 0);
+    for (const Box &b : boxes)
+        for (int y = b.top; y <= b.bottom; ++y)
+            std::fill_n(marked.begin() + static_cast<std::ptrdiff_t>(y) * columns + b.left, b.right - b.left + 1, 1);
+    std::vector<QRect> bands;
+    for (int y = 0; y < rows; ++y) {
+        const char *row = marked.data() + static_cast<std::ptrdiff_t>(y) * columns;
+        for (int x = 0; x < columns;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < columns && row[x])
+                ++x;
+            bands.emplace_back(from * kTile, y * kTile, (x - from) * kTile, kTile);
+        }
+    }
+    QRegion region;
+    region.setRects(bands.data(), static_cast<int>(bands.size()));
+    return region;
+}
+
 const QPixmap &winterFlakeAtlas(bool dark)
 {
     std::optional<QPixmap> &slot = atlasSlot(dark);
@@ -189,26 +242,103 @@ void WinterSnowfall::refresh()
     const bool signedIn = m_preview || !m_deps.signedIn || m_deps.signedIn();
     m_snowing = signedIn && prefs && (prefs->active() || m_preview) && prefs->snow() != WinterSnow::off
              && !(inCall && !prefs->option(WinterSwitch::calls));
-    // Indoor pages have no snow, unless a call runs over them.
-    const bool hidden = !m_preview && s && s->rooms() >= 1 && !inCall;
-    if (!m_snowing || hidden) {
+    if (!m_snowing) {
         m_time.reset();
+        m_fade.reset();
+        m_opacity = m_fadeTarget = 0;
+        m_indoors = false;
         setVisible(false);
         return;
     }
+    // Indoor pages fade the snow out, unless a call runs over them.
+    const bool hidden = !m_preview && s->rooms() >= 1 && !inCall;
     m_snow = inCall ? WinterSnow::light : prefs->snow();
     const PerformanceSettings *performance = s->performance();
     const bool mayMove =
         (m_preview || !performance || (!performance->isConstrained() && !performance->batterySaverActive()))
         && winterAnimates(this);
     if (!m_time) {
-        m_time = std::make_unique<WinterTime>(s->clock(), mayMove);
-        connect(m_time.get(), &WinterTime::changed, this, qOverload<>(&QWidget::update));
+        m_time = std::make_unique<WinterTime>(s->clock(), mayMove && !hidden);
+        connect(m_time.get(), &WinterTime::changed, this, &WinterSnowfall::repaintFlakes);
     } else {
-        m_time->setAnimate(mayMove);
+        m_time->setAnimate(mayMove && !hidden);
     }
-    setVisible(true);
-    update();
+    // Snow that starts (the look switched on) is there at once; going in
+    // and out of doors fades it.
+    if (!isVisible() && !m_fade && hidden == m_indoors)
+        m_opacity = m_fadeTarget = hidden ? 0 : 1;
+    m_indoors = hidden;
+    fadeTo(hidden ? 0 : 1);
+    if (m_opacity > 0 || m_fade)
+        setVisible(true);
+    repaintFlakes();
+}
+
+void WinterSnowfall::fadeTo(double target)
+{
+    if (target == m_fadeTarget && (m_fade || m_opacity == target))
+        return;
+    m_fadeTarget = target;
+    m_fadeFrom = m_opacity;
+    if (m_opacity == target) {
+        m_fade.reset();
+        return;
+    }
+    Clock &clock = scope()->clock().source();
+    m_fadeStart = clock.monotonic();
+    m_fade = clock.repeating(std::chrono::milliseconds(16), [this] { stepFade(); });
+}
+
+void WinterSnowfall::stepFade()
+{
+    Clock &clock = scope()->clock().source();
+    const double t = std::clamp(std::chrono::duration<double>(clock.monotonic() - m_fadeStart).count()
+                                    / std::chrono::duration<double>(kFade).count(),
+                                0.0, 1.0);
+    m_opacity = m_fadeFrom + (m_fadeTarget - m_fadeFrom) * t;
+    // Only the flakes are painted, so only they change.
+    if (m_covered.isEmpty())
+        update();
+    else
+        update(m_covered);
+    if (t < 1)
+        return;
+    m_fade.reset();
+    if (m_opacity <= 0)
+        setVisible(false);
+}
+
+const SnowFrame &WinterSnowfall::currentFrame()
+{
+    WinterThemeScope *s = scope();
+    const WinterThemePreferences &prefs = s->preferences();
+    const FrameKey key{.size = QSizeF(size()),
+                       .time = time(),
+                       .density = (m_preview ? 2.2 : 1.0) * performanceFactor(s->performance()),
+                       .dark = themeOf(this).dark,
+                       .snow = m_snow,
+                       .flake = prefs.flake(),
+                       .wind = prefs.wind()};
+    if (!(key == m_frameKey)) {
+        m_frame = snowFrame(key.size, key.time, key.snow, key.flake, key.wind, key.dark, key.density);
+        m_frameKey = key;
+    }
+    return m_frame;
+}
+
+void WinterSnowfall::repaintFlakes()
+{
+    if (!m_snowing || !isVisible() || !scope())
+        return;
+    // The flakes' old places and their new ones; the rest of the window
+    // under the snow stays as it is. Nothing when the frame is the same.
+    const FrameKey key = m_frameKey;
+    const QRegion before = m_covered;
+    const SnowFrame &frame = currentFrame();
+    if (key == m_frameKey && !before.isEmpty())
+        return;
+    m_covered = snowFrameRegion(frame);
+    update(before | m_covered);
 }
 
 bool WinterSnowfall::eventFilter(QObject *watched, QEvent *event)
@@ -221,16 +351,15 @@ bool WinterSnowfall::eventFilter(QObject *watched, QEvent *event)
 void WinterSnowfall::paintEvent(QPaintEvent *)
 {
     WinterThemeScope *s = scope();
-    if (!m_snowing || !s)
+    if (!m_snowing || !s || m_opacity <= 0)
         return;
-    const WinterThemePreferences &prefs = s->preferences();
-    const bool dark = themeOf(this).dark;
-    const double density = (m_preview ? 2.2 : 1.0) * performanceFactor(s->performance());
-    const SnowFrame frame = snowFrame(size(), time(), m_snow, prefs.flake(), prefs.wind(), dark, density);
+    const SnowFrame &frame = currentFrame();
+    m_covered = snowFrameRegion(frame);
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmapFragments(frame.fragments.data(), static_cast<int>(frame.fragments.size()),
-                                winterFlakeAtlas(dark));
+                                winterFlakeAtlas(m_frameKey.dark));
 }
 
 } // namespace velmina

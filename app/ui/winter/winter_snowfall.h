@@ -5,8 +5,10 @@
 // and the winter clock's time.
 
 #include "state/winter/winter_theme_preferences.h"
+#include "utils/clock.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QRegion>
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <memory>
@@ -28,6 +30,9 @@ struct SnowFrame {
 };
 SnowFrame snowFrame(QSizeF size, double time, WinterSnow snow, WinterFlake flake, WinterWind wind, bool dark,
                     double density);
+// The pixels a frame's visible flakes cover: what a frame has to repaint,
+// together with the frame before it.
+QRegion snowFrameRegion(const SnowFrame &frame);
 
 // The 108 × 36 atlas of a soft flake and two crystals in the flake colour;
 // kept until the app goes to the background.
@@ -57,6 +62,11 @@ public:
     WinterSnow shownSnow() const { return m_snow; }
     // Re-reads the call and the preferences.
     void refresh();
+    // 1 while it snows, 0 once faded out over an indoor page; between the
+    // two for 320 ms.
+    double opacity() const { return m_opacity; }
+    bool fading() const { return m_fade != nullptr; }
+    static constexpr Duration kFade = std::chrono::milliseconds(320);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -64,12 +74,36 @@ protected:
 
 private:
     WinterThemeScope *scope() const;
+    const SnowFrame &currentFrame();
+    void repaintFlakes();
+    void fadeTo(double target);
+    void stepFade();
 
     Deps m_deps;
     bool m_preview;
     bool m_snowing = false;
     WinterSnow m_snow = WinterSnow::light;
     std::unique_ptr<WinterTime> m_time;
+    // The frame painted last and what it covered: a new frame repaints only
+    // around the flakes, never the whole window under the snow.
+    SnowFrame m_frame;
+    struct FrameKey {
+        QSizeF size;
+        double time = -1;
+        double density = 0;
+        bool dark = false;
+        WinterSnow snow = WinterSnow::off;
+        WinterFlake flake = WinterFlake::soft;
+        WinterWind wind = WinterWind::calm;
+        bool operator==(const FrameKey &) const = default;
+    } m_frameKey;
+    QRegion m_covered;
+    bool m_indoors = false;
+    double m_opacity = 0;
+    double m_fadeFrom = 0;
+    double m_fadeTarget = 0;
+    Duration m_fadeStart{0};
+    Timer m_fade;
 };
 
 } // namespace velmina

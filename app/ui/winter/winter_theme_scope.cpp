@@ -6,13 +6,27 @@
 #include <QtCore/QEvent>
 #include <QtWidgets/QWidget>
 #include <algorithm>
+#include <tuple>
 
 namespace velmina {
 
 WinterThemeScope::WinterThemeScope(QWidget *host, Deps deps)
     : QObject(host)
     , m_deps(std::move(deps))
+    , m_stills(m_deps.lifecycle)
 {
+    if (!m_deps.performance)
+        return;
+    // Only what decides where winter moves: the settings notify often.
+    const auto motion = [performance = m_deps.performance] {
+        return std::tuple(performance->isConstrained(), performance->batterySaverActive(), performance->effectiveMode());
+    };
+    connect(m_deps.performance, &PerformanceSettings::changed, this, [this, motion, last = motion()]() mutable {
+        if (motion() == last)
+            return;
+        last = motion();
+        Q_EMIT motionChanged();
+    });
 }
 
 WinterThemeScope *WinterThemeScope::nearest(const QWidget *widget) { return nearestAttached<WinterThemeScope>(widget); }
@@ -46,11 +60,12 @@ public:
 private:
     void attach(QWidget *widget)
     {
-        WinterThemePreferences *winter = WinterThemeScope::of(widget);
-        if (!winter)
+        WinterThemeScope *scope = WinterThemeScope::nearest(widget);
+        if (!scope)
             return;
         m_attached = true;
-        connect(winter, &WinterThemePreferences::changed, this, [this] { m_onChange(); });
+        connect(&scope->preferences(), &WinterThemePreferences::changed, this, [this] { m_onChange(); });
+        connect(scope, &WinterThemeScope::motionChanged, this, [this] { m_onChange(); });
         m_onChange();
     }
 

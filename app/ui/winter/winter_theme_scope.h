@@ -4,6 +4,7 @@
 // settings to a widget tree, and decides where winter may move.
 
 #include "state/winter/winter_theme_preferences.h"
+#include "ui/winter/winter_stills.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -13,6 +14,7 @@ class QWidget;
 
 namespace velmina {
 
+class AppLifecycle;
 class PerformanceSettings;
 class WinterClock;
 
@@ -25,6 +27,8 @@ public:
         PerformanceSettings *performance = nullptr;
         // Whether the platform asks for no animations.
         std::function<bool()> reduceMotion = {};
+        // The window's: the stills record again after the background.
+        AppLifecycle *lifecycle = nullptr;
     };
     WinterThemeScope(QWidget *host, Deps deps);
 
@@ -32,7 +36,8 @@ public:
     // The preferences of the nearest scope; none outside one (nothing
     // winter shows there).
     static WinterThemePreferences *of(const QWidget *widget);
-    // Calls `onChange` whenever the preferences of the widget's scope change,
+    // Calls `onChange` whenever the preferences of the widget's scope or its
+    // performance settings (which decide where winter may move) change,
     // from the first time the widget is shown inside one (and then at once).
     static void follow(QWidget *widget, std::function<void()> onChange);
 
@@ -41,15 +46,21 @@ public:
     PerformanceSettings *performance() const { return m_deps.performance; }
     bool reduceMotion() const { return m_deps.reduceMotion && m_deps.reduceMotion(); }
 
+    // The cache of the pictures that never move, shared by every still.
+    WinterStills &stills() { return m_stills; }
+
     // Indoor pages now shown (the snow fades out over them).
     int rooms() const { return m_rooms; }
     void addRoom(int delta);
 
 Q_SIGNALS:
     void roomsChanged();
+    // The performance settings changed: whether winter moves may differ.
+    void motionChanged();
 
 private:
     Deps m_deps;
+    WinterStills m_stills;
     int m_rooms = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "ui/glass/gaussian_blur.h"
+#include "theme/gaussian_blur.h"
 #include "support/test_values.h"
 #include "ui/glass/glass_mode.h"
 #include "ui/glass/glass_share.h"

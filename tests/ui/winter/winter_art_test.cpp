@@ -143,4 +143,42 @@ TEST(WinterHat, StylesFillTheirBoxAndStretchWithIt)
     }
 }
 
+TEST(WinterScene, StarsMoonCottagesAndSparklesByTheSize)
+{
+    const WinterSceneLayout scene = winterSceneLayout({400, 300});
+    EXPECT_NEAR(scene.moonRadius, 17.4, 1e-9);
+    EXPECT_NEAR(scene.haloRadius, 69.6, 1e-9);
+    EXPECT_NEAR(scene.cottageUnit, 9.3, 1e-9);
+    EXPECT_EQ(scene.moon, QPointF(320, 39));
+    ASSERT_EQ(scene.stars.size(), 90u);
+    ASSERT_EQ(scene.sparkles.size(), 40u);
+    EXPECT_NEAR(scene.stars[0].centre.x(), 0.07 * 400, 1e-9);
+    EXPECT_DOUBLE_EQ(scene.stars[0].centre.y(), 0);
+    EXPECT_DOUBLE_EQ(scene.stars[0].radius, 0.5);
+    EXPECT_DOUBLE_EQ(scene.stars[0].alpha, 0.18);
+    // With the default ground the stars stay above 65.4 % of the height,
+    // the sparkles between 89 % and 98 %.
+    for (const WinterSceneDot &star : scene.stars)
+        EXPECT_LT(star.centre.y(), 0.654 * 300);
+    for (const WinterSceneDot &sparkle : scene.sparkles) {
+        EXPECT_GE(sparkle.centre.y(), 0.89 * 300 - 1e-9);
+        EXPECT_LE(sparkle.centre.y(), 0.98 * 300 + 1e-9);
+    }
+}
+
+TEST(WinterScene, PaintsANightSkyOverASnowfield)
+{
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintWinterScene(painter, {400, 300});
+    painter.end();
+    const QColor top = QColor::fromRgb(image.pixel(20, 2)), field = QColor::fromRgb(image.pixel(200, 297));
+    EXPECT_EQ(qAlpha(image.pixel(5, 150)), 255) << "the sky fills the area";
+    EXPECT_LT(top.lightness(), 60) << "the sky is dark at the top";
+    EXPECT_GT(field.lightness(), 170) << "the snowfield is light";
+    const QColor moon = QColor::fromRgb(image.pixel(320, 39));
+    EXPECT_GT(moon.lightness(), 200) << "the moon";
+}
+
 } // namespace

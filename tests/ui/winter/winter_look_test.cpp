@@ -4,6 +4,7 @@
 
 #include "winter_fixture.h"
 
+#include "config/performance_settings.h"
 #include "theme/app_color_palette.h"
 #include "theme/winter_app_palette.h"
 #include "ui/chat_look/custom_chat_background.h"
@@ -16,6 +17,12 @@
 #include "ui/winter/winter_brand_hat.h"
 #include "ui/winter/winter_header_garland.h"
 #include "ui/winter/winter_snowfall.h"
+#include "ui/calls/call_controls.h"
+#include "ui/chats/winter_announcement.h"
+#include "ui/layout/navigator.h"
+#include "ui/widgets/initials_avatar.h"
+#include "ui/winter/winter_indoor.h"
+#include "utils/async.h"
 
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -85,6 +92,9 @@ TEST_F(WinterLook, SnowfallFollowsTheSeasonTheRoomsAndTheCall)
 
     auto *scope = WinterThemeScope::nearest(&root);
     scope->addRoom(1);
+    EXPECT_TRUE(snow->fading()) << "indoors the snow fades out";
+    EXPECT_FALSE(snow->moving());
+    clock.advance(WinterSnowfall::kFade);
     EXPECT_FALSE(snow->isVisible()) << "indoors";
     inCall = true;
     winter->setSnow(WinterSnow::storm);
@@ -96,6 +106,8 @@ TEST_F(WinterLook, SnowfallFollowsTheSeasonTheRoomsAndTheCall)
     scope->addRoom(-1);
     winter->setOption(WinterSwitch::calls, true);
     EXPECT_EQ(snow->shownSnow(), WinterSnow::storm);
+    clock.advance(WinterSnowfall::kFade);
+    EXPECT_DOUBLE_EQ(snow->opacity(), 1);
 
     winter->setActive(false);
     EXPECT_FALSE(snow->isVisible());
@@ -115,6 +127,42 @@ TEST_F(WinterLook, AnimationFollowsTheSwitchTheSystemAndTheBatterySaving)
     reduce = false;
     winter->setOption(WinterSwitch::animateSnow, false);
     EXPECT_FALSE(winterAnimates(&root));
+}
+
+TEST_F(WinterLook, TheBatterySaverStillsTheSnowAndTheSavingOptionTheGarlandsToo)
+{
+    PerformanceSettings performance;
+    performance.setMode(VelminaPerformanceMode::balanced);
+    winter = std::make_unique<WinterThemePreferences>(
+        WinterThemePreferences::Deps{.preferences = prefs, .clock = clock, .zone = kWinterZone});
+    winter->init(nullptr, {});
+    winterClock = std::make_unique<WinterClock>(WinterClock::Deps{.clock = clock, .frames = frames});
+    new WinterThemeScope(&root, {.preferences = *winter, .clock = *winterClock, .performance = &performance});
+    auto *column = new QVBoxLayout(&root);
+    auto *garland = new WinterHeaderGarland(20);
+    column->addWidget(garland);
+    column->addStretch();
+    auto *snow = new WinterSnowfall(&root);
+    showRoot({400, 600});
+    ASSERT_TRUE(snow->moving());
+    ASSERT_TRUE(garland->moving());
+
+    // "Беречь заряд" off: the garlands move on, the snow stands still.
+    performance.setBatterySaverEnabled(true);
+    performance.applyBatteryStatus(15, false);
+    ASSERT_TRUE(performance.batterySaverActive());
+    EXPECT_FALSE(snow->moving());
+    EXPECT_TRUE(snow->snowing());
+    EXPECT_TRUE(garland->moving());
+    // "Беречь заряд" on: both stand still.
+    winter->setOption(WinterSwitch::saveBattery, true);
+    EXPECT_FALSE(winterAnimates(&root));
+    EXPECT_FALSE(garland->moving());
+    EXPECT_FALSE(snow->moving());
+    EXPECT_FALSE(winterClock->ticking()) << "nothing moves, so no timer";
+    performance.setBatterySaverEnabled(false);
+    EXPECT_TRUE(garland->moving());
+    EXPECT_TRUE(snow->moving());
 }
 
 TEST_F(WinterLook, HeaderGarlandShowsByItsOptionsAndBlinksOnlyWhenMoving)
@@ -235,6 +283,210 @@ TEST_F(WinterLook, PaletteInUseIsWinterOnlyWhileTheLookAndItsColoursAreOn)
     EXPECT_EQ(paletteInUse(winter.get(), own), own);
 }
 
+TEST_F(WinterLook, AnIndoorPageFadesTheSnowOutWhileItIsTheTopPage)
+{
+    startWinter();
+    auto *snow = new WinterSnowfall(&root);
+    auto *navigator = new Navigator(&root);
+    navigator->setGeometry(root.rect());
+    auto *list = new QWidget;
+    spawnDetached(withoutResult(navigator->push(list, QStringLiteral("list"))));
+    showRoot({400, 600});
+    navigator->setGeometry(root.rect());
+    auto *scope = WinterThemeScope::nearest(&root);
+    ASSERT_EQ(scope->rooms(), 0);
+
+    auto *viewer = new QWidget;
+    auto *indoor = new WinterIndoor(viewer);
+    spawnDetached(withoutResult(navigator->push(viewer, QStringLiteral("viewer"))));
+    navigator->finishTransition();
+    EXPECT_EQ(scope->rooms(), 0) << "counted only after the frame";
+    processEventsUntil([&] { return indoor->counted(); });
+    EXPECT_EQ(scope->rooms(), 1);
+    EXPECT_TRUE(snow->fading());
+    clock.advance(WinterSnowfall::kFade / 2);
+    EXPECT_NEAR(snow->opacity(), 0.5, 0.06);
+    clock.advance(WinterSnowfall::kFade);
+    EXPECT_FALSE(snow->isVisible());
+
+    // Covered by another page it is not counted; back on top it is again.
+    auto *above = new QWidget;
+    spawnDetached(withoutResult(navigator->push(above, QStringLiteral("above"))));
+    navigator->finishTransition();
+    processEventsUntil([&] { return !indoor->counted(); });
+    EXPECT_EQ(scope->rooms(), 0);
+    EXPECT_TRUE(snow->isVisible()) << "the snow comes back";
+    navigator->pop();
+    navigator->finishTransition();
+    processEventsUntil([&] { return indoor->counted(); });
+    EXPECT_EQ(scope->rooms(), 1);
+
+    navigator->pop();
+    navigator->finishTransition();
+    processEventsUntil([&] { return scope->rooms() == 0; });
+    EXPECT_EQ(scope->rooms(), 0) << "a closed viewer leaves the count";
+}
+
+// What a frame of snow makes Qt repaint under it.
+class PaintedArea : public QWidget {
+public:
+    qint64 area = 0;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        for (const QRect &r : event->region())
+            area += qint64(r.width()) * r.height();
+        QPainter(this).fillRect(event->rect(), Qt::white);
+    }
+};
+
+TEST_F(WinterLook, AFrameOfSnowRepaintsOnlyAroundItsFlakes)
+{
+    startWinter();
+    winter->setSnow(WinterSnow::storm);
+    auto *page = new PaintedArea;
+    auto *column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(page);
+    auto *snow = new WinterSnowfall(&root);
+    showRoot({1200, 800});
+    ASSERT_TRUE(snow->moving());
+    QCoreApplication::processEvents();
+    // The first frame only starts the clock's count.
+    clock.advance(winterClock->interval());
+    frames.deliver(clock.monotonic());
+    QCoreApplication::processEvents();
+    for (int frame = 1; frame <= 3; ++frame) {
+        page->area = 0;
+        page->paints = 0;
+        clock.advance(winterClock->interval());
+        ASSERT_EQ(frames.pending(), 1);
+        frames.deliver(clock.monotonic());
+        processEventsUntil([&] { return page->paints > 0; });
+        SCOPED_TRACE(frame);
+        EXPECT_GT(page->area, 0) << "the flakes moved";
+        EXPECT_LT(page->area, 1200 * 800 / 4) << "a frame repaints the flakes' places, not the window";
+    }
+    // Standing still, the snow repaints nothing by itself.
+    winter->setOption(WinterSwitch::animateSnow, false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(winterClock->ticking());
+}
+
+TEST_F(WinterLook, AvatarsFromThirtyPixelsWearTheGarland)
+{
+    startWinter();
+    auto *big = new InitialsAvatar(QStringLiteral("Анна"), 28, &root);
+    auto *small = new InitialsAvatar(QStringLiteral("Анна"), 14, &root);
+    small->move(100, 0);
+    showRoot({200, 100});
+    const QImage bigOn = big->grab().toImage(), smallOn = small->grab().toImage();
+    winter->setOption(WinterSwitch::avatarGarlands, false);
+    EXPECT_NE(big->grab().toImage(), bigOn) << "a 56 px avatar wears the garland";
+    EXPECT_EQ(small->grab().toImage(), smallOn) << "a 28 px avatar never does";
+    winter->setOption(WinterSwitch::avatarGarlands, true);
+    EXPECT_EQ(big->grab().toImage(), bigOn);
+    EXPECT_EQ(WinterAvatarGarland::of(big)->palette, winter->garlandPalette());
+    winter->setOption(WinterSwitch::garlands, false);
+    EXPECT_FALSE(WinterAvatarGarland::of(big).has_value());
+}
+
+TEST_F(WinterLook, CallBackdropDrawsThePatternTheDriftAndTheGarland)
+{
+    startWinter();
+    auto *backdrop = new WinterCallBackdrop(false, &root);
+    backdrop->setGeometry(0, 0, 400, 700);
+    showRoot({400, 700});
+    ASSERT_TRUE(backdrop->isActive());
+    EXPECT_TRUE(backdrop->garland()->isVisible());
+    EXPECT_EQ(backdrop->garland()->geometry(), QRect(0, 2, 400, 26));
+    EXPECT_TRUE(backdrop->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto painted = [&] {
+        QImage image(backdrop->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        backdrop->render(&image, {}, {}, QWidget::DrawChildren);
+        int count = 0;
+        for (int y = 300; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) != 0;
+        return count;
+    };
+    EXPECT_GT(painted(), 400 * 80) << "the drift along the bottom";
+    backdrop->setVideoShown(true);
+    EXPECT_EQ(painted(), 0) << "over a video only the garland";
+    EXPECT_TRUE(backdrop->garland()->isVisible());
+    backdrop->setVideoShown(false);
+    winter->setOption(WinterSwitch::calls, false);
+    EXPECT_FALSE(backdrop->isActive());
+    EXPECT_EQ(painted(), 0);
+    EXPECT_FALSE(backdrop->garland()->isActive());
+}
+
+TEST_F(WinterLook, AnnouncementClosesForTheSeasonAndItsSwitchTurnsTheLookOff)
+{
+    startWinter();
+    bool settings = false;
+    auto *column = new QVBoxLayout(&root);
+    auto *card = new WinterAnnouncement([&settings] { settings = true; });
+    column->addWidget(card);
+    column->addStretch();
+    showRoot({400, 400});
+    ASSERT_TRUE(card->shown());
+    EXPECT_GT(card->height(), 100);
+    // At the width of a narrow list the wrapped texts keep all their lines.
+    root.resize(300, 400); // held at the card's least width when wider
+    QCoreApplication::processEvents();
+    EXPECT_LT(card->width(), 400);
+    for (QLabel *label : card->findChildren<QLabel *>())
+        if (label->wordWrap() && label->isVisible()) {
+            QCoreApplication::processEvents();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    root.resize(400, 400);
+    processEventsUntil([&] { return card->width() > 300; });
+    QCoreApplication::processEvents();
+    auto *garland = card->findChild<WinterHeaderGarland *>();
+    ASSERT_TRUE(garland);
+    EXPECT_TRUE(garland->isActive()) << "the card's own garland, whatever the headers option";
+    EXPECT_EQ(garland->height(), 22);
+    // Without garlands the card fits its content again, and with them.
+    const int tall = card->height();
+    winter->setOption(WinterSwitch::garlands, false);
+    processEventsUntil([&] { return card->height() < tall; });
+    EXPECT_LT(card->height(), tall);
+    winter->setOption(WinterSwitch::garlands, true);
+    processEventsUntil([&] { return card->height() == tall; });
+    EXPECT_EQ(card->height(), tall);
+    QTest::mouseClick(card->settingsButton(), Qt::LeftButton);
+    EXPECT_TRUE(settings);
+    QTest::mouseClick(card->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(card->shown());
+    EXPECT_FALSE(winter->showAnnouncement());
+    EXPECT_TRUE(winter->active()) << "closing the card keeps the look";
+    processEventsUntil([&] { return card->height() == 0; });
+    EXPECT_EQ(card->height(), 0) << "no room taken";
+
+}
+
+TEST_F(WinterLook, AnnouncementsOffButtonTurnsTheLookOffForTheSeason)
+{
+    startWinter();
+    auto *column = new QVBoxLayout(&root);
+    auto *card = new WinterAnnouncement({});
+    column->addWidget(card);
+    column->addStretch();
+    showRoot({400, 400});
+    ASSERT_TRUE(card->shown());
+    QTest::mouseClick(card->offButton(), Qt::LeftButton);
+    EXPECT_FALSE(winter->active());
+    EXPECT_EQ(winter->overrideSeason(), 2026);
+    EXPECT_FALSE(winter->overrideOn());
+    EXPECT_FALSE(card->shown());
+}
+
 // The look together: a header with its garland and hatted title, a chat
 // pattern with a capped bubble, snow over all; then the card and each palette.
 TEST_F(WinterLook, Screenshots)
@@ -278,6 +530,9 @@ TEST_F(WinterLook, Screenshots)
     auto *card = new WinterAppearanceCard;
     column->addWidget(card);
     card->refresh();
+    column->insertWidget(1, new WinterAnnouncement({}));
+    auto *avatar = new InitialsAvatar(QStringLiteral("Анна Снегирёва"), 22, header);
+    avatar->move(250, 10);
     new WinterSnowfall(&root);
     for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
         for (const int width : {400, 1200}) {
@@ -285,6 +540,8 @@ TEST_F(WinterLook, Screenshots)
             theme->setAppPalette(paletteInUse(winter.get(), AppColorPalette::classic()));
             theme->finishAnimation();
             showRoot({width, 700});
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
             for (WinterWallpaper kind : winterChoices<WinterWallpaper>()) {
                 chat->kind = kind;
                 saveScreenshot(&root, QStringLiteral("winter_look_%1_%2_%3").arg(winterName(kind)).arg(width).arg(key));
@@ -301,6 +558,28 @@ TEST_F(WinterLook, Screenshots)
             saveScreenshot(&root, QStringLiteral("winter_palette_%1_400_%2").arg(winterName(palette)).arg(key));
         }
     }
+}
+
+TEST_F(WinterLook, CallBackdropScreenshots)
+{
+    startWinter();
+    root.setAutoFillBackground(true);
+    auto *backdrop = new WinterCallBackdrop(false, &root);
+    auto *name = new QLabel(QStringLiteral("Борис Морозов"), &root);
+    QFont font = name->font();
+    font.setPixelSize(24);
+    name->setFont(font);
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const int width : {400, 1200}) {
+            theme->setThemeKey(key);
+            theme->setAppPalette(paletteInUse(winter.get(), AppColorPalette::classic()));
+            theme->finishAnimation();
+            showRoot({width, 700});
+            backdrop->setGeometry(root.rect());
+            name->setGeometry(0, 200, width, 40);
+            name->setAlignment(Qt::AlignCenter);
+            saveScreenshot(&root, QStringLiteral("winter_call_backdrop_%1_%2").arg(width).arg(key));
+        }
 }
 
 } // namespace

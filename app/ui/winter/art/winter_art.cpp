@@ -1,5 +1,7 @@
 #include "ui/winter/art/winter_art.h"
 
+#include "theme/gaussian_blur.h"
+
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPicture>
@@ -633,6 +635,220 @@ void paintSnowDrift(QPainter &painter, QSizeF size, QColor color)
         painter.setBrush(winterTint(color, 0.08 + 0.06 * i));
         painter.drawPolygon(drift);
     }
+    painter.restore();
+}
+
+// ---- the night scene -------------------------------------------------------
+
+namespace {
+
+double sceneFrac(double v) { return v - std::floor(v); }
+
+// The band of hills from a level line, filled with the brush.
+QPolygonF sceneHill(QSizeF size, double level, double amplitude, double phase)
+{
+    const double w = size.width(), h = size.height();
+    QPolygonF hill;
+    hill << QPointF(0, h);
+    for (int i = 0; i <= 30; ++i)
+        hill << QPointF(w * i / 30.0, (level + amplitude * std::sin(0.3 * i + phase)) * h);
+    hill << QPointF(w, h);
+    return hill;
+}
+
+double sceneHillLine(QSizeF size, double x, double level, double amplitude, double phase)
+{
+    return (level + amplitude * std::sin(9 * x / size.width() + phase)) * size.height();
+}
+
+// A fir of three tiers, top first; with snow, a lighter cap on the upper
+// right of each tier.
+void sceneFir(QPainter &painter, QPointF base, double H, const QColor &color, std::optional<QColor> snow = {})
+{
+    const double top = base.y() - H;
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i) {
+        const double t = top + 0.24 * H * i, foot = t + 0.42 * H - 0.04 * H * (i == 2 ? 1 : 0);
+        const double half = (0.13 + 0.075 * i) * H;
+        QPainterPath tier(QPointF(base.x(), t));
+        tier.quadTo(QPointF(base.x() + 0.35 * half, t + 0.3 * (foot - t)), QPointF(base.x() + half, foot));
+        tier.quadTo(QPointF(base.x(), foot + 0.06 * H), QPointF(base.x() - half, foot));
+        tier.quadTo(QPointF(base.x() - 0.35 * half, t + 0.3 * (foot - t)), QPointF(base.x(), t));
+        painter.setBrush(color);
+        painter.drawPath(tier);
+        if (snow) {
+            QPainterPath cap(QPointF(base.x(), t));
+            cap.quadTo(QPointF(base.x() + 0.3 * half, t + 0.25 * (foot - t)), QPointF(base.x() + 0.8 * half, t + 0.72 * (foot - t)));
+            cap.quadTo(QPointF(base.x() + 0.3 * half, t + 0.5 * (foot - t)), QPointF(base.x(), t + 0.42 * (foot - t)));
+            cap.closeSubpath();
+            painter.setBrush(*snow);
+            painter.drawPath(cap);
+        }
+    }
+}
+
+void sceneCottage(QPainter &painter, double x, double hillY, double s, QRgb roof)
+{
+    painter.setPen(Qt::NoPen);
+    const double wallTop = hillY - 0.8 * s;
+    QRadialGradient glow(QPointF(x, wallTop + 0.6 * s), 1.7 * s);
+    glow.setColorAt(0, QColor::fromRgba(0x8CFFC766));
+    glow.setColorAt(1, QColor::fromRgba(0x00FFC766));
+    painter.setBrush(glow);
+    painter.drawEllipse(QPointF(x, wallTop + 0.6 * s), 1.7 * s, 1.7 * s);
+    painter.setBrush(QColor::fromRgb(0xFF4A3B3A));
+    painter.drawRect(QRectF(x - s, wallTop, 2 * s, 1.2 * s));
+    QPolygonF roofShape{QPointF(x - 1.3 * s, wallTop + 0.05 * s), QPointF(x, wallTop - 0.95 * s),
+                        QPointF(x + 1.3 * s, wallTop + 0.05 * s)};
+    painter.setBrush(QColor::fromRgb(roof));
+    painter.drawPolygon(roofShape);
+    // Snow along both slopes.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(winterPen(QColor::fromRgb(0xFFF2F7FC), 0.22 * s));
+    painter.drawPolyline(roofShape);
+    painter.setPen(Qt::NoPen);
+    const QRectF window(x - 0.36 * s, wallTop + 0.3 * s, 0.72 * s, 0.6 * s);
+    painter.setBrush(QColor::fromRgb(0xFFFFD98A));
+    painter.drawRect(window);
+    painter.setPen(QPen(QColor::fromRgb(0xFF6B4A2C), std::max(0.08 * s, 0.6)));
+    painter.drawLine(QPointF(x, window.top()), QPointF(x, window.bottom()));
+    painter.setPen(Qt::NoPen);
+}
+
+// The aurora's three curtains, drawn sharp into an image of a size.
+QImage sceneAuroraSharp(QSizeF size, double scale)
+{
+    const double w = size.width(), h = size.height();
+    QImage image(std::max(1, static_cast<int>(std::ceil(w * scale))), std::max(1, static_cast<int>(std::ceil(h * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    p.setPen(Qt::NoPen);
+    struct Ribbon {
+        double level, amplitude;
+        QRgb color;
+    };
+    for (const Ribbon r : {Ribbon{0.2, 0.07, 0xFF4FE3B0}, Ribbon{0.3, -0.06, 0xFF5FA8FF}, Ribbon{0.15, 0.05, 0xFFB07CFF}}) {
+        QPolygonF ribbon;
+        ribbon << QPointF(-0.1 * w, r.level * h);
+        for (int j = 0; j <= 24; ++j)
+            ribbon << QPointF((1.2 * j / 24 - 0.1) * w, (r.level + r.amplitude * std::sin(5.0 * j / 24 + 20 * r.level)) * h);
+        for (int j = 24; j >= 0; --j)
+            ribbon << QPointF((1.2 * j / 24 - 0.1) * w,
+                              (r.level - 0.13 + 0.7 * r.amplitude * std::sin(4.2 * j / 24 + 14 * r.level)) * h);
+        QLinearGradient curtain(0, (r.level - 0.14) * h, 0, (r.level + 0.05) * h);
+        curtain.setColorAt(0, winterAlpha(r.color, 0));
+        curtain.setColorAt(1, winterAlpha(r.color, 0.24));
+        p.setBrush(curtain);
+        p.drawPolygon(ribbon);
+    }
+    return image;
+}
+
+} // namespace
+
+WinterSceneLayout winterSceneLayout(QSizeF size, double g)
+{
+    const double w = size.width(), h = size.height();
+    WinterSceneLayout layout;
+    layout.moon = QPointF(0.8 * w, 0.13 * h);
+    layout.moonRadius = 0.058 * std::min(w, h);
+    layout.haloRadius = 4 * layout.moonRadius;
+    layout.cottageUnit = 0.05 * std::min(w, 0.62 * h);
+    layout.stars.reserve(90);
+    for (int i = 0; i < 90; ++i)
+        layout.stars.push_back({QPointF(sceneFrac(0.618 * i + 0.07) * w, sceneFrac(0.7548 * i) * 0.86 * g * h),
+                                0.5 + 1.1 * sceneFrac(0.41 * i), 0.18 + 0.6 * sceneFrac(0.33 * i)});
+    layout.sparkles.reserve(40);
+    for (int j = 0; j < 40; ++j)
+        layout.sparkles.push_back({QPointF(sceneFrac(0.618 * j) * w, (g + 0.13 + sceneFrac(0.43 * j) * (0.85 - g)) * h), 0.7,
+                                   0.25 + 0.6 * sceneFrac(0.57 * j)});
+    return layout;
+}
+
+void paintWinterScene(QPainter &painter, QSizeF size, double g)
+{
+    const double w = size.width(), h = size.height();
+    if (w <= 0 || h <= 0)
+        return;
+    const WinterSceneLayout layout = winterSceneLayout(size, g);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor::fromRgb(0xFF0A1430));
+    sky.setColorAt(0.42, QColor::fromRgb(0xFF17305E));
+    sky.setColorAt(0.74, QColor::fromRgb(0xFF3A5E93));
+    sky.setColorAt(1, QColor::fromRgb(0xFF7F8FBE));
+    painter.fillRect(QRectF(0, 0, w, h), sky);
+
+    // The aurora is soft: blurred at half size, where the blur costs a
+    // quarter and keeps all the detail a blur this wide leaves.
+    const double sigma = std::max(0.03 * h, 8.0);
+    constexpr double kAuroraScale = 0.5;
+    painter.drawImage(QRectF(0, 0, w, h), gaussianBlur(sceneAuroraSharp(size, kAuroraScale), sigma * kAuroraScale));
+
+    for (const WinterSceneDot &star : layout.stars)
+        winterDisc(painter, star.centre, star.radius, winterAlpha(0xFFFFFFFF, star.alpha));
+
+    const QPointF moon = layout.moon;
+    const double m = layout.moonRadius;
+    QRadialGradient halo(moon, layout.haloRadius);
+    halo.setColorAt(0, QColor::fromRgba(0x66FFF3D6));
+    halo.setColorAt(1, QColor::fromRgba(0x00FFF3D6));
+    winterDisc(painter, moon, layout.haloRadius, halo);
+    QRadialGradient face(moon - QPointF(0.3 * m, 0.3 * m), 1.6 * m);
+    face.setColorAt(0, QColor::fromRgb(0xFFFFFDF2));
+    face.setColorAt(1, QColor::fromRgb(0xFFE9D9AE));
+    winterDisc(painter, moon, m, face);
+    struct Crater {
+        double dx, dy, k;
+    };
+    for (const Crater c : {Crater{0.3, -0.25, 0.2}, Crater{-0.2, 0.3, 0.14}, Crater{0.1, 0.45, 0.1}})
+        winterDisc(painter, moon + QPointF(c.dx * m, c.dy * m), c.k * m, QColor::fromRgba(0x2E9C8A5E));
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgb(0xFF2B4A7C));
+    painter.drawPolygon(sceneHill(size, g - 0.05, 0.022, 0.6));
+    for (int i = 0; i < 26; ++i) {
+        const double u = sceneFrac(0.618 * i + 0.31);
+        const double x = u * w;
+        sceneFir(painter, QPointF(x, sceneHillLine(size, x, g - 0.05, 0.022, 0.6) + 0.012 * h),
+                 (0.05 + 0.035 * sceneFrac(0.37 * i)) * h, QColor::fromRgb(0xFF1C3765));
+    }
+    QLinearGradient middle(0, (g - 0.01) * h, 0, (g + 0.14) * h);
+    middle.setColorAt(0, QColor::fromRgb(0xFF7F9CCB));
+    middle.setColorAt(1, QColor::fromRgb(0xFF4F71A8));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(middle);
+    painter.drawPolygon(sceneHill(size, g + 0.02, 0.02, 2.4));
+    struct Cottage {
+        double fraction, scale;
+        QRgb roof;
+    };
+    for (const Cottage c : {Cottage{0.14, 1.0, 0xFF8C4A4A}, Cottage{0.27, 0.78, 0xFF6E5A8C},
+                            Cottage{0.64, 0.86, 0xFF5F7A52}, Cottage{0.9, 0.7, 0xFF8C4A4A}}) {
+        const double x = c.fraction * w;
+        sceneCottage(painter, x, sceneHillLine(size, x, g + 0.02, 0.02, 2.4), layout.cottageUnit * c.scale, c.roof);
+    }
+    struct Fir {
+        double fraction, scale;
+    };
+    for (const Fir f : {Fir{0.04, 1.15}, Fir{0.4, 0.8}, Fir{0.48, 1.05}, Fir{0.76, 1.2}, Fir{0.83, 0.85}, Fir{0.98, 1.1}}) {
+        const double x = f.fraction * w;
+        sceneFir(painter, QPointF(x, sceneHillLine(size, x, g + 0.02, 0.02, 2.4) + 0.02 * h), 0.085 * h * f.scale,
+                 QColor::fromRgb(0xFF28507A), QColor::fromRgba(0xCCEAF3FB));
+    }
+    QLinearGradient field(0, (g + 0.08) * h, 0, h);
+    field.setColorAt(0, QColor::fromRgb(0xFFF4F9FE));
+    field.setColorAt(1, QColor::fromRgb(0xFFB7CBE4));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(field);
+    painter.drawPolygon(sceneHill(size, g + 0.1, 0.018, 4.4));
+    for (const WinterSceneDot &sparkle : layout.sparkles)
+        winterDisc(painter, sparkle.centre, sparkle.radius, winterAlpha(0xFFFFFFFF, sparkle.alpha));
     painter.restore();
 }
 

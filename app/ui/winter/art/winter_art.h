@@ -79,4 +79,24 @@ void paintSnowCap(QPainter &painter, QSizeF size, int seed, bool dark, bool mirr
 // Two soft drifts across the bottom in the colour's hue.
 void paintSnowDrift(QPainter &painter, QSizeF size, QColor color);
 
+// The night landscape under the winter games: sky and aurora, stars and the
+// moon, hills with firs and cottages, the snowfield and its sparkles; the
+// land begins at `ground` of the height. Deterministic, so a caller records
+// it once per size.
+struct WinterSceneDot {
+    QPointF centre;
+    double radius;
+    double alpha;
+};
+struct WinterSceneLayout {
+    QPointF moon;
+    double moonRadius = 0;
+    double haloRadius = 0;
+    double cottageUnit = 0; // a cottage of scale 1: its wall is 2 × 1.2 of it
+    std::vector<WinterSceneDot> stars;
+    std::vector<WinterSceneDot> sparkles;
+};
+WinterSceneLayout winterSceneLayout(QSizeF size, double ground = 0.76);
+void paintWinterScene(QPainter &painter, QSizeF size, double ground = 0.76);
+
 } // namespace velmina

@@ -1,4 +1,4 @@
-#include "ui/glass/gaussian_blur.h"
+#include "theme/gaussian_blur.h"
 
 #include <QtCore/QtMath>
 #include <algorithm>

@@ -1,0 +1,135 @@
+// The winter look's costs on the UI thread: one frame of a storm over a
+// 1920 x 1080 window (the flakes worked out, the region they repaint, the
+// one batched draw), the chat pattern at 1200 x 900 recorded into a still
+// and copied from it, and the winter clock's timer while the app is hidden
+// or nothing winter is on screen. Budgets: a frame within 2 ms, a record
+// within 20 ms, a copy within 0.5 ms, and no timer hidden or idle.
+
+#include "platform/app_lifecycle.h"
+#include "ui/winter/art/winter_art.h"
+#include "ui/winter/winter_clock.h"
+#include "ui/winter/winter_snowfall.h"
+#include "ui/winter/winter_stills.h"
+#include "utils/clock.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <benchmark/benchmark.h>
+
+using namespace velmina;
+
+namespace {
+
+constexpr QSize kScreen(1920, 1080);
+
+// range(0): 1 dark.
+void BM_StormFrame(benchmark::State &state)
+{
+    const bool dark = state.range(0) != 0;
+    QImage window(kScreen, QImage::Format_ARGB32_Premultiplied);
+    window.fill(Qt::white);
+    const QPixmap &atlas = winterFlakeAtlas(dark);
+    double time = 3.0;
+    double share = 0;
+    for (auto _ : state) {
+        const SnowFrame frame =
+            snowFrame(QSizeF(kScreen), time, WinterSnow::storm, WinterFlake::mixed, WinterWind::gusts, dark, 1.0);
+        const QRegion region = snowFrameRegion(frame);
+        QPainter painter(&window);
+        painter.setClipRegion(region);
+        painter.drawPixmapFragments(frame.fragments.data(), static_cast<int>(frame.fragments.size()), atlas);
+        painter.end();
+        qint64 area = 0;
+        for (const QRect &r : region)
+            area += qint64(r.width()) * r.height();
+        share = double(area) / (kScreen.width() * kScreen.height());
+        time += 0.016;
+        benchmark::DoNotOptimize(window.bits());
+    }
+    state.counters["flakes"] = snowFlakeCount(QSizeF(kScreen), WinterSnow::storm, 1.0);
+    // Of the window, what a frame marks for repainting (the flakes' places).
+    state.counters["repaint_share"] = share;
+}
+
+// The frame's parts alone: range(0) 0 the flakes, 1 their region, 2 the draw.
+void BM_StormFramePart(benchmark::State &state)
+{
+    QImage window(kScreen, QImage::Format_ARGB32_Premultiplied);
+    window.fill(Qt::white);
+    const SnowFrame frame =
+        snowFrame(QSizeF(kScreen), 3.0, WinterSnow::storm, WinterFlake::mixed, WinterWind::gusts, true, 1.0);
+    const QPixmap &atlas = winterFlakeAtlas(true);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            benchmark::DoNotOptimize(
+                snowFrame(QSizeF(kScreen), 3.0, WinterSnow::storm, WinterFlake::mixed, WinterWind::gusts, true, 1.0));
+            break;
+        case 1:
+            benchmark::DoNotOptimize(snowFrameRegion(frame));
+            break;
+        default: {
+            QPainter painter(&window);
+            painter.drawPixmapFragments(frame.fragments.data(), static_cast<int>(frame.fragments.size()), atlas);
+        }
+        }
+    }
+}
+
+const WinterStills::Painter kWallpaper = [](QPainter &p, QSizeF size) {
+    paintWinterWallpaper(p, size, WinterWallpaper::village, QColor(0x2F, 0x66, 0x90), false);
+};
+
+void BM_WallpaperStillRecord(benchmark::State &state)
+{
+    WinterStills stills;
+    for (auto _ : state) {
+        stills.clear();
+        benchmark::DoNotOptimize(stills.imageFor(QStringLiteral("wallpaper"), {1200, 900}, kWallpaper, 1).bits());
+    }
+}
+
+void BM_WallpaperStillCopy(benchmark::State &state)
+{
+    WinterStills stills;
+    QImage window(1200, 900, QImage::Format_ARGB32_Premultiplied);
+    window.fill(Qt::white);
+    for (auto _ : state) {
+        QPainter painter(&window);
+        paintWinterStill(painter, {1200, 900}, stills, QStringLiteral("wallpaper"), kWallpaper, 1, 900);
+        painter.end();
+        benchmark::DoNotOptimize(window.bits());
+    }
+    state.counters["recordings"] = stills.recordings();
+}
+
+// Not a timing: whether the clock keeps a timer while hidden or unused.
+void BM_HiddenAndIdleKeepNoTimer(benchmark::State &state)
+{
+    SystemClock clock;
+    EventLoopFrameScheduler frames(clock);
+    ManualAppLifecycle lifecycle(LifecycleState::resumed);
+    WinterClock winter({.clock = clock, .frames = frames, .lifecycle = &lifecycle});
+    int timers = 0;
+    for (auto _ : state) {
+        timers += winter.ticking(); // idle: nothing listens
+        {
+            const auto listening = winter.fast().listen([](double) {});
+            if (!winter.ticking())
+                state.SkipWithError("a listener in front started no timer");
+            lifecycle.set(LifecycleState::hidden);
+            timers += winter.ticking();
+            lifecycle.set(LifecycleState::resumed);
+        }
+        timers += winter.ticking();
+    }
+    state.counters["timers_hidden_or_idle"] = timers;
+}
+
+BENCHMARK(BM_StormFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StormFramePart)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WallpaperStillRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WallpaperStillCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HiddenAndIdleKeepNoTimer)->Iterations(100);
+
+} // namespace
