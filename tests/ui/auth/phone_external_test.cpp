@@ -199,12 +199,14 @@ protected:
     }
     int requests(const QString &route) { return static_cast<int>(bodiesOf(route).size()); }
     void switchAttempt(Json body) { control.post(QStringLiteral("/__test/phone/attempt"), body); }
-    // Thirty seconds on, and the status round that may follow.
-    void nextRound()
+    // Thirty seconds on, and the status round that may follow, to its
+    // answer: an answer still out would arm the next round later than the
+    // test counts on, and on a loaded machine that is later than any fixed
+    // wait.
+    void nextRound(PhoneAuthScreen *screen)
     {
         clock.advance(PhoneAuthScreen::kPollEvery);
-        settleEvents();
-        processEventsUntil([] { return false; }, 150);
+        ASSERT_TRUE(processEventsUntil([screen] { return !screen->statusAsked(); })) << "the status did not answer";
     }
 
     ManualAppLifecycle lifecycle;
@@ -361,7 +363,7 @@ TEST_F(PhoneSignIn, PollingStopsForEachEndingAnswer)
         toCodeStep(screen);
         switchAttempt(row.afterStart);
         for (int i = 0; i < 3; ++i)
-            nextRound();
+            nextRound(screen);
         EXPECT_EQ(requests(kStatus), row.rounds);
         EXPECT_FALSE(screen->pollArmed());
         EXPECT_EQ(screen->errorText(), row.error);
@@ -374,18 +376,21 @@ TEST_F(PhoneSignIn, NoStatusWhileNotResumedAndTheNextThirtySecondsAfterReturn)
 {
     PhoneAuthScreen *screen = openPhone();
     toCodeStep(screen);
-    nextRound();
+    nextRound(screen);
     EXPECT_EQ(requests(kStatus), 1) << "the status path of the capabilities";
     lifecycle.set(LifecycleState::inactive);
-    for (int i = 0; i < 3; ++i)
-        nextRound();
+    for (int i = 0; i < 3; ++i) {
+        nextRound(screen);
+        EXPECT_FALSE(screen->pollArmed());
+    }
     EXPECT_EQ(requests(kStatus), 1) << "a status was asked while the window was not in front";
     clock.advance(10s);
     lifecycle.set(LifecycleState::resumed);
     clock.advance(29s);
-    settleEvents();
+    EXPECT_FALSE(screen->statusAsked()) << "the return asked at once";
     EXPECT_EQ(requests(kStatus), 1) << "the return asked at once";
     clock.advance(1s);
+    EXPECT_TRUE(screen->statusAsked()) << "nothing 30 s after the return";
     EXPECT_TRUE(processEventsUntil([&] { return requests(kStatus) == 2; })) << "nothing 30 s after the return";
 }
 
@@ -404,8 +409,13 @@ TEST_F(PhoneSignIn, ChangingTheNumberReturnsToTheAttemptAndAfterExpiryRequestsAn
     EXPECT_EQ(requests(kStart), 1) << "the return made a request";
 
     // Past the code's time (300 s) and the retry time (60 s): a new code.
+    // Counted from the code's own expiry, on the server's clock: the test's
+    // clock started at the set-up, before the window, the typing and the
+    // request, which under Wine take more than a second.
     QTest::mouseClick(screen->changeNumberLink(), Qt::LeftButton);
-    clock.advance(301s);
+    const QDateTime expiry = QDateTime::fromString(readText(first, {"expiresAt"}), Qt::ISODateWithMs);
+    ASSERT_TRUE(expiry.isValid()) << first.dump();
+    clock.advance(std::chrono::milliseconds(expiry.toMSecsSinceEpoch() - clock.nowMillis()) + 1s);
     settleEvents();
     EXPECT_FALSE(screen->returnToCodePossible());
     press(screen->numberButton());
