@@ -190,6 +190,10 @@ protected:
         consent(screen, screen->registerMode());
         press(screen->numberButton());
         ASSERT_TRUE(processEventsUntil([screen] { return screen->attempt().has_value() && !screen->busy(); }));
+        // The code's times are the server's from when it was asked for: the
+        // test's clock takes up from there, not from the set-up, which the
+        // window and the typing leave more than a second behind under Wine.
+        clock.setWallMicros(QDateTime::currentMSecsSinceEpoch() * 1000);
     }
     QString attemptCode(PhoneAuthScreen *screen)
     {
@@ -409,13 +413,8 @@ TEST_F(PhoneSignIn, ChangingTheNumberReturnsToTheAttemptAndAfterExpiryRequestsAn
     EXPECT_EQ(requests(kStart), 1) << "the return made a request";
 
     // Past the code's time (300 s) and the retry time (60 s): a new code.
-    // Counted from the code's own expiry, on the server's clock: the test's
-    // clock started at the set-up, before the window, the typing and the
-    // request, which under Wine take more than a second.
     QTest::mouseClick(screen->changeNumberLink(), Qt::LeftButton);
-    const QDateTime expiry = QDateTime::fromString(readText(first, {"expiresAt"}), Qt::ISODateWithMs);
-    ASSERT_TRUE(expiry.isValid()) << first.dump();
-    clock.advance(std::chrono::milliseconds(expiry.toMSecsSinceEpoch() - clock.nowMillis()) + 1s);
+    clock.advance(301s);
     settleEvents();
     EXPECT_FALSE(screen->returnToCodePossible());
     press(screen->numberButton());
