@@ -110,6 +110,15 @@ bool chainTrustedByOwnCas(const QList<QSslError> &errors, const QList<QSslCertif
     return named && X509_verify_cert(context.get()) == 1;
 }
 
+void trustOwnCas(QNetworkReply *reply, QList<QSslCertificate> cas, QString host)
+{
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [reply, cas = std::move(cas), host = std::move(host)](const QList<QSslError> &errors) {
+                         if (chainTrustedByOwnCas(errors, reply->sslConfiguration().peerCertificateChain(), cas, host))
+                             reply->ignoreSslErrors(errors);
+                     });
+}
+
 QSslConfiguration sslConfigurationFromEnvironment()
 {
     const QString path = qEnvironmentVariable("VELMINA_EXTRA_CA").trimmed();
@@ -430,14 +439,7 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
     if (!reply)
         co_return HttpError{HttpErrorKind::Other, QStringLiteral("The file to send cannot be read"), std::nullopt};
     watchdog.watch(reply.get());
-    {
-        QNetworkReply *raw = reply.get();
-        QObject::connect(raw, &QNetworkReply::sslErrors, raw,
-                         [raw, cas = m_ssl.caCertificates(), host = job.url.host()](const QList<QSslError> &errors) {
-                             if (chainTrustedByOwnCas(errors, raw->sslConfiguration().peerCertificateChain(), cas, host))
-                                 raw->ignoreSslErrors(errors);
-                         });
-    }
+    trustOwnCas(reply.get(), m_ssl.caCertificates(), job.url.host());
     if (job.onSendProgress) {
         QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
                          [progress = job.onSendProgress](qint64 sent, qint64 total) { progress(sent, total); });

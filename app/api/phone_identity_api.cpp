@@ -2,6 +2,7 @@
 #include "api/reply_finished.h"
 
 #include "api/html_document_read.h"
+#include "api/tls_recheck.h"
 
 #include "config/endpoint_manager.h"
 #include "l10n/tr.h"
@@ -171,6 +172,8 @@ QCoro::Task<QString> fetchDocument(VelminaApi &api, QString documentId, QString 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Accept", "text/html");
     QNetworkReply *reply = manager->get(request);
+    // The transport's own CAs count here as they do for its requests.
+    trustOwnCas(reply, request.sslConfiguration().caCertificates(), url.host());
 
     HtmlDocumentRead read(reply, PhoneIdentityApi::kMaxDocumentBytes);
     const Timer limit = api.transport().clock().singleShot(PhoneIdentityApi::kDocumentLimit,

@@ -5,6 +5,8 @@
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslError>
 
+class QNetworkReply;
+
 namespace velmina {
 
 // Whether a TLS backend's complaints about a server's chain may be set aside
@@ -16,5 +18,8 @@ namespace velmina {
 // name, an expired certificate) stays.
 bool chainTrustedByOwnCas(const QList<QSslError> &errors, const QList<QSslCertificate> &peerChain,
                           const QList<QSslCertificate> &cas, const QString &host);
+
+// Has the reply set aside the complaints above about a chain of `cas`.
+void trustOwnCas(QNetworkReply *reply, QList<QSslCertificate> cas, QString host);
 
 } // namespace velmina

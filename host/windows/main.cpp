@@ -11,6 +11,7 @@
 #include "host_text.h"
 #include "qt/qt_engine.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(arguments.size());
-    velmina::QtEngine engine(argc, argv.data());
-    return velmina::RunHost(engine);
+    int code = 0;
+    {
+        velmina::QtEngine engine(argc, argv.data());
+        code = velmina::RunHost(engine);
+    }
+    // The app has written what it keeps by now (its end waits for its
+    // writes) and the engine is gone. The process ends here, not through the
+    // libraries' detach at its end: Windows has ended every other thread by
+    // then, and a library that waits there for a thread of its own (after a
+    // call, one of the media's) waits for ever.
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    return code;
 }
 #else
 namespace {

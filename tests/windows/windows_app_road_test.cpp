@@ -330,6 +330,38 @@ HWND readyFileDialog()
     return front;
 }
 
+// Where the keyboard was and what the program wrote last, for a quit that
+// did not come.
+std::string quitReport(const QString &dataFolder)
+{
+    std::string report = "focus:";
+    const HWND main = velminaMainWindow();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    wchar_t name[64] = {};
+    if (main && GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) && info.hwndFocus
+        && GetClassNameW(info.hwndFocus, name, 64) > 0)
+        report += QString::fromWCharArray(name).toStdString();
+    else
+        report += " none";
+    report += main ? "; the main window is there" : "; the main window has gone";
+    const HWND front = GetForegroundWindow();
+    DWORD owner = 0;
+    GetWindowThreadProcessId(front, &owner);
+    name[0] = 0;
+    if (front)
+        GetClassNameW(front, name, 64);
+    report += "; in front: " + (front ? QString::fromWCharArray(name).toStdString() : std::string("nothing"))
+            + " of process " + std::to_string(owner);
+    QDirIterator logs(dataFolder, {QStringLiteral("velmina.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        if (log.open(QIODevice::ReadOnly))
+            report += "\n" + log.readAll().right(3000).toStdString();
+    }
+    return report;
+}
+
 // ---- the road ---------------------------------------------------------------------
 
 struct Program {
@@ -630,7 +662,8 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
 
     // Quit with the keyboard; the program ends.
     chord(VK_CONTROL, 'Q');
-    ASSERT_TRUE(first.process.waitForFinished(30000)) << "the program did not end";
+    ASSERT_TRUE(first.process.waitForFinished(30000))
+        << "the program did not end; " << quitReport(data.path());
     EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.process.exitCode(), 0);
 

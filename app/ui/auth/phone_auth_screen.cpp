@@ -547,8 +547,26 @@ QCoro::Task<> PhoneAuthScreen::poll(QPointer<PhoneAuthScreen> self, int g)
     try {
         PhoneIdentityApi::RequestOptions options;
         options.body = self->credentials();
-        auto asking = self->m_phone->request(self->statusPath(), std::move(options));
-        const Json answer = co_await std::move(asking);
+        Json answer;
+        {
+            // Counted until the answer or the failure is in, whichever way
+            // the wait ends.
+            struct Asked {
+                QPointer<PhoneAuthScreen> self;
+                explicit Asked(QPointer<PhoneAuthScreen> screen)
+                    : self(std::move(screen))
+                {
+                    ++self->m_statusRequests;
+                }
+                ~Asked()
+                {
+                    if (self)
+                        --self->m_statusRequests;
+                }
+            } asked(self);
+            auto asking = self->m_phone->request(self->statusPath(), std::move(options));
+            answer = co_await std::move(asking);
+        }
         if (!self || !self->isCurrent(g))
             co_return;
         self->merge(answer);

@@ -71,6 +71,8 @@ public:
     bool recoverMode() const { return m_recoverMode; }
     bool resumed() const { return m_resumed; }
     bool pollArmed() const { return static_cast<bool>(m_pollTimer); }
+    // A status request is out: its answer will merge and arm the next round.
+    bool statusAsked() const { return m_statusRequests > 0; }
     bool returnToCodePossible() const;
     bool retryLocked() const;
     int codeSeconds() const;
@@ -151,6 +153,7 @@ private:
     std::optional<QString> m_requestedNumber;
     std::optional<qint64> m_retryAtMs;
     int m_generation = 0;
+    int m_statusRequests = 0;
     std::optional<QString> m_error;
 
     QLabel *m_title = nullptr;

@@ -76,6 +76,13 @@ bool DesktopShortcuts::eventFilter(QObject *watched, QEvent *event)
     if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
+    // When the widget that had the keyboard goes (a call's view deleted
+    // after its hang-up button was clicked), nothing in the window has the
+    // focus and the window sends its keys to itself, above these: they are
+    // taken there, or quitting and every other key would do nothing until
+    // something is clicked.
+    if (event->type() == QEvent::KeyPress && widget != this && widget == window() && !widget->focusWidget())
+        return handleKey(*static_cast<QKeyEvent *>(event));
     if (widget != this && !isAncestorOf(widget))
         return false;
     if (event->type() == QEvent::InputMethod) {

@@ -11,6 +11,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -230,6 +231,44 @@ TEST(DesktopShortcutsWindow, EscapeInADialogsTextFieldClosesTheDialogAndKeepsThe
     ASSERT_TRUE(testing::processEventsUntil([&] { return search->hasFocus(); }));
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(testing::processEventsUntil([&] { return navigator->topRouteName() == QStringLiteral("home"); }));
+}
+
+// The app sits in the host's window. A view that goes while one of its
+// buttons has the keyboard (a call's page after its hang-up) leaves no
+// focus in that window, which then takes its keys itself: the shortcuts
+// still work there, quitting among them.
+TEST(DesktopShortcutsWindow, KeysWorkAfterTheFocusedWidgetWent)
+{
+    DesktopCommands commands;
+    QWidget window;
+    auto *box = new QVBoxLayout(&window);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *page = new QWidget;
+    auto *view = new QWidget(page);
+    auto *hangUp = new QPushButton(QStringLiteral("Завершить"), view);
+    box->addWidget(new DesktopShortcuts({.commands = commands, .enabled = [] { return true; }}, page));
+    int opened = 0;
+    auto removeNewChat = commands.listen(DesktopCommand::newChat, [&] {
+        ++opened;
+        return true;
+    });
+    window.resize(400, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.isActiveWindow(); }));
+    QTest::mouseClick(hangUp, Qt::LeftButton);
+    ASSERT_TRUE(hangUp->hasFocus());
+    QTest::keyClick(window.windowHandle(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1) << "a key from the focused button";
+
+    view->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window.focusWidget(), nullptr);
+    QTest::keyClick(window.windowHandle(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(opened, 2) << "the key was lost with the focused button";
+    QTest::keyClick(window.windowHandle(), Qt::Key_A);
+    EXPECT_EQ(opened, 2);
+    removeNewChat();
 }
 
 } // namespace

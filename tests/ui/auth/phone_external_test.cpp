@@ -190,6 +190,10 @@ protected:
         consent(screen, screen->registerMode());
         press(screen->numberButton());
         ASSERT_TRUE(processEventsUntil([screen] { return screen->attempt().has_value() && !screen->busy(); }));
+        // The code's times are the server's from when it was asked for: the
+        // test's clock takes up from there, not from the set-up, which the
+        // window and the typing leave more than a second behind under Wine.
+        clock.setWallMicros(QDateTime::currentMSecsSinceEpoch() * 1000);
     }
     QString attemptCode(PhoneAuthScreen *screen)
     {
@@ -199,12 +203,14 @@ protected:
     }
     int requests(const QString &route) { return static_cast<int>(bodiesOf(route).size()); }
     void switchAttempt(Json body) { control.post(QStringLiteral("/__test/phone/attempt"), body); }
-    // Thirty seconds on, and the status round that may follow.
-    void nextRound()
+    // Thirty seconds on, and the status round that may follow, to its
+    // answer: an answer still out would arm the next round later than the
+    // test counts on, and on a loaded machine that is later than any fixed
+    // wait.
+    void nextRound(PhoneAuthScreen *screen)
     {
         clock.advance(PhoneAuthScreen::kPollEvery);
-        settleEvents();
-        processEventsUntil([] { return false; }, 150);
+        ASSERT_TRUE(processEventsUntil([screen] { return !screen->statusAsked(); })) << "the status did not answer";
     }
 
     ManualAppLifecycle lifecycle;
@@ -361,7 +367,7 @@ TEST_F(PhoneSignIn, PollingStopsForEachEndingAnswer)
         toCodeStep(screen);
         switchAttempt(row.afterStart);
         for (int i = 0; i < 3; ++i)
-            nextRound();
+            nextRound(screen);
         EXPECT_EQ(requests(kStatus), row.rounds);
         EXPECT_FALSE(screen->pollArmed());
         EXPECT_EQ(screen->errorText(), row.error);
@@ -374,18 +380,21 @@ TEST_F(PhoneSignIn, NoStatusWhileNotResumedAndTheNextThirtySecondsAfterReturn)
 {
     PhoneAuthScreen *screen = openPhone();
     toCodeStep(screen);
-    nextRound();
+    nextRound(screen);
     EXPECT_EQ(requests(kStatus), 1) << "the status path of the capabilities";
     lifecycle.set(LifecycleState::inactive);
-    for (int i = 0; i < 3; ++i)
-        nextRound();
+    for (int i = 0; i < 3; ++i) {
+        nextRound(screen);
+        EXPECT_FALSE(screen->pollArmed());
+    }
     EXPECT_EQ(requests(kStatus), 1) << "a status was asked while the window was not in front";
     clock.advance(10s);
     lifecycle.set(LifecycleState::resumed);
     clock.advance(29s);
-    settleEvents();
+    EXPECT_FALSE(screen->statusAsked()) << "the return asked at once";
     EXPECT_EQ(requests(kStatus), 1) << "the return asked at once";
     clock.advance(1s);
+    EXPECT_TRUE(screen->statusAsked()) << "nothing 30 s after the return";
     EXPECT_TRUE(processEventsUntil([&] { return requests(kStatus) == 2; })) << "nothing 30 s after the return";
 }
 
