@@ -49,6 +49,7 @@
 #include "app/road_support.h"
 #include "app/road_chat_look.h"
 #include "app/road_bot_keyboard.h"
+#include "app/road_note_editor.h"
 #include "app/road_notebook.h"
 #include "app/road_learning.h"
 #include "app/road_stories.h"
@@ -1385,7 +1386,7 @@ TEST_F(AppRun, DISABLED_NotebookAndBots)
     if (HasFatalFailure())
         return;
     AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state, {notebookRoad, botKeyboardRoad}))
+    if (!takeRoads(person, window, state, {notebookRoad, noteEditorRoad, botKeyboardRoad}))
         return;
     markPassed(QStringLiteral("NotebookAndBots"));
     closeWindow(window);

@@ -30,7 +30,6 @@ OverlayLayer *topLayer(QWidget &window)
     return host ? host->topLayer() : nullptr;
 }
 
-// The shown row of a menu or sheet that reads `label`, once it stands.
 bool chooseInLayer(PersonAtWindow &person, QWidget &window, const QString &label)
 {
     return person.clickWhenSteady(&window, [&]() -> std::optional<QPoint> {
@@ -72,17 +71,6 @@ QWidget *rowWith(NotebookScreen *page, const QString &extra)
         if (label->isVisible() && label->text() == extra)
             return label->parentWidget();
     return nullptr;
-}
-
-template <typename Page>
-Page *shownPage(QWidget &window)
-{
-    Page *page = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] {
-        page = visibleOne<Page>(window);
-        return page && pageSettled(page);
-    })) << "no " << Page::staticMetaObject.className() << " came";
-    return page;
 }
 
 } // namespace notebook_road

@@ -244,4 +244,16 @@ QString viewerPlaybackTime(qint64 positionMs, qint64 durationMs)
     return one(positionMs) + QStringLiteral(" / ") + one(durationMs);
 }
 
+double viewerMostZoom(QSizeF image, QSizeF area)
+{
+    const QSizeF contained = image.scaled(area, Qt::KeepAspectRatio);
+    const QSizeF covered = image.scaled(area, Qt::KeepAspectRatioByExpanding);
+    return std::max(1.0, 3 * covered.width() / std::max(1.0, contained.width()));
+}
+
+double viewerWheelZoom(double zoom, bool in, double most)
+{
+    return std::clamp(zoom * (in ? 1.25 : 0.8), 1.0, most);
+}
+
 } // namespace velmina

@@ -8,6 +8,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSizeF>
 #include <QtCore/QStringList>
 #include <QtCore/QTimeZone>
 #include <functional>
@@ -105,5 +106,11 @@ QCoro::Task<std::optional<QString>> forwardToEach(QStringList chatIds, QString c
 
 // "03:07 / 1:02:03".
 QString viewerPlaybackTime(qint64 positionMs, qint64 durationMs);
+
+// How far a picture zooms: from fitted up to three times the size at which
+// it would cover the area.
+double viewerMostZoom(QSizeF image, QSizeF area);
+// One wheel step in or out, held between fitted (1) and `most`.
+double viewerWheelZoom(double zoom, bool in, double most);
 
 } // namespace velmina

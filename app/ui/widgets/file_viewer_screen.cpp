@@ -403,15 +403,8 @@ void FileViewerScreen::wheelEvent(QWheelEvent *event)
         return;
     // From "contained" up to three times "covered".
     const QImage image = shownImage(nullptr, nullptr);
-    double maxZoom = 3;
-    if (!image.isNull()) {
-        const QRectF area = imageArea();
-        const QSizeF contained = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatio);
-        const QSizeF covered = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-        maxZoom = std::max(1.0, 3 * covered.width() / std::max(1.0, contained.width()));
-    }
-    const double step = event->angleDelta().y() > 0 ? 1.25 : 0.8;
-    m_zoom = std::clamp(m_zoom * step, 1.0, maxZoom);
+    const double maxZoom = image.isNull() ? 3 : viewerMostZoom(image.size(), imageArea().size());
+    m_zoom = viewerWheelZoom(m_zoom, event->angleDelta().y() > 0, maxZoom);
     if (m_zoom == 1)
         m_pan = {};
     update();
