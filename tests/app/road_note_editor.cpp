@@ -10,6 +10,7 @@
 #include "ui/notebook/note_text_field.h"
 #include "ui/notebook/notebook_drawing.h"
 #include "ui/notebook/notebook_editor.h"
+#include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_screen.h"
 #include "ui/notebook/notebook_views.h"
 

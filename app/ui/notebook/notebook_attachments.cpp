@@ -149,8 +149,9 @@ QCoro::Task<> NotebookEditor::insert()
     if (!host)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    const std::optional<QVariant> chosen = co_await host->showSheet(
-        makeAddSheet(), {.isScrollControlled = true, .topRadius = 24, .showDragHandle = true, .useSafeArea = true});
+    auto showing = host->showSheet(makeAddSheet(),
+                                   {.isScrollControlled = true, .topRadius = 24, .showDragHandle = true, .useSafeArea = true});
+    const std::optional<QVariant> chosen = co_await std::move(showing);
     if (!*alive || !chosen)
         co_return;
     const QString key = chosen->toString();
@@ -202,7 +203,8 @@ QCoro::Task<> NotebookEditor::addPicked(bool photo)
         const PickedFile file = picked->front();
         if (file.path.isEmpty())
             throw std::runtime_error("the picked file has no path");
-        const Json record = co_await m_params.store.importAssetFile(file.path, file.name, photo);
+        auto importing = m_params.store.importAssetFile(file.path, file.name, photo);
+        const Json record = co_await std::move(importing);
         if (!*alive) {
             forgetImport(readText(record, {"key"}));
             co_return;
@@ -227,13 +229,15 @@ QCoro::Task<> NotebookEditor::addRecording(bool voice)
             if (!m_params.media.recording)
                 throw CaptureError("no microphone");
             if (m_params.media.privacy) {
-                const bool allowed = co_await m_params.media.privacy->ensureAccess([alive] { return *alive; },
-                                                                                   {WindowsDevice::microphone});
+                QList<WindowsDevice> devices{WindowsDevice::microphone};
+                auto asking = m_params.media.privacy->ensureAccess([alive] { return *alive; }, std::move(devices));
+                const bool allowed = co_await std::move(asking);
                 if (!allowed || !*alive)
                     co_return;
             }
-            const std::optional<QString> path = co_await showVoiceRecorderSheet(
-                this, m_params.media.recording->createAudioRecorder(), m_params.clock, m_params.media.tempDir);
+            auto recording = showVoiceRecorderSheet(this, m_params.media.recording->createAudioRecorder(), m_params.clock,
+                                                    m_params.media.tempDir);
+            const std::optional<QString> path = co_await std::move(recording);
             recorded.path = path.value_or(QString());
         } else {
             Navigator *navigator = Navigator::of(this);
@@ -256,9 +260,10 @@ QCoro::Task<> NotebookEditor::addRecording(bool voice)
         }
         if (!*alive || recorded.path.isEmpty())
             co_return;
-        Json record = co_await m_params.store.importAssetFile(
-            recorded.path, l10n::tr(voice ? QStringLiteral("Голосовая заметка.m4a") : QStringLiteral("Кружок.mp4")), false);
-        record["kind"] = voice ? "voice" : "circle";
+        const QString name = notebookText(voice ? "Голосовая заметка.m4a" : "Кружок.mp4");
+        auto importing = m_params.store.importAssetFile(recorded.path, name, false);
+        Json record = co_await std::move(importing);
+        record["kind"] = std::string(voice ? "voice" : "circle");
         if (!*alive) {
             forgetImport(readText(record, {"key"}));
             co_return;
@@ -305,7 +310,8 @@ QCoro::Task<> NotebookEditor::draw(std::optional<Json> existing)
         if (!file.open(QIODevice::WriteOnly) || file.write(result->preview) != result->preview.size() || !file.flush())
             throw std::runtime_error("the drawing's picture was not written");
         file.close();
-        Json record = co_await m_params.store.importAssetFile(preview.path, notebookText("Рисунок.png"), true);
+        auto importing = m_params.store.importAssetFile(preview.path, notebookText("Рисунок.png"), true);
+        Json record = co_await std::move(importing);
         record["drawing"] = result->strokes;
         if (!*alive) {
             forgetImport(readText(record, {"key"}));
@@ -344,7 +350,8 @@ QCoro::Task<> NotebookEditor::openAsset(Json asset)
     const std::shared_ptr<bool> alive = m_alive;
     const bool drawing = asset.contains("drawing") && asset["drawing"].is_array();
     if (m_editing && drawing) {
-        co_await draw(asset);
+        auto drawing = draw(asset);
+        co_await std::move(drawing);
         co_return;
     }
     try {
@@ -356,8 +363,10 @@ QCoro::Task<> NotebookEditor::openAsset(Json asset)
         if (readFlag(asset, {"image"})) {
             auto pushed = navigator->push(new NotebookPictureViewer(readText(asset, {"name"}), file, drawing));
             const std::optional<QVariant> answer = co_await std::move(pushed);
-            if (*alive && answer && answer->toBool())
-                co_await draw(asset);
+            if (*alive && answer && answer->toBool()) {
+                auto drawing = draw(asset);
+                co_await std::move(drawing);
+            }
             co_return;
         }
         // Opened from a copy under the name it was given, in a folder of its
@@ -366,7 +375,7 @@ QCoro::Task<> NotebookEditor::openAsset(Json asset)
         const QString name = notebookOpenName(readText(asset, {"name"}));
         if (!name.isEmpty() && name != key) {
             const QString root = QDir(m_params.media.tempDir).filePath(QStringLiteral("notebook_open"));
-            opened = co_await runOnWorker<QString>([root, file, name]() -> QString {
+            auto copying = runOnWorker<QString>([root, file, name]() -> QString {
                 if (!QDir().mkpath(root))
                     return file;
                 QTemporaryDir folder(QDir(root).filePath(QStringLiteral("XXXXXX")));
@@ -380,6 +389,7 @@ QCoro::Task<> NotebookEditor::openAsset(Json asset)
                 }
                 return copy;
             });
+            opened = co_await std::move(copying);
             if (!*alive)
                 co_return;
         }

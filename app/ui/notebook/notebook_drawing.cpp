@@ -347,11 +347,18 @@ std::optional<NotebookStroke> NotebookDrawingState::drawingStroke() const
 
 QCoro::Task<QByteArray> encodeNotebookDrawing(NotebookStrokes strokes)
 {
-    co_return co_await runOnWorker<QByteArray>([strokes = std::move(strokes)] {
+    auto encoding = runOnWorker<QByteArray>([strokes = std::move(strokes)] {
+        // A path caches what it computes as it is drawn, so the screen's
+        // shared ones are not drawn here: the worker makes its own from the
+        // points, which never change.
+        NotebookStrokes own;
+        own.reserve(strokes.size());
+        for (const auto &stroke : strokes)
+            own.push_back(std::make_shared<NotebookStroke>(stroke->color(), stroke->width(), stroke->points()));
         QImage picture(kPicture, QImage::Format_RGB32);
         {
             QPainter painter(&picture);
-            paintNotebookPaper(painter, QSizeF(kPicture), strokes);
+            paintNotebookPaper(painter, QSizeF(kPicture), own);
         }
         QByteArray png;
         QBuffer buffer(&png);
@@ -360,6 +367,7 @@ QCoro::Task<QByteArray> encodeNotebookDrawing(NotebookStrokes strokes)
             return QByteArray();
         return png;
     });
+    co_return co_await std::move(encoding);
 }
 
 std::optional<NotebookDrawingResult> notebookDrawingResult(const std::optional<QVariant> &popped)
@@ -546,7 +554,8 @@ QCoro::Task<> NotebookDrawing::chooseColor()
     if (m_busy || !m_params.pickColor)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    const std::optional<qint64> chosen = co_await m_params.pickColor(this, qint64(m_state.color()));
+    auto choosing = m_params.pickColor(this, qint64(m_state.color()));
+    const std::optional<qint64> chosen = co_await std::move(choosing);
     if (!*alive || !chosen)
         co_return;
     m_state.setColor(QRgb(*chosen));
@@ -561,7 +570,8 @@ QCoro::Task<> NotebookDrawing::save()
     refresh();
     const std::shared_ptr<bool> alive = m_alive;
     try {
-        const QByteArray png = co_await encodeNotebookDrawing(m_state.strokes());
+        auto encoding = encodeNotebookDrawing(m_state.strokes());
+        const QByteArray png = co_await std::move(encoding);
         if (png.isEmpty())
             throw std::runtime_error("Missing PNG");
         if (!*alive)

@@ -110,7 +110,7 @@ QString notebookClockText(qint64 seconds)
 
 QCoro::Task<QImage> decodeNotebookPicture(QString path, int width)
 {
-    co_return co_await runOnWorker<QImage>([path = std::move(path), width] {
+    auto decoding = runOnWorker<QImage>([path = std::move(path), width] {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
@@ -118,6 +118,7 @@ QCoro::Task<QImage> decodeNotebookPicture(QString path, int width)
             reader.setScaledSize(QSize(width, std::max(1, int(std::lround(double(size.height()) * width / size.width())))));
         return reader.read();
     });
+    co_return co_await std::move(decoding);
 }
 
 // ---- a picture in the note
@@ -175,7 +176,8 @@ QCoro::Task<> NotebookImageAsset::decode()
     const double ratio = devicePixelRatioF();
     m_decodeWidth = int(std::lround((m_sticker ? kStickerSide : window()->width()) * ratio));
     const std::shared_ptr<bool> alive = m_alive;
-    QImage image = co_await decodeNotebookPicture(m_file, m_decodeWidth);
+    auto decoding = decodeNotebookPicture(m_file, m_decodeWidth);
+    QImage image = co_await std::move(decoding);
     if (!*alive)
         co_return;
     m_image = std::move(image);
@@ -241,7 +243,8 @@ NotebookThumbnail::NotebookThumbnail(QString file, QWidget *parent)
     setFixedSize(48, 42);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     spawnDetached([](QString path, std::shared_ptr<bool> alive, NotebookThumbnail *self) -> QCoro::Task<> {
-        QImage image = co_await decodeNotebookPicture(std::move(path), kThumbnailDecodeWidth);
+        auto decoding = decodeNotebookPicture(std::move(path), kThumbnailDecodeWidth);
+        QImage image = co_await std::move(decoding);
         if (!*alive)
             co_return;
         self->m_image = std::move(image);
@@ -365,7 +368,8 @@ QCoro::Task<> NotebookVoiceAsset::toggle()
     const std::shared_ptr<bool> alive = m_alive;
     try {
         // Opened anew each time: after a pause it plays from the start.
-        co_await m_player->play(DeviceFileSource{m_file});
+        auto playing = m_player->play(DeviceFileSource{m_file});
+        co_await std::move(playing);
     } catch (const AudioOpenError &error) {
         // Nothing to show on the note: the view stays stopped.
         WindowsLog::write(QStringLiteral("Notebook voice note not opened: %1").arg(QString::fromUtf8(error.what())));
@@ -485,7 +489,8 @@ QCoro::Task<> VoiceRecorderSheet::start()
                                      .autoGain = false,
                                      .echoCancel = false,
                                      .noiseSuppress = false};
-        co_await m_recorder->start(settings, m_path);
+        auto starting = m_recorder->start(settings, m_path);
+        co_await std::move(starting);
         if (!*alive || m_finishing)
             co_return;
         m_ticker = m_clock.repeating(std::chrono::seconds(1), [this] {
@@ -537,8 +542,8 @@ QCoro::Task<std::optional<QString>> showVoiceRecorderSheet(QWidget *context, std
     if (!host)
         co_return std::nullopt;
     auto *sheet = new VoiceRecorderSheet(std::move(recorder), clock, std::move(tempDir));
-    const std::optional<QVariant> result = co_await host->showSheet(
-        sheet, {.isScrollControlled = true, .topRadius = 24, .useSafeArea = true, .isDismissible = false});
+    auto showing = host->showSheet(sheet, {.isScrollControlled = true, .topRadius = 24, .useSafeArea = true, .isDismissible = false});
+    const std::optional<QVariant> result = co_await std::move(showing);
     if (!result || result->typeId() != QMetaType::QString)
         co_return std::nullopt;
     co_return result->toString();
@@ -596,7 +601,8 @@ void NotebookPictureViewer::showEvent(QShowEvent *event)
         return;
     m_decoding = true;
     spawnDetached([](NotebookPictureViewer *self, std::shared_ptr<bool> alive, QString path, int width) -> QCoro::Task<> {
-        QImage image = co_await decodeNotebookPicture(std::move(path), width);
+        auto decoding = decodeNotebookPicture(std::move(path), width);
+        QImage image = co_await std::move(decoding);
         if (!*alive)
             co_return;
         self->m_image = std::move(image);

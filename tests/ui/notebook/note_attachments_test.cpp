@@ -16,6 +16,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/notebook/notebook_drawing.h"
 #include "ui/notebook/notebook_editor.h"
+#include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_media.h"
 #include "ui/notebook/notebook_views.h"
 #include "utils/error_report.h"
@@ -481,12 +482,14 @@ protected:
         QDir().mkpath(dir.path());
         window = showNavigatorTestWindow(clock, {400, 760}, QStringLiteral("dark"));
     }
+    void TearDown() override { window.root.reset(); }
     // The sheet over the window; `closed` gets its answer.
     VoiceRecorderSheet *show(std::unique_ptr<AudioRecorder> recorder)
     {
         spawnDetached([](QWidget *at, std::unique_ptr<AudioRecorder> r, Clock *c, QString temp,
                          std::optional<std::optional<QString>> *out) -> QCoro::Task<> {
-            *out = co_await showVoiceRecorderSheet(at, std::move(r), *c, temp);
+            auto showing = showVoiceRecorderSheet(at, std::move(r), *c, temp);
+            *out = co_await std::move(showing);
         }(window.navigator, std::move(recorder), &clock, dir.path(), &closed));
         VoiceRecorderSheet *sheet = nullptr;
         EXPECT_TRUE(processEventsUntil([&] {
@@ -559,7 +562,7 @@ protected:
     {
         auto *view = new NotebookVoiceAsset(dir.file(QStringLiteral("voice.m4a")),
                                             {audio, clock, dir.path()}, [this] { ++removed; });
-        window.overlays->parentWidget()->layout()->addWidget(view);
+        window.root->layout()->addWidget(view);
         view->show();
         QCoreApplication::processEvents();
         return view;

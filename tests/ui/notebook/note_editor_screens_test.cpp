@@ -12,7 +12,9 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/notebook/notebook_drawing.h"
 #include "ui/notebook/notebook_editor.h"
+#include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_media.h"
+#include "ui/notebook/note_text_field.h"
 #include "utils/atomic_file.h"
 
 #include <QtCore/QBuffer>
@@ -194,7 +196,8 @@ TEST_P(NoteEditorScreens, EveryAttachmentKindTheSaveErrorTheSheetsAndTheDrawing)
         }
         spawnDetached([](QWidget *over, std::unique_ptr<AudioRecorder> r, Clock *c, QString temp,
                          std::optional<std::optional<QString>> *out) -> QCoro::Task<> {
-            *out = co_await showVoiceRecorderSheet(over, std::move(r), *c, temp);
+            auto showing = showVoiceRecorderSheet(over, std::move(r), *c, temp);
+            *out = co_await std::move(showing);
         }(editor, std::move(recorder), &clock, dir.file(QStringLiteral("temp")), &closed));
         VoiceRecorderSheet *sheet = nullptr;
         ASSERT_TRUE(processEventsUntil([&] {

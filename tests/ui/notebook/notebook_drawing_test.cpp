@@ -152,6 +152,8 @@ TEST(NotebookDrawingState, StrokesAreStoredToFourDecimalsAndReadBack)
 class NotebookDrawingPageTest : public ::testing::Test {
 protected:
     void SetUp() override { window = showNavigatorTestWindow(clock, {400, 760}, QStringLiteral("light")); }
+    // The window goes first: a page still open ends its push into `result`.
+    void TearDown() override { window.root.reset(); }
 
     NotebookDrawing *open(std::optional<Json> initial)
     {
@@ -160,9 +162,12 @@ protected:
                                           .pickColor = [](QWidget *, qint64) -> QCoro::Task<std::optional<qint64>> {
                                               co_return 0xFF112233;
                                           }});
-        spawnDetached([](NavigatorTestWindow *w, NotebookDrawing *p, std::optional<QVariant> *out) -> QCoro::Task<> {
-            *out = co_await w->navigator->push(p);
-        }(&window, page, &result));
+        // The push may end after the test (its page still open): its answer
+        // goes where the coroutine itself holds it.
+        spawnDetached([](Navigator *n, NotebookDrawing *p, std::shared_ptr<std::optional<QVariant>> out) -> QCoro::Task<> {
+            auto pushed = n->push(p);
+            *out = co_await std::move(pushed);
+        }(window.navigator, page, popped));
         EXPECT_TRUE(processEventsUntil([&] {
             window.navigator->finishTransition();
             return window.navigator->top() == page && page->isVisible();
@@ -186,7 +191,8 @@ protected:
 
     FakeClock clock;
     NavigatorTestWindow window;
-    std::optional<QVariant> result;
+    std::shared_ptr<std::optional<QVariant>> popped = std::make_shared<std::optional<QVariant>>();
+    std::optional<QVariant> &result = *popped;
 };
 
 TEST_F(NotebookDrawingPageTest, ADotEnablesInsertAndThePageClosesWithThePictureAndTheStrokes)
