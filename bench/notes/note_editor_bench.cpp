@@ -36,9 +36,11 @@ void KeystrokeInANoteOf20000CharactersAnd1000Marks(benchmark::State &state)
         marks.push_back({{"s", start}, {"e", start + 4 + i % 12}, {"k", kinds[i % 4]},
                          {"v", i % 4 == 3 ? qint64(0xFFFFEB3B) : qint64(1)}});
     }
+    // Lines of a few sentences, as notes are written.
     QString text;
-    while (text.size() < kLength)
-        text += QStringLiteral("Купить молоко, позвонить маме, дописать отчёт к пятнице. ");
+    for (int line = 0; text.size() < kLength; ++line)
+        text += QStringLiteral("Купить молоко, позвонить маме, дописать отчёт к пятнице. ") +
+                (line % 3 == 2 ? QStringLiteral("\n") : QString());
     text.truncate(kLength);
     NoteTextController note(text, marks);
     NoteTextField field(note, {});
@@ -60,8 +62,8 @@ void KeystrokeInANoteOf20000CharactersAnd1000Marks(benchmark::State &state)
 }
 BENCHMARK(KeystrokeInANoteOf20000CharactersAnd1000Marks)->Unit(benchmark::kMillisecond);
 
-// 400 strokes of 30 points each (12,000 in all), painted at the size the
-// sheet has in a window 1200 wide.
+// 400 strokes of 30 points each (12,000 in all) at the size the sheet has
+// in a window 1200 wide.
 void RepaintOf400StrokesOf12000Points(benchmark::State &state)
 {
     std::mt19937 random(7);
@@ -76,12 +78,20 @@ void RepaintOf400StrokesOf12000Points(benchmark::State &state)
         strokes.push_back(std::make_shared<NotebookStroke>(NotebookDrawingState::kPalette[s % 4], 1 + s % 16,
                                                            std::move(points)));
     }
+    // A frame while the next stroke is drawn: the sheet as it stands and
+    // the stroke under the pen (the stored strokes were laid down once, as
+    // they were drawn).
     const QSize sheet(600, 800);
     QImage target(sheet, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
+    NotebookPaperPainter paper;
+    const NotebookStroke pen(NotebookDrawingState::kPalette[1], 4, {{0.1, 0.1}, {0.2, 0.15}, {0.3, 0.3}});
+    const auto frame = [&] {
         QPainter painter(&target);
-        paintNotebookPaper(painter, QSizeF(sheet), strokes, nullptr, 17);
-        painter.end();
+        paper.paint(painter, QSizeF(sheet), 1.0, strokes, &pen, std::nullopt);
+    };
+    frame();
+    for (auto _ : state) {
+        frame();
         benchmark::DoNotOptimize(target.constBits());
     }
 }

@@ -61,14 +61,8 @@ void noteEditorRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     using namespace notebook_road;
     (void)state;
-    ASSERT_TRUE(scrollChatRowIntoView(person, window, QStringLiteral("local_notes"))) << "no notes row in the list";
-    ChatDetailScreen *chat = openChatFromList(person, window, QStringLiteral("local_notes"));
-    ASSERT_NE(chat, nullptr);
-    NotebookScreen *notebook = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        notebook = chat->notebook();
-        return notebook && notebook->isVisible() && notebook->isReady() && !notebook->isBusy();
-    })) << "the notes row opened no notebook";
+    NotebookScreen *notebook = openNotebook(person, window);
+    ASSERT_NE(notebook, nullptr);
 
     // A new note: its title, then its text.
     ASSERT_TRUE(press(person, notebook->newNoteButton(), "\"Новая заметка\""));

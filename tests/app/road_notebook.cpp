@@ -73,20 +73,32 @@ QWidget *rowWith(NotebookScreen *page, const QString &extra)
     return nullptr;
 }
 
+NotebookScreen *openNotebook(PersonAtWindow &person, QWidget &window)
+{
+    if (!scrollChatRowIntoView(person, window, QStringLiteral("local_notes"))) {
+        ADD_FAILURE() << "no notes row in the list";
+        return nullptr;
+    }
+    ChatDetailScreen *chat = openChatFromList(person, window, QStringLiteral("local_notes"));
+    NotebookScreen *notebook = nullptr;
+    if (!chat || !processEventsUntil([&] {
+            notebook = chat->notebook();
+            return notebook && notebook->isVisible() && notebook->isReady() && !notebook->isBusy();
+        })) {
+        ADD_FAILURE() << "the notes row opened no notebook";
+        return nullptr;
+    }
+    return notebook;
+}
+
 } // namespace notebook_road
 
 void notebookRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     using namespace notebook_road;
     (void)state;
-    ASSERT_TRUE(scrollChatRowIntoView(person, window, QStringLiteral("local_notes"))) << "no notes row in the list";
-    ChatDetailScreen *chat = openChatFromList(person, window, QStringLiteral("local_notes"));
-    ASSERT_NE(chat, nullptr);
-    NotebookScreen *notebook = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        notebook = chat->notebook();
-        return notebook && notebook->isVisible() && notebook->isReady() && !notebook->isBusy();
-    })) << "the notes row opened no notebook";
+    NotebookScreen *notebook = openNotebook(person, window);
+    ASSERT_NE(notebook, nullptr);
     person.shoot(QStringLiteral("notebook_01_opened"));
 
     // The former notes chat, from the notebook's menu; a note written there.

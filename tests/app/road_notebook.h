@@ -15,6 +15,7 @@ class QWidget;
 
 namespace velmina {
 class AppState;
+class NotebookScreen;
 class OverlayLayer;
 namespace testing {
 class PersonAtWindow;
@@ -27,6 +28,8 @@ OverlayLayer *topLayer(QWidget &window);
 // The shown row of a menu or sheet that reads `label`, once it stands.
 bool chooseInLayer(PersonAtWindow &person, QWidget &window, const QString &label);
 bool press(PersonAtWindow &person, QWidget *button, const char *what);
+// The notes row of the chat list, and the notebook it opens once it is read.
+NotebookScreen *openNotebook(PersonAtWindow &person, QWidget &window);
 
 template <typename Page>
 Page *shownPage(QWidget &window)

@@ -139,6 +139,36 @@ void paintNotebookPaper(QPainter &painter, QSizeF size, const NotebookStrokes &s
     painter.restore();
 }
 
+void NotebookPaperPainter::paint(QPainter &painter, QSizeF size, qreal ratio, const NotebookStrokes &strokes,
+                                 const NotebookStroke *drawing, std::optional<int> selected)
+{
+    const QSize pixels = (size * ratio).toSize();
+    const bool grown = m_picture.size() == pixels && m_selected == selected && strokes.size() >= m_strokes.size() &&
+                       std::equal(m_strokes.begin(), m_strokes.end(), strokes.begin());
+    if (!grown || m_picture.isNull()) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        QPainter sheet(&m_picture);
+        paintNotebookPaper(sheet, size, strokes, nullptr, selected);
+    } else if (strokes.size() > m_strokes.size()) {
+        QPainter sheet(&m_picture);
+        sheet.setRenderHint(QPainter::Antialiasing);
+        sheet.scale(size.width() / kUnitsWide, size.height() / kUnitsHigh);
+        for (std::size_t i = m_strokes.size(); i < strokes.size(); ++i)
+            paintOneStroke(sheet, *strokes[i], strokes[i]->color(), strokes[i]->width());
+    }
+    m_strokes = strokes;
+    m_selected = selected;
+    painter.drawImage(QRectF(QPointF(), size), m_picture);
+    if (drawing && !drawing->points().empty()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size.width() / kUnitsWide, size.height() / kUnitsHigh);
+        paintOneStroke(painter, *drawing, drawing->color(), drawing->width());
+        painter.restore();
+    }
+}
+
 Json notebookStrokesJson(const NotebookStrokes &strokes)
 {
     Json out = Json::array();
@@ -632,7 +662,8 @@ void NotebookPaper::paintEvent(QPaintEvent *)
     painter.translate(paper.topLeft());
     const NotebookDrawingState &state = m_page.state();
     const std::optional<NotebookStroke> drawing = state.drawingStroke();
-    paintNotebookPaper(painter, paper.size(), state.strokes(), drawing ? &*drawing : nullptr, state.selectedIndex());
+    m_painter.paint(painter, paper.size(), devicePixelRatioF(), state.strokes(), drawing ? &*drawing : nullptr,
+                    state.selectedIndex());
 }
 
 void NotebookPaper::mousePressEvent(QMouseEvent *event)

@@ -14,6 +14,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QPointF>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtGui/QPainterPath>
 #include <functional>
 #include <memory>
@@ -54,6 +55,21 @@ using NotebookStrokes = std::vector<std::shared_ptr<const NotebookStroke>>;
 // blue halo under it.
 void paintNotebookPaper(QPainter &painter, QSizeF size, const NotebookStrokes &strokes,
                         const NotebookStroke *drawing = nullptr, std::optional<int> selected = std::nullopt);
+
+// The sheet as the screen shows it: the stored strokes are kept as a
+// picture at the size shown, which takes a new stroke without being made
+// again; only the stroke under the pen is drawn on every frame. Undo, the
+// eraser, a move, a new size or a pick make it again.
+class NotebookPaperPainter {
+public:
+    void paint(QPainter &painter, QSizeF size, qreal ratio, const NotebookStrokes &strokes,
+               const NotebookStroke *drawing, std::optional<int> selected);
+
+private:
+    QImage m_picture;
+    NotebookStrokes m_strokes;
+    std::optional<int> m_selected;
+};
 
 // The strokes in their stored form, each coordinate to 4 decimal places.
 Json notebookStrokesJson(const NotebookStrokes &strokes);
@@ -196,6 +212,7 @@ protected:
 
 private:
     NotebookDrawing &m_page;
+    NotebookPaperPainter m_painter;
 };
 
 } // namespace velmina

@@ -53,11 +53,21 @@ void drawPictureCropped(QPainter &painter, const QRectF &target, const QImage &i
     painter.drawImage(shown, image);
 }
 
+// Decodes on a worker and hands the picture over while its view lives.
+void decodeForView(std::shared_ptr<bool> alive, QString path, int width, std::function<void(QImage)> take)
+{
+    spawnDetached([](std::shared_ptr<bool> alive, QString path, int width, std::function<void(QImage)> take) -> QCoro::Task<> {
+        auto decoding = decodeNotebookPicture(std::move(path), width);
+        QImage image = co_await std::move(decoding);
+        if (*alive)
+            take(std::move(image));
+    }(std::move(alive), std::move(path), width, std::move(take)));
+}
+
 QToolButton *pictureRemoveButton(QWidget *parent, const std::function<void()> &onRemove)
 {
     QToolButton *remove = makeThemedIconButton(NotebookGlyphs::close(), 18, notebookText("Убрать из заметки"), 32, parent);
     remove->setObjectName(QStringLiteral("notebook-asset-remove"));
-    remove->setAutoRaise(false);
     QObject::connect(remove, &QToolButton::clicked, parent, [onRemove] { onRemove(); });
     return remove;
 }
@@ -141,7 +151,9 @@ NotebookImageAsset::NotebookImageAsset(QString file, bool sticker, std::function
 
 NotebookImageAsset::~NotebookImageAsset() { *m_alive = false; }
 
-QSize NotebookImageAsset::sizeHint() const { return {360, heightForWidth(360)}; }
+// As narrow as a sticker: the note's column, not the picture, sets the width.
+QSize NotebookImageAsset::sizeHint() const { return {kStickerSide, heightForWidth(kStickerSide)}; }
+QSize NotebookImageAsset::minimumSizeHint() const { return {kStickerSide, 0}; }
 
 int NotebookImageAsset::heightForWidth(int width) const
 {
@@ -167,24 +179,20 @@ void NotebookImageAsset::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_decoded && !m_decoding)
-        spawnDetached(decode());
+        decode();
 }
 
-QCoro::Task<> NotebookImageAsset::decode()
+void NotebookImageAsset::decode()
 {
     m_decoding = true;
-    const double ratio = devicePixelRatioF();
-    m_decodeWidth = int(std::lround((m_sticker ? kStickerSide : window()->width()) * ratio));
-    const std::shared_ptr<bool> alive = m_alive;
-    auto decoding = decodeNotebookPicture(m_file, m_decodeWidth);
-    QImage image = co_await std::move(decoding);
-    if (!*alive)
-        co_return;
-    m_image = std::move(image);
-    m_decoded = true;
-    m_decoding = false;
-    updateGeometry();
-    update();
+    m_decodeWidth = int(std::lround((m_sticker ? kStickerSide : window()->width()) * devicePixelRatioF()));
+    decodeForView(m_alive, m_file, m_decodeWidth, [this](QImage image) {
+        m_image = std::move(image);
+        m_decoded = true;
+        m_decoding = false;
+        updateGeometry();
+        update();
+    });
 }
 
 void NotebookImageAsset::resizeEvent(QResizeEvent *event)
@@ -226,6 +234,20 @@ void NotebookImageAsset::paintEvent(QPaintEvent *)
         return;
     }
     drawPictureCropped(painter, picture, m_image);
+    // A hairline edge: a white drawing on a light page keeps its shape.
+    painter.setClipping(false);
+    painter.setPen(QPen(colors.border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(picture.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    if (m_remove) {
+        // The tonal plate under the remove button, readable over any picture.
+        painter.setClipping(false);
+        painter.setPen(Qt::NoPen);
+        QColor plate = colors.surface;
+        plate.setAlpha(225);
+        painter.setBrush(plate);
+        painter.drawEllipse(QRectF(m_remove->geometry()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void NotebookImageAsset::mouseReleaseEvent(QMouseEvent *event)
@@ -242,15 +264,11 @@ NotebookThumbnail::NotebookThumbnail(QString file, QWidget *parent)
     setObjectName(QStringLiteral("notebook-asset-thumbnail"));
     setFixedSize(48, 42);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    spawnDetached([](QString path, std::shared_ptr<bool> alive, NotebookThumbnail *self) -> QCoro::Task<> {
-        auto decoding = decodeNotebookPicture(std::move(path), kThumbnailDecodeWidth);
-        QImage image = co_await std::move(decoding);
-        if (!*alive)
-            co_return;
-        self->m_image = std::move(image);
-        self->m_decoded = true;
-        self->update();
-    }(std::move(file), m_alive, this));
+    decodeForView(m_alive, std::move(file), kThumbnailDecodeWidth, [this](QImage image) {
+        m_image = std::move(image);
+        m_decoded = true;
+        update();
+    });
 }
 
 NotebookThumbnail::~NotebookThumbnail() { *m_alive = false; }
@@ -600,15 +618,11 @@ void NotebookPictureViewer::showEvent(QShowEvent *event)
     if (m_decoded || m_decoding)
         return;
     m_decoding = true;
-    spawnDetached([](NotebookPictureViewer *self, std::shared_ptr<bool> alive, QString path, int width) -> QCoro::Task<> {
-        auto decoding = decodeNotebookPicture(std::move(path), width);
-        QImage image = co_await std::move(decoding);
-        if (!*alive)
-            co_return;
-        self->m_image = std::move(image);
-        self->m_decoded = true;
-        self->update();
-    }(this, m_alive, m_file, int(std::lround(window()->width() * devicePixelRatioF()))));
+    decodeForView(m_alive, m_file, int(std::lround(window()->width() * devicePixelRatioF())), [this](QImage image) {
+        m_image = std::move(image);
+        m_decoded = true;
+        update();
+    });
 }
 
 void NotebookPictureViewer::paintEvent(QPaintEvent *)

@@ -89,6 +89,7 @@ public:
     int decodeWidth() const { return m_decodeWidth; }
     QToolButton *removeButton() const { return m_remove; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
@@ -99,7 +100,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> decode();
+    void decode();
     QRectF pictureRect() const;
 
     QString m_file;
