@@ -316,6 +316,8 @@ NotebookVoiceAsset::NotebookVoiceAsset(QString file, NotebookAudioDeps deps, std
     column->addWidget(m_bar);
     m_label = plainLabel({});
     m_label->setObjectName(QStringLiteral("notebook-voice-label"));
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label->setMinimumWidth(60);
     applyTextStyle(m_label, [](const QWidget *w) {
         return themeOf(w).textTheme.bodySmall.withSize(13).withColor(VelminaColors::of(w).textSec);
     });

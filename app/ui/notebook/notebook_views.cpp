@@ -192,6 +192,10 @@ NotebookRow::NotebookRow(QWidget *leading, const QString &title, const QString &
     m_subtitle = bodyTextLabel(subtitle, 13, 400, true, true);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A long name wraps inside the row: a wrapping label would otherwise ask
+    // for more than a narrow page has.
+    m_title->setMinimumWidth(80);
+    m_subtitle->setMinimumWidth(80);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());

@@ -146,6 +146,12 @@ TEST_P(NoteEditorScreens, EveryAttachmentKindTheSaveErrorTheSheetsAndTheDrawing)
         return true;
     }));
     shoot(QStringLiteral("note_editor_attachments"));
+    auto *scrollArea = editor->findChild<QScrollArea *>(QStringLiteral("notebook-editor-scroll"));
+    ASSERT_NE(scrollArea, nullptr);
+    for (QWidget *view : editor->assetViews())
+        EXPECT_LE(view->minimumSizeHint().width(), GetParam().width - 60)
+            << view->metaObject()->className() << " " << view->objectName().toStdString();
+    EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible()) << "the note is wider than its page";
     if (auto *scroll = editor->findChild<QAbstractScrollArea *>(QStringLiteral("notebook-editor-scroll")))
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     shoot(QStringLiteral("note_editor_attachments_end"));
