@@ -4,10 +4,10 @@
 // while a stroke is drawn over it. Each must stay within half a frame
 // (8 ms).
 //
-// Measured here (pinned to one core, median of three, the -O1 build at a
-// load average of 20-50): the keystroke 9.7 ms (29-32 ms when the whole
-// note is one line, laid out again at every key), the frame 0.14 ms (154-179
-// ms while every stroke was drawn on every frame).
+// Measured here (-O2, pinned to one core, median of three, load average 8):
+// the keystroke 6.4 ms (29-32 ms at -O1 when the whole note is one line,
+// laid out again at every key), the frame 0.093 ms (154-179 ms at -O1 while
+// every stroke was drawn on every frame).
 //
 // Build with -O2 and -DVELMINA_BUILD_BENCH=ON.
 
