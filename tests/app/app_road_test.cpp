@@ -49,6 +49,7 @@
 #include "app/road_support.h"
 #include "app/road_chat_look.h"
 #include "app/road_bot_keyboard.h"
+#include "app/road_note_editor.h"
 #include "app/road_notebook.h"
 #include "app/road_learning.h"
 #include "app/road_stories.h"
@@ -1360,7 +1361,7 @@ const std::vector<SignedInRun> &signedInRuns()
         // The notebook in place of the notes chat, and a bot's callback button, in
         // a run of their own.
         {"NotebookAndBots",
-         {notebookRoad, botKeyboardRoad}},
+         {notebookRoad, noteEditorRoad, botKeyboardRoad}},
         // The help screen and a setting's demonstration, in a run of their own.
         {"Learning",
          {learningRoad}},

@@ -30,7 +30,6 @@ OverlayLayer *topLayer(QWidget &window)
     return host ? host->topLayer() : nullptr;
 }
 
-// The shown row of a menu or sheet that reads `label`, once it stands.
 bool chooseInLayer(PersonAtWindow &person, QWidget &window, const QString &label)
 {
     return person.clickWhenSteady(&window, [&]() -> std::optional<QPoint> {
@@ -74,15 +73,22 @@ QWidget *rowWith(NotebookScreen *page, const QString &extra)
     return nullptr;
 }
 
-template <typename Page>
-Page *shownPage(QWidget &window)
+NotebookScreen *openNotebook(PersonAtWindow &person, QWidget &window)
 {
-    Page *page = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] {
-        page = visibleOne<Page>(window);
-        return page && pageSettled(page);
-    })) << "no " << Page::staticMetaObject.className() << " came";
-    return page;
+    if (!scrollChatRowIntoView(person, window, QStringLiteral("local_notes"))) {
+        ADD_FAILURE() << "no notes row in the list";
+        return nullptr;
+    }
+    ChatDetailScreen *chat = openChatFromList(person, window, QStringLiteral("local_notes"));
+    NotebookScreen *notebook = nullptr;
+    if (!chat || !processEventsUntil([&] {
+            notebook = chat->notebook();
+            return notebook && notebook->isVisible() && notebook->isReady() && !notebook->isBusy();
+        })) {
+        ADD_FAILURE() << "the notes row opened no notebook";
+        return nullptr;
+    }
+    return notebook;
 }
 
 } // namespace notebook_road
@@ -91,14 +97,8 @@ void notebookRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     using namespace notebook_road;
     (void)state;
-    ASSERT_TRUE(scrollChatRowIntoView(person, window, QStringLiteral("local_notes"))) << "no notes row in the list";
-    ChatDetailScreen *chat = openChatFromList(person, window, QStringLiteral("local_notes"));
-    ASSERT_NE(chat, nullptr);
-    NotebookScreen *notebook = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        notebook = chat->notebook();
-        return notebook && notebook->isVisible() && notebook->isReady() && !notebook->isBusy();
-    })) << "the notes row opened no notebook";
+    NotebookScreen *notebook = openNotebook(person, window);
+    ASSERT_NE(notebook, nullptr);
     person.shoot(QStringLiteral("notebook_01_opened"));
 
     // The former notes chat, from the notebook's menu; a note written there.

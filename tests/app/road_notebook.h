@@ -5,14 +5,43 @@
 // the note moved in, "Встреча" starts a note, and the archive page tells
 // that the copy outside the app needs attention (no platform side here).
 
+#include "app/road_support.h"
+#include "support/test_support.h"
+
+#include <QtCore/QString>
+#include <gtest/gtest.h>
+
 class QWidget;
 
 namespace velmina {
 class AppState;
+class NotebookScreen;
+class OverlayLayer;
 namespace testing {
 class PersonAtWindow;
 
 void notebookRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
+// The notebook roads' steps at the window.
+namespace notebook_road {
+OverlayLayer *topLayer(QWidget &window);
+// The shown row of a menu or sheet that reads `label`, once it stands.
+bool chooseInLayer(PersonAtWindow &person, QWidget &window, const QString &label);
+bool press(PersonAtWindow &person, QWidget *button, const char *what);
+// The notes row of the chat list, and the notebook it opens once it is read.
+NotebookScreen *openNotebook(PersonAtWindow &person, QWidget &window);
+
+template <typename Page>
+Page *shownPage(QWidget &window)
+{
+    Page *page = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] {
+        page = visibleOne<Page>(window);
+        return page && pageSettled(page);
+    })) << "no " << Page::staticMetaObject.className() << " came";
+    return page;
+}
+} // namespace notebook_road
 
 } // namespace testing
 } // namespace velmina

@@ -10,6 +10,7 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/composer/media_preview_screen.h"
+#include "ui/composer/message_text_field.h"
 #include "ui/layout/navigator.h"
 #include "ui/message_list/message_list_view.h"
 

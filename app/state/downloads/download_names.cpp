@@ -43,7 +43,29 @@ QString lastSegmentOf(const QString &text)
     return text.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
 }
 
+// Forbidden characters made "_", then blanks around and trailing dots cut.
+QString withoutForbiddenCharacters(QString text)
+{
+    for (QChar &c : text)
+        if (isForbiddenInName(c))
+            c = QLatin1Char('_');
+    text = text.trimmed();
+    while (!text.isEmpty() && (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(' '))))
+        text.chop(1);
+    return text;
+}
+
 } // namespace
+
+QString safeBaseName(const QString &name)
+{
+    QString text = withoutForbiddenCharacters(name);
+    if (text == u"." || text == u"..")
+        return {};
+    if (isWindowsDeviceName(text))
+        text.prepend(QLatin1Char('_'));
+    return text;
+}
 
 QString safeDownloadFileName(const QString &name, const QString &url, std::int64_t nowMillis)
 {
@@ -58,13 +80,7 @@ QString safeDownloadFileName(const QString &name, const QString &url, std::int64
     const QString decoded = QString::fromUtf8(decodedBytes);
     if (decoded.toUtf8() == decodedBytes)
         text = decoded;
-    text = lastSegmentOf(text);
-    for (QChar &c : text)
-        if (isForbiddenInName(c))
-            c = QLatin1Char('_');
-    text = text.trimmed();
-    while (!text.isEmpty() && (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(' '))))
-        text.chop(1);
+    text = withoutForbiddenCharacters(lastSegmentOf(text));
     if (savedExtensionDot(text) < 0) {
         const QString extension = fileExtensionForUrl(url);
         if (!extension.isEmpty())

@@ -17,6 +17,12 @@ namespace velmina {
 // `nowMillis` when nothing usable is left.
 QString safeDownloadFileName(const QString &name, const QString &url, std::int64_t nowMillis);
 
+// The name as it stands with the characters Windows forbids, control and
+// bidi characters made "_", blanks around and trailing dots cut and a
+// device name prefixed with "_"; empty when nothing is left. No segment is
+// taken off: a separator becomes "_" too.
+QString safeBaseName(const QString &name);
+
 // The path itself when no file is there, else "<stem>_<n><ext>" for the
 // first n from 1 at which none is.
 QString uniqueFilePath(const QString &path);

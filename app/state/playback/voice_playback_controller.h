@@ -61,6 +61,9 @@ public:
     ~VoicePlaybackController() override;
 
     // ---- what the screens read
+    // The system's audio the controller plays through (for a screen's own
+    // player).
+    NativeAudio &audio() const { return m_deps.audio; }
     int currentIndex() const;
     bool hasNext() const;
     bool hasPrevious() const { return currentIndex() > 0; }

@@ -1501,6 +1501,9 @@ void ChatDetailScreen::showNotebook()
     if (!m_notebook && !account.isEmpty()) {
         m_notebookAccount = account;
         AppState &state = m_state;
+        std::function<QCoro::Task<bool>(WindowsDevice)> windowsAllows;
+        if (m_cameraShell)
+            windowsAllows = [shell = m_cameraShell](WindowsDevice device) { return isAllowed(*shell, device); };
         std::function<void()> onBack;
         if (m_showsBack && m_onClose)
             onBack = [this] { m_onClose(); };
@@ -1510,7 +1513,13 @@ void ChatDetailScreen::showNotebook()
                                          .legacyPage = [this]() -> QWidget * {
                                              return m_pageFactory ? m_pageFactory->buildFormerNotes() : nullptr;
                                          },
-                                         .lifecycle = m_lifecycle});
+                                         .lifecycle = m_lifecycle,
+                                         .media = {.files = &m_filePicker,
+                                                   .recording = m_cameraDevices,
+                                                   .privacy = m_privacy.get(),
+                                                   .audio = m_voicePlayback ? &m_voicePlayback->audio() : nullptr,
+                                                   .tempDir = state.paths().tempDir(),
+                                                   .windowsAllows = windowsAllows}});
         m_pages->addWidget(m_notebook);
     }
     if (m_notebook)

@@ -296,6 +296,9 @@ void NotebookEditor::build()
     content->addWidget(m_bodyField);
     content->addWidget(m_bodyView);
     content->addWidget(m_markdownView);
+    m_assets = new QVBoxLayout;
+    m_assets->setSpacing(6);
+    content->addLayout(m_assets);
     m_children = new QVBoxLayout;
     m_children->setSpacing(8);
     content->addLayout(m_children);
@@ -347,6 +350,10 @@ void NotebookEditor::build()
         markdown->addWidget(button);
     }
     tools->addWidget(m_markdownBar);
+    m_insertButton = textAction(QStringLiteral("+"), notebookText("Добавить в заметку"),
+                                QStringLiteral("notebook-editor-insert"));
+    connect(m_insertButton, &QToolButton::clicked, this, [this] { spawnDetached(insert()); });
+    tools->addWidget(m_insertButton);
     m_childrenButton = textAction(QStringLiteral("☰"), notebookText("Вложенные заметки"),
                                   QStringLiteral("notebook-editor-children"));
     connect(m_childrenButton, &QToolButton::clicked, this, [this] { spawnDetached(openChildren()); });
@@ -394,7 +401,9 @@ void NotebookEditor::showMode()
     m_markdownBar->setVisible(markdown);
     m_edit->setVisible(!m_editing);
     m_childrenButton->setVisible(!readFlag(m_entry, {"template"}));
+    m_insertButton->setVisible(!readFlag(m_entry, {"template"}));
     showSaveError();
+    showAssets();
     showChildren();
 }
 
@@ -474,7 +483,9 @@ QCoro::Task<> NotebookEditor::openChild(QString id, bool editing)
                              .editing = editing,
                              .clock = m_params.clock,
                              .lifecycle = m_params.lifecycle,
-                             .childPage = m_params.childPage}));
+                             .childPage = m_params.childPage,
+                             .share = m_params.share,
+                             .media = m_params.media}));
 }
 
 QCoro::Task<> NotebookEditor::removeChild(QString id)

@@ -6,10 +6,12 @@
 // "Готово" and before the page is left, which it refuses while a save fails.
 
 #include "storage/notebook/notebook_store.h"
+#include "ui/notebook/notebook_media.h"
 #include "ui/composer/note_text_controller.h"
 #include "ui/layout/navigator.h"
 #include "utils/clock.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <functional>
 #include <memory>
@@ -26,6 +28,7 @@ class QVBoxLayout;
 namespace velmina {
 
 class AppLifecycle;
+class NotebookVoiceAsset;
 class NoteTextField;
 class ShareSheet;
 class NotebookMarkdown;
@@ -42,6 +45,7 @@ struct NotebookEditorParams {
     std::function<QWidget *(const QString &)> childPage = {};
     // The system's sharing; null: the desktop's, which has none.
     ShareSheet *share = nullptr;
+    NotebookMediaDeps media = {};
 };
 
 // The name an attachment is shared under: the last part of its name, or its
@@ -84,6 +88,17 @@ public:
     const std::vector<NoteMatch> &matches() const { return m_matches; }
     int currentMatch() const { return m_current; }
     QLineEdit *queryField() const { return m_query; }
+    // The attachment views and rows as they stand.
+    const QList<QWidget *> &assetViews() const { return m_assetViews; }
+
+    // The add sheet; its key runs that kind's flow.
+    QCoro::Task<> insert();
+    QCoro::Task<> addPicked(bool photo);
+    QCoro::Task<> addRecording(bool voice);
+    // A new drawing, or one in place of `existing`.
+    QCoro::Task<> draw(std::optional<Json> existing);
+    QCoro::Task<> openAsset(Json asset);
+    void removeAsset(const QString &key);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -119,6 +134,11 @@ private:
     QCoro::Task<> openChildren();
     QCoro::Task<> saveAsTemplate();
     void menuChosen(const QString &value);
+    // Attachments.
+    void showAssets();
+    QWidget *assetRow(const Json &asset);
+    void putAsset(Json record, const std::optional<QString> &inPlaceOf);
+    void forgetImport(const QString &key);
 
     NotebookEditorParams m_params;
     Json m_entry;
@@ -161,6 +181,10 @@ private:
     QWidget *m_markdownBar = nullptr;
     QWidget *m_toolbar = nullptr;
     QToolButton *m_childrenButton = nullptr;
+    QToolButton *m_insertButton = nullptr;
+    QVBoxLayout *m_assets = nullptr;
+    QList<QWidget *> m_assetViews;
+    QHash<QString, NotebookVoiceAsset *> m_voiceViews;
     QVBoxLayout *m_children = nullptr;
     QList<QWidget *> m_childRows;
 };

@@ -192,7 +192,8 @@ QString NotebookScreen::heading() const
 QWidget *NotebookScreen::childPage(const QString &id) const
 {
     return new NotebookScreen({.state = m_params.state, .store = m_params.store, .parent = id,
-                               .legacyPage = m_params.legacyPage});
+                               .legacyPage = m_params.legacyPage, .lifecycle = m_params.lifecycle,
+                               .media = m_params.media});
 }
 
 QCoro::Task<> NotebookScreen::open()
@@ -574,7 +575,8 @@ void NotebookScreen::openEntry(const QString &id, bool editing)
                                                                                 .lifecycle = m_params.lifecycle,
                                                                                 .childPage = [this](const QString &child) {
                                                                                     return childPage(child);
-                                                                                }}));
+                                                                                },
+                                                                                .media = m_params.media}));
     spawnDetached(push(page));
 }
 

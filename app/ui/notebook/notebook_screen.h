@@ -7,6 +7,7 @@
 
 #include "storage/notebook/notebook_store.h"
 #include "ui/layout/navigator.h"
+#include "ui/notebook/notebook_media.h"
 
 #include <QtCore/QPointer>
 #include <functional>
@@ -40,6 +41,8 @@ struct NotebookScreenParams {
     std::function<QWidget *()> legacyPage = {};
     // The window's state, which the editors it opens save on.
     AppLifecycle *lifecycle = nullptr;
+    // What the notes' attachments need of the system.
+    NotebookMediaDeps media = {};
 };
 
 class NotebookScreen : public NavigatorPage {

@@ -26,6 +26,15 @@ VelminaIcon add() { return hugeIcon(0xF8A3); }
 VelminaIcon search() { return iconly(0xE94B); }
 VelminaIcon warning() { return hugeIcon(0xF2B7); }
 VelminaIcon lock() { return hugeIcon(0xF4B0); }
+VelminaIcon photo() { return iconly(0xE934); }
+VelminaIcon file() { return hugeIcon(0xF2E0); }
+VelminaIcon drawing() { return iconly(0xE92A); }
+VelminaIcon voice() { return hugeIcon(0xF5A0); }
+VelminaIcon circle() { return hugeIcon(0xF6D0); }
+VelminaIcon play() { return hugeIcon(0xF5E8); }
+VelminaIcon pause() { return hugeIcon(0xF5EA); }
+VelminaIcon close() { return hugeIcon(0xF659); }
+VelminaIcon broken() { return hugeIcon(0xF34C); }
 } // namespace NotebookGlyphs
 
 NotebookSection::NotebookSection(const QString &title, QWidget *trailing, QWidget *parent)
@@ -164,24 +173,34 @@ void NotebookPill::paintEvent(QPaintEvent *)
 }
 
 NotebookRow::NotebookRow(VelminaIcon icon, const QString &title, const QString &subtitle, QWidget *parent)
+    : NotebookRow(new NotebookGlyph(std::move(icon)), title, subtitle, nullptr, parent)
+{
+}
+
+NotebookRow::NotebookRow(QWidget *leading, const QString &title, const QString &subtitle, QWidget *trailing,
+                         QWidget *parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    row->addWidget(new NotebookGlyph(std::move(icon)));
+    row->addWidget(leading);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = bodyTextLabel(title, 15, 700, false, true);
     m_subtitle = bodyTextLabel(subtitle, 13, 400, true, true);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A long name wraps inside the row: a wrapping label would otherwise ask
+    // for more than a narrow page has.
+    m_title->setMinimumWidth(80);
+    m_subtitle->setMinimumWidth(80);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
     row->addLayout(texts, 1);
-    row->addWidget(new NotebookChevron);
+    row->addWidget(trailing ? trailing : new NotebookChevron);
     setText(title);
 }
 

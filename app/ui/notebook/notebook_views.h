@@ -31,6 +31,15 @@ VelminaIcon add();
 VelminaIcon search();
 VelminaIcon warning();
 VelminaIcon lock();
+VelminaIcon photo();
+VelminaIcon file();
+VelminaIcon drawing();
+VelminaIcon voice();
+VelminaIcon circle();
+VelminaIcon play();
+VelminaIcon pause();
+VelminaIcon close();
+VelminaIcon broken();
 } // namespace NotebookGlyphs
 
 class NotebookSection : public QWidget {
@@ -105,6 +114,10 @@ class NotebookRow : public QAbstractButton {
     Q_OBJECT
 public:
     NotebookRow(VelminaIcon icon, const QString &title, const QString &subtitle, QWidget *parent = nullptr);
+    // With its own views at the start and the end (null: the glyph of
+    // `icon`, the chevron).
+    NotebookRow(QWidget *leading, const QString &title, const QString &subtitle, QWidget *trailing,
+                QWidget *parent = nullptr);
     void setSubtitle(const QString &subtitle);
     QString title() const;
     QString subtitle() const;

@@ -244,4 +244,16 @@ QString viewerPlaybackTime(qint64 positionMs, qint64 durationMs)
     return one(positionMs) + QStringLiteral(" / ") + one(durationMs);
 }
 
+double pictureWheelZoom(double zoom, int wheelDeltaY, QSizeF picture, QSizeF area)
+{
+    double maxZoom = 3;
+    if (!picture.isEmpty()) {
+        const QSizeF contained = picture.scaled(area, Qt::KeepAspectRatio);
+        const QSizeF covered = picture.scaled(area, Qt::KeepAspectRatioByExpanding);
+        maxZoom = std::max(1.0, 3 * covered.width() / std::max(1.0, contained.width()));
+    }
+    const double step = wheelDeltaY > 0 ? 1.25 : 0.8;
+    return std::clamp(zoom * step, 1.0, maxZoom);
+}
+
 } // namespace velmina

@@ -8,6 +8,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSizeF>
 #include <QtCore/QStringList>
 #include <QtCore/QTimeZone>
 #include <functional>
@@ -105,5 +106,11 @@ QCoro::Task<std::optional<QString>> forwardToEach(QStringList chatIds, QString c
 
 // "03:07 / 1:02:03".
 QString viewerPlaybackTime(qint64 positionMs, qint64 durationMs);
+
+// The zoom after a wheel step over a picture shown contained in `area`:
+// 1.25 times closer a step up, 0.8 a step down, from "contained" (1) up to
+// three times "covered". Every viewer of pictures (files, stories, notes)
+// zooms so.
+double pictureWheelZoom(double zoom, int wheelDeltaY, QSizeF picture, QSizeF area);
 
 } // namespace velmina

@@ -400,19 +400,6 @@ void FileViewerScreen::keyPressEvent(QKeyEvent *event)
     NavigatorPage::keyPressEvent(event);
 }
 
-double pictureWheelZoom(double zoom, int wheelDeltaY, QSizeF picture, QSizeF area)
-{
-    // From "contained" up to three times "covered".
-    double maxZoom = 3;
-    if (!picture.isEmpty()) {
-        const QSizeF contained = picture.scaled(area, Qt::KeepAspectRatio);
-        const QSizeF covered = picture.scaled(area, Qt::KeepAspectRatioByExpanding);
-        maxZoom = std::max(1.0, 3 * covered.width() / std::max(1.0, contained.width()));
-    }
-    const double step = wheelDeltaY > 0 ? 1.25 : 0.8;
-    return std::clamp(zoom * step, 1.0, maxZoom);
-}
-
 void FileViewerScreen::wheelEvent(QWheelEvent *event)
 {
     if (!isImage())

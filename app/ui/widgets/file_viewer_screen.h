@@ -27,11 +27,6 @@ namespace velmina {
 class PictureSource;
 class VelminaFilledButton;
 
-// The zoom after a wheel step over a picture shown contained in `area`:
-// 1.25 times closer a step up, 0.8 a step down, from "contained" (1) up to
-// three times "covered". The story viewer zooms its pictures the same way.
-double pictureWheelZoom(double zoom, int wheelDeltaY, QSizeF picture, QSizeF area);
-
 class FileViewerScreen : public NavigatorPage {
     Q_OBJECT
 public:

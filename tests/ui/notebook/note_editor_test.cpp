@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 #include "utils/storage_errors.h"
 #include "ui/navigator_test_window.h"
+#include "ui/notebook/notebook_fixture.h"
 
 #include "platform/app_lifecycle.h"
 #include "ui/layout/overlay_host.h"
@@ -85,24 +86,6 @@ void typeKeys(QWidget *field, const QString &text)
         QCoreApplication::sendEvent(field, &release);
     }
 }
-
-class NoSecrets final : public SecureStorageInterface {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> containsKey(QString) override { co_return false; }
-    QCoro::Task<SecureEntries> readAll() override { co_return SecureEntries(); }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-    QCoro::Task<> remove(QString) override { co_return; }
-};
-
-// A host without the archive's side.
-class NoArchive final : public NotebookArchiveHost {
-public:
-    QCoro::Task<channel::MethodReply> call(std::string, channel::EncodableMap) override
-    {
-        co_return channel::MethodReply::notImplemented();
-    }
-};
 
 // The system's sharing as a test sees it: what it was handed, and its answer.
 class RecordingShare final : public ShareSheet {
