@@ -85,17 +85,20 @@ constexpr QRect kMessageArea{420, 110, 690, 540};
 constexpr QPoint kHeaderCall{1049, 30};
 constexpr QPoint kHangUp{676, 652};
 // The menu's item of the rail (its fifth, 64 px each from y 426); the
-// menu's list, which two wheel notches (three twentieths of its height each)
-// bring «Обучение» up to y 396 in; and in the learning page the detail pane
-// then shows (from x 392, y 56): the «Подарки» topic's header once the page
-// is wheeled to its end, and the stage of its player once the opened topic
-// is wheeled to its end in turn (inset from the player at 542, 54, 420 wide).
+// menu's list, where one turn of many notches scrolls one page (a turn's
+// step is bounded by the page) and brings «Обучение» to y 247; and in the
+// learning page the detail pane then shows (from x 392, y 56): the
+// «Подарки» topic's row, the last, once the page is wheeled to its end, and
+// the stage of its player once the opened topic is wheeled a page further
+// (inset from the player at 546, 120, 420 wide). The area judged for the
+// end of a wheeling leaves out the sync notice that may stand at the top.
 constexpr QPoint kRailMenuItem{36, 458};
 constexpr QPoint kMenuList{240, 300};
-constexpr QPoint kMenuLearningRow{240, 426};
+constexpr QPoint kMenuLearningRow{240, 247};
 constexpr QPoint kLearningList{752, 400};
-constexpr QPoint kGiftsTopic{752, 662};
-constexpr QRect kGiftsStage{562, 80, 380, 320};
+constexpr QRect kLearningArea{400, 160, 720, 580};
+constexpr QPoint kGiftsTopic{752, 684};
+constexpr QRect kGiftsStage{562, 160, 380, 320};
 
 using testing::velminaMainWindow;
 
@@ -243,6 +246,22 @@ void wheel(QPoint point, int notches)
     turn.mi.dwFlags = MOUSEEVENTF_WHEEL;
     turn.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
     send({turn});
+}
+
+// Wheels the list under `point` down, a few notches a turn, until a turn
+// moves nothing in `list`: its end, wherever each turn's bounded step
+// leaves it. The settled picture there.
+QImage wheelToEnd(QPoint point, QRect list)
+{
+    QImage before = settled();
+    for (int turn = 0; turn < 60; ++turn) {
+        wheel(point, -5);
+        const QImage after = settled();
+        if (changedPixels(before, after, list) < 60)
+            return after;
+        before = after;
+    }
+    return before;
 }
 
 // ---- the server's record ------------------------------------------------------------
@@ -687,15 +706,16 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     click(kRailMenuItem);
     const QImage menu = changedFrom(listed, 20000);
     ASSERT_FALSE(menu.isNull()) << "the menu did not open";
-    wheel(kMenuList, -2);
+    wheel(kMenuList, -60);
     const QImage wheeled = settled();
     click(kMenuLearningRow);
     ASSERT_FALSE(changedFrom(wheeled, 20000).isNull()) << "«Обучение» did not open";
     shot(QStringLiteral("learning"));
-    wheel(kLearningList, -60);
-    const QImage atEnd = settled();
+    const QImage atEnd = wheelToEnd(kLearningList, kLearningArea);
     click(kGiftsTopic);
     ASSERT_FALSE(changedFrom(atEnd, 20000).isNull()) << "«Подарки» did not open";
+    // One page down: the topic is the last, so that is its end, and a scene
+    // that plays never settles for a wheeling to its end to be judged.
     wheel(kLearningList, -60);
     // Not `settled`: the scene never stands still while it plays. Where the
     // performance settings rest decorative motion (a new install) it rests
