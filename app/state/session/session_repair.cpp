@@ -11,6 +11,7 @@
 #include "l10n/tr.h"
 #include "api/velmina_api.h"
 #include "utils/async.h"
+#include <QtCore/QDebug>
 
 namespace velmina {
 
@@ -152,6 +153,14 @@ QCoro::Task<> SessionState::repairSession(bool showPanel)
     } catch (const StaleAnswer &) {
         throw;
     } catch (...) {
+        const char *reason = "a request failed";
+        try {
+            throw;
+        } catch (const RepairFailed &failed) {
+            reason = failed.reason;
+        } catch (...) {
+        }
+        qInfo().noquote() << QStringLiteral("[Session] the repair did not finish: %1").arg(QLatin1String(reason));
         m_sessionRepairFailed = true;
         m_sessionRepairVisible = showPanel || !m_sessionRepairDismissed;
         m_sessionRepairStage = l10n::tr(

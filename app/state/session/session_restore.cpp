@@ -137,8 +137,13 @@ QCoro::Task<> SessionState::restoreAttempt()
 
     co_await noted.waitFor(restoreSession());
 
+    // The tokens go to the API once: handed again, they would start another
+    // session there, and what the shell asked for once the session was
+    // ready (its chats, the profile) would be answered as another session's.
+    bool tokensHanded = false;
     if (state().sessionToken() && state().currentUser()) {
         api().setTokens(state().sessionToken(), state().refreshToken());
+        tokensHanded = true;
         setMediaScope();
         insertLocalNotesChat();
         m_sessionReady = true;
@@ -159,7 +164,8 @@ QCoro::Task<> SessionState::restoreAttempt()
     }
 
     if (state().sessionToken()) {
-        api().setTokens(state().sessionToken(), state().refreshToken());
+        if (!tokensHanded)
+            api().setTokens(state().sessionToken(), state().refreshToken());
         startHealthTimer();
         if (!state().currentUser()) {
             QCoro::Task<> fetch = refreshCurrentUser();

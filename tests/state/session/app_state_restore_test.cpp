@@ -172,6 +172,41 @@ TEST_F(AppStateRestore, ATokenWithoutItsUserFetchesTheUserFromTheServer)
     ASSERT_TRUE(processEventsUntil([&] { return vault.values.contains(QStringLiteral("cached_user_json")); }));
 }
 
+// What the shell asks for the moment the session is ready is answered in
+// that session: the restore used to hand the tokens to the API a second
+// time after reading the local notes, which started another session there,
+// and the chat list asked for meanwhile was dropped (a sync failure notice
+// on a slow disk).
+TEST_F(AppStateRestore, TheChatsAskedForOnceTheSessionIsReadyLoad)
+{
+    ASSERT_TRUE(TestServer::instance().ensureStarted());
+    transport.setSslConfiguration(TestServer::instance().sslConfiguration());
+    control.post(QStringLiteral("/__test/reset"));
+    const Tokens tokens = tokensFor(kAnna);
+    storeSession(kAnna, tokens.access, tokens.refresh);
+    // Held until the restore has ended, so that its answer comes after
+    // whatever the restore does once the session is ready.
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats"}, {"afterRoute", true}, {"hold", true}});
+    make(TestServer::instance().origin());
+    bool asked = false;
+    bool loaded = false;
+    QObject::connect(state.get(), &AppState::changed, [&] {
+        if (asked || !state->session().sessionReady())
+            return;
+        asked = true;
+        spawnDetached([](AppState &app, bool &done) -> QCoro::Task<> {
+            co_await app.chats().refreshChats();
+            done = true;
+        }(*state, loaded));
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().restoreCompleted(); }));
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats")) > 0; }));
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/chats"}});
+    ASSERT_TRUE(processEventsUntil([&] { return loaded; }));
+    EXPECT_TRUE(state->chats().lastLoadAt().has_value()) << "the chats' answer was taken for another session's";
+}
+
 TEST_F(AppStateRestore, TheLocalChatFontWinsWhenItIsInRange)
 {
     const struct {
