@@ -44,8 +44,9 @@ void ChatPageComposer::openWith(std::vector<MessagePtr> forward, const QString &
 
 void ChatPageComposer::leaveChat(const QString &chatId)
 {
-    // Typing ends; the pending draft save is the switch's.
-    flushTypingStop();
+    // Typing ends in the chat left (the page already names the next one);
+    // the pending draft save is the switch's.
+    endTyping(chatId);
     cancelTimers();
     saveDraftOf(chatId);
 }
@@ -198,19 +199,21 @@ void ChatPageComposer::onTypingPreviewDue()
         m_state.activity().emitTypingPreview(chatId(), text);
 }
 
-void ChatPageComposer::flushTypingStop()
+void ChatPageComposer::flushTypingStop() { endTyping(chatId()); }
+
+void ChatPageComposer::endTyping(const QString &chatId)
 {
     m_typingStopTimer.reset();
     m_typingStartTimer.reset();
     m_typingPreviewTimer.reset();
-    if (chatId() == kLocalNotes || !m_typingActive)
+    if (chatId == kLocalNotes || !m_typingActive)
         return;
     m_typingActive = false;
     if (m_state.isDisposed())
         return;
-    m_state.activity().emitChatActivity(chatId(), false);
+    m_state.activity().emitChatActivity(chatId, false);
     // An empty preview tells a private peer that the draft is gone.
-    m_state.activity().emitTypingPreview(chatId(), QString());
+    m_state.activity().emitTypingPreview(chatId, QString());
 }
 
 void ChatPageComposer::cancelTimers()

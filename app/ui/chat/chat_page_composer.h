@@ -271,6 +271,8 @@ private:
     void afterLayout(std::function<void()> step) { m_seams.afterLayout(std::move(step)); }
     void onTextChanged();
     void onTypingPreviewDue();
+    // Typing ends in that chat.
+    void endTyping(const QString &chatId);
     void cancelTimers();
     void saveDraftOf(const QString &chatId);
     void dropPendingLongText();
