@@ -510,15 +510,9 @@ Q_SIGNALS:
     void snackRequested(const ChatSnack &snack);
 
 private:
-    // The chat, the signed-in user and the state noted before a wait.
-    struct Guard {
-        QString chatId;
-        QString userId;
-        std::weak_ptr<bool> stateAlive;
-    };
+    using Guard = ChatPageGuard;
     Guard noteGuard() const;
     bool stillCurrent(const Guard &guard) const;
-    bool sameStateAndUser(const Guard &guard) const;
     void rebuild();
     void warmUpLocalMedia(const std::vector<MessagePtr> &visible, quint64 revision);
     void afterLayout(std::function<void()> step);

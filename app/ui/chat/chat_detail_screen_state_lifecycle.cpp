@@ -224,17 +224,12 @@ ChatPtr ChatDetailScreenState::currentChat() const { return m_state.chats().chat
 
 ChatDetailScreenState::Guard ChatDetailScreenState::noteGuard() const
 {
-    return {m_params.chatId, m_state.currentUserId(), m_state.aliveToken()};
-}
-
-bool ChatDetailScreenState::sameStateAndUser(const Guard &guard) const
-{
-    return !guard.stateAlive.expired() && !m_state.isDisposed() && m_state.currentUserId() == guard.userId;
+    return ChatPageGuard::note(m_state, m_params.chatId);
 }
 
 bool ChatDetailScreenState::stillCurrent(const Guard &guard) const
 {
-    return !m_disposed && m_params.chatId == guard.chatId && sameStateAndUser(guard);
+    return !m_disposed && guard.holds(m_state, m_params.chatId);
 }
 
 void ChatDetailScreenState::rebuild()

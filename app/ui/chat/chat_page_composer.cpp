@@ -81,20 +81,9 @@ void ChatPageComposer::dispose()
     m_alive.reset();
 }
 
-ChatPageComposer::Guard ChatPageComposer::noteGuard() const
-{
-    return {chatId(), m_state.currentUserId(), m_state.aliveToken()};
-}
+ChatPageComposer::Guard ChatPageComposer::noteGuard() const { return ChatPageGuard::note(m_state, chatId()); }
 
-bool ChatPageComposer::sameStateAndUser(const Guard &guard) const
-{
-    return !guard.stateAlive.expired() && !m_state.isDisposed() && m_state.currentUserId() == guard.userId;
-}
-
-bool ChatPageComposer::stillCurrent(const Guard &guard) const
-{
-    return !m_disposed && chatId() == guard.chatId && sameStateAndUser(guard);
-}
+bool ChatPageComposer::stillCurrent(const Guard &guard) const { return !m_disposed && guard.holds(m_state, chatId()); }
 
 void ChatPageComposer::rebuild()
 {

@@ -20,6 +20,7 @@
 #include "models/chat.h"
 #include "models/message.h"
 #include "state/media/media_preparation.h"
+#include "ui/chat/chat_page_guard.h"
 #include "ui/chat/chat_snack.h"
 #include "ui/composer/composer_send_guard.h"
 #include "ui/composer/composer_text_model.h"
@@ -255,15 +256,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // The chat, the signed-in user and the state noted before a wait.
-    struct Guard {
-        QString chatId;
-        QString userId;
-        std::weak_ptr<bool> stateAlive;
-    };
+    using Guard = ChatPageGuard;
     Guard noteGuard() const;
     bool stillCurrent(const Guard &guard) const;
-    bool sameStateAndUser(const Guard &guard) const;
+    bool sameStateAndUser(const Guard &guard) const { return guard.sameStateAndUser(m_state); }
     QString chatId() const { return m_seams.chatId(); }
     void rebuild();
     void showSnack(ChatSnack snack);
