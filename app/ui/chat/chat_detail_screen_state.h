@@ -7,13 +7,15 @@
 // reached through `ChatViewport`.
 //
 // Split by concern like the shared state: chat_detail_screen_state_lifecycle.cpp
-// (creation, opening, switch, disposal, drafts), _loading.cpp (the opening's
-// steps: the chat's description, the theme, the bot information) and
-// _view_model.cpp (the view model, the presentation cache, what a build
-// shows and the arrivals counted while the user reads older messages).
+// (creation with the parts' seams, opening, switch, disposal), _loading.cpp
+// (the opening's steps: the chat's description, the theme, the bot
+// information; the bot's start) and _view_model.cpp (the view model, the
+// presentation cache, what a build shows and the arrivals counted while the
+// user reads older messages).
 // The composer and sending (`ChatPageComposer`, chat_page_composer.h: the
 // text, typing, drafts, the send with its undo window, replies, edits, the
-// forward draft, long texts and the expanded composer's hand-off), the history (`ChatPageHistory`, chat_page_history.h: the first load, where
+// forward draft, long texts and the expanded composer's hand-off), the
+// history (`ChatPageHistory`, chat_page_history.h: the first load, where
 // the list stands, the jumps), recording (`ChatPageRecording`,
 // chat_page_recording.h), the panels under the composer (`ChatPagePanels`,
 // chat_page_panels.h), the choosing of messages (`ChatPageSelection`,
@@ -310,7 +312,7 @@ public:
     // Drops the derived lists when the local media files changed.
     void onLocalMediaSourcesChanged();
 
-    // ---- what the composing side sets
+    // ---- what the page's widgets set
     void setTextSelectMessageId(std::optional<QString> id) { m_textSelectMessageId = std::move(id); }
     const std::optional<QString> &textSelectMessageId() const { return m_textSelectMessageId; }
     void setAttachPanelOpen(bool open) { m_attachPanelOpen = open; }
