@@ -7,14 +7,15 @@
 // reached through `ChatViewport`.
 //
 // Split by concern like the shared state: chat_detail_screen_state_lifecycle.cpp
-// (creation, opening, switch, disposal, drafts), _loading.cpp (the opening's
-// steps: the chat's description, the theme, the bot information) and
-// _view_model.cpp (the view model, the presentation cache, what a build
-// shows and the arrivals counted while the user reads older messages).
-// The composing side: _composer.cpp (the text's change handler, typing,
-// drafts, send snapshots), _send.cpp (the send action), _long_text.cpp (long
-// texts held as text files) and _undo_send.cpp (the undo window).
-// The history (`ChatPageHistory`, chat_page_history.h: the first load, where
+// (creation with the parts' seams, opening, switch, disposal), _loading.cpp
+// (the opening's steps: the chat's description, the theme, the bot
+// information; the bot's start) and _view_model.cpp (the view model, the
+// presentation cache, what a build shows and the arrivals counted while the
+// user reads older messages).
+// The composer and sending (`ChatPageComposer`, chat_page_composer.h: the
+// text, typing, drafts, the send with its undo window, replies, edits, the
+// forward draft, long texts and the expanded composer's hand-off), the
+// history (`ChatPageHistory`, chat_page_history.h: the first load, where
 // the list stands, the jumps), recording (`ChatPageRecording`,
 // chat_page_recording.h), the panels under the composer (`ChatPagePanels`,
 // chat_page_panels.h), the choosing of messages (`ChatPageSelection`,
@@ -42,6 +43,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include "ui/chat/chat_page_attachments.h"
+#include "ui/chat/chat_page_composer.h"
 #include "ui/chat/chat_page_history.h"
 #include "ui/chat/chat_page_panels.h"
 #include "ui/chat/chat_page_selection.h"
@@ -143,16 +145,6 @@ struct ChatDetailScreenDeps {
     QRandomGenerator *random = nullptr;
 };
 
-// A text too long for two messages, waiting above the composer as a file.
-struct PendingLongTextFile {
-    // The temporary file; absent: the bytes are uploaded directly.
-    std::optional<QString> path;
-    QString fileName;
-    QByteArray bytes; // UTF-8 of the normalised text
-    qint64 byteLength = 0;
-    qint64 characterCount = 0; // UTF-16 code units of the normalised text
-};
-
 // One build's reading of the state for this chat, in one pass. Two values
 // are equal when what the body draws from is: the messages by their
 // revision (never walked), the chat by its presence-only base (a copy that
@@ -228,10 +220,6 @@ struct PendingDeletion {
     QSet<QString> ids;
 };
 
-// The text with the reply's selected fragment ("localReplyFragment") quoted
-// before it as "> " lines and a blank line; the text alone without one.
-QString quotedReplyBody(const std::optional<Json> &reply, const QString &text);
-
 class ChatDetailScreenState : public QObject {
     Q_OBJECT
 public:
@@ -268,7 +256,7 @@ public:
     ChatPtr currentChat() const;
     ChatPtr chatSnapshot() const { return m_chatSnapshot; }
     // The chat's stored draft into an empty composer, unless forwarding or editing.
-    QCoro::Task<> restoreStoredDraft();
+    QCoro::Task<> restoreStoredDraft() { return m_composing.restoreStoredDraft(); }
 
     // ---- back (chat_detail_screen_state_lifecycle.cpp)
     // Asked first by the enclosing pane: closes an open text selection, else
@@ -280,7 +268,7 @@ public:
     // when allowed, else the step above.
     void handleBack(const std::function<void()> &closePage);
     // Text from elsewhere in the app into the composer, which takes focus.
-    void insertIntoComposer(const QString &text);
+    void insertIntoComposer(const QString &text) { m_composing.insertAtCursor(text); }
 
     // ---- the history: the first load, where the list stands, the jumps (a part of its own)
     ChatPageHistory &history() { return m_history; }
@@ -296,6 +284,10 @@ public:
     bool botOwnedByMe() const { return m_botOwnedByMe; }
     bool botStarted() const { return m_botStarted; }
     const QString &botDescription() const { return m_botDescription; }
+    // The bot's start: "/start" sent, the composer let go and its panels
+    // closed (chat_detail_screen_state_loading.cpp).
+    QCoro::Task<> startBot();
+    bool startingBot() const { return m_startingBot; }
 
     // ---- the empty chat's greeting (chat_detail_screen_state_greeting.cpp)
     // Chosen when the screen opens and again when it shows another chat; a
@@ -320,7 +312,7 @@ public:
     // Drops the derived lists when the local media files changed.
     void onLocalMediaSourcesChanged();
 
-    // ---- what the composing side sets
+    // ---- what the page's widgets set
     void setTextSelectMessageId(std::optional<QString> id) { m_textSelectMessageId = std::move(id); }
     const std::optional<QString> &textSelectMessageId() const { return m_textSelectMessageId; }
     void setAttachPanelOpen(bool open) { m_attachPanelOpen = open; }
@@ -334,145 +326,121 @@ public:
     // that message (or album): the composer lets go, its panels and the
     // reply close.
     void startSelectionWith(const QStringList &itemIds);
-    ComposerTextModel &composer() { return m_composer; }
-    void setEditingMessage(MessagePtr message) { m_editingMessage = std::move(message); }
-    const MessagePtr &editingMessage() const { return m_editingMessage; }
-    bool forwardSession() const { return m_forwardSession; }
-    const std::vector<MessagePtr> &forwardDraft() const { return m_forwardDraft; }
+    // ---- the composer and sending (a part of its own, whose state the page
+    // and the rest of the state reach here)
+    ChatPageComposer &composing() { return m_composing; }
+    const ChatPageComposer &composing() const { return m_composing; }
+    ComposerTextModel &composer() { return m_composing.text(); }
+    void setEditingMessage(MessagePtr message) { m_composing.setEditingMessage(std::move(message)); }
+    const MessagePtr &editingMessage() const { return m_composing.editingMessage(); }
+    bool forwardSession() const { return m_composing.forwardSession(); }
+    const std::vector<MessagePtr> &forwardDraft() const { return m_composing.forwardDraft(); }
     void setPendingDelete(std::optional<PendingDeletion> deletion) { m_pendingDelete = std::move(deletion); }
     const std::optional<PendingDeletion> &pendingDelete() const { return m_pendingDelete; }
     void setLocalUploads(std::vector<LocalUpload> uploads) { m_localUploads = std::move(uploads); }
-    // The full text behind a shortened composer.
-    void setExpandedComposerText(std::optional<QString> text) { m_expandedComposerText = std::move(text); }
-    void setReplyTo(std::optional<Json> message) { m_replyTo = std::move(message); }
-    const std::optional<Json> &replyTo() const { return m_replyTo; }
-    void setScheduledAt(std::optional<QDateTime> at) { m_scheduledAt = std::move(at); }
-    const std::optional<QDateTime> &scheduledAt() const { return m_scheduledAt; }
-    void setSelfDestructSeconds(std::optional<qint64> seconds) { m_selfDestructSeconds = seconds; }
-    const std::optional<qint64> &selfDestructSeconds() const { return m_selfDestructSeconds; }
-
-    // ---- composer text, typing and drafts (chat_detail_screen_state_composer.cpp)
-    static constexpr Duration kDraftSaveDelay = std::chrono::milliseconds(500);
-    static constexpr Duration kTypingRepeat = std::chrono::seconds(1);
-    static constexpr Duration kTypingStop = std::chrono::milliseconds(2500);
-    static constexpr Duration kTypingPreviewDelay = std::chrono::milliseconds(600);
-    static constexpr qsizetype kLongTextLimit = 4000;
-    // The input's focus as it changes; taking it closes the sticker panel
-    // and the bot keyboard, unless the page gave it (on opening).
-    void onComposerFocusChanged(bool focused, bool closesPanels = true);
+    void setExpandedComposerText(std::optional<QString> text) { m_composing.setExpandedText(std::move(text)); }
+    void setReplyTo(std::optional<Json> message) { m_composing.setReplyTo(std::move(message)); }
+    const std::optional<Json> &replyTo() const { return m_composing.replyTo(); }
+    void setScheduledAt(std::optional<QDateTime> at) { m_composing.setScheduledAt(std::move(at)); }
+    const std::optional<QDateTime> &scheduledAt() const { return m_composing.scheduledAt(); }
+    void setSelfDestructSeconds(std::optional<qint64> seconds) { m_composing.setSelfDestructSeconds(seconds); }
+    const std::optional<qint64> &selfDestructSeconds() const { return m_composing.selfDestructSeconds(); }
+    static constexpr Duration kDraftSaveDelay = ChatPageComposer::kDraftSaveDelay;
+    static constexpr Duration kTypingRepeat = ChatPageComposer::kTypingRepeat;
+    static constexpr Duration kTypingStop = ChatPageComposer::kTypingStop;
+    static constexpr Duration kTypingPreviewDelay = ChatPageComposer::kTypingPreviewDelay;
+    static constexpr qsizetype kLongTextLimit = ChatPageComposer::kLongTextLimit;
+    static constexpr qsizetype kCaptionLimit = ChatPageComposer::kCaptionLimit;
+    static constexpr qsizetype kForwardCommentLimit = ChatPageComposer::kForwardCommentLimit;
+    void onComposerFocusChanged(bool focused, bool closesPanels = true)
+    {
+        m_composing.onFocusChanged(focused, closesPanels);
+    }
     void closeComposerPanels();
-    // Replaces the whole composer text, the cursor after it.
-    void insertComposerText(const QString &text);
-    // Ends the typing activity now.
-    void flushTypingStop();
-    ComposerSendSnapshot takeSendSnapshot() const;
-    // The screen still shows the snapshot's account and chat.
-    bool isSendTargetCurrent(const ComposerSendSnapshot &snapshot) const;
-    // Also: the composer text and the edit target are as they were.
-    bool isComposerUnchanged(const ComposerSendSnapshot &snapshot) const;
-    bool composerHasText() const { return m_composerHasText; }
-    bool typingActive() const { return m_typingActive; }
+    void insertComposerText(const QString &text) { m_composing.insertText(text); }
+    void flushTypingStop() { m_composing.flushTypingStop(); }
+    ComposerSendSnapshot takeSendSnapshot() const { return m_composing.takeSendSnapshot(); }
+    bool isSendTargetCurrent(const ComposerSendSnapshot &snapshot) const
+    {
+        return m_composing.isSendTargetCurrent(snapshot);
+    }
+    bool isComposerUnchanged(const ComposerSendSnapshot &snapshot) const
+    {
+        return m_composing.isComposerUnchanged(snapshot);
+    }
+    bool composerHasText() const { return m_composing.hasText(); }
+    bool typingActive() const { return m_composing.typingActive(); }
+    QCoro::Task<> send(std::optional<QString> aiInputType = std::nullopt)
+    {
+        return m_composing.send(std::move(aiInputType));
+    }
+    QCoro::Task<> sendComposer(std::optional<QString> aiInputType = std::nullopt)
+    {
+        return m_composing.sendComposer(std::move(aiInputType));
+    }
+    QCoro::Task<> prepareLongTextFile(QString text, bool fromPaste = false)
+    {
+        return m_composing.prepareLongTextFile(std::move(text), fromPaste);
+    }
+    void onOversizedPaste(const QString &text) { m_composing.onOversizedPaste(text); }
+    void removePendingLongTextFile() { m_composing.removePendingLongTextFile(); }
+    const std::optional<PendingLongTextFile> &pendingLongTextFile() const { return m_composing.pendingLongTextFile(); }
+    bool preparingLongText() const { return m_composing.preparingLongText(); }
+    const QStringList &longTextFailedTexts() const { return m_composing.longTextFailedTexts(); }
+    bool queueUndoSend(const ComposerSendSnapshot &snapshot) { return m_composing.queueUndoSend(snapshot); }
+    void restoreFailedUndoText(const UndoSendItem &item) { m_composing.restoreFailedUndoText(item); }
+    void startReply(const Json &message) { m_composing.startReply(message); }
+    // The message's text selection closes too.
+    void replyWithFragment(Json message, const QString &fragment)
+    {
+        m_textSelectMessageId.reset();
+        m_composing.replyWithFragment(std::move(message), fragment);
+    }
+    void clearReply() { m_composing.clearReply(); }
+    void startEditing(const MessagePtr &message) { m_composing.startEditing(message); }
+    void cancelEditing() { m_composing.cancelEditing(); }
+    // Never while messages are chosen.
+    bool editLastOwnMessage() { return !m_messageSelection.active() && m_composing.editLastOwnMessage(); }
+    QCoro::Task<> saveEditing() { return m_composing.saveEditing(); }
+    QCoro::Task<> sendFromInput() { return m_composing.sendFromInput(); }
+    MessagePtr editedMediaMessage() const { return m_composing.editedMediaMessage(); }
+    const QString &editingBaseText() const { return m_composing.editingBaseText(); }
+    bool savingEdit() const { return m_composing.savingEdit(); }
+    void closeForwardDraft() { m_composing.closeForwardDraft(); }
+    QCoro::Task<> sendForwardDraft() { return m_composing.sendForwardDraft(); }
+    bool forwardSending() const { return m_composing.forwardSending(); }
+    void openForwardDraft(std::vector<MessagePtr> messages) { m_composing.openForwardDraft(std::move(messages)); }
+    std::optional<QString> replyTitle() const { return m_composing.replyTitle(); }
+    std::optional<QString> replyPreview() const { return m_composing.replyPreview(); }
+    bool composerSending() const { return m_composing.sending(); }
+    bool hasPendingContent() const { return m_composing.hasPendingContent(); }
+    bool reportComposerHeight(double height) { return m_composing.reportHeight(height); }
+    double composerHeight() const { return m_composing.height(); }
+    QStringList attachedPhotosForAccount() const { return m_composing.attachedPhotosForAccount(); }
+    bool expandedPhotoMetadataChoice() const { return m_composing.expandedPhotoMetadataChoice(); }
+    void setExpandedComposerOpen(bool open) { m_composing.setExpandedOpen(open); }
+    bool expandedComposerOpen() const { return m_composing.expandedOpen(); }
+    const std::optional<QString> &expandedComposerText() const { return m_composing.expandedText(); }
+    bool sendingAlbum() const { return m_composing.sendingAlbum(); }
+    void clearAttachedPhotos() { m_composing.clearAttachedPhotos(); }
+    bool noteExpandedComposerText(const ComposerSendSnapshot &snapshot, const QString &text)
+    {
+        return m_composing.noteExpandedText(snapshot, text);
+    }
+    QCoro::Task<> applyExpandedComposerResult(ComposerSendSnapshot snapshot, QStringList photos, bool stripMetadata,
+                                              QString text, int cursor, bool send)
+    {
+        return m_composing.applyExpandedResult(std::move(snapshot), std::move(photos), stripMetadata, std::move(text),
+                                               cursor, send);
+    }
+    QCoro::Task<> sendAttachedAlbum() { return m_composing.sendAttachedAlbum(); }
 
     // ---- the panels under the composer: the bot keyboard and the stickers (a part of its own)
     ChatPagePanels &panels() { return m_panels; }
     const ChatPagePanels &panels() const { return m_panels; }
 
-    // ---- the send action (chat_detail_screen_state_send.cpp)
-    static constexpr qsizetype kCaptionLimit = 2000;
-    // The input's send outside edit mode: duplicate protection and the undo
-    // window, then sendComposer.
-    QCoro::Task<> send(std::optional<QString> aiInputType = std::nullopt);
-    QCoro::Task<> sendComposer(std::optional<QString> aiInputType = std::nullopt);
-
-    // ---- long texts as files (chat_detail_screen_state_long_text.cpp)
-    // The caller sets preparingLongText first.
-    QCoro::Task<> prepareLongTextFile(QString text, bool fromPaste = false);
-    // The input refused an insertion growing the text by more than 4000
-    // characters; `text` is what the composer would have held.
-    void onOversizedPaste(const QString &text);
-    void removePendingLongTextFile();
-    const std::optional<PendingLongTextFile> &pendingLongTextFile() const { return m_pendingLongTextFile; }
-    bool preparingLongText() const { return m_preparingLongText; }
-    const QStringList &longTextFailedTexts() const { return m_longTextFailedTexts; }
-
-    // ---- undo-send (chat_detail_screen_state_undo_send.cpp)
-    // True when the queue took the text (or holds an equal one).
-    bool queueUndoSend(const ComposerSendSnapshot &snapshot);
-    void restoreFailedUndoText(const UndoSendItem &item);
-
-    // ---- editing, replies, the forward draft and the bot start (_editing.cpp)
-    // The reply target, with the input's focus.
-    void startReply(const Json &message);
-    // A reply quoting a fragment of the message: its first 512 characters
-    // (by code point), normalised, go with the message as
-    // "localReplyFragment"; the message's text selection closes.
-    void replyWithFragment(Json message, const QString &fragment);
-    void clearReply();
-    void startEditing(const MessagePtr &message);
-    void cancelEditing();
-    // Up in an empty input: edits the newest own text; false when none.
-    bool editLastOwnMessage();
-    QCoro::Task<> saveEditing();
-    // The input's send: saving while editing, else send.
-    QCoro::Task<> sendFromInput();
-    // The edited message when its media may be replaced.
-    MessagePtr editedMediaMessage() const;
-    const QString &editingBaseText() const { return m_editingBaseText; }
-    bool savingEdit() const { return m_savingEditGeneration && *m_savingEditGeneration == m_editGeneration; }
-    void closeForwardDraft();
-    QCoro::Task<> sendForwardDraft();
-    bool forwardSending() const { return m_forwardBusy; }
-    // Forwards into this chat from elsewhere: the draft opens with them.
-    void openForwardDraft(std::vector<MessagePtr> messages);
-    QCoro::Task<> startBot();
-    bool startingBot() const { return m_startingBot; }
-    static constexpr qsizetype kForwardCommentLimit = 1000;
-    // The reply banner's texts; none without a reply target.
-    std::optional<QString> replyTitle() const;
-    std::optional<QString> replyPreview() const;
-    // The input is busy: an album or a forward is sent, or an edit is saved.
-    bool composerSending() const { return m_forwardBusy || savingEdit(); }
-    // Something besides typed text is ready to send.
-    bool hasPendingContent() const
-    {
-        return !m_forwardDraft.empty() || m_pendingLongTextFile.has_value() || !attachedPhotosForAccount().isEmpty();
-    }
-    // The composer area's measured height; a change of at most 0.5 px is
-    // none. True when it moved.
-    bool reportComposerHeight(double height);
-    double composerHeight() const { return m_composerHeight; }
-
-    // ---- the expanded composer's hand-off (chat_detail_screen_state_expanded.cpp)
-    // The photos attached in the expanded composer, when the signed-in
-    // account attached them; else none.
-    QStringList attachedPhotosForAccount() const;
-    // The metadata choice the editor opens with: the attached photos' own,
-    // else the account's default.
-    bool expandedPhotoMetadataChoice() const;
-    void setExpandedComposerOpen(bool open) { m_expandedComposerOpen = open; }
     // Translations shown under their messages (at most 80, oldest dropped).
     InlineTranslations &inlineTranslations() { return m_inlineTranslations; }
-    bool expandedComposerOpen() const { return m_expandedComposerOpen; }
-    const std::optional<QString> &expandedComposerText() const { return m_expandedComposerText; }
-    bool sendingAlbum() const { return m_sendingAlbum; }
-    void clearAttachedPhotos()
-    {
-        m_attachedPhotos.clear();
-        m_attachedPhotosAccount.reset();
-        m_attachedPhotosStripMetadata.reset();
-    }
-    // A text typed in the editor: remembered and stored as the chat's draft
-    // while the snapshot taken at opening holds; else dropped (false).
-    bool noteExpandedComposerText(const ComposerSendSnapshot &snapshot, const QString &text);
-    // The editor closed with its result: the photos become the attached
-    // ones and the composer takes the text, while the snapshot holds; with
-    // `send` the send action runs.
-    QCoro::Task<> applyExpandedComposerResult(ComposerSendSnapshot snapshot, QStringList photos, bool stripMetadata,
-                                              QString text, int cursor, bool send);
-    // The attached photos as an album, the composer's text as the caption of
-    // the first; after each accepted photo only the ones after it stay
-    // attached.
-    QCoro::Task<> sendAttachedAlbum();
 
     // ---- attachments and the send preview: the attach menu, media sends,
     // the camera, new media on a message and the security check (a part of
@@ -525,9 +493,10 @@ public:
     {
         return m_attachments.submitSecurityCode(std::move(sheet));
     }
-    // The composer empties after a media send unless the user typed
-    // meanwhile; its reply closes when it is still the send's.
-    void clearComposerAfterMediaSend(const ComposerSendSnapshot &snapshot);
+    void clearComposerAfterMediaSend(const ComposerSendSnapshot &snapshot)
+    {
+        m_composing.clearAfterMediaSend(snapshot);
+    }
 
     // ---- recording: voice notes, round videos and dictation (a part of its own)
     ChatPageRecording &recording() { return m_recording; }
@@ -543,33 +512,14 @@ Q_SIGNALS:
     void snackRequested(const ChatSnack &snack);
 
 private:
-    // The chat, the signed-in user and the state noted before a wait.
-    struct Guard {
-        QString chatId;
-        QString userId;
-        std::weak_ptr<bool> stateAlive;
-    };
+    using Guard = ChatPageGuard;
     Guard noteGuard() const;
     bool stillCurrent(const Guard &guard) const;
-    bool sameStateAndUser(const Guard &guard) const;
     void rebuild();
     void warmUpLocalMedia(const std::vector<MessagePtr> &visible, quint64 revision);
     void afterLayout(std::function<void()> step);
-    void saveDraftOf(const QString &chatId);
-    void dropPendingLongText();
-    // composing side
     void showSnack(ChatSnack snack);
-    void onComposerTextChanged();
-    void onTypingPreviewDue();
-    void cancelComposerTimers();
-    bool composerFocused() const { return m_composerFocused; }
     bool readOption(ChatOption option) const;
-    QString replyIdOf(const std::optional<Json> &reply) const;
-    QCoro::Task<> sendLongTextFile(PendingLongTextFile file, QString text, QString replyId, std::optional<Json> reply,
-                                   ComposerSendSnapshot snapshot);
-    void rememberLongTextFailure(const QString &text);
-    void recheckLongTextAfterLayout();
-    void onUndoFailure();
     std::shared_ptr<const ChatDetailViewModel> retainedViewModel();
 
     void pickEmptyChatGreeting();
@@ -578,9 +528,7 @@ private:
     ChatPageRecording::Seams recordingSeams();
     ChatPagePanels::Seams panelsSeams();
     ChatPageAttachments::Seams attachmentsSeams();
-    // A send went replying to this message: the reply closes when it is
-    // still the same.
-    void closeReplyIfStill(const std::optional<Json> &reply);
+    ChatPageComposer::Seams composerSeams();
 
     ChatDetailScreenParams m_params;
     ChatDetailScreenDeps m_deps;
@@ -616,50 +564,15 @@ private:
     std::optional<std::tuple<QString, QString, quint64>> m_mediaWarmupKey;
     bool m_mediaSourcesRefreshQueued = false;
 
-    // composing side
-    ComposerTextModel m_composer;
-    MessagePtr m_editingMessage;
-    QString m_editingBaseText;
-    std::optional<QString> m_draftBeforeEdit;
-    int m_editGeneration = 0;
-    std::optional<int> m_savingEditGeneration;
     bool m_startingBot = false;
-    double m_composerHeight = 0;
-    std::vector<MessagePtr> m_forwardDraft;
-    bool m_forwardSession = false;
-    bool m_forwardBusy = false;
     bool m_attachPanelOpen = false;
     std::optional<QString> m_textSelectMessageId;
     ChatPageSelection m_messageSelection;
     std::optional<PendingDeletion> m_pendingDelete;
     std::vector<LocalUpload> m_localUploads;
-    std::optional<QString> m_expandedComposerText;
-    bool m_expandedComposerOpen = false;
     InlineTranslations m_inlineTranslations;
-    QStringList m_attachedPhotos;
-    std::optional<QString> m_attachedPhotosAccount;
-    std::optional<bool> m_attachedPhotosStripMetadata;
-    bool m_sendingAlbum = false;
-    ComposerSendGuard m_sendGuard;
-    QString m_lastComposerText;
-    bool m_composerHasText = false;
-    bool m_composerFocused = false;
-    std::optional<Json> m_replyTo;
-    std::optional<QDateTime> m_scheduledAt;
-    std::optional<qint64> m_selfDestructSeconds;
-    bool m_typingActive = false;
-    Timer m_typingStartTimer;
-    Timer m_typingStopTimer;
-    Timer m_typingPreviewTimer;
-    Timer m_draftSaveTimer;
-    // (account, chat, reply id, trimmed text) of the protected sends under way.
-    QSet<QStringList> m_sendsInFlight;
-    std::optional<PendingLongTextFile> m_pendingLongTextFile;
-    bool m_preparingLongText = false;
-    bool m_clearingComposer = false;
-    QStringList m_longTextFailedTexts; // oldest first, at most kLongTextFailuresKept
-    static constexpr qsizetype kLongTextFailuresKept = 4;
 
+    ChatPageComposer m_composing;
     ChatPageHistory m_history;
     ChatPageRecording m_recording;
     ChatPagePanels m_panels;

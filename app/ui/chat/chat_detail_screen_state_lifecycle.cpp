@@ -1,5 +1,5 @@
-// Creation, first attachment, the opening step, the chat switch, disposal
-// and the stored draft.
+// Creation with the parts' seams, first attachment, the opening step, the
+// chat switch and disposal.
 
 #include "ui/chat/chat_detail_screen_state.h"
 
@@ -8,13 +8,11 @@
 #include "state/calls/calls_state.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
-#include "ui/chat/chat_draft_access.h"
+#include "storage/local_chat_options.h"
 #include "ui/chat/message_row_facts.h"
 #include "ui/message_list/chat_viewport.h"
 #include "offline/undo_send_queue.h"
 #include "utils/async.h"
-
-#include <QtCore/QFile>
 
 namespace velmina {
 namespace {
@@ -41,6 +39,7 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     , m_deps(std::move(deps))
     , m_state(m_deps.state)
     , m_viewport(m_deps.viewport)
+    , m_composing(m_state, composerSeams())
     , m_history(m_state, {.viewport = m_viewport, .scrollMemory = m_deps.scrollMemory}, historySeams())
     , m_recording(m_state,
                   {.devices = m_deps.recording,
@@ -68,13 +67,9 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     const qint64 now = m_state.clock().nowMicros();
     m_openedAt = now;
     m_suppressPendingUntil = now + kSuppressArrivals.count();
-    connect(&m_composer, &ComposerTextModel::changed, this, [this] { onComposerTextChanged(); });
     m_viewport.setScrollListener([this] { m_history.onScroll(); });
     pickEmptyChatGreeting();
-    m_forwardDraft = m_params.forwardMessages;
-    m_forwardSession = !m_forwardDraft.empty();
-    if (m_forwardSession)
-        m_composer.setText(m_params.forwardComment);
+    m_composing.openWith(m_params.forwardMessages, m_params.forwardComment);
     // The screen reads the shared state again whenever it notifies, unless
     // the notification is only about other chats' messages.
     connect(&m_state, &AppState::changed, this, [this] {
@@ -83,19 +78,57 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     });
     if (UndoSendQueue *queue = m_state.undoSendQueue()) {
         connect(queue, &UndoSendQueue::changed, this, [this] { rebuild(); });
-        connect(queue, &UndoSendQueue::failureChanged, this, [this] { onUndoFailure(); });
     }
+    connect(&m_composing, &ChatPageComposer::changed, this, [this] { rebuild(); });
     connect(&m_history, &ChatPageHistory::changed, this, [this] { rebuild(); });
     connect(&m_recording, &ChatPageRecording::changed, this, [this] { rebuild(); });
     connect(&m_panels, &ChatPagePanels::changed, this, [this] { rebuild(); });
 }
 
-void ChatDetailScreenState::closeReplyIfStill(const std::optional<Json> &reply)
+void ChatDetailScreenState::showSnack(ChatSnack snack)
 {
-    if (m_replyTo && reply && *m_replyTo == *reply) {
-        m_replyTo.reset();
-        rebuild();
-    }
+    if (!m_disposed)
+        Q_EMIT snackRequested(snack);
+}
+
+bool ChatDetailScreenState::readOption(ChatOption option) const
+{
+    const QString userId = m_state.currentUserId();
+    const std::optional<QString> scope = userId.isEmpty() ? std::nullopt : std::optional<QString>(userId);
+    return m_deps.options ? m_deps.options->readFlag(scope, option) : chatOptionDefault(option);
+}
+
+void ChatDetailScreenState::closeComposerPanels()
+{
+    if (!m_disposed)
+        m_panels.closeAll();
+}
+
+ChatPageComposer::Seams ChatDetailScreenState::composerSeams()
+{
+    return {.chatId = [this] { return m_params.chatId; },
+            .chat = [this] { return currentChat(); },
+            .messages = [this] { return chatMessagesOf(m_state, m_params.chatId); },
+            .option = [this](ChatOption option) { return readOption(option); },
+            .panelsOpen = [this] { return m_panels.anyOpen(); },
+            .stickerPanelOpen = [this] { return m_panels.stickerPanelOpen(); },
+            .shutPanels =
+                [this] {
+                    m_panels.setStickerPanelOpen(false);
+                    m_panels.setBotKeyboardOpen(false);
+                },
+            .focusComposer = [this](bool focus) { Q_EMIT composerFocusRequested(focus); },
+            .afterLayout = [this](std::function<void()> step) { afterLayout(std::move(step)); },
+            .scrollToEnd = [this] { m_history.scrollToBottom(true); },
+            .prepareImage =
+                [this](QString path, QString fileName, bool strip, bool explicitStrip) {
+                    return m_attachments.prepareImageForSend(std::move(path), std::move(fileName), strip,
+                                                             explicitStrip);
+                },
+            .stripPhotoMetadataByDefault = [this] { return m_attachments.stripPhotoMetadataByDefault(); },
+            .followAlbum = [this] { m_attachments.scrollAfterMediaSend(true); },
+            .securityCheck = [this] { return m_attachments.showSecurityCheckSheet(); },
+            .snack = [this](const ChatSnack &snack) { showSnack(snack); }};
 }
 
 ChatPageHistory::Seams ChatDetailScreenState::historySeams()
@@ -136,7 +169,7 @@ ChatPageRecording::Seams ChatDetailScreenState::recordingSeams()
             .stopTyping = [this] { flushTypingStop(); },
             .sendSnapshot = [this] { return takeSendSnapshot(); },
             .sendTargetCurrent = [this](const ComposerSendSnapshot &snapshot) { return isSendTargetCurrent(snapshot); },
-            .replySent = [this](const std::optional<Json> &reply) { closeReplyIfStill(reply); },
+            .replySent = [this](const std::optional<Json> &reply) { m_composing.closeReplyIfStill(reply); },
             .followSent =
                 [this](const ComposerSendSnapshot &snapshot, bool stillAtEnd) {
                     if (!m_history.isAtBottom())
@@ -158,7 +191,7 @@ ChatPagePanels::Seams ChatDetailScreenState::panelsSeams()
             .afterLayout = [this](std::function<void()> step) { afterLayout(std::move(step)); },
             .sendSnapshot = [this] { return takeSendSnapshot(); },
             .sendTargetCurrent = [this](const ComposerSendSnapshot &snapshot) { return isSendTargetCurrent(snapshot); },
-            .replySent = [this](const std::optional<Json> &reply) { closeReplyIfStill(reply); },
+            .replySent = [this](const std::optional<Json> &reply) { m_composing.closeReplyIfStill(reply); },
             .mayWrite =
                 [this] {
                     const ChatPtr chat = currentChat();
@@ -176,7 +209,7 @@ ChatPageAttachments::Seams ChatDetailScreenState::attachmentsSeams()
             .sendSnapshot = [this] { return takeSendSnapshot(); },
             .sendTargetCurrent = [this](const ComposerSendSnapshot &snapshot) { return isSendTargetCurrent(snapshot); },
             .clearComposer = [this](const ComposerSendSnapshot &snapshot) { clearComposerAfterMediaSend(snapshot); },
-            .replyTo = [this] { return m_replyTo; },
+            .replyTo = [this] { return m_composing.replyTo(); },
             .clearReply = [this] { clearReply(); },
             .option = [this](ChatOption option) { return readOption(option); },
             .atBottom = [this] { return m_history.isAtBottom(); },
@@ -191,17 +224,12 @@ ChatPtr ChatDetailScreenState::currentChat() const { return m_state.chats().chat
 
 ChatDetailScreenState::Guard ChatDetailScreenState::noteGuard() const
 {
-    return {m_params.chatId, m_state.currentUserId(), m_state.aliveToken()};
-}
-
-bool ChatDetailScreenState::sameStateAndUser(const Guard &guard) const
-{
-    return !guard.stateAlive.expired() && !m_state.isDisposed() && m_state.currentUserId() == guard.userId;
+    return ChatPageGuard::note(m_state, m_params.chatId);
 }
 
 bool ChatDetailScreenState::stillCurrent(const Guard &guard) const
 {
-    return !m_disposed && m_params.chatId == guard.chatId && sameStateAndUser(guard);
+    return !m_disposed && guard.holds(m_state, m_params.chatId);
 }
 
 void ChatDetailScreenState::rebuild()
@@ -277,10 +305,7 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     m_playlistRevisionSeen.reset();
     m_mediaWarmupKey.reset();
 
-    // Typing ends in the chat left; its pending draft save is the switch's.
-    flushTypingStop();
-    cancelComposerTimers();
-    saveDraftOf(oldChatId);
+    m_composing.leaveChat(oldChatId);
 
     m_state.messages().clearActiveChat(oldChatId);
     m_state.messages().setActiveChat(m_params.chatId);
@@ -294,46 +319,9 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     m_botOwnedByMe = false;
     m_botStarted = true;
     m_botDescription.clear();
-    m_editingMessage.reset();
-    m_editingBaseText.clear();
-    m_draftBeforeEdit.reset();
-    ++m_editGeneration;
-    m_savingEditGeneration.reset();
     m_startingBot = false;
-    m_replyTo.reset();
-
-    m_forwardDraft = m_params.forwardMessages;
-    m_forwardSession = !m_forwardDraft.empty();
-    m_forwardBusy = false;
-    // The new chat's composer text is no change to save as its draft.
-    const QString opening = m_forwardSession ? m_params.forwardComment : QString();
-    m_lastComposerText = opening;
-    m_composer.setText(opening);
-
-    afterLayout([this] { spawnDetached(restoreStoredDraft()); });
+    m_composing.enterChat(m_params.forwardMessages, m_params.forwardComment);
     rebuild();
-}
-
-void ChatDetailScreenState::dropPendingLongText()
-{
-    const std::optional<PendingLongTextFile> file = std::exchange(m_pendingLongTextFile, std::nullopt);
-    if (file && file->path)
-        QFile::remove(*file->path); // a failure leaves a temporary file, nothing more
-}
-
-void ChatDetailScreenState::saveDraftOf(const QString &chatId)
-{
-    // The long text held as a file is the draft.
-    std::optional<QString> longText;
-    if (m_pendingLongTextFile)
-        longText = QString::fromUtf8(m_pendingLongTextFile->bytes);
-    dropPendingLongText();
-    const bool keep = !m_editingMessage && !m_forwardSession;
-    if (keep && !m_state.isDisposed()) {
-        const QString text = longText ? *longText : m_expandedComposerText.value_or(m_composer.text());
-        chat_drafts::set(m_state, chatId, text);
-    }
-    m_expandedComposerText.reset();
 }
 
 void ChatDetailScreenState::dispose()
@@ -347,8 +335,8 @@ void ChatDetailScreenState::dispose()
     m_recording.dispose();
     m_panels.dispose();
     m_attachments.dispose();
-    cancelComposerTimers();
-    saveDraftOf(m_params.chatId);
+    // The composer's text stays the chat's draft.
+    m_composing.dispose();
     if (!m_state.isDisposed())
         m_state.messages().clearActiveChat(m_params.chatId);
     m_viewport.setScrollListener({});
@@ -396,35 +384,6 @@ void ChatDetailScreenState::handleBack(const std::function<void()> &closePage)
             closePage();
     } else {
         consumeBackForSelection();
-    }
-}
-
-void ChatDetailScreenState::insertIntoComposer(const QString &text)
-{
-    if (m_disposed)
-        return;
-    m_composer.insert(text);
-    Q_EMIT composerFocusRequested(true);
-}
-
-QCoro::Task<> ChatDetailScreenState::restoreStoredDraft()
-{
-    if (m_disposed || m_forwardSession)
-        co_return;
-    const std::weak_ptr<bool> self = m_alive;
-    const Guard guard = noteGuard();
-    const ComposerSendSnapshot snapshot = takeSendSnapshot();
-    auto loading = chat_drafts::load(m_state);
-    co_await std::move(loading);
-    if (self.expired() || !stillCurrent(guard) || !isComposerUnchanged(snapshot) || m_editingMessage ||
-        !m_composer.text().isEmpty())
-        co_return;
-    const std::optional<QString> draft = chat_drafts::of(m_state, guard.chatId);
-    if (draft && !draft->trimmed().isEmpty()) {
-        // Already the last text handled: restoring is neither saved again
-        // nor announced as typing.
-        m_lastComposerText = *draft;
-        m_composer.setText(*draft);
     }
 }
 

@@ -1,6 +1,6 @@
 // The opening of a chat: the room, the theme, the chat's description when
 // the list does not know it, then the history part's first load, the bot
-// information and the first position.
+// information and the first position; the bot's start.
 
 #include "ui/chat/chat_detail_screen_state.h"
 
@@ -9,6 +9,7 @@
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "state/wallpapers/chat_wallpapers.h"
+#include "state/sending/sending_state.h"
 #include "state/session/session_state.h"
 #include "utils/async.h"
 
@@ -146,5 +147,31 @@ QCoro::Task<> ChatDetailScreenState::loadBotInfo()
     rebuild();
 }
 
+
+QCoro::Task<> ChatDetailScreenState::startBot()
+{
+    if (m_disposed || m_startingBot)
+        co_return;
+    const std::weak_ptr<bool> self = m_alive;
+    m_startingBot = true;
+    rebuild();
+    Q_EMIT composerFocusRequested(false);
+    closeComposerPanels();
+    std::optional<QString> error;
+    QCoro::Task<std::optional<QString>> sending =
+        m_state.sending().sendTextMessage(m_params.chatId, QStringLiteral("/start"));
+    error = co_await std::move(sending);
+    if (self.expired() || m_disposed)
+        co_return;
+    m_startingBot = false;
+    if (!error) {
+        m_botStarted = true;
+        rebuild();
+        afterLayout([this] { m_history.scrollToBottom(true); });
+        co_return;
+    }
+    rebuild();
+    showSnack({.text = *error});
+}
 
 } // namespace velmina

@@ -20,7 +20,7 @@ void ChatDetailScreenState::startSelectionWith(const QStringList &itemIds)
     m_messageSelection.start(itemIds);
     m_panels.setStickerPanelOpen(false);
     m_attachPanelOpen = false;
-    m_replyTo.reset();
+    m_composing.dropReply();
     rebuild();
 }
 

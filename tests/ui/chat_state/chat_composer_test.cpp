@@ -121,6 +121,18 @@ TEST_F(ConnectedComposerTest, TypingIsAnnouncedOncePerSecondEndsAfterQuietAndPre
     EXPECT_EQ(chat_drafts::of(*state, kNotes), QStringLiteral("заметка"));
 }
 
+TEST_F(ConnectedComposerTest, TypingEndsInTheChatLeftWhenThePageShowsAnother)
+{
+    auto &s = openComposer();
+    s.composer().setText(QStringLiteral("пишу"));
+    ASSERT_EQ(sent("typing_start"), 1);
+    s.setParams({.chatId = kTeamChat, .title = QStringLiteral("Группа")});
+    EXPECT_FALSE(s.typingActive());
+    const Json stops = (barrier(), control.receivedEvents(QStringLiteral("typing_stop")));
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0]["args"][0]["chatId"], kServerChat.toStdString()) << "the peer left behind stops seeing it";
+}
+
 TEST_F(ConnectedComposerTest, TypingStopsBeforeTheSendAndTheTextReachesTheServerOnce)
 {
     setOption(ChatOption::protectDuplicateSends, true);

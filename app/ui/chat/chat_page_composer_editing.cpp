@@ -1,10 +1,9 @@
 // Besides plain sends the composer replies to a message, edits one of the
-// user's own messages and forwards a draft of messages with a comment; a
-// bot chat starts with "/start". A save or forward that finishes after the
-// user moved on changes nothing: edits carry a generation, forwards a send
-// snapshot.
+// user's own messages and forwards a draft of messages with a comment. A
+// save or forward that finishes after the user moved on changes nothing:
+// edits carry a generation, forwards a send snapshot.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_composer.h"
 
 #include "l10n/tr.h"
 #include "models/message_markup.h"
@@ -34,17 +33,17 @@ const QStringList &mediaTypes()
 
 // ---- replies ------------------------------------------------------------------------
 
-void ChatDetailScreenState::startReply(const Json &message)
+void ChatPageComposer::startReply(const Json &message)
 {
     if (m_disposed)
         return;
     m_replyTo = message;
     rebuild();
     if (!m_composerFocused)
-        Q_EMIT composerFocusRequested(true);
+        focusComposer(true);
 }
 
-void ChatDetailScreenState::replyWithFragment(Json message, const QString &fragment)
+void ChatPageComposer::replyWithFragment(Json message, const QString &fragment)
 {
     const QString normalized = MessageMarkup::normalizeText(fragment);
     const QList<uint> points = normalized.toUcs4();
@@ -52,11 +51,10 @@ void ChatDetailScreenState::replyWithFragment(Json message, const QString &fragm
         toStd(points.size() > kReplyFragmentLimit
                   ? QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), kReplyFragmentLimit)
                   : normalized);
-    m_textSelectMessageId.reset();
     startReply(message);
 }
 
-void ChatDetailScreenState::clearReply()
+void ChatPageComposer::clearReply()
 {
     // A send under way keeps the reply it took.
     if (m_disposed || !m_replyTo)
@@ -65,7 +63,15 @@ void ChatDetailScreenState::clearReply()
     rebuild();
 }
 
-std::optional<QString> ChatDetailScreenState::replyTitle() const
+void ChatPageComposer::closeReplyIfStill(const std::optional<Json> &reply)
+{
+    if (m_replyTo && reply && *m_replyTo == *reply) {
+        m_replyTo.reset();
+        rebuild();
+    }
+}
+
+std::optional<QString> ChatPageComposer::replyTitle() const
 {
     if (!m_replyTo || !m_replyTo->is_object() || m_forwardSession)
         return std::nullopt;
@@ -76,7 +82,7 @@ std::optional<QString> ChatDetailScreenState::replyTitle() const
                           {name.isEmpty() ? l10n::tr(QStringLiteral("Сообщение")) : name});
 }
 
-std::optional<QString> ChatDetailScreenState::replyPreview() const
+std::optional<QString> ChatPageComposer::replyPreview() const
 {
     if (!m_replyTo || !m_replyTo->is_object())
         return std::nullopt;
@@ -87,20 +93,20 @@ std::optional<QString> ChatDetailScreenState::replyPreview() const
 
 // ---- editing ------------------------------------------------------------------------
 
-void ChatDetailScreenState::startEditing(const MessagePtr &message)
+void ChatPageComposer::startEditing(const MessagePtr &message)
 {
     if (m_disposed || !message || message->id.isEmpty())
         return;
     ++m_editGeneration;
-    m_draftBeforeEdit = chat_drafts::of(m_state, m_params.chatId);
+    m_draftBeforeEdit = chat_drafts::of(m_state, chatId());
     m_editingMessage = message;
     m_editingBaseText = message->content.value_or(QString());
     rebuild();
     m_composer.setText(m_editingBaseText);
-    Q_EMIT composerFocusRequested(true);
+    focusComposer(true);
 }
 
-void ChatDetailScreenState::cancelEditing()
+void ChatPageComposer::cancelEditing()
 {
     if (m_disposed)
         return;
@@ -115,14 +121,14 @@ void ChatDetailScreenState::cancelEditing()
     m_composer.setText(draft);
 }
 
-bool ChatDetailScreenState::editLastOwnMessage()
+bool ChatPageComposer::editLastOwnMessage()
 {
-    if (m_disposed || m_state.isDisposed() || m_messageSelection.active())
+    if (m_disposed || m_state.isDisposed())
         return false;
     const QString me = m_state.currentUserId();
     if (me.isEmpty())
         return false;
-    const auto messages = chatMessagesOf(m_state, m_params.chatId);
+    const auto messages = m_seams.messages();
     MessagePtr newest;
     for (const MessagePtr &message : messages ? *messages : std::vector<MessagePtr>{}) {
         if (!message || !message->sender || message->sender->id != me || message->type != u"text" ||
@@ -139,18 +145,18 @@ bool ChatDetailScreenState::editLastOwnMessage()
     return true;
 }
 
-MessagePtr ChatDetailScreenState::editedMediaMessage() const
+MessagePtr ChatPageComposer::editedMediaMessage() const
 {
     if (!m_editingMessage)
         return nullptr;
-    const auto messages = chatMessagesOf(m_state, m_params.chatId);
+    const auto messages = m_seams.messages();
     for (const MessagePtr &message : messages ? *messages : std::vector<MessagePtr>{})
         if (message && message->id == m_editingMessage->id)
             return mediaTypes().contains(message->type) ? message : nullptr;
     return nullptr;
 }
 
-QCoro::Task<> ChatDetailScreenState::sendFromInput()
+QCoro::Task<> ChatPageComposer::sendFromInput()
 {
     if (m_editingMessage)
         co_await saveEditing();
@@ -158,7 +164,7 @@ QCoro::Task<> ChatDetailScreenState::sendFromInput()
         co_await send();
 }
 
-QCoro::Task<> ChatDetailScreenState::saveEditing()
+QCoro::Task<> ChatPageComposer::saveEditing()
 {
     if (m_disposed || !m_editingMessage)
         co_return;
@@ -214,7 +220,7 @@ QCoro::Task<> ChatDetailScreenState::saveEditing()
 
 // ---- the forward draft --------------------------------------------------------------
 
-void ChatDetailScreenState::openForwardDraft(std::vector<MessagePtr> messages)
+void ChatPageComposer::openForwardDraft(std::vector<MessagePtr> messages)
 {
     if (m_disposed || messages.empty())
         return;
@@ -223,7 +229,7 @@ void ChatDetailScreenState::openForwardDraft(std::vector<MessagePtr> messages)
     rebuild();
 }
 
-void ChatDetailScreenState::closeForwardDraft()
+void ChatPageComposer::closeForwardDraft()
 {
     if (m_disposed)
         return;
@@ -235,7 +241,7 @@ void ChatDetailScreenState::closeForwardDraft()
     spawnDetached(restoreStoredDraft());
 }
 
-QCoro::Task<> ChatDetailScreenState::sendForwardDraft()
+QCoro::Task<> ChatPageComposer::sendForwardDraft()
 {
     if (m_disposed || m_forwardBusy || m_forwardDraft.empty())
         co_return;
@@ -281,7 +287,7 @@ QCoro::Task<> ChatDetailScreenState::sendForwardDraft()
     rebuild();
     if (m_forwardDraft.empty()) {
         closeForwardDraft();
-        afterLayout([this] { m_history.scrollToBottom(true); });
+        afterLayout([this] { m_seams.scrollToEnd(); });
     } else if (forwarded > 0 && m_composer.text() == noted) {
         // The comment went with the first message.
         m_composer.setText(QString());
@@ -292,42 +298,14 @@ QCoro::Task<> ChatDetailScreenState::sendForwardDraft()
                                : *error});
 }
 
-// ---- the bot start ------------------------------------------------------------------
-
-QCoro::Task<> ChatDetailScreenState::startBot()
-{
-    if (m_disposed || m_startingBot)
-        co_return;
-    const std::weak_ptr<bool> self = m_alive;
-    m_startingBot = true;
-    rebuild();
-    Q_EMIT composerFocusRequested(false);
-    closeComposerPanels();
-    std::optional<QString> error;
-    QCoro::Task<std::optional<QString>> sending =
-        m_state.sending().sendTextMessage(m_params.chatId, QStringLiteral("/start"));
-    error = co_await std::move(sending);
-    if (self.expired() || m_disposed)
-        co_return;
-    m_startingBot = false;
-    if (!error) {
-        m_botStarted = true;
-        rebuild();
-        afterLayout([this] { m_history.scrollToBottom(true); });
-        co_return;
-    }
-    rebuild();
-    showSnack({.text = *error});
-}
-
 // ---- the composer area's height -----------------------------------------------------
 
-bool ChatDetailScreenState::reportComposerHeight(double height)
+bool ChatPageComposer::reportHeight(double height)
 {
     if (m_disposed || std::abs(height - m_composerHeight) <= 0.5)
         return false;
     m_composerHeight = height;
-    if (m_panels.anyOpen())
+    if (m_seams.panelsOpen())
         rebuild();
     return true;
 }

@@ -3,7 +3,7 @@
 // app's own temporary folder, and dropped again when the composer changed
 // while it was prepared.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_composer.h"
 
 #include "l10n/tr.h"
 #include "models/message_markup.h"
@@ -74,7 +74,7 @@ QString writeLongTextFile(const QString &folder, const QByteArray &bytes)
 
 } // namespace
 
-QCoro::Task<> ChatDetailScreenState::prepareLongTextFile(QString text, bool fromPaste)
+QCoro::Task<> ChatPageComposer::prepareLongTextFile(QString text, bool fromPaste)
 {
     const std::weak_ptr<bool> self = m_alive;
     const Guard guard = noteGuard();
@@ -123,13 +123,13 @@ QCoro::Task<> ChatDetailScreenState::prepareLongTextFile(QString text, bool from
         m_clearingComposer = true;
         m_composer.setText(QString());
         m_clearingComposer = false;
-        chat_drafts::set(m_state, m_params.chatId, QString());
+        chat_drafts::set(m_state, chatId(), QString());
         m_pendingLongTextFile = std::move(file);
         m_composerHasText = false;
         m_selfDestructSeconds.reset();
         m_scheduledAt.reset();
         rebuild();
-        Q_EMIT composerFocusRequested(true);
+        focusComposer(true);
         showSnack({.text = l10n::tr(QStringLiteral("Текст превышает лимит двух сообщений. Он подготовлен как файл — "
                                                    "добавьте подпись при необходимости и отправьте.")),
                    .replaceCurrent = true,
@@ -150,13 +150,13 @@ QCoro::Task<> ChatDetailScreenState::prepareLongTextFile(QString text, bool from
                            if (self.expired())
                                return;
                            m_longTextFailedTexts.removeAll(text);
-                           onComposerTextChanged();
+                           onTextChanged();
                        }});
         m_preparingLongText = false;
     }
 }
 
-void ChatDetailScreenState::rememberLongTextFailure(const QString &text)
+void ChatPageComposer::rememberLongTextFailure(const QString &text)
 {
     m_longTextFailedTexts.removeAll(text);
     m_longTextFailedTexts.append(text);
@@ -164,14 +164,14 @@ void ChatDetailScreenState::rememberLongTextFailure(const QString &text)
         m_longTextFailedTexts.removeFirst();
 }
 
-void ChatDetailScreenState::recheckLongTextAfterLayout()
+void ChatPageComposer::recheckLongTextAfterLayout()
 {
     if (m_disposed || m_pendingLongTextFile || m_editingMessage || m_composer.text().size() <= kLongTextLimit)
         return;
-    afterLayout([this] { onComposerTextChanged(); });
+    afterLayout([this] { onTextChanged(); });
 }
 
-void ChatDetailScreenState::onOversizedPaste(const QString &text)
+void ChatPageComposer::onOversizedPaste(const QString &text)
 {
     if (m_disposed)
         return;
@@ -186,7 +186,7 @@ void ChatDetailScreenState::onOversizedPaste(const QString &text)
     spawnDetached(prepareLongTextFile(text, true));
 }
 
-void ChatDetailScreenState::removePendingLongTextFile()
+void ChatPageComposer::removePendingLongTextFile()
 {
     if (!m_pendingLongTextFile)
         return;

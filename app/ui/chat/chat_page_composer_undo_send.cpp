@@ -1,7 +1,7 @@
 // The undo window from the chat screen: a text handed to the queue instead
 // of being sent, and a queued text that failed put back into the composer.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_composer.h"
 
 #include "l10n/tr.h"
 #include "models/message_markup.h"
@@ -28,7 +28,7 @@ QString nextUndoItemId(qint64 nowMicros)
 
 } // namespace
 
-bool ChatDetailScreenState::queueUndoSend(const ComposerSendSnapshot &snapshot)
+bool ChatPageComposer::queueUndoSend(const ComposerSendSnapshot &snapshot)
 {
     UndoSendQueue *queue = m_state.undoSendQueue();
     if (!queue || m_disposed)
@@ -55,7 +55,7 @@ bool ChatDetailScreenState::queueUndoSend(const ComposerSendSnapshot &snapshot)
     rebuild();
     m_composer.setText(QString());
     if (!m_composerFocused)
-        Q_EMIT composerFocusRequested(true);
+        focusComposer(true);
     AppState *state = &m_state;
     const std::weak_ptr<bool> stateAlive = m_state.aliveToken();
     queue->add(std::move(item), [state, stateAlive](UndoSendItem queued) -> QCoro::Task<std::optional<QString>> {
@@ -63,39 +63,39 @@ bool ChatDetailScreenState::queueUndoSend(const ComposerSendSnapshot &snapshot)
             co_return l10n::tr(QStringLiteral("Не удалось отправить сообщение"));
         co_return co_await state->sending().sendUndoItem(std::move(queued));
     });
-    afterLayout([this] { m_history.scrollToBottom(true); });
+    afterLayout([this] { m_seams.scrollToEnd(); });
     return true;
 }
 
-void ChatDetailScreenState::onUndoFailure()
+void ChatPageComposer::onUndoFailure()
 {
     UndoSendQueue *queue = m_state.undoSendQueue();
     if (!queue || m_disposed || !queue->lastFailure())
         return;
     const UndoSendFailure failure = *queue->lastFailure();
     // Another chat's failure waits for a screen of that chat.
-    if (failure.item.chatId != m_params.chatId || failure.item.accountId != m_state.currentUserId())
+    if (failure.item.chatId != chatId() || failure.item.accountId != m_state.currentUserId())
         return;
     queue->clearFailure();
     restoreFailedUndoText(failure.item);
     if (failure.error == l10n::tr(QStringLiteral("Требуется проверка безопасности")) &&
         m_state.sending().captchaChallenge()) {
-        spawnDetached(showSecurityCheckSheet());
+        spawnDetached(m_seams.securityCheck());
         return;
     }
     showSnack({.text = failure.error});
 }
 
-void ChatDetailScreenState::restoreFailedUndoText(const UndoSendItem &item)
+void ChatPageComposer::restoreFailedUndoText(const UndoSendItem &item)
 {
     if (m_disposed)
         return;
     if (m_editingMessage) {
         // The composer holds the edit: the failed text joins the chat's
         // draft, which comes back when the edit ends, instead of being lost.
-        const QString draft = chat_drafts::of(m_state, m_params.chatId).value_or(QString());
+        const QString draft = chat_drafts::of(m_state, chatId()).value_or(QString());
         const QString joined = draft.trimmed().isEmpty() ? item.text : item.text + QLatin1Char('\n') + draft;
-        chat_drafts::set(m_state, m_params.chatId, joined);
+        chat_drafts::set(m_state, chatId(), joined);
         m_draftBeforeEdit = joined;
         return;
     }

@@ -3,7 +3,7 @@
 // opening holds, and its photos become the composer's attached photos, sent
 // as one album by the next send.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_composer.h"
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
@@ -16,21 +16,21 @@
 
 namespace velmina {
 
-QStringList ChatDetailScreenState::attachedPhotosForAccount() const
+QStringList ChatPageComposer::attachedPhotosForAccount() const
 {
     if (!m_attachedPhotosAccount || *m_attachedPhotosAccount != m_state.currentUserId())
         return {};
     return m_attachedPhotos;
 }
 
-bool ChatDetailScreenState::expandedPhotoMetadataChoice() const
+bool ChatPageComposer::expandedPhotoMetadataChoice() const
 {
     if (attachedPhotosForAccount().isEmpty())
-        return stripPhotoMetadataByDefault();
-    return m_attachedPhotosStripMetadata.value_or(stripPhotoMetadataByDefault());
+        return m_seams.stripPhotoMetadataByDefault();
+    return m_attachedPhotosStripMetadata.value_or(m_seams.stripPhotoMetadataByDefault());
 }
 
-bool ChatDetailScreenState::noteExpandedComposerText(const ComposerSendSnapshot &snapshot, const QString &text)
+bool ChatPageComposer::noteExpandedText(const ComposerSendSnapshot &snapshot, const QString &text)
 {
     if (!isComposerUnchanged(snapshot))
         return false;
@@ -39,7 +39,7 @@ bool ChatDetailScreenState::noteExpandedComposerText(const ComposerSendSnapshot 
     return true;
 }
 
-QCoro::Task<> ChatDetailScreenState::applyExpandedComposerResult(ComposerSendSnapshot snapshot, QStringList photos,
+QCoro::Task<> ChatPageComposer::applyExpandedResult(ComposerSendSnapshot snapshot, QStringList photos,
                                                                  bool stripMetadata, QString text, int cursor,
                                                                  bool send)
 {
@@ -57,7 +57,7 @@ QCoro::Task<> ChatDetailScreenState::applyExpandedComposerResult(ComposerSendSna
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::sendAttachedAlbum()
+QCoro::Task<> ChatPageComposer::sendAttachedAlbum()
 {
     // A second album while one is under way is refused silently.
     if (m_disposed || m_sendingAlbum)
@@ -80,7 +80,7 @@ QCoro::Task<> ChatDetailScreenState::sendAttachedAlbum()
     // Only the user's own choice in the editor is explicit: the account's
     // default may fall back to sending an undecodable photo as it is.
     const bool explicitStrip = m_attachedPhotosStripMetadata.has_value();
-    const QString replyId = replyIdOf(snapshot.replyTo);
+    const QString replyId = replyTargetId(snapshot.replyTo);
     const std::optional<QString> groupId =
         photos.size() < 2 ? std::nullopt
                           : std::optional<QString>(QStringLiteral("album_") + QString::number(m_state.clock().nowMicros()) + QLatin1Char('_') +
@@ -103,7 +103,7 @@ QCoro::Task<> ChatDetailScreenState::sendAttachedAlbum()
         for (const QString &path : photos) {
             const QString name =
                 safeUploadFileName(fileNameFromPath(path), QStringLiteral("photo.jpg"), m_state.clock().nowLocal());
-            auto preparing = prepareImageForSend(path, name, strip, explicitStrip);
+            auto preparing = m_seams.prepareImage(path, name, strip, explicitStrip);
             std::optional<PreparedMedia> photo = co_await std::move(preparing);
             if (self.expired()) {
                 if (photo)
@@ -160,10 +160,10 @@ QCoro::Task<> ChatDetailScreenState::sendAttachedAlbum()
             if (m_attachedPhotosAccount == snapshot.lease.accountId)
                 m_attachedPhotos = photos.mid(qsizetype(i) + 1);
             if (i == 0)
-                clearComposerAfterMediaSend(snapshot);
+                clearAfterMediaSend(snapshot);
             rebuild();
         }
-        m_attachments.scrollAfterMediaSend(true);
+        m_seams.followAlbum();
     } catch (const StaleAnswer &) {
         // The account changed under the send: nothing to tell in the next one.
         if (self.expired())

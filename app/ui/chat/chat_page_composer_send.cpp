@@ -3,7 +3,7 @@
 // immediate, scheduled and file sends, and the composer given back whatever
 // could not go while the user has not typed meanwhile.
 
-#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_composer.h"
 
 #include "l10n/tr.h"
 #include "models/message_markup.h"
@@ -51,7 +51,7 @@ void keepUnsentAsDraft(AppState &state, const std::weak_ptr<bool> &stateAlive, c
 
 } // namespace
 
-QCoro::Task<> ChatDetailScreenState::send(std::optional<QString> aiInputType)
+QCoro::Task<> ChatPageComposer::send(std::optional<QString> aiInputType)
 {
     if (m_disposed)
         co_return;
@@ -63,15 +63,15 @@ QCoro::Task<> ChatDetailScreenState::send(std::optional<QString> aiInputType)
     }
     const ComposerSendSnapshot snapshot = takeSendSnapshot();
     const QString trimmed = m_composer.text().trimmed();
-    const ChatPtr chat = currentChat();
+    const ChatPtr chat = m_seams.chat();
     if (trimmed.isEmpty() || m_forwardSession || m_editingMessage || m_scheduledAt || m_pendingLongTextFile ||
         aiInputType || !m_state.chats().canSendToChat(chat.get())) {
         co_await sendComposer(aiInputType);
         co_return;
     }
-    const QStringList record{snapshot.lease.accountId, snapshot.lease.chatId, replyIdOf(snapshot.replyTo), trimmed};
-    const bool undo = readOption(ChatOption::undoSend);
-    if (!undo && !readOption(ChatOption::protectDuplicateSends)) {
+    const QStringList record{snapshot.lease.accountId, snapshot.lease.chatId, replyTargetId(snapshot.replyTo), trimmed};
+    const bool undo = m_seams.option(ChatOption::undoSend);
+    if (!undo && !m_seams.option(ChatOption::protectDuplicateSends)) {
         co_await sendComposer(aiInputType);
         co_return;
     }
@@ -99,12 +99,12 @@ QCoro::Task<> ChatDetailScreenState::send(std::optional<QString> aiInputType)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInputType)
+QCoro::Task<> ChatPageComposer::sendComposer(std::optional<QString> aiInputType)
 {
     if (m_disposed)
         co_return;
     const std::weak_ptr<bool> self = m_alive;
-    if (!m_state.chats().canSendToChat(currentChat().get())) {
+    if (!m_state.chats().canSendToChat(m_seams.chat().get())) {
         showSnack({.text = l10n::tr(
                        QStringLiteral("Вы не можете писать этому пользователю: он добавил вас в чёрный список"))});
         co_return;
@@ -140,7 +140,7 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
         co_return;
     }
 
-    const QString replyId = replyIdOf(m_replyTo);
+    const QString replyId = replyTargetId(m_replyTo);
     const std::optional<Json> reply = m_replyTo;
     const std::optional<qint64> selfDestruct = m_selfDestructSeconds;
     const std::optional<QDateTime> scheduledAt = m_scheduledAt;
@@ -158,8 +158,8 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
     m_composer.setText(QString());
     const ComposerSendSnapshot snapshot = takeSendSnapshot();
     if (!m_composerFocused)
-        Q_EMIT composerFocusRequested(true);
-    afterLayout([this] { m_history.scrollToBottom(true); });
+        focusComposer(true);
+    afterLayout([this] { m_seams.scrollToEnd(); });
     const QString chatId = snapshot.lease.chatId;
     // Outlive a screen left while a part is on its way.
     AppState &app = m_state;
@@ -235,7 +235,7 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
             rebuild();
         }
         if (outcome.kind == SendErrorKind::SecurityCheck && m_state.sending().captchaChallenge()) {
-            co_await showSecurityCheckSheet();
+            co_await m_seams.securityCheck();
             co_return;
         }
         showSnack({.text = outcome.text});
@@ -243,7 +243,7 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
     }
 }
 
-QCoro::Task<> ChatDetailScreenState::sendLongTextFile(PendingLongTextFile file, QString text, QString replyId,
+QCoro::Task<> ChatPageComposer::sendLongTextFile(PendingLongTextFile file, QString text, QString replyId,
                                                       std::optional<Json> reply, ComposerSendSnapshot snapshot)
 {
     const std::weak_ptr<bool> self = m_alive;
