@@ -3,6 +3,7 @@
 #include "app/person_at_window.h"
 #include "app/road_comments.h"
 #include "app/road_support.h"
+#include "support/snow_caps.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
@@ -118,15 +119,7 @@ std::optional<WinterInAChat> winterInAChat(PersonAtWindow &person, QWidget &wind
     if (!chat)
         return std::nullopt;
     CustomChatBackground *background = chat->look()->background();
-    const auto capped = [chat] {
-        MessageListView *list = chat->list();
-        int count = 0;
-        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
-            const auto layout = chat->bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->width());
-            count += layout && layout->facts.snowCap.has_value();
-        }
-        return count;
-    };
+    const auto capped = [chat] { return cappedBubbles(chat->bubbles(), *chat->list()); };
     WinterInAChat seen;
     processEventsUntil([&] {
         seen = {background->winterPatternShown(), capped()};
@@ -163,15 +156,7 @@ std::optional<int> cappedComments(PersonAtWindow &person, QWidget &window)
     if (!processEventsUntil([&] { return thread->composer().text() == text; }))
         return std::nullopt;
     person.press(Qt::Key_Return);
-    const auto capped = [thread] {
-        MessageListView *list = thread->list();
-        int count = 0;
-        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
-            const auto layout = thread->rows().bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->width());
-            count += layout && layout->facts.snowCap.has_value();
-        }
-        return count;
-    };
+    const auto capped = [thread] { return cappedBubbles(thread->rows().bubbles(), *thread->list()); };
     int seen = 0;
     processEventsUntil([&] { return (seen = capped()) > 0; }, 10000);
     person.shoot(QStringLiteral("winter_thread"));

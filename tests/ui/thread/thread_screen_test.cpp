@@ -13,6 +13,7 @@
 #include "ui/message_list/message_list_view.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
+#include "support/snow_caps.h"
 #include "support/test_support.h"
 #include "ui/winter/winter_clock.h"
 #include "ui/winter/winter_fixture.h"
@@ -240,13 +241,7 @@ TEST_F(ThreadScreenTest, CommentsWearSnowCapsWhileTheWinterLookHasThem)
     open();
     const auto capped = [&] {
         settle();
-        MessageListView *list = screen->list();
-        int count = 0;
-        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
-            const auto layout = screen->rows().bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->width());
-            count += layout && layout->facts.snowCap.has_value();
-        }
-        return count;
+        return cappedBubbles(screen->rows().bubbles(), *screen->list());
     };
     EXPECT_EQ(capped(), 2);
     winter.setOption(WinterSwitch::snowCaps, false);

@@ -80,7 +80,20 @@ TEST(WinterSnow, FlakesTakeTheThemesColourAndFadeAtTheEdges)
     EXPECT_EQ(frame.fragments[1].sourceLeft, 0);
 }
 
-class WinterLook : public WinterWindow {};
+class WinterLook : public WinterWindow {
+protected:
+    // The announcement at the top of a column, as the chat list holds it,
+    // in the window shown at the size.
+    WinterAnnouncement *showAnnouncement(QSize size, std::function<void()> onSettings = {})
+    {
+        auto *column = new QVBoxLayout(&root);
+        auto *card = new WinterAnnouncement(std::move(onSettings));
+        column->addWidget(card);
+        column->addStretch();
+        showRoot(size);
+        return card;
+    }
+};
 
 TEST_F(WinterLook, SnowfallFollowsTheSeasonTheRoomsAndTheCall)
 {
@@ -533,11 +546,7 @@ TEST_F(WinterLook, AnnouncementClosesForTheSeasonAndItsSwitchTurnsTheLookOff)
 {
     startWinter();
     bool settings = false;
-    auto *column = new QVBoxLayout(&root);
-    auto *card = new WinterAnnouncement([&settings] { settings = true; });
-    column->addWidget(card);
-    column->addStretch();
-    showRoot({400, 400});
+    WinterAnnouncement *card = showAnnouncement({400, 400}, [&settings] { settings = true; });
     ASSERT_TRUE(card->shown());
     EXPECT_GT(card->height(), 100);
     // At the width of a narrow list the wrapped texts keep all their lines.
@@ -580,11 +589,7 @@ TEST_F(WinterLook, AnnouncementOpensAndClosesByItsHeightFromTheTop)
 {
     clock.setWallMicros(QDateTime(QDate(2026, 11, 30), QTime(23, 59, 59), kWinterZone).toMSecsSinceEpoch() * 1000);
     startWinter();
-    auto *column = new QVBoxLayout(&root);
-    auto *card = new WinterAnnouncement({});
-    column->addWidget(card);
-    column->addStretch();
-    showRoot({400, 500});
+    WinterAnnouncement *card = showAnnouncement({400, 500});
     ASSERT_FALSE(card->shown());
     EXPECT_EQ(card->height(), 0);
 
@@ -629,11 +634,7 @@ TEST_F(WinterLook, AnnouncementOpensAndClosesByItsHeightFromTheTop)
 TEST_F(WinterLook, AnnouncementComesAndGoesAtOnceWhereThePlatformAsksForNoAnimations)
 {
     startWinter([] { return true; });
-    auto *column = new QVBoxLayout(&root);
-    auto *card = new WinterAnnouncement({});
-    column->addWidget(card);
-    column->addStretch();
-    showRoot({400, 500});
+    WinterAnnouncement *card = showAnnouncement({400, 500});
     ASSERT_TRUE(card->shown());
     EXPECT_EQ(card->revealed(), 1) << "the list's first look shows it as it stands";
     QTest::mouseClick(card->closeButton(), Qt::LeftButton);
@@ -644,11 +645,7 @@ TEST_F(WinterLook, AnnouncementComesAndGoesAtOnceWhereThePlatformAsksForNoAnimat
 TEST_F(WinterLook, AnnouncementsOffButtonTurnsTheLookOffForTheSeason)
 {
     startWinter();
-    auto *column = new QVBoxLayout(&root);
-    auto *card = new WinterAnnouncement({});
-    column->addWidget(card);
-    column->addStretch();
-    showRoot({400, 400});
+    WinterAnnouncement *card = showAnnouncement({400, 400});
     ASSERT_TRUE(card->shown());
     QTest::mouseClick(card->offButton(), Qt::LeftButton);
     EXPECT_FALSE(winter->active());
