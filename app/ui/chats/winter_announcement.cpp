@@ -118,9 +118,10 @@ WinterAnnouncement::WinterAnnouncement(std::function<void()> onSettings, QWidget
     });
     row->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(row);
-    // Placed by hand, not by a layout: it is cut from the top while it opens
-    // or closes. Kept in place at no height rather than hidden, so that it
-    // learns of the winter scope when the list first shows.
+    // Placed by hand, not by a layout: while it opens or closes the card
+    // keeps its size under a fixed top edge and only the part above the
+    // moving bottom shows. Kept in place at no height rather than hidden, so
+    // that it learns of the winter scope when the list first shows.
     m_card = new VelminaGlassCard(content, 20, kPadding, this);
     m_card->hide();
     setFixedHeight(0);
