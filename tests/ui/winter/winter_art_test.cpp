@@ -48,6 +48,23 @@ TEST(WinterSnowflake, ArmsAndBranchTipsFollowTheRadiusAndTheTurn)
     EXPECT_TRUE(inked(half, {20 + 9.6 * std::sin(std::numbers::pi / 6), 20 - 9.6 * std::cos(std::numbers::pi / 6)}));
 }
 
+TEST(WinterSnowflake, TheFlakeIconFollowsTheShorterSideOfItsBox)
+{
+    const FlakeIconShape wide = flakeIconShape({24, 16});
+    EXPECT_EQ(wide.centre, QPointF(12, 8));
+    EXPECT_NEAR(wide.radius, 7.52, 1e-9);
+    EXPECT_NEAR(wide.stroke, 1.36, 1e-9);
+    EXPECT_NEAR(flakeIconShape({16, 40}).radius, 7.52, 1e-9) << "a tall box too";
+    // At 48 × 32 the upward arm (2.72 wide) covers the pixel above the centre.
+    QImage image(48, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintFlakeIcon(p, image.size(), QColor(0x2F6690));
+    p.end();
+    EXPECT_EQ(image.pixel(23, 8), 0xFF2F6690u) << "the upward arm in the colour";
+    EXPECT_EQ(qAlpha(image.pixel(2, 16)), 0) << "nothing beyond the radius";
+}
+
 TEST(WinterGarland, HeaderStripSwagsSagAndBulbs)
 {
     const HeaderGarlandShape wide = headerGarlandShape({300, 26});
