@@ -2,10 +2,12 @@
 
 #include "app/person_at_window.h"
 #include "app/road_comments.h"
+#include "app/road_media_bubbles.h"
 #include "app/road_support.h"
 #include "support/snow_caps.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/video_viewer_screen.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/thread/thread_screen.h"
 #include "ui/chat_info/chat_settings_screen.h"
@@ -31,6 +33,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -128,6 +131,54 @@ std::optional<WinterInAChat> winterInAChat(PersonAtWindow &person, QWidget &wind
     return seen;
 }
 
+// A video Boris sends, opened from its tile in his open chat: whether the
+// snow fades out over the viewer, and comes back once it is closed.
+bool snowFadesOverTheVideo(PersonAtWindow &person, QWidget &window)
+{
+    auto *snow = window.findChild<WinterSnowfall *>(QStringLiteral("WinterSnowfall"));
+    ChatDetailScreen *chat = nullptr;
+    for (ChatDetailScreen *candidate : window.findChildren<ChatDetailScreen *>())
+        if (candidate->isVisible() && candidate->selection().chatId == kBorisChat)
+            chat = candidate;
+    if (!snow || !chat) {
+        ADD_FAILURE() << "no snow or no open chat of Boris's";
+        return false;
+    }
+    if (!media_road::upload(QStringLiteral("winter_clip.mov"), QByteArray(4096, '\1'))
+        || !media_road::fromBoris(Json{{"type", "video"},
+                                       {"fileUrl", "/uploads/winter_clip.mov"},
+                                       {"fileName", "winter_clip.mov"},
+                                       {"size", 4096}},
+                                  QStringLiteral("video"))) {
+        ADD_FAILURE() << "Boris's video was not sent";
+        return false;
+    }
+    const auto tile = [&] { return media_road::partOf(person, chat, QStringLiteral("video"), QStringLiteral("video")); };
+    if (!processEventsUntil([&] { return tile().has_value(); }, 15000)
+        || !person.clickWhenSteady(chat->list()->viewport(), tile, "the video's tile")) {
+        ADD_FAILURE() << "the video's tile is not in reach";
+        return false;
+    }
+    VideoViewerScreen *viewer = nullptr;
+    if (!processEventsUntil([&] { return (viewer = visibleOne<VideoViewerScreen>(window)) != nullptr; })) {
+        ADD_FAILURE() << "the tile opened no viewer";
+        return false;
+    }
+    const bool faded = processEventsUntil([&] { return !snow->isVisible(); });
+    person.shoot(QStringLiteral("winter_video_viewer"));
+    EXPECT_TRUE(faded) << "the snow stayed over the video";
+    const QPointer<VideoViewerScreen> shown(viewer);
+    auto *back = viewer->findChild<QToolButton *>(QStringLiteral("video-viewer-back"));
+    if (!back || !clickWidget(person, back, "the viewer's back button")
+        || !processEventsUntil([&] { return !shown || !shown->isVisible(); })) {
+        ADD_FAILURE() << "the viewer did not close";
+        return false;
+    }
+    EXPECT_TRUE(processEventsUntil([&] { return snow->isVisible() && snow->opacity() == 1; }))
+        << "the snow did not come back after the viewer";
+    return faded;
+}
+
 // The commented channel's post opened to its comments and one written
 // there: how many comments wear a snow cap. The person goes back to the list.
 std::optional<int> cappedComments(PersonAtWindow &person, QWidget &window)
@@ -196,6 +247,7 @@ void winterLookRoad(PersonAtWindow &person, QWidget &window, AppState &)
     EXPECT_TRUE(chat->pattern) << "the chat shows no winter pattern";
     EXPECT_GT(chat->cappedBubbles, 0) << "no bubble of the chat wears a snow cap";
     person.shoot(QStringLiteral("winter_chat"));
+    EXPECT_TRUE(snowFadesOverTheVideo(person, window));
     const std::optional<int> comments = cappedComments(person, window);
     ASSERT_TRUE(comments.has_value()) << "the comments were not reached";
     EXPECT_GT(*comments, 0) << "no comment wears a snow cap";
