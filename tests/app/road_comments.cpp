@@ -26,11 +26,8 @@ namespace velmina::testing {
 
 namespace comments_road {
 
-// The seeded channel Emma runs and the sample user reads.
 const QString kCommentedChannel = QStringLiteral("6650a1f0c0ffee00000000c4");
 
-// The window's point of a target of the newest post that has it, when that
-// is in view.
 std::optional<QPoint> postTarget(PersonAtWindow &person, ChatDetailScreen *channel, const QString &target)
 {
     MessageListView *list = channel->list();

@@ -49,8 +49,6 @@ bool upload(const QString &name, const QByteArray &bytes)
 
 const QString kAnna = QStringLiteral("6650a1f0c0ffee0000000001");
 
-// A message from Boris stored in his chat and pushed to the open chat as the
-// service pushes a new one.
 bool fromBoris(const Json &fields, const QString &content)
 {
     const std::optional<Json> stored = postToTestServer(
@@ -76,10 +74,8 @@ bool fromBoris(const Json &fields, const QString &content)
 
 
 
-// The window's point of a named part of the row of a message of this type
-// whose content contains `content`, once it is laid out and in view.
 std::optional<QPoint> partOf(PersonAtWindow &person, ChatDetailScreen *page, const QString &type, const QString &target,
-                             std::shared_ptr<const BubbleRowLayout> *layoutOut = nullptr)
+                             std::shared_ptr<const BubbleRowLayout> *layoutOut)
 {
     MessageListView *list = page->list();
     for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {

@@ -1,10 +1,18 @@
 #include "app/road_winter_look.h"
 
 #include "app/person_at_window.h"
+#include "app/road_comments.h"
+#include "app/road_media_bubbles.h"
 #include "app/road_support.h"
+#include "support/snow_caps.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/video_viewer_screen.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/thread/thread_screen.h"
+#include "ui/chat_info/chat_settings_screen.h"
+#include "ui/composer/message_text_field.h"
+#include "ui/composer/smart_message_input.h"
 #include "ui/chat_look/chat_look_scope.h"
 #include "ui/chat_look/custom_chat_background.h"
 #include "ui/chat_look/pattern_wallpaper.h"
@@ -23,6 +31,9 @@
 #include "ui/winter/winter_header_garland.h"
 #include "ui/winter/winter_snowfall.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -53,13 +64,28 @@ WinterSeen winterOnTheChatList(QWidget &window)
     return seen;
 }
 
-// Moves the card's switch on the appearance page and comes back to the list.
+// Moves the winter card's switch and comes back to the list: on from the
+// card heading Меню → Оформление, off from the one heading the appearance
+// page behind its "Оформление чатов".
 bool switchWinter(PersonAtWindow &person, QWidget &window, bool on)
 {
-    AppearanceSettingsScreen *page = openAppearanceSettings(person, window);
-    if (!page)
-        return false;
-    WinterAppearanceCard *card = page->winterCard();
+    WinterAppearanceCard *card = nullptr;
+    QScrollArea *scroller = nullptr;
+    if (on) {
+        ChatSettingsScreen *settings = nullptr;
+        if (!openMenuRow(person, window, QStringLiteral("Оформление"))
+            || !processEventsUntil([&] { return (settings = visibleOne<ChatSettingsScreen>(window)) != nullptr; })) {
+            ADD_FAILURE() << "Оформление opened no page";
+            return false;
+        }
+        card = qobject_cast<WinterAppearanceCard *>(settings->heading());
+    } else {
+        AppearanceSettingsScreen *page = openAppearanceSettings(person, window);
+        if (!page)
+            return false;
+        card = page->winterCard();
+        scroller = page->scroller();
+    }
     if (!card || !processEventsUntil([card] { return card->isVisible(); })) {
         ADD_FAILURE() << "the appearance page shows no winter card";
         person.shoot(QStringLiteral("winter_card_missing"));
@@ -70,7 +96,7 @@ bool switchWinter(PersonAtWindow &person, QWidget &window, bool on)
         ADD_FAILURE() << "the winter switch already stood " << (on ? "on" : "off");
         return false;
     }
-    if (!scrollIntoReach(person, page->scroller(), control) || !clickWidget(person, control, "the winter switch"))
+    if ((scroller && !scrollIntoReach(person, scroller, control)) || !clickWidget(person, control, "the winter switch"))
         return false;
     if (!processEventsUntil([control, on] { return control->value() == on; })) {
         ADD_FAILURE() << "the winter switch did not move";
@@ -96,20 +122,105 @@ std::optional<WinterInAChat> winterInAChat(PersonAtWindow &person, QWidget &wind
     if (!chat)
         return std::nullopt;
     CustomChatBackground *background = chat->look()->background();
-    const auto capped = [chat] {
-        MessageListView *list = chat->list();
-        int count = 0;
-        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
-            const auto layout = chat->bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->width());
-            count += layout && layout->facts.snowCap.has_value();
-        }
-        return count;
-    };
+    const auto capped = [chat] { return cappedBubbles(chat->bubbles(), *chat->list()); };
     WinterInAChat seen;
     processEventsUntil([&] {
         seen = {background->winterPatternShown(), capped()};
         return seen.pattern == expected && (seen.cappedBubbles > 0) == expected;
     });
+    return seen;
+}
+
+// A video Boris sends, opened from its tile in his open chat: whether the
+// snow fades out over the viewer, and comes back once it is closed.
+bool snowFadesOverTheVideo(PersonAtWindow &person, QWidget &window)
+{
+    auto *snow = window.findChild<WinterSnowfall *>(QStringLiteral("WinterSnowfall"));
+    ChatDetailScreen *chat = nullptr;
+    for (ChatDetailScreen *candidate : window.findChildren<ChatDetailScreen *>())
+        if (candidate->isVisible() && candidate->selection().chatId == kBorisChat)
+            chat = candidate;
+    if (!snow || !chat) {
+        ADD_FAILURE() << "no snow or no open chat of Boris's";
+        return false;
+    }
+    if (!media_road::upload(QStringLiteral("winter_clip.mov"), QByteArray(4096, '\1'))
+        || !media_road::fromBoris(Json{{"type", "video"},
+                                       {"fileUrl", "/uploads/winter_clip.mov"},
+                                       {"fileName", "winter_clip.mov"},
+                                       {"size", 4096}},
+                                  QStringLiteral("video"))) {
+        ADD_FAILURE() << "Boris's video was not sent";
+        return false;
+    }
+    const auto tile = [&] { return media_road::partOf(person, chat, QStringLiteral("video"), QStringLiteral("video")); };
+    if (!processEventsUntil([&] { return tile().has_value(); }, 15000)
+        || !person.clickWhenSteady(chat->list()->viewport(), tile, "the video's tile")) {
+        ADD_FAILURE() << "the video's tile is not in reach";
+        return false;
+    }
+    VideoViewerScreen *viewer = nullptr;
+    if (!processEventsUntil([&] { return (viewer = visibleOne<VideoViewerScreen>(window)) != nullptr; })) {
+        ADD_FAILURE() << "the tile opened no viewer";
+        return false;
+    }
+    const bool faded = processEventsUntil([&] { return !snow->isVisible(); });
+    person.shoot(QStringLiteral("winter_video_viewer"));
+    EXPECT_TRUE(faded) << "the snow stayed over the video";
+    const QPointer<VideoViewerScreen> shown(viewer);
+    auto *back = viewer->findChild<QToolButton *>(QStringLiteral("video-viewer-back"));
+    if (!back || !clickWidget(person, back, "the viewer's back button")
+        || !processEventsUntil([&] { return !shown || !shown->isVisible(); })) {
+        ADD_FAILURE() << "the viewer did not close";
+        return false;
+    }
+    EXPECT_TRUE(processEventsUntil([&] { return snow->isVisible() && snow->opacity() == 1; }))
+        << "the snow did not come back after the viewer";
+    return faded;
+}
+
+// The commented channel's post opened to its comments and one written
+// there: how many comments wear a snow cap. The person goes back to the list.
+std::optional<int> cappedComments(PersonAtWindow &person, QWidget &window)
+{
+    ChatDetailScreen *channel = openChatFromList(person, window, comments_road::kCommentedChannel);
+    if (!channel)
+        return std::nullopt;
+    const auto bar = [&] { return comments_road::postTarget(person, channel, QStringLiteral("comments")); };
+    if (!processEventsUntil([&] { return bar().has_value(); }, 10000)
+        || !person.clickWhenSteady(channel->list()->viewport(), bar, "the post's comments bar")) {
+        ADD_FAILURE() << "no post of the channel opens its comments";
+        return std::nullopt;
+    }
+    ThreadScreen *thread = nullptr;
+    if (!processEventsUntil([&] { return (thread = visibleOne<ThreadScreen>(window)) != nullptr && !thread->loading(); },
+                            10000)) {
+        ADD_FAILURE() << "the comments bar opened no comments";
+        return std::nullopt;
+    }
+    MessageTextField *field = thread->input()->field();
+    if (!person.clickWhenSteady(field, [&] { return std::optional(person.pointOf(field)); }, "the comment field")
+        || !processEventsUntil([&] { return field->hasFocus(); }))
+        return std::nullopt;
+    const QString text = QStringLiteral("First snow!");
+    person.type(text);
+    if (!processEventsUntil([&] { return thread->composer().text() == text; }))
+        return std::nullopt;
+    person.press(Qt::Key_Return);
+    const auto capped = [thread] { return cappedBubbles(thread->rows().bubbles(), *thread->list()); };
+    int seen = 0;
+    processEventsUntil([&] { return (seen = capped()) > 0; }, 10000);
+    person.shoot(QStringLiteral("winter_thread"));
+    const QPointer<ThreadScreen> shown(thread);
+    if (!person.clickWhenSteady(thread->backButton(), [&] { return std::optional(person.pointOf(thread->backButton())); },
+                                "the comments' back button")
+        || !processEventsUntil([&] { return !shown || !shown->isVisible(); }))
+        return std::nullopt;
+    if (channel->backButton()->isVisible()
+        && !person.clickWhenSteady(channel->backButton(),
+                                   [&] { return std::optional(person.pointOf(channel->backButton())); },
+                                   "the channel's back button"))
+        return std::nullopt;
     return seen;
 }
 
@@ -136,6 +247,10 @@ void winterLookRoad(PersonAtWindow &person, QWidget &window, AppState &)
     EXPECT_TRUE(chat->pattern) << "the chat shows no winter pattern";
     EXPECT_GT(chat->cappedBubbles, 0) << "no bubble of the chat wears a snow cap";
     person.shoot(QStringLiteral("winter_chat"));
+    EXPECT_TRUE(snowFadesOverTheVideo(person, window));
+    const std::optional<int> comments = cappedComments(person, window);
+    ASSERT_TRUE(comments.has_value()) << "the comments were not reached";
+    EXPECT_GT(*comments, 0) << "no comment wears a snow cap";
 
     if (!switchWinter(person, window, false))
         return;

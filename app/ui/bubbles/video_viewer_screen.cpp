@@ -6,6 +6,7 @@
 #include "theme/velmina_icons.h"
 #include "ui/bubbles/bubble_attachments.h"
 #include "ui/widgets/widget_style.h"
+#include "ui/winter/winter_indoor.h"
 #include "utils/async.h"
 #include "utils/byte_size.h"
 #include "utils/completion.h"
@@ -338,6 +339,8 @@ VideoViewerScreen::VideoViewerScreen(VideoViewerRequest request, VideoViewerHook
     : NavigatorPage(parent), m_session(new VideoViewerSession(std::move(request), std::move(hooks), this))
 {
     setObjectName(QStringLiteral("video-viewer"));
+    // Indoors: the winter snow fades out over the video, as over the picture viewer.
+    new WinterIndoor(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     const VideoViewerRequest &r = m_session->request();

@@ -7,6 +7,7 @@
 #include "theme/velmina_colors.h"
 #include "ui/widgets/account_status_badge.h"
 #include "ui/widgets/picture_source.h"
+#include "ui/winter/winter_theme_scope.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -68,7 +69,8 @@ QRectF CallRowPainter::callBackRect(const QRectF &row)
 }
 
 void CallRowPainter::paint(QPainter &p, const QRectF &rect, const CallRowItem &item, const VelminaColors &colors,
-                           bool dark, bool highlighted, bool callBackDown, PictureSource *pictures) const
+                           bool dark, bool highlighted, bool callBackDown, PictureSource *pictures,
+                           const std::optional<WinterAvatarGarland> &garland) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -101,6 +103,8 @@ void CallRowPainter::paint(QPainter &p, const QRectF &rect, const CallRowItem &i
     } else {
         paintInitialsAvatar(p, avatar, look, pictures);
     }
+    if (garland)
+        garland->paint(p, avatar);
 
     const QRectF back = callBackRect(body);
     const double left = avatar.right() + kGap;
@@ -175,6 +179,8 @@ CallRowsView::CallRowsView(QWidget *parent)
 {
     installPaintedItemsAccessibility();
     setObjectName(QStringLiteral("call-rows"));
+    // The avatars' winter garlands come and go with the look.
+    WinterThemeScope::follow(this, [this] { update(); });
     setAccessibleName(l10n::tr(QStringLiteral("Звонки")));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -293,6 +299,7 @@ void CallRowsView::paintEvent(QPaintEvent *event)
     const VelminaColors &colors = VelminaColors::of(this);
     const bool dark = colors.bgBody.lightness() < 128;
     const QRect area = event->rect();
+    const std::optional<WinterAvatarGarland> garland = WinterAvatarGarland::of(this);
     m_painted = 0;
     if (m_tops.size() < 2)
         return;
@@ -305,7 +312,7 @@ void CallRowsView::paintEvent(QPaintEvent *event)
         const bool highlighted = (i == m_hovered && !m_pressedCallBack) || (i == m_current && hasFocus()) ||
                                  (i == m_pressed && !m_pressedCallBack);
         painter.paint(p, rect, m_items[at], colors, dark, highlighted, i == m_pressed && m_pressedCallBack,
-                      m_pictures.data());
+                      m_pictures.data(), garland);
         ++m_painted;
     }
 }

@@ -58,8 +58,10 @@ public:
     double heightOf(const CallRowItem &item) const;
     // The call-back button's square inside a call row's rectangle.
     static QRectF callBackRect(const QRectF &row);
+    // `garland`: the winter garland the avatars wear now.
     void paint(QPainter &p, const QRectF &rect, const CallRowItem &item, const VelminaColors &colors, bool dark,
-               bool highlighted, bool callBackDown, PictureSource *pictures) const;
+               bool highlighted, bool callBackDown, PictureSource *pictures,
+               const std::optional<WinterAvatarGarland> &garland = {}) const;
 
     static constexpr double kPaddingLeft = 14;
     static constexpr double kPaddingRight = 8;

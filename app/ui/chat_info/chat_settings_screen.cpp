@@ -209,9 +209,17 @@ ChatSettingsScreen::ChatSettingsScreen(AppState &state, AudioDeviceLister *devic
     GlassAppBar *bar = GlassAppBar::withTitle(l10n::tr(QStringLiteral("Оформление")), {menu}, back);
     QScrollArea *scroll = makePageScrollArea();
     auto *body = new QWidget;
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(16, 8, 16, 24);
+    auto *frame = new QVBoxLayout(body);
+    frame->setContentsMargins(16, 8, 16, 24);
+    frame->setSpacing(0);
+    // The heading stays while the rows below are made again.
+    m_headingColumn = new QVBoxLayout;
+    m_headingColumn->setContentsMargins(0, 0, 0, 0);
+    frame->addLayout(m_headingColumn);
+    m_column = new QVBoxLayout;
+    m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    frame->addLayout(m_column);
     scroll->setWidget(centredColumnHolder(body));
     auto *page = new VelminaPageScaffold(bar, scroll);
     auto *outer = new QVBoxLayout(this);
@@ -225,6 +233,22 @@ ChatSettingsScreen::ChatSettingsScreen(AppState &state, AudioDeviceLister *devic
 }
 
 ChatSettingsScreen::~ChatSettingsScreen() { *m_alive = false; }
+
+void ChatSettingsScreen::setHeading(QWidget *card, std::function<void()> onShow)
+{
+    m_heading = card;
+    m_onShow = std::move(onShow);
+    m_headingColumn->addWidget(card);
+    if (isVisible() && m_onShow)
+        m_onShow();
+}
+
+void ChatSettingsScreen::showEvent(QShowEvent *event)
+{
+    NavigatorPage::showEvent(event);
+    if (m_onShow)
+        m_onShow();
+}
 
 QWidget *ChatSettingsScreen::part(const QString &name) const
 {

@@ -44,6 +44,11 @@ public:
                                 QWidget *parent = nullptr);
     ~ChatSettingsScreen() override;
 
+    // A card above the page's rows (the winter look's, which lives above
+    // this layer); `onShow` runs whenever the page shows.
+    void setHeading(QWidget *card, std::function<void()> onShow);
+    QWidget *heading() const { return m_heading; }
+
     bool isSaving() const { return m_saving; }
     bool isLoadingDevices() const { return m_loadingDevices; }
     QWidget *part(const QString &name) const;
@@ -52,6 +57,9 @@ public:
     QCoro::Task<> chooseSpeaker();
     QCoro::Task<> setNightTheme(bool on);
     QCoro::Task<> resetToDefaults();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<> chooseDevice(bool microphone);
@@ -67,6 +75,9 @@ private:
     bool m_loadingDevices = false;
     QString m_shown;
     QVBoxLayout *m_column = nullptr;
+    QVBoxLayout *m_headingColumn = nullptr;
+    QWidget *m_heading = nullptr;
+    std::function<void()> m_onShow;
     QWidget *m_menu = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

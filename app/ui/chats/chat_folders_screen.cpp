@@ -20,6 +20,7 @@
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/widget_style.h"
+#include "ui/winter/winter_theme_scope.h"
 #include "utils/async.h"
 
 #include <QtCore/QCoreApplication>
@@ -725,6 +726,8 @@ FolderChatPicker::FolderChatPicker(AppState &state, QSet<QString> chosen, QWidge
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The avatars' winter garlands come and go with the look.
+    WinterThemeScope::follow(this, [this] { update(); });
 }
 
 void FolderChatPicker::setChats(std::vector<ChatPtr> chats)
@@ -771,6 +774,7 @@ void FolderChatPicker::paintEvent(QPaintEvent *event)
     titleFont.setWeight(QFont::DemiBold);
     QFont kindFont = font();
     kindFont.setPixelSize(13);
+    const std::optional<WinterAvatarGarland> garland = WinterAvatarGarland::of(this);
     for (int i = first; i < last; ++i) {
         const Chat &chat = *m_chats[static_cast<size_t>(i)];
         const QRect row = rowRect(i);
@@ -781,6 +785,8 @@ void FolderChatPicker::paintEvent(QPaintEvent *event)
         ChatIdentityAvatarLook look = chatIdentityAvatarLook(chat, userId, m_state.chats().chatAvatarUrl(&chat), false, 0);
         look.avatar.base = base;
         paintChatIdentityAvatar(p, QRectF(12, row.top() + 10, 40, 40), look, false, colors, dark);
+        if (garland)
+            garland->paint(p, QRectF(12, row.top() + 10, 40, 40));
         const QRect box(width() - 40, row.top() + 19, 22, 22);
         const QRect text(64, row.top() + 10, box.left() - 76, 40);
         p.setFont(titleFont);

@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -17,6 +18,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace velmina {
 
@@ -114,22 +118,32 @@ WinterAnnouncement::WinterAnnouncement(std::function<void()> onSettings, QWidget
     });
     row->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(row);
-    auto *outer = new QVBoxLayout(this);
-    m_card = new VelminaGlassCard(content, 20, kPadding);
-    outer->addWidget(m_card);
-    // Kept in place at no height rather than hidden, so that it learns of
-    // the winter scope when the list first shows.
+    // Placed by hand, not by a layout: while it opens or closes the card
+    // keeps its size under a fixed top edge and only the part above the
+    // moving bottom shows. Kept in place at no height rather than hidden, so
+    // that it learns of the winter scope when the list first shows.
+    m_card = new VelminaGlassCard(content, 20, kPadding, this);
+    m_card->hide();
+    setFixedHeight(0);
     refresh();
     WinterThemeScope::follow(this, [this] { refresh(); });
 }
 
+double WinterAnnouncement::revealed() const { return m_reveal ? m_reveal->value() : 0; }
+
 void WinterAnnouncement::refresh()
 {
-    const WinterThemePreferences *prefs = WinterThemeScope::of(this);
-    m_shown = prefs && prefs->showAnnouncement();
-    m_card->setVisible(m_shown);
-    layout()->setContentsMargins(m_shown ? kMargins : QMargins());
-    setMaximumHeight(m_shown ? QWIDGETSIZE_MAX : 0);
+    WinterThemeScope *scope = WinterThemeScope::nearest(this);
+    m_shown = scope && scope->preferences().showAnnouncement();
+    if (!scope)
+        return;
+    if (!m_reveal) {
+        // The list's first look shows the card as it stands, without motion.
+        m_reveal = new ClockTween(scope->clock().source(), m_shown ? 1 : 0, QEasingCurve::InOutCubic, this);
+        connect(m_reveal, &ClockTween::valueChanged, this, &WinterAnnouncement::place);
+    }
+    const bool motion = isVisible() && !scope->reduceMotion();
+    m_reveal->animateTo(m_shown ? 1 : 0, motion ? kReveal : Duration::zero());
     fitHeight();
 }
 
@@ -149,20 +163,35 @@ bool WinterAnnouncement::eventFilter(QObject *watched, QEvent *event)
 void WinterAnnouncement::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitHeight();
+    if (event->oldSize().width() != width())
+        fitHeight();
+}
+
+QSize WinterAnnouncement::minimumSizeHint() const
+{
+    return {m_card->minimumSizeHint().width() + kMargins.left() + kMargins.right(), 0};
 }
 
 void WinterAnnouncement::fitHeight()
 {
     // The glass card lays its child out by itself, so the wrapped texts'
     // height for the list's width is asked here.
-    if (!m_shown || width() <= 0)
+    if (width() <= 0)
         return;
     const int inner = width() - kMargins.left() - kMargins.right() - kPadding.left() - kPadding.right();
     const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(inner) : -1;
-    const int height = (wanted > 0 ? wanted : m_content->sizeHint().height()) + kPadding.top() + kPadding.bottom();
-    if (m_card->minimumHeight() != height)
-        m_card->setFixedHeight(height);
+    m_cardHeight = (wanted > 0 ? wanted : m_content->sizeHint().height()) + kPadding.top() + kPadding.bottom();
+    place();
+}
+
+void WinterAnnouncement::place()
+{
+    const double part = revealed();
+    m_card->setGeometry(kMargins.left(), kMargins.top(), std::max(0, width() - kMargins.left() - kMargins.right()),
+                        m_cardHeight);
+    m_card->setVisible(part > 0);
+    const int full = m_cardHeight + kMargins.top() + kMargins.bottom();
+    setFixedHeight(part > 0 ? static_cast<int>(std::round(part * full)) : 0);
 }
 
 } // namespace velmina

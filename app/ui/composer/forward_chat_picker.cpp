@@ -12,6 +12,7 @@
 #include "ui/widgets/widget_style.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/velmina_headers.h"
+#include "ui/winter/winter_theme_scope.h"
 #include "utils/async.h"
 
 #include <QtGui/QPainter>
@@ -348,6 +349,8 @@ public:
         setAccessibleName(m_title);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(58);
+        // The avatar's winter garland comes and goes with the look.
+        WinterThemeScope::follow(this, [this] { update(); });
     }
     QSize sizeHint() const override { return {320, 58}; }
 
@@ -363,7 +366,9 @@ protected:
             p.fillRect(rect(), hover);
         }
         const QRectF avatar(16, (height() - 42) / 2.0, 42, 42);
-        paintInitialsAvatar(p, avatar, {m_title, avatarBaseColorFor(this)});
+        AvatarLook look{m_title, avatarBaseColorFor(this)};
+        look.garland = WinterAvatarGarland::of(this);
+        paintInitialsAvatar(p, avatar, look);
         const double textLeft = avatar.right() + 12;
         const double textRight = width() - 16 - 24 - 8;
         QFont title = font();

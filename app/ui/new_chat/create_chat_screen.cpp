@@ -16,6 +16,7 @@
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
+#include "ui/winter/winter_theme_scope.h"
 #include "utils/async.h"
 #include "utils/windows_log.h"
 
@@ -806,6 +807,8 @@ GroupFriendList::GroupFriendList(QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The avatars' winter garlands come and go with the look.
+    WinterThemeScope::follow(this, [this] { update(); });
 }
 
 void GroupFriendList::setPictureSource(PictureSource *pictures)
@@ -857,6 +860,7 @@ void GroupFriendList::paintEvent(QPaintEvent *event)
     nameFont.setWeight(QFont::DemiBold);
     QFont lineFont = font();
     lineFont.setPixelSize(13);
+    const std::optional<WinterAvatarGarland> garland = WinterAvatarGarland::of(this);
     const int first = std::max(0, event->rect().top() / kRowHeight);
     const int last = std::min(static_cast<int>(m_rows.size()) - 1, event->rect().bottom() / kRowHeight);
     for (int i = first; i <= last; ++i) {
@@ -874,6 +878,7 @@ void GroupFriendList::paintEvent(QPaintEvent *event)
         look.name = row.name;
         look.imageUrl = m_avatars[static_cast<size_t>(i)];
         look.base = avatarBaseColorFor(this);
+        look.garland = garland;
         paintInitialsAvatar(painter, QRectF(box.left() + 8, box.center().y() - 22, 44, 44), look, m_pictures);
         const double left = box.left() + 64;
         const double textWidth = box.width() - left - 48;

@@ -10,6 +10,7 @@
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
+#include "ui/winter/winter_indoor.h"
 #include "utils/async.h"
 #include "utils/completion.h"
 
@@ -61,6 +62,8 @@ PostVideoScreen::PostVideoScreen(const PostsApi &api, Json media, const PostsDep
     , m_deps(deps)
 {
     setObjectName(QStringLiteral("PostVideoScreen"));
+    // Indoors: the winter snow fades out over the video.
+    new WinterIndoor(this);
     auto *holder = new QWidget;
     m_body = new QStackedLayout(holder);
 

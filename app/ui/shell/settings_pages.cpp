@@ -12,6 +12,7 @@
 #include "ui/settings/notification_settings_screen.h"
 #include "ui/settings/privacy_settings_screen.h"
 #include "ui/settings/settings_search.h"
+#include "ui/settings/winter_appearance_card.h"
 #include "ui/storage/memory_cache_settings_screen.h"
 #include "ui/widgets/placeholder_screen.h"
 
@@ -51,7 +52,11 @@ constexpr PageEntry kPages[] = {
      }},
     {SettingsPage::chatSettings, "Оформление",
      [](const SettingsPageDeps &d) -> QWidget * {
-         return new ChatSettingsScreen(d.state, nullptr, [d] { return buildSettingsPage(d, SettingsPage::appearance); });
+         auto *page = new ChatSettingsScreen(d.state, nullptr, [d] { return buildSettingsPage(d, SettingsPage::appearance); });
+         // The winter look's entry heads both appearance pages.
+         auto *winter = new WinterAppearanceCard;
+         page->setHeading(winter, [winter] { winter->refresh(); });
+         return page;
      }},
     {SettingsPage::appIcon, "Иконка приложения",
      [](const SettingsPageDeps &d) -> QWidget * { return new AppIconSettingsScreen(d.state); }},

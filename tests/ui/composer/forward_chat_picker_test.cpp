@@ -8,6 +8,9 @@
 #include "theme/theme_controller.h"
 #include "ui/composer/forward_chat_picker.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/winter/winter_clock.h"
+#include "ui/winter/winter_fixture.h"
+#include "ui/winter/winter_theme_scope.h"
 #include "utils/async.h"
 #include "utils/completion.h"
 
@@ -271,6 +274,37 @@ TEST(ForwardPicker, OpeningAPersonChoosesTheirChatOneAtATime)
 
 // The sheet: empty, with a chosen recipient, and with people found, narrow
 // and wide, light and dark.
+// The rows are a list of chats: their avatars wear the winter garland while
+// the look and its avatar garlands are on.
+TEST(ForwardPicker, RowsAvatarsWearTheWinterGarland)
+{
+    Fixture f;
+    velmina::testing::TempDir dir;
+    Preferences prefs{dir.file(QStringLiteral("prefs.json"))};
+    prefs.load();
+    // The fake clock's New Year lies in the season.
+    WinterThemePreferences winter({.preferences = prefs, .clock = f.clock, .zone = velmina::testing::kWinterZone});
+    winter.init(nullptr, {});
+    velmina::testing::ManualFrames frames;
+    WinterClock winterClock({.clock = f.clock, .frames = frames});
+    QWidget root;
+    new ThemeController(&root);
+    auto *scope = new WinterThemeScope(&root, {.preferences = winter, .clock = winterClock});
+    auto *picker = new ForwardChatPicker(f.services(), QStringLiteral("src"), 1, &root);
+    root.resize(400, 700);
+    picker->resize(root.size());
+    root.show();
+    ASSERT_TRUE(velmina::testing::processEventsUntil([&] { return picker->chatRow(QStringLiteral("a")) != nullptr; }));
+    QWidget *row = picker->chatRow(QStringLiteral("a"));
+    ASSERT_TRUE(velmina::testing::processEventsUntil([&] { return row->isVisible(); }));
+    const QImage on = row->grab().toImage();
+    winter.setOption(WinterSwitch::avatarGarlands, false);
+    EXPECT_NE(row->grab().toImage(), on);
+    winter.setOption(WinterSwitch::avatarGarlands, true);
+    EXPECT_EQ(row->grab().toImage(), on);
+    delete scope; // before the preferences it hands out
+}
+
 TEST(ForwardPicker, Screens)
 {
     for (const auto &[width, theme] : {std::pair{400, "light"}, std::pair{1200, "dark"}}) {

@@ -13,7 +13,11 @@
 #include "ui/message_list/message_list_view.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
+#include "support/snow_caps.h"
 #include "support/test_support.h"
+#include "ui/winter/winter_clock.h"
+#include "ui/winter/winter_fixture.h"
+#include "ui/winter/winter_theme_scope.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -81,6 +85,8 @@ protected:
     ThreadScreen &open(int width = 400, const QString &theme = QStringLiteral("light"), bool wait = true)
     {
         window = makeChatPageWindow(theme, QSize(width, 720), clock);
+        if (dress)
+            dress(*window.root);
         screen = new ThreadScreen(*state, channel, root, &picker);
         window.root->layout()->addWidget(screen);
         window.root->show();
@@ -180,6 +186,8 @@ protected:
 
     QString channel;
     QString root;
+    // Made on the window's root before the screen (a winter scope).
+    std::function<void(QWidget &)> dress;
     ScriptedPicker picker;
     ChatPageWindow window;
     ThreadScreen *screen = nullptr;
@@ -214,6 +222,43 @@ TEST_F(ThreadScreenTest, AfterAnAccountSwitchNothingOfTheOldAnswersShows)
         settle();
     EXPECT_TRUE(screen->model().comments().empty()) << "the old account's answer landed";
     EXPECT_EQ(screen->titleText(), QStringLiteral("Комментарии (0)"));
+}
+
+// As on the chat page, each comment's bubble wears a snow cap while the
+// winter look and its caps are on, and loses it when either goes.
+TEST_F(ThreadScreenTest, CommentsWearSnowCapsWhileTheWinterLookHasThem)
+{
+    comment(2);
+    TempDir dir;
+    Preferences prefs{dir.file(QStringLiteral("prefs.json"))};
+    prefs.load();
+    WinterThemePreferences winter({.preferences = prefs, .clock = clock, .zone = kWinterZone});
+    winter.init(nullptr, {});
+    ASSERT_TRUE(winter.active()) << "the fake clock's New Year is in the season";
+    ManualFrames frames;
+    WinterClock winterClock({.clock = clock, .frames = frames});
+    dress = [&](QWidget &host) { new WinterThemeScope(&host, {.preferences = winter, .clock = winterClock}); };
+    open();
+    const auto capped = [&] {
+        settle();
+        return cappedBubbles(screen->rows().bubbles(), *screen->list());
+    };
+    EXPECT_EQ(capped(), 2);
+    winter.setOption(WinterSwitch::snowCaps, false);
+    EXPECT_EQ(capped(), 0) << "the caps' option";
+    winter.setOption(WinterSwitch::snowCaps, true);
+    EXPECT_EQ(capped(), 2);
+    winter.setActive(false);
+    EXPECT_EQ(capped(), 0) << "the look switched off";
+    winter.setActive(true);
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const int width : {400, 1200}) {
+            open(width, theme);
+            shot(QStringLiteral("winter_caps"), width, theme);
+        }
+    // The scope goes before the preferences it holds.
+    screen = nullptr;
+    window.root.reset();
 }
 
 TEST_F(ThreadScreenTest, TheTitleCountsAllWhileTheSearchShowsSome)

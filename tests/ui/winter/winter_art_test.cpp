@@ -1,5 +1,6 @@
 // The winter drawings' geometry: garland swags and bulbs, avatar garlands and
-// their shared recordings, the wallpaper's cells and the snow caps.
+// their shared recordings, the wallpaper's cells, the snow caps and the
+// line snowflake.
 
 #include "ui/winter/art/winter_art.h"
 
@@ -13,6 +14,56 @@
 using namespace velmina;
 
 namespace {
+
+// Six arms, each with two branches: the upward arm's branch tips lie at
+// (±2.6, −8) for a radius of 10, and the turn carries them round the centre.
+TEST(WinterSnowflake, ArmsAndBranchTipsFollowTheRadiusAndTheTurn)
+{
+    const auto ink = [](double turn) {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap));
+        drawSnowflake(p, QPointF(20, 20), 10, turn);
+        return image;
+    };
+    const auto inked = [](const QImage &image, QPointF at) {
+        return qAlpha(image.pixel(int(std::floor(at.x())), int(std::floor(at.y())))) > 0;
+    };
+    const QImage still = ink(0);
+    for (int arm = 0; arm < 6; ++arm) {
+        SCOPED_TRACE(arm);
+        const double a = arm * std::numbers::pi / 3;
+        const auto turned = [a](QPointF p) {
+            return QPointF(20 + p.x() * std::cos(a) - p.y() * std::sin(a), 20 + p.x() * std::sin(a) + p.y() * std::cos(a));
+        };
+        EXPECT_TRUE(inked(still, turned({0, -9.6}))) << "the arm reaches the radius";
+        EXPECT_TRUE(inked(still, turned({-2.5, -7.9})));
+        EXPECT_TRUE(inked(still, turned({2.5, -7.9})));
+        EXPECT_FALSE(inked(still, turned({0, -12}))) << "and no further";
+    }
+    EXPECT_FALSE(inked(still, {22.5, 15.5})) << "between two arms";
+    const QImage half = ink(std::numbers::pi / 6);
+    EXPECT_FALSE(inked(half, {20.3, 10.6})) << "a turn of 30 degrees moves the upward arm away";
+    EXPECT_TRUE(inked(half, {20 + 9.6 * std::sin(std::numbers::pi / 6), 20 - 9.6 * std::cos(std::numbers::pi / 6)}));
+}
+
+TEST(WinterSnowflake, TheFlakeIconFollowsTheShorterSideOfItsBox)
+{
+    const FlakeIconShape wide = flakeIconShape({24, 16});
+    EXPECT_EQ(wide.centre, QPointF(12, 8));
+    EXPECT_NEAR(wide.radius, 7.52, 1e-9);
+    EXPECT_NEAR(wide.stroke, 1.36, 1e-9);
+    EXPECT_NEAR(flakeIconShape({16, 40}).radius, 7.52, 1e-9) << "a tall box too";
+    // At 48 × 32 the upward arm (2.72 wide) covers the pixel above the centre.
+    QImage image(48, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintFlakeIcon(p, image.size(), QColor(0x2F6690));
+    p.end();
+    EXPECT_EQ(image.pixel(23, 8), 0xFF2F6690u) << "the upward arm in the colour";
+    EXPECT_EQ(qAlpha(image.pixel(2, 16)), 0) << "nothing beyond the radius";
+}
 
 TEST(WinterGarland, HeaderStripSwagsSagAndBulbs)
 {

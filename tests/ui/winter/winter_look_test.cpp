@@ -10,6 +10,7 @@
 #include "ui/chat_look/custom_chat_background.h"
 #include "ui/chat_look/pattern_wallpaper.h"
 #include "ui/glass/ambient_background.h"
+#include "ui/glass/glass_surface.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/winter_appearance_card.h"
 #include "ui/widgets/velmina_switch.h"
@@ -17,7 +18,10 @@
 #include "ui/winter/winter_brand_hat.h"
 #include "ui/winter/winter_header_garland.h"
 #include "ui/winter/winter_snowfall.h"
+#include "ui/bubbles/video_viewer_screen.h"
+#include "ui/call_history/call_rows_view.h"
 #include "ui/calls/call_controls.h"
+#include "ui/new_chat/create_chat_screen.h"
 #include "ui/chats/winter_announcement.h"
 #include "ui/layout/navigator.h"
 #include "ui/widgets/initials_avatar.h"
@@ -76,7 +80,20 @@ TEST(WinterSnow, FlakesTakeTheThemesColourAndFadeAtTheEdges)
     EXPECT_EQ(frame.fragments[1].sourceLeft, 0);
 }
 
-class WinterLook : public WinterWindow {};
+class WinterLook : public WinterWindow {
+protected:
+    // The announcement at the top of a column, as the chat list holds it,
+    // in the window shown at the size.
+    WinterAnnouncement *showAnnouncement(QSize size, std::function<void()> onSettings = {})
+    {
+        auto *column = new QVBoxLayout(&root);
+        auto *card = new WinterAnnouncement(std::move(onSettings));
+        column->addWidget(card);
+        column->addStretch();
+        showRoot(size);
+        return card;
+    }
+};
 
 TEST_F(WinterLook, SnowfallFollowsTheSeasonTheRoomsAndTheCall)
 {
@@ -394,6 +411,106 @@ TEST_F(WinterLook, AvatarsFromThirtyPixelsWearTheGarland)
     EXPECT_FALSE(WinterAvatarGarland::of(big).has_value());
 }
 
+// The lists that paint their rows themselves dress their avatars as the
+// chat list does: the calls' history and the people picked for a new group.
+TEST_F(WinterLook, PaintedRowsOfCallsAndOfPeopleWearTheAvatarGarland)
+{
+    startWinter();
+    auto *calls = new CallRowsView(&root);
+    CallRowItem call;
+    call.title = QStringLiteral("Борис Морозов");
+    call.avatar = {.name = call.title};
+    call.status = QStringLiteral("Исходящий");
+    calls->setItems({call});
+    auto *people = new GroupFriendList(&root);
+    auto user = std::make_shared<User>();
+    user->id = QStringLiteral("u1");
+    user->username = QStringLiteral("Анна Снегирёва");
+    people->setRows({InviteCandidate{user, user->username}}, {}, [](const User &) { return std::nullopt; });
+    showRoot({400, 200});
+    calls->setGeometry(0, 0, 400, calls->sizeHint().height());
+    people->setGeometry(0, 100, 400, people->sizeHint().height());
+    for (QWidget *rows : std::initializer_list<QWidget *>{calls, people}) {
+        SCOPED_TRACE(rows->metaObject()->className());
+        const QImage on = rows->grab().toImage();
+        winter->setOption(WinterSwitch::avatarGarlands, false);
+        EXPECT_NE(rows->grab().toImage(), on) << "its avatars wear the garland";
+        winter->setOption(WinterSwitch::avatarGarlands, true);
+        EXPECT_EQ(rows->grab().toImage(), on);
+        winter->setActive(false);
+        EXPECT_NE(rows->grab().toImage(), on) << "the garland goes with the look";
+        winter->setActive(true);
+    }
+}
+
+TEST_F(WinterLook, PaintedRowsScreenshots)
+{
+    startWinter();
+    root.setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *calls = new CallRowsView;
+    std::vector<CallRowItem> items;
+    items.push_back({.header = true, .title = QStringLiteral("Сегодня"), .first = true});
+    for (const QString &name : {QStringLiteral("Борис Морозов"), QStringLiteral("Вера Снегирёва")}) {
+        CallRowItem call;
+        call.title = name;
+        call.avatar = {.name = name};
+        call.kindIcon = hugeIcon(0xF5BB);
+        call.status = QStringLiteral("Исходящий");
+        call.time = QStringLiteral("12:40");
+        call.canCall = true;
+        call.hairline = true;
+        items.push_back(call);
+    }
+    calls->setItems(items);
+    column->addWidget(calls);
+    auto *people = new GroupFriendList;
+    std::vector<InviteCandidate> rows;
+    for (const QString &name : {QStringLiteral("Анна Снегирёва"), QStringLiteral("Григорий Ёлкин")}) {
+        auto user = std::make_shared<User>();
+        user->id = name;
+        user->username = name;
+        rows.push_back({user, name});
+    }
+    people->setRows(rows, {QStringLiteral("Анна Снегирёва")}, [](const User &) { return std::nullopt; });
+    column->addWidget(people);
+    column->addStretch();
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const int width : {400, 1200}) {
+            theme->setThemeKey(key);
+            theme->finishAnimation();
+            showRoot({width, 420});
+            QCoreApplication::processEvents();
+            saveScreenshot(&root, QStringLiteral("winter_avatar_rows_%1_%2").arg(width).arg(key));
+        }
+}
+
+TEST_F(WinterLook, TheVideoViewerIsIndoorsToo)
+{
+    startWinter();
+    auto *snow = new WinterSnowfall(&root);
+    auto *navigator = new Navigator(&root);
+    spawnDetached(withoutResult(navigator->push(new QWidget, QStringLiteral("chat"))));
+    showRoot({400, 600});
+    navigator->setGeometry(root.rect());
+    auto *viewer = new VideoViewerScreen(
+        VideoViewerRequest{QStringLiteral("c1"), {}, QStringLiteral("/uploads/clip.mp4"), QStringLiteral("clip.mp4"), {}},
+        VideoViewerHooks{.clock = &clock});
+    spawnDetached(withoutResult(navigator->push(viewer, QStringLiteral("video"))));
+    navigator->finishTransition();
+    auto *scope = WinterThemeScope::nearest(&root);
+    processEventsUntil([&] { return scope->rooms() == 1; });
+    EXPECT_EQ(scope->rooms(), 1);
+    clock.advance(WinterSnowfall::kFade);
+    EXPECT_FALSE(snow->isVisible()) << "the snow faded out over the video";
+    navigator->pop();
+    navigator->finishTransition();
+    processEventsUntil([&] { return scope->rooms() == 0; });
+    EXPECT_EQ(scope->rooms(), 0);
+}
+
 TEST_F(WinterLook, CallBackdropDrawsThePatternTheDriftAndTheGarland)
 {
     startWinter();
@@ -429,11 +546,7 @@ TEST_F(WinterLook, AnnouncementClosesForTheSeasonAndItsSwitchTurnsTheLookOff)
 {
     startWinter();
     bool settings = false;
-    auto *column = new QVBoxLayout(&root);
-    auto *card = new WinterAnnouncement([&settings] { settings = true; });
-    column->addWidget(card);
-    column->addStretch();
-    showRoot({400, 400});
+    WinterAnnouncement *card = showAnnouncement({400, 400}, [&settings] { settings = true; });
     ASSERT_TRUE(card->shown());
     EXPECT_GT(card->height(), 100);
     // At the width of a narrow list the wrapped texts keep all their lines.
@@ -466,19 +579,73 @@ TEST_F(WinterLook, AnnouncementClosesForTheSeasonAndItsSwitchTurnsTheLookOff)
     EXPECT_FALSE(card->shown());
     EXPECT_FALSE(winter->showAnnouncement());
     EXPECT_TRUE(winter->active()) << "closing the card keeps the look";
-    processEventsUntil([&] { return card->height() == 0; });
+    clock.advance(WinterAnnouncement::kReveal + std::chrono::milliseconds(16)); // to its last frame
     EXPECT_EQ(card->height(), 0) << "no room taken";
+}
 
+// The season's start turns the card up by its height from the top over
+// 220 ms on an eased curve, and the close button takes it away the same way.
+TEST_F(WinterLook, AnnouncementOpensAndClosesByItsHeightFromTheTop)
+{
+    clock.setWallMicros(QDateTime(QDate(2026, 11, 30), QTime(23, 59, 59), kWinterZone).toMSecsSinceEpoch() * 1000);
+    startWinter();
+    WinterAnnouncement *card = showAnnouncement({400, 500});
+    ASSERT_FALSE(card->shown());
+    EXPECT_EQ(card->height(), 0);
+
+    clock.advance(std::chrono::seconds(1)); // December 1, 00:00:00
+    ASSERT_TRUE(card->shown());
+    EXPECT_LT(card->revealed(), 0.05) << "it grows, it does not jump";
+    QWidget *glass = card->findChild<VelminaGlassCard *>();
+    ASSERT_TRUE(glass);
+    // Its frames come every 16 ms: 48 ms in, then 112, then past the end.
+    using std::chrono::milliseconds;
+    const auto step = [&](milliseconds by) {
+        clock.advance(by);
+        QCoreApplication::processEvents(); // the card's garland learns of the scope once shown
+    };
+    step(milliseconds(48));
+    EXPECT_GT(card->revealed(), 0.02);
+    EXPECT_LT(card->revealed(), 0.1) << "eased in: slow at first";
+    step(milliseconds(64));
+    const double half = card->revealed();
+    const int halfHeight = card->height();
+    const int halfCard = glass->height();
+    EXPECT_NEAR(half, 0.5, 0.05);
+    EXPECT_EQ(glass->y(), 4) << "cut from the bottom: the top stays in place";
+    step(milliseconds(112));
+    EXPECT_EQ(card->revealed(), 1);
+    const int full = card->height();
+    EXPECT_EQ(full, glass->height() + 12) << "the card and its margins";
+    EXPECT_NEAR(halfHeight, half * full, 1);
+    EXPECT_EQ(halfCard, glass->height()) << "the card keeps its size while it opens";
+
+    QTest::mouseClick(card->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(card->shown());
+    EXPECT_EQ(card->height(), full) << "closing takes its time too";
+    step(milliseconds(112));
+    EXPECT_NEAR(card->revealed(), 0.5, 0.05);
+    EXPECT_TRUE(glass->isVisible());
+    step(milliseconds(112));
+    EXPECT_EQ(card->height(), 0);
+    EXPECT_FALSE(glass->isVisible());
+}
+
+TEST_F(WinterLook, AnnouncementComesAndGoesAtOnceWhereThePlatformAsksForNoAnimations)
+{
+    startWinter([] { return true; });
+    WinterAnnouncement *card = showAnnouncement({400, 500});
+    ASSERT_TRUE(card->shown());
+    EXPECT_EQ(card->revealed(), 1) << "the list's first look shows it as it stands";
+    QTest::mouseClick(card->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(card->height(), 0);
+    EXPECT_EQ(card->revealed(), 0);
 }
 
 TEST_F(WinterLook, AnnouncementsOffButtonTurnsTheLookOffForTheSeason)
 {
     startWinter();
-    auto *column = new QVBoxLayout(&root);
-    auto *card = new WinterAnnouncement({});
-    column->addWidget(card);
-    column->addStretch();
-    showRoot({400, 400});
+    WinterAnnouncement *card = showAnnouncement({400, 400});
     ASSERT_TRUE(card->shown());
     QTest::mouseClick(card->offButton(), Qt::LeftButton);
     EXPECT_FALSE(winter->active());

@@ -22,6 +22,8 @@
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
+#include "ui/winter/winter_bubble_cap.h"
+#include "ui/winter/winter_theme_scope.h"
 #include "utils/async.h"
 
 #include <QtCore/QCryptographicHash>
@@ -149,6 +151,8 @@ ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId
         },
         Qt::QueuedConnection);
     rebuild();
+    // The bubbles' snow caps come and go with the winter look.
+    WinterThemeScope::follow(this, [this] { rebuild(); });
 }
 
 ThreadScreen::~ThreadScreen()
@@ -479,6 +483,7 @@ void ThreadScreen::rebuild()
     environment.currentUserId = m_state.currentUserId();
     environment.animationsOn = m_state.appearance().messageAnimationEnabled();
     environment.avatarBase = avatarBaseColorFor(m_list);
+    environment.snowCaps = winterSnowCapsShown(m_list);
     m_rows.setEnvironment(environment, look.font);
     const QString me = m_state.currentUserId();
     std::vector<CommentRow> rows;
@@ -514,7 +519,8 @@ void ThreadScreen::rebuild()
         inputs.senderName = row.name;
         inputs.chatId = m_chatId;
         row.bubble = BubbleRow{false, {}, inputs};
-        listRows.push_back({row.id, revisionOf(comment) ^ (row.own ? 1u : 0u)});
+        // A cap coming or going measures the row again.
+        listRows.push_back({row.id, revisionOf(comment) ^ (row.own ? 1u : 0u) ^ (environment.snowCaps ? 2u : 0u)});
         rows.push_back(std::move(row));
     }
     m_rows.setRows(std::move(rows));

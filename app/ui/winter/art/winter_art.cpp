@@ -70,6 +70,22 @@ void drawSnowflake(QPainter &painter, QPointF centre, double r, double turn)
     painter.restore();
 }
 
+FlakeIconShape flakeIconShape(QSizeF size)
+{
+    const double k = std::min(size.width(), size.height());
+    return {.centre = QPointF(size.width() / 2, size.height() / 2), .radius = 0.47 * k, .stroke = 0.085 * k};
+}
+
+void paintFlakeIcon(QPainter &painter, QSizeF size, QColor color)
+{
+    const FlakeIconShape shape = flakeIconShape(size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, shape.stroke, Qt::SolidLine, Qt::RoundCap));
+    drawSnowflake(painter, shape.centre, shape.radius);
+    painter.restore();
+}
+
 double garlandGlow(WinterGarlandMotion motion, int i, int n, double t)
 {
     switch (motion) {

@@ -21,6 +21,16 @@ namespace velmina {
 // One six-armed line snowflake stroked with the painter's pen.
 void drawSnowflake(QPainter &painter, QPointF centre, double radius, double turn = 0);
 
+// The snowflake icon of the winter games' flakes, unturned in the middle of
+// its box: its size follows the box's shorter side.
+struct FlakeIconShape {
+    QPointF centre;
+    double radius = 0;
+    double stroke = 0;
+};
+FlakeIconShape flakeIconShape(QSizeF size);
+void paintFlakeIcon(QPainter &painter, QSizeF size, QColor color);
+
 // How lit (0..1) bulb `index` of `count` is at `time` seconds.
 double garlandGlow(WinterGarlandMotion motion, int index, int count, double time);
 // One bulb: a halo when lit enough, the glass body and its highlight.
