@@ -1,12 +1,15 @@
 #include "platform/video_player.h"
 
 #include <QtCore/QTimer>
+#include <utility>
 
 #ifdef VELMINA_HAVE_MULTIMEDIA
 #include <QtCore/QUrl>
 #include <QtMultimedia/QMediaPlayer>
 #include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoFrameFormat>
 #include <QtMultimedia/QVideoSink>
+#include <cstring>
 #endif
 
 namespace velmina {
@@ -14,12 +17,34 @@ namespace velmina {
 #ifdef VELMINA_HAVE_MULTIMEDIA
 namespace {
 
+// The GUI thread's first frame conversion sets up the converter it uses
+// (OpenGL under X11: a third of a second here). Done inside a playing
+// stream's frame, that wait stops it: Qt 6.4's GStreamer sink gives the
+// GUI thread 300 ms for each frame, then fails with "Internal data stream
+// error". So the first player converts a blank frame of its own before
+// any stream starts. Conversions stay on the GUI thread, where the
+// pipeline's buffers are let go.
+void prepareFrameConversion()
+{
+    static bool prepared = false;
+    if (std::exchange(prepared, true))
+        return;
+    QVideoFrame blank(QVideoFrameFormat(QSize(16, 16), QVideoFrameFormat::Format_YUV420P));
+    if (!blank.map(QVideoFrame::WriteOnly))
+        return;
+    for (int plane = 0; plane < blank.planeCount(); ++plane)
+        std::memset(blank.bits(plane), 128, size_t(blank.mappedBytes(plane)));
+    blank.unmap();
+    (void)blank.toImage();
+}
+
 // Over QMediaPlayer, its frames through a sink; no audio output is made, so
 // nothing mixes with the voice player.
 class QtVideoPlayer final : public VideoPlayer {
 public:
     explicit QtVideoPlayer(QObject *parent) : VideoPlayer(parent), m_player(this), m_sink(this)
     {
+        prepareFrameConversion();
         m_player.setVideoSink(&m_sink);
         m_player.setLoops(QMediaPlayer::Infinite);
         connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {

@@ -146,28 +146,28 @@ void storiesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     StoryVideoPlayer *video = viewer->videoPlayer();
     person.shoot(QStringLiteral("stories_03_video_loading"));
     ASSERT_TRUE(processEventsUntil([&] { return !video->loading(); }, 20000)) << "the video never loaded";
-    // This binary's offscreen media pipeline opens the seeded clip but may
-    // stop it with an error of its own a moment later (the media bubbles'
-    // road plays through a stand-in for it): the hold is walked on what is
-    // shown, a playing video paused with its resume button, or the failure
-    // with "Повторить".
-    // Its player as it stands now (a failure lets it go).
-    const auto playerNow = [&]() -> VideoPlayer * {
-        StoryVideoPlayer *shown = viewer->videoPlayer();
-        return shown ? shown->player() : nullptr;
-    };
+    ASSERT_FALSE(video->error()) << "the video failed: " << video->error()->toStdString();
+    VideoPlayer *player = video->player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return player->isPlaying() && player->position() > 0; }))
+        << "the video does not play";
+    // Held, it stands still with its resume button; let go, it plays on
+    // from there.
     const QPoint middle = person.pointOf(viewer, QPoint(viewer->width() / 2, viewer->height() / 2));
+    qint64 heldAt = -1;
     ASSERT_TRUE(person.holdAt(middle, [&] {
-        VideoPlayer *player = playerNow();
-        return viewer->paused() && (!player || (!player->isPlaying() && video->resumeButton()->isVisible()));
+        if (!viewer->paused() || player->isPlaying() || !video->resumeButton()->isVisible())
+            return false;
+        heldAt = player->position();
+        person.shoot(QStringLiteral("stories_04_video_held"));
+        return true;
     })) << "holding did not pause the video";
-    person.shoot(QStringLiteral("stories_04_video_held"));
-    EXPECT_TRUE(processEventsUntil([&] {
-        VideoPlayer *player = playerNow();
-        return !viewer->paused() && (!player || player->isPlaying());
-    })) << "letting go did not play it again";
-    if (viewer->videoPlayer()->error())
-        EXPECT_TRUE(viewer->videoPlayer()->retryButton()->isVisible()) << "a failed video offers no \"Повторить\"";
+    ASSERT_TRUE(processEventsUntil([&] { return !viewer->paused() && player->isPlaying() && player->position() != heldAt; }))
+        << "letting go did not play it on";
+    EXPECT_FALSE(video->resumeButton()->isVisible()) << "a playing video shows its resume button";
+    EXPECT_FALSE(video->error()) << "the video failed after the hold";
+    EXPECT_EQ(video->player(), player) << "the hold changed the player";
+    person.shoot(QStringLiteral("stories_04_video_playing"));
     EXPECT_EQ(storyItemId(groupOf(state, kBorisStories)["items"][2]), viewer->paging().currentId) << "the hold paged";
     ASSERT_TRUE(person.click(viewer->closeButton(), "\"Закрыть историю\""));
     ASSERT_TRUE(noLayer(window)) << "the viewer stayed";

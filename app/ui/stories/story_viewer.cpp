@@ -30,6 +30,7 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 #include <QtGui/QWheelEvent>
+#include <functional>
 
 namespace velmina {
 
@@ -157,6 +158,29 @@ private:
     std::function<void(QPainter &, const QRectF &)> m_glyph;
 };
 
+// The viewer's own painting over a video: a child above the player that
+// lets every press through to the viewer.
+class OverlayPainter : public QWidget {
+public:
+    OverlayPainter(std::function<void(QPainter &)> paint, QWidget *parent)
+        : QWidget(parent)
+        , m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        m_paint(p);
+    }
+
+private:
+    std::function<void(QPainter &)> m_paint;
+};
+
 } // namespace
 
 // ---- the like button
@@ -224,6 +248,8 @@ StoryRingViewer::StoryRingViewer(AppState &state, Json group, QString username, 
     setMinimumSize(280, 360);
     m_pictures = NetworkPictureSource::forAccount(state, this);
     connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
+    // Made first, it stays under the buttons; the video goes under it.
+    m_overlays = new OverlayPainter([this](QPainter &p) { paintOverlays(p); }, this);
     m_close = new RoundButton([](QPainter &p, const QRectF &r) { VelminaIcons::paint(p, r, VelminaIcons::close(), Qt::white); }, this);
     m_close->setObjectName(QStringLiteral("story-close"));
     m_close->setToolTip(l10n::tr(QStringLiteral("Закрыть историю")));
@@ -405,6 +431,7 @@ void StoryRingViewer::layoutOverlays()
         m_video->lower();
     }
     m_unavailable->setGeometry(rect());
+    m_overlays->setGeometry(rect());
     m_close->move(width() - 12 - m_close->width(), 24);
     m_menu->move(m_close->x() - 4 - m_menu->width(), 24);
     m_header->setGeometry(headerRect().toAlignedRect());
@@ -537,6 +564,14 @@ void StoryRingViewer::paintEvent(QPaintEvent *)
         p.drawRoundedRect(icon.adjusted(6, 10, -6, -10), 6, 6);
         p.drawEllipse(QPointF(icon.center().x() - 8, icon.center().y() - 4), 4, 4);
     }
+}
+
+void StoryRingViewer::paintOverlays(QPainter &p)
+{
+    const Json now = items();
+    if (now.empty())
+        return;
+    const Json item = now[m_paging.index];
 
     // Shades under the overlays.
     QLinearGradient top(0, 0, 0, 140);

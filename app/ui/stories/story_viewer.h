@@ -94,6 +94,9 @@ private:
     QCoro::Task<> openSupport();
     QString shownUrl() const;
     QRectF headerRect() const;
+    // What stands over the story's picture or video: the shades, the
+    // progress row, the header, the counters and the caption.
+    void paintOverlays(QPainter &p);
     // The own story's two counters, centred, their bottom at `bottom`;
     // answers their top.
     double paintStatChips(QPainter &p, qint64 views, qint64 likes, double bottom);
@@ -113,6 +116,7 @@ private:
     StoryVideoPlayer *m_video = nullptr;
     OfficialStoryActions *m_official = nullptr;
     StoryUnavailable *m_unavailable = nullptr;
+    QWidget *m_overlays = nullptr;
     bool m_paused = false;
     bool m_openingSupport = false;
     bool m_holdEnded = false;
