@@ -30,12 +30,18 @@ std::optional<QString> refusalCode(const Json *body)
 
 void VelminaApi::setTokens(std::optional<QString> accessToken, std::optional<QString> refreshToken)
 {
+    if (refreshToken && refreshToken->trimmed().isEmpty())
+        refreshToken.reset();
+    // The same tokens again are the same session: what was sent in it is
+    // still answered in it (a restore hands over what the API already has).
+    if (accessToken == m_accessToken && refreshToken == m_refreshToken)
+        return;
     ++m_authSession;
     m_refreshInFlight.reset(); // a refresh still running ends without effect
     ++m_refreshRun;
     m_lastRefreshFailureCode.reset();
     m_refreshUnavailable = false;
-    m_refreshToken = refreshToken && !refreshToken->trimmed().isEmpty() ? refreshToken : std::nullopt;
+    m_refreshToken = std::move(refreshToken);
     setAccessToken(std::move(accessToken));
 }
 

@@ -137,13 +137,8 @@ QCoro::Task<> SessionState::restoreAttempt()
 
     co_await noted.waitFor(restoreSession());
 
-    // The tokens go to the API once: handed again, they would start another
-    // session there, and what the shell asked for once the session was
-    // ready (its chats, the profile) would be answered as another session's.
-    bool tokensHanded = false;
     if (state().sessionToken() && state().currentUser()) {
         api().setTokens(state().sessionToken(), state().refreshToken());
-        tokensHanded = true;
         setMediaScope();
         insertLocalNotesChat();
         m_sessionReady = true;
@@ -164,8 +159,7 @@ QCoro::Task<> SessionState::restoreAttempt()
     }
 
     if (state().sessionToken()) {
-        if (!tokensHanded)
-            api().setTokens(state().sessionToken(), state().refreshToken());
+        api().setTokens(state().sessionToken(), state().refreshToken());
         startHealthTimer();
         if (!state().currentUser()) {
             QCoro::Task<> fetch = refreshCurrentUser();
@@ -343,6 +337,12 @@ QCoro::Task<> SessionState::restoreSession()
             if (id == record->userId)
                 state().m_currentUser = account.user;
     }
+
+    // The API holds the tokens from the moment the state does: what asks the
+    // server while the caches below are read (a resume's repair) is sent in
+    // this session, not without one and then dropped as another session's.
+    if (state().sessionToken())
+        api().setTokens(state().sessionToken(), state().refreshToken());
 
     if (state().sessionToken() && state().currentUser()) {
         const QString id = state().currentUser()->id;

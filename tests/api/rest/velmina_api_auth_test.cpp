@@ -196,6 +196,27 @@ TEST_F(ApiAuthTest, LogoutEndsTheServerSessionAndAlwaysDropsTheTokens)
     EXPECT_EQ(api->refreshToken(), std::optional<QString>(QStringLiteral("next-refresh")));
 }
 
+// The same tokens handed again are the same session: a request sent before
+// is still answered. New tokens start another session, whose requests the
+// old one's answer must not reach.
+TEST_F(ApiAuthTest, TheSameTokensHandedAgainKeepTheirRequestsAnswered)
+{
+    signInAs(QString::fromLatin1(kAnna));
+    const std::optional<QString> access = api->accessToken();
+    const std::optional<QString> refresh = api->refreshToken();
+    addFault(Json{{"route", "GET /api/auth/me"}, {"stallMs", 300}});
+    auto same = api->getMe();
+    ASSERT_TRUE(processEventsUntil([] { return requestCount(QStringLiteral("GET /api/auth/me")) == 1; }));
+    api->setTokens(access, refresh);
+    EXPECT_TRUE(run(std::move(same)).success());
+
+    addFault(Json{{"route", "GET /api/auth/me"}, {"stallMs", 300}});
+    auto other = api->getMe();
+    ASSERT_TRUE(processEventsUntil([] { return requestCount(QStringLiteral("GET /api/auth/me")) == 2; }));
+    api->setTokens(QStringLiteral("next-access"), refresh);
+    EXPECT_FALSE(run(std::move(other)).success());
+}
+
 TEST_F(ApiAuthTest, GetMeShapes)
 {
     signInAs(QString::fromLatin1(kAnna));
