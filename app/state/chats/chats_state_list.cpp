@@ -732,8 +732,15 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         const ChatPtr &chat = m_chats[i];
         // A chat kept as it was keeps its blocked flag too.
         const bool same = i < alignedCount && reused[i];
-        if (chat->type == u"private" && !same)
-            m_chatBlocked.insert(chat->id, chat->isBlocked || chat->blockedByMe || chat->blockedByPeer);
+        if (chat->type != u"private" || same)
+            continue;
+        // Only blocked chats are kept: the table is read with "not blocked"
+        // for a chat it lacks, and ten thousand inserts of that were a
+        // sixth of an answer's landing.
+        if (chat->isBlocked || chat->blockedByMe || chat->blockedByPeer)
+            m_chatBlocked.insert(chat->id, true);
+        else
+            m_chatBlocked.remove(chat->id);
     }
     ensureLocalNotesChat();
     applyContactInfo();
