@@ -41,6 +41,15 @@ public:
             count += shard.size();
         return count;
     }
+    // Every shard is still the one `other` copied (or both empty): the same
+    // entries, without comparing them.
+    bool sharesDataWith(const ShardedHash &other) const
+    {
+        for (std::size_t i = 0; i < Shards; ++i)
+            if (!m_shards[i].isSharedWith(other.m_shards[i]))
+                return false;
+        return true;
+    }
     // `each(key, value)` for every entry, shard by shard.
     template <typename Each>
     void forEach(const Each &each) const

@@ -8,9 +8,10 @@
 // must cost the same with 10,000 echoes waiting as with 10.
 //
 // A loaded answer is first read (each map's digest, and the changed maps
-// into records) on a worker while the window stays free, then merged on the
-// UI thread. The merge benches time only the merge, the part that holds the
-// window; BM_ReadChatListAnswer* time the read, on the worker.
+// into records) and merged with a copy of the list as shown on a worker
+// while the window stays free, then lands on the UI thread. The merge
+// benches time what holds the window: the copy handed to the worker and the
+// landing; BM_ReadChatListAnswer* time the worker's part.
 
 #include "support/signed_in_account.h"
 
@@ -62,7 +63,10 @@ void BM_MergeChatListAnswer(benchmark::State &run)
     for (auto _ : run) {
         run.PauseTiming();
         QThreadPool::globalInstance()->waitForDone();
-        ChatsStateTestAccess::ListRead read = ChatsStateTestAccess::read(chats, answer);
+        run.ResumeTiming();
+        ChatsStateTestAccess::ListSnapshot snapshot = ChatsStateTestAccess::snapshot(chats);
+        run.PauseTiming();
+        ChatsStateTestAccess::ListRead read = ChatsStateTestAccess::read(chats, answer, std::move(snapshot));
         run.ResumeTiming();
         ChatsStateTestAccess::merge(chats, answer, std::move(read));
         benchmark::DoNotOptimize(chats.chats().size());
@@ -80,7 +84,7 @@ void BM_ReadChatListAnswer(benchmark::State &run)
     ChatsState &chats = account.state->chats();
     ChatsStateTestAccess::applyLoaded(chats, answer);
     for (auto _ : run)
-        benchmark::DoNotOptimize(ChatsStateTestAccess::read(chats, answer));
+        benchmark::DoNotOptimize(ChatsStateTestAccess::read(chats, answer, ChatsStateTestAccess::snapshot(chats)));
     run.SetItemsProcessed(run.iterations() * run.range(0));
 }
 BENCHMARK(BM_ReadChatListAnswer)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -116,7 +120,10 @@ void BM_MergeChatListAnswerEveryChatChanged(benchmark::State &run)
         // Answers come seconds apart: the last merge's records are freed on
         // the pool by the time the next one comes.
         QThreadPool::globalInstance()->waitForDone();
-        ChatsStateTestAccess::ListRead read = ChatsStateTestAccess::read(chats, answers[next]);
+        run.ResumeTiming();
+        ChatsStateTestAccess::ListSnapshot snapshot = ChatsStateTestAccess::snapshot(chats);
+        run.PauseTiming();
+        ChatsStateTestAccess::ListRead read = ChatsStateTestAccess::read(chats, answers[next], std::move(snapshot));
         run.ResumeTiming();
         ChatsStateTestAccess::merge(chats, answers[next], std::move(read));
         next = 1 - next;
@@ -133,7 +140,7 @@ void BM_ReadChatListAnswerEveryChatChanged(benchmark::State &run)
     ChatsState &chats = account.state->chats();
     ChatsStateTestAccess::applyLoaded(chats, answers[0]);
     for (auto _ : run)
-        benchmark::DoNotOptimize(ChatsStateTestAccess::read(chats, answers[1]));
+        benchmark::DoNotOptimize(ChatsStateTestAccess::read(chats, answers[1], ChatsStateTestAccess::snapshot(chats)));
     run.SetItemsProcessed(run.iterations() * run.range(0));
 }
 BENCHMARK(BM_ReadChatListAnswerEveryChatChanged)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();

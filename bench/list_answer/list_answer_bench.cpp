@@ -128,7 +128,10 @@ void BM_AnswerBytesToPaintedList(benchmark::State &run)
         timer.start();
         const std::optional<Json> list = parseJson(bytes);
         decode += msSince(timer);
-        ChatsStateTestAccess::ListRead maps = ChatsStateTestAccess::read(chats, *list);
+        // The copy of the list the worker merges with is taken here, on the UI thread.
+        ChatsStateTestAccess::ListSnapshot snapshot = ChatsStateTestAccess::snapshot(chats);
+        merge += msSince(timer);
+        ChatsStateTestAccess::ListRead maps = ChatsStateTestAccess::read(chats, *list, std::move(snapshot));
         read += msSince(timer);
         ChatsStateTestAccess::merge(chats, *list, std::move(maps));
         merge += msSince(timer);

@@ -26,11 +26,16 @@ public:
     static void applyLoaded(ChatsState &chats, const Json &list) { chats.applyLoadedChats(list); }
     // The two halves of a loaded answer's merge: the read, which the app runs
     // on a worker while the window stays free, and the merge on the UI thread.
+    // The app hands the worker a copy of the list and of what the merge
+    // reads (`snapshot`, taken on the UI thread), and the worker merges the
+    // chats it reads with it.
     using ListRead = ChatsState::ListRead;
-    static ListRead read(const ChatsState &chats, const Json &list)
+    using ListSnapshot = std::shared_ptr<const ChatsState::ListSnapshot>;
+    static ListSnapshot snapshot(const ChatsState &chats) { return chats.listSnapshot(); }
+    static ListRead read(const ChatsState &chats, const Json &list, ListSnapshot snapshot = nullptr)
     {
         return ChatsState::readChatList(list, chats.m_loadedChats, chats.m_lastAnswer,
-                                        chats.state().currentUserId(), chats.clock());
+                                        chats.state().currentUserId(), chats.clock(), std::move(snapshot));
     }
     static void merge(ChatsState &chats, const Json &list, ListRead read)
     {

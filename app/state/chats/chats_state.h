@@ -19,6 +19,7 @@
 // keeps its object, so "unchanged" is a pointer comparison for every reader.
 
 #include "models/chat.h"
+#include "state/chats/chat_merge_view.h"
 #include "state/chat_states/chat_states.h"
 #include "state/state_area.h"
 #include "utils/clock.h"
@@ -236,6 +237,11 @@ public:
                                         bool preserveMissingLastMessage = false) const;
     std::vector<UserPtr> mergeParticipants(const Chat &known, const Chat &merged) const;
     static UserPtr mergeParticipant(const UserPtr &server, const UserPtr &known);
+    // The store's copy of a chat's last message merged over it, if the store
+    // holds one.
+    MessagePtr withStoredCopy(const MessagePtr &last, const QString &chatId) const;
+    // What a merge reads of this state, as it is now.
+    ChatMergeView mergeView() const;
     ChatPtr reconcileUnreadCount(const ChatPtr &chat) const;
     Json hydratePinnedMessages(const QString &chatId, const Json &entries, const Json &previousEntries);
     void refreshPinnedMessages(const QString &chatId);
@@ -296,19 +302,38 @@ private:
     // window stays free; the merge then runs here.
     using ListKeys = std::vector<std::pair<QString, quint64>>;
     using LastAnswer = std::pair<quint64, ListKeys>; // the list's digest, each map's id and digest
+    // The list as shown and what a merge reads, when an answer was handed
+    // to a worker: the worker merges the chats it reads with these.
+    struct ListSnapshot {
+        ChatMergeSnapshot inputs;
+        std::vector<ChatPtr> chats;
+    };
     struct ListRead {
         std::shared_ptr<const LastAnswer> answer;
         std::vector<ChatPtr> chats; // by place; null where not read or unreadable
         std::vector<char> read;     // by place: the map was read
         std::vector<std::pair<std::size_t, DateTimeUs>> clearedAt; // by place, where a map says
         ChatStates::ServerRead states;
+        // With a snapshot, by place where a map was read: the chat made
+        // ready for the list (null: not listed), where the snapshot listed
+        // it (-1: nowhere), the chat merged with that one (null: merged
+        // where it lands, as its pins fill the state's cache), and whether
+        // the store's copy of its last message goes over it there. All of it
+        // lands only while the snapshot's inputs are still the state's.
+        std::shared_ptr<const ListSnapshot> merge;
+        std::vector<ChatPtr> ready;
+        std::vector<qsizetype> listedAt;
+        std::vector<ChatPtr> merged;
+        std::vector<char> lookUpStored;
     };
     struct LoadedChat;
     // `shown` is taken by value and let go of before the read ends, so that
     // the list's own table is not shared (and copied) when it is changed.
     static ListRead readChatList(const Json &list, QHash<QString, LoadedChat> shown,
                                  std::shared_ptr<const LastAnswer> last, const std::optional<QString> &userId,
-                                 const Clock &clock);
+                                 const Clock &clock, std::shared_ptr<const ListSnapshot> merge = nullptr);
+    static void mergeOnWorker(const Json &list, const QHash<QString, LoadedChat> &shown, ListRead &read);
+    std::shared_ptr<const ListSnapshot> listSnapshot() const;
     QCoro::Task<ListRead> readOnWorker(std::shared_ptr<const Json> list) const;
     // Answers handed to a worker to read.
     quint64 m_answerReads = 0;
@@ -440,11 +465,7 @@ private:
     QHash<QString, Json> m_pinnedPayloads;
 
     // hidden sets (in insertion order) and cleared times
-    struct HiddenSet {
-        QStringList order;
-        QSet<QString> ids;
-    };
-    QHash<QString, HiddenSet> m_hidden;
+    QHash<QString, HiddenMessageSet> m_hidden;
     QHash<QString, DateTimeUs> m_clearedAt;
 };
 

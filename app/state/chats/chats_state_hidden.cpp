@@ -26,25 +26,17 @@ QString scopedKey(const QString &base, const QString &userId)
 
 bool ChatsState::isHiddenId(const QString &chatId, const QString &id) const
 {
-    const auto it = m_hidden.constFind(chatId);
-    return it != m_hidden.constEnd() && it->ids.contains(id);
+    return ChatMergeView::isHiddenId(m_hidden, chatId, id);
 }
 
 bool ChatsState::isHidden(const QString &chatId, const Message &message) const
 {
-    const auto it = m_hidden.constFind(chatId);
-    if (it == m_hidden.constEnd() || it->ids.isEmpty())
-        return false; // most chats: nothing to read of the message
-    if (it->ids.contains(message.id))
-        return true;
-    const QStringList identities = identityStringsOf(message);
-    return std::any_of(identities.begin(), identities.end(), [&](const QString &id) { return it->ids.contains(id); });
+    return ChatMergeView::isHidden(m_hidden, chatId, message);
 }
 
 bool ChatsState::isCleared(const QString &chatId, const DateTimeUs &createdAt) const
 {
-    const auto it = m_clearedAt.constFind(chatId);
-    return it != m_clearedAt.constEnd() && createdAt.micros <= it->micros;
+    return ChatMergeView::isCleared(m_clearedAt, chatId, createdAt);
 }
 
 std::optional<DateTimeUs> ChatsState::clearedHistoryAt(const QString &chatId) const
@@ -55,7 +47,7 @@ std::optional<DateTimeUs> ChatsState::clearedHistoryAt(const QString &chatId) co
 
 void ChatsState::hideMessageIds(const QString &chatId, const QStringList &ids)
 {
-    HiddenSet &set = m_hidden[chatId];
+    HiddenMessageSet &set = m_hidden[chatId];
     for (const QString &id : ids)
         if (!id.isEmpty() && !set.ids.contains(id)) {
             set.ids.insert(id);

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace velmina {
 
@@ -233,9 +234,9 @@ QCoro::Task<ChatsState::ListRead> ChatsState::readOnWorker(std::shared_ptr<const
 {
     auto work = [list = std::move(list), shown = m_loadedChats, last = m_lastAnswer,
                  userId = std::optional<QString>(state().currentUserId()), now = clock().nowMicros(),
-                 monotonic = clock().monotonic()]() mutable {
+                 monotonic = clock().monotonic(), merge = listSnapshot()]() mutable {
         const AnswerClock clock(now, monotonic);
-        return readChatList(*list, std::move(shown), std::move(last), userId, clock);
+        return readChatList(*list, std::move(shown), std::move(last), userId, clock, std::move(merge));
     };
     return runOnWorker<ListRead>(std::move(work));
 }
@@ -275,16 +276,14 @@ void forEachMapIndex(std::size_t count, const Each &each)
 // The last references of a long list's records go on a worker: freeing ten
 // thousand chats took a sixth of a first answer's merge on the UI thread.
 // Records are plain shared data with atomic counts, so whichever thread lets
-// go last frees them safely.
-template <typename List, typename Table>
-void letGoOfRecords(List list, Table table)
+// go last frees them safely. `count`: how many records they hold.
+template <typename... Held>
+void letGoOfRecords(std::size_t count, Held... held)
 {
-    if (list.size() + static_cast<std::size_t>(table.size()) < kParallelReadFrom) // here, at once
+    if (count < kParallelReadFrom) // here, at once
         return;
     startOnWorker(*QThreadPool::globalInstance(),
-                  [held = std::make_shared<std::pair<List, Table>>(std::move(list), std::move(table))]() mutable {
-                      held.reset();
-                  });
+                  [held = std::make_shared<std::tuple<Held...>>(std::move(held)...)]() mutable { held.reset(); });
 }
 
 std::vector<quint64> digestChatMaps(const Json &list)
@@ -307,6 +306,18 @@ ChatPtr readChatMap(const Json &map, const std::optional<QString> &userId, const
     } catch (...) {
         return nullptr; // one entry that cannot be read does not stop the others
     }
+}
+
+// A chat read from a map as the list shows it: its last message only if it
+// may show it, its unread count as far as this device knows; none for a
+// chat the list does not show.
+ChatPtr readyForList(const ChatMergeView &view, ChatPtr chat)
+{
+    if (chat)
+        chat = view.reconcileUnreadCount(view.zeroUnreadWhenCleared(view.withVisibleLastMessage(chat)));
+    if (chat && (chat->id.isEmpty() || isChatWithOnlyMe(*chat, view.userId())))
+        return nullptr;
+    return chat;
 }
 
 quint64 digestOfDigests(const std::vector<quint64> &digests)
@@ -338,6 +349,12 @@ ChatPtr ChatsState::reusableLoadedChat(const LoadedChat *listed, const QString &
     return same ? listed->shown : nullptr;
 }
 
+std::shared_ptr<const ChatsState::ListSnapshot> ChatsState::listSnapshot() const
+{
+    const ChatMergeView live = mergeView();
+    return std::make_shared<const ListSnapshot>(ListSnapshot{ChatMergeSnapshot(live.tables(), m_mergeInputs), m_chats});
+}
+
 ChatPtr ChatsState::parseChat(const Json &map) const { return readChatMap(map, state().currentUserId(), clock()); }
 
 quint64 ChatsState::changeCount() const
@@ -347,7 +364,8 @@ quint64 ChatsState::changeCount() const
 
 ChatsState::ListRead ChatsState::readChatList(const Json &list, QHash<QString, LoadedChat> shown,
                                               std::shared_ptr<const LastAnswer> last,
-                                              const std::optional<QString> &userId, const Clock &clock)
+                                              const std::optional<QString> &userId, const Clock &clock,
+                                              std::shared_ptr<const ListSnapshot> merge)
 {
     const std::vector<quint64> digests = digestChatMaps(list);
     const quint64 listDigest = digestOfDigests(digests);
@@ -375,19 +393,74 @@ ChatsState::ListRead ChatsState::readChatList(const Json &list, QHash<QString, L
         if (it == shown.constEnd() || it->digest != keys[i].second)
             toRead.push_back(i);
     }
-    QHash<QString, LoadedChat>().swap(shown);
     read.chats.resize(list.size());
     read.read.assign(list.size(), 0);
     forEachMapIndex(toRead.size(), [&](std::size_t k) {
         read.chats[toRead[k]] = readChatMap(list[toRead[k]], userId, clock);
         read.read[toRead[k]] = 1;
     });
+    if (merge) {
+        read.merge = std::move(merge);
+        mergeOnWorker(list, shown, read);
+    }
+    QHash<QString, LoadedChat>().swap(shown);
     for (std::size_t i = 0; i < list.size(); ++i)
         if (!keys[i].first.isEmpty())
             if (const std::optional<DateTimeUs> at = historyClearedAtOf(list[i]))
                 read.clearedAt.emplace_back(i, *at);
     read.states = ChatStates::readServerChats(list);
     return read;
+}
+
+void ChatsState::mergeOnWorker(const Json &list, const QHash<QString, LoadedChat> &shown, ListRead &read)
+{
+    const ChatMergeView view = read.merge->inputs.view();
+    const std::vector<ChatPtr> &listed = read.merge->chats;
+    const ListKeys &keys = read.answer->second;
+    const std::size_t count = list.size();
+    read.ready.resize(count);
+    read.listedAt.assign(count, -1);
+    read.merged.resize(count);
+    read.lookUpStored.assign(count, 0);
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < count; ++i)
+        if (read.read[i])
+            places.push_back(i);
+    forEachMapIndex(places.size(), [&](std::size_t k) {
+        const std::size_t i = places[k];
+        read.ready[i] = readyForList(view, read.chats[i]);
+    });
+    // Where each chat was listed: the last load's entry for its map's id
+    // while it still names the listed object, else the first place of its id.
+    std::optional<QHash<QString, qsizetype>> firstPlaces;
+    for (const std::size_t i : places) {
+        const ChatPtr &chat = read.ready[i];
+        if (!chat)
+            continue;
+        if (chat->id == keys[i].first) {
+            const auto entry = shown.constFind(chat->id);
+            if (entry != shown.constEnd() && entry->index < listed.size() && listed[entry->index] == entry->shown) {
+                read.listedAt[i] = static_cast<qsizetype>(entry->index);
+                continue;
+            }
+        }
+        if (!firstPlaces) {
+            firstPlaces.emplace();
+            firstPlaces->reserve(static_cast<qsizetype>(listed.size()));
+            for (std::size_t at = listed.size(); at-- > 0;)
+                firstPlaces->insert(listed[at]->id, static_cast<qsizetype>(at));
+        }
+        read.listedAt[i] = firstPlaces->value(chat->id, -1);
+    }
+    forEachMapIndex(places.size(), [&](std::size_t k) {
+        const std::size_t i = places[k];
+        const ChatPtr &chat = read.ready[i];
+        if (!chat || read.listedAt[i] < 0 || chat->pinnedMessages)
+            return;
+        ChatMergeView::Merged merged = view.mergeWithListed(*listed[static_cast<std::size_t>(read.listedAt[i])], *chat);
+        read.lookUpStored[i] = merged.lookUpStored;
+        read.merged[i] = view.zeroUnreadWhenCleared(Chat::make(std::move(merged.chat)));
+    });
 }
 
 void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked)
@@ -418,12 +491,15 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
                                           asked ? std::optional(asked->states) : std::nullopt,
                                           std::move(maps.states));
 
-    const auto zeroUnreadWhenCleared = [this](ChatPtr chat) {
-        if (chat->unreadCount != 0 && m_clearedAt.contains(chat->id) && chat->lastMessage &&
-            chat->lastMessage->createdAt <= m_clearedAt.value(chat->id))
-            return chat->copyWith({.unreadCount = 0});
-        return chat;
-    };
+    const ChatMergeView view = mergeView();
+    // The worker's merge lands where nothing it read has changed since: the
+    // inputs whole, each chat where the listed one is still the one it
+    // merged with. A chat it found unlisted is looked up unless the list is
+    // as it was. The rest is merged here.
+    const bool workerMerged = maps.merge && maps.merge->inputs.stillCurrent(view.tables(), m_mergeInputs);
+    const bool listAsMerged = workerMerged && m_chats == maps.merge->chats;
+    const auto fromWorker = [&](std::size_t i) { return workerMerged && maps.read[i]; };
+    constexpr qsizetype kNotListed = -2;
 
     std::vector<ChatPtr> fresh;
     std::vector<bool> reused;
@@ -435,10 +511,21 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     // start changes them all); what depends on this state is applied here.
     std::vector<ChatPtr> read(list.size());
     std::vector<std::size_t> toRead;
-    // Where each chat is listed, from the last load's entry; -1: not known
-    // from it (looked up when merged).
+    // Where each chat is listed, from the last load's entry or the worker's
+    // merge; -1: not known from them (looked up when merged).
     std::vector<qsizetype> listedAt(list.size(), -1);
     for (std::size_t i = 0; i < list.size(); ++i) {
+        if (fromWorker(i)) {
+            read[i] = maps.ready[i];
+            const qsizetype at = maps.listedAt[i];
+            const bool stillListed = at >= 0 && static_cast<std::size_t>(at) < m_chats.size() &&
+                                     m_chats[static_cast<std::size_t>(at)] == maps.merge->chats[static_cast<std::size_t>(at)];
+            listedAt[i] = stillListed ? at : (at < 0 && listAsMerged ? kNotListed : -1);
+            if (!stillListed)
+                maps.merged[i] = nullptr;
+            toRead.push_back(i);
+            continue;
+        }
         const LoadedChat *listed = listedLoadedChat(keys[i].first);
         if (listed)
             listedAt[i] = static_cast<qsizetype>(listed->index);
@@ -449,27 +536,27 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     // Each chat read is made ready for the list on the worker that read it:
     // what that takes is only read here (the store's index is made fresh first).
     store().ensureIndex();
-    const std::optional<QString> reader = userId;
     forEachMapIndex(toRead.size(), [&, &clock = clock()](std::size_t k) {
         const std::size_t at = toRead[k];
+        if (fromWorker(at))
+            return; // made ready there
         // Read already, unless the read took it for shown as it is and it no
         // longer is (a message hidden, a chat opened meanwhile).
-        ChatPtr chat = maps.read[at] ? std::move(maps.chats[at]) : readChatMap(list[at], reader, clock);
-        if (chat)
-            chat = reconcileUnreadCount(zeroUnreadWhenCleared(withVisibleLastMessage(chat)));
-        if (chat && (chat->id.isEmpty() || isChatWithOnlyMe(*chat, userId)))
-            chat = nullptr;
-        read[toRead[k]] = std::move(chat);
+        ChatPtr chat = maps.read[at] ? std::move(maps.chats[at]) : readChatMap(list[at], view.userId(), clock);
+        read[at] = readyForList(view, std::move(chat));
     });
     std::size_t nextToRead = 0;
     std::vector<qsizetype> oldAt; // by place in `fresh`: where a chat read afresh is listed
+    std::vector<std::size_t> placeOf; // by place in `fresh`: its place in the answer
     oldAt.reserve(list.size());
+    placeOf.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const bool wasReused = nextToRead >= toRead.size() || toRead[nextToRead] != i;
         if (wasReused) {
             fresh.push_back(std::move(read[i]));
             reused.push_back(true);
             oldAt.push_back(-1);
+            placeOf.push_back(i);
             continue;
         }
         ++nextToRead;
@@ -478,7 +565,8 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         if (!chat)
             continue;
         // The entry was for the map's id; a chat read under another id is looked up.
-        oldAt.push_back(chat->id == keys[i].first ? listedAt[i] : -1);
+        oldAt.push_back(fromWorker(i) || chat->id == keys[i].first ? listedAt[i] : -1);
+        placeOf.push_back(i);
         fresh.push_back(std::move(chat));
         reused.push_back(false);
     }
@@ -521,33 +609,35 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     // Only chats read afresh are merged with the listed ones. The merges
     // only read this state, so a long answer's run alongside one another;
     // hydrating pinned messages fills a shared cache, so chats that bring
-    // pinned messages are merged here afterwards, in order.
+    // pinned messages are merged here afterwards, in order. The worker's
+    // merges land as they are, the store's copy of a last message laid over.
     std::vector<std::size_t> toMerge;
     std::vector<std::size_t> toHydrate;
+    std::vector<std::size_t> toLand;
     for (std::size_t i = 0; i < reused.size(); ++i) {
-        if (reused[i])
+        if (reused[i] || oldAt[i] == kNotListed)
             continue;
         if (oldAt[i] < 0)
             oldAt[i] = indexOfChat(fresh[i]->id);
-        if (oldAt[i] >= 0)
-            (fresh[i]->pinnedMessages ? toHydrate : toMerge).push_back(i);
+        if (oldAt[i] < 0)
+            continue;
+        if (fresh[i]->pinnedMessages)
+            toHydrate.push_back(i);
+        else if (fromWorker(placeOf[i]) && maps.merged[placeOf[i]] && !keptSnapshot.contains(fresh[i]->id))
+            toLand.push_back(i);
+        else
+            toMerge.push_back(i);
     }
     const auto mergeOne = [&](std::size_t i, bool hydrate) {
         ChatPtr &chat = fresh[i];
         const Chat &old = *m_chats[static_cast<std::size_t>(oldAt[i])];
-        MessagePtr last = resolveMergedLastMessage(old, *chat);
-        if (!last)
-            last = chat->lastMessage;
-        Chat merged = *chat;
-        merged.participants = mergeParticipants(old, *chat);
-        merged.lastMessage = last;
+        ChatMergeView::Merged result = view.mergeWithListed(old, *chat);
+        Chat &merged = result.chat;
+        if (result.lookUpStored)
+            merged.lastMessage = withStoredCopy(merged.lastMessage, merged.id);
         if (hydrate) {
             Json pinned = hydratePinnedMessages(chat->id, *chat->pinnedMessages, old.pinnedMessages.value_or(Json::array()));
             merged.pinnedMessages = pinned.is_null() ? std::nullopt : std::optional<Json>(std::move(pinned));
-        } else if (old.pinnedMessages && !old.pinnedMessages->is_null()) {
-            merged.pinnedMessages = old.pinnedMessages;
-        } else {
-            merged.pinnedMessages = std::nullopt;
         }
         if (keptSnapshot.contains(chat->id)) {
             merged.lastMessage = old.lastMessage;
@@ -555,11 +645,28 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
             merged.unreadCount = old.unreadCount;
             merged.pinnedMessages = old.pinnedMessages;
         }
-        chat = zeroUnreadWhenCleared(Chat::make(std::move(merged)));
+        chat = view.zeroUnreadWhenCleared(Chat::make(std::move(merged)));
     };
     forEachMapIndex(toMerge.size(), [&](std::size_t k) { mergeOne(toMerge[k], false); });
     for (const std::size_t i : toHydrate)
         mergeOne(i, true);
+    if (!toLand.empty()) {
+        // Most chats have no message in the store: only those are looked up.
+        const QStringList storedIds = store().chatIds();
+        const QSet<QString> stored(storedIds.begin(), storedIds.end());
+        for (const std::size_t i : toLand) {
+            const std::size_t at = placeOf[i];
+            ChatPtr chat = std::move(maps.merged[at]);
+            if (maps.lookUpStored[at] && !stored.isEmpty()) {
+                const MessagePtr &last = chat->lastMessage;
+                if (stored.contains(last->chatId.isEmpty() ? chat->id : last->chatId))
+                    if (MessagePtr withStored = withStoredCopy(last, chat->id); withStored != last)
+                        chat = view.zeroUnreadWhenCleared(chat->copyWith({.lastMessage = std::move(withStored)}));
+            }
+            fresh[i] = std::move(chat);
+        }
+    }
+    maps.merge.reset(); // its hold on the chats listed before goes before they are let go of
 
     // Places in the answer, needed only to weigh removed and locally made chats.
     QHash<QString, qsizetype> freshAt;
@@ -625,8 +732,15 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         const ChatPtr &chat = m_chats[i];
         // A chat kept as it was keeps its blocked flag too.
         const bool same = i < alignedCount && reused[i];
-        if (chat->type == u"private" && !same)
-            m_chatBlocked.insert(chat->id, chat->isBlocked || chat->blockedByMe || chat->blockedByPeer);
+        if (chat->type != u"private" || same)
+            continue;
+        // Only blocked chats are kept: the table is read with "not blocked"
+        // for a chat it lacks, and ten thousand inserts of that were a
+        // sixth of an answer's landing.
+        if (chat->isBlocked || chat->blockedByMe || chat->blockedByPeer)
+            m_chatBlocked.insert(chat->id, true);
+        else
+            m_chatBlocked.remove(chat->id);
     }
     ensureLocalNotesChat();
     applyContactInfo();
@@ -648,7 +762,11 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         loaded.removeIf([this](const QHash<QString, LoadedChat>::iterator &it) {
             return it->index >= m_chats.size() || m_chats[it->index] != it->shown;
         });
-    letGoOfRecords(std::move(previous), std::exchange(m_loadedChats, std::move(loaded)));
+    // With the list before go the chats the answer's maps were read into
+    // before they were merged.
+    const std::size_t records = previous.size() + static_cast<std::size_t>(m_loadedChats.size()) + maps.chats.size();
+    letGoOfRecords(records, std::move(previous), std::exchange(m_loadedChats, std::move(loaded)), std::move(maps.chats),
+                   std::move(maps.ready), std::move(maps.merged));
 
     m_retryAttempt = 0;
     m_retryTimer.reset();
@@ -951,29 +1069,7 @@ void ChatsState::ensureLocalNotesChat()
 
 ChatPtr ChatsState::withVisibleLastMessage(const ChatPtr &chat) const
 {
-    if (!chat || !chat->lastMessage)
-        return chat;
-    const Message &last = *chat->lastMessage;
-    // A post's comment is the thread's, not the chat's: a server that names
-    // one the chat's last message leaves the chat without one, its unread
-    // count as it says.
-    if (last.threadRoot)
-        return chat->copyWith({.clearLastMessage = true});
-    const QString chatId = last.chatId.isEmpty() ? chat->id : last.chatId;
-    bool visible = !last.deletedForEveryone;
-    // Most chats hide nothing and nothing is being deleted: then there is
-    // no need to list the message's identities.
-    if (visible && (!m_deletingMessageIds.isEmpty() || m_hidden.contains(chatId))) {
-        QStringList ids{last.id};
-        ids += identityStringsOf(last);
-        visible = std::none_of(ids.begin(), ids.end(), [&](const QString &id) {
-            return m_deletingMessageIds.contains(id) || isHiddenId(chatId, id);
-        });
-    }
-    if (visible && !isCleared(chat->id, last.createdAt))
-        return chat;
-    const qint64 unread = countsAsUnread(last) ? std::max<qint64>(0, chat->unreadCount - 1) : chat->unreadCount;
-    return chat->copyWith({.clearLastMessage = true, .unreadCount = unread});
+    return mergeView().withVisibleLastMessage(chat);
 }
 
 void ChatsState::applyContactInfo(const std::optional<QSet<QString>> &changedIds)

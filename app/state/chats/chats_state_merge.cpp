@@ -81,24 +81,14 @@ bool ChatsState::payloadHasContent(const Json *payload)
 
 MessagePtr ChatsState::resolveMergedLastMessage(const Chat &known, const Chat &merged, bool preserveMissingLastMessage) const
 {
-    const auto excluded = [&](const MessagePtr &message) {
-        const QString chatId = message->chatId.isEmpty() ? merged.id : message->chatId;
-        if (m_deletingMessageIds.isEmpty())
-            return isHidden(chatId, *message);
-        return m_deletingMessageIds.contains(message->id) || isHidden(chatId, *message) ||
-               std::ranges::any_of(identityStringsOf(*message), [&](const QString &id) { return m_deletingMessageIds.contains(id); });
-    };
-    MessagePtr candidate = merged.lastMessage;
-    if (!candidate || excluded(candidate)) {
-        if (preserveMissingLastMessage && known.lastMessage && !excluded(known.lastMessage))
-            return known.lastMessage;
-        return nullptr;
-    }
-    if (known.lastMessage)
-        candidate = mergeWithStored(candidate, *known.lastMessage);
-    if (const MessagePtr stored = messageInChat(candidate->chatId.isEmpty() ? merged.id : candidate->chatId, candidate->id))
-        candidate = mergeWithStored(candidate, *stored);
-    return candidate;
+    const ChatMergeView::LastMessage last = mergeView().mergedLastMessage(known, merged, preserveMissingLastMessage);
+    return last.lookUpStored ? withStoredCopy(last.message, merged.id) : last.message;
+}
+
+MessagePtr ChatsState::withStoredCopy(const MessagePtr &last, const QString &chatId) const
+{
+    const MessagePtr stored = last ? messageInChat(last->chatId.isEmpty() ? chatId : last->chatId, last->id) : nullptr;
+    return stored ? mergeWithStored(last, *stored) : last;
 }
 
 UserPtr ChatsState::mergeParticipant(const UserPtr &server, const UserPtr &known)
@@ -133,55 +123,12 @@ UserPtr ChatsState::mergeParticipant(const UserPtr &server, const UserPtr &known
 
 std::vector<UserPtr> ChatsState::mergeParticipants(const Chat &known, const Chat &merged) const
 {
-    const QString userId = state().currentUserId();
-    if (isPendingRequestBy(merged.messageRequest, userId))
-        return merged.participants;
-    // A chat has two participants, or a few: a table of them costs more than
-    // looking; a large group gets one.
-    constexpr std::size_t kLookUpFrom = 16;
-    QHash<QString, UserPtr> knownById;
-    if (known.participants.size() >= kLookUpFrom)
-        for (const UserPtr &user : known.participants)
-            if (user && !knownById.contains(user->id))
-                knownById.insert(user->id, user);
-    const auto knownAs = [&](const QString &id) -> UserPtr {
-        if (known.participants.size() >= kLookUpFrom)
-            return knownById.value(id);
-        for (const UserPtr &user : known.participants)
-            if (user && user->id == id)
-                return user; // the first, as the table keeps
-        return nullptr;
-    };
-    std::vector<UserPtr> result;
-    result.reserve(merged.participants.size());
-    for (const UserPtr &user : merged.participants) {
-        if (!user)
-            continue;
-        const UserPtr match = knownAs(user->id);
-        result.push_back(mergeParticipant(user, match ? match : user));
-    }
-    if (known.type != u"private" || merged.type != u"private")
-        return result;
-    const auto isPeer = [&](const UserPtr &user) { return !user->id.isEmpty() && user->id != userId; };
-    if (std::any_of(result.begin(), result.end(), isPeer))
-        return result;
-    for (const UserPtr &user : known.participants)
-        if (user && isPeer(user) &&
-            std::none_of(result.begin(), result.end(), [&](const UserPtr &in) { return in->id == user->id; }))
-            result.push_back(user);
-    return result;
+    return mergeView().mergeParticipants(known, merged);
 }
 
 ChatPtr ChatsState::reconcileUnreadCount(const ChatPtr &chat) const
 {
-    if (chat->unreadCount <= 0)
-        return chat;
-    // A read sent from here that the server's count may not have seen yet:
-    // a last message the cursor covers is read.
-    const qint64 count = effectiveUnreadCount(
-        state().isChatOpen(chat->id), chat->lastMessage ? std::optional(chat->lastMessage->id) : std::nullopt,
-        state().messages().readCursor(chat->id), chat->unreadCount);
-    return count == chat->unreadCount ? chat : chat->copyWith({.unreadCount = count});
+    return mergeView().reconcileUnreadCount(chat);
 }
 
 std::optional<Json> ChatsState::cachedPinnedPayload(const QString &chatId, const QString &messageId) const
@@ -421,6 +368,210 @@ void ChatsState::onChatCleared(const QString &chatId, const std::optional<QStrin
     ++m_messagesVersion;
     state().messages().scheduleWarmCacheSave(chatId);
     state().notifyListeners();
+}
+
+bool ChatMergeView::isHiddenId(const HiddenTable &hidden, const QString &chatId, const QString &id)
+{
+    const auto it = hidden.constFind(chatId);
+    return it != hidden.constEnd() && it->ids.contains(id);
+}
+
+bool ChatMergeView::isHidden(const HiddenTable &hidden, const QString &chatId, const Message &message)
+{
+    const auto it = hidden.constFind(chatId);
+    if (it == hidden.constEnd() || it->ids.isEmpty())
+        return false; // most chats: nothing to read of the message
+    if (it->ids.contains(message.id))
+        return true;
+    const QStringList identities = identityStringsOf(message);
+    return std::any_of(identities.begin(), identities.end(), [&](const QString &id) { return it->ids.contains(id); });
+}
+
+bool ChatMergeView::isDeleting(const Message &message) const
+{
+    const QSet<QString> &deleting = *m_t.deleting;
+    if (deleting.isEmpty())
+        return false;
+    return deleting.contains(message.id) ||
+           std::ranges::any_of(identityStringsOf(message), [&](const QString &id) { return deleting.contains(id); });
+}
+
+bool ChatMergeView::isCleared(const ClearedTable &cleared, const QString &chatId, const DateTimeUs &createdAt)
+{
+    const auto it = cleared.constFind(chatId);
+    return it != cleared.constEnd() && createdAt.micros <= it->micros;
+}
+
+std::optional<QString> ChatMergeView::readCursor(const QString &chatId) const
+{
+    if (const auto sent = m_t.readCursors->constFind(chatId); sent != m_t.readCursors->constEnd())
+        return *sent;
+    const QString pending = m_t.pendingReads->value(chatId);
+    return pending.isEmpty() ? std::nullopt : std::optional(pending);
+}
+
+ChatPtr ChatMergeView::withVisibleLastMessage(const ChatPtr &chat) const
+{
+    if (!chat || !chat->lastMessage)
+        return chat;
+    const Message &last = *chat->lastMessage;
+    // A post's comment is the thread's, not the chat's: a server that names
+    // one the chat's last message leaves the chat without one, its unread
+    // count as it says.
+    if (last.threadRoot)
+        return chat->copyWith({.clearLastMessage = true});
+    const QString chatId = last.chatId.isEmpty() ? chat->id : last.chatId;
+    bool visible = !last.deletedForEveryone;
+    // Most chats hide nothing and nothing is being deleted: then there is
+    // no need to list the message's identities.
+    if (visible && (!m_t.deleting->isEmpty() || m_t.hidden->contains(chatId))) {
+        QStringList ids{last.id};
+        ids += identityStringsOf(last);
+        visible = std::none_of(ids.begin(), ids.end(), [&](const QString &id) {
+            return m_t.deleting->contains(id) || isHiddenId(chatId, id);
+        });
+    }
+    if (visible && !isCleared(chat->id, last.createdAt))
+        return chat;
+    const qint64 unread = countsAsUnread(last) ? std::max<qint64>(0, chat->unreadCount - 1) : chat->unreadCount;
+    return chat->copyWith({.clearLastMessage = true, .unreadCount = unread});
+}
+
+ChatPtr ChatMergeView::zeroUnreadWhenCleared(const ChatPtr &chat) const
+{
+    if (chat->unreadCount == 0 || !chat->lastMessage)
+        return chat;
+    const auto cleared = m_t.clearedAt->constFind(chat->id);
+    if (cleared != m_t.clearedAt->constEnd() && chat->lastMessage->createdAt <= *cleared)
+        return chat->copyWith({.unreadCount = 0});
+    return chat;
+}
+
+ChatPtr ChatMergeView::reconcileUnreadCount(const ChatPtr &chat) const
+{
+    if (chat->unreadCount <= 0)
+        return chat;
+    // A read sent from here that the server's count may not have seen yet:
+    // a last message the cursor covers is read.
+    const qint64 count =
+        effectiveUnreadCount(isChatOpen(chat->id), chat->lastMessage ? std::optional(chat->lastMessage->id) : std::nullopt,
+                             readCursor(chat->id), chat->unreadCount);
+    return count == chat->unreadCount ? chat : chat->copyWith({.unreadCount = count});
+}
+
+ChatMergeView::LastMessage ChatMergeView::mergedLastMessage(const Chat &known, const Chat &merged,
+                                                            bool preserveMissing) const
+{
+    const auto excluded = [&](const MessagePtr &message) {
+        const QString chatId = message->chatId.isEmpty() ? merged.id : message->chatId;
+        return isHidden(chatId, *message) || isDeleting(*message);
+    };
+    MessagePtr candidate = merged.lastMessage;
+    if (!candidate || excluded(candidate)) {
+        if (preserveMissing && known.lastMessage && !excluded(known.lastMessage))
+            return {known.lastMessage, false};
+        return {};
+    }
+    if (known.lastMessage)
+        candidate = ChatsState::mergeWithStored(candidate, *known.lastMessage);
+    return {std::move(candidate), true};
+}
+
+std::vector<UserPtr> ChatMergeView::mergeParticipants(const Chat &known, const Chat &merged) const
+{
+    const QString &userId = m_t.userId;
+    if (isPendingRequestBy(merged.messageRequest, userId))
+        return merged.participants;
+    // A chat has two participants, or a few: a table of them costs more than
+    // looking; a large group gets one.
+    constexpr std::size_t kLookUpFrom = 16;
+    QHash<QString, UserPtr> knownById;
+    if (known.participants.size() >= kLookUpFrom)
+        for (const UserPtr &user : known.participants)
+            if (user && !knownById.contains(user->id))
+                knownById.insert(user->id, user);
+    const auto knownAs = [&](const QString &id) -> UserPtr {
+        if (known.participants.size() >= kLookUpFrom)
+            return knownById.value(id);
+        for (const UserPtr &user : known.participants)
+            if (user && user->id == id)
+                return user; // the first, as the table keeps
+        return nullptr;
+    };
+    std::vector<UserPtr> result;
+    result.reserve(merged.participants.size());
+    for (const UserPtr &user : merged.participants) {
+        if (!user)
+            continue;
+        const UserPtr match = knownAs(user->id);
+        result.push_back(ChatsState::mergeParticipant(user, match ? match : user));
+    }
+    if (known.type != u"private" || merged.type != u"private")
+        return result;
+    const auto isPeer = [&](const UserPtr &user) { return !user->id.isEmpty() && user->id != userId; };
+    if (std::any_of(result.begin(), result.end(), isPeer))
+        return result;
+    for (const UserPtr &user : known.participants)
+        if (user && isPeer(user) &&
+            std::none_of(result.begin(), result.end(), [&](const UserPtr &in) { return in->id == user->id; }))
+            result.push_back(user);
+    return result;
+}
+
+ChatMergeView::Merged ChatMergeView::mergeWithListed(const Chat &known, const Chat &server) const
+{
+    const LastMessage last = mergedLastMessage(known, server, false);
+    Merged merged{.chat = server, .lookUpStored = last.lookUpStored && last.message};
+    merged.chat.participants = mergeParticipants(known, server);
+    merged.chat.lastMessage = last.message ? last.message : server.lastMessage;
+    if (known.pinnedMessages && !known.pinnedMessages->is_null())
+        merged.chat.pinnedMessages = known.pinnedMessages;
+    else
+        merged.chat.pinnedMessages = std::nullopt;
+    return merged;
+}
+
+ChatMergeSnapshot::ChatMergeSnapshot(const ChatMergeView::Tables &live, quint64 mergeInputs)
+    : m_userId(live.userId)
+    , m_hidden(*live.hidden)
+    , m_deleting(*live.deleting)
+    , m_clearedAt(*live.clearedAt)
+    , m_readCursors(*live.readCursors)
+    , m_pendingReads(*live.pendingReads)
+    , m_openChatId(live.openChatId)
+    , m_mergeInputs(mergeInputs)
+{
+}
+
+ChatMergeView ChatMergeSnapshot::view() const
+{
+    return ChatMergeView({.userId = m_userId,
+                          .hidden = &m_hidden,
+                          .deleting = &m_deleting,
+                          .clearedAt = &m_clearedAt,
+                          .readCursors = &m_readCursors,
+                          .pendingReads = &m_pendingReads,
+                          .openChatId = m_openChatId});
+}
+
+bool ChatMergeSnapshot::stillCurrent(const ChatMergeView::Tables &live, quint64 mergeInputs) const
+{
+    // The hidden, deleting and cleared tables are counted; the cursors
+    // change with every read and are compared by their data.
+    return mergeInputs == m_mergeInputs && live.userId == m_userId && live.openChatId == m_openChatId &&
+           live.readCursors->isSharedWith(m_readCursors) && live.pendingReads->sharesDataWith(m_pendingReads);
+}
+
+ChatMergeView ChatsState::mergeView() const
+{
+    const std::optional<QString> &open = state().openChatId();
+    return ChatMergeView({.userId = state().currentUserId(),
+                          .hidden = &m_hidden,
+                          .deleting = &m_deletingMessageIds,
+                          .clearedAt = &m_clearedAt,
+                          .readCursors = &state().messages().readCursors(),
+                          .pendingReads = &state().messages().pendingReads(),
+                          .openChatId = state().appVisible() ? open : std::optional<QString>()});
 }
 
 } // namespace velmina

@@ -107,9 +107,8 @@ MessagePtr ChatsState::mergeWithStored(const MessagePtr &incoming, const Message
     return Message::make(std::move(merged));
 }
 
-bool ChatsState::countsAsUnread(const Message &message) const
+bool ChatMergeView::countsAsUnread(const QString &userId, const Message &message)
 {
-    const QString userId = state().currentUserId();
     if (userId.isEmpty() || (message.sender && message.sender->id == userId))
         return false;
     if (!emptyList(message.readBy)) {
@@ -117,6 +116,11 @@ bool ChatsState::countsAsUnread(const Message &message) const
                             [&](const Json &entry) { return idToString(entry) == userId; });
     }
     return !message.isRead;
+}
+
+bool ChatsState::countsAsUnread(const Message &message) const
+{
+    return ChatMergeView::countsAsUnread(state().currentUserId(), message);
 }
 
 MessagePtr ChatsState::normalizeMessage(const MessagePtr &message) const

@@ -110,6 +110,8 @@ public:
                                  const std::optional<Json> &viewer, const std::optional<QString> &readThrough);
     bool canShowChatMessages(const QString &chatId) const;
     const ShardedHash<QString, QString> &pendingReads() const { return m_pendingReadCursors; }
+    // The cursors sent, by chat.
+    const QHash<QString, QString> &readCursors() const { return m_readCursors; }
     std::optional<QString> readCursor(const QString &chatId) const;
 
     // ---- reactions (messages_state_reactions.cpp)

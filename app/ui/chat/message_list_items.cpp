@@ -354,9 +354,12 @@ MessagePtr uploadPlaceholder(const LocalUpload &upload, const QString &chatId, c
 
 bool isPendingFileUpload(const Message &message)
 {
-    const QString type = message.type.trimmed();
-    return message.id.startsWith(u"temp_file_") && type != u"p2p_audio" && type != u"voice" && type != u"audio" &&
-           type != u"p2p_video";
+    // Asked of every message of a history, nearly all of them the server's:
+    // the id first, the type compared in place.
+    if (!QStringView(message.id).startsWith(u"temp_file_"))
+        return false;
+    const QStringView type = QStringView(message.type).trimmed();
+    return type != u"p2p_audio" && type != u"voice" && type != u"audio" && type != u"p2p_video";
 }
 
 QString messageSenderId(const Message &message) { return message.sender ? message.sender->id : QString(); }

@@ -206,6 +206,13 @@ TEST_F(ChatsLoadTest, WhatChangesWhileAnAnswerIsReadIsWhatItLandsIn)
              EXPECT_FALSE(shown->lastMessage && shown->lastMessage->id == listed->lastMessage->id);
          },
          false},
+        {"an event changes its unread count", [this](const ChatPtr &listed) { chats().setUnreadCount(listed->id, 7); },
+         [this](const ChatPtr &listed) {
+             const ChatPtr shown = chats().chatById(listed->id);
+             ASSERT_TRUE(shown) << "the chat left the list";
+             EXPECT_EQ(shown->unreadCount, 7);
+         },
+         false},
     };
     // The pool's one thread is held, so the read waits until it is let go.
     QThreadPool &pool = *QThreadPool::globalInstance();
@@ -574,6 +581,98 @@ TEST_F(CachedListTest, AReadOvertakenByANewerListLandsNowhere)
         // from an empty one.
         cache(kAnna, {});
         TearDown();
+    }
+}
+
+// A long answer is merged on a worker with the list as it was when the
+// answer came. That merge lands only where nothing it read has changed
+// since: a chat replaced meanwhile, a message hidden or a read queued is
+// merged again with what is shown now; the store's copy of a last message
+// is laid over it where it lands.
+TEST_F(ChatsTest, AMergeMadeOnAWorkerLandsOnlyWhereWhatItReadIsUnchanged)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &chatId, const Json &last)> before;    // before the answer is handed over
+        std::function<void(const QString &chatId, const Json &last)> meanwhile; // while the worker merges
+        std::function<void(const ChatPtr &landed, const ChatPtr &workers)> check;
+    };
+    const auto peerOf = [](const ChatPtr &chat) {
+        const auto it = std::find_if(chat->participants.begin(), chat->participants.end(),
+                                     [](const UserPtr &user) { return user->id == kBoris; });
+        return it == chat->participants.end() ? nullptr : *it;
+    };
+    const auto nothing = [](const QString &, const Json &) {};
+    const std::vector<Case> cases{
+        {"nothing changes", nothing, nothing,
+         [&](const ChatPtr &landed, const ChatPtr &workers) {
+             EXPECT_EQ(landed, workers); // the worker's record, as it made it
+             ASSERT_TRUE(peerOf(landed));
+             EXPECT_TRUE(peerOf(landed)->avatar && peerOf(landed)->avatar->endsWith(u"/boris.png"));
+         }},
+        {"the store holds the last message as read",
+         [this](const QString &, const Json &last) {
+             Json read = last;
+             read["readBy"] = Json::array({kAnna.toStdString()});
+             chats().storeMessage(message(read), {.countUnread = false});
+         },
+         nothing,
+         [](const ChatPtr &landed, const ChatPtr &) {
+             ASSERT_TRUE(landed->lastMessage);
+             EXPECT_TRUE(landed->lastMessage->isRead);
+         }},
+        {"the listed chat is replaced", nothing,
+         [this, &peerOf](const QString &chatId, const Json &) {
+             const ChatPtr listed = chats().chatById(chatId);
+             std::vector<UserPtr> people = listed->participants;
+             for (UserPtr &user : people)
+                 if (user->id == kBoris)
+                     user = user->copyWith({.avatar = QStringLiteral("/uploads/boris_new.png")});
+             ASSERT_TRUE(chats().replaceChat(listed->copyWith({.participants = people})));
+             ASSERT_TRUE(peerOf(chats().chatById(chatId))->avatar);
+         },
+         [&](const ChatPtr &landed, const ChatPtr &workers) {
+             EXPECT_NE(landed, workers);
+             ASSERT_TRUE(peerOf(landed));
+             EXPECT_TRUE(peerOf(landed)->avatar && peerOf(landed)->avatar->endsWith(u"/boris_new.png"));
+         }},
+        {"its last message is hidden", nothing,
+         [this](const QString &chatId, const Json &last) {
+             chats().hideMessageIds(chatId, {QString::fromStdString(last["_id"].get<std::string>())});
+         },
+         [](const ChatPtr &landed, const ChatPtr &) { EXPECT_FALSE(landed->lastMessage); }},
+        {"a read is queued up to its last message", nothing,
+         [this](const QString &chatId, const Json &last) {
+             state->messages().queuePendingRead(chatId, QString::fromStdString(last["_id"].get<std::string>()));
+         },
+         [](const ChatPtr &landed, const ChatPtr &workers) {
+             ASSERT_TRUE(workers);
+             EXPECT_EQ(workers->unreadCount, 2);
+             EXPECT_EQ(landed->unreadCount, 0);
+         }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chatId = QStringLiteral("65b0000000000000000000%1").arg(++n, 2, 10, QLatin1Char('0'));
+        Json shown = privateChat(chatId);
+        shown["participants"][1]["avatar"] = "/uploads/boris.png";
+        shown["lastMessage"] = messageMap(QStringLiteral("65d00000000000000000%1a1").arg(n, 2, 10, QLatin1Char('0')), chatId, kBoris, 10);
+        load(Json::array({shown}));
+        Json answer = privateChat(chatId); // the peer without the picture the list knows
+        const Json last = messageMap(QStringLiteral("65d00000000000000000%1b2").arg(n, 2, 10, QLatin1Char('0')), chatId, kBoris, 20);
+        answer["lastMessage"] = last;
+        answer["unreadCount"] = 2;
+        const Json list = Json::array({answer});
+        c.before(chatId, last);
+        ChatsStateTestAccess::ListRead read = ChatsStateTestAccess::readOnWorker(chats(), list);
+        const ChatPtr workers = ChatsStateTestAccess::mergedOnWorker(read, 0);
+        ASSERT_TRUE(workers) << "the worker merged nothing";
+        c.meanwhile(chatId, last);
+        ChatsStateTestAccess::land(chats(), list, std::move(read));
+        const ChatPtr landed = chats().chatById(chatId);
+        ASSERT_TRUE(landed);
+        c.check(landed, workers);
     }
 }
 

@@ -27,6 +27,24 @@ public:
     static quint64 answerReads(const ChatsState &chats) { return chats.m_answerReads; }
     // Where the cached list is read from now on; none: the shared pool.
     static void setCacheReadPool(ChatsState &chats, QThreadPool *pool) { chats.m_cacheReadPool = pool; }
+    // The two halves of a long answer's load: the read and merge on a
+    // worker, over what the state shows when the answer is handed to it, and
+    // the landing here.
+    using ListRead = ChatsState::ListRead;
+    static ListRead readOnWorker(const ChatsState &chats, const Json &list)
+    {
+        return ChatsState::readChatList(list, chats.m_loadedChats, chats.m_lastAnswer, chats.state().currentUserId(),
+                                        chats.clock(), chats.listSnapshot());
+    }
+    static void land(ChatsState &chats, const Json &list, ListRead read)
+    {
+        chats.applyLoadedChats(list, std::nullopt, std::move(read));
+    }
+    // The worker's merge of the map at `place`; none where it merged nothing.
+    static ChatPtr mergedOnWorker(const ListRead &read, std::size_t place)
+    {
+        return place < read.merged.size() ? read.merged[place] : nullptr;
+    }
 };
 
 namespace testing {
