@@ -649,7 +649,10 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     press(VK_RETURN);
     ASSERT_TRUE(QTest::qWaitFor([] { return GetForegroundWindow() == velminaMainWindow(); }, 20000))
         << "the file dialog stayed";
-    settled();
+    // The preview comes once the video is read, which a loaded machine takes
+    // its time over: its send button is awaited where it is drawn.
+    ASSERT_FALSE(changedFrom(answered, 30000, QRect(kPreviewSend - QPoint(30, 20), QSize(60, 40))).isNull())
+        << "no preview of the video";
     shot(QStringLiteral("video_preview"));
     click(kPreviewSend);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasVideoFrom(history(kChatWithBoris), kAnna); }, 60000))
