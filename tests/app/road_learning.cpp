@@ -111,8 +111,9 @@ void learningRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(scrollIntoReach(person, scroller(screen), [&]() -> QWidget * { return player.data(); }));
     // Where the performance settings rest decorative motion (a new install)
     // or its three passes are over, it rests: a click plays it.
-    if (!player->isRunning())
+    if (!player->isRunning()) {
         ASSERT_TRUE(person.click(player, "the resting gifts player"));
+    }
     EXPECT_TRUE(processEventsUntil([&] { return player && player->isRunning(); }));
     EXPECT_TRUE(stageMoves(player)) << "«Подарки» stands still";
     person.shoot(QStringLiteral("learning_gifts"));
