@@ -99,6 +99,16 @@ constexpr QPoint kLearningList{752, 400};
 constexpr QRect kLearningArea{400, 160, 720, 580};
 constexpr QPoint kGiftsTopic{752, 684};
 constexpr QRect kGiftsStage{562, 160, 380, 320};
+// The chat list's story rings in its app bar, and the strip they open with
+// Boris's ring second after the "Add" tile and Анна's own; the story viewer
+// over the window (200 to 920 wide), a press on its right half for the next
+// story, its close button, and the "Повторить" button a failed video shows.
+constexpr QPoint kStoriesStack{277, 28};
+constexpr QPoint kBorisRing{281, 96};
+constexpr QRect kStoryArea{200, 58, 720, 660};
+constexpr QPoint kStoryNext{700, 380};
+constexpr QPoint kStoryClose{890, 99};
+constexpr QRect kStoryRetry{515, 434, 90, 38};
 
 using testing::velminaMainWindow;
 
@@ -262,6 +272,30 @@ QImage wheelToEnd(QPoint point, QRect list)
         before = after;
     }
     return before;
+}
+
+// Pixels of `area` brighter than the story viewer's black.
+int litPixels(const QImage &picture, QRect area)
+{
+    int lit = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(picture.pixel(x, y)) > 48)
+                ++lit;
+    return lit;
+}
+
+// How often the program's logs in the data folder mention `what`.
+int logMentions(const QString &dataFolder, const QByteArray &what)
+{
+    int mentions = 0;
+    QDirIterator logs(dataFolder, {QStringLiteral("velmina.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        if (log.open(QIODevice::ReadOnly))
+            mentions += static_cast<int>(log.readAll().count(what));
+    }
+    return mentions;
 }
 
 // ---- the server's record ------------------------------------------------------------
@@ -733,6 +767,35 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
         click(kGiftsStage.center());
     EXPECT_TRUE(moves()) << "«Подарки» stands still";
     shot(QStringLiteral("learning_gifts"));
+
+    // Boris's stories from the rings over the chat list. Under Wine the
+    // media framework opens no MP4: his video story, the third, says it did
+    // not load and offers "Повторить", which tries again (the program's log
+    // says each attempt's failure). A story's progress never stands still,
+    // so changes are awaited there, not a settled window.
+    click(kRailChatsItem.center());
+    const QImage chats = settled();
+    click(kStoriesStack);
+    const QImage strip = changedFrom(chats, 20000);
+    ASSERT_FALSE(strip.isNull()) << "the stories' strip did not open";
+    click(kBorisRing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changedPixels(strip, grabClient(), kStoryArea) >= 60; }, 20000))
+        << "Boris's stories did not open";
+    click(kStoryNext);
+    QTest::qWait(500);
+    click(kStoryNext);
+    ASSERT_TRUE(QTest::qWaitFor([] { return litPixels(grabClient(), kStoryRetry) > 2000; }, 30000))
+        << "his video story does not say it did not load";
+    const int failures = logMentions(data.path(), "story video failed");
+    EXPECT_GE(failures, 1) << "the log does not say why the video did not load";
+    shot(QStringLiteral("story_video_error"));
+    const QImage failed = grabClient();
+    click(kStoryRetry.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return logMentions(data.path(), "story video failed") > failures && litPixels(grabClient(), kStoryRetry) > 2000;
+    }, 30000)) << "\"Повторить\" did not try again";
+    click(kStoryClose);
+    EXPECT_FALSE(changedFrom(failed, 20000, kStoryRetry).isNull()) << "the story viewer stayed";
 
     // The close button leaves the decision to the app, which keeps running
     // in the tray (Windows always has one; Wine stands one in), and a later
