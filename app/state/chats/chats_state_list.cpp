@@ -668,9 +668,10 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     }
     maps.merge.reset(); // its hold on the chats listed before goes before they are let go of
 
-    // Places in the answer, needed only to weigh removed and locally made chats.
+    // Places in the answer, needed only to weigh removed, locally made and
+    // newly arrived chats.
     QHash<QString, qsizetype> freshAt;
-    if (!m_recentlyRemoved.isEmpty() || !m_locallyCreated.empty()) {
+    if (!m_recentlyRemoved.isEmpty() || !m_locallyCreated.empty() || !m_localChangeAt.isEmpty()) {
         freshAt.reserve(static_cast<qsizetype>(fresh.size()));
         for (qsizetype i = 0; i < static_cast<qsizetype>(fresh.size()); ++i)
             freshAt.insert(fresh[static_cast<std::size_t>(i)]->id, i);
@@ -706,6 +707,20 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
             fresh.push_back(listed ? listed : it->second);
         }
         ++it;
+    }
+    // A chat that came here after the list was asked for (by an event, or as
+    // the support chat) is missing from this answer for that reason alone: it
+    // stays until an answer that knows of it.
+    if (asked && !m_localChangeAt.isEmpty()) {
+        QSet<QString> made;
+        for (const auto &[id, chat] : m_locallyCreated)
+            made.insert(id);
+        for (auto it = m_localChangeAt.cbegin(); it != m_localChangeAt.cend(); ++it) {
+            if (freshAt.contains(it.key()) || made.contains(it.key()) || m_recentlyRemoved.contains(it.key()))
+                continue;
+            if (const ChatPtr listed = chatById(it.key()))
+                fresh.push_back(listed);
+        }
     }
 
     // Places still match `reused` unless a removed chat was taken out.

@@ -295,6 +295,8 @@ void ChatsState::onChatUpdatedRealtime(const Json &payload)
         }
         if (!old) {
             m_chats.insert(m_chats.begin(), fresh);
+            // A list answer asked for before it came does not know of it.
+            m_localChangeAt.insert(chatId, ++m_localChanges);
         } else {
             Chat combined = *fresh;
             const bool pinnedSent = payload.contains("pinnedMessages") || payload.contains("pinned_messages");

@@ -179,6 +179,24 @@ TEST_F(ChatsLoadTest, ALoadAnsweredAfterTheListWasClearedLandsNowhere)
     EXPECT_GT(chats().chats().size(), 1u);
 }
 
+// A chat that arrives while a list answer is on its way (an event, the
+// support chat opened) is not in that answer, which was asked for before:
+// it stays listed when the answer lands.
+TEST_F(ChatsLoadTest, AChatThatArrivesWhileAnAnswerIsOnItsWayStaysListed)
+{
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats"}, {"afterRoute", true}, {"hold", true}});
+    bool done = false;
+    bool stale = false;
+    spawnDetached(markEnded(chats().refreshChats(), done, stale));
+    waitForLoads(1);
+    const QString arrived = QStringLiteral("6650a1f0c0ffee00000000f9");
+    ASSERT_TRUE(chats().mergeChatMap(Json{{"_id", arrived.toStdString()}, {"type", "support"}, {"name", "Поддержка"}}));
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/chats"}});
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    EXPECT_FALSE(stale);
+    EXPECT_TRUE(chats().chatById(arrived)) << listedIds().join(u' ').toStdString();
+}
+
 // An answer's maps are read on a worker while the window stays free. What
 // happens here meanwhile is what the answer lands in: a list cleared gets
 // nothing of it, and a chat whose last message was hidden is read again
