@@ -94,6 +94,8 @@ QCoro::Task<> SessionState::repairSession(bool showPanel)
     m_sessionRepairFailed = false;
     m_sessionRepairStage = l10n::tr(QStringLiteral("Проверяем подключение и аккаунт"));
     state().notifyListeners();
+    // Why the repair stopped, for the log; none once it has finished.
+    const char *failedReason = nullptr;
     try {
         // Stage 1: the account. Only an expired token with a refresh token
         // to renew it costs a request.
@@ -152,15 +154,13 @@ QCoro::Task<> SessionState::repairSession(bool showPanel)
         m_sessionRepairDismissed = false;
     } catch (const StaleAnswer &) {
         throw;
+    } catch (const RepairFailed &failed) {
+        failedReason = failed.reason;
     } catch (...) {
-        const char *reason = "a request failed";
-        try {
-            throw;
-        } catch (const RepairFailed &failed) {
-            reason = failed.reason;
-        } catch (...) {
-        }
-        qInfo().noquote() << QStringLiteral("[Session] the repair did not finish: %1").arg(QLatin1String(reason));
+        failedReason = "a request failed";
+    }
+    if (failedReason) {
+        qInfo().noquote() << QStringLiteral("[Session] the repair did not finish: %1").arg(QLatin1String(failedReason));
         m_sessionRepairFailed = true;
         m_sessionRepairVisible = showPanel || !m_sessionRepairDismissed;
         m_sessionRepairStage = l10n::tr(
