@@ -20,6 +20,10 @@ struct WinterBubbleCap {
     bool mirror = false; // a bubble on the right
     double radius = 0;   // the corner the cap lies on
 
+    // How far the snow stands above the box's top edge at most: a line drawn
+    // right above a capped bubble (a comment's author) keeps this clear.
+    static constexpr double kRise = 6;
+
     // 0..1023, the same for an id on every run and machine.
     static int seedOf(const QString &messageId);
     // Paints over the bubble's box (a box narrower than 56 px gets none).

@@ -243,9 +243,16 @@ TEST_F(ThreadScreenTest, CommentsWearSnowCapsWhileTheWinterLookHasThem)
         settle();
         return cappedBubbles(screen->rows().bubbles(), *screen->list());
     };
+    const auto firstBubbleTop = [&] {
+        const MessageListRow &row = screen->list()->rows().front();
+        return screen->rows().bubbleFrame(0, row, screen->list()->viewport()->width())->top();
+    };
     EXPECT_EQ(capped(), 2);
+    const double cappedTop = firstBubbleTop();
     winter.setOption(WinterSwitch::snowCaps, false);
     EXPECT_EQ(capped(), 0) << "the caps' option";
+    EXPECT_DOUBLE_EQ(cappedTop - firstBubbleTop(), WinterBubbleCap::kRise)
+        << "a capped bubble stands lower, so its snow stays off the author's name";
     winter.setOption(WinterSwitch::snowCaps, true);
     EXPECT_EQ(capped(), 2);
     winter.setActive(false);

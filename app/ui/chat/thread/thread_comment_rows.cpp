@@ -22,8 +22,6 @@ constexpr double kEntranceRise = 18;
 
 QString chipLabel(const std::pair<QString, int> &chip) { return chip.first + QLatin1Char(' ') + QString::number(chip.second); }
 
-QString addChipLabel() { return QStringLiteral("＋"); }
-
 QString ownMark() { return QStringLiteral("  (") + l10n::tr(QStringLiteral("Вы")) + QLatin1Char(')'); }
 
 } // namespace
@@ -81,15 +79,18 @@ ThreadCommentRows::Geometry ThreadCommentRows::geometry(int index, const Message
     // edge (an own bubble sits at the right) is moved onto the column.
     const int bubbleWidth = static_cast<int>(g.columnWidth);
     g.bubbleHeight = m_bubbles.measure(index, row, bubbleWidth);
-    if (const auto layout = m_bubbles.layoutAt(index, row, bubbleWidth); layout && !layout->bubble.isEmpty())
+    if (const auto layout = m_bubbles.layoutAt(index, row, bubbleWidth); layout && !layout->bubble.isEmpty()) {
         g.bubbleShift = -layout->bubble.left();
+        // The name stands right on the bubble: its snow cap would touch it.
+        if (layout->facts.snowCap)
+            g.nameHeight += WinterBubbleCap::kRise;
+    }
     const CommentRow &comment = m_rows[static_cast<std::size_t>(index)];
     const QFontMetricsF metrics(chipFont());
     const double chipHeight = std::ceil(metrics.height()) + 2 * kChipPadY;
     double x = 0;
     double y = g.nameHeight + g.bubbleHeight + kChipTop;
-    const auto place = [&](const QString &label) {
-        const double w = std::ceil(metrics.horizontalAdvance(label)) + 2 * kChipPadX;
+    const auto place = [&](double w) {
         if (x > 0 && x + w > g.columnWidth) {
             x = 0;
             y += chipHeight + kChipLineGap;
@@ -98,8 +99,9 @@ ThreadCommentRows::Geometry ThreadCommentRows::geometry(int index, const Message
         x += w + kChipGap;
     };
     for (const auto &chip : comment.chips)
-        place(chipLabel(chip));
-    place(addChipLabel());
+        place(std::ceil(metrics.horizontalAdvance(chipLabel(chip))) + 2 * kChipPadX);
+    place(chipHeight); // the add chip: a round one
+
     g.height = y + chipHeight + kRowGap;
     return g;
 }
@@ -210,9 +212,22 @@ void ThreadCommentRows::paint(QPainter &painter, int index, const MessageListRow
         QPainterPath path;
         path.addRoundedRect(chip, chip.height() / 2, chip.height() / 2);
         painter.fillPath(path, fill);
+        if (i >= comment.chips.size()) {
+            // The add chip's plus is drawn, not typed: the fullwidth sign it
+            // is named by is missing from the app's fonts and most systems'
+            // (a box stood there), and its strokes match the label's weight.
+            const double arm = std::round(chip.height() * 0.26);
+            const QPointF c = chip.center();
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(m_environment.colors.textMain, 1.6, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(c.x() - arm, c.y()), QPointF(c.x() + arm, c.y()));
+            painter.drawLine(QPointF(c.x(), c.y() - arm), QPointF(c.x(), c.y() + arm));
+            painter.restore();
+            continue;
+        }
         painter.setPen(m_environment.colors.textMain);
-        const QString label = i < comment.chips.size() ? chipLabel(comment.chips[i]) : addChipLabel();
-        painter.drawText(chip, Qt::AlignCenter, label);
+        painter.drawText(chip, Qt::AlignCenter, chipLabel(comment.chips[i]));
     }
     painter.restore();
 }
