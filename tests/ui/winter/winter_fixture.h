@@ -60,6 +60,16 @@ protected:
         theme = std::make_unique<ThemeController>(&root);
     }
 
+    // What the window holds reads the preferences and the clock, which as
+    // members would go before it: it goes first, newest first, the way
+    // members do (a hat hidden with a closing window read freed preferences).
+    ~WinterWindow() override
+    {
+        theme.reset();
+        while (!root.children().isEmpty())
+            delete root.children().last();
+    }
+
     // The preferences made and loaded at the clock's time, the scope placed.
     WinterThemePreferences &startWinter(std::function<bool()> reduceMotion = {})
     {
