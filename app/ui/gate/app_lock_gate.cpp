@@ -514,7 +514,7 @@ void AppLockGate::setInert(bool inert)
             // Popup menus and open combo lists are windows of their own
             // above the cover, and a system dialog of the app would stand
             // beside it.
-            for (const QPointer<QWidget> popup : popupsAndDialogs()) {
+            for (const QPointer<QWidget> &popup : popupsAndDialogs()) {
                 if (!popup || !popup->isVisible())
                     continue;
                 if (auto *dialog = qobject_cast<QDialog *>(popup.data()))
