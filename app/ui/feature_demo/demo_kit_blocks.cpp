@@ -294,7 +294,7 @@ DemoView DemoKit::attachmentPanel(int index, double shown, double press) const
     const Button buttons[] = {{composer_glyphs::file(), "Файл"},
                               {composer_glyphs::photo(), "Фото"},
                               {composer_glyphs::video(), "Видео"},
-                              {composer_glyphs::camera(), "Камера"},
+                              {iconly(0xE91F), "Камера"},
                               {composer_glyphs::location(), "Гео"}};
     const double pitch = barWidth / 5;
     for (int i = 0; i < 5; ++i) {
