@@ -15,23 +15,6 @@ using namespace velmina;
 
 namespace {
 
-// range(0): the moment in hundredths of a second (the sheet open, the card up).
-void BM_GiftsFrame(benchmark::State &state)
-{
-    QImage target(680, 600, QImage::Format_ARGB32_Premultiplied);
-    const double t = double(state.range(0)) / 100;
-    for (auto _ : state) {
-        const DemoKit kit(t, 9, VelminaColors::of(nullptr), QColor(Qt::gray), false, {QStringLiteral("Sans")},
-                          {QStringLiteral("Sans")});
-        const DemoFrame frame = giftsScene(kit);
-        QPainter painter(&target);
-        paintDemoFrame(painter, frame, QRectF(0, 0, 680, 600));
-        painter.end();
-        benchmark::DoNotOptimize(target.bits());
-    }
-}
-BENCHMARK(BM_GiftsFrame)->Arg(250)->Arg(500)->Arg(690)->Unit(benchmark::kMillisecond);
-
 void paintScene(benchmark::State &state, DemoFrame (*builder)(const DemoKit &), double t, double loop)
 {
     QImage target(680, 600, QImage::Format_ARGB32_Premultiplied);
@@ -45,6 +28,10 @@ void paintScene(benchmark::State &state, DemoFrame (*builder)(const DemoKit &), 
         benchmark::DoNotOptimize(target.bits());
     }
 }
+
+// range(0): the moment in hundredths of a second (the sheet open, the card up).
+void BM_GiftsFrame(benchmark::State &state) { paintScene(state, &giftsScene, double(state.range(0)) / 100, 9); }
+BENCHMARK(BM_GiftsFrame)->Arg(250)->Arg(500)->Arg(690)->Unit(benchmark::kMillisecond);
 
 // «Создание группы» at 7.5 s: the panel sliding out over the list whose new
 // row opens, the button fading back.

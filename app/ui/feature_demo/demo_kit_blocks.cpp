@@ -9,6 +9,7 @@
 
 #include "l10n/tr.h"
 #include "ui/composer/composer_glyphs.h"
+#include "ui/composer/smart_message_input.h"
 #include "ui/widgets/initials_avatar.h"
 
 #include <QtGui/QPainter>
@@ -173,11 +174,11 @@ DemoView DemoKit::inputField(const QString &hint, const QString &value, const De
 
 QString DemoKit::recordingTime(double seconds)
 {
-    // One digit of whole seconds, then the tenths; a hair over the tenth
-    // keeps 0.3 s from reading 0:00,2.
+    // The composer's own timer text, its whole seconds held to one digit; a
+    // hair over the tenth keeps 0.3 s from reading 0:00,2.
     const int whole = std::clamp(int(std::floor(seconds)), 0, 9);
     const int tenths = int(std::fmod(std::floor(10 * seconds + 1e-9), 10.0));
-    return QStringLiteral("0:0%1,%2").arg(whole).arg(std::max(0, tenths));
+    return recordingTimeText(whole, std::max(0, tenths));
 }
 
 DemoView DemoKit::recordingBar(std::optional<DemoView> button, std::optional<DemoView> middle, double seconds,

@@ -9,6 +9,8 @@
 #include "ui/learning/learning_topics.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -336,6 +338,55 @@ TEST(LearningScenes, EachSceneAtItsTellingMoments)
                 held << item.role + (item.text.isEmpty() ? QString() : QLatin1Char('=') + item.text);
         ADD_FAILURE() << "scene " << m.scene << " at " << m.t << ": " << m.holds << "\n" << held.join(u", ").toStdString();
     }
+}
+
+// The frame painted at 2x on white, read back at stage points.
+struct Painted {
+    QImage image{680, 600, QImage::Format_ARGB32_Premultiplied};
+    // Without the finger, which rests on what it pressed.
+    explicit Painted(DemoFrame frame)
+    {
+        frame.items.removeIf([](const DemoItem &item) { return item.role == QStringLiteral("finger"); });
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintDemoFrame(painter, frame, QRectF(0, 0, 680, 600));
+    }
+    QColor at(QPointF stage) const { return image.pixelColor((2 * stage).toPoint()); }
+};
+
+double distance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.redF() - b.redF()) + std::abs(a.greenF() - b.greenF()) + std::abs(a.blueF() - b.blueF());
+}
+
+QColor blend(const QColor &over, const QColor &under, double alpha)
+{
+    return QColor::fromRgbF(float(over.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(over.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(over.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+TEST(LearningScenes, PaintedProbesOfTheBadgeTheHalfFilledCircleAndTheLitTile)
+{
+    const VelminaColors colors = VelminaColors::of(nullptr);
+    // The badge «48» sits on the accent.
+    const Seen list{frameOf(8, 1.0)};
+    const QRectF badge = list.at(list.first("chat-row-badge"));
+    EXPECT_LT(distance(Painted(list.frame).at({badge.left() + 2.5, badge.center().y()}), colors.accent), 0.06);
+    // Igor's circle half filled: the accent at half over the panel, below its tick.
+    const Seen group{frameOf(5, 5.35)};
+    const QRectF circle = group.at(group.first("tick-circle"));
+    EXPECT_LT(distance(Painted(group.frame).at(circle.center() + QPointF(0, 6.5)), blend(colors.accent, colors.bgBody, 0.5)),
+              0.06);
+    // «Файл» lit a little more than its neighbours.
+    const Seen panel{frameOf(18, 2.0)};
+    const QList<const DemoItem *> tiles = panel.all("attachment-button");
+    const Painted picture(panel.frame);
+    const QPointF inside(3, 17);
+    const QColor lit = picture.at(panel.at(tiles[0]).topLeft() + inside);
+    const QColor plain = picture.at(panel.at(tiles[1]).topLeft() + inside);
+    EXPECT_LT(distance(lit, colors.accent), distance(plain, colors.accent));
+    EXPECT_GT(distance(lit, plain), 0.005);
 }
 
 TEST(LearningScenes, EnglishFormsAndLiteralsInTheFrames)
