@@ -156,9 +156,24 @@ DemoKit DemoKit::withSnackColors(QColor background, QColor content) const
 DemoKit DemoKit::forWidget(const QWidget *widget, double t, double total)
 {
     const VelminaTheme &theme = themeOf(widget);
-    return DemoKit(t, total, VelminaColors::of(widget), theme.components.divider.color, theme.dark,
-                   familiesWithEmoji(theme.bodyFamily), familiesWithEmoji(displayFontFamilyOf(widget)))
-        .withSnackColors(snackBackgroundColor(widget), snackContentColor(widget));
+    DemoKit kit = DemoKit(t, total, VelminaColors::of(widget), theme.components.divider.color, theme.dark,
+                          familiesWithEmoji(theme.bodyFamily), familiesWithEmoji(displayFontFamilyOf(widget)))
+                      .withSnackColors(snackBackgroundColor(widget), snackContentColor(widget));
+    auto copy = std::make_shared<VelminaTheme>(theme);
+    copy->colors = kit.m_colors;
+    kit.m_theme = std::move(copy);
+    return kit;
+}
+
+std::shared_ptr<const VelminaTheme> DemoKit::theme() const
+{
+    if (!m_theme) {
+        auto standard = std::make_shared<VelminaTheme>(VelminaTheme::standard());
+        standard->colors = m_colors;
+        standard->dark = m_dark;
+        m_theme = std::move(standard);
+    }
+    return m_theme;
 }
 
 double DemoKit::phase(double a, double b, DemoCurve curve) const

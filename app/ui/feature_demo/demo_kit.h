@@ -13,6 +13,7 @@
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -20,6 +21,7 @@ class QWidget;
 namespace velmina {
 
 class AppState;
+struct VelminaTheme;
 
 enum class DemoCurve { easeInOutCubic, easeOutCubic, easeOutBack, linear };
 double demoEase(DemoCurve curve, double p);
@@ -231,6 +233,9 @@ public:
 
 private:
     QFont fontOf(const DemoTextStyle &style) const;
+    // The theme the app's own painters take: the widget's, or the standard
+    // one in the kit's colours, made on first use.
+    std::shared_ptr<const VelminaTheme> theme() const;
 
     double m_t;
     double m_total;
@@ -242,6 +247,7 @@ private:
     QString m_bubbleStyle = QStringLiteral("tailed");
     QColor m_snackBackground;
     QColor m_snackContent;
+    mutable std::shared_ptr<const VelminaTheme> m_theme;
 };
 
 } // namespace velmina

@@ -8,6 +8,8 @@
 #include "ui/feature_demo/demo_kit_parts.h"
 
 #include "l10n/tr.h"
+#include "theme/velmina_theme.h"
+#include "ui/chats/chat_row_painter.h"
 #include "ui/composer/composer_glyphs.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/widgets/initials_avatar.h"
@@ -217,46 +219,52 @@ DemoView DemoKit::recordingBar(std::optional<DemoView> button, std::optional<Dem
 
 DemoView DemoKit::chatRow(const QString &name, const QString &preview, const DemoChatRow &parts) const
 {
-    constexpr double height = 52, side = 14, radius = 19, gap = 11;
+    // The chat list's own row painter at the stage's sizes: a 52-high row,
+    // the avatar's radius 19, the badge under the time.
+    constexpr double height = 52;
+    static const ChatRowPainter::Sizes sizes{.side = 14, .avatarGap = 11, .title = 14, .preview = 12.5, .time = 10.5,
+                                             .badge = 10, .badgeWeight = 700, .badgeGap = 3,
+                                             .density = ChatRowPainter::Density{7, 19}};
+    ChatRowValues values;
+    values.title = name;
+    values.preview = preview;
+    values.timeText = parts.at;
+    values.unreadCount = std::max(0, parts.badge);
+    values.avatar.avatar.name = name;
+    const std::shared_ptr<const VelminaTheme> look = theme();
+    auto rows = std::make_shared<ChatRowPainter>(*look, 1.0, ChatRowOptions{}, sizes);
+    rows->setAvatars(avatarBaseColor(false, m_colors.accent), nullptr);
+    const QRectF rect(0, 0, parts.width, height);
+
     DemoView row = box({parts.width, height}, faded(m_colors.accent, std::clamp(0.1 * parts.active, 0.0, 1.0)), 0,
                        QStringLiteral("chat-row"));
     row.items.front().text = name;
     row.items.front().value = parts.active;
-    avatar(name, radius).appendTo(row, {side, (height - 2 * radius) / 2});
-
-    // The end column: the time over the unread pill.
-    QList<DemoView> end;
-    if (!parts.at.isEmpty())
-        end << text(parts.at, style(10.5, m_colors.textSec));
-    if (parts.badge > 0) {
-        const DemoView count = text(QString::number(parts.badge), style(10, m_colors.onPrimary(), 1.3, 700));
-        const QSizeF size(std::max(16.0, count.size.width() + 10), 16);
-        DemoView pill = panel(count, size, m_colors.accent, 8, QStringLiteral("chat-row-badge"));
-        pill.items.front().text = QString::number(parts.badge);
-        if (!end.isEmpty())
-            end << spacer(1, 3);
-        end << pill;
+    // The painter refers to the theme: both live as long as the frame.
+    row.items.push_back(painted(rect, QStringLiteral("chat-row-face"), [look, rows, values](QPainter &p, const QRectF &r) {
+        Q_UNUSED(look);
+        rows->paint(p, r, values, true, false);
+    }));
+    // What the painter drew, for readers of the frame.
+    DemoItem avatarAt;
+    avatarAt.rect = QRectF(sizes.side, 7, 38, 38);
+    avatarAt.role = QStringLiteral("avatar");
+    avatarAt.text = name;
+    row.items.push_back(avatarAt);
+    if (const QRectF pill = rows->badgeRect(rect, values); !pill.isEmpty()) {
+        DemoItem badge;
+        badge.rect = pill;
+        badge.role = QStringLiteral("chat-row-badge");
+        badge.text = QString::number(parts.badge);
+        row.items.push_back(badge);
     }
-    double endWidth = 0, endHeight = 0;
-    for (const DemoView &v : end) {
-        endWidth = std::max(endWidth, v.size.width());
-        endHeight += v.size.height();
-    }
-    double y = (height - endHeight) / 2;
-    for (const DemoView &v : end) {
-        v.appendTo(row, {parts.width - side - v.size.width(), y});
-        y += v.size.height();
-    }
-
-    const double left = side + 2 * radius + gap;
-    const double room = std::max(0.0, parts.width - side - left - (endWidth > 0 ? endWidth + 8 : 0));
-    DemoTextStyle nameStyle = style(14, m_colors.textMain, 1.3, 600);
-    const double markRoom = parts.mark.isEmpty() ? 0 : 5 + parts.mark.size.width();
-    QList<DemoView> title{line(name, nameStyle, std::max(0.0, room - markRoom))};
+    DemoItem title;
+    title.rect = rows->titleRect(rect, values);
+    title.role = QStringLiteral("text");
+    title.text = name;
+    row.items.push_back(title);
     if (!parts.mark.isEmpty())
-        title << spacer(5, 1) << parts.mark;
-    const DemoView texts = column({this->row(title), line(preview, style(12.5, m_colors.textSec), room)});
-    texts.appendTo(row, {left, (height - texts.size.height()) / 2});
+        parts.mark.appendTo(row, {title.rect.right() + 5, title.rect.center().y() - parts.mark.size.height() / 2});
     return row;
 }
 
