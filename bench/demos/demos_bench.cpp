@@ -1,9 +1,11 @@
-// One frame of the gifts scene, built and painted at twice the stage's size
-// as a 2x screen paints it (budget 4 ms): the player does this on every
-// frame while it plays.
+// One frame of a learning scene, built and painted at twice the stage's
+// size as a 2x screen paints it (budget 4 ms): the player does this on every
+// frame while it plays. The gifts scene; the new group's list opening under
+// its sliding panel; the selected messages flying off.
 #include "theme/velmina_colors.h"
 #include "ui/feature_demo/demo_kit.h"
 #include "ui/learning/learning_scenes.h"
+#include "ui/learning/scenes/learning_scene_builders.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -13,21 +15,32 @@ using namespace velmina;
 
 namespace {
 
-// range(0): the moment in hundredths of a second (the sheet open, the card up).
-void BM_GiftsFrame(benchmark::State &state)
+void paintScene(benchmark::State &state, DemoFrame (*builder)(const DemoKit &), double t, double loop)
 {
     QImage target(680, 600, QImage::Format_ARGB32_Premultiplied);
-    const double t = double(state.range(0)) / 100;
     for (auto _ : state) {
-        const DemoKit kit(t, 9, VelminaColors::of(nullptr), QColor(Qt::gray), false, {QStringLiteral("Sans")},
+        const DemoKit kit(t, loop, VelminaColors::of(nullptr), QColor(Qt::gray), false, {QStringLiteral("Sans")},
                           {QStringLiteral("Sans")});
-        const DemoFrame frame = giftsScene(kit);
+        const DemoFrame frame = builder(kit);
         QPainter painter(&target);
         paintDemoFrame(painter, frame, QRectF(0, 0, 680, 600));
         painter.end();
         benchmark::DoNotOptimize(target.bits());
     }
 }
+
+// range(0): the moment in hundredths of a second (the sheet open, the card up).
+void BM_GiftsFrame(benchmark::State &state) { paintScene(state, &giftsScene, double(state.range(0)) / 100, 9); }
 BENCHMARK(BM_GiftsFrame)->Arg(250)->Arg(500)->Arg(690)->Unit(benchmark::kMillisecond);
+
+// «Создание группы» at 7.5 s: the panel sliding out over the list whose new
+// row opens, the button fading back.
+void BM_NewGroupFrame(benchmark::State &state) { paintScene(state, &newGroupScene, 7.5, 9); }
+BENCHMARK(BM_NewGroupFrame)->Unit(benchmark::kMillisecond);
+
+// «Выбор нескольких сообщений» at 6.0 s: three bubbles and their circles
+// sliding off under the selection bar.
+void BM_SelectedMessagesFrame(benchmark::State &state) { paintScene(state, &selectMessagesScene, 6.0, 8); }
+BENCHMARK(BM_SelectedMessagesFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -41,6 +41,46 @@ bool stageMoves(FeatureDemoPlayer *player)
     return processEventsUntil([&] { return player->grab().toImage() != first; });
 }
 
+// The topic opened and its player brought into reach, playing: where the
+// performance settings rest decorative motion (a new install) or its three
+// passes are over, it rests, and a click plays it.
+QPointer<FeatureDemoPlayer> openPlaying(PersonAtWindow &person, LearningScreen *screen, const QString &title)
+{
+    if (!openTopic(person, screen, title))
+        return {};
+    QPointer<FeatureDemoPlayer> player;
+    // Brought into reach once the opened topic has its height.
+    const bool opened = processEventsUntil([&] {
+        LearningTopicRow *row = screen->row(title);
+        return row && (player = row->player()) && player->isVisible() && player->height() > 100 && row->height() > 300;
+    });
+    if (!opened) {
+        ADD_FAILURE() << title.toStdString() << " opened without its player";
+        return {};
+    }
+    if (!scrollIntoReach(person, scroller(screen), [&]() -> QWidget * { return player.data(); }))
+        return {};
+    if (!player->isRunning() && !person.click(player, "a resting player"))
+        return {};
+    if (!processEventsUntil([&] { return player && player->isRunning(); })) {
+        ADD_FAILURE() << title.toStdString() << " does not play";
+        return {};
+    }
+    return player;
+}
+
+// A click pauses the player where it stands, a second plays it on.
+void pausesAndResumes(PersonAtWindow &person, QPointer<FeatureDemoPlayer> player, const QString &title)
+{
+    ASSERT_TRUE(person.click(player, "the player"));
+    EXPECT_TRUE(processEventsUntil([&] { return player && !player->isRunning(); }))
+        << "a click did not pause " << title.toStdString();
+    const double paused = player->value();
+    ASSERT_TRUE(person.click(player, "the player"));
+    EXPECT_TRUE(processEventsUntil([&] { return player && player->isRunning() && player->value() != paused; }))
+        << "a second click did not resume " << title.toStdString();
+}
+
 bool leaveAppearance(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     AppearanceSettingsScreen *page = openAppearanceSettings(person, window);
@@ -103,26 +143,26 @@ void learningRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return (screen = visibleOne<LearningScreen>(window)) && pageSettled(screen); }))
         << "«Обучение» opened no learning screen";
     const QString gifts = QStringLiteral("Подарки");
-    ASSERT_TRUE(openTopic(person, screen, gifts));
-    QPointer<FeatureDemoPlayer> player;
-    ASSERT_TRUE(processEventsUntil([&] { return (player = screen->row(gifts)->player()) && player->isVisible(); }));
-    // Brought into reach once the opened topic has its height.
-    ASSERT_TRUE(processEventsUntil([&] { return player && player->height() > 100 && screen->row(gifts)->height() > 300; }));
-    ASSERT_TRUE(scrollIntoReach(person, scroller(screen), [&]() -> QWidget * { return player.data(); }));
-    // Where the performance settings rest decorative motion (a new install)
-    // or its three passes are over, it rests: a click plays it.
-    if (!player->isRunning()) {
-        ASSERT_TRUE(person.click(player, "the resting gifts player"));
-    }
-    EXPECT_TRUE(processEventsUntil([&] { return player && player->isRunning(); }));
+    QPointer<FeatureDemoPlayer> player = openPlaying(person, screen, gifts);
+    ASSERT_TRUE(player);
     EXPECT_TRUE(stageMoves(player)) << "«Подарки» stands still";
     person.shoot(QStringLiteral("learning_gifts"));
-    ASSERT_TRUE(person.click(player, "the gifts player"));
-    EXPECT_TRUE(processEventsUntil([&] { return player && !player->isRunning(); })) << "a click did not pause it";
-    const double paused = player->value();
-    ASSERT_TRUE(person.click(player, "the gifts player"));
-    EXPECT_TRUE(processEventsUntil([&] { return player && player->isRunning() && player->value() != paused; }))
-        << "a second click did not resume it";
+    pausesAndResumes(person, player, gifts);
+
+    // Two topics of the chat: sending a text, and the attachment panel.
+    for (const QString &title : {QStringLiteral("Отправка текста"), QStringLiteral("Панель вложений")}) {
+        QPointer<FeatureDemoPlayer> topic = openPlaying(person, screen, title);
+        ASSERT_TRUE(topic) << title.toStdString();
+        EXPECT_TRUE(stageMoves(topic)) << title.toStdString() << " stands still";
+        EXPECT_TRUE(stageMoves(topic)) << title.toStdString() << " stopped after a moment";
+        person.shoot(title == QStringLiteral("Панель вложений") ? QStringLiteral("learning_attachment_panel")
+                                                                 : QStringLiteral("learning_sending_text"));
+        if (title == QStringLiteral("Панель вложений"))
+            pausesAndResumes(person, topic, title);
+        // Closed again, its player disposed.
+        ASSERT_TRUE(openTopic(person, screen, title));
+        EXPECT_TRUE(processEventsUntil([&] { return !screen->row(title)->isExpanded() && !topic; }));
+    }
 
     const QString privacy = QStringLiteral("Приватность");
     ASSERT_TRUE(openTopic(person, screen, privacy));

@@ -1,8 +1,9 @@
 #pragma once
 
 // The help through the window: Меню → «Обучение», «Подарки» playing and a
-// click pausing and resuming it, a second topic opened beside it and the
-// first closed, the invite card's guide and back; then in «Оформление» a
+// click pausing and resuming it, «Отправка текста» and «Панель вложений»
+// playing (the second paused and resumed), a second topic opened beside the
+// first and the first closed, the invite card's guide and back; then in «Оформление» a
 // play button's sheet turning a setting on and off.
 
 class QWidget;

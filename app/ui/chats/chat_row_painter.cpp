@@ -18,8 +18,6 @@ namespace velmina {
 
 namespace {
 
-constexpr double kSide = 16;
-constexpr double kAvatarGap = 12;
 constexpr double kTrailingGap = 8;
 constexpr double kDividerStart = 84;
 
@@ -74,25 +72,31 @@ ChatRowPainter::Density ChatRowPainter::densityOf(ChatListDensity density)
 }
 
 ChatRowPainter::ChatRowPainter(const VelminaTheme &theme, double textScale, ChatRowOptions options)
+    : ChatRowPainter(theme, textScale, options, Sizes{})
+{
+}
+
+ChatRowPainter::ChatRowPainter(const VelminaTheme &theme, double textScale, ChatRowOptions options, Sizes sizes)
     : m_theme(theme)
     , m_options(options)
-    , m_density(densityOf(options.density))
+    , m_sizes(sizes)
+    , m_density(sizes.density.value_or(densityOf(options.density)))
 {
     m_options.previewLines = std::clamp(m_options.previewLines, 0, 3);
     const TextStyle base = theme.textTheme.bodyMedium;
-    TextStyle title = base.withSize(15).withWeight(600);
+    TextStyle title = base.withSize(m_sizes.title).withWeight(600);
     title.letterSpacing = -0.3;
     m_title = title.font(textScale);
     m_titlePinned = title.withWeight(700).font(textScale);
-    TextStyle preview = base.withSize(13).withWeight(400);
+    TextStyle preview = base.withSize(m_sizes.preview).withWeight(400);
     preview.letterSpacing = -0.2;
     m_preview = preview.font(textScale);
     m_previewItalic = m_preview;
     m_previewItalic.setItalic(true);
     m_draftLabel = preview.withWeight(700).font(textScale);
-    m_time = base.withSize(12).withWeight(400).font(textScale);
-    m_timeUnread = base.withSize(12).withWeight(600).font(textScale);
-    m_badge = base.withSize(12).withWeight(600).font(textScale);
+    m_time = base.withSize(m_sizes.time).withWeight(400).font(textScale);
+    m_timeUnread = base.withSize(m_sizes.time).withWeight(600).font(textScale);
+    m_badge = base.withSize(m_sizes.badge).withWeight(m_sizes.badgeWeight).font(textScale);
     TextStyle live = base.withSize(10.5).withWeight(800);
     live.letterSpacing = 0.1;
     m_live = live.font(textScale);
@@ -176,14 +180,45 @@ QRectF ChatRowPainter::badgeRect(const QRectF &rect, const ChatRowValues &row) c
 {
     if (row.selectionMode || row.unreadCount < 1)
         return {};
-    const double right = rect.right() - kSide;
+    const double right = rect.right() - m_sizes.side;
     double top = rect.top() + m_density.padding;
     if (!row.timeText.isEmpty())
         top += 2 + QFontMetricsF(m_time).height();
-    top += 5;
+    top += m_sizes.badgeGap;
     const double height = QFontMetricsF(m_badge).height() + 4;
     const double width = std::max(height, QFontMetricsF(m_badge).horizontalAdvance(unreadBadgeText(row.unreadCount)) + 12);
     return {right - width, top, width, height};
+}
+
+ChatRowPainter::TitleLine ChatRowPainter::titleLine(const QRectF &rect, const ChatRowValues &row) const
+{
+    TitleLine line{};
+    line.left = rect.left() + m_sizes.side + (m_options.avatars ? 2 * m_density.avatarRadius + m_sizes.avatarGap : 0);
+    const double trailing = trailingWidth(row);
+    const double textRight = rect.right() - m_sizes.side - (trailing > 0 ? trailing + kTrailingGap : 0);
+    line.width = std::max(0.0, textRight - line.left);
+    const double columnHeight =
+        showsPreviewLine(row) ? m_titleHeight + 2 + previewLinesFor(row) * m_previewHeight : m_titleHeight;
+    line.top = rect.top() + (rect.height() - columnHeight) / 2;
+    line.x = line.left;
+    if (const AccountStatusBadgeLayout badges =
+            AccountStatusBadgeLayout::of(1, row.isOfficial, row.isTester, row.isBusiness, 15, 3);
+        !badges.empty())
+        line.x += badges.width() + 6;
+    if (row.isLive()) {
+        line.live = l10n::tr(QStringLiteral("В ЭФИРЕ"));
+        line.liveWidth = 7 + 7 + 4 + QFontMetricsF(m_live).horizontalAdvance(line.live);
+    }
+    line.room = std::max(0.0, line.left + line.width - line.x - line.liveWidth);
+    line.text = QFontMetricsF(row.isPinned ? m_titlePinned : m_title).elidedText(oneLine(row.title), Qt::ElideRight, line.room);
+    return line;
+}
+
+QRectF ChatRowPainter::titleRect(const QRectF &rect, const ChatRowValues &row) const
+{
+    const TitleLine line = titleLine(rect, row);
+    const double shown = QFontMetricsF(row.isPinned ? m_titlePinned : m_title).horizontalAdvance(line.text);
+    return {line.x, line.top, std::min(shown, line.room), m_titleHeight};
 }
 
 void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues &row, bool last, bool hovered) const
@@ -198,8 +233,8 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
         p.fillRect(rect, withOpacity(colors.accent, 0.06));
 
     const double top = rect.top() + m_density.padding;
-    double left = rect.left() + kSide;
-    const double right = rect.right() - kSide;
+    const double left = rect.left() + m_sizes.side;
+    const double right = rect.right() - m_sizes.side;
 
     // Avatar: the chat's initials on its colour until pictures arrive.
     if (m_options.avatars) {
@@ -209,12 +244,9 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
         paintChatIdentityAvatar(p, QRectF(left, top, d, d), avatar, false, colors, m_theme.dark, m_pictures);
         if (m_garland)
             m_garland->paint(p, QRectF(left, top, d, d));
-        left += d + kAvatarGap;
     }
 
     // Trailing column.
-    const double trailing = trailingWidth(row);
-    const double textRight = right - (trailing > 0 ? trailing + kTrailingGap : 0);
     if (row.selectionMode) {
         const QRectF circle(right - 24, top + 12, 24, 24);
         if (row.selected) {
@@ -244,7 +276,7 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
                                     chatsIcons::pin(), withOpacity(colors.textSec, 0.55));
             y += metrics.height();
         }
-        y += 5;
+        y += m_sizes.badgeGap;
         if (row.unreadCount >= 1) {
             const QRectF pill = badgeRect(rect, row);
             QColor fill = colors.accent;
@@ -272,32 +304,25 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
     // Text column, centred in the row.
     const bool previewLine = showsPreviewLine(row);
     const int lines = previewLinesFor(row);
-    const double columnHeight = previewLine ? m_titleHeight + 2 + lines * m_previewHeight : m_titleHeight;
-    double y = rect.top() + (rect.height() - columnHeight) / 2;
-    double x = left;
-    const double width = std::max(0.0, textRight - left);
+    const TitleLine titled = titleLine(rect, row);
+    double y = titled.top;
+    double x = titled.x;
+    const double width = titled.width;
 
     // Title line: one badge, the title, the live marker.
     // At most one mark, the first of verified, tester and business.
     if (const AccountStatusBadgeLayout badges =
             AccountStatusBadgeLayout::of(1, row.isOfficial, row.isTester, row.isBusiness, 15, 3);
-        !badges.empty()) {
-        badges.paint(p, QPointF(x, y + (m_titleHeight - badges.size) / 2));
-        x += badges.width() + 6;
-    }
-    QString liveText;
-    double liveWidth = 0;
-    if (row.isLive()) {
-        liveText = l10n::tr(QStringLiteral("В ЭФИРЕ"));
-        liveWidth = 7 + 7 + 4 + QFontMetricsF(m_live).horizontalAdvance(liveText);
-    }
+        !badges.empty())
+        badges.paint(p, QPointF(titled.left, y + (m_titleHeight - badges.size) / 2));
+    const QString &liveText = titled.live;
+    const double liveWidth = titled.liveWidth;
     const QFont &titleFont = row.isPinned ? m_titlePinned : m_title;
     const QFontMetricsF titleMetrics(titleFont);
-    const double titleRoom = std::max(0.0, left + width - x - liveWidth);
-    const QString title = titleMetrics.elidedText(oneLine(row.title), Qt::ElideRight, titleRoom);
+    const QString &title = titled.text;
     p.setFont(titleFont);
     p.setPen(colors.textMain);
-    p.drawText(QRectF(x, y, titleRoom, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.drawText(QRectF(x, y, titled.room, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
     if (!liveText.isEmpty()) {
         double lx = x + titleMetrics.horizontalAdvance(title) + 7;
         p.setPen(Qt::NoPen);
@@ -311,7 +336,7 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
 
     if (previewLine) {
         y += m_titleHeight + 2;
-        x = left;
+        x = titled.left;
         if (row.isMuted) {
             VelminaIcons::paint(p, QRectF(x, y + (m_previewHeight - 12) / 2, 12, 12), chatsIcons::muted(),
                                 withOpacity(colors.textSec, 0.5));
@@ -323,7 +348,7 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
             p.drawEllipse(QRectF(x, y + (m_previewHeight - 15) / 2, 15, 15));
             x += 15 + 5;
         }
-        const double room = std::max(0.0, left + width - x);
+        const double room = std::max(0.0, titled.left + width - x);
         const QString text = row.preview.value_or(QString());
         const PreviewForm form = previewFormOf(row);
         if (form == PreviewForm::draft) {

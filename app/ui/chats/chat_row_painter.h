@@ -34,7 +34,22 @@ public:
     };
     static Density densityOf(ChatListDensity density);
 
+    // The sizes of the row's parts: the list's own by default; a mock list
+    // (the learning scenes' stage) gives its own.
+    struct Sizes {
+        double side = 16;
+        double avatarGap = 12;
+        double title = 15;
+        double preview = 13;
+        double time = 12;
+        double badge = 12;
+        int badgeWeight = 600;
+        double badgeGap = 5; // between the time and the unread pill
+        std::optional<Density> density; // instead of the options' density
+    };
+
     ChatRowPainter(const VelminaTheme &theme, double textScale, ChatRowOptions options);
+    ChatRowPainter(const VelminaTheme &theme, double textScale, ChatRowOptions options, Sizes sizes);
     // The avatars' base colour (avatarBaseColorFor the list) and pictures.
     // `garland`: the winter garland the avatars wear now.
     void setAvatars(const QColor &base, PictureSource *pictures, std::optional<WinterAvatarGarland> garland = {})
@@ -70,15 +85,25 @@ public:
 
     // Where the row's unread pill lands (tests, hit areas); empty without one.
     QRectF badgeRect(const QRectF &rect, const ChatRowValues &row) const;
+    // Where the title's shown text lands (a mark drawn after it).
+    QRectF titleRect(const QRectF &rect, const ChatRowValues &row) const;
 
 private:
     double trailingWidth(const ChatRowValues &row) const;
+    // The title line: where the text column starts and how wide it is, where
+    // the title starts after its badge, its room and its shown text.
+    struct TitleLine {
+        double left, width, x, room, liveWidth, top;
+        QString text, live;
+    };
+    TitleLine titleLine(const QRectF &rect, const ChatRowValues &row) const;
 
     const VelminaTheme &m_theme;
     QColor m_avatarBase = avatarBaseColor(true, {});
     PictureSource *m_pictures = nullptr;
     std::optional<WinterAvatarGarland> m_garland;
     ChatRowOptions m_options;
+    Sizes m_sizes;
     Density m_density;
     QFont m_title, m_titlePinned, m_preview, m_previewItalic, m_draftLabel, m_time, m_timeUnread, m_badge, m_live;
     double m_titleHeight, m_previewHeight;

@@ -107,7 +107,12 @@ void paintDemoText(QPainter &p, const QRectF &r, const QString &value, const QFo
 
 double demoEase(DemoCurve curve, double p)
 {
-    p = clamp01(p);
+    // The ends exactly, whatever the curve's rounding (the overshooting
+    // curve's sum lands a hair off 0 at its start).
+    if (p <= 0)
+        return 0;
+    if (p >= 1)
+        return 1;
     switch (curve) {
     case DemoCurve::linear:
         return p;
@@ -151,9 +156,24 @@ DemoKit DemoKit::withSnackColors(QColor background, QColor content) const
 DemoKit DemoKit::forWidget(const QWidget *widget, double t, double total)
 {
     const VelminaTheme &theme = themeOf(widget);
-    return DemoKit(t, total, VelminaColors::of(widget), theme.components.divider.color, theme.dark,
-                   familiesWithEmoji(theme.bodyFamily), familiesWithEmoji(displayFontFamilyOf(widget)))
-        .withSnackColors(snackBackgroundColor(widget), snackContentColor(widget));
+    DemoKit kit = DemoKit(t, total, VelminaColors::of(widget), theme.components.divider.color, theme.dark,
+                          familiesWithEmoji(theme.bodyFamily), familiesWithEmoji(displayFontFamilyOf(widget)))
+                      .withSnackColors(snackBackgroundColor(widget), snackContentColor(widget));
+    auto copy = std::make_shared<VelminaTheme>(theme);
+    copy->colors = kit.m_colors;
+    kit.m_theme = std::move(copy);
+    return kit;
+}
+
+std::shared_ptr<const VelminaTheme> DemoKit::theme() const
+{
+    if (!m_theme) {
+        auto standard = std::make_shared<VelminaTheme>(VelminaTheme::standard());
+        standard->colors = m_colors;
+        standard->dark = m_dark;
+        m_theme = std::move(standard);
+    }
+    return m_theme;
 }
 
 double DemoKit::phase(double a, double b, DemoCurve curve) const
@@ -323,6 +343,7 @@ DemoView DemoKit::appBar(const QString &title, bool back, const DemoView &traili
 {
     const double width = kDemoStage.width();
     DemoView bar = box({width, 48}, m_colors.sidebar(), 0, QStringLiteral("app-bar"));
+    bar.items.front().text = title;
     DemoItem line = fill(QRectF(0, 47.5, width, 0.5), faded(m_divider, 0.5), 0, QStringLiteral("line"));
     bar.items.push_back(line);
     double x = 8;
@@ -384,9 +405,8 @@ DemoView DemoKit::sheet(const DemoView &content, double p, double height) const
     return place(panel, {.left = 0, .bottom = -height * (1 - p), .height = height});
 }
 
-DemoView DemoKit::primaryButton(const QString &label, double press, std::optional<VelminaIcon> glyph) const
+DemoView DemoKit::primaryButton(const QString &label, double press, std::optional<VelminaIcon> glyph, double width) const
 {
-    const double width = kDemoStage.width() - 28;
     DemoView face = box({width, 42}, m_colors.accent, 16, QStringLiteral("primary-button"));
     face.items.front().value = press;
     face.items.front().text = label;

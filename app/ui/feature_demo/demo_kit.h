@@ -13,6 +13,7 @@
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -20,6 +21,7 @@ class QWidget;
 namespace velmina {
 
 class AppState;
+struct VelminaTheme;
 
 enum class DemoCurve { easeInOutCubic, easeOutCubic, easeOutBack, linear };
 double demoEase(DemoCurve curve, double p);
@@ -85,12 +87,40 @@ struct DemoChat {
     QString status; // "в сети" when empty
 };
 
+// The optional parts of a settings row (`DemoKit::settingsRow`).
+struct DemoSettingsRow {
+    double active = 0;               // the accent behind it, 0..1
+    QString sub;                     // the line under the title
+    std::optional<DemoView> trailing; // absent: a chevron; an empty view: nothing
+    double width = 312;
+};
+
+// The optional parts of a one-line text field (`DemoKit::inputField`).
+struct DemoInputField {
+    bool focus = false;
+    std::optional<VelminaIcon> icon;
+    std::optional<VelminaIcon> trailing;
+    double width = 284;
+};
+
+// The optional parts of a mock chat-list row (`DemoKit::chatRow`).
+struct DemoChatRow {
+    double active = 0;
+    QString at = QStringLiteral("12:40");
+    int badge = 0;
+    DemoView mark; // after the name
+    double width = 340;
+};
+
 struct DemoMenuRow {
     VelminaIcon icon;
     QString label;
 };
 
 class DemoKit;
+
+// The composer's width in a mock chat: the stage less 10 on each side.
+inline constexpr double kDemoComposerWidth = 320;
 
 // A playable scene: its label, its loop in whole seconds and the builder of
 // the frame at the kit's moment.
@@ -150,7 +180,8 @@ public:
     DemoView screen(const QString &title, const QList<DemoView> &views, bool back = true, const DemoView &over = {},
                     const DemoView &trailing = {}) const;
     DemoView sheet(const DemoView &content, double p, double height) const;
-    DemoView primaryButton(const QString &text, double press, std::optional<VelminaIcon> glyph = {}) const;
+    DemoView primaryButton(const QString &text, double press, std::optional<VelminaIcon> glyph = {},
+                           double width = kDemoStage.width() - 28) const;
     DemoView toggle(double s) const;
     DemoView scrim(double amount) const;
 
@@ -172,6 +203,28 @@ public:
     DemoView snack(const QString &text, const QString &action = {}, double left = 1) const;
     DemoView toolColumn(int index, double strength, bool chosen = false) const;
 
+    // A centred row: `view` in the middle of `width`.
+    DemoView centerRow(const DemoView &view, double width = kDemoStage.width()) const;
+    // `view` cut to its top `height` (a row opening or a strip sliding out).
+    DemoView clipped(const DemoView &view, double height) const;
+    // The initials avatar of `name`, drawn by the app's avatar painter.
+    DemoView avatar(const QString &name, double radius) const;
+
+    // The learning scenes' blocks: a view popping in from the moment
+    // `start`, a card of settings rows, a text field, the composer's
+    // recording row, a chat-list row, the new-chat button and the
+    // attachment panel (placed across the stage, shown 0..1).
+    DemoView popIn(const DemoView &view, double start, Qt::Alignment origin = Qt::AlignBottom | Qt::AlignRight) const;
+    DemoView settingsCard(const QList<DemoView> &rows) const;
+    DemoView settingsRow(const VelminaIcon &glyph, const QString &title, const DemoSettingsRow &parts = {}) const;
+    DemoView inputField(const QString &hint, const QString &value, const DemoInputField &parts = {}) const;
+    DemoView recordingBar(std::optional<DemoView> button, std::optional<DemoView> middle, double seconds,
+                          double width = kDemoComposerWidth) const;
+    static QString recordingTime(double seconds);
+    DemoView chatRow(const QString &name, const QString &preview, const DemoChatRow &parts = {}) const;
+    DemoView newChatButton(double press) const;
+    DemoView attachmentPanel(int index, double shown, double press) const;
+
     // The finger.
     DemoFingerState fingerAt(const QList<DemoFingerPoint> &path, const QList<QPair<double, double>> &holds,
                              const QList<double> &taps) const;
@@ -180,6 +233,9 @@ public:
 
 private:
     QFont fontOf(const DemoTextStyle &style) const;
+    // The theme the app's own painters take: the widget's, or the standard
+    // one in the kit's colours, made on first use.
+    std::shared_ptr<const VelminaTheme> theme() const;
 
     double m_t;
     double m_total;
@@ -191,9 +247,7 @@ private:
     QString m_bubbleStyle = QStringLiteral("tailed");
     QColor m_snackBackground;
     QColor m_snackContent;
+    mutable std::shared_ptr<const VelminaTheme> m_theme;
 };
-
-// The composer's width in a mock chat: the stage less 10 on each side.
-inline constexpr double kDemoComposerWidth = 320;
 
 } // namespace velmina

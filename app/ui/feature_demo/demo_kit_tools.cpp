@@ -131,8 +131,9 @@ DemoView DemoKit::snack(const QString &value, const QString &action, double left
 DemoView DemoKit::toolColumn(int index, double strength, bool chosen) const
 {
     constexpr double width = 34, buttonWidth = 30, buttonHeight = 31, inset = 2;
-    const VelminaIcon glyphs[] = {composer_glyphs::expand(), composer_glyphs::schedule(),
-                                  composer_glyphs::selfDestruct(), composer_glyphs::assistant()};
+    // The editor first, then the assistant, the scheduling and the timer.
+    const VelminaIcon glyphs[] = {composer_glyphs::expand(), composer_glyphs::assistant(),
+                                  composer_glyphs::schedule(), composer_glyphs::selfDestruct()};
     const double height = 4 * buttonHeight + 2 * inset;
     DemoView out{{width, height}, {}};
     DemoItem frame;

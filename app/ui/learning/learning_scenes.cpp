@@ -1,6 +1,7 @@
 #include "ui/learning/learning_scenes.h"
 
 #include "l10n/tr.h"
+#include "ui/learning/scenes/learning_scene_builders.h"
 
 #include <cmath>
 #include <iterator>
@@ -17,7 +18,27 @@ struct SceneRecord {
     DemoFrame (*builder)(const DemoKit &);
 };
 
+// In the order of the topics.
 const SceneRecord kScenes[] = {
+    {"Регистрация и вход", 8, &signInScene},
+    {"Восстановление пароля", 8, &passwordRecoveryScene},
+    {"Несколько аккаунтов", 7, &accountsScene},
+    {"Редактирование профиля", 8, &profileEditScene},
+    {"Контакты и поиск людей", 8, &contactSearchScene},
+    {"Создание группы, канала или бота", 9, &newGroupScene},
+    {"Вступление по ссылке или коду", 7, &joinByCodeScene},
+    {"Открытие чата и его информации", 8, &chatInfoScene},
+    {"Действия со всем чатом", 7, &chatActionsScene},
+    {"Группы, каналы и права", 8, &groupRolesScene},
+    {"Отправка текста", 7, &sendTextScene},
+    {"Меню одного сообщения", 7, &messageMenuScene},
+    {"Выбор нескольких сообщений", 8, &selectMessagesScene},
+    {"Ответ и пересылка", 9, &replyScene},
+    {"Изменение, медиа и удаление", 8, &editMessageScene},
+    {"Реакции и закрепление", 9, &reactAndPinScene},
+    {"Отложенные и исчезающие сообщения", 9, &scheduleScene},
+    {"Опросы, чек-листы и комментарии", 8, &pollScene},
+    {"Панель вложений", 7, &attachmentPanelScene},
     {"Подарки", 9, &giftsScene},
 };
 

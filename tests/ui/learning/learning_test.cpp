@@ -9,6 +9,8 @@
 #include "ui/learning/learning_screen.h"
 #include "ui/learning/learning_topics.h"
 #include "ui/navigator_test_window.h"
+#include "l10n/tr.h"
+#include "ui/feature_demo/feature_demo_player.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -288,6 +290,100 @@ TEST_F(LearningScreenTest, GiftsSceneAtItsMoments)
             saveScreenshot(picture, QStringLiteral("learning_gifts_%1_%2").arg(int(t * 100)).arg(dark ? u"dark" : u"light"));
         }
     }
+}
+
+TEST_F(LearningScreenTest, EveryDrawnSceneAtTwoMomentsLightAndDark)
+{
+    const QList<LearningTopic> topics = learningTopics();
+    const double shots[][2] = {{2.0, 6.6}, {4.4, 7.5}, {2.5, 5.0}, {2.5, 6.5}, {2.0, 5.5}, {1.6, 5.35}, {2.0, 5.0},
+                               {1.0, 5.5}, {3.5, 6.0}, {4.0, 6.5}, {2.0, 5.0}, {2.5, 4.5}, {4.5, 6.2}, {4.0, 6.5},
+                               {2.0, 4.5}, {3.0, 7.5}, {3.5, 7.0}, {3.0, 6.6}, {2.0, 4.8}};
+    for (const bool dark : {false, true}) {
+        window.themes->setThemeKey(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        settle();
+        for (int i = 0; i < 19; ++i) {
+            const std::optional<DemoScene> scene = learningScene(topics[i].key);
+            ASSERT_TRUE(scene) << i;
+            for (const double t : shots[i]) {
+                QImage picture(680, 600, QImage::Format_ARGB32_Premultiplied);
+                picture.fill(Qt::transparent);
+                QPainter painter(&picture);
+                paintDemoFrame(painter, scene->builder(DemoKit::forWidget(window.navigator, t, scene->loopSeconds)),
+                               QRectF(0, 0, 680, 600));
+                painter.end();
+                saveScreenshot(picture, QStringLiteral("learning_scene%1_%2_%3")
+                                            .arg(i, 2, 10, QLatin1Char('0'))
+                                            .arg(int(std::lround(t * 100)))
+                                            .arg(dark ? u"dark" : u"light"));
+            }
+        }
+    }
+}
+
+TEST_F(LearningScreenTest, OpenedTopicsAtTheirTellingMoments)
+{
+    struct Shot {
+        const char *topic;
+        QList<double> moments; // in the order one pass reaches them
+    };
+    const Shot shots[] = {{"Несколько аккаунтов", {2.5, 5.0}},
+                          {"Создание группы, канала или бота", {1.6, 5.35}},
+                          {"Выбор нескольких сообщений", {4.5}},
+                          {"Отложенные и исчезающие сообщения", {3.5}},
+                          {"Панель вложений", {2.0, 4.8}}};
+    const auto run = [&](const QString &look, bool dark, bool english) {
+        window.media->setReducedMotion(true);
+        window.themes->setThemeKey(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        LearningScreen *screen = open();
+        for (const Shot &shot : shots) {
+            const QString key = QString::fromUtf8(shot.topic);
+            LearningTopicRow *row = screen->row(english ? l10n::tr(key) : key);
+            ASSERT_NE(row, nullptr) << shot.topic;
+            click(row->header());
+            // Motion allowed once the topic stands: it plays from its rest.
+            window.media->setReducedMotion(false);
+            settle();
+            FeatureDemoPlayer *player = row->player();
+            ASSERT_NE(player, nullptr) << shot.topic;
+            ASSERT_TRUE(player->isRunning()) << shot.topic;
+            for (const double t : shot.moments) {
+                // Wherever it starts, the loop passes the moment: the first
+                // frame at or past it.
+                double before = player->seconds();
+                for (int i = 0; i < 3000; ++i) {
+                    clock.advance(std::chrono::milliseconds(4));
+                    const double now = player->seconds();
+                    if (before < t && now >= t)
+                        break;
+                    before = now;
+                }
+                EXPECT_NEAR(player->seconds(), t, 0.02) << shot.topic;
+                for (const int width : {400, 1200}) {
+                    if (english && width == 1200)
+                        continue;
+                    window.root->resize(width, 760);
+                    settle();
+                    screen->findChild<QScrollArea *>(QStringLiteral("learning-scroll"))->ensureWidgetVisible(player, 0, 60);
+                    settle();
+                    saveScreenshot(window.root.get(), QStringLiteral("learning_topic_%1_%2_%3_%4")
+                                                          .arg(screen->rows().indexOf(row), 2, 10, QLatin1Char('0'))
+                                                          .arg(int(std::lround(t * 100)))
+                                                          .arg(width)
+                                                          .arg(look));
+                }
+            }
+            window.root->resize(400, 760);
+            window.media->setReducedMotion(true);
+            settle();
+            click(row->header());
+        }
+        window.navigator->pop();
+        settle();
+    };
+    run(QStringLiteral("light"), false, false);
+    run(QStringLiteral("dark"), true, false);
+    const EnglishInterface english;
+    run(QStringLiteral("english"), false, true);
 }
 
 TEST_F(LearningScreenTest, TheInviteCardPushesTheGuide)

@@ -1,0 +1,417 @@
+// The learning topics' scenes read at their telling moments: one table of
+// scene, moment and what the frame holds there, the English forms, and the
+// frames saved at two moments each for a person to look at (in
+// learning_test.cpp, whose window gives the themes).
+
+#include "support/test_support.h"
+#include "ui/feature_demo/demo_kit.h"
+#include "ui/learning/learning_scenes.h"
+#include "ui/learning/learning_topics.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace velmina;
+using namespace velmina::testing;
+
+namespace {
+
+DemoKit sceneKit(double t)
+{
+    return DemoKit(t, 9, VelminaColors::of(nullptr), QColor(Qt::gray), false, {QStringLiteral("Sans")},
+                   {QStringLiteral("Sans")});
+}
+
+// The topic's scene by its index among the topics.
+DemoScene sceneOf(int index)
+{
+    const QList<LearningTopic> topics = learningTopics();
+    const std::optional<DemoScene> scene = learningScene(topics.at(index).key);
+    return scene.value_or(DemoScene{});
+}
+
+DemoFrame frameOf(int index, double t)
+{
+    const DemoScene scene = sceneOf(index);
+    return scene.builder ? scene.builder(sceneKit(t)) : DemoFrame{};
+}
+
+// What a frame holds, as the checks read it.
+struct Seen {
+    DemoFrame frame;
+    QList<const DemoItem *> all(const char *role) const
+    {
+        QList<const DemoItem *> found;
+        for (const DemoItem *item : frame.all(QString::fromLatin1(role)))
+            if (item->opacity > 0)
+                found << item;
+        return found;
+    }
+    int count(const char *role) const { return int(all(role).size()); }
+    const DemoItem *first(const char *role) const
+    {
+        const QList<const DemoItem *> found = all(role);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    QString textOf(const char *role) const { return first(role) ? first(role)->text : QStringLiteral("<none>"); }
+    QStringList texts(const char *role) const
+    {
+        QStringList out;
+        for (const DemoItem *item : all(role))
+            out << item->text;
+        return out;
+    }
+    QRectF at(const DemoItem *item) const { return item ? DemoView::placed(*item) : QRectF(); }
+    // The outgoing bubbles.
+    int sent() const
+    {
+        int n = 0;
+        for (const DemoItem *item : all("bubble"))
+            n += item->value == 1 ? 1 : 0;
+        return n;
+    }
+    const DemoItem *row(const QString &name) const
+    {
+        for (const DemoItem *item : all("chat-row"))
+            if (item->text == name)
+                return item;
+        return nullptr;
+    }
+};
+
+const QString dots(int n) { return QString(n, QChar(0x2022)); }
+
+struct Moment {
+    int scene;
+    double t;
+    const char *holds;
+    std::function<bool(const Seen &)> check;
+};
+
+const QList<Moment> &moments()
+{
+    static const QList<Moment> table = {
+        // Signing in.
+        {0, 0.6, "neither field focused at the tap",
+         [](const Seen &s) { return s.count("input-field") == 2 && s.all("input-field")[0]->value == 0 && s.all("input-field")[1]->value == 0; }},
+        {0, 1.0, "the e-mail field focused", [](const Seen &s) { return s.all("input-field")[0]->value == 1; }},
+        {0, 2.4, "neither field focused at the second tap",
+         [](const Seen &s) { return s.all("input-field")[0]->value == 0 && s.all("input-field")[1]->value == 0; }},
+        {0, 2.6, "no dots yet", [](const Seen &s) { return s.all("input-field")[1]->text.isEmpty(); }},
+        {0, 3.8, "nine dots", [](const Seen &s) { return s.all("input-field")[1]->text == dots(9); }},
+        {0, 4.6, "the switch on", [](const Seen &s) { return s.first("toggle") && s.first("toggle")->value == 1; }},
+        {0, 7.0, "the badge 2 on «Семья» alone",
+         [](const Seen &s) {
+             return s.texts("chat-row-badge") == QStringList{QStringLiteral("2")}
+                 && s.at(s.row(QStringLiteral("Семья"))).contains(s.at(s.first("chat-row-badge")).center())
+                 && s.textOf("app-bar") == QStringLiteral("Velmina");
+         }},
+        // Recovering the password.
+        {1, 3.3, "step one with its focused field",
+         [](const Seen &s) { return s.count("input-field") == 1 && s.first("input-field")->value == 1 && s.count("code-box") == 0; }},
+        {1, 3.4, "step two at opacity 0: neither step drawn",
+         [](const Seen &s) { return s.count("code-box") == 0 && s.count("input-field") == 0; }},
+        {1, 4.4, "two digits and the third box outlined",
+         [](const Seen &s) {
+             const QList<const DemoItem *> boxes = s.all("code-box");
+             return boxes.size() == 4 && !boxes[0]->text.isEmpty() && !boxes[1]->text.isEmpty() && boxes[2]->text.isEmpty()
+                 && boxes[2]->value == 1 && boxes[0]->value == 0 && boxes[3]->value == 0;
+         }},
+        {1, 4.9, "four digits and no outline",
+         [](const Seen &s) {
+             const QList<const DemoItem *> boxes = s.all("code-box");
+             bool outlined = false;
+             for (const DemoItem *box : boxes)
+                 outlined = outlined || box->value == 1 || box->text.isEmpty();
+             return boxes.size() == 4 && !outlined;
+         }},
+        {1, 7.5, "the new password saved", [](const Seen &s) { return s.texts("chip").contains(QStringLiteral("Пароль изменён")); }},
+        // Several accounts.
+        {2, 0.0, "two settings rows", [](const Seen &s) { return s.count("settings-row") == 2; }},
+        {2, 4.0, "still «Студия» with Anna's row at its flash's peak",
+         [](const Seen &s) {
+             const QList<const DemoItem *> rows = s.all("account-row");
+             return s.textOf("profile-card") == QStringLiteral("Студия") && rows.size() == 2
+                 && std::abs(rows[1]->value - 0.18) < 1e-9 && s.textOf("account-check") == QStringLiteral("Студия");
+         }},
+        {2, 4.05, "«Анна» active", [](const Seen &s) { return s.textOf("profile-card") == QStringLiteral("Анна"); }},
+        // The profile.
+        {3, 2.19, "no photo before it begins", [](const Seen &s) { return s.count("photo") == 0 && s.count("avatar") == 1; }},
+        {3, 2.5, "the photo growing over the initials", [](const Seen &s) { return s.count("photo") == 1; }},
+        {3, 4.0, "the field «О себе» focused", [](const Seen &s) { return s.all("input-field")[1]->value == 1; }},
+        // Contacts.
+        {4, 1.0, "contact rows with neither time nor badge",
+         [](const Seen &s) {
+             return s.count("chat-row") == 3 && s.count("chat-row-badge") == 0 && !s.texts("text").contains(QStringLiteral("12:40"));
+         }},
+        {4, 4.6, "still «Добавить»", [](const Seen &s) { return s.textOf("add-button") == QStringLiteral("Добавить"); }},
+        {4, 4.61, "then «В контактах»", [](const Seen &s) { return s.textOf("add-button") == QStringLiteral("В контактах"); }},
+        // A new group.
+        {5, 1.0, "the new-chat button", [](const Seen &s) { return s.count("new-chat-button") == 1; }},
+        {5, 3.4, "no new-chat button", [](const Seen &s) { return s.count("new-chat-button") == 0; }},
+        {5, 5.35, "Igor's circle half filled, still divider-edged",
+         [](const Seen &s) {
+             const QList<const DemoItem *> circles = s.all("tick-circle");
+             return circles.size() == 2 && std::abs(circles[0]->value - 0.5) < 1e-6
+                 && circles[0]->text == QStringLiteral("divider") && circles[1]->value == 0;
+         }},
+        {5, 5.5, "Igor's circle accent-edged", [](const Seen &s) { return s.first("tick-circle")->text == QStringLiteral("accent"); }},
+        {5, 7.0, "three rows and no button", [](const Seen &s) { return s.count("chat-row") == 3 && s.count("new-chat-button") == 0; }},
+        {5, 7.2, "still no new-chat button", [](const Seen &s) { return s.count("new-chat-button") == 0; }},
+        {5, 7.8, "four rows, «Поход» first with 1, the button back",
+         [](const Seen &s) {
+             const QList<const DemoItem *> rows = s.all("chat-row");
+             return rows.size() == 4 && rows[0]->text == QStringLiteral("Поход") && s.texts("chat-row-badge") == QStringList{QStringLiteral("1")}
+                 && s.first("new-chat-button") && s.first("new-chat-button")->opacity == 1;
+         }},
+        // Joining.
+        {6, 2.9, "the code field focused", [](const Seen &s) { return s.first("input-field")->value == 1; }},
+        {6, 3.0, "the code field unfocused", [](const Seen &s) { return s.first("input-field")->value == 0; }},
+        // A chat's information.
+        {7, 2.3, "the composer still drawn", [](const Seen &s) { return s.count("composer") == 1; }},
+        {7, 2.31, "the composer gone", [](const Seen &s) { return s.count("composer") == 0; }},
+        {7, 6.0, "«Медиа» tinted 0.1 at rest, the others plain",
+         [](const Seen &s) {
+             const QList<const DemoItem *> tiles = s.all("info-tile");
+             return tiles.size() == 4 && std::abs(tiles[2]->value - 0.1) < 1e-9 && tiles[0]->value == 0 && tiles[1]->value == 0
+                 && tiles[3]->value == 0 && s.count("photo") == 3 + 1;
+         }},
+        {7, 4.0, "«Медиа» at its flash", [](const Seen &s) { return std::abs(s.all("info-tile")[2]->value - 0.3) < 1e-9; }},
+        // The whole chat.
+        {8, 1.0, "the badge 48", [](const Seen &s) { return s.texts("chat-row-badge") == QStringList{QStringLiteral("48")}; }},
+        {8, 2.05, "the title still «Velmina» at b = 0.5", [](const Seen &s) { return s.textOf("app-bar") == QStringLiteral("Velmina"); }},
+        {8, 2.2, "the title «Барахолка» once selected", [](const Seen &s) { return s.textOf("app-bar") == QStringLiteral("Барахолка"); }},
+        {8, 5.6, "the muted icon stays; no tint, no sheet",
+         [](const Seen &s) {
+             return s.count("muted-mark") == 1 && s.count("sheet") == 0 && s.row(QStringLiteral("Барахолка"))->value == 0
+                 && s.textOf("app-bar") == QStringLiteral("Velmina");
+         }},
+        {8, 6.99, "the muted icon to the end", [](const Seen &s) { return s.count("muted-mark") == 1; }},
+        // Members and roles.
+        {9, 3.5, "three members and four rows",
+         [](const Seen &s) {
+             return s.textOf("member-count") == QStringLiteral("3 участника") && s.count("add-member-row") == 1
+                 && s.count("member-row") == 3;
+         }},
+        {9, 3.66, "four members once e passes 0.3", [](const Seen &s) { return s.textOf("member-count") == QStringLiteral("4 участника"); }},
+        {9, 7.0, "owner and admin; no role on Maria or Sveta",
+         [](const Seen &s) {
+             return s.texts("member-role") == QStringList{QStringLiteral("владелец"), QStringLiteral("админ")} && s.count("member-row") == 4;
+         }},
+        {9, 3.0, "only the owner's role", [](const Seen &s) { return s.texts("member-role") == QStringList{QStringLiteral("владелец")}; }},
+        // Sending.
+        {10, 2.7, "the full text in the composer, nothing sent",
+         [](const Seen &s) { return s.textOf("composer") == QStringLiteral("Привет! Да, заходи") && s.sent() == 0; }},
+        {10, 2.71, "an empty composer and the message popping in",
+         [](const Seen &s) { return s.textOf("composer").isEmpty() && s.sent() == 1; }},
+        {10, 4.6, "«Доставлено» and the delivered mark",
+         [](const Seen &s) {
+             return s.texts("chip") == QStringList{QStringLiteral("Доставлено")} && s.first("delivery-mark")->value == 1;
+         }},
+        {10, 4.61, "«Прочитано» and the read mark",
+         [](const Seen &s) {
+             return s.texts("chip") == QStringList{QStringLiteral("Прочитано")} && s.first("delivery-mark")->value == 2;
+         }},
+        // One message's menu.
+        {11, 3.2, "no row highlighted", [](const Seen &s) { return s.count("menu") == 1 && s.count("menu-highlight") == 0; }},
+        {11, 3.3, "«Скопировать» highlighted",
+         [](const Seen &s) {
+             const QList<const DemoItem *> rows = s.all("menu-row");
+             return rows.size() == 4 && s.at(s.first("menu-highlight")).contains(s.at(rows[2]).center());
+         }},
+        // Several messages.
+        {12, 1.7, "the chat header while the circles grow",
+         [](const Seen &s) { return s.textOf("chat-header") == QStringLiteral("Друзья") && s.count("selection-bar") == 0 && s.count("tick-circle") == 3; }},
+        {12, 1.8, "the bar reading 1", [](const Seen &s) { return s.textOf("selection-count") == QStringLiteral("1"); }},
+        {12, 2.9, "still 1 at the tap", [](const Seen &s) { return s.textOf("selection-count") == QStringLiteral("1"); }},
+        {12, 2.91, "2 after it", [](const Seen &s) { return s.textOf("selection-count") == QStringLiteral("2"); }},
+        {12, 3.81, "3 after the third", [](const Seen &s) { return s.textOf("selection-count") == QStringLiteral("3"); }},
+        {12, 7.5, "the header back and the composer with it",
+         [](const Seen &s) { return s.count("chat-header") == 1 && s.count("composer") == 1 && s.texts("chip") == QStringList{QStringLiteral("Переслано: 3")}; }},
+        // A reply.
+        {13, 2.9, "the hint without a caret", [](const Seen &s) { return s.textOf("composer").isEmpty() && s.count("caret") == 0; }},
+        {13, 5.9, "the typed answer with its strip, no answer yet",
+         [](const Seen &s) {
+             return s.textOf("composer") == QStringLiteral("В семь у входа") && s.count("reply-preview") == 1 && s.sent() == 0;
+         }},
+        {13, 5.91, "the answer sent, the composer empty",
+         [](const Seen &s) { return s.textOf("composer").isEmpty() && s.count("reply-preview") == 0 && s.sent() == 1 && s.count("caret") == 0; }},
+        // Editing.
+        {14, 2.9, "not yet editing", [](const Seen &s) { return s.count("edit-bar") == 0 && s.textOf("composer").isEmpty(); }},
+        {14, 4.0, "the letter corrected in the composer",
+         [](const Seen &s) { return s.count("edit-bar") == 1 && s.textOf("composer") == QStringLiteral("Завтра в семь"); }},
+        {14, 5.8, "the message still misspelt at 12:41",
+         [](const Seen &s) {
+             return s.texts("bubble").contains(QStringLiteral("Завтро в семь")) && s.texts("text").contains(QStringLiteral("12:41"));
+         }},
+        {14, 5.81, "the corrected message, edited at 12:43",
+         [](const Seen &s) {
+             return s.texts("bubble").contains(QStringLiteral("Завтра в семь")) && s.texts("text").contains(QStringLiteral("изм. 12:43"))
+                 && s.count("edit-bar") == 0;
+         }},
+        // Reactions and pinning.
+        {15, 2.5, "no burst at its start", [](const Seen &s) { return s.count("burst") == 0; }},
+        {15, 3.0, "twelve flames heading out, sizes 10, 14, 18",
+         [](const Seen &s) {
+             const QList<const DemoItem *> burst = s.all("burst");
+             if (burst.size() != 12)
+                 return false;
+             const auto at = [&](int i) { return s.at(burst[i]).topLeft(); };
+             return at(0).x() > 110 && std::abs(at(0).y() - at(6).y()) < 1e-6 && at(3).y() > 130 && at(6).x() < 70
+                 && at(9).y() < 75 && burst[0]->value == 10 && burst[1]->value == 14 && burst[2]->value == 18 && burst[3]->value == 10;
+         }},
+        {15, 3.8, "the burst over", [](const Seen &s) { return s.count("burst") == 0 && s.texts("reaction").size() == 1; }},
+        {15, 6.4, "no pinned bar, the message at 82",
+         [](const Seen &s) { return s.count("pinned-bar") == 0 && std::abs(s.at(s.first("bubble")).top() - 82) < 1e-6; }},
+        {15, 7.1, "the pinned bar at 48, the message at 116",
+         [](const Seen &s) {
+             return std::abs(s.at(s.first("pinned-bar")).top() - 48) < 1e-6 && std::abs(s.at(s.first("bubble")).top() - 116) < 1e-6;
+         }},
+        // Scheduling.
+        {16, 3.5, "the sheet open with the tool chosen", [](const Seen &s) { return s.count("sheet") == 1 && s.count("schedule-option") == 3; }},
+        {16, 6.1, "the wish still in the composer, nothing sent",
+         [](const Seen &s) { return s.textOf("composer") == QStringLiteral("С днём рождения!") && s.sent() == 0; }},
+        {16, 6.3, "the scheduled message, without a mark", [](const Seen &s) { return s.sent() == 1 && s.count("delivery-mark") == 0; }},
+        {16, 8.5, "never a delivery mark", [](const Seen &s) { return s.sent() == 1 && s.count("delivery-mark") == 0; }},
+        // Polls.
+        {17, 1.95, "b = 0.5: the header hidden, the composer drawn",
+         [](const Seen &s) { return s.count("chat-header") == 0 && s.count("composer") == 1; }},
+        {17, 1.9, "the header while b is under 0.5", [](const Seen &s) { return s.count("chat-header") == 1; }},
+        {17, 6.15, "the fills at their least, no percent",
+         [](const Seen &s) {
+             const QList<const DemoItem *> fills = s.all("poll-fill");
+             return fills.size() == 2 && fills[0]->value == 0.001 && fills[1]->value == 0.001 && s.count("poll-percent") == 0;
+         }},
+        {17, 6.6, "35 and 15 per cent at d = 0.5",
+         [](const Seen &s) {
+             const QList<const DemoItem *> fills = s.all("poll-fill");
+             return fills.size() == 2 && std::abs(fills[0]->value - 0.35) < 1e-9 && std::abs(fills[1]->value - 0.15) < 1e-9
+                 && s.texts("poll-percent") == QStringList{QStringLiteral("35%"), QStringLiteral("15%")};
+         }},
+        {17, 7.0, "70 and 30 per cent", [](const Seen &s) { return s.texts("poll-percent") == QStringList{QStringLiteral("70%"), QStringLiteral("30%")}; }},
+        // The attachment panel.
+        {18, 2.0, "«Файл» tinted 0.12, the others 0.1",
+         [](const Seen &s) {
+             const QList<const DemoItem *> buttons = s.all("attachment-button");
+             return buttons.size() == 5 && std::abs(buttons[0]->value - 0.12) < 1e-9 && buttons[0]->text == QStringLiteral("Файл")
+                 && std::abs(buttons[4]->value - 0.1) < 1e-9;
+         }},
+        {18, 4.0, "0.0 of the size", [](const Seen &s) { return s.textOf("file-size") == QStringLiteral("0.0 из 1,8 МБ") && s.count("progress-ring") == 1; }},
+        {18, 4.8, "0.9 of the size", [](const Seen &s) { return s.textOf("file-size") == QStringLiteral("0.9 из 1,8 МБ"); }},
+        {18, 6.0, "the file icon, the whole size and the read mark",
+         [](const Seen &s) {
+             return s.textOf("file-size") == QStringLiteral("1,8 МБ") && s.count("file-icon") == 1 && s.count("progress-ring") == 0
+                 && s.first("delivery-mark") && s.first("delivery-mark")->value == 2;
+         }},
+    };
+    return table;
+}
+
+TEST(LearningScenes, EveryTopicFromSigningInToTheAttachmentPanelHasItsSceneAndLoop)
+{
+    const int loops[] = {8, 8, 7, 8, 8, 9, 7, 8, 7, 8, 7, 7, 8, 9, 8, 9, 9, 8, 7};
+    const QList<LearningTopic> topics = learningTopics();
+    for (int i = 0; i < 19; ++i) {
+        const DemoScene scene = sceneOf(i);
+        ASSERT_TRUE(scene.builder) << topics[i].key.toStdString();
+        EXPECT_EQ(scene.loopSeconds, loops[i]) << i;
+        EXPECT_EQ(scene.title, topics[i].key);
+        // Any moment builds, the loop's ends included.
+        for (double t = 0; t <= loops[i]; t += 0.25)
+            EXPECT_FALSE(frameOf(i, t).isEmpty()) << i << " " << t;
+    }
+}
+
+TEST(LearningScenes, EachSceneAtItsTellingMoments)
+{
+    for (const Moment &m : moments()) {
+        const Seen seen{frameOf(m.scene, m.t)};
+        if (m.check(seen))
+            continue;
+        // What the frame did hold, to see what went astray.
+        QStringList held;
+        for (const DemoItem &item : seen.frame.items)
+            if (item.opacity > 0 && item.role != QStringLiteral("icon") && item.role != QStringLiteral("shadow"))
+                held << item.role + (item.text.isEmpty() ? QString() : QLatin1Char('=') + item.text);
+        ADD_FAILURE() << "scene " << m.scene << " at " << m.t << ": " << m.holds << "\n" << held.join(u", ").toStdString();
+    }
+}
+
+// The frame painted at 2x on white, read back at stage points.
+struct Painted {
+    QImage image{680, 600, QImage::Format_ARGB32_Premultiplied};
+    // Without the finger, which rests on what it pressed.
+    explicit Painted(DemoFrame frame)
+    {
+        frame.items.removeIf([](const DemoItem &item) { return item.role == QStringLiteral("finger"); });
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintDemoFrame(painter, frame, QRectF(0, 0, 680, 600));
+    }
+    QColor at(QPointF stage) const { return image.pixelColor((2 * stage).toPoint()); }
+};
+
+double distance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.redF() - b.redF()) + std::abs(a.greenF() - b.greenF()) + std::abs(a.blueF() - b.blueF());
+}
+
+QColor blend(const QColor &over, const QColor &under, double alpha)
+{
+    return QColor::fromRgbF(float(over.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(over.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(over.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+TEST(LearningScenes, PaintedProbesOfTheBadgeTheHalfFilledCircleAndTheLitTile)
+{
+    const VelminaColors colors = VelminaColors::of(nullptr);
+    // The badge «48» sits on the accent.
+    const Seen list{frameOf(8, 1.0)};
+    const QRectF badge = list.at(list.first("chat-row-badge"));
+    EXPECT_LT(distance(Painted(list.frame).at({badge.left() + 2.5, badge.center().y()}), colors.accent), 0.06);
+    // Igor's circle half filled: the accent at half over the panel, below its tick.
+    const Seen group{frameOf(5, 5.35)};
+    const QRectF circle = group.at(group.first("tick-circle"));
+    EXPECT_LT(distance(Painted(group.frame).at(circle.center() + QPointF(0, 6.5)), blend(colors.accent, colors.bgBody, 0.5)),
+              0.06);
+    // «Файл» lit a little more than its neighbours.
+    const Seen panel{frameOf(18, 2.0)};
+    const QList<const DemoItem *> tiles = panel.all("attachment-button");
+    const Painted picture(panel.frame);
+    const QPointF inside(3, 17);
+    const QColor lit = picture.at(panel.at(tiles[0]).topLeft() + inside);
+    const QColor plain = picture.at(panel.at(tiles[1]).topLeft() + inside);
+    EXPECT_LT(distance(lit, colors.accent), distance(plain, colors.accent));
+    EXPECT_GT(distance(lit, plain), 0.005);
+}
+
+TEST(LearningScenes, EnglishFormsAndLiteralsInTheFrames)
+{
+    const EnglishInterface english;
+    EXPECT_EQ(Seen{frameOf(9, 4.5)}.textOf("member-count"), QStringLiteral("4 members"));
+    EXPECT_EQ(Seen{frameOf(9, 3.0)}.textOf("member-count"), QStringLiteral("3 members"));
+    // The number keeps its point, the total is the English one.
+    EXPECT_EQ(Seen{frameOf(18, 4.8)}.textOf("file-size"), QStringLiteral("0.9 of 1.8 MB"));
+    EXPECT_EQ(Seen{frameOf(0, 7.0)}.textOf("app-bar"), QStringLiteral("Velmina"));
+    const Seen signIn{frameOf(0, 3.0)};
+    EXPECT_TRUE(signIn.texts("text").contains(QStringLiteral("Sign in to Velmina")));
+    EXPECT_TRUE(signIn.texts("input-text").contains(QStringLiteral("anna@example.com")));
+    EXPECT_EQ(Seen{frameOf(0, 0.3)}.texts("input-hint"), (QStringList{QStringLiteral("Email"), QStringLiteral("Password")}));
+    // The misspelling is the scene's own, in both languages.
+    EXPECT_TRUE(Seen{frameOf(14, 1.0)}.texts("bubble").contains(QStringLiteral("Tomorow at seven")));
+    EXPECT_TRUE(Seen{frameOf(14, 7.0)}.texts("bubble").contains(QStringLiteral("Tomorrow at seven")));
+    EXPECT_EQ(Seen{frameOf(2, 6.0)}.textOf("profile-card"), QStringLiteral("Anna"));
+    EXPECT_TRUE(Seen{frameOf(18, 2.0)}.texts("attachment-button").contains(QStringLiteral("Location")));
+    // No Russian left in any frame of any scene.
+    const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    for (int i = 0; i < 19; ++i)
+        for (double t = 0; t <= sceneOf(i).loopSeconds; t += 0.5)
+            for (const DemoItem &item : frameOf(i, t).items)
+                EXPECT_FALSE(item.text.contains(cyrillic)) << i << " " << t << " " << item.text.toStdString();
+}
+
+} // namespace
