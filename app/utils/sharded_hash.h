@@ -17,6 +17,8 @@ namespace velmina {
 template <typename Key, typename Value, std::size_t Shards = 64>
 class ShardedHash {
 public:
+    static constexpr std::size_t kShards = Shards;
+
     Value value(const Key &key, const Value &fallback = Value()) const { return shardOf(key).value(key, fallback); }
     bool contains(const Key &key) const { return shardOf(key).contains(key); }
     void insert(const Key &key, const Value &value) { shardOf(key).insert(key, value); }
@@ -58,6 +60,10 @@ public:
             for (auto it = shard.cbegin(); it != shard.cend(); ++it)
                 each(it.key(), it.value());
     }
+
+    // One shard, for a reader that keeps something per shard and makes it
+    // again only for the shards that changed (`isSharedWith`).
+    const QHash<Key, Value> &shard(std::size_t index) const { return m_shards[index]; }
 
 private:
     static std::size_t indexOf(const Key &key) { return static_cast<std::size_t>(qHash(key, 0)) % Shards; }

@@ -4,10 +4,11 @@
 // while a stroke is drawn over it. Each must stay within half a frame
 // (8 ms).
 //
-// Measured here (-O2, pinned to one core, median of three, load average 8):
-// the keystroke 6.4 ms (29-32 ms at -O1 when the whole note is one line,
-// laid out again at every key), the frame 0.093 ms (154-179 ms at -O1 while
-// every stroke was drawn on every frame).
+// Measured here (-O2, pinned to one core, median of three, load average
+// 13): the keystroke 5.3 ms in lines of a few sentences and 20.7 ms in one
+// line of 20,000 characters (Qt lays the whole paragraph out again at every
+// key); the frame 0.093 ms (154-179 ms at -O1 while every stroke was drawn
+// on every frame). Figures and their budgets: docs/architecture.md.
 //
 // Build with -O2 and -DVELMINA_BUILD_BENCH=ON.
 
@@ -28,8 +29,11 @@ using namespace velmina;
 
 namespace {
 
+// Arg 0: lines of a few sentences, as notes are written; 1: one line of
+// 20,000 characters without a break (a paragraph as long as the note).
 void KeystrokeInANoteOf20000CharactersAnd1000Marks(benchmark::State &state)
 {
+    const bool oneLine = state.range(0) == 1;
     constexpr int kLength = 20'000;
     const char *kinds[] = {"bold", "italic", "underline", "highlight"};
     Json marks = Json::array();
@@ -38,11 +42,10 @@ void KeystrokeInANoteOf20000CharactersAnd1000Marks(benchmark::State &state)
         marks.push_back({{"s", start}, {"e", start + 4 + i % 12}, {"k", kinds[i % 4]},
                          {"v", i % 4 == 3 ? qint64(0xFFFFEB3B) : qint64(1)}});
     }
-    // Lines of a few sentences, as notes are written.
     QString text;
     for (int line = 0; text.size() < kLength; ++line)
         text += QStringLiteral("Купить молоко, позвонить маме, дописать отчёт к пятнице. ") +
-                (line % 3 == 2 ? QStringLiteral("\n") : QString());
+                (line % 3 == 2 && !oneLine ? QStringLiteral("\n") : QString());
     text.truncate(kLength);
     NoteTextController note(text, marks);
     NoteTextField field(note, {});
@@ -62,7 +65,7 @@ void KeystrokeInANoteOf20000CharactersAnd1000Marks(benchmark::State &state)
     if (note.text().size() <= kLength)
         state.SkipWithError("the keys did not reach the note");
 }
-BENCHMARK(KeystrokeInANoteOf20000CharactersAnd1000Marks)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeystrokeInANoteOf20000CharactersAnd1000Marks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 400 strokes of 30 points each (12,000 in all) at the size the sheet has
 // in a window 1200 wide.

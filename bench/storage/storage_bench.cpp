@@ -192,6 +192,13 @@ void BM_QueueAndConfirmReadBlock(benchmark::State &run)
     for (int i = 0; i < waiting; ++i)
         messages.queuePendingRead(chatIdOf(i), QString::fromStdString(isoAt(i)));
     account.settle();
+    // One read queued and confirmed before the measured ones: the first read
+    // after the setup's ten thousand saves paid 1.5-6 ms of the loop's own
+    // time once (in the C library's frames, not the reads' code), every read
+    // after it 0.1-0.2 ms; the figure is of the reads, not of the setup.
+    messages.queuePendingRead(chatIdOf(0), QString::fromStdString(isoAt(19'999)));
+    messages.confirmReadCursor(chatIdOf(0), QString::fromStdString(isoAt(19'999)));
+    account.settle();
     int n = 0;
     measure(run, account, [&] {
         const QString chat = chatIdOf(n++ % 10'000);

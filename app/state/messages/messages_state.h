@@ -13,6 +13,7 @@
 
 #include "models/message.h"
 #include "models/user.h"
+#include "state/messages/pending_reads_text.h"
 #include "state/state_area.h"
 #include "utils/clock.h"
 #include "utils/debounced_timer.h"
@@ -194,6 +195,8 @@ private:
     ShardedHash<QString, QString> m_pendingReadCursors; // "" when none is known
     // The other accounts' pending reads, read once per account change.
     std::shared_ptr<const Json> m_pendingReadsOthers = std::make_shared<const Json>(Json::object());
+    // The record's text as last made, shard by shard (on the writer's thread).
+    std::shared_ptr<PendingReadsText> m_pendingReadsText = std::make_shared<PendingReadsText>();
     QHash<QString, QString> m_readCursors;
     std::map<qint64, Timer> m_readRepeats;
     qint64 m_readRepeatSeq = 0;

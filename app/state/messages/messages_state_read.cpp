@@ -230,18 +230,11 @@ void MessagesState::savePendingReadChats()
         return;
     }
     // The cursors are shared, not copied, and the text is made on the
-    // writer's thread: a read queued or confirmed costs the loop nothing
-    // that grows with the chats waiting.
-    records->setLater(kPendingReadsKey, [others = m_pendingReadsOthers, cursors = m_pendingReadCursors,
-                                         key = account.toStdString()] {
-        Json all = *others;
-        Json mine = Json::object();
-        cursors.forEach([&mine](const QString &chat, const QString &cursor) {
-            appendNewField(mine, chat.toStdString(), cursor.toStdString());
-        });
-        if (!mine.empty())
-            all[key] = std::move(mine);
-        return QByteArray::fromStdString(dumpJson(all));
+    // writer's thread, again only for the shards that changed: a read queued
+    // or confirmed costs what it changed, not what waits beside it.
+    records->setLater(kPendingReadsKey, [text = m_pendingReadsText, others = m_pendingReadsOthers,
+                                         cursors = m_pendingReadCursors, key = account.toStdString()] {
+        return text->make(others, key, cursors);
     });
 }
 

@@ -20,13 +20,12 @@ namespace {
 
 quint64 mix(quint64 hash, quint64 value) { return hash * 1'000'003ULL ^ value; }
 
-// The newest reply keyboard a bot (not the user) left in the chat.
-std::optional<Json> activeReplyKeyboard(const std::vector<MessagePtr> &messages, const QString &userId)
+// The newest reply keyboard a bot (not the user) left in the chat, of the
+// messages that carry a markup, oldest first.
+std::optional<Json> activeReplyKeyboard(const std::vector<const Message *> &withMarkup, const QString &userId)
 {
-    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+    for (auto it = withMarkup.rbegin(); it != withMarkup.rend(); ++it) {
         const Message &message = **it;
-        if (!message.replyMarkup || !message.replyMarkup->is_object())
-            continue;
         const Json &markup = *message.replyMarkup;
         if (readFlag(markup, {"removeKeyboard"}))
             return markup;
@@ -38,6 +37,14 @@ std::optional<Json> activeReplyKeyboard(const std::vector<MessagePtr> &messages,
     return std::nullopt;
 }
 
+bool hasReactions(const Message &message)
+{
+    const auto nonEmptyList = [](const std::optional<Json> &value) {
+        return value && value->is_array() && !value->empty();
+    };
+    return nonEmptyList(message.reactions) || nonEmptyList(message.videoReactions);
+}
+
 } // namespace
 
 std::shared_ptr<const std::vector<MessagePtr>> chatMessagesOf(AppState &state, const QString &chatId)
@@ -47,10 +54,14 @@ std::shared_ptr<const std::vector<MessagePtr>> chatMessagesOf(AppState &state, c
         return list;
     const ChatsState &chats = state.chats();
     const MessageView view = state.messageStore().messagesOf(chatId);
+    // The chat's hidden messages and cleared time are looked up once, not
+    // once a message: most chats have neither.
+    const bool anyHidden = !chats.hiddenIds(chatId).isEmpty();
+    const std::optional<DateTimeUs> cleared = chats.clearedHistoryAt(chatId);
     list->reserve(static_cast<std::size_t>(view.size()));
     for (const MessagePtr &message : view)
-        if (message && !chats.isDeleting(message->id) && !chats.isHidden(chatId, *message) &&
-            !chats.isCleared(chatId, message->createdAt))
+        if (message && !chats.isDeleting(message->id) && (!anyHidden || !chats.isHidden(chatId, *message)) &&
+            (!cleared || message->createdAt.micros > cleared->micros))
             list->push_back(message);
     return list;
 }
@@ -190,22 +201,33 @@ ChatDetailScreenState::presentationFor(const ChatDetailViewModel &viewModel)
     cache->chatType = chatType;
     auto visible = std::make_shared<std::vector<MessagePtr>>();
     visible->reserve(viewModel.messages->size());
-    for (const MessagePtr &message : *viewModel.messages)
-        if (isShownInList(*message, chatType.value_or(QString())))
-            visible->push_back(message);
-    cache->visibleMessages = visible;
-    warmUpLocalMedia(*visible, viewModel.revision);
-    cache->items = buildListItems(*visible);
-    for (const MessagePtr &message : *visible) {
+    // One pass over the history: each message's record is read once while it
+    // is in the cache, and what only a few messages have (uploads, pictures,
+    // reactions, keyboards) is gathered for the steps after it.
+    const QString type = chatType.value_or(QString());
+    std::vector<MessagePtr> withReactions;
+    std::vector<const Message *> withMarkup;
+    for (const MessagePtr &message : *viewModel.messages) {
+        if (!isShownInList(*message, type))
+            continue;
+        visible->push_back(message);
         if (isPendingFileUpload(*message))
             cache->pendingFileUploads.push_back(message);
         if (isImageMessage(*message)) {
             cache->galleryMessages.push_back(message);
             cache->galleryUrls.push_back(displayUrlOf(*message, m_deps.localFileExists));
         }
+        if (hasReactions(*message))
+            withReactions.push_back(message);
+        if (message->replyMarkup && message->replyMarkup->is_object())
+            withMarkup.push_back(message.get());
     }
-    cache->reactionsSignature = reactionsSignatureOf(*visible);
-    cache->replyKeyboard = activeReplyKeyboard(*visible, viewModel.userId.value_or(QString()));
+    cache->visibleMessages = visible;
+    warmUpLocalMedia(*visible, viewModel.revision);
+    cache->items = buildListItems(*visible);
+    // Messages without reactions add nothing to the signature.
+    cache->reactionsSignature = reactionsSignatureOf(withReactions);
+    cache->replyKeyboard = activeReplyKeyboard(withMarkup, viewModel.userId.value_or(QString()));
     m_presentationCache = cache;
     return cache;
 }

@@ -209,8 +209,10 @@ bool isImageMessage(const Message &message)
 
 std::optional<QString> trustedLocalPath(const Message &message)
 {
+    if (!message.madeLocally)
+        return std::nullopt; // the flag first: asked of every message of a history
     const QString path = trimmedOr(message.localFilePath);
-    if (!message.madeLocally || path.isEmpty())
+    if (path.isEmpty())
         return std::nullopt;
     // A network share ("\\host\share", "//host/share") or a device path
     // ("\\.\", "\\?\") is never a file this client picked to send.

@@ -84,30 +84,46 @@ void NoteTextController::setValue(NoteTextValue value)
 
 void NoteTextController::shiftMarks(int p, int oldEnd, int newEnd)
 {
+    // Runs are moved in place and kept by moving them: a keystroke in a note
+    // of a thousand marks copied every one of them twice.
     const int d = newEnd - oldEnd;
     Json next = Json::array();
-    for (const Json &run : m_marks) {
-        const int s = markInt(run, "s");
-        const int e = markInt(run, "e");
-        if (e <= p)
-            next.push_back(run);
-        else if (s >= oldEnd)
-            next.push_back(movedRun(run, s + d, e + d));
-        else if (s < p || e > oldEnd || newEnd > p)
-            next.push_back(movedRun(run, std::min(s, p), e > oldEnd ? e + d : newEnd));
-        // else: the run lay inside deleted text and nothing came in its place
+    next.get_ref<Json::array_t &>().reserve(m_marks.size());
+    for (Json &run : m_marks) {
+        int s = markInt(run, "s");
+        int e = markInt(run, "e");
+        bool moved = true;
+        if (e <= p) {
+            moved = false;
+        } else if (s >= oldEnd) {
+            s += d;
+            e += d;
+        } else if (s < p || e > oldEnd || newEnd > p) {
+            s = std::min(s, p);
+            e = e > oldEnd ? e + d : newEnd;
+        } else {
+            continue; // the run lay inside deleted text and nothing came in its place
+        }
+        if (e <= s)
+            continue;
+        if (moved) {
+            run["s"] = s;
+            run["e"] = e;
+        }
+        next.push_back(std::move(run));
     }
     m_marks = std::move(next);
-    dropEmpty();
+    ++m_marksRevision;
 }
 
 void NoteTextController::dropEmpty()
 {
     Json kept = Json::array();
-    for (const Json &run : m_marks)
+    for (Json &run : m_marks)
         if (markInt(run, "e") > markInt(run, "s"))
-            kept.push_back(run);
+            kept.push_back(std::move(run));
     m_marks = std::move(kept);
+    ++m_marksRevision;
 }
 
 void NoteTextController::toggleStyle(NoteTextRange selection, const QString &kind, qint64 value, bool remove,
@@ -211,37 +227,46 @@ double NoteTextController::relativeLuminance(const QColor &color)
            0.0722 * linearChannel(color.blueF());
 }
 
-QList<QTextLayout::FormatRange> NoteTextController::formats(const NoteMatchColors &match, bool withComposing) const
+QList<QTextLayout::FormatRange> NoteTextController::formats(const NoteMatchColors &match, bool withComposing, int from,
+                                                            int to) const
 {
     const int length = int(m_value.text.size());
+    from = std::clamp(from, 0, length);
+    to = to < 0 ? length : std::clamp(to, from, length);
     QList<QTextLayout::FormatRange> pieces;
-    if (length == 0)
+    if (from >= to)
         return pieces;
     const bool composing = withComposing && m_value.composing.isValid() &&
                            m_value.composing.start < m_value.composing.end;
-    std::vector<int> bounds{0, length};
-    bounds.reserve(m_marks.size() * 2 + 6);
-    const auto addBound = [&](int at) { bounds.push_back(std::clamp(at, 0, length)); };
+    std::vector<int> bounds{from, to};
+    const auto addBound = [&](int at) {
+        if (at > from && at < to)
+            bounds.push_back(at);
+    };
     struct Run {
         int s, e;
         int kind; // 0 bold, 1 italic, 2 underline, 3 highlight
-        QColor colour;
+        QRgb colour;
+        std::size_t order; // a later highlight is drawn over an earlier one
     };
     std::vector<Run> runs;
-    runs.reserve(m_marks.size());
+    std::size_t order = 0;
     for (const Json &run : m_marks) {
+        const int s = markInt(run, "s");
+        const int e = markInt(run, "e");
+        ++order;
+        if (e <= from || s >= to)
+            continue; // nothing of it in the range, nor a boundary
+        addBound(s);
+        addBound(e);
         const QString kind = markKind(run);
         const int k = kind == QLatin1String("bold")        ? 0
                       : kind == QLatin1String("italic")    ? 1
                       : kind == QLatin1String("underline") ? 2
                       : kind == QLatin1String("highlight") ? 3
                                                            : -1;
-        const int s = markInt(run, "s");
-        const int e = markInt(run, "e");
-        addBound(s);
-        addBound(e);
-        if (k >= 0)
-            runs.push_back({s, e, k, QColor::fromRgba(QRgb(quint32(markValue(run))))});
+        if (k >= 0 && s < e)
+            runs.push_back({s, e, k, QRgb(quint32(markValue(run))), order});
     }
     if (m_activeRange) {
         addBound(m_activeRange->start);
@@ -253,22 +278,35 @@ QList<QTextLayout::FormatRange> NoteTextController::formats(const NoteMatchColor
     }
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    // One sweep over the pieces: every run starts and ends at a boundary, so
+    // a run covers a piece from the piece at its start until its end.
+    std::stable_sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.s < b.s; });
+    std::vector<const Run *> covering;
+    auto next = runs.cbegin();
     pieces.reserve(int(bounds.size()));
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         const int a = bounds[i];
         const int b = bounds[i + 1];
+        std::erase_if(covering, [a](const Run *run) { return run->e <= a; });
+        for (; next != runs.cend() && next->s <= a; ++next)
+            if (next->e > a)
+                covering.push_back(&*next);
         QTextCharFormat format;
-        for (const Run &run : runs) {
-            if (run.s > a || run.e < b)
-                continue;
-            switch (run.kind) {
+        const Run *highlight = nullptr;
+        for (const Run *run : covering) {
+            switch (run->kind) {
             case 0: format.setFontWeight(QFont::Bold); break;
             case 1: format.setFontItalic(true); break;
             case 2: format.setFontUnderline(true); break;
             default:
-                format.setBackground(run.colour);
-                format.setForeground(relativeLuminance(run.colour) > 0.38 ? QColor(Qt::black) : QColor(Qt::white));
+                if (!highlight || highlight->order < run->order)
+                    highlight = run;
             }
+        }
+        if (highlight) {
+            const QColor colour = QColor::fromRgba(highlight->colour);
+            format.setBackground(colour);
+            format.setForeground(relativeLuminance(colour) > 0.38 ? QColor(Qt::black) : QColor(Qt::white));
         }
         if (composing && a >= m_value.composing.start && b <= m_value.composing.end)
             format.setFontUnderline(true);

@@ -54,6 +54,9 @@ public:
 
     // The runs in the order they were added (a JSON array of maps).
     const Json &marks() const { return m_marks; }
+    // Counts the changes of the runs: a view tells that it shows the
+    // current ones without comparing them.
+    quint64 marksRevision() const { return m_marksRevision; }
     const std::optional<NoteTextRange> &activeRange() const { return m_activeRange; }
 
     // Applies, removes or toggles one kind ("bold", "italic", "underline",
@@ -66,8 +69,11 @@ public:
     // changes and false comes back.
     bool replaceRanges(const std::vector<NoteTextRange> &ranges, const QString &replacement);
 
-    // The pieces of the text with their styles, for the editor's layout.
-    QList<QTextLayout::FormatRange> formats(const NoteMatchColors &match, bool withComposing) const;
+    // The pieces of the text with their styles, for the editor's layout: of
+    // the whole text, or of [from, to) only (one paragraph's, which is what
+    // a keystroke lays out again).
+    QList<QTextLayout::FormatRange> formats(const NoteMatchColors &match, bool withComposing, int from = 0,
+                                            int to = -1) const;
 
     // Relative luminance (sRGB, as WCAG defines it).
     static double relativeLuminance(const QColor &color);
@@ -81,6 +87,7 @@ private:
 
     NoteTextValue m_value;
     Json m_marks = Json::array();
+    quint64 m_marksRevision = 0;
     std::optional<NoteTextRange> m_activeRange;
 };
 

@@ -15,41 +15,39 @@ public:
         , m_controller(controller)
     {
     }
-    // Takes the controller's pieces; `everywhere` lays them out again over
+    // Takes the controller's runs; `everywhere` lays them out again over
     // the whole text (a typed edit only touches the blocks it changed, and
     // the highlighter reformats those by itself).
     void refresh(const NoteMatchColors &match, bool everywhere)
     {
-        m_pieces = m_controller.formats(match, false);
-        m_marks = m_controller.marks();
+        m_match = match;
+        m_marksRevision = m_controller.marksRevision();
         m_active = m_controller.activeRange();
         if (everywhere)
             rehighlight();
     }
-    bool isCurrent() const { return m_marks == m_controller.marks() && m_active == m_controller.activeRange(); }
+    bool isCurrent() const
+    {
+        return m_marksRevision == m_controller.marksRevision() && m_active == m_controller.activeRange();
+    }
 
 protected:
     void highlightBlock(const QString &text) override
     {
+        // The pieces of this block only: a keystroke costs its paragraph,
+        // not the whole note's marks.
         const int from = currentBlock().position();
-        const int to = from + int(text.size());
-        // The pieces are sorted and apart: start at the first one that ends
-        // inside this block.
-        auto it = std::partition_point(m_pieces.cbegin(), m_pieces.cend(), [from](const QTextLayout::FormatRange &r) {
-            return r.start + r.length <= from;
-        });
-        for (; it != m_pieces.cend() && it->start < to; ++it) {
-            const int a = std::max(it->start, from);
-            const int b = std::min(it->start + it->length, to);
-            if (b > a && !it->format.properties().isEmpty())
-                setFormat(a - from, b - a, it->format);
-        }
+        const QList<QTextLayout::FormatRange> pieces =
+            m_controller.formats(m_match, false, from, from + int(text.size()));
+        for (const QTextLayout::FormatRange &piece : pieces)
+            if (!piece.format.properties().isEmpty())
+                setFormat(piece.start - from, piece.length, piece.format);
     }
 
 private:
     NoteTextController &m_controller;
-    QList<QTextLayout::FormatRange> m_pieces;
-    Json m_marks;
+    NoteMatchColors m_match;
+    quint64 m_marksRevision = 0;
     std::optional<NoteTextRange> m_active;
 };
 

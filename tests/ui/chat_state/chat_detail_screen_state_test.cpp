@@ -43,6 +43,37 @@ TEST_F(ChatScreenTest, OneRevisionBuildsItsListOnceAndLooksUpOnlyOwnLocalFiles)
     EXPECT_EQ(lookedUp.size(), 2) << "a new revision looks again";
 }
 
+TEST_F(ChatScreenTest, AChatsHiddenClearedAndDeletingMessagesStayOutOfItsListAndNoOtherChats)
+{
+    const QString ids[] = {QStringLiteral("aaaaaaaaaaaaaaaaaaaaab01"), QStringLiteral("aaaaaaaaaaaaaaaaaaaaab02"),
+                           QStringLiteral("aaaaaaaaaaaaaaaaaaaaab03"), QStringLiteral("aaaaaaaaaaaaaaaaaaaaab04"),
+                           QStringLiteral("aaaaaaaaaaaaaaaaaaaaab05")};
+    const qint64 ages[] = {-400, -300, -200, -100, -50};
+    for (int i = 0; i < 5; ++i)
+        storeAt(ids[i], kBoris, ages[i]);
+    const QString other = QStringLiteral("aaaaaaaaaaaaaaaaaaaaab06");
+    storeAt(other, kBoris, -400, kChatB);
+    const auto shownIds = [](const std::shared_ptr<const std::vector<MessagePtr>> &list, const QString &prefix) {
+        QStringList out;
+        for (const MessagePtr &m : *list)
+            if (m->id.startsWith(prefix))
+                out << m->id;
+        return out;
+    };
+    const QString ours = QStringLiteral("aaaaaaaaaaaaaaaaaaaaab0");
+    EXPECT_EQ(shownIds(chatMessagesOf(*state, kServerChat), ours).size(), 5);
+
+    // Cleared through the second, the fourth hidden, the fifth being deleted.
+    chats().applyHistoryClearedAt(kServerChat, DateTimeUs::fromMicros(clock.nowMicros() - 300 * 1'000'000));
+    chats().hideMessageIds(kServerChat, {ids[3]});
+    chats().setDeleting(ids[4], true);
+    EXPECT_EQ(shownIds(chatMessagesOf(*state, kServerChat), ours), QStringList{ids[2]});
+    EXPECT_EQ(shownIds(chatMessagesOf(*state, kChatB), ours), QStringList{other}) << "another chat keeps its own";
+
+    chats().setDeleting(ids[4], false);
+    EXPECT_EQ(shownIds(chatMessagesOf(*state, kServerChat), ours), (QStringList{ids[2], ids[4]}));
+}
+
 TEST_F(ChatScreenTest, APendingDeletionHidesOnlyForItsAccountAndChatAndUploadsFollowTheMessages)
 {
     const QString doomed = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaa01");

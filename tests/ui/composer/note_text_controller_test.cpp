@@ -42,6 +42,38 @@ void replace(NoteTextController &c, int start, int end, const QString &with)
     c.setValue({.text = next, .selection = {start + int(with.size()), start + int(with.size())}});
 }
 
+TEST(NoteTextController, AParagraphsFormatsAreTheWholeTextsCutToIt)
+{
+    // Overlapping runs of every kind, two highlights over each other, one
+    // running across the paragraphs' edges, and a current match.
+    const QString text = QStringLiteral("first line here\nsecond one\n\nlast paragraph");
+    NoteTextController note(text, Json::array({run(2, 20), run(5, 9, "italic"), run(14, 30, "underline"),
+                                               run(0, 12, "highlight", 0xFFFFEB3B),
+                                               run(8, 40, "highlight", 0xFF0D1B6B), run(29, 33)}));
+    note.setActiveMatch(NoteTextRange{17, 23});
+    const NoteMatchColors match{QColor(0x33, 0x66, 0xFF), QColor(Qt::white)};
+    const auto whole = note.formats(match, false);
+    // Each character's format, from the whole text's pieces.
+    const auto formatAt = [](const QList<QTextLayout::FormatRange> &pieces, int at) {
+        for (const QTextLayout::FormatRange &piece : pieces)
+            if (at >= piece.start && at < piece.start + piece.length)
+                return piece.format;
+        return QTextCharFormat();
+    };
+    const std::pair<int, int> paragraphs[] = {{0, 15}, {16, 26}, {27, 27}, {28, int(text.size())}, {10, 35}};
+    for (const auto &[from, to] : paragraphs) {
+        const auto part = note.formats(match, false, from, to);
+        int covered = from;
+        for (const QTextLayout::FormatRange &piece : part) {
+            EXPECT_EQ(piece.start, covered) << from << ".." << to;
+            covered += piece.length;
+            for (int at = piece.start; at < piece.start + piece.length; ++at)
+                EXPECT_EQ(piece.format, formatAt(whole, at)) << at;
+        }
+        EXPECT_EQ(covered, to) << "the pieces cover the paragraph, nothing more";
+    }
+}
+
 } // namespace
 
 TEST(NoteTextController, TypingAtARunsEdgesAndInsideMovesItAsTheCharactersGo)
