@@ -37,7 +37,7 @@ QString emptyBodyPath(const QString &chatId, const char *action)
     return QStringLiteral("/chats/") + pathSegment(chatId) + QLatin1Char('/') + QLatin1String(action);
 }
 
-QString localNow(const Clock &clock)
+QString localNowText(const Clock &clock)
 {
     return formatIsoDateTime(DateTimeUs::fromMicros(clock.nowMicros(), false));
 }
@@ -208,7 +208,7 @@ QCoro::Task<std::optional<QString>> ChatActions::clearHistory(QString chatId)
         co_return co_await noted.waitFor(clearLocalNotes());
     if (!state().sessionToken())
         co_return noAccount();
-    const QString startedAt = localNow(clock());
+    const QString startedAt = localNowText(clock());
     try {
         const ResultMap result = co_await noted.waitFor(api().clearChatHistory(chatId));
         if (!result.success()) {
