@@ -211,9 +211,23 @@ void WinterSample::paintEvent(QPaintEvent *)
     painter.save();
     painter.setClipPath(shape);
     painter.translate(box.topLeft());
-    if (m_lockHint)
+    if (m_lockHint) {
+        // The drawing as one layer at 35 %: shapes drawn over each other
+        // would otherwise add up to more where they overlap.
+        const double ratio = devicePixelRatioF();
+        QImage layer((box.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        {
+            QPainter drawing(&layer);
+            drawing.setRenderHint(QPainter::Antialiasing);
+            m_paint(drawing, box.size(), this);
+        }
         painter.setOpacity(kLockedOpacity);
-    m_paint(painter, box.size(), this);
+        painter.drawImage(QPointF(0, 0), layer);
+    } else {
+        m_paint(painter, box.size(), this);
+    }
     painter.restore();
     if (m_lockHint)
         VelminaIcons::paint(painter, QRectF(box.center() - QPointF(11, 11), QSizeF(22, 22)), iconly(59705),

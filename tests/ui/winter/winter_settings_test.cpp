@@ -218,6 +218,31 @@ TEST_F(WinterSettings, ALockedHatSaysHowToWinItAndKeepsTheCurrentOne)
     EXPECT_EQ(overlays->currentSnack(), nullptr);
     shoot(QStringLiteral("winter-settings-locked-antlers"), {400, 2700}, false);
 
+    // The locked drawing shows at 35 %: its ink off the page background,
+    // away from the lock, is about 0.35 of the open drawing's.
+    const auto ink = [&](WinterSample *tile) {
+        const QImage image = tile->grab(tile->boxRect()).toImage().convertToFormat(QImage::Format_RGB32);
+        // The box's own ground, beside the drawing.
+        const QColor page = image.pixelColor(10, image.height() / 2);
+        const QRect lock(QPoint(0, 0), QSize(28, 28));
+        double sum = 0;
+        // Inside the border, which is drawn whole either way.
+        for (int y = 8; y < image.height() - 8; ++y)
+            for (int x = 8; x < image.width() - 8; ++x) {
+                if (lock.translated(image.rect().center() - lock.center()).contains(x, y))
+                    continue;
+                const QColor c = image.pixelColor(x, y);
+                sum += std::abs(c.red() - page.red()) + std::abs(c.green() - page.green()) + std::abs(c.blue() - page.blue());
+            }
+        return sum;
+    };
+    const double lockedInk = ink(antlers);
+    antlers->setLockHint(std::nullopt);
+    const double openInk = ink(antlers);
+    antlers->setLockHint(winterLockHint());
+    ASSERT_GT(openInk, 0);
+    EXPECT_NEAR(lockedInk / openInk, 0.35, 0.08);
+
     // The current choice may be locked as well.
     winter->setHatStyle(WinterHat::antlers);
     EXPECT_TRUE(antlers->selected());
