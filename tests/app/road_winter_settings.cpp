@@ -118,7 +118,8 @@ void winterSettingsRoad(PersonAtWindow &person, QWidget &window, AppState &state
     const QColor ice = VelminaTheme::build(themeOf(screen).dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                            winterAppPalette(WinterPalette::ice))
                            .colors.accent;
-    EXPECT_EQ(screen->preview()->accent(), ice) << "the preview is not in the ice palette";
+    EXPECT_TRUE(processEventsUntil([&] { return screen->preview()->accent() == ice; }))
+        << "the preview is not in the ice palette";
     WinterBrandHat *previewHat = screen->preview()->findChild<WinterBrandHat *>();
     EXPECT_TRUE(previewHat && previewHat->isActive()) << "no hat over the preview's title";
     // And in the app: its own colours and the snow over the page.

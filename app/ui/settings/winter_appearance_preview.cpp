@@ -8,10 +8,12 @@
 #include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
 #include "theme/winter_app_palette.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/widget_style.h"
 #include "ui/winter/winter_brand_hat.h"
 #include "ui/winter/winter_bubble_cap.h"
+#include "ui/winter/winter_clock.h"
 #include "ui/winter/winter_header_garland.h"
 #include "ui/winter/winter_snowfall.h"
 #include "ui/winter/winter_stills.h"
@@ -228,13 +230,33 @@ void WinterAppearancePreview::refresh()
             connect(page, &ThemeScope::themeChanged, this, &WinterAppearancePreview::refresh);
     }
     const VelminaTheme &current = page ? page->theme() : themeOf(nullptr);
+    VelminaTheme target = current;
     if (m_preferences.option(WinterSwitch::colors)) {
         const QString key = current.dark ? QStringLiteral("dark") : QStringLiteral("light");
-        m_theme->setTheme(VelminaTheme::build(key, winterAppPalette(m_preferences.paletteStyle())));
-    } else {
-        m_theme->setTheme(current);
+        target = VelminaTheme::build(key, winterAppPalette(m_preferences.paletteStyle()));
     }
-    update();
+    const VelminaColors &a = target.colors;
+    const VelminaColors &b = m_to.colors;
+    if (m_fade && target.dark == m_to.dark && a.accent == b.accent && a.bgBody == b.bgBody && a.msgIn == b.msgIn &&
+        a.msgOut == b.msgOut && a.textMain == b.textMain && a.surface == b.surface)
+        return;
+    // The first theme is taken at once: nothing was shown before it.
+    const bool first = !m_fade;
+    m_from = m_theme->theme();
+    m_to = target;
+    delete m_fade;
+    WinterThemeScope *winter = WinterThemeScope::nearest(this);
+    if (!winter) {
+        m_theme->setTheme(m_to);
+        return;
+    }
+    m_fade = new ClockTween(winter->clock().source(), 0, QEasingCurve::InOutCubic, this);
+    connect(m_fade, &ClockTween::valueChanged, this,
+            [this](double t) { m_theme->setTheme(t >= 1 ? m_to : VelminaTheme::lerp(m_from, m_to, t)); });
+    const bool motion = !first && isVisible() && !winter->reduceMotion();
+    m_fade->animateTo(1, motion ? Duration(kFade) : Duration::zero());
+    if (!motion)
+        m_theme->setTheme(m_to);
 }
 
 bool WinterAppearancePreview::event(QEvent *event)

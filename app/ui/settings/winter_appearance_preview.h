@@ -8,11 +8,15 @@
 // preview mode, which follows the options alone, whatever the season. It is
 // only a picture: it takes no input.
 
+#include "theme/velmina_theme.h"
+
 #include <QtCore/QPointer>
+#include <chrono>
 #include <QtWidgets/QWidget>
 
 namespace velmina {
 
+class ClockTween;
 class ThemeScope;
 class WinterThemePreferences;
 
@@ -21,8 +25,11 @@ class WinterAppearancePreview : public QWidget {
 public:
     explicit WinterAppearancePreview(WinterThemePreferences &preferences, QWidget *parent = nullptr);
 
-    // Takes the theme again: the chosen winter palette's, or the page's.
+    // Takes the theme again: the chosen winter palette's, or the page's,
+    // cross-fading to it over 220 ms (at once while hidden or where the
+    // platform asks for no animations).
     void refresh();
+    static constexpr std::chrono::milliseconds kFade{220};
     // The accent the mock is drawn with now.
     QColor accent() const;
 
@@ -35,6 +42,10 @@ private:
     WinterThemePreferences &m_preferences;
     ThemeScope *m_theme;
     QWidget *m_snow;
+    // The fade between the theme shown before a change and the new one.
+    VelminaTheme m_from;
+    VelminaTheme m_to;
+    QPointer<ClockTween> m_fade;
     QPointer<ThemeScope> m_followed;
 };
 

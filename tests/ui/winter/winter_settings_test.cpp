@@ -68,6 +68,7 @@ protected:
     void settle()
     {
         screen->finishAnimations();
+        clock.advance(WinterAppearancePreview::kFade);
         QCoreApplication::processEvents();
     }
     void clickRow(const QString &title, int x = 60)
@@ -306,8 +307,16 @@ TEST_F(WinterSettings, ThePreviewTakesTheChosenWinterPaletteInTheCurrentThemesSh
 {
     open({1200, 1400});
     winter->setOption(WinterSwitch::colors, true);
+    settle();
     for (WinterPalette palette : winterChoices<WinterPalette>()) {
+        const bool changes = palette != winter->paletteStyle();
         winter->setPaletteStyle(palette);
+        // The mock cross-fades to a new palette.
+        clock.advance(WinterAppearancePreview::kFade / 2);
+        if (changes)
+            EXPECT_NE(screen->preview()->accent(),
+                      VelminaTheme::build(QStringLiteral("light"), winterAppPalette(palette)).colors.accent);
+        clock.advance(WinterAppearancePreview::kFade / 2);
         EXPECT_EQ(screen->preview()->accent(),
                   VelminaTheme::build(QStringLiteral("light"), winterAppPalette(palette)).colors.accent);
         saveScreenshot(screen->preview(), QStringLiteral("winter-preview-") + winterName(palette));
@@ -315,7 +324,10 @@ TEST_F(WinterSettings, ThePreviewTakesTheChosenWinterPaletteInTheCurrentThemesSh
     theme->setForceDark(true);
     const QColor darkViolet =
         VelminaTheme::build(QStringLiteral("dark"), winterAppPalette(WinterPalette::violet)).colors.accent;
-    EXPECT_TRUE(processEventsUntil([&] { return screen->preview()->accent() == darkViolet; }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        clock.advance(20ms);
+        return screen->preview()->accent() == darkViolet;
+    }));
     for (const bool dark : {false, true}) {
         const QString shade = dark ? QStringLiteral("dark") : QStringLiteral("light");
         shoot(QStringLiteral("winter-settings-1200-") + shade, {1200, 1400}, dark);
