@@ -8,8 +8,10 @@
 #include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
 #include "theme/winter_app_palette.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/winter/art/winter_art.h"
+#include "ui/winter/winter_clock.h"
 #include "ui/winter/winter_theme_scope.h"
 
 #include <QtGui/QPainter>
@@ -157,11 +159,25 @@ WinterSample::WinterSample(QString label, Paint paint, int previewHeight, std::f
 
 void WinterSample::setSelected(bool selected)
 {
-    if (m_selected == selected)
+    if (m_selected == selected && m_border)
         return;
     m_selected = selected;
     updateAccessibleName();
+    WinterThemeScope *scope = WinterThemeScope::nearest(this);
+    if (scope && !m_border) {
+        // The first look shows the border as it stands.
+        m_border = new ClockTween(scope->clock().source(), selected ? 1 : 0, QEasingCurve::OutCubic, this);
+        connect(m_border, &ClockTween::valueChanged, this, qOverload<>(&QWidget::update));
+    } else if (m_border) {
+        const bool motion = scope && isVisible() && !scope->reduceMotion();
+        m_border->animateTo(selected ? 1 : 0, motion ? Duration(kBorderMotion) : Duration::zero());
+    }
     update();
+}
+
+double WinterSample::selection() const
+{
+    return m_border ? m_border->value() : (m_selected ? 1 : 0);
 }
 
 void WinterSample::setLockHint(std::optional<QString> hint)
@@ -233,7 +249,13 @@ void WinterSample::paintEvent(QPaintEvent *)
         VelminaIcons::paint(painter, QRectF(box.center() - QPointF(11, 11), QSizeF(22, 22)), iconly(59705),
                             colors.textMain);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(m_selected ? QPen(colors.accent, 2) : QPen(colors.border, 1));
+    const double t = selection();
+    const auto mix = [t](const QColor &a, const QColor &b) {
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                                float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    };
+    painter.setPen(QPen(mix(colors.border, colors.accent), 1 + t));
     painter.drawPath(shape);
 
     // The name under the box: at most two lines, as many as there is room

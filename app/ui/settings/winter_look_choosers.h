@@ -11,6 +11,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -19,6 +20,7 @@ class QScrollArea;
 
 namespace velmina {
 
+class ClockTween;
 class MediaSettings;
 class WinterGame;
 
@@ -38,6 +40,10 @@ public:
     const QString &label() const { return m_label; }
     int previewHeight() const { return m_previewHeight; }
     QRect boxRect() const;
+    // How far the box's border has moved towards the selected one (0..1):
+    // it changes over 220 ms.
+    double selection() const;
+    static constexpr std::chrono::milliseconds kBorderMotion{220};
 
     QSize sizeHint() const override;
 
@@ -54,6 +60,7 @@ private:
     std::function<void()> m_onTap;
     bool m_selected = false;
     std::optional<QString> m_lockHint;
+    QPointer<ClockTween> m_border;
 };
 
 enum class WinterChooser { garlands, hats, palettes, wallpapers };

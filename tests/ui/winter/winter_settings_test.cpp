@@ -68,7 +68,7 @@ protected:
     void settle()
     {
         screen->finishAnimations();
-        clock.advance(WinterAppearancePreview::kFade);
+        clock.advance(WinterAppearancePreview::kFade + 20ms);
         QCoreApplication::processEvents();
     }
     void clickRow(const QString &title, int x = 60)
@@ -250,6 +250,26 @@ TEST_F(WinterSettings, ALockedHatSaysHowToWinItAndKeepsTheCurrentOne)
     EXPECT_TRUE(antlers->lockHint());
 }
 
+TEST_F(WinterSettings, AChosenSampleMovesItsBorderOverAFifthOfASecond)
+{
+    open();
+    winter->setOption(WinterSwitch::hat, true);
+    winter->setHatStyle(WinterHat::santa);
+    settle();
+    WinterSample *knit = sample(QStringLiteral("winter-hat-samples"), QStringLiteral("Вязаная"));
+    WinterSample *santa = sample(QStringLiteral("winter-hat-samples"), QStringLiteral("Дед Мороз"));
+    ASSERT_EQ(knit->selection(), 0);
+    QTest::mouseClick(knit, Qt::LeftButton);
+    EXPECT_EQ(winter->hatStyle(), WinterHat::knit);
+    clock.advance(WinterSample::kBorderMotion / 2);
+    EXPECT_GT(knit->selection(), 0.5); // eased out: most of the way at half time
+    EXPECT_LT(knit->selection(), 1);
+    EXPECT_LT(santa->selection(), 0.5);
+    clock.advance(WinterSample::kBorderMotion / 2 + 20ms); // and its last tick
+    EXPECT_EQ(knit->selection(), 1);
+    EXPECT_EQ(santa->selection(), 0);
+}
+
 TEST_F(WinterSettings, RewardsWonUnlockTheirSamplesOnceTheGameIsLoaded)
 {
     prefs.setString(WinterGame::stateKey(kAccount), QStringLiteral(R"({"owned":["hat_antlers","garland_rainbow"]})"));
@@ -313,9 +333,10 @@ TEST_F(WinterSettings, ThePreviewTakesTheChosenWinterPaletteInTheCurrentThemesSh
         winter->setPaletteStyle(palette);
         // The mock cross-fades to a new palette.
         clock.advance(WinterAppearancePreview::kFade / 2);
-        if (changes)
+        if (changes) {
             EXPECT_NE(screen->preview()->accent(),
                       VelminaTheme::build(QStringLiteral("light"), winterAppPalette(palette)).colors.accent);
+        }
         clock.advance(WinterAppearancePreview::kFade / 2);
         EXPECT_EQ(screen->preview()->accent(),
                   VelminaTheme::build(QStringLiteral("light"), winterAppPalette(palette)).colors.accent);
