@@ -3,6 +3,8 @@
 #include "channel/binary_messenger.h"
 #include "config/endpoint_manager.h"
 #include "config/performance_settings.h"
+#include "state/winter/winter_backup.h"
+#include "state/winter/winter_game.h"
 #include "state/winter/winter_theme_preferences.h"
 #include "config/preferences.h"
 #include "platform/connectivity.h"
@@ -79,6 +81,12 @@ struct AppProcess {
     std::unique_ptr<PerformanceSettings> performance;
     // The winter look's options and season; the root view reads them.
     std::unique_ptr<WinterThemePreferences> winter;
+    // The winter games, with a client of their own for the date check (the
+    // app's trust, none of the API client's headers), and the backup hooks
+    // of the winter screens.
+    std::unique_ptr<HttpTransport> winterDates;
+    std::unique_ptr<WinterGame> winterGame;
+    std::unique_ptr<WinterBackup> winterBackup;
     QPointer<VelminaApp> app;
     // The glass look, read once the first frame is on screen.
     std::unique_ptr<GlassLookSettings> glassLook;
@@ -319,6 +327,14 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
         });
         p.winter = std::make_unique<WinterThemePreferences>(
             WinterThemePreferences::Deps{.preferences = preferences, .clock = p.clock});
+        p.winterDates = std::make_unique<HttpTransport>(p.clock);
+        p.winterGame = std::make_unique<WinterGame>(WinterGame::Deps{
+            .preferences = preferences,
+            .clock = p.clock,
+            .dateTransport = p.winterDates.get(),
+            .origin = [&p] { return p.endpoints->currentApiOrigin(); },
+        });
+        p.winterBackup = std::make_unique<WinterBackup>(preferences);
         p.notificationCenter = createSystemNotificationCenter();
         p.notifications = std::make_unique<NotificationService>(NotificationService::Deps{
             .center = *p.notificationCenter,
@@ -437,6 +453,8 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             .recording = p.recording.get(),
             .siteDocument = siteDocumentAddress(),
             .winter = p.winter.get(),
+            .winterGame = p.winterGame.get(),
+            .winterBackup = p.winterBackup.get(),
         });
         p.app = app;
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, app, [app](Qt::ApplicationState now) {

@@ -57,6 +57,7 @@
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/legal_document_pages.h"
 #include "ui/settings/legal_document_screen.h"
+#include "ui/settings/winter_settings_screen.h"
 #include "ui/layout/menu_layout.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
@@ -303,7 +304,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .shell = m_deps.shell,
                                                                    .messenger = m_deps.messenger,
                                                                    .desktop = m_deps.desktop,
-                                                                   .chatPages = &chatPages()});
+                                                                   .chatPages = &chatPages(),
+                                                                   .winterGame = m_deps.winterGame});
                                          })
                                                                         : std::function<QWidget *()>(),
                                          .buildChatPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
@@ -568,10 +570,15 @@ void VelminaApp::installWinter()
                                      .lifecycle = m_lifecycle,
                                      .onHidden = &dropWinterFlakeAtlas},
                                     this);
+    AppState *signedIn = m_deps.state;
     new WinterThemeScope(this, {.preferences = *m_deps.winter,
                                 .clock = *m_winterClock,
                                 .performance = m_deps.performance,
-                                .lifecycle = m_lifecycle});
+                                .lifecycle = m_lifecycle,
+                                .game = m_deps.winterGame,
+                                .backup = m_deps.winterBackup,
+                                .accountId = [signedIn] { return signedIn ? signedIn->currentUserId() : QString(); },
+                                .buildSettings = [] { return new WinterSettingsScreen; }});
     // The winter palette comes and goes with the look and its colours.
     connect(m_deps.winter, &WinterThemePreferences::changed, this, &VelminaApp::applyPalette);
     AppState *state = m_deps.state;

@@ -43,6 +43,8 @@ class ThemeController;
 class UrlLauncher;
 class WinterClock;
 class WinterSnowfall;
+class WinterBackup;
+class WinterGame;
 class WinterThemePreferences;
 class EventLoopFrameScheduler;
 
@@ -103,6 +105,9 @@ public:
         // The winter look's options and season; without them nothing winter
         // shows.
         WinterThemePreferences *winter = nullptr;
+        // The winter games and backup hooks the winter screens use.
+        WinterGame *winterGame = nullptr;
+        WinterBackup *winterBackup = nullptr;
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);

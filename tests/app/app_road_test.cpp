@@ -121,6 +121,7 @@
 #include "app/road_restricted_restart.h"
 #include "app/road_large_account.h"
 #include "app/road_winter_look.h"
+#include "app/road_winter_settings.h"
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
@@ -1391,6 +1392,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // by its button, in a run whose preferences leave it on.
         {"WinterAnnouncement",
          {winterAnnouncementRoad}},
+        // Every winter option over its preview, picked, seen and reset, with
+        // the games' first import on the server.
+        {"WinterSettings",
+         {winterSettingsRoad}},
     };
     return runs;
 }
@@ -1775,6 +1780,7 @@ TEST(AppRoad, APersonTurnsTheWinterLookOnAndOffAgain)
     runSignedIn(QStringLiteral("WinterLook"));
     // The season's own start: a home whose preferences leave it on.
     runSignedIn(QStringLiteral("WinterAnnouncement"), R"({"winter_theme_enabled": true})");
+    runSignedIn(QStringLiteral("WinterSettings"));
 }
 
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)

@@ -655,6 +655,38 @@ async function main() {
     assertEqual((await call(info, 'GET', '/__test/stories')).json.marks.map((m) => m.kind), ['view'], 'marks');
   });
 
+  await check('winter: an import merged, ops applied once with the cap, the kept state and the date header', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    const anna = { authorization: `Bearer ${(await call(info, 'POST', '/__test/token', { body: { userId: ANNA } })).json.token}` };
+    const sync = async (body) => (await call(info, 'POST', '/api/winter/progress', { body, headers: anna })).json.state;
+    let state = await sync({ device: 'd1', local: { flakes: 300, owned: ['toy_drum', 'nothing'], counters: { hang: 4 }, earned: 0, earnedDay: '' }, ops: [] });
+    assertEqual([state.flakes, state.owned, state.counters], [300, ['toy_drum'], { hang: 4 }], 'import');
+    state = await sync({ device: 'd2', local: { flakes: 10, owned: ['toy_skate'], counters: { hang: 2, pairs: 1 } }, ops: [] });
+    assertEqual([state.flakes, state.owned, state.counters], [300, ['toy_drum', 'toy_skate'], { hang: 4, pairs: 1 }], 'second import merged');
+    const finish = (id, prize) => ({ id, kind: 'finish', game: 'post', day: '2026-12-05', score: 9, prize, add: { caught: 3 }, reach: {} });
+    state = await sync({ device: 'd1', ops: [finish('a', 200), finish('b', 200), finish('a', 200), { id: 'c', kind: 'buy', reward: 'hat_antlers' }, { kind: 'buy', reward: 'toy_deer' }] });
+    assertEqual([state.flakes, state.earned, state.counters.caught, state.owned.includes('hat_antlers'), state.owned.includes('toy_deer')],
+      [300 + 240 - 150, { amount: 240, day: '2026-12-05' }, 6, true, false], 'ops once, capped, an op without id ignored');
+    state = await sync({ device: 'd1', ops: [{ id: 'd', kind: 'claim', day: '2026-12-06' }, { id: 'e', kind: 'claim', day: '2026-12-06' }] });
+    assertEqual([state.days, state.counters.days, state.owned.includes('toy_candle')], [['2026-12-06'], 1, true], 'gift of day 6');
+    assertEqual((await call(info, 'GET', `/__test/winter?userId=${ANNA}`)).json.state, state, 'kept state');
+    assertEqual((await call(info, 'POST', '/api/winter/progress', { body: { device: 'd1', ops: [] } })).status, 401, 'needs a sign-in');
+
+    const head = () => new Promise((resolve, reject) => {
+      const req = httpsRequest({ host: '127.0.0.1', port: info.port, method: 'HEAD', path: '/', agent: false, ca: readFileSync(info.ca) },
+        (res) => { res.resume(); res.on('end', () => resolve(res)); });
+      req.on('error', reject);
+      req.end();
+    });
+    assert(/GMT$/.test((await head()).headers.date ?? ''), 'own date');
+    await call(info, 'POST', '/__test/winter', { body: { date: 'Sat, 05 Dec 2026 10:00:00 GMT' } });
+    assertEqual((await head()).headers.date, 'Sat, 05 Dec 2026 10:00:00 GMT', 'fixed date');
+    await call(info, 'POST', '/__test/winter', { body: { noDate: true } });
+    assertEqual((await head()).headers.date, undefined, 'no date');
+    await call(info, 'POST', '/__test/reset', {});
+    assert((await head()).headers.date, 'reset brings the date back');
+  });
+
   await check('stdout holds nothing but the first line', () => {
     assertEqual(server.extraStdout().trim(), '', 'extra stdout');
   });

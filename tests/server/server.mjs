@@ -65,6 +65,7 @@ import broadcastRoutes from './routes/broadcasts.mjs';
 import broadcastManagementRoutes from './routes/broadcast-management.mjs';
 import postsRoutes from './routes/posts.mjs';
 import storyRoutes from './routes/stories.mjs';
+import winterRoutes from './routes/winter.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -91,6 +92,7 @@ const ROUTE_MODULES = [
   broadcastRoutes,
   broadcastManagementRoutes,
   postsRoutes,
+  winterRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -13,6 +13,7 @@
 #include "ui/widgets/feature_demo.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/layout_utils.h"
+#include "ui/widgets/settings_chips.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/widget_style.h"
@@ -55,87 +56,6 @@ private:
 };
 
 constexpr int kSectionMaxWidth = 720;
-
-// A choice chip: the current value's chip filled in the accent's tint.
-class SettingsChip : public QAbstractButton {
-public:
-    explicit SettingsChip(const QString &label)
-    {
-        setText(label);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(label);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override
-    {
-        QFont f = font();
-        f.setPixelSize(14);
-        return {QFontMetrics(f).horizontalAdvance(text()) + 28, 34};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const VelminaColors &colors = VelminaColors::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = isChecked() ? colors.accent : colors.subtle();
-        if (isChecked())
-            fill.setAlphaF(0.18);
-        painter.setPen(QPen(isChecked() ? colors.accent : colors.border, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(box, 10, 10);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
-        painter.setFont(f);
-        painter.setPen(isChecked() ? colors.accent : colors.textMain);
-        painter.drawText(box, Qt::AlignCenter, text());
-    }
-};
-
-// A row of chips that wraps onto further lines, 8 apart.
-class ChipWrap : public QWidget {
-public:
-    void add(QWidget *chip)
-    {
-        chip->setParent(this);
-        m_chips.append(chip);
-        updateGeometry();
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(width, false); }
-    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { place(width(), true); }
-
-private:
-    int place(int width, bool move) const
-    {
-        int x = 0;
-        int y = 0;
-        int line = 0;
-        for (QWidget *chip : m_chips) {
-            const QSize size = chip->sizeHint();
-            const int w = std::min(size.width(), std::max(1, width));
-            if (x > 0 && x + w > width) {
-                x = 0;
-                y += line + 8;
-                line = 0;
-            }
-            if (move)
-                chip->setGeometry(x, y, w, size.height());
-            x += w + 8;
-            line = std::max(line, size.height());
-        }
-        return y + line;
-    }
-    QList<QWidget *> m_chips;
-};
 
 QLabel *settingsLabel(const QString &text, double size, int weight, bool secondary)
 {

@@ -1,5 +1,7 @@
 #include "ui/shell/main_shell.h"
 
+#include "state/winter/winter_game_server.h"
+
 #include "ui/shell/menu_tab.h"
 #include "ui/settings/settings_search.h"
 #include "ui/shell/settings_pages.h"
@@ -363,6 +365,10 @@ MainShell::MainShell(Deps deps, QWidget *parent)
                                        .protection = securityViewerProtection(m_deps.security)},
                                       this);
     setObjectName(QStringLiteral("MainShell"));
+    if (WinterGame *game = m_deps.winterGame) {
+        game->setServer(winterServer(m_deps.state, *game));
+        spawnDetached(game->sync());
+    }
     // The tabs are what the bar's glass shows through.
     new GlassBackdrop(this);
     m_decision = resolveAdaptiveLayout(BoxConstraints::tight(std::max(1, width()), std::max(1, height())));

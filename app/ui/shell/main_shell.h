@@ -22,6 +22,8 @@ class QAbstractButton;
 
 namespace velmina {
 
+class WinterGame;
+
 class AppLifecycle;
 class SecurityService;
 class VoiceTranscripts;
@@ -105,6 +107,9 @@ public:
         // Where the chats opened here are built (none: the shell makes one
         // of the wiring above).
         ChatPageFactory *chatPages = nullptr;
+        // The winter games: the shell gives them their way to the server
+        // and starts a sync when it starts.
+        WinterGame *winterGame = nullptr;
     };
 
     explicit MainShell(Deps deps, QWidget *parent = nullptr);

@@ -14,6 +14,7 @@
 #include "ui/settings/settings_search.h"
 #include "ui/settings/winter_appearance_card.h"
 #include "ui/storage/memory_cache_settings_screen.h"
+#include "ui/settings/winter_settings_screen.h"
 #include "ui/widgets/placeholder_screen.h"
 
 #include <algorithm>
@@ -60,8 +61,8 @@ constexpr PageEntry kPages[] = {
      }},
     {SettingsPage::appIcon, "Иконка приложения",
      [](const SettingsPageDeps &d) -> QWidget * { return new AppIconSettingsScreen(d.state); }},
-    // The winter look's settings are not built yet.
-    {SettingsPage::winter, "Новогоднее оформление", [](const SettingsPageDeps &) -> QWidget * { return nullptr; }},
+    {SettingsPage::winter, "Новогоднее оформление",
+     [](const SettingsPageDeps &) -> QWidget * { return new WinterSettingsScreen; }},
     {SettingsPage::accountCenter, "Центр аккаунтов",
      [](const SettingsPageDeps &d) -> QWidget * { return new AccountCenterScreen(d.state); }},
 };

@@ -234,12 +234,18 @@ void InitialsAvatar::setPictureSource(PictureSource *pictures)
     watchPictureSource(*this, m_pictures, pictures);
 }
 
+void InitialsAvatar::setGarlandPreview(bool preview)
+{
+    m_garlandPreview = preview;
+    update();
+}
+
 void InitialsAvatar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     AvatarLook look = m_look;
     look.base = avatarBaseColorFor(this);
-    look.garland = WinterAvatarGarland::of(this);
+    look.garland = WinterAvatarGarland::of(this, m_garlandPreview);
     paintInitialsAvatar(painter, QRectF(rect()), look, m_pictures.data());
 }
 

@@ -68,6 +68,9 @@ public:
     void setImageUrl(const std::optional<QString> &url);
     void setIcon(const std::optional<VelminaIcon> &icon);
     void setPictureSource(PictureSource *pictures);
+    // Wears the winter garland by its options alone, whatever the season
+    // (the winter settings' preview).
+    void setGarlandPreview(bool preview);
     const QString &name() const { return m_look.name; }
 
 protected:
@@ -76,6 +79,7 @@ protected:
 private:
     AvatarLook m_look;
     QPointer<PictureSource> m_pictures;
+    bool m_garlandPreview = false;
 };
 
 } // namespace velmina

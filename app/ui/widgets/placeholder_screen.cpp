@@ -1,5 +1,7 @@
 #include "ui/widgets/placeholder_screen.h"
 
+#include "ui/winter/winter_theme_scope.h"
+
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -76,11 +78,16 @@ PlaceholderScreen::PlaceholderScreen(Options options, QWidget *parent)
 
 void pushWinterSettingsScreen(const QWidget *from)
 {
-    if (Navigator *navigator = Navigator::of(from))
-        spawnDetached(withoutResult(navigator->push(new PlaceholderScreen(
-            {.name = QStringLiteral("WinterSettingsScreen"),
-             .title = l10n::tr(QStringLiteral("Настроить зиму")),
-             .withBack = true}))));
+    Navigator *navigator = Navigator::of(from);
+    if (!navigator)
+        return;
+    const WinterThemeScope *scope = WinterThemeScope::nearest(from);
+    QWidget *page = scope ? scope->buildSettings() : nullptr;
+    if (!page)
+        page = new PlaceholderScreen({.name = QStringLiteral("WinterSettingsScreen"),
+                                      .title = l10n::tr(QStringLiteral("Настроить зиму")),
+                                      .withBack = true});
+    spawnDetached(withoutResult(navigator->push(page)));
 }
 
 } // namespace velmina

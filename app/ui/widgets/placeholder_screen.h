@@ -31,9 +31,9 @@ private:
     QString m_name;
 };
 
-// The winter settings are not built yet: their named stand-in, pushed on the
-// navigator that holds `from` (the appearance card and the chat list's
-// winter announcement open it).
+// The winter settings page of the winter scope over `from`, pushed on the
+// navigator that holds it (the appearance card and the chat list's winter
+// announcement open it); the named stand-in outside a scope that builds it.
 void pushWinterSettingsScreen(const QWidget *from);
 
 } // namespace velmina

@@ -194,6 +194,7 @@ VelminaSwitchListTile::VelminaSwitchListTile(const QString &title, bool value, V
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
         auto *sub = plainLabel(subtitle, this);
+        m_subtitle = sub;
         sub->setWordWrap(true);
         applyTextStyle(sub, [](const QWidget *w) {
             return themeOf(w).textTheme.bodyMedium.withColor(VelminaColors::of(w).textSec);
@@ -216,6 +217,12 @@ VelminaSwitchListTile::VelminaSwitchListTile(const QString &title, bool value, V
     m_controls->addWidget(m_switch, 0, Qt::AlignVCenter);
     row->addLayout(m_controls, 0, 2, Qt::AlignVCenter);
     setMinimumHeight(56);
+}
+
+void VelminaSwitchListTile::setSubtitle(const QString &subtitle)
+{
+    if (m_subtitle)
+        m_subtitle->setText(subtitle);
 }
 
 void VelminaSwitchListTile::addBeforeSwitch(QWidget *widget)

@@ -62,6 +62,8 @@ public:
                           QWidget *parent = nullptr);
     VelminaSwitch *control() const { return m_switch; }
     void setValue(bool value) { m_switch->setValue(value); }
+    // A new subtitle for a row built with one.
+    void setSubtitle(const QString &subtitle);
     // Puts `widget` just before the switch (a demonstration's button).
     void addBeforeSwitch(QWidget *widget);
     // Narrower than kStackBelowWidth with size-16 text drawn above 20 px,
@@ -83,6 +85,7 @@ private:
     void placeControls();
 
     VelminaSwitch *m_switch;
+    QLabel *m_subtitle = nullptr;
     QHBoxLayout *m_controls;
     bool m_hover = false;
     bool m_stackWhenNarrow = false;

@@ -16,7 +16,9 @@ namespace velmina {
 
 class AppLifecycle;
 class PerformanceSettings;
+class WinterBackup;
 class WinterClock;
+class WinterGame;
 
 class WinterThemeScope : public QObject {
     Q_OBJECT
@@ -29,6 +31,15 @@ public:
         std::function<bool()> reduceMotion = {};
         // The window's: the stills record again after the background.
         AppLifecycle *lifecycle = nullptr;
+        // The winter games (their rewards unlock hats and garlands) and the
+        // backup hooks the winter screens call; none in most tests.
+        WinterGame *game = nullptr;
+        WinterBackup *backup = nullptr;
+        // The signed-in account's id, empty when signed out.
+        std::function<QString()> accountId = {};
+        // The winter settings page, which lies above this layer; the named
+        // stand-in opens without it.
+        std::function<QWidget *()> buildSettings = {};
     };
     WinterThemeScope(QWidget *host, Deps deps);
 
@@ -45,6 +56,10 @@ public:
     WinterClock &clock() const { return m_deps.clock; }
     PerformanceSettings *performance() const { return m_deps.performance; }
     bool reduceMotion() const { return m_deps.reduceMotion && m_deps.reduceMotion(); }
+    WinterGame *game() const { return m_deps.game; }
+    WinterBackup *backup() const { return m_deps.backup; }
+    QString accountId() const { return m_deps.accountId ? m_deps.accountId() : QString(); }
+    QWidget *buildSettings() const { return m_deps.buildSettings ? m_deps.buildSettings() : nullptr; }
 
     // The cache of the pictures that never move, shared by every still.
     WinterStills &stills() { return m_stills; }

@@ -177,6 +177,8 @@ export class Store {
     this.quietHours = new Map();
     // Shared statuses of two people by id (see routes/duo-status.mjs).
     this.duos = new Map();
+    // The winter games' progress by account (see routes/winter.mjs).
+    this.winter = new Map();
     this.messages = new Map(chats.map((c) => [c.id, []]));
     this.sessions = new Map();
     this.codes = new Map();

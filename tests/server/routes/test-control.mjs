@@ -65,6 +65,7 @@ export default function testControlRoutes(app, deps) {
     deps.resetLoginChallenges?.();
     deps.resetLoginSecurity?.();
     deps.resetBroadcasts?.();
+    deps.resetWinter?.();
     if (body?.store === true) store.reset();
     return { ok: true };
   });

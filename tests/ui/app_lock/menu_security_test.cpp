@@ -839,8 +839,7 @@ TEST_F(SecurityPageTest, EverySettingsSearchEntryOpensItsPage)
         "SecuritySettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen",
         "AppearanceSettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen", "AppearanceSettingsScreen",
         "ChatSettingsScreen", "AppIconSettingsScreen",
-        // The winter look's page is not built yet: its stand-in, by name.
-        "PlaceholderScreen", "AccountCenterScreen", "MemoryCacheSettingsScreen"};
+        "WinterSettingsScreen", "AccountCenterScreen", "MemoryCacheSettingsScreen"};
     auto *search = makeSettingsSearchScreen({.state = *state, .security = &security, .options = &options});
     showPage(search, {400, 900});
     settleMenu();
