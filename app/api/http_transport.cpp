@@ -349,6 +349,41 @@ QCoro::Task<Json> decodeOnWorker(QByteArray raw)
     return runOnWorker<Json>([raw = std::move(raw)] { return decodeBody(raw); });
 }
 
+// A redirect the transport follows: a redirect status with a place to go,
+// to a request that follows redirects. Its body is nobody's.
+bool followsRedirect(int maxRedirects, int status, bool hasLocation)
+{
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    return maxRedirects > 0 && redirect && hasLocation;
+}
+
+bool followsRedirect(int maxRedirects, const QNetworkReply &reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() && followsRedirect(maxRedirects, status.toInt(), reply.hasRawHeader("location"));
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(443) == b.port(443);
+}
+
+// The request a redirect asks for: 307 and 308 repeat it as it was, the
+// others ask with GET and no body (a HEAD stays a HEAD).
+void redirect(HttpRequest &job, QUrl target, int status)
+{
+    job.url = std::move(target);
+    if (status == 307 || status == 308)
+        return;
+    if (job.method != "HEAD")
+        job.method = "GET";
+    job.body.clear();
+    job.multipart.reset();
+    job.onSendProgress = nullptr;
+    removeHeader(job.headers, "content-type");
+    removeHeader(job.headers, "content-length");
+}
+
 } // namespace
 
 HttpErrorKind httpErrorKind(QNetworkReply::NetworkError error)
@@ -379,7 +414,11 @@ HttpTransport::HttpTransport(Clock &clock, QSslConfiguration ssl)
     , m_ssl(std::move(ssl))
     , m_manager(std::make_unique<QNetworkAccessManager>())
 {
-    m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    // Redirects are followed by send() itself. Qt's own following sends the
+    // first request a second time now and then: the exchange that met the
+    // redirect still hears the start of the next one and starts again over
+    // the kept-alive connection, and its answer comes into the same reply.
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 HttpTransport::~HttpTransport() = default;
@@ -410,6 +449,27 @@ void HttpTransport::cancelAll()
 
 QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
 {
+    for (int followed = 0;; ++followed) {
+        HttpResult result = co_await sendOnce(job);
+        if (!result.isResponse())
+            co_return result;
+        const HttpResponse &answer = result.response();
+        const std::optional<QByteArray> location = headerValue(answer.headers, "location");
+        if (!followsRedirect(job.maxRedirects, answer.status, location.has_value()))
+            co_return result;
+        if (followed == job.maxRedirects)
+            co_return HttpError{HttpErrorKind::Other, QStringLiteral("Too many redirects"), std::nullopt};
+        // Within the origin only, so credentials never follow a redirect
+        // to another one.
+        const QUrl target = job.url.resolved(QUrl::fromEncoded(*location));
+        if (!sameOrigin(target, job.url))
+            co_return HttpError{HttpErrorKind::Other, QStringLiteral("Insecure redirect"), std::nullopt};
+        redirect(job, target, answer.status);
+    }
+}
+
+QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
+{
     if (job.url.scheme() != QLatin1String("https") || job.url.host().isEmpty())
         co_return HttpError{HttpErrorKind::Other, QStringLiteral("Only https URLs are allowed"), std::nullopt};
 
@@ -419,14 +479,6 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
 
     QNetworkRequest request(job.url);
     request.setSslConfiguration(m_ssl);
-    // Redirects stay on the same scheme, host and port, so credentials never
-    // follow one to another origin.
-    if (job.maxRedirects > 0) {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-        request.setMaximumRedirectsAllowed(job.maxRedirects);
-    } else {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    }
     for (const auto &[name, value] : job.headers)
         request.setRawHeader(name, value);
     // Cookies are the caller's to send: the transport keeps none, so nothing
@@ -450,7 +502,9 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
         // whole.
         QNetworkReply *raw = reply.get();
         QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                         [raw, progress = job.onReceiveProgress](qint64 received, qint64) {
+                         [raw, progress = job.onReceiveProgress, redirects = job.maxRedirects](qint64 received, qint64) {
+                             if (followsRedirect(redirects, *raw))
+                                 return;
                              const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
                              progress(received, announced.isValid() ? announced.toLongLong() : -1);
                          });
@@ -481,8 +535,10 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
         }
         QNetworkReply *raw = reply.get();
         const qint64 limit = job.maxBodyBytes;
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, sink, limit] {
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, sink, limit, redirects = job.maxRedirects] {
             const QByteArray piece = raw->readAll();
+            if (followsRedirect(redirects, *raw))
+                return;
             sink->written += piece.size();
             if (limit > 0 && sink->written > limit) {
                 sink->tooLarge = true;
@@ -497,6 +553,15 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
     }
 
     co_await replyFinished(reply.get());
+
+    // A redirect to follow ends here, its body unread: send() asks again.
+    if (reply->error() == QNetworkReply::NoError && followsRedirect(job.maxRedirects, *reply)) {
+        HttpResponse redirectAnswer;
+        redirectAnswer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        for (const auto &[name, value] : reply->rawHeaderPairs())
+            redirectAnswer.headers.append({name, value});
+        co_return redirectAnswer;
+    }
 
     if (sink->file || sink->writer) {
         const QByteArray rest = reply->readAll();
@@ -520,7 +585,7 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
     if (const auto expired = watchdog.expired())
         co_return HttpError{*expired, QStringLiteral("Timed out"), std::nullopt};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && reply->error() != QNetworkReply::InsecureRedirectError) {
+    if (status.isValid()) {
         HttpResponse response;
         response.status = status.toInt();
         for (const auto &[name, value] : reply->rawHeaderPairs())

@@ -185,6 +185,9 @@ public:
     void cancelAll();
 
 private:
+    // One exchange, a redirect not followed: that is send()'s.
+    QCoro::Task<HttpResult> sendOnce(HttpRequest request);
+
     Clock &m_clock;
     QSslConfiguration m_ssl;
     std::unique_ptr<QNetworkAccessManager> m_manager;

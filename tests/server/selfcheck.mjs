@@ -3,6 +3,7 @@
 // binary does and talks to it over real TLS and Socket.IO.
 // Exit status 0 when every check passed; the last line is "N passed, N failed".
 
+import { AsyncLocalStorage } from 'node:async_hooks';
 import { spawn } from 'node:child_process';
 import { createPublicKey, verify } from 'node:crypto';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -48,30 +49,53 @@ function withTimeout(promise, ms, what) {
   ]).finally(() => clearTimeout(timer));
 }
 
-// Sockets opened by the running check, closed when it ends whichever way:
-// a check that times out leaves its body waiting, and its own "finally"
-// never runs, so sockets it left open would disturb the checks after it.
-const openedByCheck = new Set();
+// The check a helper is called from. What a check opens (sockets, requests,
+// servers) is closed when it ends, whichever way: a check that times out
+// leaves its body waiting, and its own "finally" never runs. A body that
+// outlives its check opens nothing more, so it cannot disturb the checks
+// after it.
+const running = new AsyncLocalStorage();
 const outcomes = new WeakMap();
+
+// Opens something for the running check, to be closed when that check ends.
+function openForCheck(open, close) {
+  const owner = running.getStore();
+  if (owner?.ended) throw new Error('the check has ended');
+  const opened = open();
+  owner?.closers.push(() => close(opened));
+  return opened;
+}
+
+// The body until `limit` (given the body's promise) settles; what it opened
+// is closed then.
+async function bounded(body, limit) {
+  const owner = { ended: false, closers: [] };
+  try {
+    return await limit(running.run(owner, () => Promise.resolve().then(body)));
+  } finally {
+    owner.ended = true;
+    for (const close of owner.closers.splice(0)) close();
+  }
+}
 
 async function check(name, body) {
   try {
-    await withTimeout(Promise.resolve().then(body), CHECK_TIMEOUT_MS, name);
+    await bounded(body, (run) => withTimeout(run, CHECK_TIMEOUT_MS, name));
     passed++;
     console.log(`ok   ${name}`);
   } catch (err) {
     failed++;
     console.log(`FAIL ${name}: ${err?.message ?? err}`);
-  } finally {
-    for (const socket of openedByCheck) socket.close();
-    openedByCheck.clear();
   }
 }
 
 // ---- server process ---------------------------------------------------------
 
 function startServer(args = []) {
-  const child = spawn(process.execPath, [SERVER, ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = openForCheck(
+    () => spawn(process.execPath, [SERVER, ...args], { stdio: ['pipe', 'pipe', 'pipe'] }),
+    (started) => { if (started.exitCode === null && started.signalCode === null) started.kill('SIGKILL'); },
+  );
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
@@ -98,7 +122,7 @@ function startServer(args = []) {
 function call(info, method, path, { body, rawBody, trust = true, host = '127.0.0.1', lookup, timeoutMs = 5000, headers = {} } = {}) {
   return new Promise((resolve, reject) => {
     const payload = rawBody ?? (body === undefined ? undefined : JSON.stringify(body));
-    const req = httpsRequest({
+    const req = openForCheck(() => httpsRequest({
       host,
       ...(lookup ? { lookup } : {}),
       port: info.port,
@@ -116,7 +140,7 @@ function call(info, method, path, { body, rawBody, trust = true, host = '127.0.0
         try { json = JSON.parse(text); } catch { /* not JSON */ }
         resolve({ status: res.statusCode, json, text });
       });
-    });
+    }), (opened) => opened.destroy());
     req.setTimeout(timeoutMs, () => req.destroy(Object.assign(new Error('timed out'), { code: 'TIMEOUT' })));
     req.on('error', reject);
     req.end(payload);
@@ -138,14 +162,14 @@ function verifyDocument(doc) {
 // ---- Socket.IO --------------------------------------------------------------
 
 function openSocket(info, token) {
-  const socket = connectSocket(info.origin, {
+  const socket = openForCheck(() => connectSocket(info.origin, {
     transports: ['websocket'],
     auth: { token },
     ca: readFileSync(info.ca),
     forceNew: true,
     reconnection: false,
     timeout: 5000,
-  });
+  }), (opened) => opened.close());
   // The outcome is heard from the start: a check that opens two sockets and
   // waits for the first would otherwise miss the second's "connect" when
   // that one happens to connect first, and wait for it forever.
@@ -153,7 +177,6 @@ function openSocket(info, token) {
     socket.once('connect', () => resolve({ connected: true }));
     socket.once('connect_error', (err) => resolve({ connected: false, message: err.message }));
   }));
-  openedByCheck.add(socket);
   return socket;
 }
 
@@ -311,6 +334,33 @@ async function main() {
     await new Promise((resolve) => (early.connected ? resolve() : early.once('connect', resolve)));
     await new Promise((resolve) => setImmediate(resolve));
     assertEqual(await withTimeout(connectOutcome(early), 2000, 'outcome'), { connected: true }, 'outcome after connect');
+  });
+
+  await check('a check that runs out of time closes what it opened and opens nothing more', async () => {
+    await call(info, 'POST', '/__test/reset');
+    await call(info, 'POST', '/__test/fault', { body: { route: 'POST /api/auth/forgot-password', afterRoute: true, hold: true } });
+    // The body's time runs out while its request is held: as a timer would
+    // end it, but only once it is surely waiting there.
+    const held = async () => {
+      while ((await call(info, 'GET', '/__test/requests?route=/api/auth/forgot-password')).json.requests.length === 0);
+      throw new Error('out of time');
+    };
+    let wentOn;
+    const late = new Promise((resolve) => { wentOn = resolve; });
+    const outcome = await bounded(async () => {
+      assertEqual(await connectOutcome(openSocket(info, token)), { connected: true }, 'connect');
+      // Held until the end of the check closes the request.
+      await call(info, 'POST', '/api/auth/forgot-password', { body: { email: 'anna@velmina.test' } }).catch(() => {});
+      wentOn(await call(info, 'POST', '/__test/reset').then(() => 'sent', (err) => err.message));
+    }, (run) => Promise.race([run, held()])).then(() => 'finished', (err) => err.message);
+    assertEqual(outcome, 'out of time', 'the body ran out of time');
+    assertEqual(await late, 'the check has ended', 'a step after the end');
+    let sockets = -1;
+    for (let i = 0; i < 200 && sockets !== 0; i++) {
+      sockets = (await call(info, 'POST', '/__test/socket/emit', { body: { userId: ANNA, event: 'probe' } })).json.sockets;
+    }
+    assertEqual(sockets, 0, 'sockets of the ended check');
+    await call(info, 'POST', '/__test/reset');
   });
 
   await check('a socket with a valid token joins, echoes, receives and is kicked', async () => {

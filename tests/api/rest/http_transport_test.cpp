@@ -241,6 +241,75 @@ TEST_F(HttpTransportTest, AnAnswerKeptAsAFileIsTheRawBytesWithinItsLimit)
     EXPECT_FALSE(QFile::exists(target));
 }
 
+// Redirects within the origin are followed by the transport: each request
+// goes out once, a 303 (or 301, 302) asks again with a bodiless GET, a 307
+// repeats the request as it was, a redirect's own body reaches no file, and
+// past the allowed number the request ends as an error.
+TEST_F(HttpTransportTest, RedirectsAreFollowedOnceEachAsTheirStatusAsks)
+{
+    HttpTransport transport(clock, TestServer::instance().sslConfiguration());
+    const QString path = QStringLiteral("/api/cluster/health");
+    const struct {
+        const char *what;
+        QByteArray method;
+        int status;
+        int redirects; // how many the server answers with a redirect
+        int maxRedirects;
+        std::vector<std::string> sent; // "<METHOD> <query hop>" as the server saw them
+        int answer;                    // status, 0: an error
+    } cases[] = {
+        {"a GET redirected by a 302", "GET", 302, 1, 5, {"GET -", "GET 1"}, 200},
+        {"a POST redirected by a 303", "POST", 303, 1, 5, {"POST -", "GET 1"}, 200},
+        {"a POST redirected by a 307", "POST", 307, 1, 5, {"POST -", "POST 1"}, 404},
+        {"two redirects in a row", "GET", 302, 2, 5, {"GET -", "GET 1", "GET 1"}, 200},
+        {"one redirect more than allowed", "GET", 302, 3, 2, {"GET -", "GET 1", "GET 1"}, 0},
+        {"a request that follows none", "GET", 302, 1, 0, {"GET -"}, 302},
+    };
+    for (const auto &c : cases) {
+        resetServer();
+        addFault(Json{{"route", toStd(QString::fromLatin1(c.method) + QLatin1Char(' ') + path)},
+                      {"status", c.status},
+                      {"times", c.redirects},
+                      {"headers", {{"location", toStd(path + QStringLiteral("?hop=1"))}}}});
+        HttpRequest request;
+        request.method = c.method;
+        request.url = QUrl(TestServer::instance().origin() + path);
+        request.maxRedirects = c.maxRedirects;
+        if (c.method == "POST") {
+            request.body = R"({"note":"kept"})";
+            setHeader(request.headers, "content-type", "application/json");
+        }
+        const HttpResult result = runTask(transport.send(std::move(request)));
+
+        std::vector<std::string> sent;
+        for (const Json &logged : serverRequests(path)) {
+            const QString hop = readText(logged.at("query"), {"hop"});
+            sent.push_back(toStd(readText(logged, {"method"})) + ' ' + (hop.isEmpty() ? "-" : toStd(hop)));
+            const bool withBody = readText(logged, {"method"}) == QStringLiteral("POST");
+            const Json body = withBody ? Json{{"note", "kept"}} : Json();
+            EXPECT_EQ(logged.at("body"), body) << c.what;
+        }
+        EXPECT_EQ(sent, c.sent) << c.what;
+        EXPECT_EQ(result.isResponse() ? result.response().status : 0, c.answer) << c.what;
+        if (!result.isResponse()) {
+            EXPECT_EQ(result.error().kind, HttpErrorKind::Other) << c.what;
+        }
+    }
+
+    // The file holds the answer the redirect led to, not the redirect's body.
+    resetServer();
+    addFault(Json{{"route", "GET " + toStd(path)},
+                  {"status", 302},
+                  {"body", "the redirect's own page"},
+                  {"headers", {{"location", toStd(path + QStringLiteral("?hop=1"))}}}});
+    TempDir dir;
+    HttpRequest toFile;
+    toFile.url = QUrl(TestServer::instance().origin() + path);
+    toFile.bodyFile = dir.file(QStringLiteral("answer.bin"));
+    ASSERT_TRUE(runTask(transport.send(toFile)).isResponse());
+    EXPECT_EQ(parseJson(readFile(toFile.bodyFile)), (Json{{"ok", true}}));
+}
+
 TEST_F(HttpTransportTest, MultipartNamesCannotBreakOutOfTheirHeader)
 {
     HttpTransport transport(clock, TestServer::instance().sslConfiguration());

@@ -508,26 +508,21 @@ TEST_F(ApiChainTest, CredentialsNeverFollowARedirectToAnotherOrigin)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(loggedHeader(sent[0], "host").startsWith(QStringLiteral("127.0.0.1")));
 
-    // Within the origin a redirect is followed.
+    // Within the origin a redirect is followed, and each request goes out
+    // once (Qt's own following now and then sent the first one twice).
     resetServer();
     addFault(Json{{"route", "GET /api/auth/me"}, {"status", 302}, {"headers", {{"location", "/api/auth/me?again=1"}}}});
     const HttpResult sameOrigin = run(api->get(QStringLiteral("/auth/me")));
     ASSERT_TRUE(sameOrigin.isResponse());
     EXPECT_EQ(sameOrigin.response().status, 200);
-    // The redirect is followed once. (Qt sends an idempotent request again
-    // on a fresh connection when the server closed a kept-alive one under
-    // it, so the first request may be logged twice; the followed one never.)
     const Json asked = serverRequests(QStringLiteral("GET /api/auth/me"));
-    int followed = 0;
+    ASSERT_EQ(asked.size(), 2u) << dumpJson(asked);
+    EXPECT_EQ(asked[0].at("query"), Json::object());
+    EXPECT_EQ(asked[1].at("query"), (Json{{"again", "1"}}));
     for (const Json &request : asked) {
-        const Json *query = readObject(request, {"query"});
-        followed += query && readText(*query, {"again"}) == QStringLiteral("1");
-        EXPECT_TRUE(loggedHeader(request, "host").startsWith(QStringLiteral("127.0.0.1")))
-            << "a request went to another origin";
+        EXPECT_TRUE(loggedHeader(request, "host").startsWith(QStringLiteral("127.0.0.1")));
+        EXPECT_EQ(loggedHeader(request, "authorization"), QStringLiteral("Bearer ") + tokens.token);
     }
-    EXPECT_EQ(followed, 1);
-    EXPECT_GE(asked.size(), 2u);
-    EXPECT_EQ(loggedHeader(lastRequest(asked), "authorization"), QStringLiteral("Bearer ") + tokens.token);
 }
 
 TEST_F(ApiChainTest, OutsideValuesStayOneSegmentAndQueriesArriveIntact)
