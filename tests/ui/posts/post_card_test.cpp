@@ -29,6 +29,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QTextBlock>
 #include <QtCore/QMimeData>
+#include <algorithm>
 
 namespace velmina::testing {
 namespace {
@@ -362,17 +363,23 @@ TEST_F(PostCardTest, CardsShowEveryKindOfContent)
     for (const char *theme : {"light", "dark"}) {
         for (const int width : {400, 1200}) {
             openWindow(QSize(width, 1000), QString::fromLatin1(theme));
+            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(theme)).arg(width);
             auto *column = new PostsCardColumn(client(), deps(), true);
             column->setPosts({seededPost(kBorisMediaPost), article});
             push(column);
             settleEvents();
+            // Every photo shows, the fourth window's too: the client's cache
+            // serves the same bytes to each new card.
             ASSERT_TRUE(processEventsUntil([&] {
                 const auto built = column->builtCards();
-                return !built.empty() && !built[0].second->findChildren<PostPrivateImage *>().isEmpty()
-                       && built[0].second->findChildren<PostPrivateImage *>()[0]->phase() != PostPrivateImage::Phase::loading;
-            }));
+                if (built.empty())
+                    return false;
+                const auto images = built[0].second->findChildren<PostPrivateImage *>();
+                return images.size() == 3 && std::all_of(images.begin(), images.end(), [](PostPrivateImage *image) {
+                           return image->phase() == PostPrivateImage::Phase::shown;
+                       });
+            })) << tag.toStdString();
             settleEvents();
-            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(theme)).arg(width);
             saveScreenshot(window.root.get(), QStringLiteral("posts_card_photos_files_") + tag);
             column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
             settleEvents();
