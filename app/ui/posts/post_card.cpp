@@ -37,6 +37,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
@@ -247,7 +248,7 @@ std::pair<VelminaAlertDialog *, std::shared_ptr<ReportForm>> makeReportDialog()
     choice->setObjectName(QStringLiteral("PostsReportReason"));
     for (const ReportReason &reason : kReportReasons)
         choice->addItem(l10n::tr(QString::fromUtf8(reason.label)), QString::fromLatin1(reason.value));
-    styleChoiceBox(choice, content);
+    styleChoiceBox(choice, content, ChoiceBoxOn::raised);
     column->addWidget(choice);
     column->addWidget(bodyTextLabel(l10n::tr(QStringLiteral("Пояснение")), 13, 500, true));
     auto *field = new VelminaDialogTextField({.minLines = 1, .maxLines = 3, .maxLength = 1000});
@@ -467,6 +468,7 @@ void PostCard::build()
     }
     m_text = nullptr;
     m_pollOptions.clear();
+    m_pollVotes.clear();
     m_vote = nullptr;
     m_sticker = nullptr;
     m_content = new QWidget(this);
@@ -662,9 +664,7 @@ QWidget *PostCard::buildPoll()
     int index = 0;
     for (const Json &option : options && options->is_array() ? *options : Json::array()) {
         const int i = index++;
-        QString label = option.is_object() ? readText(option, {"text"}) : textForm(option);
-        if (results && results->is_array() && static_cast<std::size_t>(i) < results->size() && (*results)[i].is_number())
-            label += QStringLiteral("\n") + l10n::trFormat(QStringLiteral("{0} голосов"), {formatCompactCount((*results)[i].get<double>())});
+        const QString label = option.is_object() ? readText(option, {"text"}) : textForm(option);
         auto *check = new QCheckBox(label);
         check->setObjectName(QStringLiteral("PostPollOption"));
         connect(check, &QCheckBox::toggled, this, [this, i](bool on) {
@@ -678,7 +678,24 @@ QWidget *PostCard::buildPoll()
             refreshDynamic();
         });
         m_pollOptions.push_back(check);
-        column->addWidget(check);
+        auto *row = new QVBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(check);
+        if (results && results->is_array() && static_cast<std::size_t>(i) < results->size() && (*results)[i].is_number()) {
+            // The count is the answer's second line, in small type under its text.
+            QLabel *votes = postCardLine(
+                l10n::trFormat(QStringLiteral("{0} голосов"), {formatCompactCount((*results)[i].get<double>())}), 12, 400, true);
+            votes->setObjectName(QStringLiteral("PostPollVotes"));
+            const QStyle *style = check->style();
+            votes->setContentsMargins(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check)
+                                          + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check),
+                                      0, 0, 0);
+            row->addWidget(votes);
+            m_pollVotes.push_back(votes);
+        } else {
+            m_pollVotes.push_back(nullptr);
+        }
+        column->addLayout(row);
     }
     m_vote = makePostsTextButton(l10n::tr(QStringLiteral("Голосовать")), [this] { run([this] { return vote(); }); });
     m_vote->setObjectName(QStringLiteral("PostVote"));
