@@ -87,8 +87,16 @@ TEST_F(PostMediaViewsTest, APictureIsDecodedNoLargerThanItsTileAndNeverShownUnde
     // A picture the account may not read shows the retry.
     image->setSource(PostsApi(*state), QStringLiteral("0123456789abcdef01234567"));
     ASSERT_TRUE(processEventsUntil([&] { return image->phase() == PostPrivateImage::Phase::failed; }));
-    EXPECT_TRUE(image->retryButton()->isVisible());
-    EXPECT_EQ(image->retryButton()->text(), QStringLiteral("Повторить загрузку"));
+    QPushButton *retry = image->retryButton();
+    EXPECT_TRUE(retry->isVisible());
+    // In a tile of 120 the retry takes two lines, each within the tile.
+    EXPECT_EQ(retry->text(), QStringLiteral("Повторить\nзагрузку"));
+    EXPECT_TRUE(image->rect().contains(retry->geometry()));
+    for (const QString &line : retry->text().split(QLatin1Char('\n')))
+        EXPECT_LE(retry->fontMetrics().horizontalAdvance(line), retry->width()) << line.toStdString();
+    holder->setFixedSize(400, 300);
+    image->setGeometry(0, 0, 400, 300);
+    EXPECT_EQ(retry->text(), QStringLiteral("Повторить загрузку"));
 }
 
 TEST_F(PostMediaViewsTest, TheGalleryOpensAtItsPhotoAndCountsInItsTitle)
@@ -108,7 +116,8 @@ TEST_F(PostMediaViewsTest, TheGalleryOpensAtItsPhotoAndCountsInItsTitle)
             ASSERT_TRUE(processEventsUntil([&] { return gallery->pageImage(2)->phase() != PostPrivateImage::Phase::loading; }));
             QTest::keyClick(gallery, Qt::Key_Right);
             EXPECT_EQ(gallery->title(), QStringLiteral("Фото 4 из 5"));
-            QCoreApplication::processEvents();
+            ASSERT_TRUE(processEventsUntil([&] { return gallery->pageImage(3)->phase() == PostPrivateImage::Phase::shown; }));
+            settleEvents();
             saveScreenshot(window.root.get(), QStringLiteral("posts_gallery_%1_%2").arg(QString::fromLatin1(theme)).arg(width));
         }
     }
