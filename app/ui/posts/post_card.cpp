@@ -19,6 +19,7 @@
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_people.h"
 #include "ui/posts/posts_placeholders.h"
+#include "ui/widgets/account_settings_row.h"
 #include "ui/widgets/account_status_badge.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_action_menu.h"
@@ -99,6 +100,15 @@ QLabel *postCardLine(const QString &text, double size, int weight, bool secondar
     QLabel *label = bodyTextLabel(text, size, weight, secondary, true);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
+}
+
+// A comment preview's line: the author's name and ": " in semi-bold, then
+// the text ("Вложение" without one). Both come from the service, so both
+// are escaped: nothing of them is read as markup.
+QString commentPreviewMarkup(const QString &name, const QString &text)
+{
+    return QStringLiteral("<span style=\"font-weight:600\">%1: </span>%2")
+        .arg(name.toHtmlEscaped(), (text.isEmpty() ? QStringLiteral("Вложение") : text).toHtmlEscaped());
 }
 
 Json withField(Json post, const char *key, Json value)
@@ -624,6 +634,7 @@ void PostCard::buildBody(QVBoxLayout *column)
         edited->setObjectName(QStringLiteral("PostEdited"));
         column->addWidget(edited);
     }
+    column->addWidget(new AccountRowDivider(0));
     column->addWidget(buildCounters());
 
     // The comment previews.
@@ -639,9 +650,9 @@ void PostCard::buildBody(QVBoxLayout *column)
         small->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(small, 0, Qt::AlignTop);
         const QString commentText = readText(comment, {"text"});
-        QLabel *said = postCardLine(postAuthorName(commentAuthor) + QStringLiteral(": ")
-                                        + (commentText.isEmpty() ? QStringLiteral("Вложение") : commentText),
-                                    12, 400, true);
+        QLabel *said = postCardLine(commentPreviewMarkup(postAuthorName(commentAuthor), commentText), 12, 400, true);
+        said->setObjectName(QStringLiteral("PostCommentPreviewText"));
+        said->setTextFormat(Qt::RichText);
         said->setMaximumHeight(said->fontMetrics().lineSpacing() * 2 + 2);
         said->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(said, 1);

@@ -361,7 +361,8 @@ TEST_F(PostCardTest, CardsShowEveryKindOfContent)
                                              {"text", "> Цитата дня\n- первый пункт\n- второй пункт\n## Итоги\nВсё **получилось**, см. https://velmina.ru и @anna"},
                                              {"sticker", "https://evil.example/cat.webp"}, {"editedAt", "2026-01-01T00:00:00.000Z"},
                                              {"commentPreview", Json::array({Json{{"author", Json{{"name", "Дмитрий"}}}, {"text", "Класс!"}},
-                                                                             Json{{"author", Json{{"name", "Emma"}}}}})}});
+                                                                             Json{{"author", Json{{"name", "Emma"}}}},
+                                                                             Json{{"author", Json{{"name", "<b>Ева</b>"}}}, {"text", "<img src=x>"}}})}});
     for (const char *theme : {"light", "dark"}) {
         for (const int width : {400, 1200}) {
             openWindow(QSize(width, 1000), QString::fromLatin1(theme));
@@ -388,6 +389,13 @@ TEST_F(PostCardTest, CardsShowEveryKindOfContent)
             saveScreenshot(window.root.get(), QStringLiteral("posts_card_article_") + tag);
             // The sticker off the service's origin is never fetched.
             PostCard *second = column->builtCards().back().second;
+            // A preview's name is semi-bold; a name or text that looks like
+            // markup is shown as typed.
+            const QList<QLabel *> previews = second->findChildren<QLabel *>(QStringLiteral("PostCommentPreviewText"));
+            ASSERT_EQ(previews.size(), 3);
+            EXPECT_TRUE(previews[0]->text().contains(QStringLiteral("font-weight:600\">Дмитрий: </span>Класс!")));
+            EXPECT_TRUE(previews[1]->text().endsWith(QStringLiteral("Emma: </span>Вложение")));
+            EXPECT_TRUE(previews[2]->text().contains(QStringLiteral("&lt;b&gt;Ева&lt;/b&gt;: </span>&lt;img src=x&gt;")));
             ASSERT_TRUE(second->stickerLabel());
             EXPECT_EQ(second->stickerLabel()->text(), QStringLiteral("Стикер недоступен"));
         }
