@@ -2,6 +2,7 @@
 
 #include "config/media_urls.h"
 #include "l10n/tr.h"
+#include "utils/async.h"
 #include "utils/worker.h"
 
 #include <QtCore/QCryptographicHash>
@@ -38,7 +39,7 @@ QCoro::Task<std::optional<MediaThumbnail>> MediaThumbnailCache::load(MediaThumbn
     const QString key = request.cacheKey();
     if (const auto hit = m_index.find(key); hit != m_index.end()) {
         m_entries.splice(m_entries.end(), m_entries, hit.value());
-        co_return m_entries.back().second;
+        co_return copyOf(m_entries.back().second);
     }
     std::shared_ptr<Flight> flight = m_flights.value(key);
     if (flight) {
@@ -124,7 +125,7 @@ QCoro::Task<QByteArray> AccountMediaCache::load(QString key, Loader loader)
     if (entry != m_entries.end()) {
         if (m_clock.monotonic() - entry->second.storedAt <= kReuseFor) {
             m_entries.splice(m_entries.end(), m_entries, entry);
-            co_return m_entries.back().second.bytes;
+            co_return copyOf(m_entries.back().second.bytes);
         }
         m_bytes -= entry->second.bytes.size();
         m_entries.erase(entry);

@@ -1,6 +1,7 @@
 #include "services/posts/post_record.h"
 
 #include "services/posts/posts_values.h"
+#include "utils/grapheme_text.h"
 
 #include <cmath>
 
@@ -100,7 +101,8 @@ QString postAuthorName(const Json &author) { return textOr(author, "name", "По
 QString postAuthorInitial(const Json &author)
 {
     const std::optional<QString> name = nonEmptyText(author, "name");
-    return name ? name->trimmed().left(1).toUpper() : QStringLiteral("?");
+    // A whole user-perceived character: an emoji of several code points stays one.
+    return name ? leftGraphemes(name->trimmed(), 1).toUpper() : QStringLiteral("?");
 }
 
 std::vector<Json> postMedia(const Json &post) { return postsMapList(field(post, "media") ? *field(post, "media") : Json()); }

@@ -19,6 +19,7 @@
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_people.h"
 #include "ui/posts/posts_placeholders.h"
+#include "ui/widgets/account_settings_row.h"
 #include "ui/widgets/account_status_badge.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_action_menu.h"
@@ -37,6 +38,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
@@ -98,6 +100,15 @@ QLabel *postCardLine(const QString &text, double size, int weight, bool secondar
     QLabel *label = bodyTextLabel(text, size, weight, secondary, true);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
+}
+
+// A comment preview's line: the author's name and ": " in semi-bold, then
+// the text ("Вложение" without one). Both come from the service, so both
+// are escaped: nothing of them is read as markup.
+QString commentPreviewMarkup(const QString &name, const QString &text)
+{
+    return QStringLiteral("<span style=\"font-weight:600\">%1: </span>%2")
+        .arg(name.toHtmlEscaped(), (text.isEmpty() ? QStringLiteral("Вложение") : text).toHtmlEscaped());
 }
 
 Json withField(Json post, const char *key, Json value)
@@ -247,7 +258,7 @@ std::pair<VelminaAlertDialog *, std::shared_ptr<ReportForm>> makeReportDialog()
     choice->setObjectName(QStringLiteral("PostsReportReason"));
     for (const ReportReason &reason : kReportReasons)
         choice->addItem(l10n::tr(QString::fromUtf8(reason.label)), QString::fromLatin1(reason.value));
-    styleChoiceBox(choice, content);
+    styleChoiceBox(choice, content, ChoiceBoxOn::raised);
     column->addWidget(choice);
     column->addWidget(bodyTextLabel(l10n::tr(QStringLiteral("Пояснение")), 13, 500, true));
     auto *field = new VelminaDialogTextField({.minLines = 1, .maxLines = 3, .maxLength = 1000});
@@ -467,6 +478,7 @@ void PostCard::build()
     }
     m_text = nullptr;
     m_pollOptions.clear();
+    m_pollVotes.clear();
     m_vote = nullptr;
     m_sticker = nullptr;
     m_content = new QWidget(this);
@@ -622,6 +634,7 @@ void PostCard::buildBody(QVBoxLayout *column)
         edited->setObjectName(QStringLiteral("PostEdited"));
         column->addWidget(edited);
     }
+    column->addWidget(new AccountRowDivider(0));
     column->addWidget(buildCounters());
 
     // The comment previews.
@@ -637,9 +650,9 @@ void PostCard::buildBody(QVBoxLayout *column)
         small->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(small, 0, Qt::AlignTop);
         const QString commentText = readText(comment, {"text"});
-        QLabel *said = postCardLine(postAuthorName(commentAuthor) + QStringLiteral(": ")
-                                        + (commentText.isEmpty() ? QStringLiteral("Вложение") : commentText),
-                                    12, 400, true);
+        QLabel *said = postCardLine(commentPreviewMarkup(postAuthorName(commentAuthor), commentText), 12, 400, true);
+        said->setObjectName(QStringLiteral("PostCommentPreviewText"));
+        said->setTextFormat(Qt::RichText);
         said->setMaximumHeight(said->fontMetrics().lineSpacing() * 2 + 2);
         said->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(said, 1);
@@ -662,9 +675,7 @@ QWidget *PostCard::buildPoll()
     int index = 0;
     for (const Json &option : options && options->is_array() ? *options : Json::array()) {
         const int i = index++;
-        QString label = option.is_object() ? readText(option, {"text"}) : textForm(option);
-        if (results && results->is_array() && static_cast<std::size_t>(i) < results->size() && (*results)[i].is_number())
-            label += QStringLiteral("\n") + l10n::trFormat(QStringLiteral("{0} голосов"), {formatCompactCount((*results)[i].get<double>())});
+        const QString label = option.is_object() ? readText(option, {"text"}) : textForm(option);
         auto *check = new QCheckBox(label);
         check->setObjectName(QStringLiteral("PostPollOption"));
         connect(check, &QCheckBox::toggled, this, [this, i](bool on) {
@@ -678,7 +689,24 @@ QWidget *PostCard::buildPoll()
             refreshDynamic();
         });
         m_pollOptions.push_back(check);
-        column->addWidget(check);
+        auto *row = new QVBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(check);
+        if (results && results->is_array() && static_cast<std::size_t>(i) < results->size() && (*results)[i].is_number()) {
+            // The count is the answer's second line, in small type under its text.
+            QLabel *votes = postCardLine(
+                l10n::trFormat(QStringLiteral("{0} голосов"), {formatCompactCount((*results)[i].get<double>())}), 12, 400, true);
+            votes->setObjectName(QStringLiteral("PostPollVotes"));
+            const QStyle *style = check->style();
+            votes->setContentsMargins(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check)
+                                          + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check),
+                                      0, 0, 0);
+            row->addWidget(votes);
+            m_pollVotes.push_back(votes);
+        } else {
+            m_pollVotes.push_back(nullptr);
+        }
+        column->addLayout(row);
     }
     m_vote = makePostsTextButton(l10n::tr(QStringLiteral("Голосовать")), [this] { run([this] { return vote(); }); });
     m_vote->setObjectName(QStringLiteral("PostVote"));

@@ -83,6 +83,8 @@ public:
     QWidget *shareButton() const { return m_share; }
     VelminaPopupMenuButton *menuButton() const { return m_menu; }
     const std::vector<QCheckBox *> &pollOptions() const { return m_pollOptions; }
+    // The count under each answer; none where the service sends no results.
+    const std::vector<QLabel *> &pollVotes() const { return m_pollVotes; }
     QPushButton *voteButton() const { return m_vote; }
     QLabel *stickerLabel() const { return m_sticker; }
 
@@ -131,6 +133,7 @@ private:
     QLabel *m_views = nullptr;
     VelminaPopupMenuButton *m_menu = nullptr;
     std::vector<QCheckBox *> m_pollOptions;
+    std::vector<QLabel *> m_pollVotes;
     QPushButton *m_vote = nullptr;
     QLabel *m_sticker = nullptr;
 };

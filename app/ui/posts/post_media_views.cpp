@@ -39,6 +39,8 @@ constexpr int kMaxDecodeHeight = 2048;
 constexpr double kZoomIn = 1.25;
 constexpr double kZoomOut = 0.8;
 constexpr double kMaxZoom = 4;
+// The retry's room beside its text on each side.
+constexpr int kRetryPadding = 12;
 
 QImage decodePicture(const QByteArray &bytes, std::optional<QSize> box)
 {
@@ -184,6 +186,14 @@ void PostPrivateImage::resizeEvent(QResizeEvent *event)
         QWidget::resizeEvent(event);
     const QSize spinner = m_spinner->sizeHint();
     m_spinner->setGeometry(QRect(QPoint((width() - spinner.width()) / 2, (height() - spinner.height()) / 2), spinner));
+    // A tile too narrow for the retry's one line takes it on two.
+    const QString oneLine = l10n::tr(QStringLiteral("Повторить загрузку"));
+    QString label = oneLine;
+    if (const qsizetype space = label.indexOf(QLatin1Char(' '));
+        space >= 0 && m_retry->fontMetrics().horizontalAdvance(oneLine) + 2 * kRetryPadding > width())
+        label[space] = QLatin1Char('\n');
+    if (m_retry->text() != label)
+        m_retry->setText(label);
     const QSize retry = m_retry->sizeHint().boundedTo(size());
     m_retry->setGeometry(QRect(QPoint((width() - retry.width()) / 2, (height() - retry.height()) / 2), retry));
     if (event)

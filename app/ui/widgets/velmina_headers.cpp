@@ -16,10 +16,12 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmina {
 
@@ -280,24 +282,58 @@ void VelminaPageScaffold::paintEvent(QPaintEvent *)
     p.fillRect(rect(), m_background.value_or(VelminaColors::of(this).bgBody));
 }
 
+namespace {
+
+// The content frame's one item at the top centre, no wider than the limit;
+// its height, and its height for a width, are the item's at the width it
+// gets.
+class CentredColumnLayout final : public QLayout {
+public:
+    CentredColumnLayout(QWidget *frame, double maxWidth)
+        : QLayout(frame)
+        , m_maxWidth(maxWidth)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~CentredColumnLayout() override { delete m_item; }
+
+    void addItem(QLayoutItem *item) override
+    {
+        delete m_item;
+        m_item = item;
+    }
+    int count() const override { return m_item ? 1 : 0; }
+    QLayoutItem *itemAt(int index) const override { return index == 0 ? m_item : nullptr; }
+    QLayoutItem *takeAt(int index) override { return index == 0 ? std::exchange(m_item, nullptr) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
+    QSize sizeHint() const override { return m_item ? m_item->sizeHint() : QSize(0, 0); }
+    // No width of its own, as the frame always had: only the height binds.
+    QSize minimumSize() const override { return QSize(0, m_item ? m_item->minimumSize().height() : 0); }
+    bool hasHeightForWidth() const override { return m_item && m_item->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return m_item ? m_item->heightForWidth(columnWidth(width)) : 0; }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (!m_item)
+            return;
+        const int w = columnWidth(rect.width());
+        m_item->setGeometry(QRect(rect.x() + (rect.width() - w) / 2, rect.y(), w, rect.height()));
+    }
+
+private:
+    int columnWidth(int width) const { return int(std::min<double>(width, m_maxWidth)); }
+
+    QLayoutItem *m_item = nullptr;
+    double m_maxWidth;
+};
+
+} // namespace
+
 VelminaContentFrame::VelminaContentFrame(QWidget *child, double maxWidth, QWidget *parent)
     : QWidget(parent)
     , m_child(child)
-    , m_maxWidth(maxWidth)
 {
-    child->setParent(this);
-}
-
-QSize VelminaContentFrame::sizeHint() const
-{
-    return m_child->sizeHint();
-}
-
-void VelminaContentFrame::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int w = int(std::min<double>(width(), m_maxWidth));
-    m_child->setGeometry((width() - w) / 2, 0, w, height());
+    (new CentredColumnLayout(this, maxWidth))->addWidget(child);
 }
 
 } // namespace velmina

@@ -107,20 +107,17 @@ private:
 };
 
 // Gives its child the smaller of the available width and maxWidth, at the
-// top centre.
+// top centre, and is as tall as the child needs at that width: in a
+// scroll area a long child scrolls rather than being squeezed to the
+// viewport.
 class VelminaContentFrame : public QWidget {
     Q_OBJECT
 public:
     VelminaContentFrame(QWidget *child, double maxWidth = 720, QWidget *parent = nullptr);
     QWidget *child() const { return m_child; }
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *m_child;
-    double m_maxWidth;
 };
 
 } // namespace velmina

@@ -252,11 +252,11 @@ QPushButton *makeOutlinedButton(const QString &text, QWidget *parent)
     return new OutlinedButton(text, parent);
 }
 
-void styleChoiceBox(QComboBox *box, QWidget *page)
+void styleChoiceBox(QComboBox *box, QWidget *page, ChoiceBoxOn on)
 {
     box->setMinimumHeight(48);
     box->setCursor(Qt::PointingHandCursor);
-    const auto apply = [box](QWidget *) {
+    const auto apply = [box, on](QWidget *) {
         QWidget *w = box;
         const VelminaColors &colors = VelminaColors::of(w);
         QFont font = themeOf(w).bodyFont(textScaleOf(w));
@@ -267,7 +267,8 @@ void styleChoiceBox(QComboBox *box, QWidget *page)
                                           " QComboBox::drop-down { border: none; width: 28px; }"
                                           " QComboBox QAbstractItemView { background: %1; color: %2;"
                                           " selection-background-color: %3; }")
-                               .arg(colors.raised().name(), colors.textMain.name(), colors.accent.name()));
+                               .arg((on == ChoiceBoxOn::raised ? colors.input() : colors.raised()).name(),
+                                    colors.textMain.name(), colors.accent.name()));
     };
     if (page)
         new ThemeFollower(box, page, apply);

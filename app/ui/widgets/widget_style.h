@@ -40,11 +40,16 @@ QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget 
 // in the theme's label font and the accent colour, drawn in the theme it
 // sees at each paint.
 QPushButton *makeOutlinedButton(const QString &text, QWidget *parent = nullptr);
-// A drop-down choice in the form look: raised, no outline, 18 px corners,
+// What a choice box stands on: a page (it is raised above it) or a raised
+// surface such as a dialog (it takes the input fields' fill, so that it
+// still reads as a control there).
+enum class ChoiceBoxOn { page, raised };
+
+// A drop-down choice in the form look: filled, no outline, 18 px corners,
 // 48 high, its text in the body font at 15 px, in the colours of the theme
 // it sees. A box styled this way hears no palette change of its own, so it
 // also follows `page`, the view it stands on, when one is given.
-void styleChoiceBox(QComboBox *box, QWidget *page = nullptr);
+void styleChoiceBox(QComboBox *box, QWidget *page = nullptr, ChoiceBoxOn on = ChoiceBoxOn::page);
 // A flat icon button of at least `minSide` on each side.
 QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor &color, const QString &tooltip,
                             int minSide = 44, QWidget *parent = nullptr);

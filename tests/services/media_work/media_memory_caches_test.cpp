@@ -82,7 +82,13 @@ TEST(MediaThumbnailCache, AskersShareOneGrabAndKeysJoinOnlyReSignedUrls)
     // Cached now; another width or another account's token is not the same.
     auto cached = awaitInBackground(rig.cache.load(remoteVideo(QStringLiteral("e=3&s=cc")), [] { return true; }));
     ASSERT_TRUE(processEventsUntil([&] { return cached.done(); }));
-    EXPECT_TRUE(cached.value->value());
+    ASSERT_TRUE(cached.value->value());
+    EXPECT_EQ((*cached.value)->value().bytes.size(), 1000);
+    // A second hit still gets the whole thumbnail.
+    auto again = awaitInBackground(rig.cache.load(remoteVideo(QStringLiteral("e=4&s=dd")), [] { return true; }));
+    ASSERT_TRUE(processEventsUntil([&] { return again.done(); }));
+    ASSERT_TRUE(again.value->value());
+    EXPECT_EQ((*again.value)->value().bytes.size(), 1000);
     auto otherToken = awaitInBackground(
         rig.cache.load(remoteVideo(QStringLiteral("e=1&s=aa"), QStringLiteral("token-b")), [] { return true; }));
     auto otherWidth = awaitInBackground(
@@ -142,7 +148,10 @@ TEST(AccountMediaCache, EntriesLastTwoMinutesAndAnAccountChangeRefusesTheLoadInF
     };
     EXPECT_EQ(runTask(cache.load(QStringLiteral("cover:aa"), loader)), QByteArray("cover"));
     clock.advance(119s);
-    runTask(cache.load(QStringLiteral("cover:aa"), loader));
+    // Every hit gets the whole bytes: a hit never empties what it serves.
+    EXPECT_EQ(runTask(cache.load(QStringLiteral("cover:aa"), loader)), QByteArray("cover"));
+    EXPECT_EQ(runTask(cache.load(QStringLiteral("cover:aa"), loader)), QByteArray("cover"));
+    EXPECT_EQ(cache.totalBytes(), 5);
     EXPECT_EQ(loads, 1);
     clock.advance(2s); // 121 s after it was stored
     runTask(cache.load(QStringLiteral("cover:aa"), loader));

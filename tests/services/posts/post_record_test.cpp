@@ -21,6 +21,9 @@ TEST(PostRecord, AMissingAuthorIsAUserWithAQuestionMark)
     EXPECT_EQ(postAuthorInitial(postAuthor(bare)), QStringLiteral("?"));
     EXPECT_EQ(postAuthorInitial(postAuthor(post(R"({"author": "Анна"})"))), QStringLiteral("?"));
     EXPECT_EQ(postAuthorInitial(postAuthor(post(R"({"author": {"name": "анна"}})"))), QStringLiteral("А"));
+    // A family emoji of five code points is one initial, not half a pair.
+    EXPECT_EQ(postAuthorInitial(postAuthor(post("{\"author\": {\"name\": \"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 Ivanovs\"}}"))),
+              QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"));
     EXPECT_EQ(postKind(bare), QStringLiteral("post"));
     EXPECT_EQ(postRevision(bare), Json());
     EXPECT_EQ(postVisibility(bare), QStringLiteral("everyone"));

@@ -29,6 +29,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QTextBlock>
 #include <QtCore/QMimeData>
+#include <algorithm>
 
 namespace velmina::testing {
 namespace {
@@ -148,7 +149,8 @@ TEST_F(PostCardTest, APollTakesOneOrManyAnswersAndKeepsTheVoteItsRulesAllow)
     EXPECT_FALSE(card->pollOptions()[1]->isEnabled());
     EXPECT_TRUE(card->pollOptions()[1]->isChecked());
     EXPECT_FALSE(card->voteButton()->isVisibleTo(card));
-    EXPECT_TRUE(card->pollOptions()[1]->text().contains(QStringLiteral("1 голосов")));
+    ASSERT_TRUE(card->pollVotes()[1]);
+    EXPECT_EQ(card->pollVotes()[1]->text(), QStringLiteral("1 голосов"));
     saveScreenshot(window.root.get(), QStringLiteral("posts_card_poll_after_light_400"));
 
     // Many answers, change allowed after a vote.
@@ -169,7 +171,8 @@ TEST_F(PostCardTest, APollTakesOneOrManyAnswersAndKeepsTheVoteItsRulesAllow)
                                                {"endsAt", "2020-01-01T00:00:00.000Z"}}}}));
     EXPECT_FALSE(card->voteButton()->isVisibleTo(card));
     EXPECT_FALSE(card->pollOptions()[0]->isEnabled());
-    EXPECT_TRUE(card->pollOptions()[0]->text().contains(QStringLiteral("0 голосов")));
+    ASSERT_TRUE(card->pollVotes()[0]);
+    EXPECT_EQ(card->pollVotes()[0]->text(), QStringLiteral("0 голосов"));
 }
 
 TEST_F(PostCardTest, TheMenuOfOnesOwnPostEditsAndDeletesAnothersFollowsReportsAndHides)
@@ -358,29 +361,97 @@ TEST_F(PostCardTest, CardsShowEveryKindOfContent)
                                              {"text", "> Цитата дня\n- первый пункт\n- второй пункт\n## Итоги\nВсё **получилось**, см. https://velmina.ru и @anna"},
                                              {"sticker", "https://evil.example/cat.webp"}, {"editedAt", "2026-01-01T00:00:00.000Z"},
                                              {"commentPreview", Json::array({Json{{"author", Json{{"name", "Дмитрий"}}}, {"text", "Класс!"}},
-                                                                             Json{{"author", Json{{"name", "Emma"}}}}})}});
+                                                                             Json{{"author", Json{{"name", "Emma"}}}},
+                                                                             Json{{"author", Json{{"name", "<b>Ева</b>"}}}, {"text", "<img src=x>"}}})}});
     for (const char *theme : {"light", "dark"}) {
         for (const int width : {400, 1200}) {
             openWindow(QSize(width, 1000), QString::fromLatin1(theme));
+            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(theme)).arg(width);
             auto *column = new PostsCardColumn(client(), deps(), true);
             column->setPosts({seededPost(kBorisMediaPost), article});
             push(column);
             settleEvents();
+            // Every photo shows, the fourth window's too: the client's cache
+            // serves the same bytes to each new card.
             ASSERT_TRUE(processEventsUntil([&] {
                 const auto built = column->builtCards();
-                return !built.empty() && !built[0].second->findChildren<PostPrivateImage *>().isEmpty()
-                       && built[0].second->findChildren<PostPrivateImage *>()[0]->phase() != PostPrivateImage::Phase::loading;
-            }));
+                if (built.empty())
+                    return false;
+                const auto images = built[0].second->findChildren<PostPrivateImage *>();
+                return images.size() == 3 && std::all_of(images.begin(), images.end(), [](PostPrivateImage *image) {
+                           return image->phase() == PostPrivateImage::Phase::shown;
+                       });
+            })) << tag.toStdString();
             settleEvents();
-            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(theme)).arg(width);
             saveScreenshot(window.root.get(), QStringLiteral("posts_card_photos_files_") + tag);
             column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
             settleEvents();
             saveScreenshot(window.root.get(), QStringLiteral("posts_card_article_") + tag);
             // The sticker off the service's origin is never fetched.
             PostCard *second = column->builtCards().back().second;
+            // A preview's name is semi-bold; a name or text that looks like
+            // markup is shown as typed.
+            const QList<QLabel *> previews = second->findChildren<QLabel *>(QStringLiteral("PostCommentPreviewText"));
+            ASSERT_EQ(previews.size(), 3);
+            EXPECT_TRUE(previews[0]->text().contains(QStringLiteral("font-weight:600\">Дмитрий: </span>Класс!")));
+            EXPECT_TRUE(previews[1]->text().endsWith(QStringLiteral("Emma: </span>Вложение")));
+            EXPECT_TRUE(previews[2]->text().contains(QStringLiteral("&lt;b&gt;Ева&lt;/b&gt;: </span>&lt;img src=x&gt;")));
             ASSERT_TRUE(second->stickerLabel());
             EXPECT_EQ(second->stickerLabel()->text(), QStringLiteral("Стикер недоступен"));
+        }
+    }
+}
+
+// The poll before and after a vote, the card's menu and the report dialog,
+// narrow and wide, light and dark.
+TEST_F(PostCardTest, ThePollTheMenuAndTheReportInEachLook)
+{
+    const Json author{{"id", kBoris.toStdString()}, {"name", "Boris Petrov"}, {"verified", true}, {"online", true}};
+    const Json options = Json::array({"В горы", "К морю", "Домой"});
+    const Json before{{"id", "6650a1f0c0ffee0000000c01"}, {"author", author}, {"text", "Куда поедем летом?"},
+                      {"poll", Json{{"question", "Куда дальше?"}, {"options", options}}}};
+    const Json after{{"id", "6650a1f0c0ffee0000000c02"}, {"author", author}, {"text", "Итоги опроса"}, {"likesCount", 1500},
+                     {"reaction", 1}, {"poll", Json{{"question", "Куда дальше?"}, {"options", options}, {"results", {12, 1999, 0}},
+                                                    {"choices", {1}}, {"multiple", true}, {"changeAllowed", true}}}};
+    for (const char *theme : {"light", "dark"}) {
+        for (const int width : {400, 1200}) {
+            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(theme)).arg(width);
+            openWindow(QSize(width, 760), QString::fromLatin1(theme));
+            auto *column = new PostsCardColumn(client(), deps(), true);
+            column->setPosts({before, after});
+            push(column);
+            settleEvents();
+            auto built = column->builtCards();
+            ASSERT_EQ(built.size(), 2u);
+            PostCard *voted = built[1].second;
+            ASSERT_EQ(voted->pollOptions().size(), 3u);
+            // Each answer and its count are shown whole, the count under
+            // the answer's text; before a vote there are no counts.
+            for (std::size_t i = 0; i < 3; ++i) {
+                QCheckBox *option = voted->pollOptions()[i];
+                QLabel *votes = voted->pollVotes()[i];
+                ASSERT_TRUE(votes);
+                EXPECT_GE(option->height(), option->sizeHint().height());
+                EXPECT_GE(votes->height(), votes->sizeHint().height());
+                EXPECT_GE(votes->mapTo(voted, QPoint(0, 0)).y(), option->mapTo(voted, QPoint(0, option->height())).y());
+            }
+            EXPECT_EQ(voted->pollVotes()[1]->text(), QStringLiteral("1,9к голосов"));
+            EXPECT_EQ(std::count(built[0].second->pollVotes().begin(), built[0].second->pollVotes().end(), nullptr), 3);
+            saveScreenshot(window.root.get(), QStringLiteral("posts_card_poll_before_after_") + tag);
+
+            card = built[0].second;
+            QTest::mouseClick(card->menuButton(), Qt::LeftButton);
+            ASSERT_TRUE(processEventsUntil([&] { return menuRows().size() == 8; }));
+            settleEvents();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_card_menu_") + tag);
+
+            openWindow(QSize(width, 760), QString::fromLatin1(theme));
+            spawnDetached(reportPostsContent(window.navigator, client(), kBorisMediaPost, std::nullopt));
+            ASSERT_TRUE(processEventsUntil([&] {
+                return window.overlays->topLayer() && window.overlays->topLayer()->findChild<QComboBox *>();
+            }));
+            settleEvents();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_report_dialog_") + tag);
         }
     }
 }

@@ -87,8 +87,16 @@ TEST_F(PostMediaViewsTest, APictureIsDecodedNoLargerThanItsTileAndNeverShownUnde
     // A picture the account may not read shows the retry.
     image->setSource(PostsApi(*state), QStringLiteral("0123456789abcdef01234567"));
     ASSERT_TRUE(processEventsUntil([&] { return image->phase() == PostPrivateImage::Phase::failed; }));
-    EXPECT_TRUE(image->retryButton()->isVisible());
-    EXPECT_EQ(image->retryButton()->text(), QStringLiteral("Повторить загрузку"));
+    QPushButton *retry = image->retryButton();
+    EXPECT_TRUE(retry->isVisible());
+    // In a tile of 120 the retry takes two lines, each within the tile.
+    EXPECT_EQ(retry->text(), QStringLiteral("Повторить\nзагрузку"));
+    EXPECT_TRUE(image->rect().contains(retry->geometry()));
+    for (const QString &line : retry->text().split(QLatin1Char('\n')))
+        EXPECT_LE(retry->fontMetrics().horizontalAdvance(line), retry->width()) << line.toStdString();
+    holder->setFixedSize(400, 300);
+    image->setGeometry(0, 0, 400, 300);
+    EXPECT_EQ(retry->text(), QStringLiteral("Повторить загрузку"));
 }
 
 TEST_F(PostMediaViewsTest, TheGalleryOpensAtItsPhotoAndCountsInItsTitle)
@@ -108,7 +116,8 @@ TEST_F(PostMediaViewsTest, TheGalleryOpensAtItsPhotoAndCountsInItsTitle)
             ASSERT_TRUE(processEventsUntil([&] { return gallery->pageImage(2)->phase() != PostPrivateImage::Phase::loading; }));
             QTest::keyClick(gallery, Qt::Key_Right);
             EXPECT_EQ(gallery->title(), QStringLiteral("Фото 4 из 5"));
-            QCoreApplication::processEvents();
+            ASSERT_TRUE(processEventsUntil([&] { return gallery->pageImage(3)->phase() == PostPrivateImage::Phase::shown; }));
+            settleEvents();
             saveScreenshot(window.root.get(), QStringLiteral("posts_gallery_%1_%2").arg(QString::fromLatin1(theme)).arg(width));
         }
     }
@@ -249,6 +258,52 @@ TEST_F(PostMediaViewsTest, LeavingTheFrontPausesAndComingBackDoesNotPlay)
     EXPECT_FALSE(players[0]->playing);
     lifecycle.set(LifecycleState::resumed);
     EXPECT_FALSE(players[0]->playing);
+}
+
+// The file page (and its error) and the video page's three states,
+// narrow and wide, light and dark.
+TEST_F(PostMediaViewsTest, TheFileAndVideoPagesInEachLook)
+{
+    for (const char *theme : {"light", "dark"}) {
+        for (const int width : {400, 1200}) {
+            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(theme)).arg(width);
+            openWindow(QSize(width, 760), QString::fromLatin1(theme));
+            Json missing = media("notes.pdf");
+            missing["id"] = "0123456789abcdef01234567";
+            auto *file = new PostFileScreen(client(), missing, &saveDialog);
+            push(file);
+            settleEvents();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_file_page_") + tag);
+            QTest::mouseClick(file->saveButton(), Qt::LeftButton);
+            ASSERT_TRUE(processEventsUntil([&] { return !file->busy(); }));
+            settleEvents();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_file_error_") + tag);
+
+            // Fetched anew each time, so that the page waits for it.
+            state->mediaServices().accountMedia().clear();
+            const std::size_t asked = requests(QStringLiteral("GET /api/posts/media/:id")).size();
+            fault(Json{{"route", "GET /api/posts/media/:id"}, {"afterRoute", true}, {"hold", true}});
+            auto *video = new PostVideoScreen(client(), media("clip.mp4"), deps());
+            push(video);
+            ASSERT_TRUE(processEventsUntil([&] { return requests(QStringLiteral("GET /api/posts/media/:id")).size() > asked; }));
+            settleEvents();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_video_loading_") + tag);
+            control.post(QStringLiteral("/__test/release"));
+            ASSERT_TRUE(processEventsUntil([&] { return !players.empty() && players.back(); }));
+            players.back()->open(41'000);
+            ASSERT_TRUE(processEventsUntil([&] { return video->player(); }));
+            players.back()->at = 3'400;
+            Q_EMIT players.back()->positionChanged(3'400);
+            settleEvents();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_video_playing_") + tag);
+
+            auto *failed = new PostVideoScreen(client(), Json{{"id", "not-an-id"}, {"kind", "video"}}, deps());
+            push(failed);
+            ASSERT_TRUE(processEventsUntil([&] { return failed->error().has_value(); }));
+            settleEvents();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_video_failed_") + tag);
+        }
+    }
 }
 
 TEST_F(PostMediaViewsTest, AFileAVideoLeftAfterACrashIsRemovedAtTheNextStart)

@@ -13,8 +13,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QToolButton>
+
+#include <algorithm>
 
 namespace velmina::testing {
 namespace {
@@ -162,6 +165,57 @@ TEST_F(PostsPeopleTest, TheAvatarsInitialIsTheFirstCharacterOrAQuestionMark)
     EXPECT_EQ(pictured->url(), state->mediaUrlContext().apiOrigin + QStringLiteral("/uploads/b.png"));
     EXPECT_EQ(pictured->accessibleName(), QStringLiteral("Открыть фото профиля"));
     delete pictured;
+}
+
+// The own followers list and a long list of likes (each entry whole, the
+// list scrolling past the window), and the photo grids, narrow and wide,
+// light and dark.
+TEST_F(PostsPeopleTest, ThePeopleListsAndTheGridsInEachLook)
+{
+    seedPeople(kBorisMediaPost, QStringLiteral("reaction:1"), 25);
+    std::vector<Json> photos;
+    const Json seeded = seededPost(kBorisMediaPost);
+    for (const Json &item : seeded["media"])
+        if (item["kind"] == "photo")
+            photos.push_back(item);
+    for (const char *theme : {"light", "dark"}) {
+        for (const int width : {400, 1200}) {
+            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(theme)).arg(width);
+            openWindow(QSize(width, 760), QString::fromLatin1(theme));
+            people(kAnna, QStringLiteral("followers"));
+            settleEvents();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_people_followers_") + tag);
+
+            PostsPeopleScreen *likes = people(kBoris, QStringLiteral("1"), kBorisMediaPost);
+            settleEvents();
+            const QList<QLabel *> names = shown<QLabel>(likes, "PostsPersonName");
+            ASSERT_EQ(names.size(), 20);
+            for (QWidget *card : shown<QWidget>(likes, "PostsPersonCard"))
+                EXPECT_GE(card->height(), card->minimumSizeHint().height());
+            auto *listScroll = likes->findChild<QScrollArea *>();
+            ASSERT_TRUE(listScroll);
+            EXPECT_GT(listScroll->verticalScrollBar()->maximum(), 0) << "twenty people scroll past the window";
+            saveScreenshot(window.root.get(), QStringLiteral("posts_people_likes_") + tag);
+
+            auto *page = new QWidget;
+            auto *column = new QVBoxLayout(page);
+            for (const int count : {1, 2, 5})
+                column->addWidget(new PostPhotoGrid(client(), std::vector<Json>(photos.begin(), photos.begin() + count)));
+            column->addStretch(1);
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(page);
+            push(scroll);
+            ASSERT_TRUE(processEventsUntil([&] {
+                const auto tiles = page->findChildren<PostPrivateImage *>();
+                return std::all_of(tiles.begin(), tiles.end(), [](PostPrivateImage *tile) {
+                    return !tile->isVisible() || tile->phase() == PostPrivateImage::Phase::shown;
+                });
+            }));
+            settleEvents();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_photo_grids_") + tag);
+        }
+    }
 }
 
 TEST_F(PostsPeopleTest, TheGridShowsThreeTilesAndPlusTheRestAndOpensTheGalleryAtTheTile)
