@@ -12,6 +12,9 @@
 #include "ui/chat/chat_page_assistant_panel.h"
 #include "ui/chat/chat_page_scheduled.h"
 #include "ui/chat/chat_page_search.h"
+#include "ui/chat/chat_request_card.h"
+#include "ui/chat/scroll_to_bottom_button.h"
+#include "ui/chat/send_error_banner.h"
 #include "ui/chat/video_circle_backdrop.h"
 
 #include "ui/layout/live_session_mini_banner_placement.h"
@@ -203,26 +206,6 @@ QCoro::Task<std::optional<Json>> loadSharedStickerPack(QPointer<VelminaApi> api,
         co_return std::nullopt;
     const Json *pack = readObject(result.response().body, {"pack"});
     co_return pack ? std::optional<Json>(*pack) : std::nullopt;
-}
-
-// The state of the chat's message request for the signed-in user.
-struct RequestState {
-    bool pending = false;
-    bool incoming = false;
-    bool outgoing = false;
-};
-RequestState requestStateOf(const Chat *chat, const QString &me)
-{
-    if (!chat || !chat->messageRequest || !chat->messageRequest->is_object() ||
-        readText(*chat->messageRequest, {"status"}) != u"pending")
-        return {};
-    const auto idOf = [&](const char *key) {
-        const Json *entry = field(*chat->messageRequest, key);
-        if (!entry)
-            return QString();
-        return entry->is_object() ? idToString(field(*entry, {"_id", "id"})) : idToString(entry);
-    };
-    return {true, !me.isEmpty() && idOf("recipient") == me, !me.isEmpty() && idOf("requester") == me};
 }
 
 } // namespace
@@ -830,6 +813,12 @@ void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *playe
     });
 }
 
+QWidget *ChatDetailScreen::scrollToBottomButton() const { return m_scrollDown; }
+
+QWidget *ChatDetailScreen::sendErrorBanner() const { return m_sendError; }
+
+QWidget *ChatDetailScreen::messageRequestCard() const { return m_requestCard; }
+
 QToolButton *ChatDetailScreen::backButton() const
 {
     return m_chatHeader->header()->backButton();
@@ -896,7 +885,7 @@ void ChatDetailScreen::applyHeader()
                          .notesAsChat = m_notesAsChat,
                          .showsBack = m_showsBack,
                          .restricted = peerRestricted(),
-                         .requestPending = requestStateOf(chat.get(), m_state.currentUserId()).pending,
+                         .requestPending = messageRequestStateOf(chat.get(), m_state.currentUserId()).pending,
                          .choosing = choosing});
     m_selectionHeader->setCount(int(m_screen->messageSelection().ids().size()));
     if (choosing == m_selectionHeader->isHidden()) {
@@ -1410,10 +1399,6 @@ const ChatPageFactory &ChatDetailScreen::pageFactory()
     return *m_ownPages;
 }
 
-namespace {
-bool botStartPendingOf(ChatDetailScreenState &screen);
-} // namespace
-
 void ChatDetailScreen::showPage(const ChatDetailBuild &build)
 {
     const QString &chatId = m_selection.chatId;
@@ -1442,7 +1427,7 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
         return;
     }
     m_body->setCurrentIndex(0);
-    if (botStartPendingOf(*m_screen)) {
+    if (m_screen->botStartPending()) {
         // Until the bot is started, its card tells what it can do; the key
         // makes it again only when what it shows changes.
         const BotCapabilities bot = botCapabilities();
@@ -1648,162 +1633,6 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
     stack->setCurrentWidget(status);
 }
 
-namespace {
-
-// Down to the newest messages: a glass pill with the arrow and, while
-// messages arrived below, their count.
-class ScrollToBottomButton : public VelminaGlassSurface {
-public:
-    explicit ScrollToBottomButton(std::function<void()> onTap)
-        : VelminaGlassSurface(GlassSurfaceOptions{.borderRadius = CornerRadii::all(18), .interactive = true})
-        , m_onTap(std::move(onTap))
-    {
-        setObjectName(QStringLiteral("scroll-to-bottom"));
-        setAccessibleName(l10n::tr(QStringLiteral("К последним сообщениям")));
-        setCursor(Qt::PointingHandCursor);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(4);
-        auto *arrow = themedIconLabel(composer_glyphs::scrollDown(), 22,
-                                      [](const QWidget *w) { return VelminaColors::of(w).accent; });
-        m_badge = plainLabel(QString());
-        m_badge->setObjectName(QStringLiteral("scroll-to-bottom-badge"));
-        m_badge->setContentsMargins(8, 2, 8, 2);
-        whenThemed(m_badge, [](QWidget *w) {
-            const VelminaColors &colors = VelminaColors::of(w);
-            TextStyle style = themeOf(w).textTheme.labelSmall.withSize(12).withWeight(800);
-            style.color = colors.onPrimary();
-            setTextStyle(static_cast<QLabel *>(w), style);
-            w->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(colors.accent.name()));
-        });
-        m_badge->hide();
-        row->addWidget(arrow);
-        row->addWidget(m_badge);
-    }
-    void setCount(int count)
-    {
-        m_badge->setText(count > 0 ? unreadBadgeText(count) : QString());
-        m_badge->setVisible(count > 0);
-        adjustSize();
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        VelminaGlassSurface::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-    QLabel *m_badge;
-};
-
-// A send error over the top of the chat with "OK" to clear it.
-class SendErrorBanner : public LiquidGlassSurface {
-public:
-    SendErrorBanner(QLabel *text, QAbstractButton *ok)
-        : LiquidGlassSurface(makeContent(text, ok),
-                             Options{.borderRadius = CornerRadii::all(14), .padding = QMargins(12, 10, 12, 10)})
-    {
-        setObjectName(QStringLiteral("send-error-banner"));
-    }
-
-private:
-    static QWidget *makeContent(QLabel *text, QAbstractButton *ok)
-    {
-        auto *content = new QWidget;
-        auto *row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(text, 1);
-        row->addWidget(ok, 0, Qt::AlignVCenter);
-        return content;
-    }
-};
-
-// A bot chat waits for its start: the bot is not the user's and has not
-// been started, and nothing is being forwarded into it.
-bool botStartPendingOf(ChatDetailScreenState &screen)
-{
-    return screen.botInfoLoaded() && screen.isBotChat() && !screen.botOwnedByMe() && !screen.botStarted() &&
-           !screen.forwardSession();
-}
-
-// The request card's stadium buttons: filled, outlined, or the danger
-// colour's text on a faint danger fill.
-class RequestAnswerButton : public QAbstractButton {
-public:
-    enum class Look { filled, outlined, danger };
-    RequestAnswerButton(const QString &label, Look look) : m_look(look)
-    {
-        setText(label);
-        setAccessibleName(label);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(52);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {200, 52}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VelminaColors &colors = VelminaColors::of(this);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor text = colors.accent;
-        if (!isEnabled())
-            painter.setOpacity(0.5);
-        switch (m_look) {
-        case Look::filled:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(isDown() ? colors.accent.darker(110) : colors.accent);
-            text = colors.onPrimary();
-            break;
-        case Look::outlined:
-            painter.setPen(QPen(colors.accent, 1));
-            painter.setBrush(Qt::NoBrush);
-            break;
-        case Look::danger: {
-            QColor fill = colors.danger();
-            fill.setAlphaF(0.08);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            text = colors.danger();
-            break;
-        }
-        }
-        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        QFont f = font();
-        f.setPixelSize(15);
-        f.setWeight(QFont::DemiBold);
-        painter.setFont(f);
-        painter.setPen(text);
-        painter.drawText(rect(), Qt::AlignCenter, this->text());
-    }
-
-private:
-    Look m_look;
-};
-
-// A rounded card over the top of the chat on the surface colour at 76 %.
-class RequestCard : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = VelminaColors::of(this).surface;
-        fill.setAlphaF(0.76);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 22, 22);
-    }
-};
-
-} // namespace
-
 void ChatDetailScreen::buildComposerArea()
 {
     m_composerArea = new ComposerAreaBox;
@@ -1969,127 +1798,20 @@ void ChatDetailScreen::buildComposerArea()
     m_scrollDown->setParent(m_chatBody);
     m_scrollDown->hide();
 
-    m_sendErrorText = plainLabel(QString());
-    m_sendErrorText->setObjectName(QStringLiteral("send-error-text"));
-    m_sendErrorText->setWordWrap(true);
-    applyTextStyle(m_sendErrorText, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14).withWeight(500);
-        style.color = VelminaColors::of(w).textMain;
-        return style;
-    });
-    auto *ok = new QToolButton;
-    ok->setObjectName(QStringLiteral("send-error-ok"));
-    ok->setText(QStringLiteral("OK"));
-    ok->setAutoRaise(true);
-    ok->setCursor(Qt::PointingHandCursor);
-    whenThemed(ok, [](QWidget *w) {
-        QFont font = w->font();
-        font.setBold(true);
-        w->setFont(font);
-        QPalette palette = w->palette();
-        palette.setColor(QPalette::ButtonText, VelminaColors::of(w).accent);
-        w->setPalette(palette);
-    });
-    connect(ok, &QToolButton::clicked, this, [this] { m_state.clearSendError(); });
-    m_sendError = new SendErrorBanner(m_sendErrorText, ok);
+    m_sendError = new SendErrorBanner([this] { m_state.clearSendError(); });
     m_sendError->setParent(this);
     m_sendError->hide();
 
-    m_requestCard = new RequestCard;
-    m_requestCard->setObjectName(QStringLiteral("message-request-card"));
-    m_requestCard->setParent(this);
-    auto *card = new QVBoxLayout(m_requestCard);
-    card->setContentsMargins(12, 12, 12, 12);
-    card->setSpacing(0);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    m_requestIcon = new QLabel;
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    m_requestTitle = plainLabel(QString());
-    m_requestTitle->setObjectName(QStringLiteral("message-request-title"));
-    m_requestTitle->setWordWrap(true);
-    applyTextStyle(m_requestTitle, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14).withWeight(700);
-        style.color = VelminaColors::of(w).textMain;
-        return style;
-    });
-    m_requestSubtitle = plainLabel(QString());
-    m_requestSubtitle->setWordWrap(true);
-    applyTextStyle(m_requestSubtitle, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodySmall.withSize(12);
-        style.color = VelminaColors::of(w).textSec;
-        return style;
-    });
-    titles->addWidget(m_requestTitle);
-    titles->addWidget(m_requestSubtitle);
-    head->addWidget(m_requestIcon, 0, Qt::AlignTop);
-    head->addLayout(titles, 1);
-    card->addLayout(head);
-    m_requestAnswers = new QWidget;
-    auto *answers = new QVBoxLayout(m_requestAnswers);
-    answers->setContentsMargins(0, 8, 0, 0);
-    answers->setSpacing(8);
-    m_requestLast = plainLabel(QString());
-    m_requestLast->setObjectName(QStringLiteral("message-request-last"));
-    m_requestLast->setWordWrap(true);
-    applyTextStyle(m_requestLast, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13);
-        style.color = VelminaColors::of(w).textMain;
-        return style;
-    });
-    answers->addWidget(m_requestLast);
-    using Look = RequestAnswerButton::Look;
-    const struct {
-        const char *action;
-        QString label;
-        Look look;
-    } choices[] = {{"approve", l10n::tr(QStringLiteral("Разрешить")), Look::filled},
-                   {"contact", l10n::tr(QStringLiteral("В контакты")), Look::outlined},
-                   {"decline", l10n::tr(QStringLiteral("Отказать")), Look::danger}};
-    for (const auto &choice : choices) {
-        auto *button = new RequestAnswerButton(choice.label, choice.look);
-        const QString action = QString::fromLatin1(choice.action);
-        button->setObjectName(QStringLiteral("message-request-") + action);
-        connect(button, &QAbstractButton::clicked, this, [this, action] { spawnDetached(answerRequest(action)); });
-        answers->addWidget(button);
-        m_requestButtons.append(button);
-    }
-    card->addWidget(m_requestAnswers);
-    m_requestCard->hide();
-}
-
-QCoro::Task<> ChatDetailScreen::answerRequest(QString action)
-{
-    // One answer at a time; its buttons rest while it runs.
-    if (m_requestBusy)
-        co_return;
-    QPointer<ChatDetailScreen> self(this);
-    const QString chatId = m_selection.chatId;
-    m_requestBusy = true;
-    syncComposer();
-    QCoro::Task<std::optional<QString>> answering = m_state.chatActions().answerMessageRequest(chatId, action);
-    std::optional<QString> error;
-    try {
-        error = co_await std::move(answering);
-    } catch (const StaleAnswer &) {
-        // Answered in another account, or not at all: the buttons rest no more.
-        if (self) {
-            m_requestBusy = false;
-            syncComposer();
-        }
-        throw;
-    }
-    if (!self)
-        co_return;
-    m_requestBusy = false;
-    syncComposer();
-    if (error) {
-        showSnack({.text = *error});
-        co_return;
-    }
-    if (action == u"decline" && m_onClose)
-        m_onClose();
+    m_requestCard = new ChatRequestCard(
+        m_state,
+        {.chatId = [this] { return m_selection.chatId; },
+         .leave =
+             [this] {
+                 if (m_onClose)
+                     m_onClose();
+             },
+         .snack = [this](const QString &text) { showSnack({.text = text}); }},
+        this);
 }
 
 void ChatDetailScreen::placeFloatingCards()
@@ -2149,7 +1871,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
 {
     ChatDetailScreenState &screen = *m_screen;
     const ChatPtr chat = screen.currentChat();
-    const RequestState request = requestStateOf(chat.get(), m_state.currentUserId());
+    const MessageRequestState request = messageRequestStateOf(chat.get(), m_state.currentUserId());
     const QString type = chat ? chat->type : QString();
     ChatBodyInputs in;
     in.isAssistantChat = type == QLatin1String("velmina_ai");
@@ -2162,7 +1884,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     in.pendingLongTextFile = screen.pendingLongTextFile().has_value();
     in.editing = screen.editingMessage() != nullptr;
     in.selectionMode = screen.messageSelection().active();
-    in.botStartPending = botStartPendingOf(screen);
+    in.botStartPending = screen.botStartPending();
     in.needsJoin = (type == QLatin1String("group") || type == QLatin1String("channel")) &&
                    !m_state.chats().isChatMember(chat.get());
     in.requestPending = request.pending;
@@ -2322,8 +2044,8 @@ void ChatDetailScreen::syncComposer()
     const QString me = m_state.currentUserId();
     const bool notes = m_selection.chatId == QLatin1String("local_notes");
     const bool selection = screen.messageSelection().active();
-    const bool botStartPending = botStartPendingOf(screen);
-    const RequestState request = requestStateOf(chat.get(), me);
+    const bool botStartPending = screen.botStartPending();
+    const MessageRequestState request = messageRequestStateOf(chat.get(), me);
     const bool canWrite = notes || (chat && m_state.chats().canSendToChat(chat.get()));
     const bool showsComposer = canWrite && !botStartPending && !request.pending;
     m_showsComposer = showsComposer;
@@ -2530,26 +2252,12 @@ void ChatDetailScreen::syncComposer()
     m_composerLayer->place();
     applyComposerHeight(m_composerArea->isHidden() ? 0 : m_composerArea->sizeHint().height());
 
-    auto *down = static_cast<ScrollToBottomButton *>(m_scrollDown);
-    down->setCount(screen.history().newMessagesBelow());
-    down->setVisible(!screen.history().isAtBottom() && (chat || notes));
-    m_requestCard->setVisible(request.pending);
-    if (request.pending) {
-        m_requestTitle->setText(request.incoming ? l10n::tr(QStringLiteral("Этот человек пытается написать вам"))
-                                                 : l10n::tr(QStringLiteral("Ожидается разрешение на переписку")));
-        m_requestSubtitle->setText(request.incoming
-                                       ? l10n::tr(QStringLiteral("Разрешить общение?"))
-                                       : l10n::tr(QStringLiteral("Ваше сообщение доставлено вместе с запросом.")));
-        const VelminaIcon icon = request.incoming ? composer_glyphs::requestIncoming() : composer_glyphs::requestOutgoing();
-        m_requestIcon->setPixmap(VelminaIcons::pixmap(icon, 38, VelminaColors::of(this).accent, devicePixelRatioF()));
-        m_requestAnswers->setVisible(request.incoming);
-        m_requestLast->setText(chat && chat->lastMessage ? chat->lastMessage->content.value_or(QString()) : QString());
-        for (QWidget *button : m_requestButtons)
-            button->setEnabled(!m_requestBusy);
-    }
+    m_scrollDown->setCount(screen.history().newMessagesBelow());
+    m_scrollDown->setVisible(!screen.history().isAtBottom() && (chat || notes));
+    m_requestCard->sync(chat.get(), request);
     const std::optional<QString> error = m_state.sendError();
     if (error)
-        m_sendErrorText->setText(*error);
+        m_sendError->setText(*error);
     // Over the chat only: the page that stands in for a chat it could not
     // open says the error itself, and so does a history kept for members
     // (the refused load's words would only repeat it).

@@ -81,6 +81,9 @@ class LinkPagePreviewService;
 class ChatDetailScreenState;
 class ChatPageFactory;
 class ChatPageHeader;
+class ChatRequestCard;
+class ScrollToBottomButton;
+class SendErrorBanner;
 class ChatLookScope;
 class ChatSkeleton;
 class DesktopCommands;
@@ -202,9 +205,9 @@ public:
     QWidget *stickerPanel() const { return m_stickerPanel; }
     // The save under way among the status rows (hidden without one).
     DownloadBar *downloadBar() const { return m_downloadBar; }
-    QWidget *scrollToBottomButton() const { return m_scrollDown; }
-    QWidget *sendErrorBanner() const { return m_sendError; }
-    QWidget *messageRequestCard() const { return m_requestCard; }
+    QWidget *scrollToBottomButton() const;
+    QWidget *sendErrorBanner() const;
+    QWidget *messageRequestCard() const;
     // The bar in the composer's place where the user may not write.
     QWidget *readonlyBar() const { return m_readonlyBar; }
     // A channel reader's search and sound buttons in the composer's place.
@@ -336,7 +339,6 @@ private:
     ChatBodyInputs bodyInputs() const;
     // Works out the page's lengths and applies those that changed.
     void applyBodyContext();
-    QCoro::Task<> answerRequest(QString action);
     // The empty group's invitation: its handle on the clipboard, and a word
     // that it is there.
     void copyInviteHandle();
@@ -434,17 +436,10 @@ private:
     DownloadBar *m_downloadBar = nullptr;
     std::optional<Json> m_replyKeyboard;
     double m_panelHeight = 0;
-    QWidget *m_scrollDown = nullptr;
-    QWidget *m_sendError = nullptr;
-    QLabel *m_sendErrorText = nullptr;
-    QWidget *m_requestCard = nullptr;
-    QLabel *m_requestIcon = nullptr;
-    QLabel *m_requestTitle = nullptr;
-    QLabel *m_requestSubtitle = nullptr;
-    QLabel *m_requestLast = nullptr;
-    QWidget *m_requestAnswers = nullptr;
-    QList<QWidget *> m_requestButtons;
-    bool m_requestBusy = false;
+    ScrollToBottomButton *m_scrollDown = nullptr;
+    SendErrorBanner *m_sendError = nullptr;
+    // The message request's card with its answers (ui/chat/chat_request_card).
+    ChatRequestCard *m_requestCard = nullptr;
     bool m_banNoticeScheduled = false;
     LongTextCard *m_longTextCard = nullptr;
     LocalChatOptions *m_options = nullptr;

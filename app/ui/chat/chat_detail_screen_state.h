@@ -284,6 +284,12 @@ public:
     bool botOwnedByMe() const { return m_botOwnedByMe; }
     bool botStarted() const { return m_botStarted; }
     const QString &botDescription() const { return m_botDescription; }
+    // The bot waits for its start: it is not the user's and has not been
+    // started, and nothing is being forwarded into it.
+    bool botStartPending() const
+    {
+        return m_botInfoLoaded && m_isBotChat && !m_botOwnedByMe && !m_botStarted && !forwardSession();
+    }
     // The bot's start: "/start" sent, the composer let go and its panels
     // closed (chat_detail_screen_state_loading.cpp).
     QCoro::Task<> startBot();
