@@ -527,6 +527,15 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_pages->addWidget(m_banned);
     m_removed = new RemovedChatRouteBoundary(this, m_onClose);
 
+    // The system's consent for the microphone and the camera, asked while
+    // the page shows.
+    const auto ensureAccess = [this](QList<WindowsDevice> devices) -> QCoro::Task<bool> {
+        if (!m_privacy)
+            co_return true;
+        QPointer<ChatDetailScreen> self(this);
+        auto asking = m_privacy->ensureAccess([self] { return self && self->isVisible(); }, std::move(devices));
+        co_return co_await std::move(asking);
+    };
     m_screen = std::make_unique<ChatDetailScreenState>(
         ChatDetailScreenParams{.chatId = selection.chatId,
                                .title = selection.title.value_or(QString()),
@@ -534,47 +543,40 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                .initialMessageId = selection.messageId,
                                .forwardMessages = std::move(forwardMessages),
                                .forwardComment = std::move(forwardComment)},
-        ChatDetailScreenDeps{.state = m_state,
-                             .viewport = *m_list,
-                             .scrollMemory = m_scrollMemory,
-                             .options = options,
-                             .openSecurityCheck = [this] { return openSecurityCheck(); },
-                             .filePicker = &m_filePicker,
-                             .mediaPreview = &m_mediaPreview,
-                             .choosePhotoMode = [this] { return showPhotoModeSheet(this); },
-                             .showBlockingProgress = [this] { return showBlockingProgress(this); },
-                             .openPollSheet = [this](bool pasteFromList) {
-                                 return showCreatePollModal(this, pasteFromList,
-                                                            [&state = m_state] { return state.clock().nowMillis(); });
-                             },
-                             .openChecklistSheet = [this] { return showCreateChecklistModal(this); },
-                             .openLocationPicker = [this] { return openLocationPage(); },
-                             .openCameraPage = [this] { return openCameraPage(); },
-                             .recordVideoReaction = [this] { return recordVideoReaction(); },
-                             .recording = nullptr,
-                             .ensureAccess = [this](QList<WindowsDevice> devices) -> QCoro::Task<bool> {
-                                 if (!m_privacy)
-                                     co_return true;
-                                 QPointer<ChatDetailScreen> self(this);
-                                 auto asking = m_privacy->ensureAccess([self] { return self && self->isVisible(); },
-                                                                       std::move(devices));
-                                 co_return co_await std::move(asking);
-                             },
-                             .confirmVoicePreview = [this](VoicePreviewRequest request) {
-                                 VoicePreviewAudio audio;
-                                 if (m_voicePlayback) {
-                                     const QPointer<VoicePlaybackController> shared = m_voicePlayback;
-                                     audio.makePlayer = [shared] {
-                                         return shared ? shared->makeLocalPlayer() : nullptr;
-                                     };
-                                     audio.beforePlay = [shared]() -> QCoro::Task<> {
-                                         if (shared)
-                                             shared->stopAndClear();
-                                         co_return;
-                                     };
-                                 }
-                                 return showVoicePreviewSheet(this, std::move(request), std::move(audio));
-                             }});
+        ChatDetailScreenDeps{
+            .state = m_state,
+            .history = {.viewport = *m_list, .scrollMemory = m_scrollMemory},
+            .options = options,
+            .recording = {.ensureAccess = ensureAccess,
+                          .confirmVoicePreview = [this](VoicePreviewRequest request) {
+                              VoicePreviewAudio audio;
+                              if (m_voicePlayback) {
+                                  const QPointer<VoicePlaybackController> shared = m_voicePlayback;
+                                  audio.makePlayer = [shared] { return shared ? shared->makeLocalPlayer() : nullptr; };
+                                  audio.beforePlay = [shared]() -> QCoro::Task<> {
+                                      if (shared)
+                                          shared->stopAndClear();
+                                      co_return;
+                                  };
+                              }
+                              return showVoicePreviewSheet(this, std::move(request), std::move(audio));
+                          }},
+            .attachments = {.filePicker = &m_filePicker,
+                            .mediaPreview = &m_mediaPreview,
+                            .choosePhotoMode = [this] { return showPhotoModeSheet(this); },
+                            .showBlockingProgress = [this] { return showBlockingProgress(this); },
+                            .openPollSheet =
+                                [this](bool pasteFromList) {
+                                    return showCreatePollModal(this, pasteFromList, [&state = m_state] {
+                                        return state.clock().nowMillis();
+                                    });
+                                },
+                            .openChecklistSheet = [this] { return showCreateChecklistModal(this); },
+                            .openLocationPicker = [this] { return openLocationPage(); },
+                            .openCameraPage = [this] { return openCameraPage(); },
+                            .recordVideoReaction = [this] { return recordVideoReaction(); },
+                            .ensureAccess = ensureAccess,
+                            .openSecurityCheck = [this] { return openSecurityCheck(); }}});
     // Ctrl+O while this chat is the one on screen.
     m_commands = commands;
     if (commands)
