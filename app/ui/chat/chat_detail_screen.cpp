@@ -10,6 +10,7 @@
 #include "ui/chat/chat_page_factory.h"
 #include "ui/chat/chat_page_header.h"
 #include "ui/chat/chat_page_assistant_panel.h"
+#include "ui/chat/chat_page_composer_view.h"
 #include "ui/chat/chat_page_scheduled.h"
 #include "ui/chat/chat_page_search.h"
 #include "ui/chat/chat_request_card.h"
@@ -73,7 +74,6 @@
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
 #include "theme/attached.h"
-#include "theme/composer_metrics.h"
 #include "theme/quick_reaction_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -113,7 +113,6 @@
 #include "ui/chat/message_row_gestures.h"
 #include "ui/chat/swipe_to_reply.h"
 #include "ui/chat/message_selection_header.h"
-#include "ui/chat/pending_send_bubble.h"
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/security_check_sheet_state.h"
@@ -122,24 +121,19 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "models/message_markup.h"
-#include "offline/undo_send_queue.h"
-#include "state/sending/slow_mode.h"
 #include "state/settings/appearance_settings.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
 #include "services/desktop_commands.h"
 #include "ui/composer/attach_menu.h"
-#include "ui/composer/bot_start_button.h"
 #include "ui/composer/composer_action_toolbar.h"
 #include "ui/composer/bot_menu.h"
 #include "ui/composer/download_bar.h"
 #include "state/downloads/downloads_state.h"
 #include "ui/bubbles/bubble_links.h"
 #include "ui/composer/composer_area_box.h"
-#include "ui/composer/composer_glyphs.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/composer/readonly_composer_bar.h"
-#include "ui/composer/slow_mode_notice.h"
 #include "ui/composer/smart_message_input.h"
 #include "theme/velmina_icons.h"
 #include "ui/widgets/initials_avatar.h"
@@ -162,7 +156,6 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
-#include <QtGui/QFocusEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
@@ -175,20 +168,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
-
-namespace {
-
-// The local files a drag or the clipboard carries (network and device
-// paths are left to the send, which refuses them).
-QStringList localFilesOf(const QMimeData *data) { return droppedLocalPaths(data); }
-
-QCoro::Task<QStringList> clipboardLocalFiles()
-{
-    co_return localFilesOf(QGuiApplication::clipboard()->mimeData());
-}
-
-} // namespace
-
 
 namespace {
 
@@ -581,7 +560,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_commands = commands;
     if (commands)
         m_attachCommandRemover = commands->listen(DesktopCommand::attachFile, [this] {
-            if (!isVisible() || !m_screen || !m_composerBlock || m_composerBlock->isHidden())
+            if (!isVisible() || !m_screen || !m_composer || !m_composer->composerShown())
                 return false;
             spawnDetached(m_screen->pickAndSendFile());
             return true;
@@ -612,9 +591,9 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     connect(&m_state.groupCalls(), &GroupCallService::changed, this, &ChatDetailScreen::applyBodyContext);
     connect(m_screen.get(), &ChatDetailScreenState::composerFocusRequested, this, [this](bool focus) {
         if (focus)
-            m_input->keepFocus();
+            m_composer->input()->keepFocus();
         else
-            composerField()->clearFocus();
+            m_composer->field()->clearFocus();
     });
     updateSelection(selection, showsBack);
     applyBuild();
@@ -636,6 +615,10 @@ ChatDetailScreen::~ChatDetailScreen()
         disconnect(m_screen.get(), nullptr, this, nullptr);
     if (m_screen)
         m_screen->dispose();
+    // The composer's widgets go with the page's; the view that answers them
+    // goes before the state it reads.
+    delete m_composer;
+    m_composer = nullptr;
     // The state goes before the list it scrolls.
     m_screen.reset();
     // The cards forget their pages before the previews' service goes.
@@ -647,11 +630,8 @@ void ChatDetailScreen::resizeEvent(QResizeEvent *event)
 {
     NavigatorPage::resizeEvent(event);
     keepMiniBannerOffComposer();
-    // The waiting bubbles take their share of the page's width.
-    if (m_undoColumn)
-        for (int i = 0; i < m_undoColumn->count(); ++i)
-            if (auto *bubble = qobject_cast<PendingSendBubble *>(m_undoColumn->itemAt(i)->widget()))
-                bubble->setAvailableWidth(width());
+    if (m_composer)
+        m_composer->setAvailableWidth(width());
     if (m_scrollDown)
         placeFloatingCards();
 }
@@ -686,9 +666,9 @@ void ChatDetailScreen::keepMiniBannerOffComposer()
     }
     // From the composer's top to the window's bottom: the banner of two
     // panes stands above it.
-    const bool shown = inFront && m_composerArea && m_composerArea->isVisible();
-    m_bannerPlacement->setBottomReserve(
-        shown ? window()->height() - m_composerArea->mapTo(window(), QPoint(0, 0)).y() : 0.0);
+    QWidget *area = m_composer ? m_composer->area() : nullptr;
+    const bool shown = inFront && area && area->isVisible();
+    m_bannerPlacement->setBottomReserve(shown ? window()->height() - area->mapTo(window(), QPoint(0, 0)).y() : 0.0);
 }
 
 void ChatDetailScreen::hideEvent(QHideEvent *event)
@@ -722,12 +702,8 @@ void ChatDetailScreen::showEvent(QShowEvent *event)
         m_screen->attach();
         // The chat opens ready to type; without a composer the list takes
         // the keys, so that no button wears the focus frame.
-        if (!m_composerBlock->isHidden()) {
-            m_openFocusPending = true;
-            composerField()->setFocus(Qt::OtherFocusReason);
-        } else {
+        if (!m_composer->takeOpeningFocus())
             (m_list->isVisibleTo(this) ? static_cast<QWidget *>(m_list) : this)->setFocus(Qt::OtherFocusReason);
-        }
     }
     placeMiniBanner(m_chatHeader->header()->hasSlotRow());
 }
@@ -814,6 +790,28 @@ void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *playe
             player->setQueueJson(items);
     });
 }
+
+MessageTextField *ChatDetailScreen::composerField() const { return m_composer->field(); }
+
+QAbstractButton *ChatDetailScreen::sendButton() const { return m_composer->sendButton(); }
+
+SmartMessageInput *ChatDetailScreen::messageInput() const { return m_composer->input(); }
+
+ComposerStatusRows *ChatDetailScreen::statusRows() const { return m_composer->statusRows(); }
+
+QWidget *ChatDetailScreen::composerArea() const { return m_composer->area(); }
+
+ComposerPositioned *ChatDetailScreen::composerLayer() const { return m_composer->layer(); }
+
+ComposerActionToolbar *ChatDetailScreen::actionToolbar() const { return m_composer->toolbar(); }
+
+DownloadBar *ChatDetailScreen::downloadBar() const { return m_composer->downloadBar(); }
+
+QWidget *ChatDetailScreen::readonlyBar() const { return m_composer->readonlyBar(); }
+
+ChannelReadonlyActions *ChatDetailScreen::channelActions() const { return m_composer->channelActions(); }
+
+LongTextCard *ChatDetailScreen::longTextCard() const { return m_composer->longTextCard(); }
 
 QWidget *ChatDetailScreen::scrollToBottomButton() const { return m_scrollDown; }
 
@@ -1165,7 +1163,7 @@ void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QP
 bool ChatDetailScreen::swipeable(const QString &key) const
 {
     // A message the user could answer from the composer shown now.
-    if (!m_screen || m_screen->messageSelection().active() || !m_composerBlock || m_composerBlock->isHidden())
+    if (!m_screen || m_screen->messageSelection().active() || !m_composer || !m_composer->composerShown())
         return false;
     const std::optional<int> index = m_list->rowIndexOf(key);
     const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
@@ -1368,8 +1366,8 @@ void ChatDetailScreen::openForwardTarget(const QString &chatId, const QString &t
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    if (!messages.empty() && m_input)
-        m_input->clearFocus();
+    if (!messages.empty())
+        m_composer->input()->clearFocus();
     // Its back closes it when it is still on top.
     pageFactory().push(*navigator, {.chatId = chatId, .title = title}, std::move(messages), comment);
 }
@@ -1637,140 +1635,28 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
 
 void ChatDetailScreen::buildComposerArea()
 {
-    m_composerArea = new ComposerAreaBox;
-    m_composerArea->setObjectName(QStringLiteral("chat-composer"));
-    auto *column = new QVBoxLayout(m_composerArea);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    m_slowModeNotice = new SlowModeNotice;
-    m_slowModeNotice->hide();
-    column->addWidget(m_slowModeNotice);
-
-    m_undoBubbles = new QWidget;
-    m_undoColumn = new QVBoxLayout(m_undoBubbles);
-    m_undoColumn->setContentsMargins(0, 0, 0, 0);
-    m_undoColumn->setSpacing(0);
-    m_undoBubbles->hide();
-    column->addWidget(m_undoBubbles);
-
-    m_botStart = new BotStartButton;
-    connect(m_botStart, &QAbstractButton::clicked, this, [this] {
-        if (!m_botStart->busy())
-            spawnDetached(m_screen->startBot());
-    });
-    auto *startRow = new QHBoxLayout;
-    startRow->setContentsMargins(composer_metrics::kBotStartRowPadding);
-    startRow->addWidget(m_botStart);
-    column->addLayout(startRow);
-    m_botStart->hide();
-
-    // The composer block: the status rows ride in the input's context box.
-    m_longTextCard = new LongTextCard([this] {
-        if (!m_screen)
-            return;
-        m_screen->removePendingLongTextFile();
-        syncComposer();
-    });
-    // Both are the page's until the input shows them.
-    m_longTextCard->setParent(this);
-    m_longTextCard->hide();
-    m_statusRows = new ComposerStatusRows(this);
-    m_statusRows->setLongTextCard(m_longTextCard);
-    m_downloadBar = new DownloadBar(this);
-    m_downloadBar->setOnOpen([this](const DownloadProgress &record) { openDownloadedFile(record); });
-    m_statusRows->setDownloadBar(m_downloadBar);
-    connect(&m_state.downloads().manager(), &GlobalDownloadManager::inlineProgressChanged, this,
-            [this] { syncComposer(); });
-    m_statusRows->hide();
-    m_input = new SmartMessageInput(m_screen->composer(), m_state.clock(), m_state.performanceSettings());
-    m_input->field()->installEventFilter(this);
-    connect(m_input, &SmartMessageInput::sendRequested, this, [this] { spawnDetached(m_screen->sendFromInput()); });
-    connect(m_input, &SmartMessageInput::replyCancelRequested, this, [this] { m_screen->clearReply(); });
-    connect(m_input, &SmartMessageInput::recordModeToggleRequested, this,
-            [this] { m_screen->recording().toggleVideoNoteMode(); });
-    connect(m_input, &SmartMessageInput::recordingSendRequested, this,
-            [this] { m_screen->recording().sendLockedRecording(); });
-    connect(m_input, &SmartMessageInput::oversizedPaste, this,
-            [this](const QString &text) { m_screen->onOversizedPaste(text); });
-    connect(m_input, &SmartMessageInput::attachRequested, this, &ChatDetailScreen::openAttachMenu);
-    connect(m_input, &SmartMessageInput::stickersRequested, this, [this] {
-        if (m_screen && m_stickerPickerFactory)
-            m_screen->panels().toggleStickerPanel();
-    });
-    connect(m_input, &SmartMessageInput::botMenuRequested, this, [this] {
-        if (m_screen)
-            m_screen->panels().toggleBotReplyKeyboard();
-    });
-    connect(m_input, &SmartMessageInput::imagePasted, this,
-            [this](const QByteArray &image) { spawnDetached(m_screen->sendPastedImage(image)); });
-    connect(m_input, &SmartMessageInput::filesPasted, this,
-            [this](const QStringList &paths) { spawnDetached(m_screen->sendDroppedFiles(paths)); });
-    connect(
-        m_input, &SmartMessageInput::editLastMessageRequested, this,
-        [this](bool *started) { *started = m_screen->editLastOwnMessage(); }, Qt::DirectConnection);
-    m_composerBlock = new QWidget;
-    m_composerBlock->setObjectName(QStringLiteral("chat-composer-block"));
-    auto *block = new QVBoxLayout(m_composerBlock);
-    block->setContentsMargins(composer_metrics::kBlockPadding);
-    block->addWidget(m_input);
-    column->addWidget(m_composerBlock);
-    m_assistant = new ChatPageAssistantPanel(
-        m_state, this,
-        {.chatId = [this] { return m_selection.chatId; },
-         .composerText = [this] { return m_screen->composer().text(); },
-         .composerHasText = [this] { return m_screen->composerHasText(); },
-         .composerShown = [this] { return m_composerBlock && !m_composerBlock->isHidden(); },
-         .keyboardShown =
-             [this] {
-                 return m_screen->panels().botKeyboardOpen() && m_replyKeyboard &&
-                        BotMenu::showsKeyboard(*m_replyKeyboard);
+    m_composer = new ChatPageComposerView(
+        {.state = m_state, .page = *this, .body = *m_chatBody, .options = m_options},
+        {.screen = [this] { return m_screen.get(); },
+         .chatId = [this] { return m_selection.chatId; },
+         .replyKeyboardOffered = [this] { return m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard); },
+         .stickersOffered = [this] { return bool(m_stickerPickerFactory); },
+         .messageAnimations = [this] { return m_messageAnimations; },
+         .captureDock =
+             [this]() -> QWidget * {
+                 syncVideoCircle();
+                 return m_circleDock;
              },
-         .stickerPanelOpen = [this] { return m_screen->panels().stickerPanelOpen(); },
-         .closeStickerPanel = [this] { m_screen->panels().setStickerPanelOpen(false); },
-         .sendSnapshot = [this] { return m_screen->takeSendSnapshot(); },
-         .sendTargetCurrent =
-             [this](const ComposerSendSnapshot &snapshot) { return m_screen->isSendTargetCurrent(snapshot); },
-         .composerUnchanged =
-             [this](const ComposerSendSnapshot &snapshot) { return m_screen->isComposerUnchanged(snapshot); },
-         .insertText = [this](const QString &text) { m_screen->insertComposerText(text); },
-         .syncComposer = [this] { syncComposer(); },
-         .focusComposer =
-             [this] {
-                 if (m_input)
-                     m_input->keepFocus();
-             },
-         .snack = [this](const QString &text) { showSnack({.text = text}); }});
-    block->addWidget(m_assistant->strip());
-
-    m_readonlyBar = new ReadonlyComposerBar;
-    auto *readonlyRow = new QHBoxLayout;
-    readonlyRow->setContentsMargins(composer_metrics::kReadonlyRowPadding);
-    readonlyRow->addWidget(m_readonlyBar);
-    column->addLayout(readonlyRow);
-    m_readonlyBar->hide();
-    m_channelActions = new ChannelReadonlyActions(
-        [this] { openSearchPanel(); },
-        [this] { spawnDetached(toggleMute()); });
-    column->addWidget(m_channelActions);
-    m_channelActions->hide();
-
-    // Centred at most 1040 px wide, like the list above it.
-    m_composerArea->setMaximumWidth(ChatPaneContentFrame::kMaxWidth);
-    m_composerArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *centred = new QWidget;
-    auto *centredRow = new QHBoxLayout(centred);
-    centredRow->setContentsMargins(0, 0, 0, 0);
-    centredRow->setSpacing(0);
-    centredRow->addStretch(1);
-    centredRow->addWidget(m_composerArea, 1000);
-    centredRow->addStretch(1);
-    m_composerLayer = new ComposerPositioned(centred, m_chatBody);
-    m_composerArea->installEventFilter(this);
-    m_composerLayer->raise();
-    // Hidden until one of its actions comes with the composer's options.
-    m_toolbar = new ComposerActionToolbar(m_chatBody);
-    m_toolbar->setConfig({.visible = false});
+         .focusList = [this] { m_list->setFocus(Qt::OtherFocusReason); },
+         .syncPage = [this] { syncComposer(); },
+         .openExpanded = [this] { openExpandedComposer(); },
+         .openSearch = [this] { openSearchPanel(); },
+         .localNow = [this] { return m_scheduled->localNow(); },
+         .pickDateTime = [this](QDateTime initial, QDateTime now) { return m_scheduled->pickDateTime(initial, now); },
+         .openScheduled = [this] { spawnDetached(m_scheduled->openList()); },
+         .snack = [this](const ChatSnack &snack) { showSnack(snack); }},
+        this);
+    m_composer->area()->installEventFilter(this);
     m_aiThinking = new AiThinkingBubble(m_state.clock(), m_state.performanceSettings(), m_chatBody);
     m_aiThinking->hide();
     m_aiAnchor = std::make_unique<AiThinkingAnchor>();
@@ -1860,13 +1746,8 @@ void ChatDetailScreen::placeFloatingCards()
     }
     placeBotPanel();
     placeAiThinking();
-    // The composer's actions float 11 px above the input's action dock.
-    if (QWidget *dock = m_input->actionDock(); dock && dock->isVisible()) {
-        m_toolbar->adjustSize();
-        const QPoint top = dock->mapTo(m_chatBody, QPoint(dock->width() / 2, 0));
-        m_toolbar->move(top.x() - m_toolbar->width() / 2, top.y() - 11 - m_toolbar->height());
-        m_toolbar->raise();
-    }
+    if (m_composer)
+        m_composer->placeToolbar();
 }
 
 ChatBodyInputs ChatDetailScreen::bodyInputs() const
@@ -1877,7 +1758,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     const QString type = chat ? chat->type : QString();
     ChatBodyInputs in;
     in.isAssistantChat = type == QLatin1String("velmina_ai");
-    in.aiComposerOpen = m_assistant && m_assistant->isOpen();
+    in.aiComposerOpen = m_composer->assistant().isOpen();
     // The room for the voice strip where the header shows it, so the two agree.
     in.voicePlayerShown = m_chatHeader->header()->slot() == ChatHeader::Slot::voice;
     in.hasHeaderRow = m_chatHeader->header()->hasSlotRow();
@@ -1901,7 +1782,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
 
 void ChatDetailScreen::applyBodyContext()
 {
-    if (!m_screen || !m_composerArea)
+    if (!m_screen || !m_composer)
         return;
     const ChatBodyInputs in = bodyInputs();
     const ChatBodyContext next = chatBodyContext(in);
@@ -1910,7 +1791,7 @@ void ChatDetailScreen::applyBodyContext()
     // else the composer (its estimate until measured); nothing while the
     // composer area stands empty.
     const double bottom = in.selectionMode || in.needsJoin ? next.listBottomReserve
-                          : m_composerArea->isHidden()    ? 0
+                          : m_composer->area()->isHidden() ? 0
                                                           : next.composerSpace;
     // The assistant's thinking bubble stands at the newest end: the list
     // keeps its room under the newest row while it shows.
@@ -1991,9 +1872,8 @@ void ChatDetailScreen::syncVideoCircle()
                                ? QColor(255, 255, 255, 209)
                                : QColor(0, 0, 0, dark ? 122 : 71),
                            reducedMotionDuration(this, std::chrono::milliseconds(220)));
-    const int composerTop = m_composerArea && m_composerArea->isVisible()
-                                ? m_composerArea->mapTo(this, QPoint(0, 0)).y()
-                                : height();
+    QWidget *area = m_composer ? m_composer->area() : nullptr;
+    const int composerTop = area && area->isVisible() ? area->mapTo(this, QPoint(0, 0)).y() : height();
     m_circleLayer->setGeometry(0, 0, width(), std::max(0, composerTop));
     const int available = m_circleLayer->height();
     const int d = std::max(40, int(std::min({0.72 * width(), 0.5 * available, 280.0})));
@@ -2018,16 +1898,6 @@ void ChatDetailScreen::syncVideoCircle()
     m_circleLayer->raise();
 }
 
-MessageTextField *ChatDetailScreen::composerField() const { return m_input->field(); }
-
-QAbstractButton *ChatDetailScreen::sendButton() const
-{
-    const ComposerActionKind kind = m_input->actionKind();
-    return kind == ComposerActionKind::send || kind == ComposerActionKind::editEmpty
-               ? qobject_cast<QAbstractButton *>(m_input->actionControl())
-               : nullptr;
-}
-
 bool ChatDetailScreen::applyComposerHeight(double height)
 {
     if (!m_screen)
@@ -2039,224 +1909,30 @@ bool ChatDetailScreen::applyComposerHeight(double height)
 
 void ChatDetailScreen::syncComposer()
 {
-    if (!m_screen || !m_input)
+    if (!m_screen || !m_composer)
         return;
     ChatDetailScreenState &screen = *m_screen;
     const ChatPtr chat = screen.currentChat();
-    const QString me = m_state.currentUserId();
     const bool notes = m_selection.chatId == QLatin1String("local_notes");
     const bool selection = screen.messageSelection().active();
-    const bool botStartPending = screen.botStartPending();
-    const MessageRequestState request = messageRequestStateOf(chat.get(), me);
-    const bool canWrite = notes || (chat && m_state.chats().canSendToChat(chat.get()));
-    const bool showsComposer = canWrite && !botStartPending && !request.pending;
-    m_showsComposer = showsComposer;
-    m_dropZone->setEnabledForDrops(showsComposer && !selection);
+    m_composer->sync();
+    m_dropZone->setEnabledForDrops(m_composer->offersComposer() && !selection);
     m_dropZone->setHint(title());
     // A group or channel not joined has its join bar over the page instead.
     const bool needsJoin = chat && (chat->type == u"group" || chat->type == u"channel") &&
                            !m_state.chats().isChatMember(chat.get());
-    const bool readonly = chat && !selection && !botStartPending && !showsComposer && !needsJoin;
-    // A channel's plain reader gets search and the channel's sound instead.
-    const bool channelReader = readonly && chat->type == u"channel" && m_state.chats().isChatMember(chat.get()) &&
-                               !m_state.chats().isChatOwnerOrAdmin(chat.get()) && !chat->isBlocked && !chat->blockedByMe;
-    if (readonly && !channelReader)
-        m_readonlyBar->setSystemChat(chat->type == u"velmina_system");
-    m_readonlyBar->setVisible(readonly && !channelReader);
-    if (channelReader)
-        m_channelActions->setState(chat->isMuted, m_muteBusy);
-    m_channelActions->setVisible(channelReader);
     m_joinBar->setVisible(needsJoin && !selection);
     if (needsJoin)
         m_joinBar->setState(m_joinBusy, m_state.chatActions().hasPendingJoinRequest(chat->id), historyRestricted());
-
-    // Slow mode, worded by its delay.
-    const bool slow = !selection && showsComposer && slowModeApplies(chat.get(), me);
-    if (slow)
-        m_slowModeNotice->setText(slowModeNoticeText(slowModeDelay(chat.get())));
-    m_slowModeNotice->setVisible(slow);
-
-    // The messages in their undo window, in the queue's order.
-    QList<UndoSendItem> pending;
-    if (UndoSendQueue *queue = m_state.undoSendQueue(); queue && !me.isEmpty())
-        pending = queue->itemsFor(me, m_selection.chatId);
-    // One bubble per waiting item, kept by its id: a new item never
-    // restarts the rings of those already shown.
-    const QString styleId = chatBubbleStyleId(m_state.appearance().messageBubbleStyle());
-    QHash<QString, PendingSendBubble *> kept;
-    while (QLayoutItem *item = m_undoColumn->takeAt(0)) {
-        if (auto *bubble = qobject_cast<PendingSendBubble *>(item->widget()))
-            kept.insert(bubble->itemId(), bubble);
-        delete item;
-    }
-    for (const UndoSendItem &item : pending) {
-        PendingSendBubble *bubble = kept.take(item.id);
-        if (!bubble) {
-            bubble = new PendingSendBubble(m_state.clock(), item.id, item.text, styleId, [this, id = item.id] {
-                UndoSendQueue *queue = m_state.undoSendQueue();
-                if (!queue || !m_screen)
-                    return;
-                // Put back only when it was still waiting.
-                if (const std::optional<UndoSendItem> removed = queue->remove(id))
-                    m_screen->restoreFailedUndoText(*removed);
-            });
-        }
-        bubble->setStyleId(styleId);
-        bubble->setAvailableWidth(width());
-        m_undoColumn->addWidget(bubble);
-    }
-    for (PendingSendBubble *gone : std::as_const(kept))
-        delete gone;
-    m_undoBubbles->setVisible(!pending.isEmpty());
-
-    m_botStart->setBusy(screen.startingBot());
-    m_botStart->setVisible(!selection && botStartPending);
-    const bool composerHadFocus = m_composerBlock->isAncestorOf(focusWidget());
-    m_composerBlock->setVisible(!selection && showsComposer);
-    // Focus leaving with the composer goes to the list, not the next button.
-    if (composerHadFocus && m_composerBlock->isHidden())
-        m_list->setFocus(Qt::OtherFocusReason);
-
-    // The status rows above the input.
-    ComposerStatusInputs rowsIn;
-    rowsIn.forwardCount = int(screen.forwardDraft().size());
-    if (!screen.forwardDraft().empty() && screen.forwardDraft().front())
-        rowsIn.forwardPreview = m_state.previews().messagePreview(screen.forwardDraft().front().get());
-    rowsIn.forwardSending = screen.forwardSending();
-    rowsIn.editing = screen.editingMessage() != nullptr;
-    rowsIn.editingBaseText = screen.editingBaseText();
-    const MessagePtr media = screen.editedMediaMessage();
-    rowsIn.editedMediaMessage = media != nullptr;
-    if (const auto &file = screen.pendingLongTextFile()) {
-        rowsIn.longTextFileName = file->fileName;
-        m_longTextCard->setFile(*file);
-    }
-    if (const std::optional<DownloadProgress> &saving = m_state.downloads().manager().inlineProgress()) {
-        rowsIn.downloadTitle = saving->fileName;
-        rowsIn.downloadProgress = downloadBarProgress(*saving) / 100.0;
-        m_downloadBar->setRecord(*saving);
-    }
-    rowsIn.attachedPhotos = int(screen.attachedPhotosForAccount().size());
-    rowsIn.sendingAlbum = screen.sendingAlbum();
-    rowsIn.atBottom = screen.history().isAtBottom();
-    // The newest upload under way, for while the list shows older messages.
-    if (!rowsIn.atBottom) {
-        const auto messages = chatMessagesOf(m_state, m_selection.chatId);
-        for (const MessagePtr &message : *messages)
-            if (message)
-                if (const std::optional<Json> entry = m_state.media().uploadProgressOf(message->id)) {
-                    std::optional<double> progress;
-                    if (const Json *value = field(*entry, "progress"); value && value->is_number())
-                        progress = value->get<double>();
-                    rowsIn.uploads.insert(message->id, {readText(*entry, {"status"}), progress});
-                }
-        if (!rowsIn.uploads.isEmpty())
-            rowsIn.messages = *messages;
-    }
-    ComposerStatusActions actions;
-    actions.closeForward = [this] { m_screen->closeForwardDraft(); };
-    actions.cancelEditing = [this] { m_screen->cancelEditing(); };
-    if (media)
-        actions.changeMedia = [this, media] {
-            m_screen->cancelEditing();
-            spawnDetached(m_screen->changeMessageMedia(media));
-        };
-    actions.cancelUpload = [this](const QString &messageId) { m_state.media().cancelUpload(messageId); };
-    actions.removeLongText = [this] {
-        m_screen->removePendingLongTextFile();
-        syncComposer();
-    };
-    // The attached photos' card opens the editor that attached them.
-    actions.openPhotos = [this] { openExpandedComposer(); };
-    actions.removePhotos = [this] {
-        m_screen->clearAttachedPhotos();
-        syncComposer();
-    };
-    m_statusRows->setRows(composerStatusRows(rowsIn), std::move(actions));
-
-    SmartMessageInputConfig config;
-    const bool assistant = chat && chat->type == QLatin1String("velmina_ai");
-    config.stickerPanelOpen = screen.panels().stickerPanelOpen() && !selection;
-    config.showAttachButton = !assistant && !screen.forwardSession();
-    config.attachEnabled = config.showAttachButton;
-    config.pasteImages = !assistant && !screen.forwardSession();
-    config.pasteFiles = config.pasteImages;
-    config.clipboardFiles = [] { return clipboardLocalFiles(); };
-    config.showStickerButton = !assistant && !screen.forwardSession();
-    config.showBotMenu = !selection && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
-    config.stickersEnabled = bool(m_stickerPickerFactory);
-    // Recording: not in the assistant's chat, and only with devices.
-    ChatPageRecording &recording = screen.recording();
-    const bool records = !assistant && !screen.forwardSession() && recording.canRecord();
-    config.recordEnabled = records;
-    config.showRecordButton = true;
-    config.canSwitchRecordMode = records;
-    config.videoRecordMode = recording.videoNoteMode();
-    config.isRecording = recording.isRecording();
-    config.recordingLocked = recording.recordLocked();
-    config.recordingCancelArmed = recording.slideCancelArmed();
-    config.recordingSeconds = recording.recordSeconds();
-    config.recordingTenths = recording.recordTenths();
-    config.voiceLevels = recording.voiceWaveform();
-    if (records) {
-        ChatPageRecording *part = &recording;
-        config.onVoicePressStart = [part] { spawnDetached(part->onVoicePressStart()); };
-        config.onVoicePressEnd = [part] { part->onVoicePressEnd(); };
-        config.onVoicePressCancel = [part] { part->onVoicePressCancel(); };
-        config.onVoiceLongPressMove = [part](QPointF, QPointF offset) { part->onVoiceLongPressMove(offset); };
-        config.onVideoHoldStart = [part] { spawnDetached(part->onVideoHoldStart()); };
-        config.onVideoHoldEnd = [part] { spawnDetached(part->onVideoHoldEnd()); };
-        config.onVideoHoldCancel = [part] { spawnDetached(part->onVideoHoldCancel()); };
-        config.onVideoLongPressMove = config.onVoiceLongPressMove;
-    }
-    syncVideoCircle();
-    config.captureDock = m_circleDock;
-    config.replyTitle = screen.replyTitle();
-    config.replyPreview = screen.replyPreview();
-    config.contextPanel = m_statusRows->isEmpty() ? nullptr : m_statusRows;
-    config.limitInserts = !screen.forwardSession();
-    config.maxInsertLength = int(ChatDetailScreenState::kLongTextLimit);
-    config.editLastOnUp = true;
-    config.isEditing = screen.editingMessage() != nullptr;
-    config.isSending = screen.composerSending();
-    config.hasPendingContent = screen.hasPendingContent();
-    if (screen.forwardSession())
-        config.hintText = l10n::tr(QStringLiteral("Добавить комментарий…"));
-    config.joinedLayout = true;
-    const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
-    config.attached = m_options && m_options->readBool(scope, QStringLiteral("composer_attached"), false);
-    static_cast<QVBoxLayout *>(m_composerBlock->layout())
-        ->setContentsMargins(config.attached ? composer_metrics::kBlockPaddingAttached : composer_metrics::kBlockPadding);
-    m_composerArea->setAttachedFill(config.attached && showsComposer && !selection);
-    config.compact = assistant ? config.attached : true;
-    const auto option = [&](ChatOption flag) {
-        return m_options ? m_options->readFlag(scope, flag) : chatOptionDefault(flag);
-    };
-    config.plainPaste = option(ChatOption::plainPaste);
-    config.continueLists = option(ChatOption::continueLists);
-    config.emojiSuggestions = option(ChatOption::emojiSuggestions);
-    config.layoutSuggestion = option(ChatOption::layoutSuggestion);
-    config.assistantMode = assistant;
-    // The dictation's phase shows only in the assistant's chat.
-    config.dictationPhase = assistant ? recording.dictation().session().phase : AiDictationPhase::idle;
-    config.animationsEnabled = m_messageAnimations;
-    config.fontSize = m_state.appearance().chatFontPx();
-    m_input->setConfig(std::move(config));
-
-    m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending || readonly);
-    if (m_assistant)
-        m_assistant->sync();
     syncAiThinking();
-    applyActionToolbar();
-    syncBotPanel(showsComposer && !selection);
-    m_composerLayer->setBottom(m_panelHeight, std::numeric_limits<double>::max(),
-                               reducedMotionDuration(this, std::chrono::milliseconds(220)));
-    m_composerLayer->place();
-    applyComposerHeight(m_composerArea->isHidden() ? 0 : m_composerArea->sizeHint().height());
+    m_composer->applyActionToolbar();
+    syncBotPanel(m_composer->offersComposer() && !selection);
+    m_composer->lift(m_panelHeight);
+    applyComposerHeight(m_composer->shownHeight());
 
     m_scrollDown->setCount(screen.history().newMessagesBelow());
     m_scrollDown->setVisible(!screen.history().isAtBottom() && (chat || notes));
-    m_requestCard->sync(chat.get(), request);
+    m_requestCard->sync(chat.get(), messageRequestStateOf(chat.get(), m_state.currentUserId()));
     const std::optional<QString> error = m_state.sendError();
     if (error)
         m_sendError->setText(*error);
@@ -2309,40 +1985,6 @@ QCoro::Task<> ChatDetailScreen::join()
     }
 }
 
-QCoro::Task<> ChatDetailScreen::toggleMute()
-{
-    if (m_muteBusy || !m_screen)
-        co_return;
-    const ChatPtr chat = m_screen->currentChat();
-    if (!chat)
-        co_return;
-    const QPointer<ChatDetailScreen> self(this);
-    const QString chatId = chat->id;
-    const WaitGuard noted = WaitGuard(m_state).whileWanted(
-        [self, chatId] { return self && self->m_selection.chatId == chatId; });
-    m_muteBusy = true;
-    syncComposer();
-    // Twenty years stands for "until switched back on".
-    auto changing = chat->isMuted ? m_state.chatActions().unmuteChat(chatId)
-                                  : m_state.chatActions().muteChat(chatId, ChatActions::kMuteTwentyYears);
-    std::optional<QString> error;
-    try {
-        error = co_await std::move(changing);
-    } catch (const StaleAnswer &) {
-        if (self) {
-            m_muteBusy = false;
-            syncComposer();
-        }
-        throw;
-    }
-    if (!self)
-        co_return;
-    m_muteBusy = false;
-    syncComposer();
-    if (error && noted.holds())
-        showSnack({.text = *error, .replaceCurrent = true});
-}
-
 namespace {
 constexpr double kSnackOverComposer = 70;
 constexpr double kSnackBottom = 12;
@@ -2362,7 +2004,8 @@ void ChatDetailScreen::showSnack(const ChatSnack &snack)
     if (snack.replaceCurrent)
         host->hideSnack();
     // Above the composer while it shows, else near the bottom.
-    const bool overComposer = m_showsComposer && m_screen && !m_screen->messageSelection().active();
+    const bool overComposer =
+        m_composer && m_composer->offersComposer() && m_screen && !m_screen->messageSelection().active();
     host->showSnack(snack.text, action, shownFor, overComposer ? kSnackOverComposer : kSnackBottom);
 }
 
@@ -2392,16 +2035,6 @@ QCoro::Task<> ChatDetailScreen::openSecurityCheck()
 
 bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_input && watched == m_input->field() && m_screen &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        const bool in = event->type() == QEvent::FocusIn;
-        // The focus given on opening arrives with the window (or at once);
-        // a click or a key the user makes is theirs.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool given = in && std::exchange(m_openFocusPending, false) &&
-                           (reason == Qt::OtherFocusReason || reason == Qt::ActiveWindowFocusReason);
-        m_screen->onComposerFocusChanged(in, !given);
-    }
     if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const auto hit = m_list->hitAt(help->pos());
@@ -2415,10 +2048,11 @@ bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == m_composerArea && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    QWidget *area = m_composer ? m_composer->area() : nullptr;
+    if (area && watched == area && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         keepMiniBannerOffComposer();
-    if (watched == m_composerArea && event->type() == QEvent::Resize) {
-        applyComposerHeight(m_composerArea->height());
+    if (area && watched == area && event->type() == QEvent::Resize) {
+        applyComposerHeight(area->height());
         keepMiniBannerOffComposer();
         placeFloatingCards();
     }
@@ -2429,23 +2063,6 @@ void ChatDetailScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), VelminaColors::of(this).bgBody);
-}
-
-void ChatDetailScreen::openAttachMenu()
-{
-    if (!m_input || !m_screen)
-        return;
-    // The sticker panel and the bot keyboard give way to the menu.
-    m_screen->closeComposerPanels();
-    QPointer<ChatDetailScreen> self(this);
-    spawnDetached([](QPointer<ChatDetailScreen> page) -> QCoro::Task<> {
-        auto menu = showChatAttachMenu(page, chatAttachEntries(page->m_screen->attachMenuChoices()));
-        const std::optional<QString> chosen = co_await std::move(menu);
-        if (!page || !page->m_screen || !chosen)
-            co_return;
-        auto flow = page->m_screen->runAttachChoice(*chosen);
-        co_await std::move(flow);
-    }(self));
 }
 
 MediaPreviewDeps ChatDetailScreen::mediaPreviewDeps()
