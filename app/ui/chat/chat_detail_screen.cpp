@@ -11,12 +11,12 @@
 #include "ui/chat/chat_page_header.h"
 #include "ui/chat/chat_page_assistant_panel.h"
 #include "ui/chat/chat_page_composer_view.h"
+#include "ui/chat/chat_page_round_video_view.h"
 #include "ui/chat/chat_page_scheduled.h"
 #include "ui/chat/chat_page_search.h"
 #include "ui/chat/chat_request_card.h"
 #include "ui/chat/scroll_to_bottom_button.h"
 #include "ui/chat/send_error_banner.h"
-#include "ui/chat/video_circle_backdrop.h"
 
 #include "ui/layout/live_session_mini_banner_placement.h"
 
@@ -40,7 +40,6 @@
 
 #include "platform/windows_privacy.h"
 #include "ui/widgets/velmina_dialog.h"
-#include "ui/chat/circle_capture_controls.h"
 #include "ui/chat/voice_preview_sheet.h"
 #include "ui/composer/video_circle_recording_preview.h"
 #include "ui/glass/clock_tween.h"
@@ -744,12 +743,6 @@ void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
     m_chatHeader->header()->setVoicePlayback(player);
 }
 
-namespace {
-
-constexpr double kCircleConnectingScale = 0.96;
-
-} // namespace
-
 void ChatDetailScreen::setViewerProtection(ViewerProtection protection)
 {
     m_protection = protection;
@@ -792,6 +785,10 @@ void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *playe
 }
 
 MessageTextField *ChatDetailScreen::composerField() const { return m_composer->field(); }
+
+VideoCircleRecordingPreview *ChatDetailScreen::videoCircle() const { return m_roundVideo->circle(); }
+
+QWidget *ChatDetailScreen::circleDock() const { return m_roundVideo->dock(); }
 
 QAbstractButton *ChatDetailScreen::sendButton() const { return m_composer->sendButton(); }
 
@@ -1635,6 +1632,15 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
 
 void ChatDetailScreen::buildComposerArea()
 {
+    m_roundVideo = std::make_unique<ChatPageRoundVideoView>(
+        m_state.clock(), *this,
+        ChatPageRoundVideoView::Seams{
+            .recording = [this] { return m_screen ? &m_screen->recording() : nullptr; },
+            .composerTop =
+                [this] {
+                    QWidget *area = m_composer ? m_composer->area() : nullptr;
+                    return area && area->isVisible() ? area->mapTo(this, QPoint(0, 0)).y() : height();
+                }});
     m_composer = new ChatPageComposerView(
         {.state = m_state, .page = *this, .body = *m_chatBody, .options = m_options},
         {.screen = [this] { return m_screen.get(); },
@@ -1642,11 +1648,7 @@ void ChatDetailScreen::buildComposerArea()
          .replyKeyboardOffered = [this] { return m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard); },
          .stickersOffered = [this] { return bool(m_stickerPickerFactory); },
          .messageAnimations = [this] { return m_messageAnimations; },
-         .captureDock =
-             [this]() -> QWidget * {
-                 syncVideoCircle();
-                 return m_circleDock;
-             },
+         .captureDock = [this] { return m_roundVideo->sync(); },
          .focusList = [this] { m_list->setFocus(Qt::OtherFocusReason); },
          .syncPage = [this] { syncComposer(); },
          .openExpanded = [this] { openExpandedComposer(); },
@@ -1811,91 +1813,6 @@ void ChatDetailScreen::applyBodyContext()
     m_lengthsApplied = true;
     if (headerMoved || m_scrollDown->isVisible())
         placeFloatingCards();
-}
-
-void ChatDetailScreen::syncVideoCircle()
-{
-    ChatPageRecording &recording = m_screen->recording();
-    if (!recording.recordingVideoNote()) {
-        if (m_circleLayer)
-            m_circleLayer->hide();
-        if (m_circleZoom)
-            m_circleZoom->animateTo(kCircleConnectingScale, Duration::zero());
-        if (m_circleDock) {
-            m_circleDock->hide();
-            m_circleDock->deleteLater();
-        }
-        m_circleDockKey.clear();
-        return;
-    }
-    // The dock follows the light, the lens and the switch.
-    const QString key = QStringLiteral("%1|%2|%3")
-                            .arg(recording.circleLight())
-                            .arg(recording.circleLens() == LensDirection::front)
-                            .arg(recording.switchingCircleCamera());
-    if (!m_circleDock || key != m_circleDockKey) {
-        if (m_circleDock) {
-            m_circleDock->hide();
-            m_circleDock->deleteLater();
-        }
-        ChatPageRecording *part = &recording;
-        m_circleDock = buildCircleCaptureDock({.torchOn = recording.circleLight(),
-                                               .frontLens = recording.circleLens() == LensDirection::front,
-                                               .cameraSuspended = recording.switchingCircleCamera(),
-                                               .switchCamera = [part] { spawnDetached(part->switchCircleCamera()); },
-                                               .toggleLight = [part] { spawnDetached(part->toggleFlash()); }});
-        m_circleDockKey = key;
-    }
-    if (!m_circleLayer) {
-        m_circleLayer = new VideoCircleBackdrop(this, m_state.clock());
-        m_circle = new VideoCircleRecordingPreview(m_circleLayer);
-        auto *connecting = new QWidget(m_circleLayer);
-        connecting->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *column = new QVBoxLayout(connecting);
-        column->addWidget(new VelminaSpinner(28, 2.4), 0, Qt::AlignHCenter);
-        auto *label = plainLabel(l10n::tr(QStringLiteral("Подключаем камеру…")));
-        applyTextStyle(label, [](const QWidget *w) {
-            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13);
-            style.color = VelminaColors::of(w).textSec;
-            return style;
-        });
-        column->addWidget(label, 0, Qt::AlignHCenter);
-        m_circleConnecting = connecting;
-        m_circleZoom = new ClockTween(m_state.clock(), kCircleConnectingScale, QEasingCurve::OutCubic, m_circleLayer);
-        connect(m_circleZoom, &ClockTween::valueChanged, this, [this] {
-            if (m_screen)
-                syncVideoCircle();
-        });
-    }
-    const bool dark = VelminaColors::of(this).bgBody.lightnessF() < 0.5;
-    m_circleLayer->setVeil(recording.circleLight() && recording.circleLens() == LensDirection::front
-                               ? QColor(255, 255, 255, 209)
-                               : QColor(0, 0, 0, dark ? 122 : 71),
-                           reducedMotionDuration(this, std::chrono::milliseconds(220)));
-    QWidget *area = m_composer ? m_composer->area() : nullptr;
-    const int composerTop = area && area->isVisible() ? area->mapTo(this, QPoint(0, 0)).y() : height();
-    m_circleLayer->setGeometry(0, 0, width(), std::max(0, composerTop));
-    const int available = m_circleLayer->height();
-    const int d = std::max(40, int(std::min({0.72 * width(), 0.5 * available, 280.0})));
-    const int top = std::max(12, (available - d - 72) / 2);
-    const bool ready = recording.circleCameraReady();
-    // A little smaller while the camera connects, growing once it is ready.
-    m_circleZoom->animateTo(ready ? 1.0 : kCircleConnectingScale,
-                            reducedMotionDuration(this, std::chrono::milliseconds(220)));
-    const int shown = int(std::lround(d * m_circleZoom->value()));
-    m_circle->setDiameter(shown);
-    m_circle->move((width() - shown) / 2, top + (d - shown) / 2);
-    m_circle->setTime(std::chrono::seconds(recording.recordSeconds()) +
-                          std::chrono::milliseconds(100 * recording.recordTenths()),
-                      std::chrono::seconds(60));
-    m_circle->setColors(kVideoCircleTrack, VelminaColors::of(this).accent);
-    m_circle->setFrame(ready ? recording.circleCamera()->currentFrame() : QImage());
-    m_circleConnecting->setVisible(!ready);
-    m_circleConnecting->adjustSize();
-    m_circleConnecting->move((width() - m_circleConnecting->width()) / 2,
-                             top + (d - m_circleConnecting->height()) / 2);
-    m_circleLayer->show();
-    m_circleLayer->raise();
 }
 
 bool ChatDetailScreen::applyComposerHeight(double height)

@@ -80,6 +80,7 @@ class ChatDetailScreenState;
 class ChatPageFactory;
 class ChatPageHeader;
 class ChatPageComposerView;
+class ChatPageRoundVideoView;
 class ChatRequestCard;
 class ScrollToBottomButton;
 class SendErrorBanner;
@@ -175,8 +176,8 @@ public:
     int derivedRows() const { return m_rows->derivedRows(); }
     MessageTextField *composerField() const;
     // The round video's circle (null until a round video first records).
-    VideoCircleRecordingPreview *videoCircle() const { return m_circle; }
-    QWidget *circleDock() const { return m_circleDock; }
+    VideoCircleRecordingPreview *videoCircle() const;
+    QWidget *circleDock() const;
     // The input's send (or save) button; null while there is nothing to send.
     QAbstractButton *sendButton() const;
     SmartMessageInput *messageInput() const;
@@ -422,15 +423,9 @@ private:
     RecordingDevices *m_cameraDevices = nullptr;
     WindowsShell *m_cameraShell = nullptr;
     AppLifecycle *m_lifecycle = nullptr;
-    // The round video while it records: the backdrop with the circle, and
-    // the camera's controls (made again only when what they show changes).
-    void syncVideoCircle();
-    class VideoCircleBackdrop *m_circleLayer = nullptr;
-    VideoCircleRecordingPreview *m_circle = nullptr;
-    QWidget *m_circleConnecting = nullptr;
-    ClockTween *m_circleZoom = nullptr;
-    QPointer<QWidget> m_circleDock;
-    QString m_circleDockKey;
+    // The round video while it records: the veil, the circle and the
+    // camera's dock (ui/chat/chat_page_round_video_view).
+    std::unique_ptr<ChatPageRoundVideoView> m_roundVideo;
     bool m_messageAnimations = true;
     QStringList m_uploadRows; // the uploads at the last tick
     bool m_built = false;
