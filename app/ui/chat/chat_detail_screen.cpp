@@ -10,9 +10,13 @@
 #include "ui/chat/chat_page_factory.h"
 #include "ui/chat/chat_page_header.h"
 #include "ui/chat/chat_page_assistant_panel.h"
+#include "ui/chat/chat_page_composer_view.h"
+#include "ui/chat/chat_page_round_video_view.h"
 #include "ui/chat/chat_page_scheduled.h"
 #include "ui/chat/chat_page_search.h"
-#include "ui/chat/video_circle_backdrop.h"
+#include "ui/chat/chat_request_card.h"
+#include "ui/chat/scroll_to_bottom_button.h"
+#include "ui/chat/send_error_banner.h"
 
 #include "ui/layout/live_session_mini_banner_placement.h"
 
@@ -36,7 +40,6 @@
 
 #include "platform/windows_privacy.h"
 #include "ui/widgets/velmina_dialog.h"
-#include "ui/chat/circle_capture_controls.h"
 #include "ui/chat/voice_preview_sheet.h"
 #include "ui/composer/video_circle_recording_preview.h"
 #include "ui/glass/clock_tween.h"
@@ -70,7 +73,6 @@
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
 #include "theme/attached.h"
-#include "theme/composer_metrics.h"
 #include "theme/quick_reaction_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -110,7 +112,6 @@
 #include "ui/chat/message_row_gestures.h"
 #include "ui/chat/swipe_to_reply.h"
 #include "ui/chat/message_selection_header.h"
-#include "ui/chat/pending_send_bubble.h"
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/security_check_sheet_state.h"
@@ -119,24 +120,19 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "models/message_markup.h"
-#include "offline/undo_send_queue.h"
-#include "state/sending/slow_mode.h"
 #include "state/settings/appearance_settings.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
 #include "services/desktop_commands.h"
 #include "ui/composer/attach_menu.h"
-#include "ui/composer/bot_start_button.h"
 #include "ui/composer/composer_action_toolbar.h"
 #include "ui/composer/bot_menu.h"
 #include "ui/composer/download_bar.h"
 #include "state/downloads/downloads_state.h"
 #include "ui/bubbles/bubble_links.h"
 #include "ui/composer/composer_area_box.h"
-#include "ui/composer/composer_glyphs.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/composer/readonly_composer_bar.h"
-#include "ui/composer/slow_mode_notice.h"
 #include "ui/composer/smart_message_input.h"
 #include "theme/velmina_icons.h"
 #include "ui/widgets/initials_avatar.h"
@@ -159,7 +155,6 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
-#include <QtGui/QFocusEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
@@ -172,20 +167,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
-
-namespace {
-
-// The local files a drag or the clipboard carries (network and device
-// paths are left to the send, which refuses them).
-QStringList localFilesOf(const QMimeData *data) { return droppedLocalPaths(data); }
-
-QCoro::Task<QStringList> clipboardLocalFiles()
-{
-    co_return localFilesOf(QGuiApplication::clipboard()->mimeData());
-}
-
-} // namespace
-
 
 namespace {
 
@@ -203,26 +184,6 @@ QCoro::Task<std::optional<Json>> loadSharedStickerPack(QPointer<VelminaApi> api,
         co_return std::nullopt;
     const Json *pack = readObject(result.response().body, {"pack"});
     co_return pack ? std::optional<Json>(*pack) : std::nullopt;
-}
-
-// The state of the chat's message request for the signed-in user.
-struct RequestState {
-    bool pending = false;
-    bool incoming = false;
-    bool outgoing = false;
-};
-RequestState requestStateOf(const Chat *chat, const QString &me)
-{
-    if (!chat || !chat->messageRequest || !chat->messageRequest->is_object() ||
-        readText(*chat->messageRequest, {"status"}) != u"pending")
-        return {};
-    const auto idOf = [&](const char *key) {
-        const Json *entry = field(*chat->messageRequest, key);
-        if (!entry)
-            return QString();
-        return entry->is_object() ? idToString(field(*entry, {"_id", "id"})) : idToString(entry);
-    };
-    return {true, !me.isEmpty() && idOf("recipient") == me, !me.isEmpty() && idOf("requester") == me};
 }
 
 } // namespace
@@ -544,6 +505,15 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_pages->addWidget(m_banned);
     m_removed = new RemovedChatRouteBoundary(this, m_onClose);
 
+    // The system's consent for the microphone and the camera, asked while
+    // the page shows.
+    const auto ensureAccess = [this](QList<WindowsDevice> devices) -> QCoro::Task<bool> {
+        if (!m_privacy)
+            co_return true;
+        QPointer<ChatDetailScreen> self(this);
+        auto asking = m_privacy->ensureAccess([self] { return self && self->isVisible(); }, std::move(devices));
+        co_return co_await std::move(asking);
+    };
     m_screen = std::make_unique<ChatDetailScreenState>(
         ChatDetailScreenParams{.chatId = selection.chatId,
                                .title = selection.title.value_or(QString()),
@@ -551,52 +521,45 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                .initialMessageId = selection.messageId,
                                .forwardMessages = std::move(forwardMessages),
                                .forwardComment = std::move(forwardComment)},
-        ChatDetailScreenDeps{.state = m_state,
-                             .viewport = *m_list,
-                             .scrollMemory = m_scrollMemory,
-                             .options = options,
-                             .openSecurityCheck = [this] { return openSecurityCheck(); },
-                             .filePicker = &m_filePicker,
-                             .mediaPreview = &m_mediaPreview,
-                             .choosePhotoMode = [this] { return showPhotoModeSheet(this); },
-                             .showBlockingProgress = [this] { return showBlockingProgress(this); },
-                             .openPollSheet = [this](bool pasteFromList) {
-                                 return showCreatePollModal(this, pasteFromList,
-                                                            [&state = m_state] { return state.clock().nowMillis(); });
-                             },
-                             .openChecklistSheet = [this] { return showCreateChecklistModal(this); },
-                             .openLocationPicker = [this] { return openLocationPage(); },
-                             .openCameraPage = [this] { return openCameraPage(); },
-                             .recordVideoReaction = [this] { return recordVideoReaction(); },
-                             .recording = nullptr,
-                             .ensureAccess = [this](QList<WindowsDevice> devices) -> QCoro::Task<bool> {
-                                 if (!m_privacy)
-                                     co_return true;
-                                 QPointer<ChatDetailScreen> self(this);
-                                 auto asking = m_privacy->ensureAccess([self] { return self && self->isVisible(); },
-                                                                       std::move(devices));
-                                 co_return co_await std::move(asking);
-                             },
-                             .confirmVoicePreview = [this](VoicePreviewRequest request) {
-                                 VoicePreviewAudio audio;
-                                 if (m_voicePlayback) {
-                                     const QPointer<VoicePlaybackController> shared = m_voicePlayback;
-                                     audio.makePlayer = [shared] {
-                                         return shared ? shared->makeLocalPlayer() : nullptr;
-                                     };
-                                     audio.beforePlay = [shared]() -> QCoro::Task<> {
-                                         if (shared)
-                                             shared->stopAndClear();
-                                         co_return;
-                                     };
-                                 }
-                                 return showVoicePreviewSheet(this, std::move(request), std::move(audio));
-                             }});
+        ChatDetailScreenDeps{
+            .state = m_state,
+            .history = {.viewport = *m_list, .scrollMemory = m_scrollMemory},
+            .options = options,
+            .recording = {.ensureAccess = ensureAccess,
+                          .confirmVoicePreview = [this](VoicePreviewRequest request) {
+                              VoicePreviewAudio audio;
+                              if (m_voicePlayback) {
+                                  const QPointer<VoicePlaybackController> shared = m_voicePlayback;
+                                  audio.makePlayer = [shared] { return shared ? shared->makeLocalPlayer() : nullptr; };
+                                  audio.beforePlay = [shared]() -> QCoro::Task<> {
+                                      if (shared)
+                                          shared->stopAndClear();
+                                      co_return;
+                                  };
+                              }
+                              return showVoicePreviewSheet(this, std::move(request), std::move(audio));
+                          }},
+            .attachments = {.filePicker = &m_filePicker,
+                            .mediaPreview = &m_mediaPreview,
+                            .choosePhotoMode = [this] { return showPhotoModeSheet(this); },
+                            .showBlockingProgress = [this] { return showBlockingProgress(this); },
+                            .openPollSheet =
+                                [this](bool pasteFromList) {
+                                    return showCreatePollModal(this, pasteFromList, [&state = m_state] {
+                                        return state.clock().nowMillis();
+                                    });
+                                },
+                            .openChecklistSheet = [this] { return showCreateChecklistModal(this); },
+                            .openLocationPicker = [this] { return openLocationPage(); },
+                            .openCameraPage = [this] { return openCameraPage(); },
+                            .recordVideoReaction = [this] { return recordVideoReaction(); },
+                            .ensureAccess = ensureAccess,
+                            .openSecurityCheck = [this] { return openSecurityCheck(); }}});
     // Ctrl+O while this chat is the one on screen.
     m_commands = commands;
     if (commands)
         m_attachCommandRemover = commands->listen(DesktopCommand::attachFile, [this] {
-            if (!isVisible() || !m_screen || !m_composerBlock || m_composerBlock->isHidden())
+            if (!isVisible() || !m_screen || !m_composer || !m_composer->composerShown())
                 return false;
             spawnDetached(m_screen->pickAndSendFile());
             return true;
@@ -627,9 +590,9 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     connect(&m_state.groupCalls(), &GroupCallService::changed, this, &ChatDetailScreen::applyBodyContext);
     connect(m_screen.get(), &ChatDetailScreenState::composerFocusRequested, this, [this](bool focus) {
         if (focus)
-            m_input->keepFocus();
+            m_composer->input()->keepFocus();
         else
-            composerField()->clearFocus();
+            m_composer->field()->clearFocus();
     });
     updateSelection(selection, showsBack);
     applyBuild();
@@ -651,6 +614,10 @@ ChatDetailScreen::~ChatDetailScreen()
         disconnect(m_screen.get(), nullptr, this, nullptr);
     if (m_screen)
         m_screen->dispose();
+    // The composer's widgets go with the page's; the view that answers them
+    // goes before the state it reads.
+    delete m_composer;
+    m_composer = nullptr;
     // The state goes before the list it scrolls.
     m_screen.reset();
     // The cards forget their pages before the previews' service goes.
@@ -662,11 +629,8 @@ void ChatDetailScreen::resizeEvent(QResizeEvent *event)
 {
     NavigatorPage::resizeEvent(event);
     keepMiniBannerOffComposer();
-    // The waiting bubbles take their share of the page's width.
-    if (m_undoColumn)
-        for (int i = 0; i < m_undoColumn->count(); ++i)
-            if (auto *bubble = qobject_cast<PendingSendBubble *>(m_undoColumn->itemAt(i)->widget()))
-                bubble->setAvailableWidth(width());
+    if (m_composer)
+        m_composer->setAvailableWidth(width());
     if (m_scrollDown)
         placeFloatingCards();
 }
@@ -701,9 +665,9 @@ void ChatDetailScreen::keepMiniBannerOffComposer()
     }
     // From the composer's top to the window's bottom: the banner of two
     // panes stands above it.
-    const bool shown = inFront && m_composerArea && m_composerArea->isVisible();
-    m_bannerPlacement->setBottomReserve(
-        shown ? window()->height() - m_composerArea->mapTo(window(), QPoint(0, 0)).y() : 0.0);
+    QWidget *area = m_composer ? m_composer->area() : nullptr;
+    const bool shown = inFront && area && area->isVisible();
+    m_bannerPlacement->setBottomReserve(shown ? window()->height() - area->mapTo(window(), QPoint(0, 0)).y() : 0.0);
 }
 
 void ChatDetailScreen::hideEvent(QHideEvent *event)
@@ -737,12 +701,8 @@ void ChatDetailScreen::showEvent(QShowEvent *event)
         m_screen->attach();
         // The chat opens ready to type; without a composer the list takes
         // the keys, so that no button wears the focus frame.
-        if (!m_composerBlock->isHidden()) {
-            m_openFocusPending = true;
-            composerField()->setFocus(Qt::OtherFocusReason);
-        } else {
+        if (!m_composer->takeOpeningFocus())
             (m_list->isVisibleTo(this) ? static_cast<QWidget *>(m_list) : this)->setFocus(Qt::OtherFocusReason);
-        }
     }
     placeMiniBanner(m_chatHeader->header()->hasSlotRow());
 }
@@ -782,12 +742,6 @@ void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
 {
     m_chatHeader->header()->setVoicePlayback(player);
 }
-
-namespace {
-
-constexpr double kCircleConnectingScale = 0.96;
-
-} // namespace
 
 void ChatDetailScreen::setViewerProtection(ViewerProtection protection)
 {
@@ -829,6 +783,38 @@ void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *playe
             player->setQueueJson(items);
     });
 }
+
+MessageTextField *ChatDetailScreen::composerField() const { return m_composer->field(); }
+
+VideoCircleRecordingPreview *ChatDetailScreen::videoCircle() const { return m_roundVideo->circle(); }
+
+QWidget *ChatDetailScreen::circleDock() const { return m_roundVideo->dock(); }
+
+QAbstractButton *ChatDetailScreen::sendButton() const { return m_composer->sendButton(); }
+
+SmartMessageInput *ChatDetailScreen::messageInput() const { return m_composer->input(); }
+
+ComposerStatusRows *ChatDetailScreen::statusRows() const { return m_composer->statusRows(); }
+
+QWidget *ChatDetailScreen::composerArea() const { return m_composer->area(); }
+
+ComposerPositioned *ChatDetailScreen::composerLayer() const { return m_composer->layer(); }
+
+ComposerActionToolbar *ChatDetailScreen::actionToolbar() const { return m_composer->toolbar(); }
+
+DownloadBar *ChatDetailScreen::downloadBar() const { return m_composer->downloadBar(); }
+
+QWidget *ChatDetailScreen::readonlyBar() const { return m_composer->readonlyBar(); }
+
+ChannelReadonlyActions *ChatDetailScreen::channelActions() const { return m_composer->channelActions(); }
+
+LongTextCard *ChatDetailScreen::longTextCard() const { return m_composer->longTextCard(); }
+
+QWidget *ChatDetailScreen::scrollToBottomButton() const { return m_scrollDown; }
+
+QWidget *ChatDetailScreen::sendErrorBanner() const { return m_sendError; }
+
+QWidget *ChatDetailScreen::messageRequestCard() const { return m_requestCard; }
 
 QToolButton *ChatDetailScreen::backButton() const
 {
@@ -896,7 +882,7 @@ void ChatDetailScreen::applyHeader()
                          .notesAsChat = m_notesAsChat,
                          .showsBack = m_showsBack,
                          .restricted = peerRestricted(),
-                         .requestPending = requestStateOf(chat.get(), m_state.currentUserId()).pending,
+                         .requestPending = messageRequestStateOf(chat.get(), m_state.currentUserId()).pending,
                          .choosing = choosing});
     m_selectionHeader->setCount(int(m_screen->messageSelection().ids().size()));
     if (choosing == m_selectionHeader->isHidden()) {
@@ -1174,7 +1160,7 @@ void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QP
 bool ChatDetailScreen::swipeable(const QString &key) const
 {
     // A message the user could answer from the composer shown now.
-    if (!m_screen || m_screen->messageSelection().active() || !m_composerBlock || m_composerBlock->isHidden())
+    if (!m_screen || m_screen->messageSelection().active() || !m_composer || !m_composer->composerShown())
         return false;
     const std::optional<int> index = m_list->rowIndexOf(key);
     const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
@@ -1377,8 +1363,8 @@ void ChatDetailScreen::openForwardTarget(const QString &chatId, const QString &t
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    if (!messages.empty() && m_input)
-        m_input->clearFocus();
+    if (!messages.empty())
+        m_composer->input()->clearFocus();
     // Its back closes it when it is still on top.
     pageFactory().push(*navigator, {.chatId = chatId, .title = title}, std::move(messages), comment);
 }
@@ -1410,10 +1396,6 @@ const ChatPageFactory &ChatDetailScreen::pageFactory()
     return *m_ownPages;
 }
 
-namespace {
-bool botStartPendingOf(ChatDetailScreenState &screen);
-} // namespace
-
 void ChatDetailScreen::showPage(const ChatDetailBuild &build)
 {
     const QString &chatId = m_selection.chatId;
@@ -1442,7 +1424,7 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
         return;
     }
     m_body->setCurrentIndex(0);
-    if (botStartPendingOf(*m_screen)) {
+    if (m_screen->botStartPending()) {
         // Until the bot is started, its card tells what it can do; the key
         // makes it again only when what it shows changes.
         const BotCapabilities bot = botCapabilities();
@@ -1648,298 +1630,35 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
     stack->setCurrentWidget(status);
 }
 
-namespace {
-
-// Down to the newest messages: a glass pill with the arrow and, while
-// messages arrived below, their count.
-class ScrollToBottomButton : public VelminaGlassSurface {
-public:
-    explicit ScrollToBottomButton(std::function<void()> onTap)
-        : VelminaGlassSurface(GlassSurfaceOptions{.borderRadius = CornerRadii::all(18), .interactive = true})
-        , m_onTap(std::move(onTap))
-    {
-        setObjectName(QStringLiteral("scroll-to-bottom"));
-        setAccessibleName(l10n::tr(QStringLiteral("К последним сообщениям")));
-        setCursor(Qt::PointingHandCursor);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(4);
-        auto *arrow = themedIconLabel(composer_glyphs::scrollDown(), 22,
-                                      [](const QWidget *w) { return VelminaColors::of(w).accent; });
-        m_badge = plainLabel(QString());
-        m_badge->setObjectName(QStringLiteral("scroll-to-bottom-badge"));
-        m_badge->setContentsMargins(8, 2, 8, 2);
-        whenThemed(m_badge, [](QWidget *w) {
-            const VelminaColors &colors = VelminaColors::of(w);
-            TextStyle style = themeOf(w).textTheme.labelSmall.withSize(12).withWeight(800);
-            style.color = colors.onPrimary();
-            setTextStyle(static_cast<QLabel *>(w), style);
-            w->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(colors.accent.name()));
-        });
-        m_badge->hide();
-        row->addWidget(arrow);
-        row->addWidget(m_badge);
-    }
-    void setCount(int count)
-    {
-        m_badge->setText(count > 0 ? unreadBadgeText(count) : QString());
-        m_badge->setVisible(count > 0);
-        adjustSize();
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        VelminaGlassSurface::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-    QLabel *m_badge;
-};
-
-// A send error over the top of the chat with "OK" to clear it.
-class SendErrorBanner : public LiquidGlassSurface {
-public:
-    SendErrorBanner(QLabel *text, QAbstractButton *ok)
-        : LiquidGlassSurface(makeContent(text, ok),
-                             Options{.borderRadius = CornerRadii::all(14), .padding = QMargins(12, 10, 12, 10)})
-    {
-        setObjectName(QStringLiteral("send-error-banner"));
-    }
-
-private:
-    static QWidget *makeContent(QLabel *text, QAbstractButton *ok)
-    {
-        auto *content = new QWidget;
-        auto *row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(text, 1);
-        row->addWidget(ok, 0, Qt::AlignVCenter);
-        return content;
-    }
-};
-
-// A bot chat waits for its start: the bot is not the user's and has not
-// been started, and nothing is being forwarded into it.
-bool botStartPendingOf(ChatDetailScreenState &screen)
-{
-    return screen.botInfoLoaded() && screen.isBotChat() && !screen.botOwnedByMe() && !screen.botStarted() &&
-           !screen.forwardSession();
-}
-
-// The request card's stadium buttons: filled, outlined, or the danger
-// colour's text on a faint danger fill.
-class RequestAnswerButton : public QAbstractButton {
-public:
-    enum class Look { filled, outlined, danger };
-    RequestAnswerButton(const QString &label, Look look) : m_look(look)
-    {
-        setText(label);
-        setAccessibleName(label);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(52);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {200, 52}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VelminaColors &colors = VelminaColors::of(this);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor text = colors.accent;
-        if (!isEnabled())
-            painter.setOpacity(0.5);
-        switch (m_look) {
-        case Look::filled:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(isDown() ? colors.accent.darker(110) : colors.accent);
-            text = colors.onPrimary();
-            break;
-        case Look::outlined:
-            painter.setPen(QPen(colors.accent, 1));
-            painter.setBrush(Qt::NoBrush);
-            break;
-        case Look::danger: {
-            QColor fill = colors.danger();
-            fill.setAlphaF(0.08);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            text = colors.danger();
-            break;
-        }
-        }
-        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        QFont f = font();
-        f.setPixelSize(15);
-        f.setWeight(QFont::DemiBold);
-        painter.setFont(f);
-        painter.setPen(text);
-        painter.drawText(rect(), Qt::AlignCenter, this->text());
-    }
-
-private:
-    Look m_look;
-};
-
-// A rounded card over the top of the chat on the surface colour at 76 %.
-class RequestCard : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = VelminaColors::of(this).surface;
-        fill.setAlphaF(0.76);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 22, 22);
-    }
-};
-
-} // namespace
-
 void ChatDetailScreen::buildComposerArea()
 {
-    m_composerArea = new ComposerAreaBox;
-    m_composerArea->setObjectName(QStringLiteral("chat-composer"));
-    auto *column = new QVBoxLayout(m_composerArea);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    m_slowModeNotice = new SlowModeNotice;
-    m_slowModeNotice->hide();
-    column->addWidget(m_slowModeNotice);
-
-    m_undoBubbles = new QWidget;
-    m_undoColumn = new QVBoxLayout(m_undoBubbles);
-    m_undoColumn->setContentsMargins(0, 0, 0, 0);
-    m_undoColumn->setSpacing(0);
-    m_undoBubbles->hide();
-    column->addWidget(m_undoBubbles);
-
-    m_botStart = new BotStartButton;
-    connect(m_botStart, &QAbstractButton::clicked, this, [this] {
-        if (!m_botStart->busy())
-            spawnDetached(m_screen->startBot());
-    });
-    auto *startRow = new QHBoxLayout;
-    startRow->setContentsMargins(composer_metrics::kBotStartRowPadding);
-    startRow->addWidget(m_botStart);
-    column->addLayout(startRow);
-    m_botStart->hide();
-
-    // The composer block: the status rows ride in the input's context box.
-    m_longTextCard = new LongTextCard([this] {
-        if (!m_screen)
-            return;
-        m_screen->removePendingLongTextFile();
-        syncComposer();
-    });
-    // Both are the page's until the input shows them.
-    m_longTextCard->setParent(this);
-    m_longTextCard->hide();
-    m_statusRows = new ComposerStatusRows(this);
-    m_statusRows->setLongTextCard(m_longTextCard);
-    m_downloadBar = new DownloadBar(this);
-    m_downloadBar->setOnOpen([this](const DownloadProgress &record) { openDownloadedFile(record); });
-    m_statusRows->setDownloadBar(m_downloadBar);
-    connect(&m_state.downloads().manager(), &GlobalDownloadManager::inlineProgressChanged, this,
-            [this] { syncComposer(); });
-    m_statusRows->hide();
-    m_input = new SmartMessageInput(m_screen->composer(), m_state.clock(), m_state.performanceSettings());
-    m_input->field()->installEventFilter(this);
-    connect(m_input, &SmartMessageInput::sendRequested, this, [this] { spawnDetached(m_screen->sendFromInput()); });
-    connect(m_input, &SmartMessageInput::replyCancelRequested, this, [this] { m_screen->clearReply(); });
-    connect(m_input, &SmartMessageInput::recordModeToggleRequested, this,
-            [this] { m_screen->recording().toggleVideoNoteMode(); });
-    connect(m_input, &SmartMessageInput::recordingSendRequested, this,
-            [this] { m_screen->recording().sendLockedRecording(); });
-    connect(m_input, &SmartMessageInput::oversizedPaste, this,
-            [this](const QString &text) { m_screen->onOversizedPaste(text); });
-    connect(m_input, &SmartMessageInput::attachRequested, this, &ChatDetailScreen::openAttachMenu);
-    connect(m_input, &SmartMessageInput::stickersRequested, this, [this] {
-        if (m_screen && m_stickerPickerFactory)
-            m_screen->panels().toggleStickerPanel();
-    });
-    connect(m_input, &SmartMessageInput::botMenuRequested, this, [this] {
-        if (m_screen)
-            m_screen->panels().toggleBotReplyKeyboard();
-    });
-    connect(m_input, &SmartMessageInput::imagePasted, this,
-            [this](const QByteArray &image) { spawnDetached(m_screen->sendPastedImage(image)); });
-    connect(m_input, &SmartMessageInput::filesPasted, this,
-            [this](const QStringList &paths) { spawnDetached(m_screen->sendDroppedFiles(paths)); });
-    connect(
-        m_input, &SmartMessageInput::editLastMessageRequested, this,
-        [this](bool *started) { *started = m_screen->editLastOwnMessage(); }, Qt::DirectConnection);
-    m_composerBlock = new QWidget;
-    m_composerBlock->setObjectName(QStringLiteral("chat-composer-block"));
-    auto *block = new QVBoxLayout(m_composerBlock);
-    block->setContentsMargins(composer_metrics::kBlockPadding);
-    block->addWidget(m_input);
-    column->addWidget(m_composerBlock);
-    m_assistant = new ChatPageAssistantPanel(
-        m_state, this,
-        {.chatId = [this] { return m_selection.chatId; },
-         .composerText = [this] { return m_screen->composer().text(); },
-         .composerHasText = [this] { return m_screen->composerHasText(); },
-         .composerShown = [this] { return m_composerBlock && !m_composerBlock->isHidden(); },
-         .keyboardShown =
-             [this] {
-                 return m_screen->panels().botKeyboardOpen() && m_replyKeyboard &&
-                        BotMenu::showsKeyboard(*m_replyKeyboard);
-             },
-         .stickerPanelOpen = [this] { return m_screen->panels().stickerPanelOpen(); },
-         .closeStickerPanel = [this] { m_screen->panels().setStickerPanelOpen(false); },
-         .sendSnapshot = [this] { return m_screen->takeSendSnapshot(); },
-         .sendTargetCurrent =
-             [this](const ComposerSendSnapshot &snapshot) { return m_screen->isSendTargetCurrent(snapshot); },
-         .composerUnchanged =
-             [this](const ComposerSendSnapshot &snapshot) { return m_screen->isComposerUnchanged(snapshot); },
-         .insertText = [this](const QString &text) { m_screen->insertComposerText(text); },
-         .syncComposer = [this] { syncComposer(); },
-         .focusComposer =
-             [this] {
-                 if (m_input)
-                     m_input->keepFocus();
-             },
-         .snack = [this](const QString &text) { showSnack({.text = text}); }});
-    block->addWidget(m_assistant->strip());
-
-    m_readonlyBar = new ReadonlyComposerBar;
-    auto *readonlyRow = new QHBoxLayout;
-    readonlyRow->setContentsMargins(composer_metrics::kReadonlyRowPadding);
-    readonlyRow->addWidget(m_readonlyBar);
-    column->addLayout(readonlyRow);
-    m_readonlyBar->hide();
-    m_channelActions = new ChannelReadonlyActions(
-        [this] { openSearchPanel(); },
-        [this] { spawnDetached(toggleMute()); });
-    column->addWidget(m_channelActions);
-    m_channelActions->hide();
-
-    // Centred at most 1040 px wide, like the list above it.
-    m_composerArea->setMaximumWidth(ChatPaneContentFrame::kMaxWidth);
-    m_composerArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *centred = new QWidget;
-    auto *centredRow = new QHBoxLayout(centred);
-    centredRow->setContentsMargins(0, 0, 0, 0);
-    centredRow->setSpacing(0);
-    centredRow->addStretch(1);
-    centredRow->addWidget(m_composerArea, 1000);
-    centredRow->addStretch(1);
-    m_composerLayer = new ComposerPositioned(centred, m_chatBody);
-    m_composerArea->installEventFilter(this);
-    m_composerLayer->raise();
-    // Hidden until one of its actions comes with the composer's options.
-    m_toolbar = new ComposerActionToolbar(m_chatBody);
-    m_toolbar->setConfig({.visible = false});
+    m_roundVideo = std::make_unique<ChatPageRoundVideoView>(
+        m_state.clock(), *this,
+        ChatPageRoundVideoView::Seams{
+            .recording = [this] { return m_screen ? &m_screen->recording() : nullptr; },
+            .composerTop =
+                [this] {
+                    QWidget *area = m_composer ? m_composer->area() : nullptr;
+                    return area && area->isVisible() ? area->mapTo(this, QPoint(0, 0)).y() : height();
+                }});
+    m_composer = new ChatPageComposerView(
+        {.state = m_state, .page = *this, .body = *m_chatBody, .options = m_options},
+        {.screen = [this] { return m_screen.get(); },
+         .chatId = [this] { return m_selection.chatId; },
+         .replyKeyboardOffered = [this] { return m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard); },
+         .stickersOffered = [this] { return bool(m_stickerPickerFactory); },
+         .messageAnimations = [this] { return m_messageAnimations; },
+         .captureDock = [this] { return m_roundVideo->sync(); },
+         .focusList = [this] { m_list->setFocus(Qt::OtherFocusReason); },
+         .syncPage = [this] { syncComposer(); },
+         .openExpanded = [this] { openExpandedComposer(); },
+         .openSearch = [this] { openSearchPanel(); },
+         .localNow = [this] { return m_scheduled->localNow(); },
+         .pickDateTime = [this](QDateTime initial, QDateTime now) { return m_scheduled->pickDateTime(initial, now); },
+         .openScheduled = [this] { spawnDetached(m_scheduled->openList()); },
+         .snack = [this](const ChatSnack &snack) { showSnack(snack); }},
+        this);
+    m_composer->area()->installEventFilter(this);
     m_aiThinking = new AiThinkingBubble(m_state.clock(), m_state.performanceSettings(), m_chatBody);
     m_aiThinking->hide();
     m_aiAnchor = std::make_unique<AiThinkingAnchor>();
@@ -1969,127 +1688,20 @@ void ChatDetailScreen::buildComposerArea()
     m_scrollDown->setParent(m_chatBody);
     m_scrollDown->hide();
 
-    m_sendErrorText = plainLabel(QString());
-    m_sendErrorText->setObjectName(QStringLiteral("send-error-text"));
-    m_sendErrorText->setWordWrap(true);
-    applyTextStyle(m_sendErrorText, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14).withWeight(500);
-        style.color = VelminaColors::of(w).textMain;
-        return style;
-    });
-    auto *ok = new QToolButton;
-    ok->setObjectName(QStringLiteral("send-error-ok"));
-    ok->setText(QStringLiteral("OK"));
-    ok->setAutoRaise(true);
-    ok->setCursor(Qt::PointingHandCursor);
-    whenThemed(ok, [](QWidget *w) {
-        QFont font = w->font();
-        font.setBold(true);
-        w->setFont(font);
-        QPalette palette = w->palette();
-        palette.setColor(QPalette::ButtonText, VelminaColors::of(w).accent);
-        w->setPalette(palette);
-    });
-    connect(ok, &QToolButton::clicked, this, [this] { m_state.clearSendError(); });
-    m_sendError = new SendErrorBanner(m_sendErrorText, ok);
+    m_sendError = new SendErrorBanner([this] { m_state.clearSendError(); });
     m_sendError->setParent(this);
     m_sendError->hide();
 
-    m_requestCard = new RequestCard;
-    m_requestCard->setObjectName(QStringLiteral("message-request-card"));
-    m_requestCard->setParent(this);
-    auto *card = new QVBoxLayout(m_requestCard);
-    card->setContentsMargins(12, 12, 12, 12);
-    card->setSpacing(0);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    m_requestIcon = new QLabel;
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    m_requestTitle = plainLabel(QString());
-    m_requestTitle->setObjectName(QStringLiteral("message-request-title"));
-    m_requestTitle->setWordWrap(true);
-    applyTextStyle(m_requestTitle, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14).withWeight(700);
-        style.color = VelminaColors::of(w).textMain;
-        return style;
-    });
-    m_requestSubtitle = plainLabel(QString());
-    m_requestSubtitle->setWordWrap(true);
-    applyTextStyle(m_requestSubtitle, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodySmall.withSize(12);
-        style.color = VelminaColors::of(w).textSec;
-        return style;
-    });
-    titles->addWidget(m_requestTitle);
-    titles->addWidget(m_requestSubtitle);
-    head->addWidget(m_requestIcon, 0, Qt::AlignTop);
-    head->addLayout(titles, 1);
-    card->addLayout(head);
-    m_requestAnswers = new QWidget;
-    auto *answers = new QVBoxLayout(m_requestAnswers);
-    answers->setContentsMargins(0, 8, 0, 0);
-    answers->setSpacing(8);
-    m_requestLast = plainLabel(QString());
-    m_requestLast->setObjectName(QStringLiteral("message-request-last"));
-    m_requestLast->setWordWrap(true);
-    applyTextStyle(m_requestLast, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13);
-        style.color = VelminaColors::of(w).textMain;
-        return style;
-    });
-    answers->addWidget(m_requestLast);
-    using Look = RequestAnswerButton::Look;
-    const struct {
-        const char *action;
-        QString label;
-        Look look;
-    } choices[] = {{"approve", l10n::tr(QStringLiteral("Разрешить")), Look::filled},
-                   {"contact", l10n::tr(QStringLiteral("В контакты")), Look::outlined},
-                   {"decline", l10n::tr(QStringLiteral("Отказать")), Look::danger}};
-    for (const auto &choice : choices) {
-        auto *button = new RequestAnswerButton(choice.label, choice.look);
-        const QString action = QString::fromLatin1(choice.action);
-        button->setObjectName(QStringLiteral("message-request-") + action);
-        connect(button, &QAbstractButton::clicked, this, [this, action] { spawnDetached(answerRequest(action)); });
-        answers->addWidget(button);
-        m_requestButtons.append(button);
-    }
-    card->addWidget(m_requestAnswers);
-    m_requestCard->hide();
-}
-
-QCoro::Task<> ChatDetailScreen::answerRequest(QString action)
-{
-    // One answer at a time; its buttons rest while it runs.
-    if (m_requestBusy)
-        co_return;
-    QPointer<ChatDetailScreen> self(this);
-    const QString chatId = m_selection.chatId;
-    m_requestBusy = true;
-    syncComposer();
-    QCoro::Task<std::optional<QString>> answering = m_state.chatActions().answerMessageRequest(chatId, action);
-    std::optional<QString> error;
-    try {
-        error = co_await std::move(answering);
-    } catch (const StaleAnswer &) {
-        // Answered in another account, or not at all: the buttons rest no more.
-        if (self) {
-            m_requestBusy = false;
-            syncComposer();
-        }
-        throw;
-    }
-    if (!self)
-        co_return;
-    m_requestBusy = false;
-    syncComposer();
-    if (error) {
-        showSnack({.text = *error});
-        co_return;
-    }
-    if (action == u"decline" && m_onClose)
-        m_onClose();
+    m_requestCard = new ChatRequestCard(
+        m_state,
+        {.chatId = [this] { return m_selection.chatId; },
+         .leave =
+             [this] {
+                 if (m_onClose)
+                     m_onClose();
+             },
+         .snack = [this](const QString &text) { showSnack({.text = text}); }},
+        this);
 }
 
 void ChatDetailScreen::placeFloatingCards()
@@ -2136,24 +1748,19 @@ void ChatDetailScreen::placeFloatingCards()
     }
     placeBotPanel();
     placeAiThinking();
-    // The composer's actions float 11 px above the input's action dock.
-    if (QWidget *dock = m_input->actionDock(); dock && dock->isVisible()) {
-        m_toolbar->adjustSize();
-        const QPoint top = dock->mapTo(m_chatBody, QPoint(dock->width() / 2, 0));
-        m_toolbar->move(top.x() - m_toolbar->width() / 2, top.y() - 11 - m_toolbar->height());
-        m_toolbar->raise();
-    }
+    if (m_composer)
+        m_composer->placeToolbar();
 }
 
 ChatBodyInputs ChatDetailScreen::bodyInputs() const
 {
     ChatDetailScreenState &screen = *m_screen;
     const ChatPtr chat = screen.currentChat();
-    const RequestState request = requestStateOf(chat.get(), m_state.currentUserId());
+    const MessageRequestState request = messageRequestStateOf(chat.get(), m_state.currentUserId());
     const QString type = chat ? chat->type : QString();
     ChatBodyInputs in;
     in.isAssistantChat = type == QLatin1String("velmina_ai");
-    in.aiComposerOpen = m_assistant && m_assistant->isOpen();
+    in.aiComposerOpen = m_composer->assistant().isOpen();
     // The room for the voice strip where the header shows it, so the two agree.
     in.voicePlayerShown = m_chatHeader->header()->slot() == ChatHeader::Slot::voice;
     in.hasHeaderRow = m_chatHeader->header()->hasSlotRow();
@@ -2162,7 +1769,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     in.pendingLongTextFile = screen.pendingLongTextFile().has_value();
     in.editing = screen.editingMessage() != nullptr;
     in.selectionMode = screen.messageSelection().active();
-    in.botStartPending = botStartPendingOf(screen);
+    in.botStartPending = screen.botStartPending();
     in.needsJoin = (type == QLatin1String("group") || type == QLatin1String("channel")) &&
                    !m_state.chats().isChatMember(chat.get());
     in.requestPending = request.pending;
@@ -2177,7 +1784,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
 
 void ChatDetailScreen::applyBodyContext()
 {
-    if (!m_screen || !m_composerArea)
+    if (!m_screen || !m_composer)
         return;
     const ChatBodyInputs in = bodyInputs();
     const ChatBodyContext next = chatBodyContext(in);
@@ -2186,7 +1793,7 @@ void ChatDetailScreen::applyBodyContext()
     // else the composer (its estimate until measured); nothing while the
     // composer area stands empty.
     const double bottom = in.selectionMode || in.needsJoin ? next.listBottomReserve
-                          : m_composerArea->isHidden()    ? 0
+                          : m_composer->area()->isHidden() ? 0
                                                           : next.composerSpace;
     // The assistant's thinking bubble stands at the newest end: the list
     // keeps its room under the newest row while it shows.
@@ -2208,102 +1815,6 @@ void ChatDetailScreen::applyBodyContext()
         placeFloatingCards();
 }
 
-void ChatDetailScreen::syncVideoCircle()
-{
-    ChatPageRecording &recording = m_screen->recording();
-    if (!recording.recordingVideoNote()) {
-        if (m_circleLayer)
-            m_circleLayer->hide();
-        if (m_circleZoom)
-            m_circleZoom->animateTo(kCircleConnectingScale, Duration::zero());
-        if (m_circleDock) {
-            m_circleDock->hide();
-            m_circleDock->deleteLater();
-        }
-        m_circleDockKey.clear();
-        return;
-    }
-    // The dock follows the light, the lens and the switch.
-    const QString key = QStringLiteral("%1|%2|%3")
-                            .arg(recording.circleLight())
-                            .arg(recording.circleLens() == LensDirection::front)
-                            .arg(recording.switchingCircleCamera());
-    if (!m_circleDock || key != m_circleDockKey) {
-        if (m_circleDock) {
-            m_circleDock->hide();
-            m_circleDock->deleteLater();
-        }
-        ChatPageRecording *part = &recording;
-        m_circleDock = buildCircleCaptureDock({.torchOn = recording.circleLight(),
-                                               .frontLens = recording.circleLens() == LensDirection::front,
-                                               .cameraSuspended = recording.switchingCircleCamera(),
-                                               .switchCamera = [part] { spawnDetached(part->switchCircleCamera()); },
-                                               .toggleLight = [part] { spawnDetached(part->toggleFlash()); }});
-        m_circleDockKey = key;
-    }
-    if (!m_circleLayer) {
-        m_circleLayer = new VideoCircleBackdrop(this, m_state.clock());
-        m_circle = new VideoCircleRecordingPreview(m_circleLayer);
-        auto *connecting = new QWidget(m_circleLayer);
-        connecting->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *column = new QVBoxLayout(connecting);
-        column->addWidget(new VelminaSpinner(28, 2.4), 0, Qt::AlignHCenter);
-        auto *label = plainLabel(l10n::tr(QStringLiteral("Подключаем камеру…")));
-        applyTextStyle(label, [](const QWidget *w) {
-            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13);
-            style.color = VelminaColors::of(w).textSec;
-            return style;
-        });
-        column->addWidget(label, 0, Qt::AlignHCenter);
-        m_circleConnecting = connecting;
-        m_circleZoom = new ClockTween(m_state.clock(), kCircleConnectingScale, QEasingCurve::OutCubic, m_circleLayer);
-        connect(m_circleZoom, &ClockTween::valueChanged, this, [this] {
-            if (m_screen)
-                syncVideoCircle();
-        });
-    }
-    const bool dark = VelminaColors::of(this).bgBody.lightnessF() < 0.5;
-    m_circleLayer->setVeil(recording.circleLight() && recording.circleLens() == LensDirection::front
-                               ? QColor(255, 255, 255, 209)
-                               : QColor(0, 0, 0, dark ? 122 : 71),
-                           reducedMotionDuration(this, std::chrono::milliseconds(220)));
-    const int composerTop = m_composerArea && m_composerArea->isVisible()
-                                ? m_composerArea->mapTo(this, QPoint(0, 0)).y()
-                                : height();
-    m_circleLayer->setGeometry(0, 0, width(), std::max(0, composerTop));
-    const int available = m_circleLayer->height();
-    const int d = std::max(40, int(std::min({0.72 * width(), 0.5 * available, 280.0})));
-    const int top = std::max(12, (available - d - 72) / 2);
-    const bool ready = recording.circleCameraReady();
-    // A little smaller while the camera connects, growing once it is ready.
-    m_circleZoom->animateTo(ready ? 1.0 : kCircleConnectingScale,
-                            reducedMotionDuration(this, std::chrono::milliseconds(220)));
-    const int shown = int(std::lround(d * m_circleZoom->value()));
-    m_circle->setDiameter(shown);
-    m_circle->move((width() - shown) / 2, top + (d - shown) / 2);
-    m_circle->setTime(std::chrono::seconds(recording.recordSeconds()) +
-                          std::chrono::milliseconds(100 * recording.recordTenths()),
-                      std::chrono::seconds(60));
-    m_circle->setColors(kVideoCircleTrack, VelminaColors::of(this).accent);
-    m_circle->setFrame(ready ? recording.circleCamera()->currentFrame() : QImage());
-    m_circleConnecting->setVisible(!ready);
-    m_circleConnecting->adjustSize();
-    m_circleConnecting->move((width() - m_circleConnecting->width()) / 2,
-                             top + (d - m_circleConnecting->height()) / 2);
-    m_circleLayer->show();
-    m_circleLayer->raise();
-}
-
-MessageTextField *ChatDetailScreen::composerField() const { return m_input->field(); }
-
-QAbstractButton *ChatDetailScreen::sendButton() const
-{
-    const ComposerActionKind kind = m_input->actionKind();
-    return kind == ComposerActionKind::send || kind == ComposerActionKind::editEmpty
-               ? qobject_cast<QAbstractButton *>(m_input->actionControl())
-               : nullptr;
-}
-
 bool ChatDetailScreen::applyComposerHeight(double height)
 {
     if (!m_screen)
@@ -2315,241 +1826,33 @@ bool ChatDetailScreen::applyComposerHeight(double height)
 
 void ChatDetailScreen::syncComposer()
 {
-    if (!m_screen || !m_input)
+    if (!m_screen || !m_composer)
         return;
     ChatDetailScreenState &screen = *m_screen;
     const ChatPtr chat = screen.currentChat();
-    const QString me = m_state.currentUserId();
     const bool notes = m_selection.chatId == QLatin1String("local_notes");
     const bool selection = screen.messageSelection().active();
-    const bool botStartPending = botStartPendingOf(screen);
-    const RequestState request = requestStateOf(chat.get(), me);
-    const bool canWrite = notes || (chat && m_state.chats().canSendToChat(chat.get()));
-    const bool showsComposer = canWrite && !botStartPending && !request.pending;
-    m_showsComposer = showsComposer;
-    m_dropZone->setEnabledForDrops(showsComposer && !selection);
+    m_composer->sync();
+    m_dropZone->setEnabledForDrops(m_composer->offersComposer() && !selection);
     m_dropZone->setHint(title());
     // A group or channel not joined has its join bar over the page instead.
     const bool needsJoin = chat && (chat->type == u"group" || chat->type == u"channel") &&
                            !m_state.chats().isChatMember(chat.get());
-    const bool readonly = chat && !selection && !botStartPending && !showsComposer && !needsJoin;
-    // A channel's plain reader gets search and the channel's sound instead.
-    const bool channelReader = readonly && chat->type == u"channel" && m_state.chats().isChatMember(chat.get()) &&
-                               !m_state.chats().isChatOwnerOrAdmin(chat.get()) && !chat->isBlocked && !chat->blockedByMe;
-    if (readonly && !channelReader)
-        m_readonlyBar->setSystemChat(chat->type == u"velmina_system");
-    m_readonlyBar->setVisible(readonly && !channelReader);
-    if (channelReader)
-        m_channelActions->setState(chat->isMuted, m_muteBusy);
-    m_channelActions->setVisible(channelReader);
     m_joinBar->setVisible(needsJoin && !selection);
     if (needsJoin)
         m_joinBar->setState(m_joinBusy, m_state.chatActions().hasPendingJoinRequest(chat->id), historyRestricted());
-
-    // Slow mode, worded by its delay.
-    const bool slow = !selection && showsComposer && slowModeApplies(chat.get(), me);
-    if (slow)
-        m_slowModeNotice->setText(slowModeNoticeText(slowModeDelay(chat.get())));
-    m_slowModeNotice->setVisible(slow);
-
-    // The messages in their undo window, in the queue's order.
-    QList<UndoSendItem> pending;
-    if (UndoSendQueue *queue = m_state.undoSendQueue(); queue && !me.isEmpty())
-        pending = queue->itemsFor(me, m_selection.chatId);
-    // One bubble per waiting item, kept by its id: a new item never
-    // restarts the rings of those already shown.
-    const QString styleId = chatBubbleStyleId(m_state.appearance().messageBubbleStyle());
-    QHash<QString, PendingSendBubble *> kept;
-    while (QLayoutItem *item = m_undoColumn->takeAt(0)) {
-        if (auto *bubble = qobject_cast<PendingSendBubble *>(item->widget()))
-            kept.insert(bubble->itemId(), bubble);
-        delete item;
-    }
-    for (const UndoSendItem &item : pending) {
-        PendingSendBubble *bubble = kept.take(item.id);
-        if (!bubble) {
-            bubble = new PendingSendBubble(m_state.clock(), item.id, item.text, styleId, [this, id = item.id] {
-                UndoSendQueue *queue = m_state.undoSendQueue();
-                if (!queue || !m_screen)
-                    return;
-                // Put back only when it was still waiting.
-                if (const std::optional<UndoSendItem> removed = queue->remove(id))
-                    m_screen->restoreFailedUndoText(*removed);
-            });
-        }
-        bubble->setStyleId(styleId);
-        bubble->setAvailableWidth(width());
-        m_undoColumn->addWidget(bubble);
-    }
-    for (PendingSendBubble *gone : std::as_const(kept))
-        delete gone;
-    m_undoBubbles->setVisible(!pending.isEmpty());
-
-    m_botStart->setBusy(screen.startingBot());
-    m_botStart->setVisible(!selection && botStartPending);
-    const bool composerHadFocus = m_composerBlock->isAncestorOf(focusWidget());
-    m_composerBlock->setVisible(!selection && showsComposer);
-    // Focus leaving with the composer goes to the list, not the next button.
-    if (composerHadFocus && m_composerBlock->isHidden())
-        m_list->setFocus(Qt::OtherFocusReason);
-
-    // The status rows above the input.
-    ComposerStatusInputs rowsIn;
-    rowsIn.forwardCount = int(screen.forwardDraft().size());
-    if (!screen.forwardDraft().empty() && screen.forwardDraft().front())
-        rowsIn.forwardPreview = m_state.previews().messagePreview(screen.forwardDraft().front().get());
-    rowsIn.forwardSending = screen.forwardSending();
-    rowsIn.editing = screen.editingMessage() != nullptr;
-    rowsIn.editingBaseText = screen.editingBaseText();
-    const MessagePtr media = screen.editedMediaMessage();
-    rowsIn.editedMediaMessage = media != nullptr;
-    if (const auto &file = screen.pendingLongTextFile()) {
-        rowsIn.longTextFileName = file->fileName;
-        m_longTextCard->setFile(*file);
-    }
-    if (const std::optional<DownloadProgress> &saving = m_state.downloads().manager().inlineProgress()) {
-        rowsIn.downloadTitle = saving->fileName;
-        rowsIn.downloadProgress = downloadBarProgress(*saving) / 100.0;
-        m_downloadBar->setRecord(*saving);
-    }
-    rowsIn.attachedPhotos = int(screen.attachedPhotosForAccount().size());
-    rowsIn.sendingAlbum = screen.sendingAlbum();
-    rowsIn.atBottom = screen.history().isAtBottom();
-    // The newest upload under way, for while the list shows older messages.
-    if (!rowsIn.atBottom) {
-        const auto messages = chatMessagesOf(m_state, m_selection.chatId);
-        for (const MessagePtr &message : *messages)
-            if (message)
-                if (const std::optional<Json> entry = m_state.media().uploadProgressOf(message->id)) {
-                    std::optional<double> progress;
-                    if (const Json *value = field(*entry, "progress"); value && value->is_number())
-                        progress = value->get<double>();
-                    rowsIn.uploads.insert(message->id, {readText(*entry, {"status"}), progress});
-                }
-        if (!rowsIn.uploads.isEmpty())
-            rowsIn.messages = *messages;
-    }
-    ComposerStatusActions actions;
-    actions.closeForward = [this] { m_screen->closeForwardDraft(); };
-    actions.cancelEditing = [this] { m_screen->cancelEditing(); };
-    if (media)
-        actions.changeMedia = [this, media] {
-            m_screen->cancelEditing();
-            spawnDetached(m_screen->changeMessageMedia(media));
-        };
-    actions.cancelUpload = [this](const QString &messageId) { m_state.media().cancelUpload(messageId); };
-    actions.removeLongText = [this] {
-        m_screen->removePendingLongTextFile();
-        syncComposer();
-    };
-    // The attached photos' card opens the editor that attached them.
-    actions.openPhotos = [this] { openExpandedComposer(); };
-    actions.removePhotos = [this] {
-        m_screen->clearAttachedPhotos();
-        syncComposer();
-    };
-    m_statusRows->setRows(composerStatusRows(rowsIn), std::move(actions));
-
-    SmartMessageInputConfig config;
-    const bool assistant = chat && chat->type == QLatin1String("velmina_ai");
-    config.stickerPanelOpen = screen.panels().stickerPanelOpen() && !selection;
-    config.showAttachButton = !assistant && !screen.forwardSession();
-    config.attachEnabled = config.showAttachButton;
-    config.pasteImages = !assistant && !screen.forwardSession();
-    config.pasteFiles = config.pasteImages;
-    config.clipboardFiles = [] { return clipboardLocalFiles(); };
-    config.showStickerButton = !assistant && !screen.forwardSession();
-    config.showBotMenu = !selection && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
-    config.stickersEnabled = bool(m_stickerPickerFactory);
-    // Recording: not in the assistant's chat, and only with devices.
-    ChatPageRecording &recording = screen.recording();
-    const bool records = !assistant && !screen.forwardSession() && recording.canRecord();
-    config.recordEnabled = records;
-    config.showRecordButton = true;
-    config.canSwitchRecordMode = records;
-    config.videoRecordMode = recording.videoNoteMode();
-    config.isRecording = recording.isRecording();
-    config.recordingLocked = recording.recordLocked();
-    config.recordingCancelArmed = recording.slideCancelArmed();
-    config.recordingSeconds = recording.recordSeconds();
-    config.recordingTenths = recording.recordTenths();
-    config.voiceLevels = recording.voiceWaveform();
-    if (records) {
-        ChatPageRecording *part = &recording;
-        config.onVoicePressStart = [part] { spawnDetached(part->onVoicePressStart()); };
-        config.onVoicePressEnd = [part] { part->onVoicePressEnd(); };
-        config.onVoicePressCancel = [part] { part->onVoicePressCancel(); };
-        config.onVoiceLongPressMove = [part](QPointF, QPointF offset) { part->onVoiceLongPressMove(offset); };
-        config.onVideoHoldStart = [part] { spawnDetached(part->onVideoHoldStart()); };
-        config.onVideoHoldEnd = [part] { spawnDetached(part->onVideoHoldEnd()); };
-        config.onVideoHoldCancel = [part] { spawnDetached(part->onVideoHoldCancel()); };
-        config.onVideoLongPressMove = config.onVoiceLongPressMove;
-    }
-    syncVideoCircle();
-    config.captureDock = m_circleDock;
-    config.replyTitle = screen.replyTitle();
-    config.replyPreview = screen.replyPreview();
-    config.contextPanel = m_statusRows->isEmpty() ? nullptr : m_statusRows;
-    config.limitInserts = !screen.forwardSession();
-    config.maxInsertLength = int(ChatDetailScreenState::kLongTextLimit);
-    config.editLastOnUp = true;
-    config.isEditing = screen.editingMessage() != nullptr;
-    config.isSending = screen.composerSending();
-    config.hasPendingContent = screen.hasPendingContent();
-    if (screen.forwardSession())
-        config.hintText = l10n::tr(QStringLiteral("Добавить комментарий…"));
-    config.joinedLayout = true;
-    const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
-    config.attached = m_options && m_options->readBool(scope, QStringLiteral("composer_attached"), false);
-    static_cast<QVBoxLayout *>(m_composerBlock->layout())
-        ->setContentsMargins(config.attached ? composer_metrics::kBlockPaddingAttached : composer_metrics::kBlockPadding);
-    m_composerArea->setAttachedFill(config.attached && showsComposer && !selection);
-    config.compact = assistant ? config.attached : true;
-    const auto option = [&](ChatOption flag) {
-        return m_options ? m_options->readFlag(scope, flag) : chatOptionDefault(flag);
-    };
-    config.plainPaste = option(ChatOption::plainPaste);
-    config.continueLists = option(ChatOption::continueLists);
-    config.emojiSuggestions = option(ChatOption::emojiSuggestions);
-    config.layoutSuggestion = option(ChatOption::layoutSuggestion);
-    config.assistantMode = assistant;
-    // The dictation's phase shows only in the assistant's chat.
-    config.dictationPhase = assistant ? recording.dictation().session().phase : AiDictationPhase::idle;
-    config.animationsEnabled = m_messageAnimations;
-    config.fontSize = m_state.appearance().chatFontPx();
-    m_input->setConfig(std::move(config));
-
-    m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending || readonly);
-    if (m_assistant)
-        m_assistant->sync();
     syncAiThinking();
-    applyActionToolbar();
-    syncBotPanel(showsComposer && !selection);
-    m_composerLayer->setBottom(m_panelHeight, std::numeric_limits<double>::max(),
-                               reducedMotionDuration(this, std::chrono::milliseconds(220)));
-    m_composerLayer->place();
-    applyComposerHeight(m_composerArea->isHidden() ? 0 : m_composerArea->sizeHint().height());
+    m_composer->applyActionToolbar();
+    syncBotPanel(m_composer->offersComposer() && !selection);
+    m_composer->lift(m_panelHeight);
+    applyComposerHeight(m_composer->shownHeight());
 
-    auto *down = static_cast<ScrollToBottomButton *>(m_scrollDown);
-    down->setCount(screen.history().newMessagesBelow());
-    down->setVisible(!screen.history().isAtBottom() && (chat || notes));
-    m_requestCard->setVisible(request.pending);
-    if (request.pending) {
-        m_requestTitle->setText(request.incoming ? l10n::tr(QStringLiteral("Этот человек пытается написать вам"))
-                                                 : l10n::tr(QStringLiteral("Ожидается разрешение на переписку")));
-        m_requestSubtitle->setText(request.incoming
-                                       ? l10n::tr(QStringLiteral("Разрешить общение?"))
-                                       : l10n::tr(QStringLiteral("Ваше сообщение доставлено вместе с запросом.")));
-        const VelminaIcon icon = request.incoming ? composer_glyphs::requestIncoming() : composer_glyphs::requestOutgoing();
-        m_requestIcon->setPixmap(VelminaIcons::pixmap(icon, 38, VelminaColors::of(this).accent, devicePixelRatioF()));
-        m_requestAnswers->setVisible(request.incoming);
-        m_requestLast->setText(chat && chat->lastMessage ? chat->lastMessage->content.value_or(QString()) : QString());
-        for (QWidget *button : m_requestButtons)
-            button->setEnabled(!m_requestBusy);
-    }
+    m_scrollDown->setCount(screen.history().newMessagesBelow());
+    m_scrollDown->setVisible(!screen.history().isAtBottom() && (chat || notes));
+    m_requestCard->sync(chat.get(), messageRequestStateOf(chat.get(), m_state.currentUserId()));
     const std::optional<QString> error = m_state.sendError();
     if (error)
-        m_sendErrorText->setText(*error);
+        m_sendError->setText(*error);
     // Over the chat only: the page that stands in for a chat it could not
     // open says the error itself, and so does a history kept for members
     // (the refused load's words would only repeat it).
@@ -2599,40 +1902,6 @@ QCoro::Task<> ChatDetailScreen::join()
     }
 }
 
-QCoro::Task<> ChatDetailScreen::toggleMute()
-{
-    if (m_muteBusy || !m_screen)
-        co_return;
-    const ChatPtr chat = m_screen->currentChat();
-    if (!chat)
-        co_return;
-    const QPointer<ChatDetailScreen> self(this);
-    const QString chatId = chat->id;
-    const WaitGuard noted = WaitGuard(m_state).whileWanted(
-        [self, chatId] { return self && self->m_selection.chatId == chatId; });
-    m_muteBusy = true;
-    syncComposer();
-    // Twenty years stands for "until switched back on".
-    auto changing = chat->isMuted ? m_state.chatActions().unmuteChat(chatId)
-                                  : m_state.chatActions().muteChat(chatId, ChatActions::kMuteTwentyYears);
-    std::optional<QString> error;
-    try {
-        error = co_await std::move(changing);
-    } catch (const StaleAnswer &) {
-        if (self) {
-            m_muteBusy = false;
-            syncComposer();
-        }
-        throw;
-    }
-    if (!self)
-        co_return;
-    m_muteBusy = false;
-    syncComposer();
-    if (error && noted.holds())
-        showSnack({.text = *error, .replaceCurrent = true});
-}
-
 namespace {
 constexpr double kSnackOverComposer = 70;
 constexpr double kSnackBottom = 12;
@@ -2652,7 +1921,8 @@ void ChatDetailScreen::showSnack(const ChatSnack &snack)
     if (snack.replaceCurrent)
         host->hideSnack();
     // Above the composer while it shows, else near the bottom.
-    const bool overComposer = m_showsComposer && m_screen && !m_screen->messageSelection().active();
+    const bool overComposer =
+        m_composer && m_composer->offersComposer() && m_screen && !m_screen->messageSelection().active();
     host->showSnack(snack.text, action, shownFor, overComposer ? kSnackOverComposer : kSnackBottom);
 }
 
@@ -2682,16 +1952,6 @@ QCoro::Task<> ChatDetailScreen::openSecurityCheck()
 
 bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_input && watched == m_input->field() && m_screen &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        const bool in = event->type() == QEvent::FocusIn;
-        // The focus given on opening arrives with the window (or at once);
-        // a click or a key the user makes is theirs.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool given = in && std::exchange(m_openFocusPending, false) &&
-                           (reason == Qt::OtherFocusReason || reason == Qt::ActiveWindowFocusReason);
-        m_screen->onComposerFocusChanged(in, !given);
-    }
     if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const auto hit = m_list->hitAt(help->pos());
@@ -2705,10 +1965,11 @@ bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == m_composerArea && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    QWidget *area = m_composer ? m_composer->area() : nullptr;
+    if (area && watched == area && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         keepMiniBannerOffComposer();
-    if (watched == m_composerArea && event->type() == QEvent::Resize) {
-        applyComposerHeight(m_composerArea->height());
+    if (area && watched == area && event->type() == QEvent::Resize) {
+        applyComposerHeight(area->height());
         keepMiniBannerOffComposer();
         placeFloatingCards();
     }
@@ -2719,23 +1980,6 @@ void ChatDetailScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), VelminaColors::of(this).bgBody);
-}
-
-void ChatDetailScreen::openAttachMenu()
-{
-    if (!m_input || !m_screen)
-        return;
-    // The sticker panel and the bot keyboard give way to the menu.
-    m_screen->closeComposerPanels();
-    QPointer<ChatDetailScreen> self(this);
-    spawnDetached([](QPointer<ChatDetailScreen> page) -> QCoro::Task<> {
-        auto menu = showChatAttachMenu(page, chatAttachEntries(page->m_screen->attachMenuChoices()));
-        const std::optional<QString> chosen = co_await std::move(menu);
-        if (!page || !page->m_screen || !chosen)
-            co_return;
-        auto flow = page->m_screen->runAttachChoice(*chosen);
-        co_await std::move(flow);
-    }(self));
 }
 
 MediaPreviewDeps ChatDetailScreen::mediaPreviewDeps()

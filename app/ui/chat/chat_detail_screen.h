@@ -38,7 +38,6 @@
 
 class QAbstractButton;
 class QLabel;
-class QVBoxLayout;
 class QStackedLayout;
 class QStackedWidget;
 class QToolButton;
@@ -59,7 +58,6 @@ class WindowsPrivacy;
 class WindowsShell;
 class AppLifecycle;
 class AppStateBubbleActions;
-class BotStartButton;
 struct BotCapabilities;
 class PictureSource;
 class ChannelReadonlyActions;
@@ -81,6 +79,11 @@ class LinkPagePreviewService;
 class ChatDetailScreenState;
 class ChatPageFactory;
 class ChatPageHeader;
+class ChatPageComposerView;
+class ChatPageRoundVideoView;
+class ChatRequestCard;
+class ScrollToBottomButton;
+class SendErrorBanner;
 class ChatLookScope;
 class ChatSkeleton;
 class DesktopCommands;
@@ -94,7 +97,6 @@ class AiThinkingAnchor;
 enum class ComposerAiAction;
 class BotMenu;
 class DownloadBar;
-struct DownloadProgress;
 class ComposerPositioned;
 class ComposerStatusRows;
 class LocalChatOptions;
@@ -109,7 +111,6 @@ class SwipeToReply;
 class MessageSelectionHeader;
 class MessageTextField;
 class RemovedChatRouteBoundary;
-class SlowModeNotice;
 class SmartMessageInput;
 struct ChatDetailBuild;
 struct ChatSnack;
@@ -175,15 +176,15 @@ public:
     int derivedRows() const { return m_rows->derivedRows(); }
     MessageTextField *composerField() const;
     // The round video's circle (null until a round video first records).
-    VideoCircleRecordingPreview *videoCircle() const { return m_circle; }
-    QWidget *circleDock() const { return m_circleDock; }
+    VideoCircleRecordingPreview *videoCircle() const;
+    QWidget *circleDock() const;
     // The input's send (or save) button; null while there is nothing to send.
     QAbstractButton *sendButton() const;
-    SmartMessageInput *messageInput() const { return m_input; }
-    ComposerStatusRows *statusRows() const { return m_statusRows; }
-    QWidget *composerArea() const { return m_composerArea; }
-    ComposerPositioned *composerLayer() const { return m_composerLayer; }
-    ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
+    SmartMessageInput *messageInput() const;
+    ComposerStatusRows *statusRows() const;
+    QWidget *composerArea() const;
+    ComposerPositioned *composerLayer() const;
+    ComposerActionToolbar *actionToolbar() const;
     // The assistant's panel under the composer (hidden while closed).
     AiComposerPanel *aiComposerPanel() const;
     // The strip the panel grows in (0 high while closed).
@@ -201,21 +202,21 @@ public:
     void setStickerPickerFactory(StickerPickerFactory factory);
     QWidget *stickerPanel() const { return m_stickerPanel; }
     // The save under way among the status rows (hidden without one).
-    DownloadBar *downloadBar() const { return m_downloadBar; }
-    QWidget *scrollToBottomButton() const { return m_scrollDown; }
-    QWidget *sendErrorBanner() const { return m_sendError; }
-    QWidget *messageRequestCard() const { return m_requestCard; }
+    DownloadBar *downloadBar() const;
+    QWidget *scrollToBottomButton() const;
+    QWidget *sendErrorBanner() const;
+    QWidget *messageRequestCard() const;
     // The bar in the composer's place where the user may not write.
-    QWidget *readonlyBar() const { return m_readonlyBar; }
+    QWidget *readonlyBar() const;
     // A channel reader's search and sound buttons in the composer's place.
-    ChannelReadonlyActions *channelActions() const { return m_channelActions; }
+    ChannelReadonlyActions *channelActions() const;
     ChatJoinBar *joinBar() const { return m_joinBar; }
     // Over a chat whose peer the service restricted; null otherwise.
     PeerSecurityRestrictionOverlay *restrictionOverlay() const;
     QWidget *restrictedBackButton() const;
     ChatBodyClip *bodyClip() const { return m_bodyClip; }
     const std::optional<PinnedBarCursor> &pinnedBarCursor() const;
-    LongTextCard *longTextCard() const { return m_longTextCard; }
+    LongTextCard *longTextCard() const;
     // The menu a message's actions open in.
     MessageActionMenu &actionMenu() const { return *m_actionMenu; }
     // Deleting messages with their undo window.
@@ -327,7 +328,7 @@ private:
     bool needsJoin() const;
     bool historyRestricted() const;
     QCoro::Task<> join();
-    QCoro::Task<> toggleMute();
+    // The composer area and what floats with it follow the state.
     void syncComposer();
     void buildComposerArea();
     void placeFloatingCards();
@@ -336,16 +337,11 @@ private:
     ChatBodyInputs bodyInputs() const;
     // Works out the page's lengths and applies those that changed.
     void applyBodyContext();
-    QCoro::Task<> answerRequest(QString action);
     // The empty group's invitation: its handle on the clipboard, and a word
     // that it is there.
     void copyInviteHandle();
     void showSnack(const ChatSnack &snack);
     QCoro::Task<> openSecurityCheck();
-    // The composer's one-shot options (chat_detail_screen_send_options.cpp):
-    // the toolbar's entries, the self-destruct and schedule menus, the
-    // chat's scheduled messages and their actions.
-    void applyActionToolbar();
     // The performance settings allow effects and the platform asks for no
     // reduced motion: the assistant's running blocks pulse.
     bool assistantMotionAllowed() const;
@@ -353,14 +349,10 @@ private:
     void syncAiThinking();
     void placeAiThinking();
     void selectAiPrompt(const QString &prompt);
-    QCoro::Task<> showSelfDestructMenu();
     QCoro::Task<> showExpandedComposer();
-    QCoro::Task<> showScheduleMenu();
-    // The bot keyboard's rows, height and place under the composer.
+    // The bot keyboard's rows, height and place under the composer
+    // (chat_detail_screen_panels.cpp).
     void syncBotPanel(bool composerShown);
-    // "Открыть" of the download bar: the manager's own saved file; the
-    // entry leaves the bar once it opened.
-    void openDownloadedFile(const DownloadProgress &record);
     void placeBotPanel();
     // A chat under an administrative ban: once per page, closes it and
     // shows the notice.
@@ -387,9 +379,7 @@ private:
     ChatPageHeader *m_chatHeader = nullptr;
     bool m_showsBack = false;
     ChatJoinBar *m_joinBar = nullptr;
-    ChannelReadonlyActions *m_channelActions = nullptr;
     bool m_joinBusy = false;
-    bool m_muteBusy = false;
     QWidget *m_framed = nullptr;
     ChatBodyClip *m_bodyClip = nullptr;
     MessageListView *m_list;
@@ -409,20 +399,9 @@ private:
     QPointer<QWidget> m_areaStatus;
     PictureSource *m_pictures = nullptr;
     QWidget *m_chatBody = nullptr;
-    ComposerAreaBox *m_composerArea = nullptr;
-    ComposerPositioned *m_composerLayer = nullptr;
-    SlowModeNotice *m_slowModeNotice = nullptr;
-    QWidget *m_undoBubbles = nullptr;
-    QVBoxLayout *m_undoColumn = nullptr;
-    BotStartButton *m_botStart = nullptr;
-    QWidget *m_composerBlock = nullptr;
-    ReadonlyComposerBar *m_readonlyBar = nullptr;
-    SmartMessageInput *m_input = nullptr;
-    ComposerStatusRows *m_statusRows = nullptr;
-    ComposerActionToolbar *m_toolbar = nullptr;
-    // The assistant's panel under the composer
-    // (ui/chat/chat_page_assistant_panel).
-    class ChatPageAssistantPanel *m_assistant = nullptr;
+    // The composer area's widgets, the toolbar and the assistant's panel
+    // (ui/chat/chat_page_composer_view).
+    ChatPageComposerView *m_composer = nullptr;
     AiThinkingBubble *m_aiThinking = nullptr;
     double m_listBottomBase = 0; // the list's room under its newest row without the thinking bubble
     std::unique_ptr<AiThinkingAnchor> m_aiAnchor;
@@ -431,37 +410,22 @@ private:
     BotMenu *m_botPanel = nullptr;
     StickerPickerFactory m_stickerPickerFactory;
     QWidget *m_stickerPanel = nullptr;
-    DownloadBar *m_downloadBar = nullptr;
     std::optional<Json> m_replyKeyboard;
     double m_panelHeight = 0;
-    QWidget *m_scrollDown = nullptr;
-    QWidget *m_sendError = nullptr;
-    QLabel *m_sendErrorText = nullptr;
-    QWidget *m_requestCard = nullptr;
-    QLabel *m_requestIcon = nullptr;
-    QLabel *m_requestTitle = nullptr;
-    QLabel *m_requestSubtitle = nullptr;
-    QLabel *m_requestLast = nullptr;
-    QWidget *m_requestAnswers = nullptr;
-    QList<QWidget *> m_requestButtons;
-    bool m_requestBusy = false;
+    ScrollToBottomButton *m_scrollDown = nullptr;
+    SendErrorBanner *m_sendError = nullptr;
+    // The message request's card with its answers (ui/chat/chat_request_card).
+    ChatRequestCard *m_requestCard = nullptr;
     bool m_banNoticeScheduled = false;
-    LongTextCard *m_longTextCard = nullptr;
     LocalChatOptions *m_options = nullptr;
     QPointer<VoicePlaybackController> m_voicePlayback;
     std::unique_ptr<WindowsPrivacy> m_privacy;
     RecordingDevices *m_cameraDevices = nullptr;
     WindowsShell *m_cameraShell = nullptr;
     AppLifecycle *m_lifecycle = nullptr;
-    // The round video while it records: the backdrop with the circle, and
-    // the camera's controls (made again only when what they show changes).
-    void syncVideoCircle();
-    class VideoCircleBackdrop *m_circleLayer = nullptr;
-    VideoCircleRecordingPreview *m_circle = nullptr;
-    QWidget *m_circleConnecting = nullptr;
-    ClockTween *m_circleZoom = nullptr;
-    QPointer<QWidget> m_circleDock;
-    QString m_circleDockKey;
+    // The round video while it records: the veil, the circle and the
+    // camera's dock (ui/chat/chat_page_round_video_view).
+    std::unique_ptr<ChatPageRoundVideoView> m_roundVideo;
     bool m_messageAnimations = true;
     QStringList m_uploadRows; // the uploads at the last tick
     bool m_built = false;
@@ -485,13 +449,9 @@ private:
     MessageRowGestures *m_gestures = nullptr;
     std::unique_ptr<SwipeToReply> m_swipe;
     MessageSelectionHeader *m_selectionHeader = nullptr;
-    // The composer is offered (selection mode aside).
-    bool m_showsComposer = false;
     ChatBodyContext m_lengths;
     bool m_lengthsApplied = false;
     double m_requestCardHeight = 0; // measured; 0 until then
-    // The composer's focus given on opening closes no panel.
-    bool m_openFocusPending = false;
     StickerPackCardStore *m_stickerPacks = nullptr;
     // What a press on a row needs of it, looked up when pressed.
     struct RowTarget {
@@ -523,7 +483,6 @@ private:
     // Handed on to pages opened from this one (a forward's target).
     DesktopCommands *m_commands = nullptr;
     std::function<void()> m_attachCommandRemover;
-    void openAttachMenu();
     // The location page; its map ("lat", "lng", "address"), or none.
     QCoro::Task<std::optional<Json>> openLocationPage();
     QCoro::Task<std::optional<Json>> openCameraPage();

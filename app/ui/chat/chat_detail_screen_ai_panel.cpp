@@ -9,6 +9,7 @@
 #include "state/app_state.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_page_assistant_panel.h"
+#include "ui/chat/chat_page_composer_view.h"
 #include "ui/composer/ai_composer_panel.h"
 #include "ui/chat/assistant_chat_rules.h"
 #include "ui/chat/assistant_chat_views.h"
@@ -29,11 +30,11 @@
 
 namespace velmina {
 
-AiComposerPanel *ChatDetailScreen::aiComposerPanel() const { return m_assistant ? m_assistant->panel() : nullptr; }
+AiComposerPanel *ChatDetailScreen::aiComposerPanel() const { return m_composer->assistant().panel(); }
 
-QWidget *ChatDetailScreen::aiComposerStrip() const { return m_assistant ? m_assistant->strip() : nullptr; }
+QWidget *ChatDetailScreen::aiComposerStrip() const { return m_composer->assistant().strip(); }
 
-bool ChatDetailScreen::aiComposerOpen() const { return m_assistant && m_assistant->isOpen(); }
+bool ChatDetailScreen::aiComposerOpen() const { return m_composer->assistant().isOpen(); }
 
 bool ChatDetailScreen::assistantMotionAllowed() const
 {
@@ -48,8 +49,8 @@ void ChatDetailScreen::selectAiPrompt(const QString &prompt)
         return;
     m_screen->insertComposerText(prompt);
     QTimer::singleShot(0, this, [page = QPointer<ChatDetailScreen>(this)] {
-        if (page && page->m_input)
-            page->m_input->keepFocus();
+        if (page && page->m_composer)
+            page->m_composer->input()->keepFocus();
     });
 }
 

@@ -11,6 +11,7 @@
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_page_composer_view.h"
 #include "ui/chat/chat_page_message_actions.h"
 #include "ui/chat/chat_page_reactions.h"
 #include "ui/chat/message_action_menu.h"
@@ -140,7 +141,7 @@ void ChatDetailScreen::connectMessageActions()
          .chatId = [this] { return m_selection.chatId; },
          .chatTitle = [this] { return title(); },
          .shownMessages = [this] { return m_shownMessages ? *m_shownMessages : std::vector<MessagePtr>(); },
-         .showsComposer = [this] { return m_showsComposer; },
+         .showsComposer = [this] { return m_composer && m_composer->offersComposer(); },
          .transcripts = [this] { return m_transcripts; },
          .transcriptionMessenger = [this] { return m_transcriptionMessenger; },
          .saveMedia =

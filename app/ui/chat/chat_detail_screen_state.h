@@ -93,12 +93,14 @@ struct ChatDetailScreenParams {
     QString forwardComment = {};
 };
 
-// What the screen works over. The services of later areas are optional:
-// without them their steps do nothing.
+// What the screen works over: its own few, then each part's `Deps`, which
+// the part describes. The services of later areas are optional: without
+// them their steps do nothing.
 struct ChatDetailScreenDeps {
     AppState &state;
-    ChatViewport &viewport;
-    ChatScrollMemory &scrollMemory;
+    // The list and the remembered positions (the history's, which the
+    // state also reads the list's scrolling from).
+    ChatPageHistory::Deps history;
     // The enclosing pane's slide-in while it runs (true once done); the
     // history shows cached messages only after it.
     std::optional<SharedTask<bool>> entrance = std::nullopt;
@@ -107,39 +109,12 @@ struct ChatDetailScreenDeps {
     std::function<void(const QStringList &paths)> refreshLocalFiles = {};
     // The shared audio player's queue.
     std::function<void(const std::vector<Json> &items)> setPlaylist = {};
-    // The account's chat options (undo-send, duplicate protection); without
-    // them every option has its default.
+    // The account's chat options (undo-send, duplicate protection, ...);
+    // without them every option has its default. The parts that read
+    // options are handed these.
     LocalChatOptions *options = nullptr;
-    // Opens the security check sheet and completes when it has closed.
-    std::function<QCoro::Task<>()> openSecurityCheck = {};
-    // The media sends: the file picker and the media preview (without them
-    // nothing is picked or previewed), the photo sheet's answer ("single",
-    // "multiple" or none) and a modal progress that the answer closes.
-    FilePicker *filePicker = nullptr;
-    MediaPreviewScreen *mediaPreview = nullptr;
-    std::function<QCoro::Task<std::optional<QString>>()> choosePhotoMode = {};
-    std::function<std::function<void()>()> showBlockingProgress = {};
-    // The attach menu's sheets and page: the poll sheet (with the paste
-    // action when asked), the checklist sheet and the location page, each
-    // giving its map or none. Without them the flow opens nothing.
-    std::function<QCoro::Task<std::optional<Json>>(bool pasteFromList)> openPollSheet = {};
-    std::function<QCoro::Task<std::optional<Json>>()> openChecklistSheet = {};
-    std::function<QCoro::Task<std::optional<Json>>()> openLocationPicker = {};
-    // The camera page: {"file": path, "type": "image"|"video"} or none.
-    std::function<QCoro::Task<std::optional<Json>>()> openCameraPage = {};
-    // The video reaction recorder's sheet: the clip (ours to delete) or none.
-    std::function<QCoro::Task<std::optional<LiveVideoReactionResult>>()> recordVideoReaction = {};
-    // The microphone and the camera; without them nothing is recorded.
-    RecordingDevices *recording = nullptr;
-    // Dictation's recogniser in the assistant chat; without one nothing is
-    // ever recognised.
-    SpeechRecognizer *speech = nullptr;
-    // The system's consent for the devices, with its dialog (true: allowed);
-    // without it the system is not asked.
-    std::function<QCoro::Task<bool>(QList<WindowsDevice> devices)> ensureAccess = {};
-    // The sheet that plays a voice note before it goes: true only for
-    // "Отправить". Without it the note goes unheard.
-    std::function<QCoro::Task<bool>(VoicePreviewRequest request)> confirmVoicePreview = {};
+    ChatPageRecording::Deps recording = {};
+    ChatPageAttachments::Deps attachments = {};
     // What the empty chat's greeting is chosen with; the system's secure
     // source without it.
     QRandomGenerator *random = nullptr;
@@ -284,6 +259,12 @@ public:
     bool botOwnedByMe() const { return m_botOwnedByMe; }
     bool botStarted() const { return m_botStarted; }
     const QString &botDescription() const { return m_botDescription; }
+    // The bot waits for its start: it is not the user's and has not been
+    // started, and nothing is being forwarded into it.
+    bool botStartPending() const
+    {
+        return m_botInfoLoaded && m_isBotChat && !m_botOwnedByMe && !m_botStarted && !forwardSession();
+    }
     // The bot's start: "/start" sent, the composer let go and its panels
     // closed (chat_detail_screen_state_loading.cpp).
     QCoro::Task<> startBot();

@@ -31,6 +31,14 @@ QCoro::Task<bool> entranceWait(Clock &clock, Duration limit, SharedTask<bool> en
     co_return true;
 }
 
+// A part's dependencies with the account's chat options the state reads.
+template <typename PartDeps>
+PartDeps withOptions(PartDeps deps, LocalChatOptions *options)
+{
+    deps.options = options;
+    return deps;
+}
+
 } // namespace
 
 ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, ChatDetailScreenDeps deps, QObject *parent)
@@ -38,30 +46,12 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     , m_params(std::move(params))
     , m_deps(std::move(deps))
     , m_state(m_deps.state)
-    , m_viewport(m_deps.viewport)
+    , m_viewport(m_deps.history.viewport)
     , m_composing(m_state, composerSeams())
-    , m_history(m_state, {.viewport = m_viewport, .scrollMemory = m_deps.scrollMemory}, historySeams())
-    , m_recording(m_state,
-                  {.devices = m_deps.recording,
-                   .ensureAccess = m_deps.ensureAccess,
-                   .confirmVoicePreview = m_deps.confirmVoicePreview,
-                   .speech = m_deps.speech,
-                   .options = m_deps.options},
-                  recordingSeams())
+    , m_history(m_state, m_deps.history, historySeams())
+    , m_recording(m_state, withOptions(m_deps.recording, m_deps.options), recordingSeams())
     , m_panels(m_state, panelsSeams())
-    , m_attachments(m_state,
-                    {.options = m_deps.options,
-                     .filePicker = m_deps.filePicker,
-                     .mediaPreview = m_deps.mediaPreview,
-                     .choosePhotoMode = m_deps.choosePhotoMode,
-                     .showBlockingProgress = m_deps.showBlockingProgress,
-                     .openPollSheet = m_deps.openPollSheet,
-                     .openChecklistSheet = m_deps.openChecklistSheet,
-                     .openLocationPicker = m_deps.openLocationPicker,
-                     .openCameraPage = m_deps.openCameraPage,
-                     .recordVideoReaction = m_deps.recordVideoReaction,
-                     .ensureAccess = m_deps.ensureAccess,
-                     .openSecurityCheck = m_deps.openSecurityCheck},
+    , m_attachments(m_state, withOptions(m_deps.attachments, m_deps.options),
                     attachmentsSeams())
 {
     const qint64 now = m_state.clock().nowMicros();

@@ -45,21 +45,34 @@ public:
     static constexpr int kAlbumLimit = 10;
     static constexpr Duration kDropNoticeDuration = std::chrono::seconds(4);
 
-    // What the part opens and asks, as the page hands it to its state
-    // (`ChatDetailScreenDeps` says what each gives); without one, the flow
-    // that needs it does nothing.
+    // What the part opens and asks; without one, the flow that needs it
+    // does nothing.
     struct Deps {
+        // The account's chat options (a photo's data, the poll from a list);
+        // the state hands the part its own.
         LocalChatOptions *options = nullptr;
+        // The file picker and the media preview: without them nothing is
+        // picked or previewed.
         FilePicker *filePicker = nullptr;
         MediaPreviewScreen *mediaPreview = nullptr;
+        // The photo sheet's answer ("single", "multiple" or none), and a
+        // modal progress that the answer closes.
         std::function<QCoro::Task<std::optional<QString>>()> choosePhotoMode = {};
         std::function<std::function<void()>()> showBlockingProgress = {};
+        // The attach menu's sheets and page: the poll sheet (with the paste
+        // action when asked), the checklist sheet and the location page,
+        // each giving its map or none.
         std::function<QCoro::Task<std::optional<Json>>(bool pasteFromList)> openPollSheet = {};
         std::function<QCoro::Task<std::optional<Json>>()> openChecklistSheet = {};
         std::function<QCoro::Task<std::optional<Json>>()> openLocationPicker = {};
+        // The camera page: {"file": path, "type": "image"|"video"} or none.
         std::function<QCoro::Task<std::optional<Json>>()> openCameraPage = {};
+        // The video reaction recorder's sheet: the clip (ours to delete) or none.
         std::function<QCoro::Task<std::optional<LiveVideoReactionResult>>()> recordVideoReaction = {};
+        // The system's consent for the camera, with its dialog (true:
+        // allowed); without it the system is not asked.
         std::function<QCoro::Task<bool>(QList<WindowsDevice> devices)> ensureAccess = {};
+        // Opens the security check sheet and completes when it has closed.
         std::function<QCoro::Task<>()> openSecurityCheck = {};
     };
     struct Seams {

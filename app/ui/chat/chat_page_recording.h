@@ -66,6 +66,7 @@ public:
         // Dictation's recogniser; without one nothing is ever recognised.
         SpeechRecognizer *speech = nullptr;
         // The account's chat options (the voice preview); defaults without.
+        // The state hands the part its own.
         LocalChatOptions *options = nullptr;
     };
     struct Seams {

@@ -28,15 +28,15 @@ protected:
         screen = std::make_unique<ChatDetailScreenState>(
             ChatDetailScreenParams{.chatId = chatId, .title = QStringLiteral("Чат")},
             ChatDetailScreenDeps{.state = *state,
-                                 .viewport = viewport,
-                                 .scrollMemory = memory,
+                                 .history = {.viewport = viewport, .scrollMemory = memory},
                                  .options = &chatOptions,
-                                 .openPollSheet = [this, held](bool paste) {
-                                     pasteAsked = paste;
-                                     return held();
-                                 },
-                                 .openChecklistSheet = held,
-                                 .openLocationPicker = held});
+                                 .attachments = {.openPollSheet =
+                                                     [this, held](bool paste) {
+                                                         pasteAsked = paste;
+                                                         return held();
+                                                     },
+                                                 .openChecklistSheet = held,
+                                                 .openLocationPicker = held}});
         QObject::connect(screen.get(), &ChatDetailScreenState::snackRequested, screen.get(),
                 [this](const ChatSnack &snack) { snacks << snack.text; });
         return *screen;

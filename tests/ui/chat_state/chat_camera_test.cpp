@@ -46,23 +46,24 @@ protected:
         screen = std::make_unique<ChatDetailScreenState>(
             ChatDetailScreenParams{.chatId = kServerChat, .title = QStringLiteral("Чат")},
             ChatDetailScreenDeps{.state = *state,
-                                 .viewport = viewport,
-                                 .scrollMemory = memory,
+                                 .history = {.viewport = viewport, .scrollMemory = memory},
                                  .options = &chatOptions,
-                                 .mediaPreview = &preview,
-                                 .openCameraPage = [this]() -> QCoro::Task<std::optional<Json>> {
-                                     ++pagesOpened;
-                                     co_return shot;
-                                 },
-                                 .recordVideoReaction = [this]() -> QCoro::Task<std::optional<LiveVideoReactionResult>> {
-                                     ++recordersOpened;
-                                     if (holdRecorder) {
-                                         const auto gate = recorderReleased;
-                                         auto waiting = gate->wait();
-                                         co_await std::move(waiting);
-                                     }
-                                     co_return clip;
-                                 }});
+                                 .attachments = {
+                                     .mediaPreview = &preview,
+                                     .openCameraPage = [this]() -> QCoro::Task<std::optional<Json>> {
+                                         ++pagesOpened;
+                                         co_return shot;
+                                     },
+                                     .recordVideoReaction =
+                                         [this]() -> QCoro::Task<std::optional<LiveVideoReactionResult>> {
+                                         ++recordersOpened;
+                                         if (holdRecorder) {
+                                             const auto gate = recorderReleased;
+                                             auto waiting = gate->wait();
+                                             co_await std::move(waiting);
+                                         }
+                                         co_return clip;
+                                     }}});
         QObject::connect(screen.get(), &ChatDetailScreenState::snackRequested, screen.get(),
                          [this](const ChatSnack &snack) { snacks << snack.text; });
         openAndLoad(*screen);

@@ -18,8 +18,7 @@ protected:
         screen = std::make_unique<ChatDetailScreenState>(
             ChatDetailScreenParams{.chatId = chatId, .title = QStringLiteral("Чат")},
             ChatDetailScreenDeps{.state = *state,
-                                 .viewport = viewport,
-                                 .scrollMemory = memory,
+                                 .history = {.viewport = viewport, .scrollMemory = memory},
                                  .options = &chatOptions,
                                  .random = &random});
         QObject::connect(screen.get(), &ChatDetailScreenState::snackRequested,

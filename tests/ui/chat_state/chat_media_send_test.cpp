@@ -88,17 +88,16 @@ protected:
         screen = std::make_unique<ChatDetailScreenState>(
             ChatDetailScreenParams{.chatId = kServerChat, .title = QStringLiteral("Чат")},
             ChatDetailScreenDeps{.state = *state,
-                                 .viewport = viewport,
-                                 .scrollMemory = memory,
+                                 .history = {.viewport = viewport, .scrollMemory = memory},
                                  .options = &chatOptions,
-                                 .filePicker = &picker,
-                                 .mediaPreview = &preview,
-                                 .choosePhotoMode = [this] { return answer(photoMode); },
-                                 .showBlockingProgress =
-                                     [this] {
-                                         ++progressShown;
-                                         return [this] { ++progressClosed; };
-                                     }});
+                                 .attachments = {.filePicker = &picker,
+                                                 .mediaPreview = &preview,
+                                                 .choosePhotoMode = [this] { return answer(photoMode); },
+                                                 .showBlockingProgress =
+                                                     [this] {
+                                                         ++progressShown;
+                                                         return [this] { ++progressClosed; };
+                                                     }}});
         QObject::connect(screen.get(), &ChatDetailScreenState::snackRequested, screen.get(),
                          [this](const ChatSnack &snack) { snacks << snack.text; });
         openAndLoad(*screen);

@@ -130,27 +130,31 @@ protected:
         signInConnectedWithList();
         control.post(QStringLiteral("/__test/uploads/switch"), Json::object());
         devices = std::make_unique<TestDevices>(clock, std::move(options));
+        // The consent the microphone and the camera ask alike.
+        const auto ensureAccess = [this](QList<WindowsDevice> asked) -> QCoro::Task<bool> {
+            accessAsked += int(asked.size());
+            if (holdAccess) {
+                auto waiting = accessGate->wait();
+                co_return co_await std::move(waiting);
+            }
+            co_return true;
+        };
         screen = std::make_unique<ChatDetailScreenState>(
             ChatDetailScreenParams{.chatId = kServerChat, .title = QStringLiteral("Чат")},
             ChatDetailScreenDeps{.state = *state,
-                                 .viewport = viewport,
-                                 .scrollMemory = memory,
+                                 .history = {.viewport = viewport, .scrollMemory = memory},
                                  .options = &chatOptions,
-                                 .recording = devices.get(),
-                                 .ensureAccess = [this](QList<WindowsDevice> asked) -> QCoro::Task<bool> {
-                                     accessAsked += int(asked.size());
-                                     if (holdAccess) {
-                                         auto waiting = accessGate->wait();
-                                         co_return co_await std::move(waiting);
-                                     }
-                                     co_return true;
-                                 },
-                                 .confirmVoicePreview = [this](VoicePreviewRequest request) -> QCoro::Task<bool> {
-                                     previews.push_back(request);
-                                     EXPECT_TRUE(QFile::exists(request.path)) << "the preview plays the file";
-                                     auto waiting = previewGate->wait();
-                                     co_return co_await std::move(waiting);
-                                 }});
+                                 .recording = {.devices = devices.get(),
+                                               .ensureAccess = ensureAccess,
+                                               .confirmVoicePreview =
+                                                   [this](VoicePreviewRequest request) -> QCoro::Task<bool> {
+                                                   previews.push_back(request);
+                                                   EXPECT_TRUE(QFile::exists(request.path))
+                                                       << "the preview plays the file";
+                                                   auto waiting = previewGate->wait();
+                                                   co_return co_await std::move(waiting);
+                                               }},
+                                 .attachments = {.ensureAccess = ensureAccess}});
         QObject::connect(screen.get(), &ChatDetailScreenState::snackRequested, screen.get(),
                          [this](const ChatSnack &snack) { snacks << snack.text; });
         openAndLoad(*screen);

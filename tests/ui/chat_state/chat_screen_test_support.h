@@ -125,14 +125,13 @@ protected:
         screen = std::make_unique<ChatDetailScreenState>(
             std::move(params),
             ChatDetailScreenDeps{.state = *state,
-                                 .viewport = viewport,
-                                 .scrollMemory = memory,
+                                 .history = {.viewport = viewport, .scrollMemory = memory},
                                  .refreshLocalFiles = [this](const QStringList &paths) { lookedUp << paths; },
                                  .options = &chatOptions,
-                                 .openSecurityCheck = [this]() -> QCoro::Task<> {
+                                 .attachments = {.openSecurityCheck = [this]() -> QCoro::Task<> {
                                      ++securityChecksOpened;
                                      co_return;
-                                 }});
+                                 }}});
         return *screen;
     }
     ChatDetailScreenState &openScreen(const QString &chatId = kServerChat)
