@@ -4,7 +4,9 @@
 #include <utility>
 
 #ifdef VELMINA_HAVE_MULTIMEDIA
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QUrl>
+#include <QtCore/QDebug>
 #include <QtMultimedia/QMediaPlayer>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoFrameFormat>
@@ -52,27 +54,93 @@ public:
             if (!image.isNull())
                 Q_EMIT frameReady(image);
         });
-        connect(&m_player, &QMediaPlayer::positionChanged, this, &VideoPlayer::positionChanged);
-        connect(&m_player, &QMediaPlayer::durationChanged, this, &VideoPlayer::durationChanged);
+        // While a stream is resumed (below) its reopening's length and
+        // positions are not news: the screens keep what they had.
+        connect(&m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+            if (!m_resuming)
+                Q_EMIT positionChanged(ms);
+        });
+        connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+            m_opened = m_opened || ms > 0;
+            if (!m_resuming)
+                Q_EMIT durationChanged(ms);
+        });
         connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+            if (m_resuming && state == (m_wanted ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState))
+                m_resuming = false;
             Q_EMIT playingChanged(state == QMediaPlayer::PlayingState);
         });
         connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-            if (error != QMediaPlayer::NoError)
-                Q_EMIT failed(text);
+            if (error == QMediaPlayer::NoError)
+                return;
+            if (resume()) {
+                qInfo().noquote() << "video player resumed after:" << text;
+                return;
+            }
+            Q_EMIT failed(text);
         });
     }
-    void setSource(const QString &localPath) override { m_player.setSource(QUrl::fromLocalFile(localPath)); }
-    void play() override { m_player.play(); }
-    void pause() override { m_player.pause(); }
+    void setSource(const QString &localPath) override
+    {
+        m_source = QUrl::fromLocalFile(localPath);
+        m_opened = false;
+        m_resuming = false;
+        m_resumed.invalidate();
+        m_player.setSource(m_source);
+    }
+    void play() override
+    {
+        m_wanted = true;
+        m_player.play();
+    }
+    void pause() override
+    {
+        m_wanted = false;
+        m_player.pause();
+    }
     void seek(qint64 ms) override { m_player.setPosition(ms); }
     qint64 position() const override { return m_player.position(); }
     qint64 duration() const override { return m_player.duration(); }
     bool isPlaying() const override { return m_player.playbackState() == QMediaPlayer::PlayingState; }
 
 private:
+    // The sink's 300 ms for each frame (above) runs out whenever the GUI
+    // thread is busy that long, on a loaded machine at any moment of a
+    // stream: the stream then ends in the same error though its file is
+    // sound. A stream that had opened starts again where it stood, playing
+    // or paused as it was asked; a fourth failure within 10 s is the file's
+    // or the system's, and is told.
+    bool resume()
+    {
+        if (m_source.isEmpty() || !m_opened)
+            return false;
+        if (!m_resumed.isValid() || m_resumed.elapsed() > 10000) {
+            m_resumed.start();
+            m_resumes = 0;
+        }
+        if (++m_resumes > 3)
+            return false;
+        const qint64 at = m_player.position();
+        m_resuming = true;
+        m_player.stop();
+        m_player.setSource(QUrl());
+        m_player.setSource(m_source);
+        m_player.setPosition(at);
+        if (m_wanted)
+            m_player.play();
+        else
+            m_player.pause();
+        return true;
+    }
+
     QMediaPlayer m_player;
     QVideoSink m_sink;
+    QUrl m_source;
+    bool m_opened = false; // the source has opened once: its file is sound
+    bool m_wanted = false;
+    bool m_resuming = false;
+    QElapsedTimer m_resumed; // since the first resume of the last 10 s
+    int m_resumes = 0;
 };
 
 } // namespace

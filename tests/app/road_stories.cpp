@@ -16,6 +16,9 @@
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
@@ -114,6 +117,24 @@ Json groupOf(AppState &state, const QString &authorId)
     return Json();
 }
 
+// What the app's log says of a story video's failure: the platform's own
+// words, which the person never reads.
+std::string storyVideoFailuresLogged()
+{
+    std::string said;
+    const QString root = QDir(qEnvironmentVariable("HOME")).absoluteFilePath(QStringLiteral(".."));
+    QDirIterator logs(root, {QStringLiteral("velmina.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        if (!log.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : log.readAll().split('\n'))
+            if (line.contains("story video failed"))
+                said += "\n  log: " + line.toStdString();
+    }
+    return said;
+}
+
 } // namespace stories_road
 
 void storiesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
@@ -143,30 +164,44 @@ void storiesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // plays again.
     person.clickAt(person.pointOf(viewer, QPoint(viewer->width() * 3 / 4, viewer->height() / 2)));
     ASSERT_TRUE(processEventsUntil([&] { return viewer->videoPlayer() != nullptr; })) << "the third story is no video";
-    StoryVideoPlayer *video = viewer->videoPlayer();
+    const QPointer<StoryVideoPlayer> video = viewer->videoPlayer();
     person.shoot(QStringLiteral("stories_03_video_loading"));
     ASSERT_TRUE(processEventsUntil([&] { return !video->loading(); }, 20000)) << "the video never loaded";
     ASSERT_FALSE(video->error()) << "the video failed: " << video->error()->toStdString();
-    VideoPlayer *player = video->player();
+    // Guarded: a failure or a page turn lets the player go, which the
+    // steps below must report rather than read.
+    const QPointer<VideoPlayer> player = video->player();
     ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return player->isPlaying() && player->position() > 0; }))
+    const auto gone = [&] {
+        return !video ? std::string("the story's video view went away")
+                      : !player ? "the player went away: " + video->error().value_or(QStringLiteral("no error")).toStdString() +
+                                      storyVideoFailuresLogged()
+                                : std::string();
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return !player || (player->isPlaying() && player->position() > 0); }))
         << "the video does not play";
+    ASSERT_TRUE(player) << gone();
     // Held, it stands still with its resume button; let go, it plays on
     // from there.
     const QPoint middle = person.pointOf(viewer, QPoint(viewer->width() / 2, viewer->height() / 2));
     qint64 heldAt = -1;
     ASSERT_TRUE(person.holdAt(middle, [&] {
+        if (!player || !video)
+            return true;
         if (!viewer->paused() || player->isPlaying() || !video->resumeButton()->isVisible())
             return false;
         heldAt = player->position();
         person.shoot(QStringLiteral("stories_04_video_held"));
         return true;
     })) << "holding did not pause the video";
-    ASSERT_TRUE(processEventsUntil([&] { return !viewer->paused() && player->isPlaying() && player->position() != heldAt; }))
-        << "letting go did not play it on";
+    ASSERT_TRUE(player && video) << "while held, " << gone();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !player || (!viewer->paused() && player->isPlaying() && player->position() != heldAt);
+    })) << "letting go did not play it on";
+    ASSERT_TRUE(player && video) << "let go, " << gone();
     EXPECT_FALSE(video->resumeButton()->isVisible()) << "a playing video shows its resume button";
     EXPECT_FALSE(video->error()) << "the video failed after the hold";
-    EXPECT_EQ(video->player(), player) << "the hold changed the player";
+    EXPECT_EQ(video->player(), player.data()) << "the hold changed the player";
     person.shoot(QStringLiteral("stories_04_video_playing"));
     EXPECT_EQ(storyItemId(groupOf(state, kBorisStories)["items"][2]), viewer->paging().currentId) << "the hold paged";
     ASSERT_TRUE(person.click(viewer->closeButton(), "\"Закрыть историю\""));
