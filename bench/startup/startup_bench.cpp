@@ -369,7 +369,11 @@ public:
         child.setProcessChannelMode(QProcess::SeparateChannels);
         if (startedAt)
             *startedAt = monotonicNs();
-        child.start(QCoreApplication::applicationFilePath(), {});
+        // A heap profiler (or another wrapper) put before the app's runs.
+        if (const QString wrapper = qEnvironmentVariable("VELMINA_BENCH_RUN_WRAPPER"); !wrapper.isEmpty() && mode == QStringLiteral("memory"))
+            child.start(wrapper, {QCoreApplication::applicationFilePath()});
+        else
+            child.start(QCoreApplication::applicationFilePath(), {});
         if (!child.waitForFinished(240000)) {
             child.kill();
             child.waitForFinished();

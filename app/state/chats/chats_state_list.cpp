@@ -838,12 +838,21 @@ void ChatsState::saveChatsCache()
     // Chats are immutable and shared: the list is copied as pointers and
     // written out on the writer's thread, so a save costs the loop a copy.
     records->setLater(*key, [chats = m_chats, savedAt = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros()))] {
-        Json list = Json::array();
-        for (const ChatPtr &chat : chats)
-            if (chat->id != kLocalNotesId)
-                list.push_back(compactChatRecord(chat->toJson()));
-        const Json record{{"savedAt", savedAt.toStdString()}, {"chats", std::move(list)}};
-        return QByteArray::fromStdString(dumpJson(record)); // a failed write waits for the next
+        QByteArray text;
+        {
+            Json list = Json::array();
+            for (const ChatPtr &chat : chats)
+                if (chat->id != kLocalNotesId)
+                    list.push_back(compactChatRecord(chat->toJson()));
+            const Json record{{"savedAt", savedAt.toStdString()}, {"chats", std::move(list)}};
+            text = QByteArray::fromStdString(dumpJson(record)); // a failed write waits for the next
+        }
+        // A large list's records and their text passed through the writer's
+        // arena (several times the text's size): the heap kept them mapped
+        // for the rest of the run unless given back here.
+        if (chats.size() >= 1024)
+            returnFreedMemory();
+        return text;
     });
 }
 
