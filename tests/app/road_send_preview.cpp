@@ -4,6 +4,8 @@
 
 #include "models/message.h"
 #include "state/app_state.h"
+#include "state/media/media_state.h"
+#include "storage/indexed_message_store.h"
 #include "ui/bubbles/bubble_row.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
@@ -29,6 +31,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QPlainTextEdit>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -51,6 +54,36 @@ std::vector<MessagePtr> ownPhotosShown(AppState &state, ChatDetailScreen *chat)
                     found.push_back(message);
         }
     return found;
+}
+
+// What a person and the app hold of the user's photos in the chat, for a
+// failure to say why the photo did not count: the rows' state, each photo
+// the store holds with its upload's status, and whether a row shows it.
+std::string ownPhotosDescribed(AppState &state, ChatDetailScreen *chat)
+{
+    MessageListView *list = chat->list();
+    const auto [first, last] = list->laidOutRows();
+    int derived = 0;
+    for (int i = 0; i < static_cast<int>(list->rows().size()); ++i)
+        derived += chat->bubbles().rowAt(i) != nullptr;
+    QString text = QStringLiteral("rows %1, laid out %2..%3, derived %4; the store's own photos:")
+                       .arg(list->rows().size())
+                       .arg(first)
+                       .arg(last)
+                       .arg(derived);
+    const std::vector<MessagePtr> shownPhotos = ownPhotosShown(state, chat);
+    for (const MessagePtr &message : state.messageStore().messagesOf(chat->selection().chatId)) {
+        if (message->type != u"image" || !message->sender || message->sender->id != state.currentUserId())
+            continue;
+        const std::shared_ptr<const Json> upload = state.media().uploadEntryOf(message->id);
+        const bool shown = std::any_of(shownPhotos.begin(), shownPhotos.end(),
+                                       [&](const MessagePtr &photo) { return photo->id == message->id; });
+        text += QStringLiteral("\n  %1 \"%2\" upload %3, %4")
+                    .arg(message->id, message->content.value_or(QString()),
+                         upload ? QString::fromStdString(upload->dump()) : QStringLiteral("none"),
+                         shown ? QStringLiteral("shown") : QStringLiteral("not shown"));
+    }
+    return text.toStdString();
 }
 
 } // namespace
@@ -250,7 +283,8 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
         chat->list()->layoutNow();
         photos = ownPhotosShown(state, chat);
         return photos.size() == photosBefore + 1;
-    }, 20000)) << "the photo never showed in the chat";
+    }, 20000)) << "the photo never showed in the chat (" << photosBefore << " before, " << photos.size()
+                 << " now): " << ownPhotosDescribed(state, chat);
     person.shoot(QStringLiteral("09d_photo_sent"));
     if (photos.size() != photosBefore + 1)
         return;
