@@ -423,7 +423,7 @@ void AppPaletteScreen::build()
 {
     QVBoxLayout *column = fillSettingsColumn(m_scroll, QStringLiteral("palette-body"));
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Готовые палитры"))));
-    auto *presets = new AppearanceFlow;
+    auto *presets = new ChipWrap;
     presets->setObjectName(QStringLiteral("palette-presets"));
     for (const AppColorPalette &preset : AppColorPalette::presets()) {
         auto *chip = new AppearanceChip(preset.name());
@@ -439,7 +439,7 @@ void AppPaletteScreen::build()
     }
     column->addWidget(presets);
 
-    auto *bases = new AppearanceFlow;
+    auto *bases = new ChipWrap;
     m_lightChip = new AppearanceChip(l10n::tr(QStringLiteral("Светлая основа")));
     m_lightChip->setObjectName(QStringLiteral("palette-base-light"));
     m_darkChip = new AppearanceChip(l10n::tr(QStringLiteral("Тёмная основа")));

@@ -23,7 +23,7 @@ namespace {
 // The segments side by side, wrapping on a narrow window.
 QWidget *segmentRow(const QList<QAbstractButton *> &segments)
 {
-    auto *row = new AppearanceFlow;
+    auto *row = new ChipWrap;
     for (QAbstractButton *segment : segments)
         row->add(segment);
     return row;

@@ -70,44 +70,6 @@ QSize AppearanceChip::sizeHint() const
     return {QFontMetrics(f).horizontalAdvance(text()) + 32 + (m_mark.isValid() ? 20 : 0) + sign, 34};
 }
 
-AppearanceFlow::AppearanceFlow(QWidget *parent) : QWidget(parent)
-{
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void AppearanceFlow::add(QWidget *child)
-{
-    child->setParent(this);
-    m_children.append(child);
-    child->show();
-    updateGeometry();
-}
-
-void AppearanceFlow::resizeEvent(QResizeEvent *) { place(width(), true); }
-
-int AppearanceFlow::place(int width, bool move) const
-{
-    int x = 0;
-    int y = 0;
-    int line = 0;
-    for (QWidget *child : m_children) {
-        const QSize size = child->sizeHint();
-        const int w = std::min(size.width(), std::max(1, width));
-        if (x > 0 && x + w > width) {
-            x = 0;
-            y += line + 8;
-            line = 0;
-        }
-        if (move)
-            child->setGeometry(x, y, w, size.height());
-        x += w + 8;
-        line = std::max(line, size.height());
-    }
-    return y + line;
-}
-
 void AppearanceChip::paintEvent(QPaintEvent *)
 {
     const VelminaColors &colors = VelminaColors::of(this);

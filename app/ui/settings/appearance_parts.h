@@ -4,6 +4,8 @@
 // the glass card, the section title and note, a card of rows, and the
 // choice chip.
 
+#include "ui/widgets/settings_chips.h"
+
 #include <QtCore/QList>
 #include <QtWidgets/QAbstractButton>
 
@@ -35,25 +37,6 @@ protected:
 private:
     QColor m_mark;
     QString m_sign;
-};
-
-// Children side by side, wrapping onto the next line, 8 apart.
-class AppearanceFlow : public QWidget {
-    Q_OBJECT
-public:
-    explicit AppearanceFlow(QWidget *parent = nullptr);
-    void add(QWidget *child);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(width, false); }
-    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    int place(int width, bool move) const;
-    QList<QWidget *> m_children;
 };
 
 } // namespace velmina

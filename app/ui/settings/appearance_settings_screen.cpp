@@ -918,7 +918,7 @@ QWidget *AppearanceSettingsScreen::glassSection()
         l10n::tr(QStringLiteral("В режиме «Авто» эффект зависит от устройства и энергосбережения.")), 13, QFont::Normal,
         true, true));
     // The chips wrap on a narrow window with large text.
-    auto *chips = new AppearanceFlow;
+    auto *chips = new ChipWrap;
     column->addSpacing(8);
     const std::pair<LiquidGlassPreference, QString> modes[] = {
         {LiquidGlassPreference::automatic, l10n::tr(QStringLiteral("Авто"))},
@@ -948,7 +948,7 @@ QWidget *AppearanceSettingsScreen::glassSection()
     look->setContentsMargins(0, 12, 0, 0);
     look->setSpacing(6);
     look->addWidget(settingsLabel(l10n::tr(QStringLiteral("Вид стекла")), 14, QFont::DemiBold, false));
-    auto *lookChips = new AppearanceFlow;
+    auto *lookChips = new ChipWrap;
     for (const GlassLook kind : {GlassLook::clear, GlassLook::frosted}) {
         auto *chip = new AppearanceChip(glassLookLabel(kind));
         chip->setObjectName(QStringLiteral("appearance-look-") + glassLookName(kind));

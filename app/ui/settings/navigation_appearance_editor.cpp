@@ -100,7 +100,7 @@ NavigationAppearanceEditor::NavigationAppearanceEditor(LocalChatOptions &options
     m_column->setContentsMargins(12, 12, 12, 12);
     m_column->setSpacing(10);
 
-    auto *segments = new AppearanceFlow;
+    auto *segments = new ChipWrap;
     auto *edge = new AppearanceChip(l10n::tr(QStringLiteral("У края")));
     edge->setObjectName(QStringLiteral("navigation-edge"));
     auto *floats = new AppearanceChip(l10n::tr(QStringLiteral("Плавающая")));
@@ -269,7 +269,7 @@ void NavigationAppearanceEditor::rebuild()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto *chosen = new AppearanceFlow;
+    auto *chosen = new ChipWrap;
     chosen->setObjectName(QStringLiteral("navigation-chosen"));
     for (const QString &id : std::as_const(m_chosen)) {
         const QString label = itemOf(id).label;
@@ -307,7 +307,7 @@ void NavigationAppearanceEditor::rebuild()
             m_notice->setObjectName(QStringLiteral("navigation-limit"));
             column->addWidget(m_notice);
         }
-        auto *available = new AppearanceFlow;
+        auto *available = new ChipWrap;
         available->setObjectName(QStringLiteral("navigation-available"));
         for (const NavigationCatalogEntry &entry : catalog) {
             if (m_chosen.contains(entry.id))

@@ -48,6 +48,8 @@ void ChipWrap::add(QWidget *chip)
 {
     chip->setParent(this);
     m_chips.append(chip);
+    // A chip added to a wrap already shown shows too.
+    chip->show();
     updateGeometry();
 }
 
