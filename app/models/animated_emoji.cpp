@@ -4,6 +4,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace velmina {
 namespace {
@@ -101,16 +102,60 @@ const QHash<QString, QString> &keysWithoutSelectors()
     return table;
 }
 
-// The inline forms by their first code unit, each bucket longest first.
-const QHash<char16_t, QList<InlineEmojiForm>> &formsByStart()
+// A form is at most three code units long, so it and the text at a place
+// are compared as packed integers: trying a bucket of forty forms costs
+// forty integer compares, not forty string compares.
+constexpr qsizetype kLongestForm = 3;
+
+quint64 packed(const QChar *units, qsizetype count)
 {
-    static const QHash<char16_t, QList<InlineEmojiForm>> table = [] {
-        QHash<char16_t, QList<InlineEmojiForm>> out;
-        for (const InlineEmojiForm &f : inlineEmojiForms())
-            out[f.form.at(0).unicode()].append(f);
+    quint64 code = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        code |= quint64(units[i].unicode()) << (16 * i);
+    return code;
+}
+
+struct PackedForm {
+    quint64 code = 0;
+    quint64 mask = 0;
+    qsizetype length = 0;
+    const InlineEmojiForm *form = nullptr;
+};
+
+struct FormBucket {
+    char16_t first = 0;
+    std::vector<PackedForm> forms; // in the order of inlineEmojiForms: longest first
+};
+
+// The inline forms by their first code unit, sorted by that unit. Emoji
+// outside the Basic Multilingual Plane share the bucket of their high
+// surrogate.
+const std::vector<FormBucket> &formsByStart()
+{
+    static const std::vector<FormBucket> table = [] {
+        std::vector<FormBucket> out;
+        for (const InlineEmojiForm &f : inlineEmojiForms()) {
+            Q_ASSERT(f.form.size() <= kLongestForm);
+            const char16_t first = f.form.at(0).unicode();
+            auto at = std::find_if(out.begin(), out.end(), [first](const FormBucket &b) { return b.first == first; });
+            if (at == out.end())
+                at = out.insert(out.end(), FormBucket{first, {}});
+            const qsizetype length = f.form.size();
+            at->forms.push_back({packed(f.form.constData(), length),
+                                 (quint64(1) << (16 * length)) - 1, length, &f});
+        }
+        std::sort(out.begin(), out.end(), [](const FormBucket &a, const FormBucket &b) { return a.first < b.first; });
         return out;
     }();
     return table;
+}
+
+const FormBucket *bucketFor(char16_t unit)
+{
+    const std::vector<FormBucket> &buckets = formsByStart();
+    const auto at = std::lower_bound(buckets.begin(), buckets.end(), unit,
+                                     [](const FormBucket &b, char16_t u) { return b.first < u; });
+    return at != buckets.end() && at->first == unit ? &*at : nullptr;
 }
 
 bool mayHoldEmoji(QStringView text)
@@ -206,12 +251,16 @@ QList<AnimatedEmojiTextSegment> parseAnimatedEmojiSegments(const QString &text)
     if (text.isEmpty())
         return out;
     const qsizetype n = text.size();
-    if (!mayHoldEmoji(text)) {
+    const qsizetype heavy = std::count_if(text.begin(), text.end(), [](QChar c) { return c.unicode() >= kFirstEmojiUnit; });
+    if (heavy == 0) {
         out.append({text, 0, n, std::nullopt});
         return out;
     }
+    // Every animated piece holds at least one such unit, and most emoji are
+    // two: room for that many pieces saves the list's regrowth on an
+    // emoji-dense text.
+    out.reserve(heavy + 1);
     const QChar *units = text.constData();
-    const auto &buckets = formsByStart();
     qsizetype runStart = 0;
     qsizetype p = 0;
     while (p < n) {
@@ -219,28 +268,27 @@ QList<AnimatedEmojiTextSegment> parseAnimatedEmojiSegments(const QString &text)
         const InlineEmojiForm *accepted = nullptr;
         // Part of a joined sequence: no form may start right after a joiner.
         if (unit >= kFirstEmojiUnit && !(p > 0 && units[p - 1].unicode() == kJoiner)) {
-            const auto bucket = buckets.constFind(unit);
-            if (bucket != buckets.constEnd()) {
-                const QStringView rest = QStringView(text).mid(p);
-                for (const InlineEmojiForm &f : *bucket) {
-                    if (!rest.startsWith(f.form))
+            if (const FormBucket *bucket = bucketFor(unit)) {
+                const quint64 here = packed(units + p, std::min(kLongestForm, n - p));
+                for (const PackedForm &f : bucket->forms) {
+                    if ((here & f.mask) != f.code)
                         continue;
-                    qsizetype after = p + f.form.size();
+                    qsizetype after = p + f.length;
                     while (after < n && (units[after].unicode() == kTextSelector ||
                                          units[after].unicode() == kEmojiSelector))
                         ++after;
                     if (after < n && units[after].unicode() == kJoiner)
                         continue;
-                    accepted = &f;
+                    accepted = f.form;
                     break;
                 }
             }
         }
         if (accepted) {
             if (runStart < p)
-                out.append({text.mid(runStart, p - runStart), runStart, p, std::nullopt});
+                out.emplaceBack(text.mid(runStart, p - runStart), runStart, p, std::nullopt);
             const qsizetype end = p + accepted->form.size();
-            out.append({accepted->form, p, end, accepted->key});
+            out.emplaceBack(accepted->form, p, end, accepted->key);
             runStart = p = end;
         } else {
             p += units[p].isHighSurrogate() && p + 1 < n ? 2 : 1;
