@@ -2,6 +2,7 @@
 // a chat page must parse in microseconds, and no message text may make the
 // markup parser slow down more than in proportion to its length.
 
+#include "models/animated_emoji.h"
 #include "models/message.h"
 #include "models/message_markup.h"
 #include "models/search_text.h"
@@ -164,6 +165,24 @@ void hostileMarkup(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * length * texts.size());
 }
 BENCHMARK(hostileMarkup)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// A long message cut into plain runs and animated emoji must stay well under
+// a frame (0.2 ms for 4,000 characters), whatever the mix: chatty Cyrillic
+// text with hearts and fires, a wall of emoji, emoji outside the set (which
+// walk every form of their bucket) and joined sequences.
+void animatedEmojiSegments(benchmark::State &state)
+{
+    const qsizetype length = 4000;
+    const QStringList patterns{QString::fromUtf16(u"привет, как дела? \u2764\uFE0F отлично \U0001F525\U0001F525 "),
+                               QString::fromUtf16(u"\U0001F44D\U0001F602\u2764\U0001F389\u2665"),
+                               QString::fromUtf16(u"\U0001F996\U0001F995\U0001F44D\U0001F3FB"),
+                               QString::fromUtf16(u"\u2764\uFE0F\u200D\U0001F525 \U0001F9D1\u200D\U0001F91D\u200D\U0001F9D1")};
+    const QString text = patterns.at(state.range(0)).repeated(length / patterns.at(state.range(0)).size() + 1).left(length);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseAnimatedEmojiSegments(text));
+    state.SetBytesProcessed(state.iterations() * length * 2);
+}
+BENCHMARK(animatedEmojiSegments)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -10,7 +10,7 @@ set(plugins platforms/qwindows platforms/qoffscreen platforms/qminimal
   imageformats/qwebp
   iconengines/qsvgicon tls/qschannelbackend tls/qcertonlybackend styles/qwindowsvistastyle
   multimedia/windowsmediaplugin)
-set(runtime libstdc++-6 libgcc_s_seh-1 libwinpthread-1 libcrypto-3-x64 libssl-3-x64)
+set(runtime libstdc++-6 libgcc_s_seh-1 libwinpthread-1 libcrypto-3-x64 libssl-3-x64 librlottie)
 
 set(commands COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/data")
 list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:Velmina>" "${deploy}/Velmina.exe")

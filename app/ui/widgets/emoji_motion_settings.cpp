@@ -1,6 +1,7 @@
 #include "ui/widgets/emoji_motion_settings.h"
 
 #include "storage/local_chat_options.h"
+#include "theme/media_settings.h"
 
 #include <QtWidgets/QWidget>
 
@@ -39,10 +40,19 @@ EmojiMotionSettings *EmojiMotionSettings::nearest(const QWidget *widget)
     return nullptr;
 }
 
-bool shouldAnimateEmoji(const QWidget *widget)
+bool shouldAnimateEmoji(const QWidget *widget, bool enabled, const EmojiMotionFallback &fallback)
 {
-    const EmojiMotionSettings *scope = EmojiMotionSettings::nearest(widget);
-    return scope ? scope->enabled() : true;
+    if (!enabled)
+        return false;
+    if (const MediaSettings *media = MediaSettings::nearest(widget); media && media->reducedMotion())
+        return false;
+    if (const EmojiMotionSettings *scope = EmojiMotionSettings::nearest(widget))
+        return scope->enabled();
+    if (!fallback.options)
+        return chatOptionDefault(ChatOption::emojiMotion);
+    const QString user = fallback.signedInUser ? fallback.signedInUser() : QString();
+    return fallback.options->readFlag(user.isEmpty() ? std::nullopt : std::optional<QString>(user),
+                                      ChatOption::emojiMotion);
 }
 
 } // namespace velmina

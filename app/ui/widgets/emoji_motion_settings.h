@@ -4,10 +4,13 @@
 // interface: the scope sits on the interface's root widget, follows the
 // account's option and tells the views below it when it changes, without
 // building them again. A view asks `shouldAnimateEmoji`, which reads the
-// nearest scope above it.
+// nearest scope above it, or the signed-in account's option itself where no
+// scope is above it (a page or dialog over the interface).
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -40,7 +43,18 @@ private:
     bool m_enabled = true;
 };
 
-// The nearest scope's value; true (the option's default) without one.
-bool shouldAnimateEmoji(const QWidget *widget);
+// What a view outside every scope reads instead: the device's options and
+// the signed-in account's id (empty when nobody is signed in), asked once.
+struct EmojiMotionFallback {
+    const LocalChatOptions *options = nullptr;
+    std::function<QString()> signedInUser;
+};
+
+// Whether an animated emoji view in this place may move now; the first that
+// decides wins: the caller's own `enabled`, the platform's wish for reduced
+// motion, the nearest scope, then the signed-in account's option read
+// through the fallback (for nobody signed in, the option without an
+// account; without options, the option's default).
+bool shouldAnimateEmoji(const QWidget *widget, bool enabled = true, const EmojiMotionFallback &fallback = {});
 
 } // namespace velmina

@@ -95,5 +95,59 @@ TEST(EmojiMotionScope, FollowsTheAccountsOptionWithoutRebuildingTheViews)
     EXPECT_TRUE(shouldAnimateEmoji(deep));
 }
 
+// The gate asks, in order: the caller's own switch, the platform's reduced
+// motion, the nearest scope, then the signed-in account's option directly.
+TEST(EmojiMotionScope, TheGateAsksTheCallerThePlatformTheScopeThenTheAccount)
+{
+    QTemporaryDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
+    preferences.load();
+    LocalChatOptions options(preferences);
+    enum class Scope { none, on, off };
+    struct Case {
+        const char *name;
+        bool enabled;
+        bool reduced;
+        Scope scope;
+        bool accountOption; // the signed-in account's option
+        const char *user;   // who is signed in ("" for nobody)
+        bool withOptions;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"the caller's switch first", false, false, Scope::on, true, "anna", true, false},
+        {"reduced motion over a scope that is on", true, true, Scope::on, true, "anna", true, false},
+        {"reduced motion outside a scope", true, true, Scope::none, true, "anna", true, false},
+        {"a scope that is off over the account's option", true, false, Scope::off, true, "anna", true, false},
+        {"a scope that is on over the account's option", true, false, Scope::on, false, "anna", true, true},
+        {"outside a scope the account's option, off", true, false, Scope::none, false, "anna", true, false},
+        {"outside a scope the account's option, on", true, false, Scope::none, true, "anna", true, true},
+        {"nobody signed in reads the option without an account", true, false, Scope::none, true, "", true, false},
+        {"without options the default", true, false, Scope::none, false, "anna", false, true},
+    };
+    // The option without an account is off throughout, so that a case that
+    // reads the wrong scope shows.
+    options.setChatOption(std::nullopt, ChatOption::emojiMotion, false);
+    options.setChatOption(QStringLiteral("scope-on"), ChatOption::emojiMotion, true);
+    options.setChatOption(QStringLiteral("scope-off"), ChatOption::emojiMotion, false);
+    for (const Case &c : cases) {
+        options.setChatOption(QStringLiteral("anna"), ChatOption::emojiMotion, c.accountOption);
+        QWidget root;
+        auto *media = new MediaSettings(&root);
+        media->setReducedMotion(c.reduced);
+        auto *view = new QWidget(new QWidget(&root));
+        if (c.scope != Scope::none)
+            new EmojiMotionSettings(options, c.scope == Scope::on ? QStringLiteral("scope-on") : QStringLiteral("scope-off"),
+                                    &root);
+        int asked = 0;
+        const EmojiMotionFallback fallback{.options = c.withOptions ? &options : nullptr,
+                                           .signedInUser = [&] { ++asked; return QString::fromLatin1(c.user); }};
+        EXPECT_EQ(shouldAnimateEmoji(view, c.enabled, fallback), c.moves) << c.name;
+        if (c.scope != Scope::none || c.reduced || !c.enabled) {
+            EXPECT_EQ(asked, 0) << c.name << ": decided before the account was asked";
+        }
+    }
+}
+
 } // namespace
 } // namespace velmina
