@@ -340,7 +340,11 @@ void PostsSettingsScreen::apply()
 
 void PostsSettingsScreen::load()
 {
-    spawnDetached([](QPointer<PostsSettingsScreen> self, PostsApi api) -> QCoro::Task<> {
+    // Of loads side by side only the newest lands: an older answer never
+    // replaces a newer record.
+    const int generation = ++m_loadGeneration;
+    ++m_loadsRunning;
+    spawnDetached([](QPointer<PostsSettingsScreen> self, PostsApi api, int generation) -> QCoro::Task<> {
         std::optional<Json> answer;
         std::optional<QString> failure;
         try {
@@ -349,6 +353,9 @@ void PostsSettingsScreen::load()
             failure = postsErrorText(std::current_exception());
         }
         if (!self)
+            co_return;
+        --self->m_loadsRunning;
+        if (generation != self->m_loadGeneration)
             co_return;
         if (answer) {
             const Json *record = field(*answer, "settings");
@@ -361,7 +368,7 @@ void PostsSettingsScreen::load()
             self->m_error = failure;
         }
         self->apply();
-    }(this, m_api));
+    }(this, m_api, generation));
 }
 
 QCoro::Task<> PostsSettingsScreen::reloadAfterPrivacy()

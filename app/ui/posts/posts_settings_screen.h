@@ -38,6 +38,8 @@ public:
     const std::optional<Json> &settings() const { return m_settings; }
     const std::optional<QString> &error() const { return m_error; }
     bool saving() const { return m_saving; }
+    // Whether a load is waiting for its answer (an outdated one included).
+    bool loading() const { return m_loadsRunning > 0; }
     const QStringList &interests() const { return m_interests; }
     // The body a save sends now.
     Json saveBody() const;
@@ -62,6 +64,8 @@ private:
     std::optional<QString> m_error;
     bool m_saving = false;
     QStringList m_interests;
+    int m_loadGeneration = 0;
+    int m_loadsRunning = 0;
 
     QStackedWidget *m_stack = nullptr;
     QPushButton *m_retry = nullptr;

@@ -200,6 +200,25 @@ TEST_F(PostsSettingsScreenTest, AFailedFirstLoadOffersARetryThatShowsTheFormWith
     EXPECT_TRUE(screen->saveButton()->isVisible());
 }
 
+TEST_F(PostsSettingsScreenTest, OfTwoLoadsSideBySideTheOlderAnswerNeverReplacesTheNewer)
+{
+    fault(Json{{"route", "GET /api/posts/settings"}, {"status", 400}, {"body", Json{{"error", "Сервис недоступен"}}}});
+    showScreen();
+    seedSettings(Json{{"revision", 1}, {"push", true}});
+    fault(Json{{"route", "GET /api/posts/settings"}, {"afterRoute", true}, {"hold", true}});
+    QTest::mouseClick(screen->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/posts/settings")) == 2; }));
+    seedSettings(Json{{"revision", 2}, {"mentions", true}});
+    QTest::mouseClick(screen->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->settings().has_value(); }));
+    control.post(QStringLiteral("/__test/release"));
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->loading(); }));
+    settleEvents();
+    EXPECT_EQ(field(*screen->settings(), "revision")->get<int>(), 2);
+    EXPECT_TRUE(screen->switchFor(QStringLiteral("mentions"))->value());
+    EXPECT_FALSE(screen->switchFor(QStringLiteral("push"))->value());
+}
+
 TEST_F(PostsSettingsScreenTest, ReturningFromThePrivacyPageReloadsAndDropsUnsavedSwitches)
 {
     seedSettings(Json{{"revision", 1}, {"interests", {"tech"}}});
