@@ -10,11 +10,15 @@ namespace velmina {
 
 namespace {
 
+PlaceholderScreen *placeholder(const QString &name, const QString &title)
+{
+    return new PlaceholderScreen({.name = name, .title = title, .withBack = true});
+}
+
 void openPlaceholder(QWidget *context, const PostsApi &api, const QString &name, const QString &title,
                      const QString &route)
 {
-    auto *page = new PlaceholderScreen({.name = name, .title = title, .withBack = true});
-    spawnDetached(withoutResult(pushPostsPage(context, api, page, route)));
+    spawnDetached(withoutResult(pushPostsPage(context, api, placeholder(name, title), route)));
 }
 
 } // namespace
@@ -35,6 +39,34 @@ void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &q
 {
     openPlaceholder(context, api, QStringLiteral("PostsSearchScreen"), l10n::tr(QStringLiteral("Поиск")),
                     QStringLiteral("posts/search/") + query);
+}
+
+QCoro::Task<> openPostsPrivacyPage(QWidget *context, const PostsApi &api)
+{
+    return withoutResult(pushPostsPage(context, api,
+                                       placeholder(QStringLiteral("PostsPrivacyScreen"),
+                                                   l10n::tr(QStringLiteral("Подписчики, подписки и интернет"))),
+                                       QStringLiteral("posts/privacy")));
+}
+
+void openPostsDraftsPage(QWidget *context, const PostsApi &api)
+{
+    openPlaceholder(context, api, QStringLiteral("PostsDraftsScreen"), l10n::tr(QStringLiteral("Черновики")),
+                    QStringLiteral("posts/drafts"));
+}
+
+void openPostsMediaLibraryPage(QWidget *context, const PostsApi &api)
+{
+    openPlaceholder(context, api, QStringLiteral("PostsMediaLibraryScreen"), l10n::tr(QStringLiteral("Загруженные файлы")),
+                    QStringLiteral("posts/media-library"));
+}
+
+void openPostsLegalPage(QWidget *context, AppState &state)
+{
+    spawnDetached(withoutResult(openPostsPage(context, state,
+                                              placeholder(QStringLiteral("PostsLegalScreen"),
+                                                          l10n::tr(QStringLiteral("Разрешение на публикации"))),
+                                              QStringLiteral("posts/legal"))));
 }
 
 } // namespace velmina

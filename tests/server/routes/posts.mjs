@@ -20,7 +20,9 @@
 // "before" = "nextCursor"; POST /__test/posts/people {"profileId", "kind",
 // "people": [{"id", "name", "handle"?}]} adds entries to one; GET
 // /__test/posts/view?id&userId is a post as that reader sees it, GET
-// /__test/posts/record the reports and views sent.
+// /__test/posts/record the reports and views sent. GET and PATCH /settings
+// keep each reader's settings record (409 when "expectedRevision" is not
+// its "revision"); POST /recommendations/read marks the feed notice read.
 
 import { randomBytes } from 'node:crypto';
 import { bytesReply, failure } from '../lib/app.mjs';
@@ -170,6 +172,42 @@ export default function postsRoutes(app, deps) {
   const current = (post, body) => {
     if (body?.expectedRevision !== post.revision) throw failure(409, 'Публикация изменилась. Обновите её.');
   };
+  // The posts settings record of each reader: every key the client sends
+  // back is kept, so a save that drops a key it did not know shows in it.
+  const settingsOf = (userId) => {
+    const all = (posts().settings ??= new Map());
+    if (!all.has(userId)) all.set(userId, { revision: 1 });
+    return all.get(userId);
+  };
+  app.get('/api/posts/settings', ({ headers, user }) => {
+    header(headers);
+    return { settings: settingsOf(user.id) };
+  }, { auth: true });
+  app.patch('/api/posts/settings', ({ headers, body, user }) => {
+    header(headers);
+    const record = settingsOf(user.id);
+    if ((body?.expectedRevision ?? null) !== (record.revision ?? null)) throw failure(409, 'Настройки изменились. Обновите страницу.');
+    const { expectedRevision, ...fields } = body;
+    const next = { ...fields, revision: (record.revision ?? 0) + 1 };
+    posts().settings.set(user.id, next);
+    return { ok: true };
+  }, { auth: true });
+  app.post('/api/posts/recommendations/read', ({ headers, user }) => {
+    header(headers);
+    const record = settingsOf(user.id);
+    record.recommendationsReadVersion = 1;
+    return { ok: true };
+  }, { auth: true });
+  // POST /__test/posts/settings {"userId", "settings"}: the reader's record
+  // as given, whole; GET ?userId reads it back.
+  app.post('/__test/posts/settings', ({ body }) => {
+    if (typeof body?.userId !== 'string' || typeof body.settings !== 'object') throw failure(400, 'userId, settings');
+    settingsOf(body.userId);
+    posts().settings.set(body.userId, body.settings);
+    return { ok: true };
+  });
+  app.get('/__test/posts/settings', ({ query }) => ({ settings: settingsOf(String(query.userId ?? '')) }));
+
   app.get('/api/posts/categories', ({ headers }) => {
     header(headers);
     return { items: CATEGORIES };
