@@ -1,6 +1,6 @@
 // One frame of a learning scene, built and painted at twice the stage's
 // size as a 2x screen paints it (budget 4 ms): the player does this on every
-// frame while it plays. The gifts scene; the new group's list opening under
+// frame while it plays. The stories being watched; the gifts scene; the new group's list opening under
 // its sliding panel; the selected messages flying off.
 #include "theme/velmina_colors.h"
 #include "ui/feature_demo/demo_kit.h"
@@ -28,6 +28,11 @@ void paintScene(benchmark::State &state, DemoFrame (*builder)(const DemoKit &), 
         benchmark::DoNotOptimize(target.bits());
     }
 }
+
+// «Просмотр историй» at 6.5 s: the snowy second story under its shade,
+// its segments, author row, caption and the chip fading out.
+void BM_StoryViewingFrame(benchmark::State &state) { paintScene(state, &storyViewingScene, 6.5, 8); }
+BENCHMARK(BM_StoryViewingFrame)->Unit(benchmark::kMillisecond);
 
 // range(0): the moment in hundredths of a second (the sheet open, the card up).
 void BM_GiftsFrame(benchmark::State &state) { paintScene(state, &giftsScene, double(state.range(0)) / 100, 9); }

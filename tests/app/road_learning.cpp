@@ -164,6 +164,15 @@ void learningRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         EXPECT_TRUE(processEventsUntil([&] { return !screen->row(title)->isExpanded() && !topic; }));
     }
 
+    // The assistant's topic, the last but one, plays as well.
+    const QString assistant = QStringLiteral("ОРВЕН AI");
+    QPointer<FeatureDemoPlayer> helper = openPlaying(person, screen, assistant);
+    ASSERT_TRUE(helper);
+    EXPECT_TRUE(stageMoves(helper)) << "«ОРВЕН AI» stands still";
+    person.shoot(QStringLiteral("learning_assistant"));
+    ASSERT_TRUE(openTopic(person, screen, assistant));
+    EXPECT_TRUE(processEventsUntil([&] { return !screen->row(assistant)->isExpanded() && !helper; }));
+
     const QString privacy = QStringLiteral("Приватность");
     ASSERT_TRUE(openTopic(person, screen, privacy));
     EXPECT_TRUE(processEventsUntil([&] { return screen->row(privacy)->isExpanded(); }));

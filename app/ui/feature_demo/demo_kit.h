@@ -12,6 +12,7 @@
 
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -157,6 +158,9 @@ public:
 
     // Pieces.
     DemoTextStyle style(double size, QColor color = {}, double height = 1.3, int weight = 400) const;
+    // The font a text of that style is drawn in, for pieces that lay out
+    // their own text.
+    QFont fontFor(const DemoTextStyle &style) const { return fontOf(style); }
     DemoView text(const QString &text, const DemoTextStyle &style, double maxWidth = 0,
                   Qt::Alignment align = Qt::AlignLeft) const;
     // One line cut with an ellipsis to `width`.

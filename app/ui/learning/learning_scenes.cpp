@@ -18,7 +18,7 @@ struct SceneRecord {
     DemoFrame (*builder)(const DemoKit &);
 };
 
-// In the order of the topics.
+// Found by title, so their order is free.
 const SceneRecord kScenes[] = {
     {"Регистрация и вход", 8, &signInScene},
     {"Восстановление пароля", 8, &passwordRecoveryScene},
@@ -40,6 +40,15 @@ const SceneRecord kScenes[] = {
     {"Опросы, чек-листы и комментарии", 8, &pollScene},
     {"Панель вложений", 7, &attachmentPanelScene},
     {"Подарки", 9, &giftsScene},
+    // Stories, notifications, the settings and the assistant.
+    {"Создание истории", 8, &storyCreationScene},
+    {"Просмотр историй", 8, &storyViewingScene},
+    {"Уведомления каждого аккаунта", 7, &accountNotificationsScene},
+    {"Оформление", 8, &appearanceScene},
+    {"Память, кэш и автозагрузка", 7, &storageScene},
+    {"Приватность", 7, &privacyScene},
+    {"PIN, 2FA и сессии", 8, &securityScene},
+    {"ОРВЕН AI", 9, &assistantScene},
 };
 
 struct Gift {

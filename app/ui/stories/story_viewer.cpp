@@ -15,6 +15,7 @@
 #include "ui/widgets/file_viewer_screen.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/story_unavailable.h"
+#include "ui/stories/story_faces.h"
 #include "ui/stories/story_video_player.h"
 #include "ui/stories/official_story_actions.h"
 #include "ui/stories/story_stats_sheet.h"
@@ -35,11 +36,6 @@
 namespace velmina {
 
 namespace {
-
-struct CaptionLayout {
-    std::unique_ptr<QTextLayout> layout;
-    double height = 0;
-};
 
 constexpr double kCloseSpeed = 300; // px/s downward
 constexpr double kDragSlop = 24;
@@ -89,32 +85,17 @@ void paintVerifiedMark(QPainter &p, const QRectF &r)
     p.drawPath(tick);
 }
 
-// The caption's text at a line height of 1.4.
-CaptionLayout captionLines(const QFont &font, double width, const QString &text)
-{
-    CaptionLayout out;
-    out.layout = std::make_unique<QTextLayout>(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    out.layout->setTextOption(option);
-    const double lineHeight = QFontMetricsF(font).height() * 1.4;
-    out.layout->beginLayout();
-    double y = 0;
-    for (QTextLine line = out.layout->createLine(); line.isValid(); line = out.layout->createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y + (lineHeight - line.height()) / 2));
-        y += lineHeight;
-    }
-    out.layout->endLayout();
-    out.height = y;
-    return out;
-}
+// The caption's lines 1.4 of the font's height apart.
+double captionPitch(const QFont &font) { return QFontMetricsF(font).height() * 1.4; }
 
-double textHeight(const QFont &font, double width, const QString &text) { return captionLines(font, width, text).height; }
+double textHeight(const QFont &font, double width, const QString &text)
+{
+    return StoryCaptionLines(text, font, width, captionPitch(font)).height();
+}
 
 void drawCaption(QPainter &p, const QRectF &r, const QString &text)
 {
-    captionLines(p.font(), r.width(), text).layout->draw(&p, r.topLeft());
+    StoryCaptionLines(text, p.font(), r.width(), captionPitch(p.font())).draw(p, r.topLeft());
 }
 
 // The official header's press area: what it holds is painted by the viewer.
@@ -585,12 +566,10 @@ void StoryRingViewer::paintOverlays(QPainter &p)
 
     // The progress row: one segment a story, those up to the shown one white.
     const int n = int(now.size());
-    const double segment = (width() - 16.0) / n;
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < n; ++i) {
-        p.setBrush(i <= m_paging.index ? QColor(Qt::white) : QColor(255, 255, 255, 102));
-        p.drawRoundedRect(QRectF(8 + i * segment + 2, 10, segment - 4, 2), 2, 2);
-    }
+    std::vector<double> shares;
+    for (int i = 0; i < n; ++i)
+        shares.push_back(i <= m_paging.index ? 1.0 : 0.0);
+    paintStorySegments(p, QRectF(8, 10, width() - 16.0, 2), shares);
 
     // The header: avatar and name; an official story's with its mark.
     const QRectF header = headerRect();

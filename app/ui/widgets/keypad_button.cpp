@@ -5,8 +5,30 @@
 #include "theme/velmina_theme.h"
 
 #include <QtGui/QPainter>
+#include <algorithm>
 
 namespace velmina {
+
+void paintKeypadFace(QPainter &painter, const QRectF &r, const QString &label, const std::optional<VelminaIcon> &icon,
+                     const QColor &fill, const QColor &ink, const QFont &font)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const QRectF face = r.adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = std::min(face.width(), face.height()) / 2;
+    painter.drawRoundedRect(face, radius, radius);
+    if (icon) {
+        constexpr double size = 22;
+        VelminaIcons::paint(painter, QRectF(r.center().x() - size / 2, r.center().y() - size / 2, size, size), *icon, ink);
+    } else {
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(r, Qt::AlignCenter, label);
+    }
+    painter.restore();
+}
 
 KeypadButton::KeypadButton(QString label, std::optional<VelminaIcon> icon, int side, QWidget *parent)
     : QAbstractButton(parent)
@@ -33,23 +55,11 @@ void KeypadButton::paintEvent(QPaintEvent *)
         return;
     const VelminaColors &colors = VelminaColors::of(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = colors.surface;
     if (isDown())
         fill = fill.darker(colors.bgBody.lightness() < 128 ? 80 : 112);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    if (m_icon) {
-        const double size = 22;
-        VelminaIcons::paint(painter, QRectF((width() - size) / 2, (height() - size) / 2, size, size), *m_icon,
-                            colors.textMain);
-        return;
-    }
-    TextStyle style = themeOf(this).textTheme.bodyMedium.withSize(m_side * 28.0 / 72.0);
-    painter.setFont(style.font());
-    painter.setPen(colors.textMain);
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    const TextStyle style = themeOf(this).textTheme.bodyMedium.withSize(m_side * 28.0 / 72.0);
+    paintKeypadFace(painter, QRectF(rect()), text(), m_icon, fill, colors.textMain, style.font());
 }
 
 } // namespace velmina

@@ -9,7 +9,14 @@
 #include <QtWidgets/QAbstractButton>
 #include <optional>
 
+class QPainter;
+
 namespace velmina {
+
+// A key's face in `r`: a stadium (a circle when square) in `fill`, with the
+// icon (22 px) or the label in `font`, both in `ink`.
+void paintKeypadFace(QPainter &painter, const QRectF &r, const QString &label, const std::optional<VelminaIcon> &icon,
+                     const QColor &fill, const QColor &ink, const QFont &font);
 
 class KeypadButton : public QAbstractButton {
     Q_OBJECT

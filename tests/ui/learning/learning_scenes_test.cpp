@@ -94,6 +94,133 @@ struct Moment {
 const QList<Moment> &moments()
 {
     static const QList<Moment> table = {
+        // Creating a story.
+        {26, 3.0, "the caption part typed, no snowman",
+         [](const Seen &s) {
+             const QString caption = s.textOf("story-caption");
+             return !caption.isEmpty() && caption.size() < 12 && QStringLiteral("Первый снег!").startsWith(caption)
+                 && s.count("snowman") == 0;
+         }},
+        {26, 4.19, "the whole caption and still no snowman",
+         [](const Seen &s) { return s.textOf("story-caption") == QStringLiteral("Первый снег!") && s.count("snowman") == 0; }},
+        {26, 4.5, "the snowman growing in", [](const Seen &s) { return s.count("snowman") == 1 && s.first("snowman")->value > 0; }},
+        {26, 8.0, "the card at 0.22 at left 26, top 18, the tools gone, the published row opaque",
+         [](const Seen &s) {
+             const QRectF card = s.at(s.first("story-card"));
+             return std::abs(card.left() - 26) < 1e-6 && std::abs(card.top() - 18) < 1e-6
+                 && std::abs(card.width() - 176 * 0.22) < 1e-6 && s.count("story-tool") == 0 && s.count("primary-button") == 0
+                 && s.first("published-row") && s.first("published-row")->opacity == 1;
+         }},
+        {26, 6.59, "no published row before it fades in", [](const Seen &s) { return s.count("published-row") == 0; }},
+        // Watching stories.
+        {27, 2.2, "segments and author row at 2.2 exactly",
+         [](const Seen &s) { return s.count("story-segment") == 3 && s.count("story-author") == 1; }},
+        {27, 2.21, "neither in the hold", [](const Seen &s) { return s.count("story-segment") == 0 && s.count("story-author") == 0; }},
+        {27, 4.39, "neither at the hold's end", [](const Seen &s) { return s.count("story-segment") == 0 && s.count("story-author") == 0; }},
+        {27, 4.4, "both back once it plays on",
+         [](const Seen &s) {
+             return s.count("story-author") == 1 && std::abs(s.first("story-segment")->value - 2.2 / 3.6) < 1e-9;
+         }},
+        {27, 5.6, "the first segment at 3.4/3.6 until the switch, the landscape still",
+         [](const Seen &s) {
+             const QList<const DemoItem *> parts = s.all("story-segment");
+             return parts.size() == 3 && std::abs(parts[0]->value - 3.4 / 3.6) < 1e-9 && parts[1]->value == 0.001
+                 && parts[2]->value == 0.001 && s.count("photo") == 1 && s.count("snow-scene") == 0;
+         }},
+        {27, 8.0, "the second story: the first full, the second at 0.8, the snowy scene",
+         [](const Seen &s) {
+             const QList<const DemoItem *> parts = s.all("story-segment");
+             return parts.size() == 3 && parts[0]->value == 1 && std::abs(parts[1]->value - 0.8) < 1e-9
+                 && s.count("snow-scene") == 1 && s.textOf("story-caption") == QStringLiteral("А вечером ещё и каток");
+         }},
+        // An account's notifications.
+        {28, 2.15, "the preview switch half-way",
+         [](const Seen &s) { return s.count("toggle") == 4 && std::abs(s.all("toggle")[1]->value - 0.5) < 1e-9 && s.count("banner") == 0; }},
+        {28, 3.95, "the banner past its place at full opacity",
+         [](const Seen &s) {
+             const DemoItem *banner = s.first("banner");
+             return banner && banner->opacity == 1 && banner->value > 1 && s.at(banner).top() > 12.5;
+         }},
+        {28, 5.0, "the banner at its place with the sender and no message",
+         [](const Seen &s) {
+             const QRectF banner = s.at(s.first("banner"));
+             QStringList inside;
+             for (const DemoItem *item : s.all("text"))
+                 if (banner.contains(s.at(item).center()))
+                     inside << item->text;
+             return std::abs(banner.top() - 12) < 1e-6 && s.all("toggle")[1]->value == 0
+                 // The app bar's title lies under it.
+                 && inside == QStringList{QStringLiteral("Уведомления"), QStringLiteral("Анна"), QStringLiteral("Новое сообщение"),
+                                          QStringLiteral("сейчас")};
+         }},
+        {28, 6.61, "the banner gone", [](const Seen &s) { return s.count("banner") == 0; }},
+        // Appearance.
+        {29, 2.29, "«Светлая» selected while d is under 0.5",
+         [](const Seen &s) {
+             const QList<const DemoItem *> tiles = s.all("theme-tile");
+             return tiles.size() == 3 && tiles[0]->value == 1 && tiles[1]->value == 0;
+         }},
+        {29, 2.31, "«Тёмная» selected past it", [](const Seen &s) { return s.all("theme-tile")[1]->value == 1 && s.all("theme-tile")[0]->value == 0; }},
+        {29, 4.3, "the ring on the purple swatch once f passes 0.5", [](const Seen &s) { return s.all("swatch")[1]->value == 1 && s.all("swatch")[0]->value == 0; }},
+        {29, 7.5, "back to light with the purple kept",
+         [](const Seen &s) { return s.all("theme-tile")[0]->value == 1 && s.all("swatch")[1]->value == 1; }},
+        // Storage.
+        {30, 0.0, "1.8 on the ring at 0.72",
+         [](const Seen &s) { return s.textOf("storage-amount") == QStringLiteral("1.8\nГБ") && std::abs(s.first("storage-ring")->value - 0.72) < 1e-9; }},
+        {30, 3.1, "one decimal mid-way",
+         [](const Seen &s) { return QRegularExpression(QStringLiteral("^[01]\\.\\d\nГБ$")).match(s.textOf("storage-amount")).hasMatch(); }},
+        {30, 3.6, "0.3 on the ring at 0.12",
+         [](const Seen &s) { return s.textOf("storage-amount") == QStringLiteral("0.3\nГБ") && std::abs(s.first("storage-ring")->value - 0.12) < 1e-9; }},
+        {30, 5.14, "still both networks", [](const Seen &s) { return s.texts("text").contains(QStringLiteral("Wi‑Fi и мобильная сеть")); }},
+        {30, 5.16, "Wi-Fi only", [](const Seen &s) { return s.texts("text").contains(QStringLiteral("Только Wi‑Fi")); }},
+        // Privacy.
+        {31, 4.0, "«Все» marked and written at 4.0 inclusive",
+         [](const Seen &s) {
+             QStringList marked;
+             for (const DemoItem *radio : s.all("radio"))
+                 if (radio->value == 1)
+                     marked << radio->text;
+             return marked == QStringList{QStringLiteral("Все")} && s.count("sheet") == 1
+                 && s.texts("text").count(QStringLiteral("Все")) == 2 && s.texts("text").count(QStringLiteral("Никто")) == 1;
+         }},
+        {31, 4.01, "«Никто» marked and written, the sheet still up",
+         [](const Seen &s) {
+             QStringList marked;
+             for (const DemoItem *radio : s.all("radio"))
+                 if (radio->value == 1)
+                     marked << radio->text;
+             return marked == QStringList{QStringLiteral("Никто")} && s.count("sheet") == 1
+                 && s.texts("text").count(QStringLiteral("Никто")) == 2 && s.texts("text").count(QStringLiteral("Все")) == 1;
+         }},
+        {31, 4.7, "the sheet gone, the row lit again",
+         [](const Seen &s) { return s.count("sheet") == 0 && s.all("settings-row")[1]->value > 0.9; }},
+        // Security.
+        {32, 1.04, "no dot filled", [](const Seen &s) { return s.count("pin-dot") == 4 && !s.texts("pin-dot").contains(QStringLiteral("filled")); }},
+        {32, 1.05, "the first dot", [](const Seen &s) { return s.texts("pin-dot").count(QStringLiteral("filled")) == 1; }},
+        {32, 2.54, "three dots", [](const Seen &s) { return s.texts("pin-dot").count(QStringLiteral("filled")) == 3; }},
+        {32, 2.55, "four dots", [](const Seen &s) { return s.texts("pin-dot").count(QStringLiteral("filled")) == 4 && s.count("key") == 9; }},
+        {32, 5.2, "the switch half-way and still «Выключена»",
+         [](const Seen &s) {
+             return s.count("pin-dot") == 0 && std::abs(s.first("toggle")->value - 0.5) < 1e-9
+                 && s.texts("text").contains(QStringLiteral("Выключена"));
+         }},
+        {32, 5.21, "«Включена» just after", [](const Seen &s) { return s.texts("text").contains(QStringLiteral("Включена")); }},
+        // The assistant.
+        {33, 2.4, "the typed request still in the composer, nothing sent",
+         [](const Seen &s) {
+             return s.textOf("composer") == QStringLiteral("Сократи этот текст: …") && s.sent() == 0
+                 && s.textOf("send-button") == QStringLiteral("send");
+         }},
+        {33, 2.41, "the composer empty and the request popping in",
+         [](const Seen &s) { return s.textOf("composer").isEmpty() && s.count("caret") == 0 && s.sent() == 1; }},
+        {33, 2.79, "no answer area yet", [](const Seen &s) { return s.count("typing-indicator") == 0 && s.count("bubble") == 1; }},
+        {33, 3.59, "the typing indicator, not a bubble",
+         [](const Seen &s) { return s.count("typing-indicator") == 1 && s.count("typing-dot") == 3 && s.count("bubble") == 1; }},
+        {33, 3.6, "the answer's bubble instead", [](const Seen &s) { return s.count("typing-indicator") == 0 && s.count("bubble") == 2; }},
+        {33, 7.0, "the whole answer",
+         [](const Seen &s) {
+             return s.texts("bubble").contains(QStringLiteral("Встреча в пятницу в 18:00. Возьмите документы и предупредите коллег."));
+         }},
         // Signing in.
         {0, 0.6, "neither field focused at the tap",
          [](const Seen &s) { return s.count("input-field") == 2 && s.all("input-field")[0]->value == 0 && s.all("input-field")[1]->value == 0; }},
@@ -409,6 +536,72 @@ TEST(LearningScenes, EnglishFormsAndLiteralsInTheFrames)
     // No Russian left in any frame of any scene.
     const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
     for (int i = 0; i < 19; ++i)
+        for (double t = 0; t <= sceneOf(i).loopSeconds; t += 0.5)
+            for (const DemoItem &item : frameOf(i, t).items)
+                EXPECT_FALSE(item.text.contains(cyrillic)) << i << " " << t << " " << item.text.toStdString();
+}
+
+TEST(LearningScenes, StoriesNotificationsSettingsAndTheAssistantHaveTheirScenesAndLoops)
+{
+    const QList<LearningTopic> topics = learningTopics();
+    const int loops[] = {8, 8, 7, 8, 7, 7, 8, 9};
+    for (int i = 26; i <= 33; ++i) {
+        const DemoScene scene = sceneOf(i);
+        ASSERT_TRUE(scene.builder) << topics[i].key.toStdString();
+        EXPECT_EQ(scene.loopSeconds, loops[i - 26]) << i;
+        EXPECT_EQ(scene.title, topics[i].key);
+        for (double t = 0; t <= loops[i - 26]; t += 0.25)
+            EXPECT_FALSE(frameOf(i, t).isEmpty()) << i << " " << t;
+    }
+}
+
+TEST(LearningScenes, TheAppearanceSceneDrawsItsOwnColours)
+{
+    const auto mix = [](QRgb from, QRgb to, double by) { return blend(QColor(to), QColor(from), by); };
+    // Outgoing bubble: the accent towards the surface, 0.72 until d passes
+    // 0.5, then 0.45 at once; the background only blends.
+    const Seen before{frameOf(29, 2.299)}, after{frameOf(29, 2.301)};
+    const auto bubbleAt = [](const Seen &s) {
+        for (const DemoItem *bubble : s.all("bubble"))
+            if (bubble->value == 1)
+                return QPointF(s.at(bubble).left() + 6, s.at(bubble).center().y());
+        return QPointF();
+    };
+    const Painted early(before.frame), late(after.frame);
+    EXPECT_GT(distance(early.at(bubbleAt(before)), late.at(bubbleAt(after))), 0.12);
+    EXPECT_LT(distance(early.at({4, 4}), late.at({4, 4})), 0.08);
+    EXPECT_LT(distance(early.at({4, 4}), mix(0xFFF7F9FC, 0xFF15191E, 0.5)), 0.06);
+    // The selected tile's border is the accent, the others have none; the
+    // purple stays through the return to light.
+    for (const auto &[t, accent] : {std::pair{1.0, 0xFF365F83u}, std::pair{7.5, 0xFF7A4FBFu}}) {
+        const Seen seen{frameOf(29, t)};
+        const Painted picture(seen.frame);
+        const QList<const DemoItem *> tiles = seen.all("theme-tile");
+        ASSERT_EQ(tiles.size(), 3);
+        const auto edge = [&](int i) { return picture.at({seen.at(tiles[i]).left() + 1, seen.at(tiles[i]).center().y()}); };
+        EXPECT_LT(distance(edge(0), QColor(accent)), 0.12) << t;
+        EXPECT_GT(distance(edge(1), QColor(accent)), 0.4) << t;
+        EXPECT_GT(distance(edge(2), QColor(accent)), 0.4) << t;
+    }
+}
+
+TEST(LearningScenes, EnglishFormsOfStoriesSettingsAndTheAssistant)
+{
+    const EnglishInterface english;
+    EXPECT_EQ(Seen{frameOf(30, 0.0)}.textOf("storage-amount"), QStringLiteral("1.8\nGB"));
+    EXPECT_EQ(Seen{frameOf(30, 4.0)}.textOf("storage-amount"), QStringLiteral("0.3\nGB"));
+    EXPECT_TRUE(Seen{frameOf(30, 6.0)}.texts("text").contains(QStringLiteral("Wi‑Fi only")));
+    EXPECT_TRUE(Seen{frameOf(31, 1.0)}.texts("text").contains(QStringLiteral("Who sees \"online\"")));
+    EXPECT_TRUE(Seen{frameOf(33, 3.0)}.texts("bubble").contains(
+        QStringLiteral("Shorten: \"Dear colleagues, we are informing you that the meeting…\"")));
+    EXPECT_EQ(Seen{frameOf(33, 1.0)}.textOf("chat-header"), QStringLiteral("ORVEN AI"));
+    EXPECT_TRUE(Seen{frameOf(26, 8.0)}.texts("text").contains(QStringLiteral("Story published")));
+    EXPECT_EQ(Seen{frameOf(27, 7.0)}.textOf("story-caption"), QStringLiteral("And in the evening, skating too"));
+    // The snowman and the keypad's digits as they are.
+    EXPECT_EQ(Seen{frameOf(26, 6.0)}.textOf("snowman"), QStringLiteral("⛄"));
+    EXPECT_EQ(Seen{frameOf(32, 1.0)}.texts("key").join(QString()), QStringLiteral("123456789"));
+    const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    for (int i = 26; i <= 33; ++i)
         for (double t = 0; t <= sceneOf(i).loopSeconds; t += 0.5)
             for (const DemoItem &item : frameOf(i, t).items)
                 EXPECT_FALSE(item.text.contains(cyrillic)) << i << " " << t << " " << item.text.toStdString();

@@ -233,11 +233,13 @@ TEST_F(LearningScreenTest, GiftsOpensWithItsPlayerStepsAndExampleAndClosesDispos
     EXPECT_EQ(gifts->chevron()->glyph(), iconly(59651));
     EXPECT_NE(gifts->findChild<QLabel *>(QStringLiteral("learning-topic-steps")), nullptr);
     EXPECT_NE(gifts->findChild<QWidget *>(QStringLiteral("learning-topic-example")), nullptr);
-    // A second topic opens beside it; one without a scene has no player.
+    // A second topic opens beside it with a player of its own.
     LearningTopicRow *privacy = screen->row(QStringLiteral("Приватность"));
     click(privacy->header());
     EXPECT_TRUE(privacy->isExpanded());
-    EXPECT_EQ(privacy->player(), nullptr);
+    ASSERT_NE(privacy->player(), nullptr);
+    EXPECT_NE(privacy->player(), player.data());
+    EXPECT_EQ(privacy->player()->scene().loopSeconds, 7);
     EXPECT_TRUE(gifts->isExpanded());
     shoot(QStringLiteral("two_open"), screen, QStringLiteral("Приватность"));
     click(gifts->header());
@@ -326,7 +328,15 @@ TEST_F(LearningScreenTest, OpenedTopicsAtTheirTellingMoments)
         const char *topic;
         QList<double> moments; // in the order one pass reaches them
     };
-    const Shot shots[] = {{"Несколько аккаунтов", {2.5, 5.0}},
+    const Shot shots[] = {{"Создание истории", {3.0, 7.5}},
+                          {"Просмотр историй", {3.0, 6.5}},
+                          {"Уведомления каждого аккаунта", {2.15, 4.5}},
+                          {"Оформление", {1.0, 5.0}},
+                          {"Память, кэш и автозагрузка", {3.0, 6.0}},
+                          {"Приватность", {2.8, 5.0}},
+                          {"PIN, 2FA и сессии", {1.6, 5.6}},
+                          {"ОРВЕН AI", {2.0, 5.0}},
+                          {"Несколько аккаунтов", {2.5, 5.0}},
                           {"Создание группы, канала или бота", {1.6, 5.35}},
                           {"Выбор нескольких сообщений", {4.5}},
                           {"Отложенные и исчезающие сообщения", {3.5}},

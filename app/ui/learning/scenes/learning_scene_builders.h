@@ -33,4 +33,15 @@ DemoFrame scheduleScene(const DemoKit &kit);
 DemoFrame pollScene(const DemoKit &kit);
 DemoFrame attachmentPanelScene(const DemoKit &kit);
 
+// Stories and an account's notifications.
+DemoFrame storyCreationScene(const DemoKit &kit);
+DemoFrame storyViewingScene(const DemoKit &kit);
+DemoFrame accountNotificationsScene(const DemoKit &kit);
+// Appearance, storage, privacy, security and the assistant.
+DemoFrame appearanceScene(const DemoKit &kit);
+DemoFrame storageScene(const DemoKit &kit);
+DemoFrame privacyScene(const DemoKit &kit);
+DemoFrame securityScene(const DemoKit &kit);
+DemoFrame assistantScene(const DemoKit &kit);
+
 } // namespace velmina

@@ -1,0 +1,54 @@
+#include "ui/stories/story_faces.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+#include <algorithm>
+
+namespace velmina {
+
+void paintStorySegments(QPainter &p, const QRectF &row, const std::vector<double> &shares, const StorySegmentsLook &look)
+{
+    if (shares.empty())
+        return;
+    const double pitch = row.width() / double(shares.size());
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (size_t i = 0; i < shares.size(); ++i) {
+        const QRectF track(row.left() + double(i) * pitch + look.margin, row.top(), pitch - 2 * look.margin, look.height);
+        const double share = std::clamp(shares[i], 0.0, 1.0);
+        if (share < 1) {
+            p.setBrush(look.track);
+            p.drawRoundedRect(track, look.radius, look.radius);
+        }
+        if (share > 0) {
+            p.setBrush(look.fill);
+            p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * share, track.height())), look.radius,
+                              look.radius);
+        }
+    }
+    p.restore();
+}
+
+StoryCaptionLines::StoryCaptionLines(const QString &text, const QFont &font, double width, double pitch)
+    : m_layout(std::make_unique<QTextLayout>(text, font))
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout->setTextOption(option);
+    m_layout->beginLayout();
+    double y = 0;
+    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y + (pitch - line.height()) / 2));
+        y += pitch;
+    }
+    m_layout->endLayout();
+    m_height = y;
+}
+
+StoryCaptionLines::~StoryCaptionLines() = default;
+
+void StoryCaptionLines::draw(QPainter &p, QPointF topLeft) const { m_layout->draw(&p, topLeft); }
+
+} // namespace velmina
