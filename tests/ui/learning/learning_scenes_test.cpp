@@ -595,6 +595,9 @@ TEST(LearningScenes, EnglishFormsOfStoriesSettingsAndTheAssistant)
     EXPECT_TRUE(Seen{frameOf(33, 3.0)}.texts("bubble").contains(
         QStringLiteral("Shorten: \"Dear colleagues, we are informing you that the meeting…\"")));
     EXPECT_EQ(Seen{frameOf(33, 1.0)}.textOf("chat-header"), QStringLiteral("ORVEN AI"));
+    // Two rows whose shared English reads otherwise in the settings.
+    EXPECT_TRUE(Seen{frameOf(31, 1.0)}.texts("settings-row").contains(QStringLiteral("Adding to groups")));
+    EXPECT_TRUE(Seen{frameOf(32, 4.0)}.texts("settings-row").contains(QStringLiteral("PIN code")));
     EXPECT_TRUE(Seen{frameOf(26, 8.0)}.texts("text").contains(QStringLiteral("Story published")));
     EXPECT_EQ(Seen{frameOf(27, 7.0)}.textOf("story-caption"), QStringLiteral("And in the evening, skating too"));
     // The snowman and the keypad's digits as they are.

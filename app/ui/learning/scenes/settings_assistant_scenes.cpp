@@ -6,6 +6,7 @@
 #include "ui/learning/scenes/learning_scene_builders.h"
 
 #include "l10n/tr.h"
+#include "l10n/tr_at.h"
 #include "theme/color_utils.h"
 #include "ui/learning/scenes/scene_support.h"
 #include "ui/widgets/keypad_button.h"
@@ -22,6 +23,9 @@ using namespace learning_scenes;
 namespace {
 
 using demo_parts::painted;
+
+// Texts whose shared English row reads otherwise elsewhere in the app.
+QString sceneTextAt(const char *text) { return l10n::trAt(QString::fromUtf8(text), "learning scene"); }
 
 namespace settings_glyphs {
 VelminaIcon light() { return glyphs::eye(); }
@@ -250,7 +254,7 @@ DemoView securityCard(const DemoKit &kit, double w)
 {
     const VelminaColors &colors = kit.colors();
     return kit.settingsCard({
-        kit.settingsRow(glyphs::lock(), sceneText("PIN-код"),
+        kit.settingsRow(glyphs::lock(), sceneTextAt("PIN-код"),
                         {.sub = sceneText("Включён"), .trailing = kit.icon(glyphs::check(), 17, colors.success())}),
         kit.settingsRow(glyphs::shield(), sceneText("Двухфакторная защита"),
                         {.sub = w > 0.5 ? sceneText("Включена") : sceneText("Выключена"), .trailing = kit.toggle(w)}),
@@ -324,7 +328,7 @@ DemoFrame privacyScene(const DemoKit &kit)
     const QString contacts = sceneText("Контакты");
     const DemoView card = kit.settingsCard({
         kit.settingsRow(glyphs::eye(), sceneText("Кто видит «в сети»"), {.sub = contacts}),
-        kit.settingsRow(glyphs::people(), sceneText("Добавление в группы"),
+        kit.settingsRow(glyphs::people(), sceneTextAt("Добавление в группы"),
                         {.active = std::max(kit.pulse(1.7), kit.window(4.3, 5.0)),
                          .sub = nobody ? sceneText("Никто") : sceneText("Все")}),
         kit.settingsRow(settings_glyphs::call(), sceneText("Кто может звонить"), {.sub = contacts}),
