@@ -106,6 +106,12 @@ void BM_FeedPageLaidOutAndPainted(benchmark::State &run)
         column.render(&painter);
         painter.end();
         benchmark::DoNotOptimize(frame.bits());
+        // The loop's turn between two pages, where the last page's cards
+        // go: not part of the page.
+        run.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        run.ResumeTiming();
     }
 }
 BENCHMARK(BM_FeedPageLaidOutAndPainted)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);

@@ -84,19 +84,22 @@ void postsFeedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     // On down the list to its second page.
     QScrollBar *bar = tab->column()->verticalScrollBar();
-    ASSERT_TRUE(processEventsUntil([&] {
-        if (tab->posts().size() > 12)
-            return true;
-        if (!tab->loading())
-            person.scrollAt(person.pointOf(tab->column()->viewport()), -6);
-        return false;
-    }, 30000)) << "the second page never came; at " << bar->value() << " of " << bar->maximum();
+    // Down to its footer: the next page starts on the way there, and the
+    // footer ends the list once it has come.
+    ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
+        return tab->loading() ? nullptr : tab->findChild<QWidget *>(QStringLiteral("posts-feed-footer"));
+    })) << "the list's end was never reached";
+    ASSERT_TRUE(processEventsUntil([&] { return tab->posts().size() > 12; }, 30000))
+        << "the second page never came; at " << bar->value() << " of " << bar->maximum();
     ASSERT_TRUE(processEventsUntil([&] { return !tab->loading(); }));
     EXPECT_EQ(tab->posts().size(), 17u) << "the page of «Новые» after the first";
     EXPECT_FALSE(tab->nextCursor());
     person.shoot(QStringLiteral("posts_feed_second_page"));
 
-    // Boris's post with the poll, photos and the video is the oldest.
+    // Boris's post with the poll, photos and the video is the oldest: on
+    // down to it.
+    ASSERT_TRUE(processEventsUntil([&] { return cardOf(tab, kBorisMediaPost) != nullptr; }, 20000))
+        << "Boris's post was never built";
     PostCard *card = nullptr;
     ASSERT_TRUE(bringIntoReach(person, tab, [&]() -> QWidget * {
         card = cardOf(tab, kBorisMediaPost);
@@ -113,7 +116,10 @@ void postsFeedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         card = cardOf(tab, kBorisMediaPost);
         return card && !card->pollOptions().empty() ? card->pollOptions()[1] : nullptr;
     }));
-    ASSERT_TRUE(clickWidget(person, card->pollOptions()[1], "the poll's second answer"));
+    // On its box: the answer's line is wider than its text.
+    QCheckBox *answer = card->pollOptions()[1];
+    person.clickAt(person.pointOf(answer, QPoint(8, answer->height() / 2)));
+    ASSERT_TRUE(processEventsUntil([&] { return answer->isChecked(); })) << "the poll's second answer was not picked";
     ASSERT_TRUE(bringIntoReach(person, tab, [&]() -> QWidget * {
         card = cardOf(tab, kBorisMediaPost);
         return card && card->voteButton() && card->voteButton()->isEnabled() ? card->voteButton() : nullptr;

@@ -177,15 +177,19 @@ PostCard *PostsCardColumn::makeCard(int index)
 
 bool PostsCardColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::LayoutRequest && !m_relaying && !m_relayoutQueued) {
+    if (event->type() == QEvent::LayoutRequest && !m_relaying) {
+        // Every card that asked is measured again, not only the first of
+        // a turn: a page of rebuilt cards asks all at once.
         for (Entry &entry : m_entries)
             if (entry.card == watched)
                 entry.measuredAt = -1;
-        m_relayoutQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_relayoutQueued = false;
-            relayout();
-        });
+        if (!m_relayoutQueued) {
+            m_relayoutQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_relayoutQueued = false;
+                relayout();
+            });
+        }
     }
     return QScrollArea::eventFilter(watched, event);
 }

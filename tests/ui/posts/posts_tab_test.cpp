@@ -116,6 +116,7 @@ public:
 
 TEST_F(PostsTabTest, EachChipAsksForItsFeedAndTheMainFeedClearsTheTopic)
 {
+    seedPosts(4);
     showTab();
     ASSERT_FALSE(feedQueries().empty());
     EXPECT_EQ(feedQueries().back(), (Json{{"mode", "for-you"}, {"limit", "12"}}));
@@ -146,6 +147,11 @@ TEST_F(PostsTabTest, EachChipAsksForItsFeedAndTheMainFeedClearsTheTopic)
             EXPECT_EQ(chip->isChecked(), chip->text() == QString::fromUtf8(c.chip)) << chip->text().toStdString();
         EXPECT_EQ(tab->notice()->parentWidget()->isVisibleTo(tab), c.notice);
         EXPECT_TRUE(tab->newPostRow()->isVisibleTo(tab));
+        // The cards kept from the feed before were all rebuilt at once;
+        // each stands as tall as its new content.
+        for (const auto &[index, card] : tab->column()->builtCards())
+            EXPECT_EQ(card->height(), card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->sizeHint().height())
+                << "card " << index;
     }
 }
 
