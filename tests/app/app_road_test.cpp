@@ -23,6 +23,7 @@
 #include "app/road_quiet_hours.h"
 #include "app/road_profiles.h"
 #include "app/road_privacy_accounts.h"
+#include "app/road_posts_feed.h"
 #include "app/road_posts_links.h"
 #include "app/road_profile_qr.h"
 #include "app/road_settings_search.h"
@@ -1370,6 +1371,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // of their own.
         {"Stories",
          {storiesRoad}},
+        // The posts feed: its feeds and pages, a like, a vote, a share into a
+        // chat, the gallery and a video, in a run of its own.
+        {"PostsFeed",
+         {postsFeedRoad}},
         // Media that must hold up in use, in a run of its own: voice notes played
         // one after another, a picture too large to keep whole, one's own album
         // saved at once, a video cut before it is sent, and the cache cleared with
@@ -1768,6 +1773,11 @@ TEST(AppRoad, APersonLearnsHowTheAppWorks)
 TEST(AppRoad, APersonPagesLikesAndDeletesStories)
 {
     runSignedIn(QStringLiteral("Stories"));
+}
+
+TEST(AppRoad, APersonReadsTheFeedLikesVotesAndSharesAPost)
+{
+    runSignedIn(QStringLiteral("PostsFeed"));
 }
 
 TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)

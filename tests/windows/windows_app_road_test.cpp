@@ -93,6 +93,11 @@ constexpr QPoint kHangUp{676, 652};
 // (inset from the player at 546, 120, 420 wide). The area judged for the
 // end of a wheeling leaves out the sync notice that may stand at the top.
 constexpr QPoint kRailMenuItem{36, 458};
+// The rail's «Посты», between «Контакты» and «Меню», and the feed's column
+// right of the rail where its first posts are drawn under the chips, the
+// notice and the new-post row.
+constexpr QPoint kRailPostsItem{36, 394};
+constexpr QRect kFeedPostsArea{400, 330, 640, 360};
 constexpr QPoint kMenuList{240, 300};
 constexpr QPoint kMenuLearningRow{240, 247};
 constexpr QPoint kLearningList{752, 400};
@@ -767,6 +772,16 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
         click(kGiftsStage.center());
     EXPECT_TRUE(moves()) << "«Подарки» stands still";
     shot(QStringLiteral("learning_gifts"));
+
+    // «Посты» from the rail: the feed is asked for and its posts drawn.
+    const QImage beforePosts = settled();
+    click(kRailPostsItem);
+    ASSERT_FALSE(changedFrom(beforePosts, 20000).isNull()) << "the posts tab did not open";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("GET /api/posts")).empty(); }, 30000))
+        << "the feed was not asked for";
+    EXPECT_TRUE(QTest::qWaitFor([] { return colourCount(settled(), kFeedPostsArea) > 20; }, 30000))
+        << "no post was drawn in the feed";
+    shot(QStringLiteral("posts_feed"));
 
     // Boris's stories from the rings over the chat list. Under Wine the
     // media framework opens no MP4: his video story, the third, says it did

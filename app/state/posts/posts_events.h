@@ -6,6 +6,8 @@
 // shown), and it tells them when a new socket is bound, so that a listener
 // re-sends what the service must know of it (the feed's subscriptions).
 // Listeners connect while they are active and disconnect when they are not.
+// A change that removed a post or changed who may see it empties the
+// account's protected media cache here, whether a feed listens or not.
 
 #include "state/state_area.h"
 #include "utils/json.h"
@@ -19,7 +21,7 @@ class PostsEvents final : public QObject, public StateArea {
 public:
     explicit PostsEvents(AppState &state) : StateArea(state) {}
 
-    void onPostsChanged(const Json &payload) { Q_EMIT postsChanged(payload); }
+    void onPostsChanged(const Json &payload);
     void onPostsNotification(const Json &payload) { Q_EMIT postsNotification(payload); }
     void onSocketBound() { Q_EMIT socketBound(); }
 

@@ -7,7 +7,7 @@
 // ends after the tab went does nothing more.
 
 #include "state/calls/call_history_records.h"
-#include "ui/chats/tab_pull_refresh.h"
+#include "ui/widgets/tab_pull_refresh.h"
 #include "ui/layout/chat_open_requests.h"
 
 #include <QtCore/QHash>

@@ -7,7 +7,7 @@
 // that ends after the tab went does nothing more.
 
 #include "models/user.h"
-#include "ui/chats/tab_pull_refresh.h"
+#include "ui/widgets/tab_pull_refresh.h"
 #include "ui/layout/chat_open_requests.h"
 
 #include <QtCore/QPointer>

@@ -51,6 +51,52 @@ void PostsCardColumn::setPosts(std::vector<Json> posts)
     relayout();
 }
 
+void PostsCardColumn::setClient(const PostsApi &api)
+{
+    for (Entry &entry : m_entries)
+        drop(entry.card);
+    m_entries.clear();
+    m_posts.clear();
+    m_api = api;
+    relayout();
+}
+
+void PostsCardColumn::setHeader(QWidget *header)
+{
+    m_header = header;
+    header->setParent(m_content);
+    header->installEventFilter(this);
+    header->show();
+    relayout();
+}
+
+void PostsCardColumn::setFooter(QWidget *footer)
+{
+    m_footer = footer;
+    footer->setParent(m_content);
+    footer->installEventFilter(this);
+    footer->show();
+    relayout();
+}
+
+void PostsCardColumn::setBand(int maxWidth, int margin, int bottomRoom)
+{
+    m_maxWidth = maxWidth;
+    m_margin = margin;
+    m_bottomRoom = bottomRoom;
+    relayout();
+}
+
+int PostsCardColumn::heightAt(QWidget *part, int width)
+{
+    if (!part || part->isHidden())
+        return 0;
+    QLayout *layout = part->layout();
+    if (layout && layout->hasHeightForWidth())
+        return layout->totalHeightForWidth(width);
+    return part->sizeHint().height();
+}
+
 void PostsCardColumn::setActive(bool active)
 {
     m_active = active;
@@ -131,15 +177,19 @@ PostCard *PostsCardColumn::makeCard(int index)
 
 bool PostsCardColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::LayoutRequest && !m_relaying && !m_relayoutQueued) {
+    if (event->type() == QEvent::LayoutRequest && !m_relaying) {
+        // Every card that asked is measured again, not only the first of
+        // a turn: a page of rebuilt cards asks all at once.
         for (Entry &entry : m_entries)
             if (entry.card == watched)
                 entry.measuredAt = -1;
-        m_relayoutQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_relayoutQueued = false;
-            relayout();
-        });
+        if (!m_relayoutQueued) {
+            m_relayoutQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_relayoutQueued = false;
+                relayout();
+            });
+        }
     }
     return QScrollArea::eventFilter(watched, event);
 }
@@ -157,13 +207,21 @@ void PostsCardColumn::relayout()
     if (m_relaying)
         return;
     m_relaying = true;
-    const int width = viewport()->width();
+    const int full = viewport()->width();
+    const int width = std::max(1, std::min(m_maxWidth, full - 2 * m_margin));
+    const int left = (full - width) / 2;
     const int top = verticalScrollBar()->value();
     const int screen = std::max(1, viewport()->height());
     // Cards live from a screenful above the viewport to one below it.
     const int keepFrom = top - screen;
     const int keepTo = top + 2 * screen;
-    int y = kGap;
+    int y = 0;
+    if (m_header) {
+        const int height = heightAt(m_header, width);
+        m_header->setGeometry(left, 0, width, height);
+        y = height;
+    }
+    y += kGap;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         Entry &entry = m_entries[i];
         const bool near = y + entry.height >= keepFrom && y <= keepTo;
@@ -179,12 +237,17 @@ void PostsCardColumn::relayout()
                 entry.height = measure(entry.card, width);
                 entry.measuredAt = width;
             }
-            entry.card->setGeometry(0, y, width, entry.height);
+            entry.card->setGeometry(left, y, width, entry.height);
             entry.card->show();
         }
         y += entry.height + kGap;
     }
-    m_content->resize(width, y);
+    if (m_footer) {
+        const int height = heightAt(m_footer, width);
+        m_footer->setGeometry(left, y, width, height);
+        y += height;
+    }
+    m_content->resize(full, y + m_bottomRoom);
     m_relaying = false;
 }
 

@@ -4,7 +4,9 @@
 // and builds a card only for a record near the viewport (a screenful above
 // and below), dropping the cards that scroll far away; a record's height is
 // the one its card had, or an estimate until it had one. A card's changes
-// replace its record; a deleted or hidden post leaves the column.
+// replace its record; a deleted or hidden post leaves the column. A list
+// may put a header above the cards and a footer below them, and stand the
+// cards in a band narrower than the viewport.
 
 #include "state/posts/posts_api.h"
 #include "ui/posts/posts_deps.h"
@@ -12,6 +14,7 @@
 
 #include <QtWidgets/QScrollArea>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace velmina {
@@ -27,6 +30,15 @@ public:
     PostsCardColumn(const PostsApi &api, PostsDeps deps, bool active, QWidget *parent = nullptr);
 
     void setPosts(std::vector<Json> posts);
+    // Another account's client: every record and card goes.
+    void setClient(const PostsApi &api);
+    // Taken by the column; as tall as they need at the band's width.
+    void setHeader(QWidget *header);
+    void setFooter(QWidget *footer);
+    // The band the header, cards and footer stand in: at most `maxWidth`
+    // wide, centred, at least `margin` from each side, with `bottomRoom`
+    // left free below the footer.
+    void setBand(int maxWidth, int margin, int bottomRoom);
     const std::vector<Json> &posts() const { return m_posts; }
     void setActive(bool active);
     // The editor of an own post (none: "edit" does nothing).
@@ -52,6 +64,8 @@ private:
     PostCard *makeCard(int index);
     int indexOf(const QString &id) const;
     int measure(PostCard *card, int width) const;
+    // The header's or footer's height at the width (0 while hidden).
+    static int heightAt(QWidget *part, int width);
     // Out of the column at once, deleted after the turn: a card may be
     // the one whose callback runs.
     static void drop(PostCard *card);
@@ -63,6 +77,11 @@ private:
     std::vector<Entry> m_entries;
     std::function<void(const Json &)> m_onEdit;
     QWidget *m_content;
+    QWidget *m_header = nullptr;
+    QWidget *m_footer = nullptr;
+    int m_maxWidth = std::numeric_limits<int>::max();
+    int m_margin = 0;
+    int m_bottomRoom = 0;
     bool m_relaying = false;
     bool m_relayoutQueued = false;
 };

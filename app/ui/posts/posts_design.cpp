@@ -53,6 +53,34 @@ QPushButton *makePostsTextButton(const QString &label, std::function<void()> onP
     return button;
 }
 
+QPushButton *makePostsChip(const QString &label, QWidget *parent)
+{
+    auto *chip = new QPushButton(label, parent);
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setAccessibleName(label);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    whenThemed(chip, [](QWidget *widget) {
+        const PostsDesign::Chip look = PostsDesign::of(widget).chip;
+        QFont font = widget->font();
+        font.setPixelSize(static_cast<int>(std::lround(look.labelSize * textScaleOf(widget))));
+        font.setWeight(static_cast<QFont::Weight>(look.labelWeight));
+        widget->setFont(font);
+        const auto css = [](const QColor &c) {
+            return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+        };
+        widget->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:%2px;padding:%3px %4px;"
+                                             "background:transparent;color:%5;}"
+                                             "QPushButton:checked{border-color:%6;background:%6;color:%7;}")
+                                  .arg(css(VelminaColors::of(widget).border))
+                                  .arg(look.radius)
+                                  .arg(look.padding.top())
+                                  .arg(look.padding.left() + 4)
+                                  .arg(css(look.label), css(look.selected), css(look.selectedLabel)));
+    });
+    return chip;
+}
+
 QPushButton *makePostsRowButton(const QString &objectName)
 {
     auto *row = new QPushButton;

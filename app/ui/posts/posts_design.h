@@ -46,6 +46,9 @@ struct PostsDesign {
 // The section's text button: the label in the theme's primary colour (the
 // secondary text colour while disabled) at the metrics above, no fill.
 QPushButton *makePostsTextButton(const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);
+// A feed's chip: filled with the primary colour, labelled on-primary, while
+// checked; no fill otherwise.
+QPushButton *makePostsChip(const QString &label, QWidget *parent = nullptr);
 // A row that takes a click as a whole (a file, a comment preview, a
 // person): no fill and no frame; its content goes in a layout of its own.
 QPushButton *makePostsRowButton(const QString &objectName);

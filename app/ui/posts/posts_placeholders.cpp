@@ -1,6 +1,7 @@
 #include "ui/posts/posts_placeholders.h"
 
 #include "l10n/tr.h"
+#include "services/posts/post_record.h"
 #include "state/posts/posts_api.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/widgets/placeholder_screen.h"
@@ -39,6 +40,24 @@ void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &q
 {
     openPlaceholder(context, api, QStringLiteral("PostsSearchScreen"), l10n::tr(QStringLiteral("Поиск")),
                     QStringLiteral("posts/search/") + query);
+}
+
+QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, std::optional<Json> post)
+{
+    const QString route = post ? QStringLiteral("posts/edit/") + postId(*post) : QStringLiteral("posts/new");
+    auto pushed = pushPostsPage(context, api, placeholder(QStringLiteral("PostEditorScreen"),
+                                                          l10n::tr(post ? QStringLiteral("Редактировать")
+                                                                        : QStringLiteral("Новая публикация"))),
+                                route);
+    // The stand-in publishes nothing.
+    (void)co_await std::move(pushed);
+    co_return std::nullopt;
+}
+
+void openPostsNotificationsPage(QWidget *context, const PostsApi &api)
+{
+    openPlaceholder(context, api, QStringLiteral("PostsNotificationsScreen"),
+                    l10n::tr(QStringLiteral("Уведомления постов")), QStringLiteral("posts/notifications"));
 }
 
 QCoro::Task<> openPostsPrivacyPage(QWidget *context, const PostsApi &api)

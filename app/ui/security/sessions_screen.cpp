@@ -9,7 +9,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/auth/qr_login_screen.h"
-#include "ui/chats/chats_pull.h"
+#include "ui/widgets/list_pull.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/overlay_host.h"

@@ -32,10 +32,11 @@
 #include "ui/playback/global_audio_playback_bar.h"
 #include "ui/settings/account_center_screen.h"
 #include "ui/widgets/placeholder_screen.h"
+#include "ui/posts/posts_tab.h"
+#include "ui/composer/forward_chat_picker.h"
 #include "ui/new_chat/create_chat_screen.h"
 #include "ui/new_chat/search_users_screen.h"
 #include "ui/settings/profile_qr_screen.h"
-#include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"
 #include "services/security_service.h"
 #include "state/playback/voice_transcripts.h"
@@ -452,8 +453,8 @@ MainShell::MainShell(Deps deps, QWidget *parent)
         m_decision);
     m_contacts->setObjectName(QStringLiteral("large-contacts-workspace"));
     // 3: posts.
-    QWidget *posts = makeTabPlaceholder(QStringLiteral("PostsSocialShell"), l10n::tr(QStringLiteral("Посты")),
-                                        l10n::tr(QStringLiteral("Лента постов появится здесь.")));
+    m_posts = new PostsTab(m_deps.state, {.active = m_currentTab == kPostsTab}, postsDeps());
+    QWidget *posts = m_posts;
     // 4: the menu beside the section picked from it; its shortcuts lead to
     // the tabs the bar does not hold.
     m_settings = new LargeSectionWorkspace(
@@ -600,6 +601,9 @@ void MainShell::selectTab(int index)
     m_currentTab = index;
     m_highlighted.reset();
     if (previous != index) {
+        // The feed loads, hears the service and reports its posts only
+        // while its tab is the one shown.
+        m_posts->setActive(index == kPostsTab);
         m_pageScopes[previous]->setVisible(false);
         static_cast<TabEntrance *>(m_pages[previous]->child())->setActive(false);
         m_pages[previous]->setOffstage(true);
@@ -617,6 +621,30 @@ void MainShell::setDetailOpen(int tab, bool open)
         return;
     m_detailOpen[tab] = open;
     relayout();
+}
+
+namespace {
+
+QCoro::Task<std::optional<PostsChatChoice>> pickPostsChats(QWidget *context, AppState *state)
+{
+    auto picking = showForwardChatPicker(context, ForwardPickerServices::of(*state), QString(), 1);
+    const std::optional<ForwardSelection> chosen = co_await std::move(picking);
+    if (!chosen)
+        co_return std::nullopt;
+    PostsChatChoice choice;
+    choice.chatIds = chosen->chatIds;
+    choice.comment = chosen->comment;
+    co_return choice;
+}
+
+} // namespace
+
+PostsDeps MainShell::postsDeps() const
+{
+    PostsDeps deps;
+    deps.lifecycle = m_deps.lifecycle;
+    deps.pickChats = [state = &m_deps.state](QWidget *context) { return pickPostsChats(context, state); };
+    return deps;
 }
 
 std::optional<QString> MainShell::userScope() const

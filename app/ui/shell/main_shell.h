@@ -44,6 +44,8 @@ class DesktopCommands;
 class LargeChatsWorkspace;
 class LargeSectionWorkspace;
 class LocalChatOptions;
+class PostsTab;
+struct PostsDeps;
 struct NewChatContext;
 
 // The placeholder of an empty detail pane: an icon, a title and a line.
@@ -70,6 +72,7 @@ class MainShell : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTabCount = 5;
+    static constexpr int kPostsTab = 3;
     static constexpr Duration kNoticeShown = std::chrono::seconds(5);
     static constexpr int kNoticeMaxLines = 10;
     static constexpr Duration kTabEntrance = std::chrono::milliseconds(170);
@@ -142,6 +145,7 @@ public:
     LargeChatsWorkspace *callsWorkspace() const { return m_calls; }
     LargeChatsWorkspace *contactsWorkspace() const { return m_contacts; }
     LargeSectionWorkspace *settingsWorkspace() const { return m_settings; }
+    PostsTab *postsTab() const { return m_posts; }
 
     // Whether commands are for this shell: it is shown and no page or
     // dialog covers it.
@@ -173,6 +177,9 @@ private:
     void setDetailOpen(int tab, bool open);
     QWidget *wrapTab(int index, QWidget *content);
     std::optional<QString> userScope() const;
+    // What the posts cards reach of the window: its lifecycle and the chat
+    // picker a post is shared into chats with.
+    PostsDeps postsDeps() const;
 
     Deps m_deps;
     int m_currentTab = 0;
@@ -193,6 +200,7 @@ private:
     LargeChatsWorkspace *m_calls = nullptr;
     LargeChatsWorkspace *m_contacts = nullptr;
     LargeSectionWorkspace *m_settings = nullptr;
+    PostsTab *m_posts = nullptr;
     std::vector<std::function<void()>> m_commandRemovers;
     bool m_listeningToNotices = false;
     QWidget *m_audioBar = nullptr;

@@ -23,6 +23,8 @@
 // /__test/posts/record the reports and views sent. GET and PATCH /settings
 // keep each reader's settings record (409 when "expectedRevision" is not
 // its "revision"); POST /recommendations/read marks the feed notice read.
+// GET /?mode&limit[&category][&author][&cursor] is a page of a feed (see
+// the route).
 
 import { randomBytes } from 'node:crypto';
 import { bytesReply, failure } from '../lib/app.mjs';
@@ -48,6 +50,7 @@ export const SEED_POSTS = Object.freeze({
 });
 
 const PEOPLE_PAGE = 20;
+const FEED_MODES = new Set(['for-you', 'recommended', 'following', 'new', 'bookmarks', 'author']);
 const HIDE_KINDS = new Set(['post', 'not-interested', 'author']);
 const REPORT_REASONS = new Set(['spam', 'abuse', 'harassment', 'threats', 'fraud', 'impersonation', 'copyright', 'illegal',
   'misinformation', 'other']);
@@ -218,6 +221,37 @@ export default function postsRoutes(app, deps) {
     if (!Array.isArray(body?.posts)) throw failure(400, 'posts: список');
     posts().subscriptions.set(user.id, new Set(body.posts.map(String)));
     return { ok: true };
+  }, { auth: true });
+
+  // The feeds: GET /?mode&limit[&category][&author][&cursor], newest first,
+  // "limit" posts a page; "nextCursor" (absent on the last page) goes back
+  // as "cursor". "author" narrows any mode to one author's posts, as the
+  // mode "author" needs; "category" narrows to a topic. "following" holds
+  // the authors the reader follows, "bookmarks" the reader's favourites,
+  // the other modes every post the reader has not hidden.
+  app.get('/api/posts', ({ headers, query, user }) => {
+    header(headers);
+    const mode = String(query.mode ?? '');
+    if (!FEED_MODES.has(mode)) throw failure(400, 'mode: лента');
+    const limit = Number(query.limit);
+    if (!Number.isInteger(limit) || limit < 1 || limit > 50) throw failure(400, 'limit: от 1 до 50');
+    if (mode === 'author' && query.author === undefined) throw failure(400, 'author: автор');
+    const hidden = setOf(posts().hidden, user.id);
+    const follows = setOf(posts().follows, user.id);
+    const bookmarks = setOf(posts().bookmarks, user.id);
+    // The newest added first among posts of the same moment.
+    const items = [...posts().posts.values()].reverse()
+      .filter((post) => !hidden.has(post.id) && !hidden.has(`author:${post.author.id}`))
+      .filter((post) => query.author === undefined || post.author.id === String(query.author))
+      .filter((post) => query.category === undefined || post.category === String(query.category))
+      .filter((post) => mode !== 'following' || follows.has(post.author.id))
+      .filter((post) => mode !== 'bookmarks' || bookmarks.has(post.id))
+      .sort((a, b) => Date.parse(b.publishedAt) - Date.parse(a.publishedAt));
+    const start = query.cursor === undefined ? 0 : Number(query.cursor);
+    if (!Number.isInteger(start) || start < 0) throw failure(400, 'cursor: курсор');
+    const answer = { items: items.slice(start, start + limit).map((post) => viewOf(post, user.id)) };
+    if (start + limit < items.length) answer.nextCursor = String(start + limit);
+    return answer;
   }, { auth: true });
 
   app.post('/api/posts/media', ({ headers, rawBody, user }) => {

@@ -1,5 +1,5 @@
 // The service's public web pages that the app reads: the legal documents
-// ("/about", "/privacy", "/terms", "/docs"), and "/site/<name>", pages of a
+// ("/about", "/privacy", "/terms", "/docs"), the feed's rules ("/recommendations"), and "/site/<name>", pages of a
 // stand-in for the open web that link previews fetch (tests give them an
 // address of a public host through their own name lookup).
 //
@@ -22,6 +22,7 @@ const LEGAL = {
   '/privacy': page('Политика конфиденциальности', 'Мы храним только то, что нужно для доставки сообщений.'),
   '/terms': page('Условия использования', 'Пользуясь Velmina, вы соглашаетесь с этими условиями.'),
   '/docs': page('Документы', 'Здесь собраны документы сервиса.'),
+  '/recommendations': page('Рекомендации', 'Как лента постов подбирает публикации для вас.'),
 };
 
 const PIECE = 64 * 1024;

@@ -23,7 +23,6 @@
 #include "ui/settings/account_center_screen.h"
 #include "state/session/session_state.h"
 #include "ui/chat/chat_detail_screen.h"
-#include "ui/shell/shell_tabs.h"
 #include "ui/shell/battery_saver_notice.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/workspaces.h"

@@ -7,7 +7,7 @@
 // same account is signed in.
 
 #include "ui/chat/thread/thread_comment_rows.h"
-#include "ui/chats/chats_pull.h"
+#include "ui/widgets/list_pull.h"
 #include "ui/chat/thread/thread_comments.h"
 #include "ui/composer/composer_text_model.h"
 #include "ui/composer/media_pickers.h"

@@ -1,6 +1,6 @@
-#include "ui/chats/tab_pull_refresh.h"
+#include "ui/widgets/tab_pull_refresh.h"
 
-#include "ui/chats/chats_pull.h"
+#include "ui/widgets/list_pull.h"
 #include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
 
