@@ -33,6 +33,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QConicalGradient>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <QtGui/QMouseEvent>
@@ -416,10 +417,9 @@ WinterTreeRoom::WinterTreeRoom(Deps deps, QWidget *parent)
                          },
                          layer->devicePixelRatioF());
     });
-    auto *lifeTime = new std::unique_ptr<WinterTime>();
-    m_lifeLayer = new PaintLayer(m_room, [this, lifeTime, fallbackPalette](QPainter &p, QWidget *layer) {
+    m_lifeLayer = new PaintLayer(m_room, [this, fallbackPalette](QPainter &p, QWidget *layer) {
         const WinterTree &tree = m_editor->tree();
-        const double t = *lifeTime ? (*lifeTime)->value() : 2.4;
+        const double t = m_lifeTime ? m_lifeTime->value() : 2.4;
         TreeRoomLifePainter(m_editor->roomKey(), tree.mood, tree.fireplace, tree.lights, fallbackPalette())
             .paint(p, layer->size(), t);
     });
@@ -435,43 +435,38 @@ WinterTreeRoom::WinterTreeRoom(Deps deps, QWidget *parent)
                          [tree](QPainter &q, QSizeF s) { TreeCrownPainter(tree.branches, tree.topper).paint(q, s); },
                          layer->devicePixelRatioF(), 0, kCrownBleed);
     });
-    auto *beat = new std::unique_ptr<WinterBeat::Listener>();
-    m_lightsLayer = new PaintLayer(m_room, [this, beat, fallbackPalette](QPainter &p, QWidget *layer) {
+    m_lightsLayer = new PaintLayer(m_room, [this, fallbackPalette](QPainter &p, QWidget *layer) {
         WinterThemeScope *scope = WinterThemeScope::nearest(this);
         const WinterGarlandMotion motion = scope ? scope->preferences().garlandMotion() : WinterGarlandMotion::steady;
-        TreeLightsPainter(fallbackPalette(), motion, *beat && scope ? &scope->clock().slow() : nullptr)
+        TreeLightsPainter(fallbackPalette(), motion, m_beat && scope ? &scope->clock().slow() : nullptr)
             .paint(p, layer->size());
     });
     // What moves follows the room's ticker and the winter rules: the life
     // on the fast beat, the lights on the slow one (never when steady).
     auto *ticker = new TickerMode(this);
-    const auto follow = [this, lifeTime, beat, ticker] {
+    const auto follow = [this, ticker] {
         WinterThemeScope *scope = WinterThemeScope::nearest(this);
         const bool animate = scope && ticker->enabled() && winterAnimates(this);
-        if (scope && !*lifeTime) {
-            *lifeTime = std::make_unique<WinterTime>(scope->clock(), animate);
-            connect(lifeTime->get(), &WinterTime::changed, m_lifeLayer, qOverload<>(&QWidget::update));
-        } else if (*lifeTime) {
-            (*lifeTime)->setAnimate(animate);
+        if (scope && !m_lifeTime) {
+            m_lifeTime = std::make_unique<WinterTime>(scope->clock(), animate);
+            connect(m_lifeTime.get(), &WinterTime::changed, m_lifeLayer, qOverload<>(&QWidget::update));
+        } else if (m_lifeTime) {
+            m_lifeTime->setAnimate(animate);
         }
         const bool blink = animate && m_editor->tree().lights &&
                            scope->preferences().garlandMotion() != WinterGarlandMotion::steady;
-        if (blink && !*beat)
-            *beat = scope->clock().slow().listen([layer = QPointer<QWidget>(m_lightsLayer)](double) {
+        if (blink && !m_beat)
+            m_beat = scope->clock().slow().listen([layer = QPointer<QWidget>(m_lightsLayer)](double) {
                 if (layer)
                     layer->update();
             });
         else if (!blink)
-            beat->reset();
+            m_beat.reset();
         m_lightsLayer->update();
     };
     connect(ticker, &TickerMode::changed, this, follow);
     connect(m_editor.get(), &TreeRoomEditor::changed, this, follow);
     WinterThemeScope::follow(this, follow);
-    connect(this, &QObject::destroyed, [lifeTime, beat] {
-        delete beat;
-        delete lifeTime;
-    });
 
     auto *spinner = new VelminaSpinner(32, 2.5, m_room);
     m_spinner = spinner;

@@ -7,6 +7,7 @@
 // the crown, the lights and each toy are layers of their own, so a drag
 // repaints only toys and the pictures that never move are only copied.
 
+#include "ui/winter/winter_clock.h"
 #include "ui/winter_room/tree_room_editor.h"
 
 #include <QtCore/QPointer>
@@ -184,6 +185,10 @@ private:
     QList<TreeToy> m_shownToys;
     std::map<QString, std::optional<QImage>> m_photos;
     QStringList m_postcards;
+    // The room's life runs on the fast beat, the lights on the slow one,
+    // while the page animates.
+    std::unique_ptr<WinterTime> m_lifeTime;
+    std::unique_ptr<WinterBeat::Listener> m_beat;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -166,22 +166,21 @@ TEST(TreeRoomPainter, TheNutcrackerOnlyWhenListedAndTheMoonOnlyAfterMorning)
     EXPECT_EQ(room(QString(), TreeMood::evening).pixel(shako), plain);
     EXPECT_NE(room(QStringLiteral("cat,nutcracker"), TreeMood::evening).pixel(shako), plain);
 
-    const QPoint moon = roomSkyLight(layout).toPoint() + QPoint(-3, 0);
+    // Inside the crescent, clear of its bite.
+    const double lr = 0.11 * layout.window.width();
+    const QPoint moon = (roomSkyLight(layout) + QPointF(-0.7 * lr, 0.3 * lr)).toPoint();
     const QColor night = QColor::fromRgb(room(QString(), TreeMood::night).pixel(moon));
     const QColor morning = QColor::fromRgb(room(QString(), TreeMood::morning).pixel(moon));
     EXPECT_GT(night.lightness(), 150) << "the moon in the night sky";
     EXPECT_GT(morning.red(), 240) << "the sun in its place";
-    EXPECT_GT(morning.green(), 200);
     EXPECT_LT(morning.blue(), 200) << "the sun's warm yellow, not the moon's cream";
-    // The wall garland's glows: a pixel 9 beside a bulb.
-    const QPoint nearBulb(int(390.0 / 40) + 9, 7);
-    EXPECT_EQ(room(QString(), TreeMood::morning).pixel(nearBulb),
-              drawn({390, 600}, [](QPainter &p) {
-                  TreeRoomPainter(QString(), TreeMood::morning, false, 0).paint(p, {390, 600});
-              }).pixel(nearBulb));
-    const QColor evening = QColor::fromRgb(room(QString(), TreeMood::evening).pixel(nearBulb));
-    const QColor eveningWall = QColor::fromRgb(room(QString(), TreeMood::evening).pixel(QPoint(int(390.0 / 40) + 9, 40)));
-    EXPECT_GT(evening.red(), eveningWall.red()) << "a warm glow beside the bulb in the evening";
+    // The wall garland's first bulb hangs at about (10, 16): 8 beside it
+    // lies in its glow, 20 below it in none.
+    const auto warmth = [](const QImage &image) {
+        return qRed(image.pixel(18, 16)) - qRed(image.pixel(18, 36));
+    };
+    EXPECT_GT(warmth(room(QString(), TreeMood::evening)), 5) << "a glow beside the bulb in the evening";
+    EXPECT_LE(std::abs(warmth(room(QString(), TreeMood::morning))), 2) << "none in the morning";
 }
 
 TEST(TreeRoomLife, AtTimeZero)

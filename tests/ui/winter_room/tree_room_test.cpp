@@ -345,10 +345,13 @@ TEST_F(TreeRoomPage, ToysAreButtonsNamedForWhatTheyShowAndSelectedByATap)
     const int steps = page->editor().historySize();
     TreeToyView *toy = page->toyViews()[0];
     const QPoint from = toy->rect().center();
+    const QPointF origin = toy->mapToGlobal(QPointF(from));
     QTest::mousePress(toy, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 10; ++i) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(3 * i, 0)), toy->mapToGlobal(QPointF(from + QPoint(3 * i, 0))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        // The toy follows the pointer, so the pointer's place is fixed on
+        // the screen, not in the moving toy.
+        const QPointF at = origin + QPointF(3 * i, 0);
+        QMouseEvent move(QEvent::MouseMove, toy->mapFromGlobal(at), at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(toy, &move);
     }
     QTest::mouseRelease(toy, Qt::LeftButton, {}, from + QPoint(30, 0));
