@@ -26,6 +26,7 @@ TEST(TreePostcard, AnEmptyTreeStillGivesTheWholeCard)
     QImage card;
     ASSERT_TRUE(card.loadFromData(*png, "PNG"));
     EXPECT_EQ(card.size(), QSize(780, 1356));
+    velmina::testing::saveScreenshot(card, QStringLiteral("tree_postcard_empty"));
 }
 
 TEST(TreePostcard, EachPhotoFileIsDecodedOnceAt220)

@@ -293,6 +293,7 @@ TEST_F(TreeRoomPage, AWonPaletteTurnsTheLightsOnWithIt)
     rainbow->click();
     EXPECT_TRUE(page->editor().tree().lights);
     EXPECT_EQ(page->editor().tree().lightsPalette, QStringLiteral("rainbow"));
+    saveScreenshot(&root, QStringLiteral("tree_room_rainbow_lights"));
 }
 
 TEST_F(TreeRoomPage, AStoredCatNotOwnedIsNotDrawnAndItsTileShowsSelectedAndLocked)
@@ -311,6 +312,7 @@ TEST_F(TreeRoomPage, AStoredCatNotOwnedIsNotDrawnAndItsTileShowsSelectedAndLocke
     EXPECT_TRUE(cat->isSelected());
     EXPECT_TRUE(cat->isLocked());
     EXPECT_TRUE(cat->accessibleName().endsWith(QStringLiteral(", пока закрыто")));
+    saveScreenshot(&root, QStringLiteral("tree_room_room_tab"));
 }
 
 TEST_F(TreeRoomPage, LeavingShortlyAfterAChangeStoresIt)
@@ -323,6 +325,47 @@ TEST_F(TreeRoomPage, LeavingShortlyAfterAChangeStoresIt)
     const WinterTree stored = storedTree();
     ASSERT_FALSE(stored.toys.isEmpty());
     EXPECT_EQ(stored.toys.last().value, QStringLiteral("ball_red"));
+}
+
+TEST_F(TreeRoomPage, TheLightsButtonChangesNothingWhileLoadingOrAfterAFailedLoadAndTheStoredTreeSurvives)
+{
+    startWinter();
+    WinterTree kept = WinterTree::defaultTree();
+    kept.mood = TreeMood::night;
+    WinterTreeStore(prefs, kAccount, [this] { return dir.path(); }).save(kept);
+    bool answer = false;
+    page = new WinterTreeRoom({.preferences = prefs,
+                               .clock = clock,
+                               .accountId = kAccount,
+                               .documentsFolder = [this] { return dir.path(); },
+                               .read = [&]() -> QCoro::Task<StoredTree> {
+                                   while (!answer)
+                                       co_await clock.sleep(std::chrono::milliseconds(10));
+                                   throw std::runtime_error("unreadable");
+                               }},
+                              &root);
+    root.resize(400, 800);
+    page->resize(400, 800);
+    root.show();
+    page->show();
+    ASSERT_TRUE(page->editor().loading());
+    EXPECT_FALSE(page->lightsButton()->isEnabled());
+    QTest::mouseClick(page->lightsButton(), Qt::LeftButton);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(page->editor().tree().lights);
+    answer = true;
+    clock.advance(std::chrono::milliseconds(20));
+    ASSERT_TRUE(processEventsUntil([&] { return !page->editor().loading(); }));
+    EXPECT_TRUE(page->errorBanner()->isVisible());
+    saveScreenshot(&root, QStringLiteral("tree_room_error_banner"));
+    EXPECT_FALSE(page->lightsButton()->isEnabled());
+    QTest::mouseClick(page->lightsButton(), Qt::LeftButton);
+    page->setTab(TreeRoomTab::room);
+    for (TreeRoomTile *tile : page->tiles())
+        EXPECT_FALSE(tile->isEnabled()) << tile->accessibleName().toStdString();
+    clock.advance(std::chrono::seconds(1));
+    page->hide();
+    EXPECT_EQ(storedTree(), kept);
 }
 
 TEST_F(TreeRoomPage, ToysAreButtonsNamedForWhatTheyShowAndSelectedByATap)
@@ -341,6 +384,7 @@ TEST_F(TreeRoomPage, ToysAreButtonsNamedForWhatTheyShowAndSelectedByATap)
     QTest::mouseClick(page->toyViews()[0], Qt::LeftButton);
     EXPECT_EQ(page->editor().selected(), 0);
     EXPECT_TRUE(page->toolbar()->isVisible());
+    saveScreenshot(&root, QStringLiteral("tree_room_toolbar"));
     // A drag by the mouse: one undo step, the toy follows.
     const int steps = page->editor().historySize();
     TreeToyView *toy = page->toyViews()[0];
