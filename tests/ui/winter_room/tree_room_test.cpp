@@ -8,6 +8,11 @@
 #include "ui/winter_room/winter_tree_room.h"
 
 #include "state/winter/winter_game.h"
+#include "ui/composer/media_pickers.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtGui/QImageReader>
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -224,17 +229,22 @@ protected:
         game = std::make_unique<WinterGame>(WinterGame::Deps{.preferences = prefs, .clock = clock});
         auto *scope = WinterThemeScope::nearest(&root);
         Q_UNUSED(scope);
-        page = new WinterTreeRoom({.preferences = prefs,
-                                   .clock = clock,
-                                   .accountId = kAccount,
-                                   .documentsFolder = [this] { return dir.path(); },
-                                   .game = game.get()},
-                                  &root);
+        place({.preferences = prefs,
+               .clock = clock,
+               .accountId = kAccount,
+               .documentsFolder = [this] { return dir.path(); },
+               .game = game.get()});
+        ASSERT_TRUE(processEventsUntil([&] { return page->editor().ready(); }));
+    }
+
+    // The page in a 400 × 800 window, shown.
+    void place(WinterTreeRoom::Deps deps)
+    {
+        page = new WinterTreeRoom(std::move(deps), &root);
         root.resize(400, 800);
         page->resize(400, 800);
         root.show();
         page->show();
-        ASSERT_TRUE(processEventsUntil([&] { return page->editor().ready(); }));
     }
 
     ~TreeRoomPage() override
@@ -334,20 +344,15 @@ TEST_F(TreeRoomPage, TheLightsButtonChangesNothingWhileLoadingOrAfterAFailedLoad
     kept.mood = TreeMood::night;
     WinterTreeStore(prefs, kAccount, [this] { return dir.path(); }).save(kept);
     bool answer = false;
-    page = new WinterTreeRoom({.preferences = prefs,
-                               .clock = clock,
-                               .accountId = kAccount,
-                               .documentsFolder = [this] { return dir.path(); },
-                               .read = [&]() -> QCoro::Task<StoredTree> {
-                                   while (!answer)
-                                       co_await clock.sleep(std::chrono::milliseconds(10));
-                                   throw std::runtime_error("unreadable");
-                               }},
-                              &root);
-    root.resize(400, 800);
-    page->resize(400, 800);
-    root.show();
-    page->show();
+    place({.preferences = prefs,
+           .clock = clock,
+           .accountId = kAccount,
+           .documentsFolder = [this] { return dir.path(); },
+           .read = [&]() -> QCoro::Task<StoredTree> {
+               while (!answer)
+                   co_await clock.sleep(std::chrono::milliseconds(10));
+               throw std::runtime_error("unreadable");
+           }});
     ASSERT_TRUE(page->editor().loading());
     EXPECT_FALSE(page->lightsButton()->isEnabled());
     QTest::mouseClick(page->lightsButton(), Qt::LeftButton);
@@ -366,6 +371,50 @@ TEST_F(TreeRoomPage, TheLightsButtonChangesNothingWhileLoadingOrAfterAFailedLoad
     clock.advance(std::chrono::seconds(1));
     page->hide();
     EXPECT_EQ(storedTree(), kept);
+}
+
+// Hands back one file, as the gallery would.
+class OnePhotoPicker final : public FilePicker {
+public:
+    explicit OnePhotoPicker(QString path) : m_path(std::move(path)) {}
+    QCoro::Task<std::optional<std::vector<PickedFile>>> pick(FilePickerRequest) override
+    {
+        co_return std::vector<PickedFile>{PickedFile{.path = m_path, .name = QStringLiteral("big.png"), .size = 1}};
+    }
+
+private:
+    QString m_path;
+};
+
+TEST_F(TreeRoomPage, AGalleryPhotoIsKeptAt480AsANewJpegAndHungAndWithoutACameraNothingIsHung)
+{
+    QImage big(1600, 1200, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    const QString picked = dir.file(QStringLiteral("big.png"));
+    ASSERT_TRUE(big.save(picked, "PNG"));
+    startWinter();
+    place({.preferences = prefs,
+           .clock = clock,
+           .accountId = kAccount,
+           .documentsFolder = [this] { return dir.path(); },
+           .photos = std::make_shared<OnePhotoPicker>(picked)});
+    ASSERT_TRUE(processEventsUntil([&] { return page->editor().ready(); }));
+    page->setTab(TreeRoomTab::photo);
+    page->tile(QStringLiteral("Фото из галереи"))->click();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !page->editor().busy() && page->editor().tree().toys.last().kind == TreeToyKind::photo;
+    }));
+    const QString name = page->editor().tree().toys.last().value;
+    EXPECT_TRUE(WinterTreeStore::isPhotoName(name)) << name.toStdString();
+    QImageReader kept(QDir(*page->editor().photoFolder()).filePath(name));
+    EXPECT_EQ(kept.format(), QByteArray("jpeg"));
+    EXPECT_EQ(kept.size(), QSize(480, 360));
+    EXPECT_EQ(page->toyViews().last()->accessibleName(), QStringLiteral("Игрушка с фотографией"));
+    EXPECT_TRUE(QFileInfo::exists(picked)) << "the gallery's own file stays";
+
+    page->tile(QStringLiteral("Снять фото"))->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !page->editor().busy(); }));
+    EXPECT_EQ(page->editor().tree().toys.last().value, name) << "no camera, no toy";
 }
 
 TEST_F(TreeRoomPage, ToysAreButtonsNamedForWhatTheyShowAndSelectedByATap)
