@@ -2,14 +2,22 @@
 // 1920 x 1080 window (the flakes worked out, the region they repaint, the
 // one batched draw), the chat pattern at 1200 x 900 recorded into a still
 // and copied from it, and the winter clock's timer while the app is hidden
-// or nothing winter is on screen. Budgets: a frame within 2 ms, a record
-// within 20 ms, a copy within 0.5 ms, and no timer hidden or idle.
+// or nothing winter is on screen; the tree room's crown recorded into its
+// still at 335 x 396, and one frame of the room with 60 toys and moving
+// lights. Budgets: a frame within 2 ms, a record within 20 ms, a copy within
+// 0.5 ms, no timer hidden or idle, the crown within 15 ms and a room frame
+// within 4 ms.
 
 #include "platform/app_lifecycle.h"
 #include "ui/winter/art/winter_art.h"
 #include "ui/winter/winter_clock.h"
 #include "ui/winter/winter_snowfall.h"
 #include "ui/winter/winter_stills.h"
+#include "ui/winter_room/art/tree_crown_painter.h"
+#include "ui/winter_room/art/tree_lights_painter.h"
+#include "ui/winter_room/art/tree_room_life_painter.h"
+#include "ui/winter_room/art/tree_room_painter.h"
+#include "ui/winter_room/art/tree_toy_painter.h"
 #include "utils/clock.h"
 
 #include <QtGui/QImage>
@@ -126,6 +134,60 @@ void BM_HiddenAndIdleKeepNoTimer(benchmark::State &state)
     state.counters["timers_hidden_or_idle"] = timers;
 }
 
+void BM_TreeCrownRecord(benchmark::State &state)
+{
+    WinterStills stills;
+    const WinterStills::Painter crown = [](QPainter &p, QSizeF size) {
+        TreeCrownPainter(TreeBranches::snowy, TreeTopper::star).paint(p, size);
+    };
+    for (auto _ : state) {
+        stills.clear();
+        benchmark::DoNotOptimize(stills.imageFor(QStringLiteral("crown"), QSizeF(335, 396), crown, 1.0, 48).bits());
+    }
+}
+
+// The stills copied, the room's life and the lights at a moving time, and
+// 60 toys replayed from their recordings.
+void BM_TreeRoomFrame(benchmark::State &state)
+{
+    const QSizeF roomSize(390, 600);
+    const TreeRoomLayout layout(roomSize);
+    WinterStills stills;
+    QImage frame(roomSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QStringList arts{QStringLiteral("ball_red"), QStringLiteral("bell"), QStringLiteral("cone"),
+                           QStringLiteral("globe"), QStringLiteral("ginger"), QStringLiteral("lantern")};
+    const TreeRoomLifePainter life(QStringLiteral("train,cat"), TreeMood::night, true, true,
+                                   WinterGarlandPalette::festive);
+    double time = 1.0;
+    for (auto _ : state) {
+        QPainter p(&frame);
+        paintWinterStill(p, roomSize, stills, QStringLiteral("room"), [](QPainter &q, QSizeF size) {
+            TreeRoomPainter(QStringLiteral("train,cat"), TreeMood::night, true, 6).paint(q, size);
+        }, 1.0);
+        life.paint(p, roomSize, time);
+        p.translate(layout.tree.topLeft());
+        paintWinterStill(p, layout.tree.size(), stills, QStringLiteral("crown"), [](QPainter &q, QSizeF size) {
+            TreeCrownPainter(TreeBranches::green, TreeTopper::star).paint(q, size);
+        }, 1.0, 0, 48);
+        const TreeLightsShape lights = treeLightsShape(layout.tree.size(), WinterGarlandMotion::twinkle, time);
+        for (const TreeLightBulb &bulb : lights.bulbs)
+            drawGarlandBulb(p, bulb.centre, Qt::yellow, lights.radius, bulb.glow);
+        const double d = 0.135 * layout.tree.width();
+        for (int i = 0; i < 60; ++i) {
+            p.save();
+            p.translate(layout.tree.width() * (0.2 + 0.6 * ((i * 7) % 10) / 10.0),
+                        layout.tree.height() * (0.25 + 0.6 * ((i * 3) % 10) / 10.0));
+            TreeToyPainter(arts[i % arts.size()]).paint(p, QSizeF(d, d));
+            p.restore();
+        }
+        p.end();
+        time += 0.016;
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+
+BENCHMARK(BM_TreeCrownRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeRoomFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StormFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StormFramePart)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WallpaperStillRecord)->Unit(benchmark::kMillisecond);

@@ -122,6 +122,7 @@
 #include "app/road_restricted_restart.h"
 #include "app/road_large_account.h"
 #include "app/road_winter_look.h"
+#include "app/road_tree_room.h"
 #include "app/road_winter_settings.h"
 #include "utils/clock.h"
 
@@ -1401,6 +1402,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // the games' first import on the server.
         {"WinterSettings",
          {winterSettingsRoad}},
+        // The tree room from the winter menu: a toy hung, dragged and
+        // undone, the night, and the postcard sent to Boris.
+        {"TreeRoom",
+         {treeRoomRoad}},
     };
     return runs;
 }
@@ -1791,6 +1796,11 @@ TEST(AppRoad, APersonTurnsTheWinterLookOnAndOffAgain)
     // The season's own start: a home whose preferences leave it on.
     runSignedIn(QStringLiteral("WinterAnnouncement"), R"({"winter_theme_enabled": true})");
     runSignedIn(QStringLiteral("WinterSettings"));
+}
+
+TEST(AppRoad, APersonDecoratesTheTreeAndSendsItsPostcard)
+{
+    runSignedIn(QStringLiteral("TreeRoom"), R"({"winter_theme_enabled": true})");
 }
 
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)

@@ -732,7 +732,8 @@ void MainShell::refreshNavigation()
                                     },
                                     .onOpenPosts = posts ? std::function<void()>() : go(3),
                                     .onOpenCalls = calls ? std::function<void()>() : go(1),
-                                    .onOpenContacts = contacts ? std::function<void()>() : go(2)}));
+                                    .onOpenContacts = contacts ? std::function<void()>() : go(2),
+                                    .recording = m_deps.recording}));
     }
 }
 

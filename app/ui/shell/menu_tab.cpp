@@ -40,7 +40,14 @@
 #include "ui/settings/windows_settings_screen.h"
 #include "ui/settings/settings_search.h"
 #include "ui/shell/settings_pages.h"
+#include "ui/shell/winter_menu_switcher.h"
 #include "ui/shell/workspaces.h"
+#include "ui/composer/media_pickers.h"
+#include "ui/contacts/share_chat_picker_screen.h"
+#include "ui/winter/winter_theme_scope.h"
+#include "ui/winter_room/winter_tree_room.h"
+#include "state/winter/winter_theme_preferences.h"
+#include "state/media/media_state.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/page_background.h"
@@ -838,6 +845,7 @@ MenuTab::MenuTab(Deps deps, QWidget *parent)
     box->setContentsMargins(0, 0, 0, 0);
     auto *background = new PageBackground;
     box->addWidget(background);
+    m_menuPage = background;
     auto *inner = new QVBoxLayout(background);
     inner->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea;
@@ -865,9 +873,67 @@ MenuTab::MenuTab(Deps deps, QWidget *parent)
             duo->update();
     });
     build();
+    connect(&m_deps.state, &AppState::changed, this, &MenuTab::updateWinter);
+    WinterThemeScope::follow(this, [this] { updateWinter(); });
 }
 
 MenuTab::~MenuTab() = default;
+
+void MenuTab::updateWinter()
+{
+    const WinterThemePreferences *winter = WinterThemeScope::of(this);
+    const QString account = m_deps.state.currentUser() ? m_deps.state.currentUserId() : QString();
+    const bool wanted = winter && m_deps.state.preferences() && !account.isEmpty() && winter->active() &&
+                        winter->option(WinterSwitch::tree);
+    if (wanted && m_switcher && m_switcherFor == account)
+        return;
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    if (m_switcher) {
+        // Another account's pages are not kept: the menu comes back out.
+        QWidget *menu = m_switcher->takeMenu();
+        delete m_switcher;
+        m_switcher = nullptr;
+        m_switcherFor.clear();
+        box->addWidget(menu);
+        menu->show();
+    }
+    if (!wanted)
+        return;
+    box->removeWidget(m_menuPage);
+    WinterThemeScope *scope = WinterThemeScope::nearest(this);
+    m_switcher = new WinterMenuSwitcher(
+        m_menuPage, [this, account] { return buildTreeRoom(account); },
+        [account] {
+            auto *games = new PlaceholderScreen(
+                {.name = QStringLiteral("WinterGamePage"), .title = l10n::tr(QStringLiteral("Игры"))});
+            games->setObjectName(QStringLiteral("winter-games-") + account);
+            return games;
+        },
+        [scope = QPointer<WinterThemeScope>(scope)] { return scope && scope->reduceMotion(); }, this);
+    m_switcherFor = account;
+    box->addWidget(m_switcher);
+}
+
+QWidget *MenuTab::buildTreeRoom(const QString &accountId)
+{
+    AppState *state = &m_deps.state;
+    WinterThemeScope *scope = WinterThemeScope::nearest(this);
+    auto *room = new WinterTreeRoom({.preferences = *state->preferences(),
+                                     .clock = m_deps.clock,
+                                     .accountId = accountId,
+                                     .documentsFolder = [state] { return state->paths().documentsDir(); },
+                                     .game = scope ? scope->game() : nullptr,
+                                     .backup = scope ? scope->backup() : nullptr,
+                                     .photos = std::make_shared<QtFilePicker>(this),
+                                     .camera = m_deps.recording,
+                                     .cameraFolder = state->paths().tempDir(),
+                                     .shareFolder = state->media().shareInboxDir(),
+                                     .sharePicker = [state](const AndroidSharePayload &payload) -> QWidget * {
+                                         return new ShareChatPickerScreen({.state = *state}, payload);
+                                     }});
+    room->setObjectName(QStringLiteral("winter-tree-") + accountId);
+    return room;
+}
 
 void MenuTab::refreshCardText()
 {

@@ -30,6 +30,8 @@ class AppStateSignInSession;
 class AppState;
 class ChatOpenRequests;
 class PictureSource;
+class RecordingDevices;
+class WinterMenuSwitcher;
 class ProfileAvatarMotion;
 class SecurityService;
 class User;
@@ -160,6 +162,8 @@ public:
         std::function<void()> onOpenPosts = {};
         std::function<void()> onOpenCalls = {};
         std::function<void()> onOpenContacts = {};
+        // The camera the tree room takes photos with; none: no camera.
+        RecordingDevices *recording = nullptr;
     };
     explicit MenuTab(Deps deps, QWidget *parent = nullptr);
     ~MenuTab() override;
@@ -213,6 +217,10 @@ private:
     void refreshCardText();
     void openPlaceholder(const QString &name, const QString &title);
     void openWindowsSettings();
+    // While signed in with the winter look and its tree on: the menu under
+    // the winter switcher, with the tree room and the games beside it.
+    void updateWinter();
+    QWidget *buildTreeRoom(const QString &accountId);
 
     Deps m_deps;
     // The sign-in calls the QR scan page makes, for as long as the tab lives.
@@ -232,6 +240,9 @@ private:
     QWidget *m_avatarReveal = nullptr;
     QWidget *m_profileHolder = nullptr;
     std::optional<QString> m_duoActiveUserId;
+    QWidget *m_menuPage = nullptr;
+    WinterMenuSwitcher *m_switcher = nullptr;
+    QString m_switcherFor;
 };
 
 } // namespace velmina

@@ -19,17 +19,26 @@ namespace {
 
 constexpr double kWinterPi = std::numbers::pi;
 
+QColor winterTint(QColor tint, double alpha)
+{
+    tint.setAlphaF(static_cast<float>(alpha));
+    return tint;
+}
+
+void winterDisc(QPainter &painter, QPointF centre, double radius, const QBrush &brush)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawEllipse(centre, radius, radius);
+}
+
+} // namespace
+
 QColor winterAlpha(QRgb rgb, double alpha)
 {
     QColor color = QColor::fromRgb(rgb);
     color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
     return color;
-}
-
-QColor winterTint(QColor tint, double alpha)
-{
-    tint.setAlphaF(static_cast<float>(alpha));
-    return tint;
 }
 
 QColor winterMixColors(const QColor &a, const QColor &b, double t)
@@ -46,15 +55,6 @@ QPen winterPen(const QColor &color, double width)
     pen.setJoinStyle(Qt::RoundJoin);
     return pen;
 }
-
-void winterDisc(QPainter &painter, QPointF centre, double radius, const QBrush &brush)
-{
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(brush);
-    painter.drawEllipse(centre, radius, radius);
-}
-
-} // namespace
 
 void drawSnowflake(QPainter &painter, QPointF centre, double r, double turn)
 {

@@ -10,6 +10,7 @@
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPen>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,12 @@ class QPainter;
 class QPicture;
 
 namespace velmina {
+
+// The colour's RGB at the alpha (0..1); a mix of two colours channel by
+// channel, t = 0 giving a; a pen with round caps and joins.
+QColor winterAlpha(QRgb rgb, double alpha);
+QColor winterMixColors(const QColor &a, const QColor &b, double t);
+QPen winterPen(const QColor &color, double width);
 
 // One six-armed line snowflake stroked with the painter's pen.
 void drawSnowflake(QPainter &painter, QPointF centre, double radius, double turn = 0);

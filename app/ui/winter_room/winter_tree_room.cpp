@@ -1,0 +1,1186 @@
+#include "ui/winter_room/winter_tree_room.h"
+
+#include "l10n/tr.h"
+#include "models/android_share_payload.h"
+#include "platform/media_recording.h"
+#include "state/winter/winter_backup.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_icons.h"
+#include "ui/composer/camera_capture_screen.h"
+#include "ui/composer/media_pickers.h"
+#include "ui/glass/glass_surface.h"
+#include "ui/layout/adaptive_layout.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/layout/ticker_mode.h"
+#include "ui/widgets/emoji_picker_sheet.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/velmina_states.h"
+#include "ui/winter/winter_clock.h"
+#include "ui/winter/winter_stills.h"
+#include "ui/winter/winter_theme_scope.h"
+#include "ui/winter_room/art/tree_crown_painter.h"
+#include "ui/winter_room/art/tree_lights_painter.h"
+#include "ui/winter_room/art/tree_room_life_painter.h"
+#include "ui/winter_room/art/tree_room_painter.h"
+#include "ui/winter_room/art/tree_toy_painter.h"
+#include "ui/winter_room/tree_postcard.h"
+#include "utils/async.h"
+#include "utils/local_id_source.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtGui/QConicalGradient>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QImageReader>
+#include <QtGui/QImageWriter>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QGestureEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPinchGesture>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <cmath>
+#include <numbers>
+
+namespace velmina {
+
+namespace {
+
+constexpr double kRoomRadius = 28;
+constexpr double kCrownBleed = 48;
+constexpr double kLockedOpacity = 0.38;
+constexpr int kPhotoSide = 480;
+constexpr int kPhotoQuality = 84;
+constexpr int kToyPhotoWidth = 220;
+constexpr int kToyPhotoAllocationMegabytes = 32;
+
+VelminaIcon material(char32_t code) { return {code, IconFamily::materialRounded}; }
+
+const QStringList &treeEmoji()
+{
+    static const QStringList emoji = QStringLiteral(
+        "🎄 🎅 🤶 ⛄ 🦌 🎁 🔔 🌟 🍊 🍬 🍪 🧸 🧦 🕯️ ❤️ 🐰 🐻 🦊 🚂 🪀 🎀 🍭 🥜 🌰").split(QLatin1Char(' '));
+    return emoji;
+}
+
+struct TabInfo {
+    TreeRoomTab tab;
+    const char *label;
+    char32_t icon;
+};
+constexpr TabInfo kTabs[] = {
+    {TreeRoomTab::toys, "Игрушки", 0xE332},  {TreeRoomTab::emoji, "Эмодзи", 0xEA22},
+    {TreeRoomTab::photo, "Фото", 0xE410},    {TreeRoomTab::lights, "Огни", 0xE0F0},
+    {TreeRoomTab::tree, "Ёлка", 0xEA63},     {TreeRoomTab::room, "Комната", 0xE88A},
+};
+
+char32_t moodIcon(TreeMood mood)
+{
+    switch (mood) {
+    case TreeMood::morning:
+        return 0xE430;
+    case TreeMood::night:
+        return 0xEF44;
+    case TreeMood::evening:
+        break;
+    }
+    return 0xEA46;
+}
+
+void paintIconOver(QPainter &p, QRectF box, char32_t icon, const QString &text, double iconSize, double textSize,
+                   const QColor &ink)
+{
+    const double top = box.center().y() - (iconSize + 4 + textSize * 1.3) / 2;
+    VelminaIcons::paint(p, QRectF(box.center().x() - iconSize / 2, top, iconSize, iconSize), material(icon), ink);
+    QFont font = p.font();
+    font.setPixelSize(int(textSize));
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QRectF(box.left() + 4, top + iconSize + 4, box.width() - 8, textSize * 2.6),
+               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+}
+
+void paintText(QPainter &p, QRectF box, const QString &text, double size, const QColor &ink)
+{
+    QFont font = p.font();
+    font.setPixelSize(int(size));
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
+}
+
+// A layer that paints with a function and lets every touch through.
+class PaintLayer : public QWidget {
+public:
+    PaintLayer(QWidget *parent, std::function<void(QPainter &, QWidget *)> paint)
+        : QWidget(parent)
+        , m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        m_paint(p, this);
+    }
+
+private:
+    std::function<void(QPainter &, QWidget *)> m_paint;
+};
+
+QToolButton *iconButton(QWidget *parent, char32_t icon, const QString &tooltip, int size)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(QIcon(VelminaIcons::pixmap(material(icon), 24, Qt::white, 2)));
+    button->setIconSize(QSize(24, 24));
+    button->setFixedSize(size, size);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The dark translucent pill under the room's buttons.
+class Pill : public QWidget {
+public:
+    Pill(QWidget *parent, double alpha)
+        : QWidget(parent)
+        , m_alpha(alpha)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, int(255 * m_alpha)));
+        const double r = std::min(width(), height()) / 2.0;
+        p.drawRoundedRect(rect(), r, r);
+    }
+
+private:
+    double m_alpha;
+};
+
+} // namespace
+
+// ---- the tile ----------------------------------------------------------------
+
+TreeRoomTile::TreeRoomTile(Spec spec, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_spec(std::move(spec))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!isEnabled() || !m_spec.onTap)
+            return;
+        m_spec.onTap();
+    });
+    refresh();
+}
+
+double TreeRoomTile::contentOpacity() const { return isEnabled() && !isLocked() ? 1.0 : kLockedOpacity; }
+
+void TreeRoomTile::refresh()
+{
+    setEnabled(m_spec.onTap && (!m_spec.enabled || m_spec.enabled()));
+    const QString label = m_spec.spoken ? m_spec.spoken() : l10n::tr(m_spec.label);
+    setAccessibleName(isLocked() ? l10n::trFormat(QStringLiteral("{0}, пока закрыто"), {label}) : label);
+    setCheckable(true);
+    setChecked(isSelected());
+    update();
+}
+
+QSize TreeRoomTile::sizeHint() const { return QSize(m_spec.wide ? 104 : 64, 66); }
+
+void TreeRoomTile::paintEvent(QPaintEvent *)
+{
+    const VelminaColors &colors = VelminaColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QColor fill = colors.bgBody;
+    fill.setAlphaF(0.7F);
+    p.setPen(isSelected() ? QPen(colors.accent, 2) : Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(box, 14, 14);
+    p.save();
+    p.setOpacity(contentOpacity());
+    if (m_spec.paint)
+        m_spec.paint(p, box);
+    p.restore();
+    if (isLocked())
+        VelminaIcons::paint(p, QRectF(box.right() - 16, box.bottom() - 16, 13, 13), material(0xE897), colors.textMain);
+}
+
+// ---- a toy on the tree ---------------------------------------------------------
+
+TreeToyView::TreeToyView(TreeRoomEditor &editor, int index, std::function<QSizeF()> treeSize, QWidget *parent)
+    : QWidget(parent)
+    , m_editor(editor)
+    , m_index(index)
+    , m_treeSize(std::move(treeSize))
+{
+    setCursor(Qt::OpenHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    grabGesture(Qt::PinchGesture);
+}
+
+bool TreeToyView::event(QEvent *event)
+{
+    if (event->type() == QEvent::Gesture) {
+        auto *gestures = static_cast<QGestureEvent *>(event);
+        if (auto *pinch = static_cast<QPinchGesture *>(gestures->gesture(Qt::PinchGesture))) {
+            const QSizeF tree = m_treeSize();
+            switch (pinch->state()) {
+            case Qt::GestureStarted:
+                m_editor.beginGesture(m_index);
+                break;
+            case Qt::GestureUpdated: {
+                const QPointF moved = pinch->centerPoint() - pinch->lastCenterPoint();
+                m_editor.updateGesture(m_index, QPointF(moved.x() / tree.width(), moved.y() / tree.height()),
+                                       pinch->totalScaleFactor(),
+                                       pinch->totalRotationAngle() * std::numbers::pi / 180);
+                break;
+            }
+            default:
+                m_editor.endGesture();
+                break;
+            }
+            gestures->accept(pinch);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TreeToyView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressAt = event->globalPosition();
+    m_lastAt = event->globalPosition();
+    m_dragging = false;
+}
+
+void TreeToyView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressAt)
+        return;
+    const QPointF at = event->globalPosition();
+    if (!m_dragging) {
+        if ((at - *m_pressAt).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragging = true;
+        m_editor.beginGesture(m_index);
+    }
+    const QSizeF tree = m_treeSize();
+    const QPointF moved = at - m_lastAt;
+    m_lastAt = at;
+    if (tree.width() > 0 && tree.height() > 0)
+        m_editor.updateGesture(m_index, QPointF(moved.x() / tree.width(), moved.y() / tree.height()), 1, 0);
+}
+
+void TreeToyView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressAt || event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    m_pressAt.reset();
+    if (m_dragging) {
+        m_dragging = false;
+        m_editor.endGesture();
+    } else {
+        m_editor.tap(m_index);
+    }
+}
+
+void TreeToyView::paintEvent(QPaintEvent *)
+{
+    const QList<TreeToy> &toys = m_editor.tree().toys;
+    if (m_index < 0 || m_index >= toys.size())
+        return;
+    const TreeToy &toy = toys.at(m_index);
+    const double d = 0.135 * m_treeSize().width() * toy.scale;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    if (m_editor.selected() == m_index) {
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(QColor(255, 255, 255, int(255 * 0.18)));
+        p.drawEllipse(QPointF(0, 0), d / 2 + 3, d / 2 + 3);
+    }
+    p.rotate(toy.angle * 180 / std::numbers::pi);
+    p.translate(-d / 2, -d / 2);
+    const QRectF box(0, 0, d, d);
+    switch (toy.kind) {
+    case TreeToyKind::art:
+        TreeToyPainter(toy.value).paint(p, box.size());
+        break;
+    case TreeToyKind::emoji: {
+        QFont font = p.font();
+        font.setPixelSize(40);
+        p.setFont(font);
+        const QRectF drawn = QFontMetricsF(font).boundingRect(toy.value);
+        const double fit = std::min(1.0, d / std::max({drawn.width(), drawn.height(), 1.0}));
+        p.translate(d / 2, d / 2);
+        p.scale(fit, fit);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(-40, -40, 80, 80), Qt::AlignCenter, toy.value);
+        break;
+    }
+    case TreeToyKind::photo: {
+        QConicalGradient gold(box.center(), 90);
+        const QRgb stops[5] = {0xFFF2D58A, 0xFFB98522, 0xFFFFEDB8, 0xFFB98522, 0xFFF2D58A};
+        for (int i = 0; i < 5; ++i)
+            gold.setColorAt(i / 4.0, QColor::fromRgba(stops[i]));
+        p.setPen(Qt::NoPen);
+        p.setBrush(gold);
+        p.drawEllipse(box);
+        const QRectF inner = box.adjusted(0.07 * d, 0.07 * d, -0.07 * d, -0.07 * d);
+        if (m_photo && !m_photo->isNull()) {
+            QPainterPath circle;
+            circle.addEllipse(inner);
+            p.setClipPath(circle);
+            const QImage &image = *m_photo;
+            const int side = std::min(image.width(), image.height());
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(inner, image, QRect((image.width() - side) / 2, (image.height() - side) / 2, side, side));
+        } else {
+            p.setBrush(QColor::fromRgba(0xFFE6DED2));
+            p.drawRect(inner);
+            VelminaIcons::paint(p, QRectF(inner.center() - QPointF(d / 6, d / 6), QSizeF(d / 3, d / 3)),
+                                material(0xE3F4), QColor(0x8A, 0x80, 0x74));
+        }
+        break;
+    }
+    }
+}
+
+// ---- the page --------------------------------------------------------------------
+
+WinterTreeRoom::WinterTreeRoom(Deps deps, QWidget *parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+    , m_ids(std::make_unique<LocalIdSource>(m_deps.clock))
+{
+    m_store = std::make_shared<WinterTreeStore>(m_deps.preferences, m_deps.accountId, m_deps.documentsFolder);
+    TreeRoomEditor::Deps editing =
+        TreeRoomEditor::storeDeps(m_deps.accountId, m_deps.clock, m_store, m_deps.game, m_deps.backup);
+    if (m_deps.read)
+        editing.read = m_deps.read;
+    if (m_deps.write)
+        editing.write = m_deps.write;
+    m_editor = std::make_unique<TreeRoomEditor>(std::move(editing));
+    connect(m_editor.get(), &TreeRoomEditor::changed, this, &WinterTreeRoom::sync);
+    connect(m_editor.get(), &TreeRoomEditor::snack, this, &WinterTreeRoom::showSnack);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 4, 12, 0);
+    column->setSpacing(10);
+    m_room = new QWidget(this);
+    m_room->setObjectName(QStringLiteral("treeRoom"));
+    m_room->installEventFilter(this);
+    column->addWidget(m_room, 1);
+
+    const auto fallbackPalette = [this] {
+        WinterThemePreferences *prefs = WinterThemeScope::of(this);
+        return m_editor->lightsPalette(prefs ? prefs->garlandPalette() : WinterGarlandPalette::festive);
+    };
+    m_roomLayer = new PaintLayer(m_room, [this](QPainter &p, QWidget *layer) {
+        WinterThemeScope *scope = WinterThemeScope::nearest(this);
+        if (!scope)
+            return;
+        const WinterTree &tree = m_editor->tree();
+        const QString room = m_editor->roomKey();
+        const QString key = QStringLiteral("room:%1:%2:%3:%4")
+                                .arg(treeName(tree.mood))
+                                .arg(tree.fireplace ? 1 : 0)
+                                .arg(tree.gifts)
+                                .arg(room);
+        paintWinterStill(p, layer->size(), scope->stills(), key,
+                         [room, tree](QPainter &q, QSizeF size) {
+                             TreeRoomPainter(room, tree.mood, tree.fireplace, tree.gifts).paint(q, size);
+                         },
+                         layer->devicePixelRatioF());
+    });
+    m_lifeLayer = new PaintLayer(m_room, [this, fallbackPalette](QPainter &p, QWidget *layer) {
+        const WinterTree &tree = m_editor->tree();
+        const double t = m_lifeTime ? m_lifeTime->value() : 2.4;
+        TreeRoomLifePainter(m_editor->roomKey(), tree.mood, tree.fireplace, tree.lights, fallbackPalette())
+            .paint(p, layer->size(), t);
+    });
+    m_crownLayer = new PaintLayer(m_room, [this](QPainter &p, QWidget *layer) {
+        WinterThemeScope *scope = WinterThemeScope::nearest(this);
+        if (!scope)
+            return;
+        const WinterTree &tree = m_editor->tree();
+        const QSizeF size = treeRect().size();
+        p.translate(kCrownBleed, kCrownBleed);
+        paintWinterStill(p, size, scope->stills(),
+                         QStringLiteral("crown:%1:%2").arg(treeName(tree.branches), treeName(tree.topper)),
+                         [tree](QPainter &q, QSizeF s) { TreeCrownPainter(tree.branches, tree.topper).paint(q, s); },
+                         layer->devicePixelRatioF(), 0, kCrownBleed);
+    });
+    m_lightsLayer = new PaintLayer(m_room, [this, fallbackPalette](QPainter &p, QWidget *layer) {
+        WinterThemeScope *scope = WinterThemeScope::nearest(this);
+        const WinterGarlandMotion motion = scope ? scope->preferences().garlandMotion() : WinterGarlandMotion::steady;
+        TreeLightsPainter(fallbackPalette(), motion, m_beat && scope ? &scope->clock().slow() : nullptr)
+            .paint(p, layer->size());
+    });
+    // What moves follows the room's ticker and the winter rules: the life
+    // on the fast beat, the lights on the slow one (never when steady).
+    auto *ticker = new TickerMode(this);
+    const auto follow = [this, ticker] {
+        WinterThemeScope *scope = WinterThemeScope::nearest(this);
+        const bool animate = scope && ticker->enabled() && winterAnimates(this);
+        if (scope && !m_lifeTime) {
+            m_lifeTime = std::make_unique<WinterTime>(scope->clock(), animate);
+            connect(m_lifeTime.get(), &WinterTime::changed, m_lifeLayer, qOverload<>(&QWidget::update));
+        } else if (m_lifeTime) {
+            m_lifeTime->setAnimate(animate);
+        }
+        const bool blink = animate && m_editor->tree().lights &&
+                           scope->preferences().garlandMotion() != WinterGarlandMotion::steady;
+        if (blink && !m_beat)
+            m_beat = scope->clock().slow().listen([layer = QPointer<QWidget>(m_lightsLayer)](double) {
+                if (layer)
+                    layer->update();
+            });
+        else if (!blink)
+            m_beat.reset();
+        m_lightsLayer->update();
+    };
+    connect(ticker, &TickerMode::changed, this, follow);
+    connect(m_editor.get(), &TreeRoomEditor::changed, this, follow);
+    WinterThemeScope::follow(this, follow);
+
+    auto *spinner = new VelminaSpinner(32, 2.5, m_room);
+    m_spinner = spinner;
+
+    m_banner = new QWidget(m_room);
+    m_banner->setObjectName(QStringLiteral("treeRoomError"));
+    m_banner->setAutoFillBackground(false);
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(14, 10, 10, 10);
+    m_bannerText = new QLabel(m_banner);
+    m_bannerText->setWordWrap(true);
+    bannerRow->addWidget(m_bannerText, 1);
+    auto *retry = new QPushButton(l10n::tr(QStringLiteral("Повторить")), m_banner);
+    bannerRow->addWidget(retry);
+    connect(retry, &QPushButton::clicked, this, [this] { spawnDetached(m_editor->load()); });
+    m_banner->setStyleSheet(QStringLiteral("#treeRoomError { background: rgba(20, 20, 28, 220); border-radius: 14px; }"
+                                           "#treeRoomError QLabel { color: white; }"));
+
+    m_buttonBar = new Pill(m_room, 0.3);
+    m_undo = iconButton(m_buttonBar, 0xE166, l10n::tr(QStringLiteral("Отменить действие")), 44);
+    m_lights = iconButton(m_buttonBar, 0xE0F0, l10n::tr(QStringLiteral("Погасить огни")), 44);
+    m_share = iconButton(m_buttonBar, 0xE80D, l10n::tr(QStringLiteral("Поделиться ёлкой")), 44);
+    connect(m_undo, &QAbstractButton::clicked, this, [this] { m_editor->restore(); });
+    connect(m_lights, &QAbstractButton::clicked, this, [this] {
+        WinterTree next = m_editor->tree();
+        next.lights = !next.lights;
+        m_editor->set(std::move(next));
+    });
+    connect(m_share, &QAbstractButton::clicked, this, [this] { spawnDetached(share()); });
+
+    m_toolbar = new Pill(m_room, 0.46);
+    auto *tools = new QHBoxLayout(m_toolbar);
+    tools->setContentsMargins(10, 4, 10, 4);
+    tools->setSpacing(2);
+    const std::pair<char32_t, const char *> toolInfo[] = {
+        {0xE15B, "Меньше"},           {0xE145, "Больше"},          {0xE41A, "Повернуть"},
+        {0xE5D8, "На передний план"}, {0xE14D, "Ещё одна такая"}, {0xE872, "Снять игрушку"}};
+    const std::function<void()> toolActions[] = {
+        [this] { m_editor->shrink(); },   [this] { m_editor->grow(); },      [this] { m_editor->turn(); },
+        [this] { m_editor->toFront(); }, [this] { m_editor->duplicate(); }, [this] { m_editor->removeSelected(); }};
+    for (int i = 0; i < 6; ++i) {
+        QToolButton *button = iconButton(m_toolbar, toolInfo[i].first, l10n::tr(QString::fromUtf8(toolInfo[i].second)), 40);
+        connect(button, &QAbstractButton::clicked, this, toolActions[i]);
+        tools->addWidget(button);
+        m_tools.append(button);
+    }
+
+    buildPanel();
+    column->addSpacing(int(floatingNavBarInset(this)));
+    sync();
+}
+
+WinterTreeRoom::~WinterTreeRoom()
+{
+    *m_alive = false;
+    m_editor->flush();
+}
+
+void WinterTreeRoom::buildPanel()
+{
+    auto *panel = new QWidget;
+    auto *rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(8, 4, 8, 8);
+    rows->setSpacing(4);
+    auto *header = new QWidget(panel);
+    header->setFixedHeight(44);
+    auto *chips = new QHBoxLayout(header);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(4);
+    for (const TabInfo &info : kTabs) {
+        auto *chip = new QToolButton(header);
+        chip->setCheckable(true);
+        chip->setAutoRaise(true);
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        chip->setAccessibleName(l10n::tr(QString::fromUtf8(info.label)));
+        chip->setProperty("treeTab", int(info.tab));
+        chip->setCursor(Qt::PointingHandCursor);
+        const TreeRoomTab tab = info.tab;
+        connect(chip, &QAbstractButton::clicked, this, [this, tab] {
+            setTab(tab);
+            m_panelOpen = true;
+            m_strip->setVisible(true);
+            sync();
+        });
+        chips->addWidget(chip);
+        m_chips.append(chip);
+    }
+    chips->addStretch(1);
+    m_chevron = iconButton(header, 0xE5CF, l10n::tr(QStringLiteral("Свернуть")), 36);
+    connect(m_chevron, &QAbstractButton::clicked, this, [this] {
+        m_panelOpen = !m_panelOpen;
+        m_strip->setVisible(m_panelOpen);
+        sync();
+    });
+    chips->addWidget(m_chevron);
+    rows->addWidget(header);
+    m_strip = new QScrollArea(panel);
+    m_strip->setFixedHeight(78);
+    m_strip->setWidgetResizable(true);
+    m_strip->setFrameShape(QFrame::NoFrame);
+    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_strip->viewport()->setAutoFillBackground(false);
+    rows->addWidget(m_strip);
+    layout()->addWidget(new VelminaGlassCard(panel, 24, QMargins(0, 0, 0, 0), this));
+    fillStrip();
+}
+
+void WinterTreeRoom::setTab(TreeRoomTab tab)
+{
+    if (m_tab == tab)
+        return;
+    m_tab = tab;
+    fillStrip();
+}
+
+QAbstractButton *WinterTreeRoom::tabChip(TreeRoomTab tab) const
+{
+    for (QAbstractButton *chip : m_chips)
+        if (chip->property("treeTab").toInt() == int(tab))
+            return chip;
+    return nullptr;
+}
+
+QAbstractButton *WinterTreeRoom::toolButton(const QString &tooltip) const
+{
+    for (QAbstractButton *tool : m_tools)
+        if (tool->toolTip() == tooltip)
+            return tool;
+    return nullptr;
+}
+
+TreeRoomTile *WinterTreeRoom::tile(const QString &label) const
+{
+    for (TreeRoomTile *tile : m_tiles)
+        if (tile->spec().label == label)
+            return tile;
+    return nullptr;
+}
+
+void WinterTreeRoom::fillStrip()
+{
+    auto *row = new QWidget;
+    row->setAutoFillBackground(false);
+    auto *tiles = new QHBoxLayout(row);
+    tiles->setContentsMargins(2, 4, 2, 4);
+    tiles->setSpacing(6);
+    m_tiles.clear();
+    for (TreeRoomTile::Spec &spec : tileSpecs()) {
+        const bool wide = spec.wide;
+        auto *tile = new TreeRoomTile(std::move(spec), row);
+        if (wide)
+            tile->setMinimumWidth(104);
+        else
+            tile->setFixedWidth(64);
+        tiles->addWidget(tile);
+        m_tiles.append(tile);
+    }
+    tiles->addStretch(1);
+    m_strip->setWidget(row);
+}
+
+QList<TreeRoomTile::Spec> WinterTreeRoom::tileSpecs()
+{
+    TreeRoomEditor *editor = m_editor.get();
+    const auto ready = [editor] { return editor->ready(); };
+    const auto ink = [this] { return VelminaColors::of(this).textMain; };
+    QList<TreeRoomTile::Spec> specs;
+    const auto change = [editor](std::function<void(WinterTree &)> edit) {
+        return [editor, edit] {
+            WinterTree next = editor->tree();
+            edit(next);
+            editor->set(std::move(next));
+        };
+    };
+    switch (m_tab) {
+    case TreeRoomTab::toys:
+        for (const auto *table : {&treeFreeToys(), &treeRewardToys()}) {
+            for (const TreeToyArt &toy : *table) {
+                const QString art = toy.art;
+                specs.append({.label = toy.name,
+                              .paint = [art](QPainter &p, QRectF box) {
+                                  p.translate(box.center() - QPointF(21, 21));
+                                  TreeToyPainter(art).paint(p, QSizeF(42, 42));
+                              },
+                              .enabled = ready,
+                              .lock = [editor, art] { return editor->lockOf(WinterRewardKind::toy, art); },
+                              .onTap = [editor, art] {
+                                  if (editor->tryUnlocked(WinterRewardKind::toy, art))
+                                      editor->add(TreeToyKind::art, art);
+                              }});
+            }
+        }
+        break;
+    case TreeRoomTab::emoji:
+        specs.append({.label = QStringLiteral("Любой эмодзи"),
+                      .paint = [ink](QPainter &p, QRectF box) {
+                          VelminaIcons::paint(p, QRectF(box.center() - QPointF(13, 13), QSizeF(26, 26)),
+                                              material(0xEA22), ink());
+                      },
+                      .enabled = ready,
+                      .onTap = [this] {
+                          QPointer<WinterTreeRoom> self(this);
+                          spawnDetached(showReactionEmojiPicker(
+                              this,
+                              [self](const QString &emoji) {
+                                  if (self)
+                                      self->m_editor->add(TreeToyKind::emoji, emoji);
+                              },
+                              l10n::tr(QStringLiteral("Повесить на ёлку"))));
+                      }});
+        for (const QString &emoji : treeEmoji()) {
+            specs.append({.label = emoji,
+                          .paint = [emoji](QPainter &p, QRectF box) { paintText(p, box, emoji, 30, Qt::black); },
+                          .enabled = ready,
+                          .onTap = [editor, emoji] { editor->add(TreeToyKind::emoji, emoji); }});
+        }
+        break;
+    case TreeRoomTab::photo:
+        for (const bool camera : {false, true}) {
+            specs.append({.label = camera ? QStringLiteral("Снять фото") : QStringLiteral("Фото из галереи"),
+                          .paint = [ink, camera](QPainter &p, QRectF box) {
+                              paintIconOver(p, box, camera ? 0xE412 : 0xE410,
+                                            l10n::tr(camera ? QStringLiteral("Снять фото") : QStringLiteral("Из галереи")),
+                                            22, 12, ink());
+                          },
+                          .wide = true,
+                          .enabled = [editor] { return editor->ready() && !editor->busy(); },
+                          .onTap = [this, camera] { spawnDetached(pickPhoto(camera)); }});
+        }
+        break;
+    case TreeRoomTab::lights:
+        specs.append({.label = QStringLiteral("Цвета темы"),
+                      .paint = [ink](QPainter &p, QRectF box) {
+                          paintIconOver(p, box, 0xE40A, l10n::tr(QStringLiteral("Как в теме")), 22, 12, ink());
+                      },
+                      .wide = true,
+                      .selected = [editor] { return !editor->tree().lightsPalette.has_value(); },
+                      .enabled = ready,
+                      .onTap = change([](WinterTree &t) { t.lightsPalette.reset(); })});
+        for (const WinterGarlandPalette palette : winterChoices<WinterGarlandPalette>()) {
+            const QString name = winterName(palette);
+            specs.append({.label = winterLabel(palette),
+                          .paint = [palette, ink](QPainter &p, QRectF box) {
+                              const QList<QRgb> colours = winterBulbColors(palette);
+                              const double step = 16;
+                              const double left = box.center().x() - step * (colours.size() - 1) / 2;
+                              p.setPen(Qt::NoPen);
+                              for (int i = 0; i < colours.size(); ++i) {
+                                  p.setBrush(QColor::fromRgb(colours[i]));
+                                  p.drawEllipse(QPointF(left + step * i, box.top() + 24), 7, 7);
+                              }
+                              paintText(p, QRectF(box.left(), box.top() + 36, box.width(), 24), winterLabel(palette),
+                                        12, ink());
+                          },
+                          .wide = true,
+                          .selected = [editor, name] { return editor->tree().lightsPalette == name; },
+                          .enabled = ready,
+                          .lock = [editor, name] { return editor->lockOf(WinterRewardKind::garland, name); },
+                          .onTap = [editor, name] {
+                              if (!editor->tryUnlocked(WinterRewardKind::garland, name))
+                                  return;
+                              WinterTree next = editor->tree();
+                              next.lightsPalette = name;
+                              next.lights = true;
+                              editor->set(std::move(next));
+                          }});
+        }
+        break;
+    case TreeRoomTab::tree:
+        for (const TreeBranches branches :
+             {TreeBranches::green, TreeBranches::snowy, TreeBranches::blue, TreeBranches::silver}) {
+            specs.append({.label = treeLabel(branches),
+                          .paint = [branches, ink](QPainter &p, QRectF box) {
+                              paintText(p, box, treeLabel(branches), 13, ink());
+                          },
+                          .wide = true,
+                          .selected = [editor, branches] { return editor->tree().branches == branches; },
+                          .enabled = ready,
+                          .onTap = change([branches](WinterTree &t) { t.branches = branches; })});
+        }
+        for (const TreeTopper topper : {TreeTopper::star, TreeTopper::snowflake, TreeTopper::angel, TreeTopper::bow,
+                                        TreeTopper::comet, TreeTopper::crown, TreeTopper::none}) {
+            const QString name = treeName(topper);
+            specs.append({.label = treeLabel(topper),
+                          .paint = [topper, ink](QPainter &p, QRectF box) {
+                              if (topper == TreeTopper::none)
+                                  return paintText(p, box, treeLabel(topper), 13, ink());
+                              p.translate(box.center() - QPointF(20, 20));
+                              TreeTopperPainter(topper).paint(p, QSizeF(40, 40));
+                          },
+                          .wide = true,
+                          .selected = [editor, topper] { return editor->tree().topper == topper; },
+                          .enabled = ready,
+                          .lock = [editor, name] { return editor->lockOf(WinterRewardKind::topper, name); },
+                          .onTap = [editor, name, topper] {
+                              if (!editor->tryUnlocked(WinterRewardKind::topper, name))
+                                  return;
+                              WinterTree next = editor->tree();
+                              next.topper = topper;
+                              editor->set(std::move(next));
+                          }});
+        }
+        break;
+    case TreeRoomTab::room:
+        for (const TreeMood mood : {TreeMood::morning, TreeMood::evening, TreeMood::night}) {
+            specs.append({.label = treeLabel(mood),
+                          .paint = [mood, ink](QPainter &p, QRectF box) {
+                              paintIconOver(p, box, moodIcon(mood), treeLabel(mood), 22, 12, ink());
+                          },
+                          .wide = true,
+                          .selected = [editor, mood] { return editor->tree().mood == mood; },
+                          .enabled = ready,
+                          .onTap = change([mood](WinterTree &t) { t.mood = mood; })});
+        }
+        specs.append({.label = QStringLiteral("Камин"),
+                      .paint = [ink](QPainter &p, QRectF box) {
+                          paintText(p, box, QStringLiteral("🔥 ") + l10n::tr(QStringLiteral("Камин")), 13, ink());
+                      },
+                      .wide = true,
+                      .selected = [editor] { return editor->tree().fireplace; },
+                      .enabled = ready,
+                      .onTap = change([](WinterTree &t) { t.fireplace = !t.fireplace; })});
+        specs.append({.label = QStringLiteral("Подарков: {0}"),
+                      .paint = [editor, ink](QPainter &p, QRectF box) {
+                          paintText(p, box, QStringLiteral("🎁 %1").arg(editor->tree().gifts), 13, ink());
+                      },
+                      .wide = true,
+                      .enabled = ready,
+                      .onTap = change([](WinterTree &t) { t.gifts = (t.gifts + 1) % 7; }),
+                      .spoken = [editor] {
+                          return l10n::trFormat(QStringLiteral("Подарков: {0}"), {editor->tree().gifts});
+                      }});
+        for (const WinterReward &reward : winterRewards()) {
+            if (reward.kind != WinterRewardKind::room)
+                continue;
+            const QString item = reward.item;
+            const QString title = reward.title;
+            specs.append({.label = title,
+                          .paint = [title, ink](QPainter &p, QRectF box) { paintText(p, box, title, 12, ink()); },
+                          .wide = true,
+                          .selected = [editor, item] { return editor->tree().room.contains(item); },
+                          .enabled = ready,
+                          .lock = [editor, item] { return editor->lockOf(WinterRewardKind::room, item); },
+                          .onTap = [editor, item] {
+                              if (!editor->tryUnlocked(WinterRewardKind::room, item))
+                                  return;
+                              WinterTree next = editor->tree();
+                              if (!next.room.removeOne(item))
+                                  next.room.append(item);
+                              editor->set(std::move(next));
+                          }});
+        }
+        specs.append({.label = QStringLiteral("Снять все игрушки"),
+                      .paint = [ink](QPainter &p, QRectF box) {
+                          paintIconOver(p, box, 0xE872, l10n::tr(QStringLiteral("Снять всё")), 22, 12, ink());
+                      },
+                      .wide = true,
+                      .enabled = [editor] { return editor->ready() && !editor->tree().toys.isEmpty(); },
+                      .onTap = [this] { spawnDetached(askToClear()); }});
+        break;
+    }
+    return specs;
+}
+
+QCoro::Task<> WinterTreeRoom::askToClear()
+{
+    QPointer<WinterTreeRoom> self(this);
+    auto asking = confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Снять все игрушки?")),
+                                                  .message = l10n::tr(QStringLiteral("Огни, макушка и комната останутся.")),
+                                                  .cancel = l10n::tr(QStringLiteral("Отмена")),
+                                                  .proceed = l10n::tr(QStringLiteral("Снять"))});
+    const bool yes = co_await std::move(asking);
+    if (yes && self && self->isVisible())
+        self->m_editor->clearToys();
+}
+
+QRectF WinterTreeRoom::treeRect() const { return TreeRoomLayout(QSizeF(m_room->size())).tree; }
+
+bool WinterTreeRoom::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_room) {
+        if (event->type() == QEvent::Resize)
+            placeLayers();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_editor->select(std::nullopt);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WinterTreeRoom::placeLayers()
+{
+    const QRect all = m_room->rect();
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(all), kRoomRadius, kRoomRadius);
+    m_room->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    m_roomLayer->setGeometry(all);
+    m_lifeLayer->setGeometry(all);
+    const QRect tree = treeRect().toAlignedRect();
+    const int bleed = int(kCrownBleed);
+    m_crownLayer->setGeometry(tree.adjusted(-bleed, -bleed, bleed, bleed));
+    m_lightsLayer->setGeometry(tree);
+    m_spinner->adjustSize();
+    m_spinner->move(all.center() - m_spinner->rect().center());
+    m_banner->setGeometry(16, 14, std::max(0, all.width() - 32), m_banner->sizeHint().height());
+    auto *bar = m_buttonBar;
+    delete bar->layout();
+    QBoxLayout *buttons = all.height() >= 560 ? static_cast<QBoxLayout *>(new QVBoxLayout(bar))
+                                              : static_cast<QBoxLayout *>(new QHBoxLayout(bar));
+    buttons->setContentsMargins(4, 4, 4, 4);
+    buttons->setSpacing(0);
+    for (QAbstractButton *button : {m_undo, m_lights, m_share})
+        buttons->addWidget(button);
+    bar->adjustSize();
+    bar->move(all.width() - bar->width() - 12, 12);
+    m_toolbar->adjustSize();
+    m_toolbar->move((all.width() - m_toolbar->width()) / 2, all.height() - m_toolbar->height() - 12);
+    syncToys();
+}
+
+void WinterTreeRoom::sync()
+{
+    TreeRoomEditor &editor = *m_editor;
+    m_spinner->setVisible(editor.loading());
+    m_banner->setVisible(editor.error().has_value());
+    m_bannerText->setText(editor.error().value_or(QString()));
+    const bool ready = editor.ready();
+    m_undo->setEnabled(ready && editor.historySize() > 0);
+    const bool lit = editor.tree().lights;
+    m_lights->setEnabled(ready);
+    m_lights->setToolTip(l10n::tr(lit ? QStringLiteral("Погасить огни") : QStringLiteral("Зажечь огни")));
+    m_lights->setAccessibleName(m_lights->toolTip());
+    m_lights->setIcon(QIcon(VelminaIcons::pixmap(material(lit ? 0xE0F0 : 0xE9B8), 24, Qt::white, 2)));
+    m_share->setEnabled(ready && !editor.busy());
+    for (QAbstractButton *button : {m_undo, m_lights, m_share})
+        button->setWindowOpacity(button->isEnabled() ? 1 : 0.35);
+    m_toolbar->setVisible(ready && editor.selected().has_value());
+    m_toolbar->raise();
+    m_buttonBar->raise();
+    m_banner->raise();
+    for (QAbstractButton *chip : m_chips) {
+        const auto tab = TreeRoomTab(chip->property("treeTab").toInt());
+        const TabInfo &info = kTabs[int(tab)];
+        const bool current = tab == m_tab;
+        chip->setChecked(current);
+        chip->setText(current ? l10n::tr(QString::fromUtf8(info.label)) : QString());
+        chip->setIcon(QIcon(VelminaIcons::pixmap(material(info.icon), 20,
+                                                 current ? VelminaColors::of(this).accent
+                                                         : VelminaColors::of(this).textSec,
+                                                 2)));
+    }
+    m_chevron->setToolTip(l10n::tr(m_panelOpen ? QStringLiteral("Свернуть") : QStringLiteral("Украшать")));
+    m_chevron->setAccessibleName(m_chevron->toolTip());
+    for (TreeRoomTile *tile : m_tiles)
+        tile->refresh();
+    m_roomLayer->update();
+    m_lifeLayer->update();
+    m_crownLayer->update();
+    m_lightsLayer->setVisible(lit);
+    m_lightsLayer->update();
+    syncToys();
+}
+
+std::optional<QImage> WinterTreeRoom::photoOf(const QString &name)
+{
+    if (const auto known = m_photos.find(name); known != m_photos.end())
+        return known->second;
+    std::optional<QImage> photo;
+    if (m_editor->photoFolder() && WinterTreeStore::isPhotoName(name)) {
+        QImageReader reader(QDir(*m_editor->photoFolder()).filePath(name));
+        reader.setAllocationLimit(kToyPhotoAllocationMegabytes);
+        const QSize size = reader.size();
+        if (size.width() > 0 && size.height() > 0)
+            reader.setScaledSize(QSize(kToyPhotoWidth, std::max(1, size.height() * kToyPhotoWidth / size.width())));
+        QImage image = reader.read();
+        if (!image.isNull())
+            photo = std::move(image);
+    }
+    m_photos.emplace(name, photo);
+    return photo;
+}
+
+void WinterTreeRoom::syncToys()
+{
+    const QList<TreeToy> &toys = m_editor->tree().toys;
+    const QRectF tree = treeRect();
+    bool sameToys = m_shownToys.size() == toys.size();
+    for (int i = 0; sameToys && i < toys.size(); ++i)
+        sameToys = m_shownToys[i].kind == toys[i].kind && m_shownToys[i].value == toys[i].value;
+    if (!sameToys) {
+        qDeleteAll(m_toys);
+        m_toys.clear();
+        for (int i = 0; i < toys.size(); ++i) {
+            auto *view = new TreeToyView(*m_editor, i, [this] { return treeRect().size(); }, m_room);
+            if (toys[i].kind == TreeToyKind::photo)
+                view->setPhoto(photoOf(toys[i].value));
+            view->show();
+            m_toys.append(view);
+        }
+    }
+    m_shownToys = toys;
+    for (int i = 0; i < toys.size(); ++i) {
+        const TreeToy &toy = toys[i];
+        TreeToyView *view = m_toys[i];
+        const double d = 0.135 * tree.width() * toy.scale;
+        const double side = std::max(d + 10, 40.0);
+        const QPointF centre(tree.left() + toy.position.x() * tree.width(), tree.top() + toy.position.y() * tree.height());
+        view->setGeometry(QRectF(centre - QPointF(side / 2, side / 2), QSizeF(side, side)).toAlignedRect());
+        QString name;
+        switch (toy.kind) {
+        case TreeToyKind::photo:
+            name = l10n::tr(QStringLiteral("Игрушка с фотографией"));
+            break;
+        case TreeToyKind::emoji:
+            name = l10n::trFormat(QStringLiteral("Игрушка {0}"), {toy.value});
+            break;
+        case TreeToyKind::art: {
+            const QString known = treeToyName(toy.value);
+            name = l10n::tr(known.isEmpty() ? QStringLiteral("Игрушка") : known);
+            break;
+        }
+        }
+        view->setAccessibleName(name);
+        view->setAccessibleDescription(m_editor->selected() == i ? l10n::tr(QStringLiteral("выбрана")) : QString());
+        view->raise();
+        view->update();
+    }
+    m_spinner->raise();
+    m_toolbar->raise();
+    m_buttonBar->raise();
+    m_banner->raise();
+}
+
+void WinterTreeRoom::showSnack(const QString &text)
+{
+    if (!isVisible())
+        return;
+    if (OverlayHost *host = OverlayHost::of(this))
+        host->replaceSnack(text);
+}
+
+void WinterTreeRoom::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loadStarted) {
+        m_loadStarted = true;
+        spawnDetached(m_editor->load());
+    }
+}
+
+void WinterTreeRoom::hideEvent(QHideEvent *event)
+{
+    // Leaving the page stores a change that is still waiting.
+    m_editor->flush();
+    QWidget::hideEvent(event);
+}
+
+QCoro::Task<> WinterTreeRoom::pickPhoto(bool camera)
+{
+    TreeRoomEditor &editor = *m_editor;
+    if (editor.busy() || !editor.ready() || !editor.photoFolder())
+        co_return;
+    QPointer<WinterTreeRoom> self(this);
+    const std::weak_ptr<bool> alive = m_alive;
+    editor.setBusy(true);
+    const QString folder = *editor.photoFolder();
+    QString picked;
+    bool failed = false;
+    try {
+        if (camera) {
+            Navigator *navigator = Navigator::of(this);
+            if (!m_deps.camera || !navigator)
+                throw std::runtime_error("no camera");
+            auto pushed = navigator->push(new CameraCaptureScreen({.devices = *m_deps.camera,
+                                                                    .clock = m_deps.clock,
+                                                                    .folder = m_deps.cameraFolder}),
+                                          QStringLiteral("camera"));
+            const std::optional<QVariant> result = co_await std::move(pushed);
+            if (result && result->typeId() == QMetaType::QVariantMap &&
+                result->toMap().value(QStringLiteral("type")).toString() == QLatin1String("image"))
+                picked = result->toMap().value(QStringLiteral("file")).toString();
+        } else {
+            if (!m_deps.photos)
+                throw std::runtime_error("no gallery");
+            auto picking = m_deps.photos->pick({.type = FilePickerType::images});
+            const auto files = co_await std::move(picking);
+            if (files && !files->empty())
+                picked = files->front().path;
+        }
+        if (!picked.isEmpty() && !alive.expired()) {
+            QImageReader reader(picked);
+            reader.setAutoTransform(true);
+            reader.setAllocationLimit(kToyPhotoAllocationMegabytes * 4);
+            QImage image = reader.read();
+            if (image.isNull())
+                throw std::runtime_error("unreadable photo");
+            if (image.width() > kPhotoSide || image.height() > kPhotoSide)
+                image = image.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            if (!QDir().mkpath(folder))
+                throw std::runtime_error("no photo folder");
+            const QString name = QString::number(m_ids->nextMicros()) + QStringLiteral(".image");
+            QFile file(QDir(folder).filePath(name));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                throw std::runtime_error("photo not created");
+            QImageWriter writer(&file, "jpeg");
+            writer.setQuality(kPhotoQuality);
+            if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
+                file.close();
+                file.remove();
+                throw std::runtime_error("photo not written");
+            }
+            file.close();
+            editor.add(TreeToyKind::photo, name);
+        }
+    } catch (const WaitCancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    // The camera's own file was only a way in: the copy is what stays.
+    if (camera && !picked.isEmpty())
+        QFile::remove(picked);
+    if (alive.expired())
+        co_return;
+    editor.setBusy(false);
+    if (failed)
+        showSnack(l10n::tr(QStringLiteral("Не удалось добавить фотографию")));
+}
+
+QCoro::Task<std::optional<QString>> WinterTreeRoom::writeCard()
+{
+    WinterThemePreferences *prefs = WinterThemeScope::of(this);
+    const WinterGarlandPalette fallback = prefs ? prefs->garlandPalette() : WinterGarlandPalette::festive;
+    // The card is drawn from the stored tree, not from the screen.
+    const WinterTree stored = m_store->load();
+    WinterCardScene scene{.tree = stored, .photoFolder = m_store->photoDirectory()};
+    QStringList shown;
+    for (const QString &extra : stored.room)
+        if (!m_editor->lockOf(WinterRewardKind::room, extra))
+            shown.append(extra);
+    scene.roomKey = shown.join(QLatin1Char(','));
+    scene.palette = fallback;
+    if (stored.lightsPalette)
+        scene.palette = winterChoiceNamed<WinterGarlandPalette>(*stored.lightsPalette).value_or(fallback);
+    const std::optional<QByteArray> png = renderWinterCard(scene);
+    if (!png)
+        co_return std::nullopt;
+    co_return writeWinterCard(*png, m_deps.shareFolder, m_deps.clock.nowMillis());
+}
+
+QCoro::Task<> WinterTreeRoom::share()
+{
+    TreeRoomEditor &editor = *m_editor;
+    if (editor.busy() || !editor.ready())
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<WinterTreeRoom> self(this);
+    editor.select(std::nullopt);
+    editor.setBusy(true);
+    bool failed = false;
+    try {
+        if (!editor.saveNow())
+            throw std::runtime_error("tree not saved");
+        auto writing = writeCard();
+        const std::optional<QString> path = co_await std::move(writing);
+        if (!path)
+            throw std::runtime_error("postcard not written");
+        if (alive.expired())
+            co_return;
+        m_postcards.append(*path);
+        QList<VelminaActionSheetItem> items{
+            {.value = QStringLiteral("chat"),
+             .label = l10n::tr(QStringLiteral("В чат Velmina")),
+             .subtitle = l10n::tr(QStringLiteral("Выбрать, кому отправить")),
+             .icon = material(0xE0B7),
+             .color = VelminaColors::of(this).accent},
+            {.value = QStringLiteral("app"),
+             .label = l10n::tr(QStringLiteral("Другое приложение")),
+             .subtitle = l10n::tr(QStringLiteral("Мессенджер, почта, облако")),
+             .icon = material(0xE80D),
+             .color = VelminaColors::of(this).accent}};
+        auto choosing = showActionMenuAtPointer(this, items, l10n::tr(QStringLiteral("Открытка с ёлкой")));
+        const std::optional<QString> choice = co_await std::move(choosing);
+        if (alive.expired())
+            co_return;
+        if (choice == QLatin1String("chat")) {
+            Navigator *navigator = Navigator::of(this);
+            if (!m_deps.sharePicker || !navigator)
+                throw std::runtime_error("no chat picker");
+            AndroidSharePayload payload{
+                .id = QStringLiteral("elka_%1").arg(m_ids->nextMicros()),
+                .text = {},
+                .files = {{*path, QStringLiteral("Velmina-Elka.png"), QStringLiteral("image/png"), QFileInfo(*path).size()}}};
+            auto pushed = navigator->push(m_deps.sharePicker(payload), QStringLiteral("share"));
+            co_await std::move(pushed);
+        } else if (choice == QLatin1String("app")) {
+            bool handed = false;
+            if (m_deps.backup) {
+                auto handing = m_deps.backup->shareFile(*path);
+                handed = co_await std::move(handing);
+            }
+            if (!handed && !alive.expired())
+                showSnack(l10n::tr(QStringLiteral("Не удалось открыть список приложений")));
+        }
+    } catch (const WaitCancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (alive.expired())
+        co_return;
+    if (failed)
+        showSnack(l10n::tr(QStringLiteral("Не удалось подготовить картинку")));
+    editor.setBusy(false);
+}
+
+} // namespace velmina

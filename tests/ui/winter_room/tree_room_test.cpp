@@ -1,0 +1,456 @@
+// The tree room's rules and its page: where a toy is hung, the undo
+// history and one step per drag, the toolbar's limits, locked rewards, the
+// debounced and the leaving save, the full tree, and that nothing changes
+// or is saved before the stored tree was loaded.
+
+#include "ui/winter/winter_fixture.h"
+#include "ui/winter_room/art/tree_crown_painter.h"
+#include "ui/winter_room/winter_tree_room.h"
+
+#include "state/winter/winter_game.h"
+#include "ui/composer/media_pickers.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtGui/QImageReader>
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+
+namespace velmina::testing {
+namespace {
+
+const QString kAccount = QStringLiteral("u1");
+
+// An editor over a tree held in memory; the load answers at once unless
+// the test holds it.
+class TreeRoomRules : public ::testing::Test {
+protected:
+    FakeClock clock;
+    std::optional<WinterTree> stored = WinterTree::emptyTree();
+    int writes = 0;
+    TreeRoomEditor editor{{.accountId = kAccount,
+                           .clock = clock,
+                           .read = [this]() -> QCoro::Task<StoredTree> { co_return StoredTree{*stored, {}}; },
+                           .write = [this](const WinterTree &tree) {
+                               ++writes;
+                               stored = tree;
+                               return true;
+                           }}};
+
+    void SetUp() override { runToEnd(editor.load()); }
+
+    void runToEnd(QCoro::Task<> task)
+    {
+        bool done = false;
+        auto run = [](QCoro::Task<> t, bool &flag) -> QCoro::Task<> {
+            co_await std::move(t);
+            flag = true;
+        };
+        auto running = run(std::move(task), done);
+        ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    }
+
+    void remember(int gifts)
+    {
+        WinterTree next = editor.tree();
+        next.gifts = gifts;
+        editor.set(next);
+    }
+};
+
+TEST_F(TreeRoomRules, ToysHangAlongTheGoldenSequenceInsideTheCrown)
+{
+    ASSERT_TRUE(editor.add(TreeToyKind::art, QStringLiteral("ball_red")));
+    ASSERT_TRUE(editor.add(TreeToyKind::art, QStringLiteral("bell")));
+    const QPointF first = editor.tree().toys[0].position;
+    EXPECT_DOUBLE_EQ(first.x(), 0.5);
+    EXPECT_DOUBLE_EQ(first.y(), 0.3);
+    const double y = 0.618 * 0.58 + 0.3;
+    const QPointF second = editor.tree().toys[1].position;
+    EXPECT_NEAR(second.y(), y, 1e-12);
+    EXPECT_NEAR(second.x(), 0.5 + std::sin(2.4) * crownHalfWidth(y) * 0.78, 1e-12);
+    EXPECT_EQ(editor.selected(), 1);
+}
+
+TEST_F(TreeRoomRules, ThirtyOneChangesKeepThirtyUndoSteps)
+{
+    std::vector<WinterTree> trees{editor.tree()};
+    for (int i = 0; i < 31; ++i) {
+        editor.add(TreeToyKind::emoji, QString::number(i));
+        trees.push_back(editor.tree());
+    }
+    EXPECT_EQ(editor.historySize(), 30);
+    for (int i = 0; i < 30; ++i)
+        editor.restore();
+    EXPECT_EQ(editor.tree(), trees[1]) << "back to the tree before the second change";
+    editor.restore();
+    EXPECT_EQ(editor.tree(), trees[1]) << "a 31st undo does nothing";
+}
+
+TEST_F(TreeRoomRules, ADragIsOneUndoStepAndTheToolbarHoldsItsLimits)
+{
+    editor.add(TreeToyKind::art, QStringLiteral("star"));
+    const int before = editor.historySize();
+    const WinterTree hung = editor.tree();
+    editor.beginGesture(0);
+    for (int i = 0; i < 200; ++i)
+        editor.updateGesture(0, QPointF(0.001, 0.0005), 1, 0);
+    editor.endGesture();
+    EXPECT_EQ(editor.historySize(), before + 1);
+    EXPECT_NEAR(editor.tree().toys[0].position.x(), 0.7, 1e-9);
+    editor.restore();
+    EXPECT_EQ(editor.tree(), hung);
+
+    editor.select(0);
+    for (int i = 0; i < 20; ++i)
+        editor.grow();
+    EXPECT_DOUBLE_EQ(editor.tree().toys[0].scale, 2.4);
+    for (int i = 0; i < 30; ++i)
+        editor.shrink();
+    EXPECT_DOUBLE_EQ(editor.tree().toys[0].scale, 0.55);
+    for (int i = 0; i < 24; ++i)
+        editor.turn();
+    EXPECT_NEAR(editor.tree().toys[0].angle, 2 * std::numbers::pi, 1e-9);
+}
+
+TEST_F(TreeRoomRules, TheSixtyFirstToyIsRefusedWithTheSnack)
+{
+    QSignalSpy snacks(&editor, &TreeRoomEditor::snack);
+    for (int i = 0; i < kMaxTreeToys; ++i)
+        ASSERT_TRUE(editor.add(TreeToyKind::art, QStringLiteral("cone")));
+    EXPECT_FALSE(editor.add(TreeToyKind::art, QStringLiteral("cone")));
+    EXPECT_EQ(editor.tree().toys.size(), kMaxTreeToys);
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_EQ(snacks[0][0].toString(), QStringLiteral("На ёлке 60 игрушек. Снимите одну, чтобы повесить другую."));
+    editor.select(3);
+    editor.duplicate();
+    EXPECT_EQ(editor.tree().toys.size(), kMaxTreeToys) << "no copy on a full tree";
+}
+
+TEST_F(TreeRoomRules, ASaveFollows350MsAfterTheLastChange)
+{
+    remember(1);
+    clock.advance(std::chrono::milliseconds(300));
+    remember(2);
+    clock.advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(writes, 0);
+    clock.advance(std::chrono::milliseconds(50));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(stored->gifts, 2);
+    remember(3);
+    clock.advance(std::chrono::milliseconds(100));
+    editor.flush();
+    EXPECT_EQ(stored->gifts, 3) << "leaving stores a change still waiting";
+}
+
+// Loading and a failed load: the empty tree shown meanwhile never replaces
+// the stored one, whatever is pressed.
+TEST(TreeRoomLoad, NothingChangesOrIsSavedBeforeALoadSucceeded)
+{
+    FakeClock clock;
+    WinterTree kept = WinterTree::defaultTree();
+    bool fail = false;
+    int writes = 0;
+    bool opened = false;
+    TreeRoomEditor editor({.accountId = kAccount,
+                           .clock = clock,
+                           .read = [&]() -> QCoro::Task<StoredTree> {
+                               if (fail)
+                                   throw std::runtime_error("unreadable");
+                               while (!opened)
+                                   co_await clock.sleep(std::chrono::milliseconds(10));
+                               co_return StoredTree{kept, {}};
+                           },
+                           .write = [&](const WinterTree &tree) {
+                               ++writes;
+                               kept = tree;
+                               return true;
+                           }});
+    auto loading = editor.load();
+    EXPECT_TRUE(editor.loading());
+    const auto pressEverything = [&] {
+        WinterTree dark = editor.tree();
+        dark.lights = !dark.lights;
+        editor.set(dark);
+        editor.clearToys();
+        editor.restore();
+        editor.add(TreeToyKind::art, QStringLiteral("bell"));
+        clock.advance(std::chrono::seconds(1));
+        editor.flush();
+        EXPECT_FALSE(editor.saveNow());
+    };
+    pressEverything();
+    EXPECT_EQ(writes, 0);
+    fail = true;
+    TreeRoomEditor failed({.accountId = kAccount,
+                           .clock = clock,
+                           .read = [&]() -> QCoro::Task<StoredTree> {
+                               throw std::runtime_error("unreadable");
+                               co_return StoredTree{};
+                           },
+                           .write = [&](const WinterTree &) {
+                               ++writes;
+                               return true;
+                           }});
+    auto failing = failed.load();
+    ASSERT_TRUE(processEventsUntil([&] { return !failed.loading(); }));
+    EXPECT_EQ(failed.error(), QStringLiteral("Не удалось открыть ёлку"));
+    WinterTree dark = failed.tree();
+    dark.lights = false;
+    failed.set(dark);
+    EXPECT_TRUE(failed.tree().lights);
+    clock.advance(std::chrono::seconds(1));
+    failed.flush();
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(kept, WinterTree::defaultTree()) << "the stored tree survives";
+    opened = true;
+    clock.advance(std::chrono::milliseconds(20));
+    ASSERT_TRUE(processEventsUntil([&] { return editor.ready(); }));
+    EXPECT_EQ(editor.tree(), WinterTree::defaultTree());
+}
+
+// The page over a real store and a game with a scope around it.
+class TreeRoomPage : public WinterWindow {
+protected:
+    std::unique_ptr<WinterGame> game;
+    WinterTreeRoom *page = nullptr;
+
+    void open(const QStringList &owned = {})
+    {
+        startWinter();
+        QStringList quoted;
+        for (const QString &id : owned)
+            quoted << QStringLiteral("\"%1\"").arg(id);
+        prefs.setString(WinterGame::stateKey(kAccount), QStringLiteral("{\"owned\":[%1]}").arg(quoted.join(',')));
+        game = std::make_unique<WinterGame>(WinterGame::Deps{.preferences = prefs, .clock = clock});
+        auto *scope = WinterThemeScope::nearest(&root);
+        Q_UNUSED(scope);
+        place({.preferences = prefs,
+               .clock = clock,
+               .accountId = kAccount,
+               .documentsFolder = [this] { return dir.path(); },
+               .game = game.get()});
+        ASSERT_TRUE(processEventsUntil([&] { return page->editor().ready(); }));
+    }
+
+    // The page in a 400 × 800 window, shown.
+    void place(WinterTreeRoom::Deps deps)
+    {
+        page = new WinterTreeRoom(std::move(deps), &root);
+        root.resize(400, 800);
+        page->resize(400, 800);
+        root.show();
+        page->show();
+    }
+
+    ~TreeRoomPage() override
+    {
+        delete page;
+        game.reset();
+    }
+
+    WinterTree storedTree() { return WinterTreeStore(prefs, kAccount, [this] { return dir.path(); }).load(); }
+};
+
+TEST_F(TreeRoomPage, GiftsCountRoundAndALockedPaletteLeavesTheLightsOff)
+{
+    open();
+    page->setTab(TreeRoomTab::room);
+    TreeRoomTile *gifts = page->tile(QStringLiteral("Подарков: {0}"));
+    ASSERT_NE(gifts, nullptr);
+    std::vector<int> counts;
+    for (int i = 0; i < 5; ++i) {
+        WinterTree start = page->editor().tree();
+        if (i == 0) {
+            start.gifts = 3;
+            page->editor().set(start);
+        }
+        gifts->click();
+        counts.push_back(page->editor().tree().gifts);
+    }
+    EXPECT_EQ(counts, (std::vector<int>{4, 5, 6, 0, 1}));
+    EXPECT_EQ(gifts->accessibleName(), QStringLiteral("Подарков: 1"));
+
+    WinterTree dark = page->editor().tree();
+    dark.lights = false;
+    page->editor().set(dark);
+    page->setTab(TreeRoomTab::lights);
+    TreeRoomTile *rainbow = page->tile(winterLabel(WinterGarlandPalette::rainbow));
+    ASSERT_NE(rainbow, nullptr);
+    EXPECT_TRUE(rainbow->isLocked());
+    EXPECT_DOUBLE_EQ(rainbow->contentOpacity(), 0.38);
+    QSignalSpy snacks(&page->editor(), &TreeRoomEditor::snack);
+    rainbow->click();
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_TRUE(snacks[0][0].toString().contains(QStringLiteral("можно получить в играх")));
+    EXPECT_FALSE(page->editor().tree().lights);
+    EXPECT_FALSE(page->editor().tree().lightsPalette.has_value());
+}
+
+TEST_F(TreeRoomPage, AWonPaletteTurnsTheLightsOnWithIt)
+{
+    open({QStringLiteral("garland_rainbow")});
+    WinterTree dark = page->editor().tree();
+    dark.lights = false;
+    page->editor().set(dark);
+    page->setTab(TreeRoomTab::lights);
+    TreeRoomTile *rainbow = page->tile(winterLabel(WinterGarlandPalette::rainbow));
+    EXPECT_FALSE(rainbow->isLocked());
+    rainbow->click();
+    EXPECT_TRUE(page->editor().tree().lights);
+    EXPECT_EQ(page->editor().tree().lightsPalette, QStringLiteral("rainbow"));
+    saveScreenshot(&root, QStringLiteral("tree_room_rainbow_lights"));
+}
+
+TEST_F(TreeRoomPage, AStoredCatNotOwnedIsNotDrawnAndItsTileShowsSelectedAndLocked)
+{
+    WinterTree tree = WinterTree::defaultTree();
+    tree.room = {QStringLiteral("cat"), QStringLiteral("train")};
+    WinterTreeStore(prefs, kAccount, [this] { return dir.path(); }).save(tree);
+    open({QStringLiteral("room_train")});
+    EXPECT_EQ(page->editor().roomKey(), QStringLiteral("train"));
+    page->setTab(TreeRoomTab::room);
+    TreeRoomTile *cat = nullptr;
+    for (TreeRoomTile *tile : page->tiles())
+        if (tile->accessibleName().startsWith(QStringLiteral("Кот")))
+            cat = tile;
+    ASSERT_NE(cat, nullptr);
+    EXPECT_TRUE(cat->isSelected());
+    EXPECT_TRUE(cat->isLocked());
+    EXPECT_TRUE(cat->accessibleName().endsWith(QStringLiteral(", пока закрыто")));
+    saveScreenshot(&root, QStringLiteral("tree_room_room_tab"));
+}
+
+TEST_F(TreeRoomPage, LeavingShortlyAfterAChangeStoresIt)
+{
+    open();
+    page->setTab(TreeRoomTab::toys);
+    page->tile(QStringLiteral("Красный шар"))->click();
+    clock.advance(std::chrono::milliseconds(100));
+    page->hide();
+    const WinterTree stored = storedTree();
+    ASSERT_FALSE(stored.toys.isEmpty());
+    EXPECT_EQ(stored.toys.last().value, QStringLiteral("ball_red"));
+}
+
+TEST_F(TreeRoomPage, TheLightsButtonChangesNothingWhileLoadingOrAfterAFailedLoadAndTheStoredTreeSurvives)
+{
+    startWinter();
+    WinterTree kept = WinterTree::defaultTree();
+    kept.mood = TreeMood::night;
+    WinterTreeStore(prefs, kAccount, [this] { return dir.path(); }).save(kept);
+    bool answer = false;
+    place({.preferences = prefs,
+           .clock = clock,
+           .accountId = kAccount,
+           .documentsFolder = [this] { return dir.path(); },
+           .read = [&]() -> QCoro::Task<StoredTree> {
+               while (!answer)
+                   co_await clock.sleep(std::chrono::milliseconds(10));
+               throw std::runtime_error("unreadable");
+           }});
+    ASSERT_TRUE(page->editor().loading());
+    EXPECT_FALSE(page->lightsButton()->isEnabled());
+    QTest::mouseClick(page->lightsButton(), Qt::LeftButton);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(page->editor().tree().lights);
+    answer = true;
+    clock.advance(std::chrono::milliseconds(20));
+    ASSERT_TRUE(processEventsUntil([&] { return !page->editor().loading(); }));
+    EXPECT_TRUE(page->errorBanner()->isVisible());
+    saveScreenshot(&root, QStringLiteral("tree_room_error_banner"));
+    EXPECT_FALSE(page->lightsButton()->isEnabled());
+    QTest::mouseClick(page->lightsButton(), Qt::LeftButton);
+    page->setTab(TreeRoomTab::room);
+    for (TreeRoomTile *tile : page->tiles())
+        EXPECT_FALSE(tile->isEnabled()) << tile->accessibleName().toStdString();
+    clock.advance(std::chrono::seconds(1));
+    page->hide();
+    EXPECT_EQ(storedTree(), kept);
+}
+
+// Hands back one file, as the gallery would.
+class OnePhotoPicker final : public FilePicker {
+public:
+    explicit OnePhotoPicker(QString path) : m_path(std::move(path)) {}
+    QCoro::Task<std::optional<std::vector<PickedFile>>> pick(FilePickerRequest) override
+    {
+        co_return std::vector<PickedFile>{PickedFile{.path = m_path, .name = QStringLiteral("big.png"), .size = 1}};
+    }
+
+private:
+    QString m_path;
+};
+
+TEST_F(TreeRoomPage, AGalleryPhotoIsKeptAt480AsANewJpegAndHungAndWithoutACameraNothingIsHung)
+{
+    QImage big(1600, 1200, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    const QString picked = dir.file(QStringLiteral("big.png"));
+    ASSERT_TRUE(big.save(picked, "PNG"));
+    startWinter();
+    place({.preferences = prefs,
+           .clock = clock,
+           .accountId = kAccount,
+           .documentsFolder = [this] { return dir.path(); },
+           .photos = std::make_shared<OnePhotoPicker>(picked)});
+    ASSERT_TRUE(processEventsUntil([&] { return page->editor().ready(); }));
+    page->setTab(TreeRoomTab::photo);
+    page->tile(QStringLiteral("Фото из галереи"))->click();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !page->editor().busy() && page->editor().tree().toys.last().kind == TreeToyKind::photo;
+    }));
+    const QString name = page->editor().tree().toys.last().value;
+    EXPECT_TRUE(WinterTreeStore::isPhotoName(name)) << name.toStdString();
+    QImageReader kept(QDir(*page->editor().photoFolder()).filePath(name));
+    EXPECT_EQ(kept.format(), QByteArray("jpeg"));
+    EXPECT_EQ(kept.size(), QSize(480, 360));
+    EXPECT_EQ(page->toyViews().last()->accessibleName(), QStringLiteral("Игрушка с фотографией"));
+    EXPECT_TRUE(QFileInfo::exists(picked)) << "the gallery's own file stays";
+
+    page->tile(QStringLiteral("Снять фото"))->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !page->editor().busy(); }));
+    EXPECT_EQ(page->editor().tree().toys.last().value, name) << "no camera, no toy";
+}
+
+TEST_F(TreeRoomPage, ToysAreButtonsNamedForWhatTheyShowAndSelectedByATap)
+{
+    open();
+    page->editor().clearToys();
+    page->editor().add(TreeToyKind::art, QStringLiteral("ginger"));
+    page->editor().add(TreeToyKind::emoji, QStringLiteral("🦊"));
+    page->editor().add(TreeToyKind::art, QStringLiteral("mystery"));
+    ASSERT_EQ(page->toyViews().size(), 3);
+    EXPECT_EQ(page->toyViews()[0]->accessibleName(), QStringLiteral("Пряничный человечек"));
+    EXPECT_EQ(page->toyViews()[1]->accessibleName(), QStringLiteral("Игрушка 🦊"));
+    EXPECT_EQ(page->toyViews()[2]->accessibleName(), QStringLiteral("Игрушка"));
+    page->editor().select(std::nullopt);
+    EXPECT_FALSE(page->toolbar()->isVisible());
+    QTest::mouseClick(page->toyViews()[0], Qt::LeftButton);
+    EXPECT_EQ(page->editor().selected(), 0);
+    EXPECT_TRUE(page->toolbar()->isVisible());
+    saveScreenshot(&root, QStringLiteral("tree_room_toolbar"));
+    // A drag by the mouse: one undo step, the toy follows.
+    const int steps = page->editor().historySize();
+    TreeToyView *toy = page->toyViews()[0];
+    const QPoint from = toy->rect().center();
+    const QPointF origin = toy->mapToGlobal(QPointF(from));
+    QTest::mousePress(toy, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i) {
+        // The toy follows the pointer, so the pointer's place is fixed on
+        // the screen, not in the moving toy.
+        const QPointF at = origin + QPointF(3 * i, 0);
+        QMouseEvent move(QEvent::MouseMove, toy->mapFromGlobal(at), at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(toy, &move);
+    }
+    QTest::mouseRelease(toy, Qt::LeftButton, {}, from + QPoint(30, 0));
+    EXPECT_EQ(page->editor().historySize(), steps + 1);
+    EXPECT_NEAR(page->editor().tree().toys[0].position.x(), 0.5 + 30 / page->treeRect().width(), 1e-6);
+}
+
+} // namespace
+} // namespace velmina::testing
