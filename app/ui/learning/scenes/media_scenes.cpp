@@ -24,11 +24,7 @@ constexpr QRgb kEditorFill = 0xFF101418;
 constexpr QRgb kCaptionFill = 0xFF262C33;
 constexpr QRgb kCaptionHint = 0xFF9AA5B1;
 
-// At a share of exactly one half a rounding either side must not decide.
-constexpr double kHalf = 0.5 - 1e-9;
-
 VelminaIcon tuneGlyph() { return {0xE429, IconFamily::materialRounded}; }
-VelminaIcon playGlyph() { return hugeIcon(0xF7AC); }
 VelminaIcon downloadGlyph() { return hugeIcon(0xF2E8); }
 
 // A ring of `progress` drawn round inside its box, from the top clockwise.
@@ -116,7 +112,7 @@ DemoView videoBubble(const DemoKit &kit)
     const bool uploaded = kit.t() >= 7.0;
     DemoView picture = kit.photo(height, width, 11);
     if (uploaded) {
-        named(kit.icon(playGlyph(), 30, Qt::white), QStringLiteral("play-icon")).appendTo(picture, {(width - 30) / 2, (height - 30) / 2});
+        named(kit.icon(glyphs::play(), 30, Qt::white), QStringLiteral("play-icon")).appendTo(picture, {(width - 30) / 2, (height - 30) / 2});
     } else {
         const DemoView ring{{40, 40}, {progressRing({40, 40}, kit.phase(6.0, 7.0), Qt::white, 3, QStringLiteral("upload-ring"))}};
         ring.appendTo(picture, {(width - 40) / 2, (height - 40) / 2});
@@ -139,7 +135,7 @@ DemoView mediaTabs(const DemoKit &kit, double a)
     DemoView pill = kit.box({third, kTabsHeight}, colors.accent, 18, QStringLiteral("tab-pill"));
     pill.items.front().value = a;
     pill.appendTo(tabs, {third * a, 0});
-    const int selected = a >= kHalf ? 1 : 0;
+    const int selected = a >= kHalfWay ? 1 : 0;
     const char *labels[] = {"Фото", "Файлы", "Ссылки"};
     for (int i = 0; i < 3; ++i) {
         DemoView label = kit.text(sceneText(labels[i]), kit.style(13, i == selected ? colors.onPrimary() : colors.textMain));
@@ -230,7 +226,7 @@ DemoFrame locationScene(const DemoKit &kit)
     const VelminaColors &colors = kit.colors();
     const double p = kit.phase(1.2, 1.7) * (1 - kit.phase(4.6, 5.1));
     const double d = kit.phase(2.2, 3.4);
-    DemoChat parts{.header = p < kHalf};
+    DemoChat parts{.header = p < kHalfWay};
     if (p <= 0.3)
         parts.composer = kit.composer({}, {.caret = false});
     if (p > 0) {

@@ -25,11 +25,7 @@ namespace {
 // The call screen's ink, dark in both themes.
 constexpr QRgb kCallInk = 0xFF131A22;
 
-// A share that lands on exactly one half must not fall a rounding either side.
-constexpr double kHalf = 0.5 - 1e-9;
-
 VelminaIcon upArrowGlyph() { return {0xE5D8, IconFamily::materialRounded}; }
-VelminaIcon playGlyph() { return hugeIcon(0xF7AC); }
 VelminaIcon missedCallGlyph() { return iconly(0xE91C); }
 
 // The recording bar's button while the finger holds it: the accent circle
@@ -71,7 +67,7 @@ DemoView voiceBubble(const DemoKit &kit)
 {
     const VelminaColors &colors = kit.colors();
     DemoView play = kit.box({32, 32}, colors.accent, 16, QStringLiteral("voice-play"));
-    kit.icon(playGlyph(), 15, colors.onPrimary()).appendTo(play, {8.5, 8.5});
+    kit.icon(glyphs::play(), 15, colors.onPrimary()).appendTo(play, {8.5, 8.5});
     const DemoView content = kit.row({play, gap(9, 1), kit.waveform(24, 0), gap(8, 1),
                                       kit.text(QStringLiteral("0:05"), kit.style(11.5, readableTextOn(colors.msgOut)))});
     return kit.bubble({}, {.content = content, .read = false, .out = true});
@@ -287,9 +283,9 @@ DemoFrame callScene(const DemoKit &kit)
     const double b = kit.phase(3.0, 3.6);
     const double c = kit.phase(4.6, 5.2);
     const double d = kit.phase(7.0, 7.4);
-    const bool answered = b >= kHalf;
+    const bool answered = b >= kHalfWay;
     const QString status = !answered ? sceneText("Вызов…")
-                           : d >= kHalf
+                           : d >= kHalfWay
                                ? sceneText("Звонок завершён")
                                : QStringLiteral("00:0") + QString::number(std::clamp(int(std::floor(t - 3)), 0, 9));
     DemoView stage = kit.box(kDemoStage, lerpColor(kit.colors().bgBody, QColor::fromRgba(kCallInk), 0.9), 0,
