@@ -49,10 +49,14 @@ QPointer<FeatureDemoPlayer> openPlaying(PersonAtWindow &person, LearningScreen *
     if (!openTopic(person, screen, title))
         return {};
     QPointer<FeatureDemoPlayer> player;
-    // Brought into reach once the opened topic has its height.
+    // Brought into reach once the opened topic has its height: the player
+    // takes its height from its width, and a topic low in the list is
+    // otherwise reached while it still grows, its middle then pushed off
+    // the window.
     const bool opened = processEventsUntil([&] {
         LearningTopicRow *row = screen->row(title);
-        return row && (player = row->player()) && player->isVisible() && player->height() > 100 && row->height() > 300;
+        return row && (player = row->player()) && player->isVisible() && player->height() > 100 && row->height() > 300
+            && player->height() == player->heightForWidth(player->width());
     });
     if (!opened) {
         ADD_FAILURE() << title.toStdString() << " opened without its player";
