@@ -11,6 +11,7 @@
 
 #include <QtCore/QLineF>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <functional>
@@ -503,6 +504,23 @@ TEST(LearningScenes, SpansHeldFrameByFrame)
             if (!span.check(Seen{frameOf(span.scene, t)}))
                 ADD_FAILURE() << "scene " << span.scene << " at " << t << ": " << span.holds;
         }
+}
+
+// A glyph without artwork paints as an empty square: every icon any scene
+// draws, at any moment, has its picture.
+TEST(LearningScenes, EveryGlyphTheScenesDrawHasArtwork)
+{
+    QSet<QString> missing;
+    for (int i = 0; i < 26; ++i)
+        for (double t = 0; t <= sceneOf(i).loopSeconds; t += 0.1)
+            for (const DemoItem &item : frameOf(i, t).items)
+                if (item.role == QStringLiteral("icon")) {
+                    const QString family = item.text.section(QLatin1Char('/'), 0, 0);
+                    const char32_t code = item.text.section(QLatin1Char('/'), 1).toUInt(nullptr, 16);
+                    if (!VelminaIcons::hasArtwork({code, family}))
+                        missing << QString::number(i) + QLatin1Char(' ') + item.text;
+                }
+    EXPECT_TRUE(missing.isEmpty()) << QStringList(missing.begin(), missing.end()).join(u", ").toStdString();
 }
 
 // The frame painted at 2x on white, read back at stage points.

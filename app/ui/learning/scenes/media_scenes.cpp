@@ -24,7 +24,7 @@ constexpr QRgb kEditorFill = 0xFF101418;
 constexpr QRgb kCaptionFill = 0xFF262C33;
 constexpr QRgb kCaptionHint = 0xFF9AA5B1;
 
-VelminaIcon tuneGlyph() { return {0xE429, IconFamily::materialRounded}; }
+VelminaIcon tuneGlyph() { return hugeIcon(0xF6E3); }
 VelminaIcon downloadGlyph() { return hugeIcon(0xF2E8); }
 
 // A ring of `progress` drawn round inside its box, from the top clockwise.

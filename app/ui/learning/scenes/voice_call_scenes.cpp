@@ -25,7 +25,7 @@ namespace {
 // The call screen's ink, dark in both themes.
 constexpr QRgb kCallInk = 0xFF131A22;
 
-VelminaIcon upArrowGlyph() { return {0xE5D8, IconFamily::materialRounded}; }
+VelminaIcon upArrowGlyph() { return iconly(0xE912); }
 VelminaIcon missedCallGlyph() { return iconly(0xE91C); }
 
 // The recording bar's button while the finger holds it: the accent circle
