@@ -147,7 +147,7 @@ void CallRowPainter::paint(QPainter &p, const QRectF &rect, const CallRowItem &i
     VelminaIcons::paint(p, QRectF(left, y + (m_statusHeight - icon) / 2, icon, icon), item.kindIcon, statusColour);
     const QFont &statusFont = item.missed ? m_statusMissed : m_status;
     p.setFont(statusFont);
-    p.setPen(statusColour);
+    p.setPen(item.missed && !m_sizes.missedStatusText ? colors.textSec : statusColour);
     const double statusLeft = left + icon + 5;
     const double statusRoom = std::max(0.0, right - statusLeft);
     p.drawText(QRectF(statusLeft, y, statusRoom, m_statusHeight), Qt::AlignLeft | Qt::AlignVCenter,

@@ -67,10 +67,11 @@ public:
         double status = 14;
         double statusIcon = 13.5;
         int missedWeight = 700;
-        // The missed call's colour (the list's own when absent) and whether
-        // its title wears it too.
+        // The missed call's colour (the list's own when absent), whether its
+        // title wears it too and whether its status text does (its icon always).
         std::optional<QColor> missed;
         bool missedTitle = false;
+        bool missedStatusText = true;
     };
 
     explicit CallRowPainter(double textScale);

@@ -191,7 +191,7 @@ std::shared_ptr<const CallRowPainter> historyRowPainter(const DemoKit &kit)
         1.0, CallRowPainter::Sizes{.paddingLeft = 16, .paddingRight = 16, .avatar = 40, .gap = 12, .callBack = 38,
                                    .title = 14, .titleWeight = 600, .titleGap = 0, .status = 12,
                                    .statusIcon = 12, .missedWeight = 400, .missed = kit.colors().danger(),
-                                   .missedTitle = true});
+                                   .missedTitle = true, .missedStatusText = false});
 }
 
 DemoView callRow(const DemoKit &kit, const std::shared_ptr<const CallRowPainter> &painter, const QString &name,
