@@ -1,7 +1,8 @@
 // One frame of a learning scene, built and painted at twice the stage's
 // size as a 2x screen paints it (budget 4 ms): the player does this on every
-// frame while it plays. The stories being watched; the gifts scene; the new group's list opening under
-// its sliding panel; the selected messages flying off.
+// frame while it plays. The stories being watched; the gifts scene; the new
+// group's list opening under its sliding panel; the selected messages flying
+// off; the call turned to video.
 #include "theme/velmina_colors.h"
 #include "ui/feature_demo/demo_kit.h"
 #include "ui/learning/learning_scenes.h"
@@ -47,5 +48,10 @@ BENCHMARK(BM_NewGroupFrame)->Unit(benchmark::kMillisecond);
 // sliding off under the selection bar.
 void BM_SelectedMessagesFrame(benchmark::State &state) { paintScene(state, &selectMessagesScene, 6.0, 8); }
 BENCHMARK(BM_SelectedMessagesFrame)->Unit(benchmark::kMillisecond);
+
+// «Голосовой и видеозвонок» at 5.5 s: the peer's picture over the whole
+// stage, the caller block shrunk and the four call buttons.
+void BM_VideoCallFrame(benchmark::State &state) { paintScene(state, &callScene, 5.5, 8); }
+BENCHMARK(BM_VideoCallFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -49,10 +49,14 @@ QPointer<FeatureDemoPlayer> openPlaying(PersonAtWindow &person, LearningScreen *
     if (!openTopic(person, screen, title))
         return {};
     QPointer<FeatureDemoPlayer> player;
-    // Brought into reach once the opened topic has its height.
+    // Brought into reach once the opened topic has its height: the player
+    // takes its height from its width, and a topic low in the list is
+    // otherwise reached while it still grows, its middle then pushed off
+    // the window.
     const bool opened = processEventsUntil([&] {
         LearningTopicRow *row = screen->row(title);
-        return row && (player = row->player()) && player->isVisible() && player->height() > 100 && row->height() > 300;
+        return row && (player = row->player()) && player->isVisible() && player->height() > 100 && row->height() > 300
+            && player->height() == player->heightForWidth(player->width());
     });
     if (!opened) {
         ADD_FAILURE() << title.toStdString() << " opened without its player";
@@ -149,15 +153,24 @@ void learningRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("learning_gifts"));
     pausesAndResumes(person, player, gifts);
 
-    // Two topics of the chat: sending a text, and the attachment panel.
-    for (const QString &title : {QStringLiteral("Отправка текста"), QStringLiteral("Панель вложений")}) {
+    // Topics of the chat: sending a text, the attachment panel and the voice
+    // message, the last two paused mid-loop and resumed.
+    struct Topic {
+        QString title;
+        QString shot;
+        bool pause;
+    };
+    const Topic topics[] = {{QStringLiteral("Отправка текста"), QStringLiteral("learning_sending_text"), false},
+                            {QStringLiteral("Панель вложений"), QStringLiteral("learning_attachment_panel"), true},
+                            {QStringLiteral("Голосовое сообщение"), QStringLiteral("learning_voice_message"), true}};
+    for (const Topic &entry : topics) {
+        const QString &title = entry.title;
         QPointer<FeatureDemoPlayer> topic = openPlaying(person, screen, title);
         ASSERT_TRUE(topic) << title.toStdString();
         EXPECT_TRUE(stageMoves(topic)) << title.toStdString() << " stands still";
         EXPECT_TRUE(stageMoves(topic)) << title.toStdString() << " stopped after a moment";
-        person.shoot(title == QStringLiteral("Панель вложений") ? QStringLiteral("learning_attachment_panel")
-                                                                 : QStringLiteral("learning_sending_text"));
-        if (title == QStringLiteral("Панель вложений"))
+        person.shoot(entry.shot);
+        if (entry.pause)
             pausesAndResumes(person, topic, title);
         // Closed again, its player disposed.
         ASSERT_TRUE(openTopic(person, screen, title));

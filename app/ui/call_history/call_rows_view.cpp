@@ -39,11 +39,17 @@ QColor callRowMissed(bool dark) { return dark ? QColor(0xF6, 0xA8, 0xBE) : QColo
 } // namespace
 
 CallRowPainter::CallRowPainter(double textScale)
+    : CallRowPainter(textScale, Sizes{})
+{
+}
+
+CallRowPainter::CallRowPainter(double textScale, Sizes sizes)
+    : m_sizes(std::move(sizes))
 {
     const QFont base;
-    m_title = callRowFont(base, 15, 700, textScale);
-    m_status = callRowFont(base, 14, 400, textScale);
-    m_statusMissed = callRowFont(base, 14, 700, textScale);
+    m_title = callRowFont(base, m_sizes.title, m_sizes.titleWeight, textScale);
+    m_status = callRowFont(base, m_sizes.status, 400, textScale);
+    m_statusMissed = callRowFont(base, m_sizes.status, m_sizes.missedWeight, textScale);
     m_time = callRowFont(base, 12, 400, textScale);
     m_header = callRowFont(base, 13, 600, textScale, 0.15);
     m_titleHeight = std::ceil(QFontMetricsF(m_title).height());
@@ -56,16 +62,22 @@ double CallRowPainter::heightOf(const CallRowItem &item) const
 {
     if (item.header)
         return (item.first ? 6 : 20) + m_headerHeight + kHeaderBelow;
-    double column = m_titleHeight + 4 + m_statusHeight;
+    double column = m_titleHeight + m_sizes.titleGap + m_statusHeight;
     if (item.time)
         column += 2 + m_timeHeight;
-    return 2 * kPaddingVertical + std::max(kAvatar, column) + (item.hairline ? 1 : 0);
+    return 2 * kPaddingVertical + std::max(m_sizes.avatar, column) + (item.hairline ? 1 : 0);
 }
 
 QRectF CallRowPainter::callBackRect(const QRectF &row)
 {
     const double body = row.height();
     return QRectF(row.right() - kPaddingRight - kCallBack, row.top() + (body - kCallBack) / 2, kCallBack, kCallBack);
+}
+
+QRectF CallRowPainter::callBackRectOf(const QRectF &row) const
+{
+    const double side = m_sizes.callBack;
+    return QRectF(row.right() - m_sizes.paddingRight - side, row.top() + (row.height() - side) / 2, side, side);
 }
 
 void CallRowPainter::paint(QPainter &p, const QRectF &rect, const CallRowItem &item, const VelminaColors &colors,
@@ -90,7 +102,9 @@ void CallRowPainter::paint(QPainter &p, const QRectF &rect, const CallRowItem &i
         shade.setAlphaF(0.06);
         p.fillRect(body, shade);
     }
-    const QRectF avatar(body.left() + kPaddingLeft, body.top() + (body.height() - kAvatar) / 2, kAvatar, kAvatar);
+    const double avatarSide = m_sizes.avatar;
+    const QRectF avatar(body.left() + m_sizes.paddingLeft, body.top() + (body.height() - avatarSide) / 2, avatarSide,
+                        avatarSide);
     AvatarLook look = item.avatar;
     if (look.icon) {
         // No name was found: the call's kind stands in for the initials.
@@ -106,34 +120,34 @@ void CallRowPainter::paint(QPainter &p, const QRectF &rect, const CallRowItem &i
     if (garland)
         garland->paint(p, avatar);
 
-    const QRectF back = callBackRect(body);
-    const double left = avatar.right() + kGap;
+    const QRectF back = callBackRectOf(body);
+    const double left = avatar.right() + m_sizes.gap;
     const double right = back.left() - 6;
     const double room = std::max(0.0, right - left);
-    double column = m_titleHeight + 4 + m_statusHeight + (item.time ? 2 + m_timeHeight : 0);
+    double column = m_titleHeight + m_sizes.titleGap + m_statusHeight + (item.time ? 2 + m_timeHeight : 0);
     double y = body.top() + (body.height() - column) / 2;
 
     // Title, then the business mark 5 after it.
     const double badgeRoom = item.business ? 5 + kBusinessBadge : 0;
     const QFontMetricsF titleMetrics(m_title);
     const QString title = titleMetrics.elidedText(item.title, Qt::ElideRight, std::max(0.0, room - badgeRoom));
+    const QColor statusColour = item.missed ? m_sizes.missed.value_or(callRowMissed(dark)) : colors.textSec;
     p.setFont(m_title);
-    p.setPen(colors.textMain);
+    p.setPen(item.missed && m_sizes.missedTitle ? statusColour : colors.textMain);
     p.drawText(QRectF(left, y, room, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
     if (item.business) {
         const double x = left + titleMetrics.horizontalAdvance(title) + 5;
         paintAccountBadgeIcon(p, QRectF(x, y + (m_titleHeight - kBusinessBadge) / 2, kBusinessBadge, kBusinessBadge),
                               AccountBadgeKind::business);
     }
-    y += m_titleHeight + 4;
+    y += m_titleHeight + m_sizes.titleGap;
 
     // Status: the kind's icon and the line, in the missed colour when missed.
-    const QColor statusColour = item.missed ? callRowMissed(dark) : colors.textSec;
-    const double icon = 13.5;
+    const double icon = m_sizes.statusIcon;
     VelminaIcons::paint(p, QRectF(left, y + (m_statusHeight - icon) / 2, icon, icon), item.kindIcon, statusColour);
     const QFont &statusFont = item.missed ? m_statusMissed : m_status;
     p.setFont(statusFont);
-    p.setPen(statusColour);
+    p.setPen(item.missed && !m_sizes.missedStatusText ? colors.textSec : statusColour);
     const double statusLeft = left + icon + 5;
     const double statusRoom = std::max(0.0, right - statusLeft);
     p.drawText(QRectF(statusLeft, y, statusRoom, m_statusHeight), Qt::AlignLeft | Qt::AlignVCenter,
@@ -149,8 +163,10 @@ void CallRowPainter::paint(QPainter &p, const QRectF &rect, const CallRowItem &i
     }
 
     // The call-back button: the accent, faded while it cannot call.
-    if (!item.callBack)
+    if (!item.callBack) {
+        p.restore();
         return;
+    }
     if (callBackDown && item.canCall) {
         QColor shade = colors.accent;
         shade.setAlphaF(0.12);

@@ -53,11 +53,34 @@ struct CallRowItem {
 // Draws one item into its rectangle; its fonts are made once per text scale.
 class CallRowPainter {
 public:
+    // The list's measures; a smaller stage (the learning scenes) draws the
+    // same row at its own.
+    struct Sizes {
+        double paddingLeft = 14;
+        double paddingRight = 8;
+        double avatar = 44;
+        double gap = 14;
+        double callBack = 40;
+        double title = 15;
+        int titleWeight = 700;
+        double titleGap = 4; // between the title and the status line
+        double status = 14;
+        double statusIcon = 13.5;
+        int missedWeight = 700;
+        // The missed call's colour (the list's own when absent), whether its
+        // title wears it too and whether its status text does (its icon always).
+        std::optional<QColor> missed;
+        bool missedTitle = false;
+        bool missedStatusText = true;
+    };
+
     explicit CallRowPainter(double textScale);
+    CallRowPainter(double textScale, Sizes sizes);
 
     double heightOf(const CallRowItem &item) const;
     // The call-back button's square inside a call row's rectangle.
     static QRectF callBackRect(const QRectF &row);
+    QRectF callBackRectOf(const QRectF &row) const;
     // `garland`: the winter garland the avatars wear now.
     void paint(QPainter &p, const QRectF &rect, const CallRowItem &item, const VelminaColors &colors, bool dark,
                bool highlighted, bool callBackDown, PictureSource *pictures,
@@ -71,6 +94,7 @@ public:
     static constexpr double kCallBack = 40;
 
 private:
+    Sizes m_sizes;
     QFont m_title, m_status, m_statusMissed, m_time, m_header;
     double m_titleHeight = 0, m_statusHeight = 0, m_timeHeight = 0, m_headerHeight = 0;
 };

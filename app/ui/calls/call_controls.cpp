@@ -406,22 +406,30 @@ QSize CallControlButton::sizeHint() const
     return m_compact ? QSize(48, 48) : QSize(56, 56);
 }
 
+void paintCallControlFace(QPainter &painter, const QRectF &circle, const QColor &fill, std::optional<QColor> edge,
+                          const VelminaIcon &icon, double iconSize, const QColor &ink)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(edge ? QPen(*edge, 1) : QPen(Qt::NoPen));
+    painter.setBrush(fill);
+    painter.drawEllipse(circle);
+    VelminaIcons::paint(painter, QRectF(circle.center() - QPointF(iconSize / 2, iconSize / 2), QSizeF(iconSize, iconSize)),
+                        icon, ink);
+    painter.restore();
+}
+
 void CallControlButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const double diameter = m_compact ? 44 : 52;
     const QRectF circle(QPointF(width() / 2.0 - diameter / 2, height() / 2.0 - diameter / 2), QSizeF(diameter, diameter));
-    if (m_danger && isEnabled())
-        painter.setPen(Qt::NoPen);
-    else
-        painter.setPen(QPen(withAlpha(VelminaColors::of(this).border, 0.18), 1));
+    std::optional<QColor> edge;
+    if (!m_danger || !isEnabled())
+        edge = withAlpha(VelminaColors::of(this).border, 0.18);
     const double t = m_motion ? m_motion->value() : 1.0;
-    painter.setBrush(mixColours(m_fromFill, fill(), t));
-    painter.drawEllipse(circle);
-    const double icon = m_compact ? 22 : 26;
-    VelminaIcons::paint(painter, QRectF(circle.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), m_icon,
-                        mixColours(m_fromIcon, iconColour(), t));
+    paintCallControlFace(painter, circle, mixColours(m_fromFill, fill(), t), edge, m_icon, m_compact ? 22 : 26,
+                         mixColours(m_fromIcon, iconColour(), t));
 }
 
 // ---- the bubble's button

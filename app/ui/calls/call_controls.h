@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace velmina {
 
 class AppState;
@@ -136,6 +138,11 @@ private:
     bool m_pulse;
     MotionLoop *m_loop = nullptr;
 };
+
+// The control bar button's face: the circle in `fill`, edged with `edge`
+// when one is given, and the icon of `iconSize` in `ink` at its centre.
+void paintCallControlFace(QPainter &painter, const QRectF &circle, const QColor &fill, std::optional<QColor> edge,
+                          const VelminaIcon &icon, double iconSize, const QColor &ink);
 
 // The active view's control bar button: a circle in a square of 56 (48
 // compact). The label is for accessibility only.

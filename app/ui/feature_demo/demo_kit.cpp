@@ -252,6 +252,8 @@ DemoView DemoKit::icon(const VelminaIcon &glyph, double size, QColor color) cons
     DemoItem item;
     item.rect = QRectF(0, 0, size, size);
     item.role = QStringLiteral("icon");
+    // Which glyph, for whoever reads the frame: its artwork's family and code point.
+    item.text = glyph.family + QLatin1Char('/') + QString::number(uint(glyph.codePoint), 16);
     item.paint = [glyph, color](QPainter &p, const QRectF &r) { VelminaIcons::paint(p, r, glyph, color); };
     view.items.push_back(std::move(item));
     return view;

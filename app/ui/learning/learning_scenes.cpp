@@ -39,6 +39,13 @@ const SceneRecord kScenes[] = {
     {"Отложенные и исчезающие сообщения", 9, &scheduleScene},
     {"Опросы, чек-листы и комментарии", 8, &pollScene},
     {"Панель вложений", 7, &attachmentPanelScene},
+    {"Фото, видео и камера", 8, &photoVideoScene},
+    {"Геопозиция", 7, &locationScene},
+    {"Скачивание и раздел «Медиа»", 8, &downloadsScene},
+    {"Голосовое сообщение", 9, &voiceMessageScene},
+    {"Видеокружок, эмодзи и стикеры", 9, &roundVideoScene},
+    {"Голосовой и видеозвонок", 8, &callScene},
+    {"История звонков", 7, &callHistoryScene},
     {"Подарки", 9, &giftsScene},
     // Stories, notifications, the settings and the assistant.
     {"Создание истории", 8, &storyCreationScene},

@@ -4,11 +4,14 @@
 // learning_test.cpp, whose window gives the themes).
 
 #include "support/test_support.h"
+#include "theme/color_utils.h"
 #include "ui/feature_demo/demo_kit.h"
 #include "ui/learning/learning_scenes.h"
 #include "ui/learning/learning_topics.h"
 
+#include <QtCore/QLineF>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <functional>
@@ -83,6 +86,15 @@ struct Seen {
 };
 
 const QString dots(int n) { return QString(n, QChar(0x2022)); }
+
+// The label of the media section's selected tab.
+QString selectedTab(const Seen &s)
+{
+    for (const DemoItem *tab : s.all("tab"))
+        if (tab->value == 1)
+            return tab->text;
+    return {};
+}
 
 struct Moment {
     int scene;
@@ -433,15 +445,134 @@ const QList<Moment> &moments()
              return s.textOf("file-size") == QStringLiteral("1,8 МБ") && s.count("file-icon") == 1 && s.count("progress-ring") == 0
                  && s.first("delivery-mark") && s.first("delivery-mark")->value == 2;
          }},
+        // Photos, video and the camera.
+        {19, 1.9, "the panel up and the composer lifted by 186",
+         [](const Seen &s) {
+             return s.first("attachment-panel") && s.first("attachment-panel")->value == 1
+                 && std::abs(s.at(s.first("composer")).bottom() - (300 - 8 - 186)) < 1e-6;
+         }},
+        {19, 3.2, "the panel down, the composer at the bottom",
+         [](const Seen &s) { return s.count("attachment-panel") == 0 && std::abs(s.at(s.first("composer")).bottom() - 292) < 1e-6; }},
+        {19, 3.6, "the editor over all, no composer", [](const Seen &s) { return s.count("media-editor") == 1 && s.count("composer") == 0; }},
+        {19, 4.0, "the caption's hint", [](const Seen &s) { return s.textOf("caption-field") == QStringLiteral("Подпись…"); }},
+        {19, 4.8, "the caption typed", [](const Seen &s) { return s.textOf("caption-field") == QStringLiteral("Наш поход"); }},
+        {19, 6.0, "the editor closed, the composer back, the ring empty",
+         [](const Seen &s) {
+             return s.count("media-editor") == 0 && s.count("composer") == 1 && s.first("upload-ring")->value == 0 && s.sent() == 1;
+         }},
+        // The location.
+        {20, 0.0, "header and composer", [](const Seen &s) { return s.count("chat-header") == 1 && s.count("composer") == 1; }},
+        {20, 1.45, "p = 0.5: neither header nor composer",
+         [](const Seen &s) { return s.count("chat-header") == 0 && s.count("composer") == 0 && s.count("location-picker") == 1; }},
+        {20, 5.1, "both back, the picker gone",
+         [](const Seen &s) { return s.count("chat-header") == 1 && s.count("composer") == 1 && s.count("location-picker") == 0; }},
+        {20, 3.4, "the map's point (0.55, 0.55) under the finger at (187, 152)",
+         [](const Seen &s) {
+             const QPointF pin = s.at(s.first("map-pin")).center();
+             const QPointF finger = s.at(s.first("finger")).center();
+             return std::abs(pin.x() - 187) < 1e-6 && std::abs(pin.y() - (48 + 0.55 * 190)) < 1e-6
+                 && QLineF(pin, finger).length() < 1 && std::abs(finger.x() - 187) < 1e-6 && std::abs(finger.y() - 152) < 1e-6;
+         }},
+        {20, 6.0, "the place sent with its map, read",
+         [](const Seen &s) {
+             return s.count("map") == 1 && s.sent() == 1 && s.first("delivery-mark")->value == 2
+                 && s.texts("text").contains(QStringLiteral("Парк, главный вход"));
+         }},
+        // Downloads and the media section.
+        {21, 1.79, "«Фото» selected before half-way", [](const Seen &s) { return selectedTab(s) == QStringLiteral("Фото"); }},
+        {21, 1.8, "«Файлы» selected at half-way", [](const Seen &s) { return selectedTab(s) == QStringLiteral("Файлы"); }},
+        {21, 3.6, "«420 КБ» and no ring up to 3.6",
+         [](const Seen &s) { return s.texts("file-status").value(0) == QStringLiteral("420 КБ") && s.count("download-ring") == 0; }},
+        {21, 3.61, "0% just after", [](const Seen &s) { return s.texts("file-status").value(0) == QStringLiteral("0%") && s.count("download-ring") == 1; }},
+        {21, 4.4, "50% half-way", [](const Seen &s) { return s.texts("file-status").value(0) == QStringLiteral("50%"); }},
+        {21, 5.19, "100% while still below 1",
+         [](const Seen &s) {
+             return s.texts("file-status").value(0) == QStringLiteral("100%") && s.first("download-ring")->value < 1
+                 && s.textOf("file-glyph") == QStringLiteral("download");
+         }},
+        {21, 5.2, "«Сохранено» and the check mark at b = 1",
+         [](const Seen &s) {
+             return s.texts("file-status")
+                     == QStringList{QStringLiteral("Сохранено"), QStringLiteral("420 КБ"), QStringLiteral("420 КБ")}
+                 && s.count("download-ring") == 0 && s.textOf("file-glyph") == QStringLiteral("check");
+         }},
+        // The voice message.
+        {22, 1.1, "still the composer at 1.1",
+         [](const Seen &s) { return s.count("recording-bar") == 0 && s.textOf("send-button") == QStringLiteral("microphone"); }},
+        {22, 1.11, "recording with the cancel hint",
+         [](const Seen &s) { return s.count("recording-bar") == 1 && s.count("composer") == 0 && s.textOf("recording-timer") == QStringLiteral("0:00,0"); }},
+        {22, 2.46, "the lock in the secondary colour up to h = 0.8",
+         [](const Seen &s) { return s.textOf("lock-icon") == QStringLiteral("secondary") && s.first("lock-icon")->value < 0.8; }},
+        {22, 2.48, "the lock in the accent past it",
+         [](const Seen &s) { return s.textOf("lock-icon") == QStringLiteral("accent") && s.first("lock-icon")->value > 0.8; }},
+        {22, 2.9, "«‹  Отмена» still at 2.9",
+         [](const Seen &s) { return s.textOf("cancel-hint") == QStringLiteral("‹  Отмена") && s.count("lock-capsule") == 1; }},
+        {22, 2.91, "locked: the wave and the send button, no capsule",
+         [](const Seen &s) {
+             return s.count("cancel-hint") == 0 && s.count("recording-send") == 1 && s.count("lock-capsule") == 0 && s.count("waveform") == 1;
+         }},
+        {22, 6.99, "the timer last at 0:05,8", [](const Seen &s) { return s.textOf("recording-timer") == QStringLiteral("0:05,8"); }},
+        {22, 7.0, "the composer back, nothing recording",
+         [](const Seen &s) { return s.count("recording-bar") == 0 && s.textOf("send-button") == QStringLiteral("microphone") && s.sent() == 0; }},
+        {22, 8.0, "the voice message delivered, 0:05",
+         [](const Seen &s) {
+             return s.sent() == 1 && s.first("delivery-mark")->value == 1 && s.texts("text").contains(QStringLiteral("0:05"));
+         }},
+        // The round video.
+        {23, 1.5, "the microphone up to 1.5", [](const Seen &s) { return s.textOf("record-button") == QStringLiteral("microphone"); }},
+        {23, 1.51, "the camera after", [](const Seen &s) { return s.textOf("record-button") == QStringLiteral("camera"); }},
+        {23, 2.0, "the hint chip", [](const Seen &s) { return s.texts("chip") == QStringList{QStringLiteral("Нажмите, чтобы сменить режим")}; }},
+        {23, 2.7, "no round video yet", [](const Seen &s) { return s.count("round-video") == 0 && s.count("record-button") == 1; }},
+        {23, 2.71, "the round video and the bar",
+         [](const Seen &s) { return s.count("round-video") == 1 && s.count("recording-bar") == 1 && s.count("record-button") == 0; }},
+        {23, 5.6, "the ring full, the composer back",
+         [](const Seen &s) { return s.first("round-video")->value == 1 && s.count("record-button") == 1 && s.count("recording-bar") == 0; }},
+        {23, 8.9, "the sent video moved and shrunk",
+         [](const Seen &s) {
+             const QRectF at = s.at(s.first("round-video"));
+             return s.first("round-video")->value == 1 && std::abs(at.center().x() - (176 + 76)) < 1e-6
+                 && std::abs(at.center().y() - (96 + 76)) < 1e-6 && std::abs(at.width() - 152 * 0.88) < 1e-6;
+         }},
+        // The call.
+        {24, 3.29, "rings and «Вызов…» together",
+         [](const Seen &s) { return s.count("call-ring") == 3 && s.textOf("call-status") == QStringLiteral("Вызов…"); }},
+        {24, 3.3, "answered at 3.3: no rings, 00:00",
+         [](const Seen &s) { return s.count("call-ring") == 0 && s.textOf("call-status") == QStringLiteral("00:00"); }},
+        {24, 5.5, "the peer's picture, the camera white",
+         [](const Seen &s) { return s.count("peer-picture") == 1 && s.count("call-button") == 4; }},
+        {24, 7.19, "00:04 just before the end", [](const Seen &s) { return s.textOf("call-status") == QStringLiteral("00:04"); }},
+        {24, 7.2, "«Звонок завершён» from 7.2",
+         [](const Seen &s) { return s.textOf("call-status") == QStringLiteral("Звонок завершён") && s.count("call-ring") == 0; }},
+        {24, 7.9, "only the caller block at rest",
+         [](const Seen &s) {
+             return s.textOf("call-status") == QStringLiteral("Звонок завершён") && s.count("call-button") == 0
+                 && s.count("peer-picture") == 0;
+         }},
+        // The call history.
+        {25, 0.5, "three rows, Maria's missed",
+         [](const Seen &s) {
+             const QList<const DemoItem *> rows = s.all("call-row");
+             return rows.size() == 3 && rows[1]->text == QStringLiteral("Мария") && rows[1]->value == 1 && rows[0]->value == 0
+                 && s.first("input-field")->value == 0;
+         }},
+        {25, 1.33, "nothing typed at 1.33", [](const Seen &s) { return s.first("input-field")->text.isEmpty() && s.first("input-field")->value == 1; }},
+        {25, 1.34, "one letter", [](const Seen &s) { return s.first("input-field")->text == QStringLiteral("и"); }},
+        {25, 1.59, "still one", [](const Seen &s) { return s.first("input-field")->text == QStringLiteral("и"); }},
+        {25, 1.6, "two letters", [](const Seen &s) { return s.first("input-field")->text == QStringLiteral("иг"); }},
+        {25, 1.86, "still two", [](const Seen &s) { return s.first("input-field")->text == QStringLiteral("иг"); }},
+        {25, 1.87, "all three", [](const Seen &s) { return s.first("input-field")->text == QStringLiteral("иго"); }},
+        {25, 2.6, "the field unfocused, Igor's row alone",
+         [](const Seen &s) { return s.first("input-field")->value == 0 && s.texts("call-row") == QStringList{QStringLiteral("Игорь")}; }},
+        {25, 5.0, "calling Igor", [](const Seen &s) { return s.texts("chip") == QStringList{QStringLiteral("Звоним Игорю…")}; }},
     };
     return table;
 }
 
-TEST(LearningScenes, EveryTopicFromSigningInToTheAttachmentPanelHasItsSceneAndLoop)
+TEST(LearningScenes, EveryTopicFromSigningInToTheCallHistoryHasItsSceneAndLoop)
 {
-    const int loops[] = {8, 8, 7, 8, 8, 9, 7, 8, 7, 8, 7, 7, 8, 9, 8, 9, 9, 8, 7};
+    const int loops[] = {8, 8, 7, 8, 8, 9, 7, 8, 7, 8, 7, 7, 8, 9, 8, 9, 9, 8, 7, 8, 7, 8, 9, 9, 8, 7};
     const QList<LearningTopic> topics = learningTopics();
-    for (int i = 0; i < 19; ++i) {
+    for (int i = 0; i < int(std::size(loops)); ++i) {
         const DemoScene scene = sceneOf(i);
         ASSERT_TRUE(scene.builder) << topics[i].key.toStdString();
         EXPECT_EQ(scene.loopSeconds, loops[i]) << i;
@@ -465,6 +596,58 @@ TEST(LearningScenes, EachSceneAtItsTellingMoments)
                 held << item.role + (item.text.isEmpty() ? QString() : QLatin1Char('=') + item.text);
         ADD_FAILURE() << "scene " << m.scene << " at " << m.t << ": " << m.holds << "\n" << held.join(u", ").toStdString();
     }
+}
+
+// Bounds that hold over a whole span, read every 10 ms, not only at its ends.
+TEST(LearningScenes, SpansHeldFrameByFrame)
+{
+    struct Span {
+        int scene;
+        double from, to; // both included
+        const char *holds;
+        std::function<bool(const Seen &)> check;
+    };
+    const Span spans[] = {
+        {19, 5.8, 6.99, "no delivery mark and no play icon before 7.0",
+         [](const Seen &s) { return s.count("delivery-mark") == 0 && s.count("play-icon") == 0; }},
+        {19, 7.0, 8.0, "the read mark and the play icon from 7.0",
+         [](const Seen &s) { return s.first("delivery-mark") && s.first("delivery-mark")->value == 2 && s.count("play-icon") == 1 && s.count("upload-ring") == 0; }},
+        {21, 0.0, 3.6, "«420 КБ» on every file row while shown",
+         [](const Seen &s) { return s.texts("file-status").isEmpty() || s.texts("file-status").value(0) == QStringLiteral("420 КБ"); }},
+        {22, 1.11, 6.99, "the recording bar in place of the composer",
+         [](const Seen &s) { return s.count("recording-bar") == 1 && s.count("composer") == 0; }},
+        {23, 0.0, 2.7, "no round video", [](const Seen &s) { return s.count("round-video") == 0; }},
+        {23, 2.71, 9.0, "the round video", [](const Seen &s) { return s.count("round-video") == 1; }},
+        {23, 5.6, 9.0, "its ring full", [](const Seen &s) { return s.first("round-video") && s.first("round-video")->value == 1; }},
+        {24, 0.0, 3.29, "rings and «Вызов…» together",
+         [](const Seen &s) { return s.count("call-ring") == 3 && s.textOf("call-status") == QStringLiteral("Вызов…"); }},
+        {24, 3.3, 8.0, "neither rings nor «Вызов…»",
+         [](const Seen &s) { return s.count("call-ring") == 0 && s.textOf("call-status") != QStringLiteral("Вызов…"); }},
+        {24, 7.2, 8.0, "«Звонок завершён»", [](const Seen &s) { return s.textOf("call-status") == QStringLiteral("Звонок завершён"); }},
+    };
+    for (const Span &span : spans)
+        for (int step = int(std::lround(span.from * 100)); step <= int(std::lround(span.to * 100)); ++step) {
+            const double t = step / 100.0;
+            if (!span.check(Seen{frameOf(span.scene, t)}))
+                ADD_FAILURE() << "scene " << span.scene << " at " << t << ": " << span.holds;
+        }
+}
+
+// A glyph without artwork paints as an empty square: every icon any scene
+// draws, at any moment, has its picture.
+TEST(LearningScenes, EveryGlyphTheScenesDrawHasArtwork)
+{
+    QSet<QString> missing;
+    for (int i = 0; i < 26; ++i)
+        for (double t = 0; t <= sceneOf(i).loopSeconds; t += 0.1)
+            for (const DemoItem &item : frameOf(i, t).items)
+                if (item.role == QStringLiteral("icon")) {
+                    const QString family = item.text.section(QLatin1Char('/'), 0, 0);
+                    const char32_t code = item.text.section(QLatin1Char('/'), 1).toUInt(nullptr, 16);
+                    if (!VelminaIcons::hasArtwork({code, family}))
+                        missing << QString::number(i) + QLatin1Char(' ') + item.text;
+                }
+    EXPECT_TRUE(missing.isEmpty()) << QStringList(missing.begin(), missing.end()).join(u", ").toStdString();
 }
 
 // The frame painted at 2x on white, read back at stage points.
@@ -516,6 +699,41 @@ TEST(LearningScenes, PaintedProbesOfTheBadgeTheHalfFilledCircleAndTheLitTile)
     EXPECT_GT(distance(lit, plain), 0.005);
 }
 
+// The strongest ink inside `box` (stage units): the pixel farthest from `ground`.
+QColor inkIn(const Painted &picture, const QRectF &box, const QColor &ground)
+{
+    QColor best = ground;
+    for (int y = int(2 * box.top()); y < int(2 * box.bottom()); ++y)
+        for (int x = int(2 * box.left()); x < int(2 * box.right()); ++x) {
+            const QColor c = picture.image.pixelColor(x, y);
+            if (distance(c, ground) > distance(best, ground))
+                best = c;
+        }
+    return best;
+}
+
+TEST(LearningScenes, PaintedProbesOfTheMapPinTheLockAndTheCallStage)
+{
+    const VelminaColors colors = VelminaColors::of(nullptr);
+    // The pin's accent body stands just above its point, under the finger.
+    const Seen drag{frameOf(20, 3.4)};
+    const QPointF pin = drag.at(drag.first("map-pin")).center();
+    EXPECT_LT(QLineF(pin, drag.at(drag.first("finger")).center()).length(), 1);
+    EXPECT_LT(distance(Painted(drag.frame).at(pin + QPointF(0, -12)), colors.accent), 0.06);
+    // The lock's ink either side of h = 0.8.
+    for (const auto &[t, lit] : {std::pair{2.46, false}, std::pair{2.48, true}}) {
+        const Seen locking{frameOf(22, t)};
+        const QColor ink = inkIn(Painted(locking.frame), locking.at(locking.first("lock-icon")), colors.raised());
+        const QColor want = lit ? colors.accent : colors.textSec;
+        const QColor other = lit ? colors.textSec : colors.accent;
+        EXPECT_LT(distance(ink, want), 0.08) << t;
+        EXPECT_LT(distance(ink, want), distance(ink, other)) << t;
+    }
+    // The call stage: the background 90 % of the way to the call's dark ink.
+    const QColor stage = Painted(frameOf(24, 2.0).items.isEmpty() ? DemoFrame{} : frameOf(24, 2.0)).at({4, 4});
+    EXPECT_LT(distance(stage, lerpColor(colors.bgBody, QColor::fromRgba(0xFF131A22), 0.9)), 0.02);
+}
+
 TEST(LearningScenes, EnglishFormsAndLiteralsInTheFrames)
 {
     const EnglishInterface english;
@@ -533,9 +751,20 @@ TEST(LearningScenes, EnglishFormsAndLiteralsInTheFrames)
     EXPECT_TRUE(Seen{frameOf(14, 7.0)}.texts("bubble").contains(QStringLiteral("Tomorrow at seven")));
     EXPECT_EQ(Seen{frameOf(2, 6.0)}.textOf("profile-card"), QStringLiteral("Anna"));
     EXPECT_TRUE(Seen{frameOf(18, 2.0)}.texts("attachment-button").contains(QStringLiteral("Location")));
+    // The media and call scenes.
+    EXPECT_EQ(Seen{frameOf(19, 4.0)}.textOf("caption-field"), QStringLiteral("Caption…"));
+    EXPECT_EQ(Seen{frameOf(19, 5.0)}.textOf("caption-field"), QStringLiteral("Our hike"));
+    EXPECT_EQ(Seen{frameOf(21, 2.5)}.texts("file-status").value(1), QStringLiteral("420 KB"));
+    EXPECT_EQ(Seen{frameOf(21, 6.0)}.texts("file-status").value(0), QStringLiteral("Saved"));
+    EXPECT_EQ(selectedTab(Seen{frameOf(21, 2.5)}), QStringLiteral("Files"));
+    EXPECT_EQ(Seen{frameOf(22, 2.0)}.textOf("cancel-hint"), QStringLiteral("‹  Cancel"));
+    EXPECT_EQ(Seen{frameOf(24, 1.0)}.textOf("call-status"), QStringLiteral("Calling…"));
+    EXPECT_EQ(Seen{frameOf(24, 7.5)}.textOf("call-status"), QStringLiteral("Call ended"));
+    EXPECT_EQ(Seen{frameOf(25, 2.2)}.first("input-field")->text, QStringLiteral("igo"));
+    EXPECT_EQ(Seen{frameOf(25, 5.0)}.texts("chip"), QStringList{QStringLiteral("Calling Igor…")});
     // No Russian left in any frame of any scene.
     const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
-    for (int i = 0; i < 19; ++i)
+    for (int i = 0; i < 26; ++i)
         for (double t = 0; t <= sceneOf(i).loopSeconds; t += 0.5)
             for (const DemoItem &item : frameOf(i, t).items)
                 EXPECT_FALSE(item.text.contains(cyrillic)) << i << " " << t << " " << item.text.toStdString();

@@ -299,11 +299,12 @@ TEST_F(LearningScreenTest, EveryDrawnSceneAtTwoMomentsLightAndDark)
     const QList<LearningTopic> topics = learningTopics();
     const double shots[][2] = {{2.0, 6.6}, {4.4, 7.5}, {2.5, 5.0}, {2.5, 6.5}, {2.0, 5.5}, {1.6, 5.35}, {2.0, 5.0},
                                {1.0, 5.5}, {3.5, 6.0}, {4.0, 6.5}, {2.0, 5.0}, {2.5, 4.5}, {4.5, 6.2}, {4.0, 6.5},
-                               {2.0, 4.5}, {3.0, 7.5}, {3.5, 7.0}, {3.0, 6.6}, {2.0, 4.8}};
+                               {2.0, 4.5}, {3.0, 7.5}, {3.5, 7.0}, {3.0, 6.6}, {2.0, 4.8}, {1.9, 6.5}, {3.0, 6.0},
+                               {2.0, 4.4}, {2.5, 4.0}, {4.0, 7.0}, {2.0, 5.5}, {1.9, 5.0}};
     for (const bool dark : {false, true}) {
         window.themes->setThemeKey(dark ? QStringLiteral("dark") : QStringLiteral("light"));
         settle();
-        for (int i = 0; i < 19; ++i) {
+        for (int i = 0; i < int(std::size(shots)); ++i) {
             const std::optional<DemoScene> scene = learningScene(topics[i].key);
             ASSERT_TRUE(scene) << i;
             for (const double t : shots[i]) {
@@ -340,7 +341,14 @@ TEST_F(LearningScreenTest, OpenedTopicsAtTheirTellingMoments)
                           {"Создание группы, канала или бота", {1.6, 5.35}},
                           {"Выбор нескольких сообщений", {4.5}},
                           {"Отложенные и исчезающие сообщения", {3.5}},
-                          {"Панель вложений", {2.0, 4.8}}};
+                          {"Панель вложений", {2.0, 4.8}},
+                          {"Фото, видео и камера", {1.9, 4.8, 6.5}},
+                          {"Геопозиция", {3.0, 6.0}},
+                          {"Скачивание и раздел «Медиа»", {2.0, 4.4}},
+                          {"Голосовое сообщение", {2.5, 4.0}},
+                          {"Видеокружок, эмодзи и стикеры", {4.0, 7.0}},
+                          {"Голосовой и видеозвонок", {2.0, 5.5}},
+                          {"История звонков", {1.9, 5.0}}};
     const auto run = [&](const QString &look, bool dark, bool english) {
         window.media->setReducedMotion(true);
         window.themes->setThemeKey(dark ? QStringLiteral("dark") : QStringLiteral("light"));

@@ -32,6 +32,15 @@ DemoFrame scheduleScene(const DemoKit &kit);
 // Polls and the attachment panel.
 DemoFrame pollScene(const DemoKit &kit);
 DemoFrame attachmentPanelScene(const DemoKit &kit);
+// Photos, location and the media section.
+DemoFrame photoVideoScene(const DemoKit &kit);
+DemoFrame locationScene(const DemoKit &kit);
+DemoFrame downloadsScene(const DemoKit &kit);
+// Voice messages, round videos and calls.
+DemoFrame voiceMessageScene(const DemoKit &kit);
+DemoFrame roundVideoScene(const DemoKit &kit);
+DemoFrame callScene(const DemoKit &kit);
+DemoFrame callHistoryScene(const DemoKit &kit);
 
 // Stories and an account's notifications.
 DemoFrame storyCreationScene(const DemoKit &kit);

@@ -62,7 +62,12 @@ inline VelminaIcon trash() { return hugeIcon(0xF7A7); }
 inline VelminaIcon pencil() { return hugeIcon(0xF3E0); }
 inline VelminaIcon upload() { return hugeIcon(0xF8A2); }
 inline VelminaIcon file() { return hugeIcon(0xF2E0); }
+inline VelminaIcon play() { return hugeIcon(0xF7AC); }
 } // namespace glyphs
+
+// Below one half by a hair: a share that lands on exactly one half by its
+// timeline must not fall a rounding either side of it.
+inline constexpr double kHalfWay = 0.5 - 1e-9;
 
 } // namespace velmina::learning_scenes
 
