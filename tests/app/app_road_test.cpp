@@ -52,6 +52,7 @@
 #include "app/road_note_editor.h"
 #include "app/road_notebook.h"
 #include "app/road_learning.h"
+#include "app/road_stickers.h"
 #include "app/road_stories.h"
 #include "app/road_appearance.h"
 #include "app/road_calls.h"
@@ -1370,6 +1371,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // of their own.
         {"Stories",
          {storiesRoad}},
+        // The sticker panel of a chat: a send, the recent and favourite
+        // stickers and a search, in a run of its own.
+        {"Stickers",
+         {stickersRoad}},
         // Media that must hold up in use, in a run of its own: voice notes played
         // one after another, a picture too large to keep whole, one's own album
         // saved at once, a video cut before it is sent, and the cache cleared with
@@ -1768,6 +1773,11 @@ TEST(AppRoad, APersonLearnsHowTheAppWorks)
 TEST(AppRoad, APersonPagesLikesAndDeletesStories)
 {
     runSignedIn(QStringLiteral("Stories"));
+}
+
+TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)
+{
+    runSignedIn(QStringLiteral("Stickers"));
 }
 
 TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)

@@ -143,7 +143,8 @@ QList<GiftPerson> StickersState::giftRecipients() const
     QHash<QString, GiftPerson> people;
     const auto skip = [&me](const UserPtr &user) { return !user || user->id.isEmpty() || user->id == me || user->isBot; };
 
-    for (const ChatPtr &chat : chats.sortedChats()) {
+    const ChatsState::ChatList sorted = chats.sortedChats();
+    for (const ChatPtr &chat : *sorted) {
         if (chat->type != u"private")
             continue;
         for (const UserPtr &user : chat->participants) {

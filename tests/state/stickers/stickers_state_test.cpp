@@ -204,7 +204,7 @@ TEST_F(GiftRecipientsTest, PeersOfPrivateChatsOnceEachWithoutBotsOrTheUser)
     };
     ChatsStateTestAccess::setChats(state->chats(), std::move(chats));
     QStringList seen;
-    for (const GiftPerson &person : stickers().giftRecipients())
+    for (const GiftPerson &person : state->stickers().giftRecipients())
         seen << person.userId;
     EXPECT_EQ(seen, (QStringList{QStringLiteral("u-adam"), QStringLiteral("u-vera")}))
         << "sorted by name, no bot, no group member, no repeat, not the user";

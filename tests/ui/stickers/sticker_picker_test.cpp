@@ -9,6 +9,7 @@
 #include "ui/stickers/sticker_picker.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
