@@ -83,9 +83,10 @@ TEST_F(StickersStateTest, AnAccountSwitchDuringTheLibraryWaitEndsTheLoadWithNoth
     EXPECT_TRUE(stale);
 }
 
-TEST_F(StickersStateTest, EveryFailedWorkshopRequestEndsWithOneText)
+TEST_F(StickersStateTest, EveryFailedWorkshopRequestEndsWithOneTextAndChangesNothing)
 {
-    const QString route = QStringLiteral("GET /api/sticker-workshop/capabilities");
+    // An install: sent once, never replayed, and it would move the library.
+    const QString route = QStringLiteral("POST /api/sticker-workshop/packs/p-kotiki/install");
     const struct {
         const char *name;
         Json fault;
@@ -102,9 +103,11 @@ TEST_F(StickersStateTest, EveryFailedWorkshopRequestEndsWithOneText)
         fault["route"] = route.toStdString();
         this->fault(fault);
         StickerWorkshopApi api(*state);
-        const WorkshopAnswer answer = runTask(api.request("GET", QStringLiteral("/capabilities")));
+        const WorkshopAnswer answer =
+            runTask(api.request("POST", QStringLiteral("/packs/p-kotiki/install"), Json{{"expectedRevision", 3}}));
         EXPECT_EQ(answer.error, c.text) << c.name;
     }
+    EXPECT_EQ(stickers().stickerLibraryRevision(), 0) << "no failed install tells of a changed library";
     StickerWorkshopApi api(*state);
     const WorkshopAnswer answer = runTask(api.request("GET", QStringLiteral("/capabilities")));
     ASSERT_TRUE(answer.ok()) << answer.error.value_or(QString()).toStdString();

@@ -92,12 +92,17 @@ TEST(StickerLibraryResolve, StoredAddressesComeInTheirOrderAndAnOrphanWorkshopPa
     EXPECT_EQ(entries[1].pack.title, QStringLiteral("Стикер"));
     EXPECT_EQ(entries[1].url(), kKotik);
     EXPECT_EQ(entries[2].number, 1);
-    // A later pack holding the same address takes it.
+    // While addresses are still missing, a later pack holding the same
+    // address takes it; once all are found the walk ends.
     StickerPackDefinition copy = moon;
     copy.id = QStringLiteral("moon-copy");
-    const QList<StickerEntry> later = resolveLibraryList({moon, copy}, {moon.urlAt(2)});
-    ASSERT_EQ(later.size(), 1);
+    StickerPackDefinition lastCopy = moon;
+    lastCopy.id = QStringLiteral("moon-last");
+    const StickerPackDefinition ninja = builtInStickerPacks().at(1);
+    const QList<StickerEntry> later = resolveLibraryList({moon, copy, ninja, lastCopy}, {moon.urlAt(2), ninja.urlAt(1)});
+    ASSERT_EQ(later.size(), 2);
     EXPECT_EQ(later[0].pack.id, QStringLiteral("moon-copy"));
+    EXPECT_EQ(later[1].pack.id, QStringLiteral("ninjagamer"));
 }
 
 TEST(StickerLibraryAddresses, OnlyAPathOfItsOwnLoadsOnTheOrigin)

@@ -127,14 +127,14 @@ TEST_F(StickerPickerTest, SearchFindsTheWorkshopCatsAndSaysWhenNothingIs)
     ASSERT_TRUE(loaded(picker));
     QTest::mouseClick(picker->searchButton(), Qt::LeftButton);
     ASSERT_TRUE(picker->searchField()->isVisible());
-    QTest::keyClicks(picker->searchField(), QStringLiteral("кошка"));
+    picker->searchField()->insert(QStringLiteral("кошка"));
     QStringList found;
     for (const StickerEntry &entry : picker->shownEntries())
         found << entry.url();
     EXPECT_EQ(found.size(), 6) << "the pack Котики and the video pack LoopCats (🐈), whole";
     EXPECT_FALSE(picker->strip()->isVisible()) << "a query hides the strip";
     picker->searchField()->clear();
-    QTest::keyClicks(picker->searchField(), QStringLiteral("жираф"));
+    picker->searchField()->insert(QStringLiteral("жираф"));
     EXPECT_EQ(picker->emptyText(), QStringLiteral("Ничего не найдено"));
 }
 
