@@ -139,7 +139,7 @@ void StickerGridView::paintEvent(QPaintEvent *event)
                 return;
             const StickerEntry &entry = m_entries.at(index);
             const QRectF cell(column * (side + m_spacing), row * (side + m_spacing), side, side);
-            if (isVideoStickerPack(entry.pack)) {
+            if (isVideoStickerUrl(entry.pack)) {
                 if (m_hooks.paintVideo)
                     m_hooks.paintVideo(painter, cell, entry);
                 else
@@ -309,7 +309,7 @@ void StickerStripView::paintEvent(QPaintEvent *)
             continue;
         }
         const StickerPackDefinition &pack = m_packs.at(i - 2);
-        const QString url = isVideoStickerPack(pack) || !m_firstImage ? QString() : m_firstImage(pack);
+        const QString url = isVideoStickerUrl(pack) || !m_firstImage ? QString() : m_firstImage(pack);
         const QImage image = m_pictures && !url.isEmpty()
                                  ? m_pictures->picture(url, devicePixels(this, inner.width()))
                                  : QImage();

@@ -44,32 +44,6 @@ StickerPackDefinition orphanWorkshopSticker(const QString &url)
 
 } // namespace
 
-const QList<StickerPackDefinition> &builtInStickerPacks()
-{
-    static const QList<StickerPackDefinition> packs = [] {
-        const auto official = [](const char *id, const char *name, qint64 count, const char *emoji) {
-            StickerPackDefinition pack;
-            pack.id = QLatin1String(id);
-            pack.title = QLatin1String(name);
-            pack.filePrefix = QLatin1String(name);
-            pack.count = count;
-            pack.ext = QStringLiteral("png");
-            pack.emoji = QString::fromUtf8(emoji);
-            return pack;
-        };
-        return QList<StickerPackDefinition>{official("moonheart", "Moonheart", 10, "🌙"),
-                                            official("ninjagamer", "NinjaGamer", 9, "🎮"),
-                                            official("rainbowparrot", "RainbowParrot", 10, "🦜")};
-    }();
-    return packs;
-}
-
-bool isVideoStickerPack(const StickerPackDefinition &pack)
-{
-    const QString ext = pack.ext.toLower().section(u'?', 0, 0);
-    return ext == u"mp4" || ext == u"webm" || ext == u"mov" || ext == u"m4v";
-}
-
 QString stickerImageUrl(const QString &apiOrigin, const QString &relativeUrl)
 {
     if (!relativeUrl.startsWith(u'/') || relativeUrl.startsWith(QLatin1String("//"))

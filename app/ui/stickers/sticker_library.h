@@ -1,11 +1,11 @@
 #pragma once
 
-// What the sticker picker keeps and finds, without a view: the built-in
-// packs, the addresses of stickers, the user's recent and favourite lists
+// What the sticker picker keeps and finds, without a view: the addresses of stickers, the user's recent and favourite lists
 // and how they are stored, the search over the shelf and the lookup of
 // stored addresses among the loaded packs.
 
 #include "models/sticker_shelf.h"
+#include "ui/bubbles/empty_chat_greeting.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -15,6 +15,10 @@ namespace velmina {
 
 class Preferences;
 
+// The built-in packs (Moonheart, NinjaGamer, RainbowParrot) stand in for the
+// shelf when it cannot load: the greeting's `defaultGreetingPacks`. A video
+// pack is told by `isVideoStickerUrl`.
+
 // A sticker as the grids show it: its number in its pack (from 1).
 struct StickerEntry {
     qint64 number = 0;
@@ -22,13 +26,6 @@ struct StickerEntry {
 
     QString url() const { return pack.urlAt(number); }
 };
-
-// Moonheart, NinjaGamer and RainbowParrot: the shelf when nothing loads.
-const QList<StickerPackDefinition> &builtInStickerPacks();
-
-// Its stickers are clips ("mp4", "webm", "mov", "m4v", any case, a query
-// cut off).
-bool isVideoStickerPack(const StickerPackDefinition &pack);
 
 // The sticker's address on the API origin; empty unless the relative
 // address is a path of its own ("/x", never "//x" nor "x"), so that no

@@ -382,8 +382,8 @@ QCoro::Task<> StickerPicker::runLoad(quint64 generation)
         co_return;
     m_loading = false;
     if (!shelf) {
-        m_allPacks = builtInStickerPacks();
-        m_packs = builtInStickerPacks();
+        m_allPacks = defaultGreetingPacks();
+        m_packs = defaultGreetingPacks();
         m_notice = tr("Не удалось обновить наборы. Повторите загрузку.");
     } else {
         m_allPacks = shelf->packs;

@@ -61,7 +61,7 @@ TEST(StickerLibraryLists, TheTwoHundredFirstFavouriteDropsTheOldestAndRemovalKee
 
 TEST(StickerLibrarySearch, CatWordsFindEveryCatAndOtherWordsAreLiteral)
 {
-    StickerPackDefinition official = builtInStickerPacks().first();
+    StickerPackDefinition official = defaultGreetingPacks().first();
     const StickerPackDefinition own = ownPack(
         QStringLiteral("p"), {QStringLiteral("/a1"), QStringLiteral("/a2"), QStringLiteral("/a3"), QStringLiteral("/a4"),
                               QStringLiteral("/a5"), QStringLiteral("/a6")},
@@ -84,9 +84,9 @@ TEST(StickerLibrarySearch, CatWordsFindEveryCatAndOtherWordsAreLiteral)
 
 TEST(StickerLibraryResolve, StoredAddressesComeInTheirOrderAndAnOrphanWorkshopPathStandsAlone)
 {
-    const StickerPackDefinition moon = builtInStickerPacks().first();
+    const StickerPackDefinition moon = defaultGreetingPacks().first();
     const QStringList stored{moon.urlAt(3), QStringLiteral("/public/stickers/Gone1.png"), kKotik, moon.urlAt(1)};
-    const QList<StickerEntry> entries = resolveLibraryList(builtInStickerPacks(), stored);
+    const QList<StickerEntry> entries = resolveLibraryList(defaultGreetingPacks(), stored);
     ASSERT_EQ(entries.size(), 3) << "an unknown address that is no workshop path is not shown";
     EXPECT_EQ(entries[0].url(), moon.urlAt(3));
     EXPECT_EQ(entries[1].pack.title, QStringLiteral("Стикер"));
@@ -98,7 +98,7 @@ TEST(StickerLibraryResolve, StoredAddressesComeInTheirOrderAndAnOrphanWorkshopPa
     copy.id = QStringLiteral("moon-copy");
     StickerPackDefinition lastCopy = moon;
     lastCopy.id = QStringLiteral("moon-last");
-    const StickerPackDefinition ninja = builtInStickerPacks().at(1);
+    const StickerPackDefinition ninja = defaultGreetingPacks().at(1);
     const QList<StickerEntry> later = resolveLibraryList({moon, copy, ninja, lastCopy}, {moon.urlAt(2), ninja.urlAt(1)});
     ASSERT_EQ(later.size(), 2);
     EXPECT_EQ(later[0].pack.id, QStringLiteral("moon-copy"));
@@ -128,19 +128,6 @@ TEST(StickerLibraryAddresses, KeysCarryTheAccountEncoded)
 {
     EXPECT_EQ(stickerLibraryKey(QStringLiteral("a/b c"), QStringLiteral("recent")),
               QStringLiteral("sticker_library_v1_a%2Fb%20c_recent"));
-}
-
-TEST(StickerLibraryPacks, VideoPacksAreKnownByTheirClipExtension)
-{
-    StickerPackDefinition pack = builtInStickerPacks().first();
-    for (const char *ext : {"mp4", "WEBM", "mov?x=1", "m4v"}) {
-        pack.ext = QString::fromUtf8(ext);
-        EXPECT_TRUE(isVideoStickerPack(pack)) << ext;
-    }
-    for (const char *ext : {"png", "webp", "gif", "mp4x"}) {
-        pack.ext = QString::fromUtf8(ext);
-        EXPECT_FALSE(isVideoStickerPack(pack)) << ext;
-    }
 }
 
 } // namespace
