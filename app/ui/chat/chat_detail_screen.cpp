@@ -65,6 +65,7 @@
 #include "api/velmina_api.h"
 #include "state/app_state.h"
 #include "state/stickers/sticker_workshop_api.h"
+#include "state/stickers/stickers_state.h"
 #include "state/wait_guard.h"
 #include "state/chats/chats_state.h"
 #include "state/chat_actions/chat_actions.h"
@@ -315,6 +316,16 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
         [state = &m_state](QString code) { return loadSharedStickerPack(*state, std::move(code)); },
         apiBase.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), this);
     connect(m_stickerPacks, &StickerPackCardStore::changed, this, [this] { scheduleBuild(); });
+    // An install or a removal elsewhere moves the library's revision: the
+    // cards read their packs again, so "installed" follows.
+    connect(&m_state, &AppState::changed, m_stickerPacks,
+            [this, seen = m_state.stickers().stickerLibraryRevision()]() mutable {
+                const qint64 revision = m_state.stickers().stickerLibraryRevision();
+                if (revision != seen) {
+                    seen = revision;
+                    m_stickerPacks->reloadLoaded();
+                }
+            });
     m_renderer->setStickerPacks(m_stickerPacks);
     m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
     // The photo button opens the message's actions at its own centre.
