@@ -287,6 +287,8 @@ QString joinedTokenTexts(const QString &text)
     return out;
 }
 
+} // namespace
+
 bool isStickerPackCode(QStringView code)
 {
     if (code.size() == 43) {
@@ -302,8 +304,6 @@ bool isStickerPackCode(QStringView code)
             return false;
     return true;
 }
-
-} // namespace
 
 QString MessageMarkup::normalizeText(const QString &text)
 {

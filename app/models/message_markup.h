@@ -61,5 +61,8 @@ QString markupBlockPlainText(const MessageMarkupBlock &block);
 // The code of a sticker pack that an https link to the site's root carries in
 // "stickerPack"; absent for any other text.
 std::optional<QString> stickerPackCodeFromLink(const QString &text);
+// A sticker pack's code: a private share token (43 URL-safe Base64
+// characters) or "public." and 24 lower-case hexadecimal digits.
+bool isStickerPackCode(QStringView code);
 
 } // namespace velmina

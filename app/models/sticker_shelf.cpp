@@ -18,8 +18,10 @@ bool isWorkshopChar(QChar c, bool nameChar)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
 }
 
+} // namespace
+
 // "^/api/sticker-workshop/media/[a-f0-9-]{36}/[A-Za-z0-9_-]{43}\.webp$"
-bool isWorkshopMediaPath(QStringView url)
+bool StickerPackDefinition::workshopMediaPath(QStringView url)
 {
     static constexpr QStringView prefix = u"/api/sticker-workshop/media/";
     if (url.size() != prefix.size() + 36 + 1 + 43 + 5 || !url.startsWith(prefix) || !url.endsWith(u".webp"))
@@ -36,6 +38,8 @@ bool isWorkshopMediaPath(QStringView url)
             return false;
     return true;
 }
+
+namespace {
 
 // The text elements of a list; absent when present but not a list.
 std::optional<QStringList> textElements(const Json &json, std::string_view key)
@@ -88,7 +92,7 @@ std::optional<StickerPackDefinition> StickerPackDefinition::fromJson(const Json 
             if (!item.is_object())
                 continue;
             const QString url = readText(item, {"url"});
-            if (!isWorkshopMediaPath(url))
+            if (!workshopMediaPath(url))
                 continue;
             pack.itemUrls.append(url);
             pack.itemLabels.append(readText(item, {"label"}));

@@ -29,6 +29,10 @@ struct StickerPackDefinition {
     // workshop media path; absent when "items" is present but not a list.
     static std::optional<StickerPackDefinition> fromJson(const Json &json);
 
+    // "/api/sticker-workshop/media/", a 36-character media id, "/", a
+    // 43-character name and ".webp": the only form a workshop sticker has.
+    static bool workshopMediaPath(QStringView url);
+
     bool isOwnPack() const { return id.startsWith(QLatin1String("pack:")); }
     QString shelfKey() const { return isOwnPack() ? id : QLatin1String("official:") + id; }
     // The address of sticker `n` (1 for the first): an official pack's file

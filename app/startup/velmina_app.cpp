@@ -604,7 +604,8 @@ ChatPageFactory &VelminaApp::chatPages()
                                            .shell = m_deps.shell,
                                            .lifecycle = m_lifecycle,
                                            .messenger = m_deps.messenger,
-                                           .protection = securityViewerProtection(m_security)},
+                                           .protection = securityViewerProtection(m_security),
+                                           .stickerPicker = true},
                                           this);
     return *m_chatPages;
 }

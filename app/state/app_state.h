@@ -43,6 +43,7 @@ class ChatsState;
 class CallMedia;
 class CallsState;
 class StoriesState;
+class StickersState;
 class ChatActions;
 class AssistantState;
 class MessageActions;
@@ -250,6 +251,8 @@ public:
     const BroadcastsState &broadcasts() const { return *m_broadcastsArea; }
     StoriesState &stories() { return *m_storiesArea; }
     const StoriesState &stories() const { return *m_storiesArea; }
+    StickersState &stickers() { return *m_stickersArea; }
+    const StickersState &stickers() const { return *m_stickersArea; }
 
     // ---- the signed-in user as the settings areas change it
     // The server's user over the signed-in one: the same account's fields the
@@ -443,6 +446,7 @@ private:
     std::unique_ptr<CallsState> m_callsArea;
     std::unique_ptr<BroadcastsState> m_broadcastsArea;
     std::unique_ptr<StoriesState> m_storiesArea;
+    std::unique_ptr<StickersState> m_stickersArea;
 };
 
 } // namespace velmina

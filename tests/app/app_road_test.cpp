@@ -53,6 +53,7 @@
 #include "app/road_note_editor.h"
 #include "app/road_notebook.h"
 #include "app/road_learning.h"
+#include "app/road_stickers.h"
 #include "app/road_stories.h"
 #include "app/road_appearance.h"
 #include "app/road_calls.h"
@@ -1376,6 +1377,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // chat, the gallery and a video, in a run of its own.
         {"PostsFeed",
          {postsFeedRoad}},
+        // The sticker panel of a chat: a send, the recent and favourite
+        // stickers and a search, in a run of its own.
+        {"Stickers",
+         {stickersRoad}},
         // Media that must hold up in use, in a run of its own: voice notes played
         // one after another, a picture too large to keep whole, one's own album
         // saved at once, a video cut before it is sent, and the cache cleared with
@@ -1783,6 +1788,11 @@ TEST(AppRoad, APersonPagesLikesAndDeletesStories)
 TEST(AppRoad, APersonReadsTheFeedLikesVotesAndSharesAPost)
 {
     runSignedIn(QStringLiteral("PostsFeed"));
+}
+
+TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)
+{
+    runSignedIn(QStringLiteral("Stickers"));
 }
 
 TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)

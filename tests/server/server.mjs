@@ -58,6 +58,7 @@ import accountBadgeRoutes from './routes/account-badges.mjs';
 import accountSecurityRoutes from './routes/account-security.mjs';
 import businessRoutes from './routes/business.mjs';
 import stickerRoutes from './routes/stickers.mjs';
+import stickerWorkshopRoutes from './routes/sticker-workshop.mjs';
 import messageViewerRoutes from './routes/message-viewers.mjs';
 import phoneAccountRoutes from './routes/phone-account.mjs';
 import emailChangeRoutes from './routes/email-change.mjs';
@@ -85,6 +86,7 @@ const ROUTE_MODULES = [
   accountSecurityRoutes,
   businessRoutes,
   stickerRoutes,
+  stickerWorkshopRoutes,
   storyRoutes,
   messageViewerRoutes,
   phoneAccountRoutes,

@@ -30,6 +30,13 @@ void StickerPackCardStore::retry(const QString &code)
     spawnDetached(run(code));
 }
 
+void StickerPackCardStore::reloadLoaded()
+{
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        if (it->status == Status::loaded)
+            spawnDetached(run(it.key()));
+}
+
 const StickerPackCardStore::Entry *StickerPackCardStore::entry(const QString &code) const
 {
     const auto found = m_entries.constFind(code);
@@ -39,10 +46,11 @@ const StickerPackCardStore::Entry *StickerPackCardStore::entry(const QString &co
 QCoro::Task<> StickerPackCardStore::run(QString code)
 {
     QPointer<StickerPackCardStore> self(this);
+    const quint64 asked = ++m_asked[code];
     std::optional<Json> pack;
     if (m_loader)
         pack = co_await m_loader(code);
-    if (!self)
+    if (!self || m_asked.value(code) != asked)
         co_return;
     Entry entry{.serial = ++m_serial};
     if (!pack || !pack->is_object()) {

@@ -40,6 +40,10 @@ public:
     void request(const QString &code);
     // Asks again for a pack that failed.
     void retry(const QString &code);
+    // Asks again for every pack read so far (the user's sticker library
+    // changed, and with it what a card offers); a card keeps what it shows
+    // until the new answer replaces it.
+    void reloadLoaded();
     // Null while no request has started.
     const Entry *entry(const QString &code) const;
     // Raised on every change of any entry.
@@ -54,6 +58,8 @@ private:
     Loader m_loader;
     QString m_origin;
     QHash<QString, Entry> m_entries;
+    // The latest request per pack: an older answer lands on nothing.
+    QHash<QString, quint64> m_asked;
     int m_serial = 0;
 };
 

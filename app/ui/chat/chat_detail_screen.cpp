@@ -64,6 +64,8 @@
 #include "models/message.h"
 #include "api/velmina_api.h"
 #include "state/app_state.h"
+#include "state/stickers/sticker_workshop_api.h"
+#include "state/stickers/stickers_state.h"
 #include "state/wait_guard.h"
 #include "state/chats/chats_state.h"
 #include "state/chat_actions/chat_actions.h"
@@ -172,18 +174,11 @@ namespace {
 
 // A shared sticker pack of the workshop: its "pack" map, none when it
 // cannot be read.
-QCoro::Task<std::optional<Json>> loadSharedStickerPack(QPointer<VelminaApi> api, QString code)
+QCoro::Task<std::optional<Json>> loadSharedStickerPack(AppState &state, QString code)
 {
-    if (!api)
-        co_return std::nullopt;
-    ApiRequest request;
-    request.path = QStringLiteral("/sticker-workshop/shared/") + pathSegment(code);
-    request.headers.append({QByteArrayLiteral("X-Sticker-Workshop"), QByteArrayLiteral("1")});
-    const HttpResult result = co_await api->fetch(std::move(request));
-    if (!result.isResponse() || result.response().status / 100 != 2)
-        co_return std::nullopt;
-    const Json *pack = readObject(result.response().body, {"pack"});
-    co_return pack ? std::optional<Json>(*pack) : std::nullopt;
+    StickerWorkshopApi workshop(state);
+    const WorkshopPackAnswer answer = co_await workshop.sharedPack(std::move(code));
+    co_return answer.pack ? std::optional<Json>(answer.pack->data()) : std::nullopt;
 }
 
 } // namespace
@@ -318,9 +313,19 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     // the rows out again.
     const QUrl apiBase(m_state.api().baseUrl());
     m_stickerPacks = new StickerPackCardStore(
-        [api = QPointer<VelminaApi>(&m_state.api())](QString code) { return loadSharedStickerPack(api, std::move(code)); },
+        [state = &m_state](QString code) { return loadSharedStickerPack(*state, std::move(code)); },
         apiBase.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), this);
     connect(m_stickerPacks, &StickerPackCardStore::changed, this, [this] { scheduleBuild(); });
+    // An install or a removal elsewhere moves the library's revision: the
+    // cards read their packs again, so "installed" follows.
+    connect(&m_state, &AppState::changed, m_stickerPacks,
+            [this, seen = m_state.stickers().stickerLibraryRevision()]() mutable {
+                const qint64 revision = m_state.stickers().stickerLibraryRevision();
+                if (revision != seen) {
+                    seen = revision;
+                    m_stickerPacks->reloadLoaded();
+                }
+            });
     m_renderer->setStickerPacks(m_stickerPacks);
     m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
     // The photo button opens the message's actions at its own centre.

@@ -198,7 +198,13 @@ public:
     BotMenu *botPanel() const { return m_botPanel; }
     // The sticker picker the panel under the composer holds: made once, with
     // the action its pick runs. Without one the sticker button stays off.
-    using StickerPickerFactory = std::function<QWidget *(std::function<void(const QString &sticker)> onPick)>;
+    struct StickerPanelHooks {
+        std::function<void(const QString &sticker)> onPick;
+        // An animated emoji picked in the panel, for the composer's text.
+        std::function<void(const QString &emoji)> onEmoji;
+        std::function<void()> onClose;
+    };
+    using StickerPickerFactory = std::function<QWidget *(StickerPanelHooks hooks)>;
     void setStickerPickerFactory(StickerPickerFactory factory);
     QWidget *stickerPanel() const { return m_stickerPanel; }
     // The save under way among the status rows (hidden without one).

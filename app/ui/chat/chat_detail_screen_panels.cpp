@@ -38,9 +38,22 @@ void ChatDetailScreen::syncBotPanel(bool composerShown)
     // The sticker panel: 48 % of the window within 330 to 440.
     const bool stickers = composerShown && m_stickerPickerFactory && m_screen->panels().stickerPanelOpen();
     if (stickers && !m_stickerPanel) {
-        m_stickerPanel = m_stickerPickerFactory([this](const QString &sticker) {
-            if (m_screen)
-                spawnDetached(m_screen->panels().sendStickerFromPanel(sticker));
+        m_stickerPanel = m_stickerPickerFactory({
+            .onPick =
+                [this](const QString &sticker) {
+                    if (m_screen)
+                        spawnDetached(m_screen->panels().sendStickerFromPanel(sticker));
+                },
+            .onEmoji =
+                [this](const QString &emoji) {
+                    if (m_screen)
+                        m_screen->insertIntoComposer(emoji);
+                },
+            .onClose =
+                [this] {
+                    if (m_screen)
+                        m_screen->panels().closeStickerPanel();
+                },
         });
         m_stickerPanel->setParent(m_chatBody);
         m_stickerPanel->setObjectName(QStringLiteral("sticker-panel"));

@@ -4,11 +4,33 @@
 #include "state/playback/voice_transcripts.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/layout/navigator.h"
+#include "ui/stickers/sticker_picker.h"
 #include "utils/async.h"
 
 #include <QtCore/QPointer>
 
 namespace velmina {
+
+namespace {
+
+// The panel under a page's composer: the picker embedded, staying open
+// after a pick, without its close button.
+ChatDetailScreen::StickerPickerFactory stickerPanel(AppState &state)
+{
+    return [&state](ChatDetailScreen::StickerPanelHooks hooks) -> QWidget * {
+        auto *picker = new StickerPicker(state, nullptr,
+                                         {.onStickerSelected = std::move(hooks.onPick),
+                                          .onAnimatedEmojiSelected = std::move(hooks.onEmoji),
+                                          .onClose = std::move(hooks.onClose),
+                                          .embedded = true,
+                                          .closeOnPick = false,
+                                          .showCloseButton = false});
+        picker->setObjectName(QStringLiteral("sticker_panel"));
+        return picker;
+    };
+}
+
+} // namespace
 
 ChatPageFactory::ChatPageFactory(Wiring wiring, QObject *parent)
     : QObject(parent), m_wiring(std::move(wiring))
@@ -55,6 +77,8 @@ ChatDetailScreen *ChatPageFactory::wired(ChatDetailScreen *page) const
     page->setVoiceTranscription(m_wiring.messenger, m_wiring.transcripts);
     if (m_wiring.protection.userSetting || m_wiring.protection.apply)
         page->setViewerProtection(m_wiring.protection);
+    if (m_wiring.stickerPicker)
+        page->setStickerPickerFactory(stickerPanel(m_wiring.state));
     return page;
 }
 

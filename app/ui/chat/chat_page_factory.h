@@ -48,6 +48,8 @@ public:
         // The transcripts kept for the run (none: the factory keeps its own).
         VoiceTranscripts *transcripts = nullptr;
         ViewerProtection protection{};
+        // The pages' composers offer the sticker panel.
+        bool stickerPicker = false;
     };
 
     explicit ChatPageFactory(Wiring wiring, QObject *parent = nullptr);

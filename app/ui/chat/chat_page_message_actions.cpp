@@ -16,6 +16,7 @@
 #include "ui/chat/voice_transcription_sheet.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/stickers/sticker_picker.h"
 #include "utils/async.h"
 
 #include <QtGui/QClipboard>
@@ -42,6 +43,19 @@ void ChatPageMessageActions::fillHooks(MessageActionHooks &hooks)
     hooks.startTextSelection = [this](const QString &messageId) { startTextSelection(messageId); };
     hooks.replaceMedia = [this](const MessagePtr &message) { spawnDetached(m_screen.changeMessageMedia(message)); };
     hooks.transcribe = [this](const MessagePtr &message) { transcribe(message); };
+    // An official pack opens in the picker's sheet at that pack; a workshop
+    // sticker's pack has a page of its own, which is not built yet.
+    hooks.openStickerPack = [this](const Json &message) {
+        const StickerPackLookup lookup = stickerPackLookup(readText(message, {"fileUrl"}), readText(message, {"stickerPackId"}),
+                                                           readText(message, {"stickerPackIdOfSticker"}));
+        if (lookup.packId.isEmpty()) {
+            later(QStringLiteral("sticker-pack"), message);
+            return;
+        }
+        showStickerPickerSheet(
+            m_page, m_state, [this](const QString &url) { spawnDetached(m_screen.panels().sendStickerFromPanel(url)); },
+            lookup.packId);
+    };
     hooks.later = [this](const QString &name, const Json &message) { later(name, message); };
 }
 

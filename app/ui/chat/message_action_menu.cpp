@@ -121,8 +121,7 @@ std::vector<MessageActionEntry> messageActionEntries(const MessageActionFacts &f
     add(f.editable && f.media, K::replaceMedia, u"Поменять медиа", iconly(0xE934));
     add(f.regenerate, K::regenerate, u"Перегенерировать", hugeIcon(0xF116));
     add(true, K::pin, f.pinned ? u"Открепить" : u"Закрепить", hugeIcon(0xF4EA));
-    // "Открыть стикер пак" joins once the pack's own views exist: the
-    // lookup of the pack (stickerPackLookup) is there already.
+    add(f.sticker && hasId, K::stickerPack, u"Открыть стикер пак", hugeIcon(0xF58D));
     add(!f.own && hasId, K::report, u"Пожаловаться", hugeIcon(0xF3CB));
     add(f.translatable, K::translate, u"Перевести", hugeIcon(0xF658));
     add(f.cancelSend, K::cancelSend, u"Отменить отправку", hugeIcon(0xF659));
@@ -373,7 +372,10 @@ void MessageActionMenu::runEntry(MessageActionKind kind, const MessageActionFact
         later(QStringLiteral("regenerate"), facts.message);
         return;
     case K::stickerPack:
-        later(QStringLiteral("sticker-pack"), facts.message);
+        if (m_hooks.openStickerPack)
+            m_hooks.openStickerPack(facts.message);
+        else
+            later(QStringLiteral("sticker-pack"), facts.message);
         return;
     case K::report:
         if (m_hooks.report)

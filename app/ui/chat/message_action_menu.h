@@ -115,6 +115,8 @@ struct MessageActionHooks {
     std::function<void(const Json &message)> report;
     // "Поменять медиа": the own message's picture or file is chosen anew.
     std::function<void(const MessagePtr &message)> replaceMedia;
+    // "Открыть стикер пак": the sticker's pack in the picker's sheet.
+    std::function<void(const Json &message)> openStickerPack;
     // The voice message's transcription (its sheet, or the shown text taken away).
     std::function<void(const MessagePtr &message)> transcribe;
     // The views that come later, by name ("forward", "report",

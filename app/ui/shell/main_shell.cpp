@@ -363,7 +363,8 @@ MainShell::MainShell(Deps deps, QWidget *parent)
                                        .lifecycle = m_deps.lifecycle,
                                        .messenger = m_deps.messenger,
                                        .transcripts = m_transcripts,
-                                       .protection = securityViewerProtection(m_deps.security)},
+                                       .protection = securityViewerProtection(m_deps.security),
+                                       .stickerPicker = true},
                                       this);
     setObjectName(QStringLiteral("MainShell"));
     if (WinterGame *game = m_deps.winterGame) {

@@ -241,6 +241,19 @@ export class Store {
         fields: { type: 'image', fileUrl: `/uploads/${SEED_VIEW_ONCE.name}`, viewDuration: SEED_VIEW_ONCE.seconds },
       });
     }
+    // Boris follows his reply to Anna with a video sticker and one of the
+    // workshop's, before her last word (routes/stickers.mjs,
+    // routes/sticker-workshop.mjs).
+    if (this.withHistory) {
+      const at = (minutes) => new Date(this.now() - minutes * 60000).toISOString();
+      for (const [fileUrl, minutes] of [
+        ['/public/stickers/LoopCat1.mp4', 173],
+        ['/api/sticker-workshop/media/5f2b9c1e-8a47-4d1b-9c3e-7a2f1b0c9d11/KotikInABoxKotikInABoxKotikInABoxKotikInAB1.webp', 172],
+      ]) {
+        this.addMessage({ chatId: SAMPLE_IDS.chatAnnaBoris, senderId: SAMPLE_IDS.boris, text: '', createdAt: at(minutes),
+                          fields: { type: 'sticker', fileUrl } });
+      }
+    }
     // Anna's bot offers a callback button in their chat.
     if (this.withHistory) {
       this.addMessage({

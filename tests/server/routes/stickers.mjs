@@ -1,8 +1,22 @@
-// The public sticker files, asked for without a bearer: the pictures of the
-// built-in packs ("/public/stickers/<Name><n>.png", as the apps build their
-// addresses) and the stickers a test or the seed planted in store.stickers.
+// The official sticker packs (GET /api/stickers) and the public sticker
+// files, asked for without a bearer: the pictures of the built-in packs
+// ("/public/stickers/<Name><n>.png", as the apps build their addresses),
+// the clips of the video pack ("/public/stickers/LoopCat<n>.mp4") and the
+// stickers a test or the seed planted in store.stickers.
 import { failure } from '../lib/app.mjs';
 import { bandsPng } from '../lib/seed-pictures.mjs';
+import { seedRoundVideo } from '../lib/seed-video.mjs';
+
+// The catalogue: the three built-in packs, one the apps leave out
+// (" Sleepy ", its id padded) and a pack of video stickers.
+export const OFFICIAL_PACKS = [
+  { id: 'moonheart', displayName: 'Moonheart', filePrefix: 'Moonheart', count: 10, ext: 'png', emoji: '🌙' },
+  { id: 'ninjagamer', displayName: 'NinjaGamer', filePrefix: 'NinjaGamer', count: 9, ext: 'png', emoji: '🎮' },
+  { id: 'rainbowparrot', displayName: 'RainbowParrot', filePrefix: 'RainbowParrot', count: 10, ext: 'png', emoji: '🦜' },
+  { id: ' Sleepy ', displayName: 'Sleepy', filePrefix: 'Sleepy', count: 4, ext: 'png', emoji: '😴' },
+  { id: 'loopcats', displayName: 'LoopCats', filePrefix: 'LoopCat', count: 3, ext: 'mp4', emoji: '🐈' },
+];
+const VIDEO_STICKER = /^LoopCat([1-3])\.mp4$/;
 
 // name -> [sticker count, [r, g, b] of its top band].
 const DEFAULT_PACKS = {
@@ -27,7 +41,15 @@ export default function stickerRoutes(app, deps) {
   const { store } = deps;
   const made = new Map();
 
+  app.get('/api/stickers', () => ({ packs: OFFICIAL_PACKS }), { auth: true });
+
   app.get('/public/stickers/:name', ({ params, res }) => {
+    if (VIDEO_STICKER.test(params.name)) {
+      const clip = seedRoundVideo();
+      if (!clip) throw failure(404, 'Файл не найден');
+      res.writeHead(200, { 'content-type': 'video/mp4', 'content-length': clip.length });
+      return res.end(clip);
+    }
     let bytes = store.stickers.get(params.name);
     let type = params.name.endsWith('.gif') ? 'image/gif' : 'application/octet-stream';
     if (!bytes) {

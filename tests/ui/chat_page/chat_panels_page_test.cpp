@@ -351,7 +351,8 @@ TEST_F(ComposerPanelsPage, TheStickerPanelHoldsThePickerAndGivesWayToTheKeyboard
     offerKeyboard(1);
     openPage();
     EXPECT_FALSE(page->messageInput()->stickerButton()->isEnabled()) << "no picker, no sticker panel";
-    page->setStickerPickerFactory([](std::function<void(const QString &)> onPick) -> QWidget * {
+    page->setStickerPickerFactory([](ChatDetailScreen::StickerPanelHooks hooks) -> QWidget * {
+        const auto onPick = hooks.onPick;
         auto *picker = new QWidget;
         auto *column = new QVBoxLayout(picker);
         auto *sticker = new QPushButton(QStringLiteral("стикер"));

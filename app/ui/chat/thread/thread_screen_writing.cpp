@@ -3,6 +3,7 @@
 // typing as the others see it.
 
 #include "ui/chat/thread/thread_screen.h"
+#include "ui/stickers/sticker_picker.h"
 
 #include "l10n/tr.h"
 #include "state/activity/activity_state.h"
@@ -102,6 +103,17 @@ void ThreadScreen::buildComposer()
     column->addWidget(m_input);
     connect(m_input, &SmartMessageInput::sendRequested, this, [this] { spawnDetached(send()); });
     connect(m_input, &SmartMessageInput::attachRequested, this, &ThreadScreen::openAttachMenu);
+    // A picked sticker goes as a comment of its own, replying where the
+    // text would; a picked emoji joins the text.
+    connect(m_input, &SmartMessageInput::stickersRequested, this, [this] {
+        showStickerPickerSheet(
+            this, m_state,
+            [this](const QString &url) {
+                spawnDetached(withoutResult(sendComment(
+                    {.replyToId = m_replyToId, .content = QString(), .type = QStringLiteral("sticker"), .fileUrl = url})));
+            },
+            std::nullopt, [this](const QString &emoji) { m_composer.insert(emoji); });
+    });
     connect(m_input, &SmartMessageInput::replyCancelRequested, this, &ThreadScreen::cancelReply);
 }
 
@@ -112,9 +124,8 @@ void ThreadScreen::syncComposer()
     SmartMessageInputConfig config = m_input->config();
     config.attachEnabled = true;
     config.showAttachButton = true;
-    // Stickers wait for their sheet: without it the button stays away.
-    config.stickersEnabled = false;
-    config.showStickerButton = false;
+    config.stickersEnabled = true;
+    config.showStickerButton = true;
     config.recordEnabled = false;
     config.showRecordButton = false;
     config.isEditing = false;

@@ -1,0 +1,695 @@
+#include "ui/stickers/sticker_picker.h"
+
+#include "l10n/tr.h"
+#include "models/animated_emoji.h"
+#include "state/app_state.h"
+#include "state/stickers/stickers_state.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_icons.h"
+#include "theme/velmina_theme.h"
+#include "ui/glass/glass_surface.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/stickers/sticker_grid.h"
+#include "ui/widgets/network_picture_source.h"
+#include "ui/widgets/placeholder_screen.h"
+#include "ui/widgets/widget_style.h"
+#include "utils/async.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+
+namespace {
+
+QString tr(const char *russian) { return l10n::tr(QString::fromUtf8(russian)); }
+
+const VelminaIcon kSearchIcon = iconly(0xE94B);
+const VelminaIcon kWorkshopIcon = hugeIcon(0xF58D);
+const VelminaIcon kCloseIcon = hugeIcon(0xF659);
+const VelminaIcon kRetryIcon = hugeIcon(0xF130);
+
+QToolButton *sectionButton(const QString &text, const QString &key, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setText(text);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// A scroll area whose one view is kept as wide as its viewport and as
+// tall as its content at that width.
+class FittedScrollArea : public QScrollArea {
+public:
+    explicit FittedScrollArea(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(false);
+        // The picker's glass shows through.
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        viewport()->setAutoFillBackground(false);
+    }
+    void fit()
+    {
+        if (QWidget *view = widget()) {
+            const int width = viewport()->width();
+            view->resize(width, std::max(view->heightForWidth(width), 0));
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit();
+    }
+};
+
+// The still glyphs of the animated emoji, one painted grid.
+class EmojiGlyphGrid : public QWidget {
+public:
+    static constexpr double kMaxCell = 86;
+    static constexpr double kSpacing = 8;
+
+    EmojiGlyphGrid(std::function<void(const QString &)> onPick, QWidget *parent)
+        : QWidget(parent), m_onPick(std::move(onPick)), m_emoji(allAnimatedEmojis())
+    {
+        setObjectName(QStringLiteral("animated_emoji_picker_grid"));
+        setCursor(Qt::PointingHandCursor);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int rows = int((m_emoji.size() + columns(width) - 1) / columns(width));
+        return int(std::ceil(rows * cell(width) + std::max(0, rows - 1) * kSpacing));
+    }
+    QRect cellRect(int index) const
+    {
+        const int cols = columns(width());
+        const double side = cell(width());
+        return QRectF((index % cols) * (side + kSpacing), (index / cols) * (side + kSpacing), side, side)
+            .toAlignedRect();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.setFont(themeOf(this).textTheme.displaySmall.withSize(cell(width()) * 0.5).font());
+        painter.setPen(VelminaColors::of(this).textMain);
+        for (int i = 0; i < m_emoji.size(); ++i) {
+            const QRect rect = cellRect(i);
+            if (rect.intersects(event->rect()))
+                painter.drawText(rect, Qt::AlignCenter, m_emoji.at(i));
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        for (int i = 0; i < m_emoji.size(); ++i)
+            if (cellRect(i).contains(event->position().toPoint())) {
+                m_onPick(m_emoji.at(i));
+                return;
+            }
+    }
+
+private:
+    int columns(int width) const { return std::max(1, int(std::ceil((width + kSpacing) / (kMaxCell + kSpacing)))); }
+    double cell(int width) const
+    {
+        const int cols = columns(width);
+        return std::max(1.0, (width - kSpacing * (cols - 1)) / cols);
+    }
+
+    std::function<void(const QString &)> m_onPick;
+    QStringList m_emoji;
+};
+
+// The favourite sheet's still preview of the sticker.
+class StickerPreview : public QWidget {
+public:
+    StickerPreview(PictureSource *pictures, QString url, QString emoji, QWidget *parent)
+        : QWidget(parent), m_pictures(pictures), m_url(std::move(url)), m_emoji(std::move(emoji))
+    {
+        setFixedSize(184, 184);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (m_pictures)
+            connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QImage image = m_pictures && !m_url.isEmpty()
+                                 ? m_pictures->picture(m_url, int(std::lround(184 * devicePixelRatioF())))
+                                 : QImage();
+        if (image.isNull()) {
+            painter.setFont(themeOf(this).textTheme.displaySmall.withSize(64).font());
+            painter.drawText(rect(), Qt::AlignCenter, m_emoji);
+            return;
+        }
+        QSizeF size = image.deviceIndependentSize();
+        size.scale(QSizeF(rect().size()), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size), image);
+    }
+
+private:
+    QPointer<PictureSource> m_pictures;
+    QString m_url;
+    QString m_emoji;
+};
+
+} // namespace
+
+QWidget *makeAnimatedEmojiGrid(const QWidget *picker, std::function<void(const QString &emoji)> onPick,
+                               QWidget *parent)
+{
+    Q_UNUSED(picker);
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *line = new QHBoxLayout;
+    auto *hint = new QLabel(tr("Нажмите на эмодзи, чтобы вставить"), page);
+    auto *count = new QLabel(QString::number(allAnimatedEmojis().size()), page);
+    line->addWidget(hint, 1);
+    line->addWidget(count);
+    column->addLayout(line);
+    auto *scroll = new FittedScrollArea(page);
+    scroll->setWidget(new EmojiGlyphGrid(std::move(onPick), scroll));
+    column->addWidget(scroll, 1);
+    return page;
+}
+
+double StickerPicker::defaultHeight(double windowHeight) { return std::clamp(0.68 * windowHeight, 360.0, 720.0); }
+
+StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPickerOptions options, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_pictures(pictures ? pictures : NetworkPictureSource::forAccount(state, this))
+    , m_options(std::move(options))
+    , m_selectedPackId(m_options.initialPackId.value_or(QStringLiteral("moonheart")))
+{
+    setObjectName(QStringLiteral("sticker_picker"));
+    const bool embedded = m_options.embedded;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(embedded ? 0 : 8, 0, embedded ? 0 : 8, 0);
+    outer->setSpacing(0);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 6, 14, 10);
+    column->setSpacing(8);
+
+    auto *handle = new QWidget(content);
+    handle->setFixedSize(36, 4);
+    handle->setObjectName(QStringLiteral("sticker_picker_handle"));
+    handle->setStyleSheet(QStringLiteral("background: rgba(128,128,128,0.45); border-radius: 2px;"));
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(4);
+    m_title = new QLabel(tr("Стикеры"), content);
+    QFont titleFont = themeOf(this).textTheme.titleLarge.font();
+    titleFont.setPixelSize(embedded ? 18 : 22);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    header->addWidget(m_title);
+    if (m_options.onAnimatedEmojiSelected) {
+        m_emojiSection = sectionButton(tr("Анимированные эмодзи"), QStringLiteral("animated_emoji_section_button"), content);
+        m_stickerSection = sectionButton(tr("Стикеры"), QStringLiteral("sticker_section_button"), content);
+        connect(m_emojiSection, &QToolButton::clicked, this, [this] { setSection(Section::animatedEmoji); });
+        connect(m_stickerSection, &QToolButton::clicked, this, [this] { setSection(Section::stickers); });
+        header->addSpacing(8);
+        header->addWidget(m_emojiSection);
+        header->addWidget(m_stickerSection);
+    }
+    header->addStretch(1);
+    m_searchButton = makeThemedIconButton(kSearchIcon, 22, tr("Найти стикер"), 40, content);
+    m_searchButton->setObjectName(QStringLiteral("sticker_search_button"));
+    connect(m_searchButton, &QToolButton::clicked, this, [this] { toggleSearch(); });
+    header->addWidget(m_searchButton);
+    m_workshopButton = makeThemedIconButton(kWorkshopIcon, 22, tr("Мои стикеры, каталог и конструктор"), 40, content);
+    m_workshopButton->setObjectName(QStringLiteral("sticker_workshop_button"));
+    connect(m_workshopButton, &QToolButton::clicked, this, [this] { spawnDetached(openWorkshop()); });
+    header->addWidget(m_workshopButton);
+    m_closeButton = makeThemedIconButton(kCloseIcon, 22, tr("Закрыть выбор стикеров"), 40, content);
+    m_closeButton->setObjectName(QStringLiteral("sticker_close_button"));
+    m_closeButton->setVisible(m_options.showCloseButton);
+    connect(m_closeButton, &QToolButton::clicked, this, [this] { closePicker(); });
+    header->addWidget(m_closeButton);
+    column->addLayout(header);
+
+    m_noticeRow = new QWidget(content);
+    auto *noticeLine = new QHBoxLayout(m_noticeRow);
+    noticeLine->setContentsMargins(0, 0, 0, 0);
+    m_noticeText = new QLabel(m_noticeRow);
+    m_noticeText->setObjectName(QStringLiteral("sticker_notice"));
+    m_noticeText->setWordWrap(true);
+    m_retryButton = makeThemedIconButton(kRetryIcon, 20, tr("Повторить загрузку"), 36, m_noticeRow);
+    m_retryButton->setObjectName(QStringLiteral("sticker_retry_button"));
+    connect(m_retryButton, &QToolButton::clicked, this, [this] { loadStickerPacks(); });
+    noticeLine->addWidget(m_noticeText, 1);
+    noticeLine->addWidget(m_retryButton);
+    column->addWidget(m_noticeRow);
+
+    m_searchRow = new QWidget(content);
+    auto *searchLine = new QHBoxLayout(m_searchRow);
+    searchLine->setContentsMargins(0, 0, 0, 0);
+    m_search = new QLineEdit(m_searchRow);
+    m_search->setObjectName(QStringLiteral("sticker_search_field"));
+    m_search->setPlaceholderText(tr("Найти стикер…"));
+    m_clearSearch = new QToolButton(m_searchRow);
+    m_clearSearch->setObjectName(QStringLiteral("sticker_search_clear"));
+    m_clearSearch->setText(tr("Сбросить"));
+    m_clearSearch->setAutoRaise(true);
+    connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { onSearchChanged(); });
+    searchLine->addWidget(m_search, 1);
+    searchLine->addWidget(m_clearSearch);
+    column->addWidget(m_searchRow);
+
+    m_strip = new StickerStripView(
+        m_pictures, [this](const StickerPackDefinition &pack) { return imageUrl(StickerEntry{1, pack}); }, content);
+    m_strip->setObjectName(QStringLiteral("sticker_strip"));
+    connect(m_strip, &StickerStripView::chosen, this, [this](const StickerStripView::Selection &chosen) {
+        if (chosen.tab == StickerStripView::Tab::recent)
+            setView(View::recent);
+        else if (chosen.tab == StickerStripView::Tab::favorites)
+            setView(View::favorites);
+        else
+            selectPack(chosen.packId);
+    });
+    column->addWidget(m_strip);
+    m_caption = new QLabel(content);
+    m_caption->setObjectName(QStringLiteral("sticker_caption"));
+    m_caption->setWordWrap(true);
+    m_caption->setMaximumHeight(m_caption->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(m_caption);
+
+    m_body = new QStackedWidget(content);
+    auto *gridScroll = new FittedScrollArea(m_body);
+    m_gridScroll = gridScroll;
+    m_grid = new StickerGridView(
+        m_pictures, state.clock(),
+        {.onTap = [this](const StickerEntry &entry) { pickSticker(entry); },
+         .onHold = [this](const StickerEntry &entry) { toggleFavorite(entry); },
+         .imageUrl = [this](const StickerEntry &entry) { return imageUrl(entry); },
+         .paintVideo = {}},
+        embedded ? 84 : 92, embedded ? 10 : 12, gridScroll);
+    m_grid->setObjectName(QStringLiteral("sticker_grid"));
+    gridScroll->setWidget(m_grid);
+    m_empty = new QLabel(m_body);
+    m_empty->setObjectName(QStringLiteral("sticker_empty_state"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_body->addWidget(gridScroll);
+    m_body->addWidget(m_empty);
+    if (m_options.onAnimatedEmojiSelected) {
+        m_emojiGrid = makeAnimatedEmojiGrid(this, [this](const QString &emoji) { pickAnimatedEmoji(emoji); }, m_body);
+        m_body->addWidget(m_emojiGrid);
+    }
+    column->addWidget(m_body, 1);
+
+    LiquidGlassSurface::Options look;
+    look.borderRadius = embedded ? CornerRadii::all(0) : CornerRadii{28, 28, 0, 0};
+    auto *surface = new LiquidGlassSurface(content, look, this);
+    outer->addWidget(surface);
+    if (m_options.height)
+        setFixedHeight(int(*m_options.height));
+
+    connect(&m_state, &AppState::changed, this, [this] { watchAccount(); });
+    const QString signedIn = m_state.currentUserId();
+    startFor(signedIn);
+}
+
+StickerPicker::~StickerPicker() { *m_alive = false; }
+
+void StickerPicker::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutGrid();
+}
+
+void StickerPicker::layoutGrid() { static_cast<FittedScrollArea *>(m_gridScroll)->fit(); }
+
+void StickerPicker::startFor(const QString &accountId)
+{
+    m_accountId = accountId.isEmpty() ? std::nullopt : std::optional<QString>(accountId);
+    m_accountPending = false;
+    m_packs.clear();
+    m_allPacks.clear();
+    m_loading = true;
+    loadStickerPacks();
+    loadLibrary();
+}
+
+void StickerPicker::loadStickerPacks()
+{
+    const quint64 generation = ++m_loadGeneration;
+    refresh();
+    spawnDetached(runLoad(generation));
+}
+
+QCoro::Task<> StickerPicker::runLoad(quint64 generation)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    std::optional<StickerShelfData> shelf;
+    try {
+        shelf = co_await m_state.stickers().loadStickerShelf();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Error loading sticker packs:" << error.what();
+    }
+    if (alive.expired() || generation != m_loadGeneration)
+        co_return;
+    m_loading = false;
+    if (!shelf) {
+        m_allPacks = defaultGreetingPacks();
+        m_packs = defaultGreetingPacks();
+        m_notice = tr("Не удалось обновить наборы. Повторите загрузку.");
+    } else {
+        m_allPacks = shelf->packs;
+        m_packs = shelf->preferences.arrange(shelf->packs);
+        m_notice = shelf->error;
+        if (m_options.initialPackId)
+            m_selectedPackId = *m_options.initialPackId;
+        else if (m_library)
+            m_selectedPackId = m_library->lastPack().value_or(m_selectedPackId);
+    }
+    const bool known = std::any_of(m_packs.begin(), m_packs.end(),
+                                   [this](const StickerPackDefinition &pack) { return pack.id == m_selectedPackId; });
+    if (!m_packs.isEmpty() && !known)
+        m_selectedPackId = m_packs.first().id;
+    refresh();
+}
+
+void StickerPicker::loadLibrary()
+{
+    m_library.reset();
+    m_favorites.clear();
+    m_recent.clear();
+    if (Preferences *preferences = m_state.preferences(); preferences && m_accountId) {
+        m_library = std::make_unique<StickerLibraryStore>(*preferences, *m_accountId);
+        m_favorites = m_library->favorites();
+        m_recent = m_library->recent();
+    }
+    refresh();
+}
+
+bool StickerPicker::signedInIsShown() const
+{
+    const QString signedIn = m_state.currentUserId();
+    return (signedIn.isEmpty() ? std::nullopt : std::optional<QString>(signedIn)) == m_accountId;
+}
+
+void StickerPicker::watchAccount()
+{
+    if (m_loadGeneration == 0 || signedInIsShown())
+        return;
+    // Answers for the account left behind are dropped from now on; the
+    // picker empties and loads again once the notification has passed.
+    const QString signedIn = m_state.currentUserId();
+    m_accountId = signedIn.isEmpty() ? std::nullopt : std::optional<QString>(signedIn);
+    ++m_loadGeneration;
+    m_library.reset();
+    m_accountPending = true;
+    QTimer::singleShot(0, this, [this, signedIn] {
+        if (m_state.currentUserId() != signedIn)
+            return;
+        m_view = View::packs;
+        startFor(signedIn);
+    });
+}
+
+const StickerPackDefinition *StickerPicker::currentPack() const
+{
+    for (const StickerPackDefinition &pack : m_packs)
+        if (pack.id == m_selectedPackId)
+            return &pack;
+    return m_packs.isEmpty() ? nullptr : &m_packs.first();
+}
+
+QString StickerPicker::imageUrl(const StickerEntry &entry) const
+{
+    return stickerImageUrl(m_state.mediaUrlContext().apiOrigin, entry.url());
+}
+
+QList<StickerEntry> StickerPicker::shownEntries() const
+{
+    if (m_section != Section::stickers || m_loading)
+        return {};
+    const QString query = m_search->text().trimmed();
+    if (!query.isEmpty())
+        return searchStickers(m_packs, query);
+    if (m_view == View::recent)
+        return resolveLibraryList(m_allPacks, m_recent);
+    if (m_view == View::favorites)
+        return resolveLibraryList(m_allPacks, m_favorites);
+    QList<StickerEntry> entries;
+    if (const StickerPackDefinition *pack = currentPack())
+        for (qint64 n = 1; n <= pack->count; ++n)
+            entries.append(StickerEntry{n, *pack});
+    return entries;
+}
+
+QString StickerPicker::emptyText() const
+{
+    if (m_section != Section::stickers || m_loading)
+        return {};
+    const bool query = !m_search->text().trimmed().isEmpty();
+    if (m_packs.isEmpty() && (query || m_view == View::packs))
+        return tr("Наборы стикеров пока недоступны");
+    if (!query && m_view == View::packs)
+        return {};
+    if (!shownEntries().isEmpty())
+        return {};
+    if (query)
+        return tr("Ничего не найдено");
+    return m_view == View::favorites ? tr("Удержите стикер, чтобы добавить его сюда")
+                                     : tr("Здесь появятся недавно выбранные стикеры");
+}
+
+void StickerPicker::refresh()
+{
+    const bool stickers = m_section == Section::stickers;
+    const QString query = m_search->text().trimmed();
+    if (m_emojiSection) {
+        m_emojiSection->setChecked(!stickers);
+        m_stickerSection->setChecked(stickers);
+    }
+    const bool searching = m_searchOpen || !m_search->text().isEmpty();
+    m_searchButton->setVisible(stickers);
+    m_searchButton->setToolTip(searching ? tr("Закрыть поиск") : tr("Найти стикер"));
+    m_noticeRow->setVisible(stickers && m_notice.has_value());
+    m_noticeText->setText(m_notice.value_or(QString()));
+    m_searchRow->setVisible(stickers && searching);
+    m_clearSearch->setVisible(!m_search->text().isEmpty());
+    const bool stripShown = stickers && !m_loading && query.isEmpty();
+    m_strip->setVisible(stripShown);
+    m_caption->setVisible(stripShown);
+    if (stripShown) {
+        m_strip->setPacks(m_packs);
+        StickerStripView::Selection selection;
+        selection.tab = m_view == View::recent      ? StickerStripView::Tab::recent
+                        : m_view == View::favorites ? StickerStripView::Tab::favorites
+                                                    : StickerStripView::Tab::pack;
+        selection.packId = m_view == View::packs && currentPack() ? currentPack()->id : QString();
+        m_strip->setSelection(selection);
+        const StickerPackDefinition *pack = currentPack();
+        m_caption->setText(m_view == View::recent      ? tr("Недавние")
+                           : m_view == View::favorites ? tr("Избранное")
+                           : pack                      ? pack->title
+                                                       : tr("Наборы"));
+    }
+    if (!stickers) {
+        m_body->setCurrentWidget(m_emojiGrid);
+        return;
+    }
+    const QString empty = emptyText();
+    if (m_loading || !empty.isEmpty()) {
+        m_empty->setText(empty);
+        m_grid->setEntries({});
+        m_body->setCurrentWidget(m_empty);
+        return;
+    }
+    m_grid->setEntries(shownEntries());
+    m_body->setCurrentWidget(m_gridScroll);
+    layoutGrid();
+}
+
+void StickerPicker::pickSticker(const StickerEntry &entry)
+{
+    // A tap made before the picker has taken a newly signed-in account
+    // would send the old account's choice: nothing happens.
+    if (!signedInIsShown() || m_accountPending)
+        return;
+    const QString url = entry.url();
+    if (m_library && m_accountId) {
+        m_recent = withRecentSticker(m_recent, url);
+        m_library->setRecent(m_recent);
+        if (m_view == View::recent)
+            refresh();
+    }
+    if (m_options.onStickerSelected)
+        m_options.onStickerSelected(url);
+    if (m_options.closeOnPick)
+        closePicker();
+}
+
+void StickerPicker::toggleFavorite(const StickerEntry &entry)
+{
+    if (!m_library || !m_accountId)
+        return;
+    spawnDetached(askFavorite(entry));
+}
+
+QCoro::Task<> StickerPicker::askFavorite(StickerEntry entry)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::optional<QString> account = m_accountId;
+    const QString url = entry.url();
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("sticker_favorite_sheet"));
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    column->addWidget(new StickerPreview(m_pictures, imageUrl(entry), entry.pack.emoji, sheet), 0, Qt::AlignHCenter);
+    auto *action = new QPushButton(m_favorites.contains(url) ? tr("Убрать из избранного") : tr("В избранное"), sheet);
+    action->setObjectName(QStringLiteral("sticker_favorite_action"));
+    connect(action, &QPushButton::clicked, sheet, [sheet] {
+        if (OverlayLayer *layer = OverlayLayer::enclosing(sheet))
+            layer->close(true);
+    });
+    column->addWidget(action);
+    const std::optional<QVariant> answer = co_await showAdaptiveModalSheet(this, sheet, SheetOptions{.maxWidth = 420});
+    if (!answer || alive.expired() || m_accountId != account || !signedInIsShown() || !m_library)
+        co_return;
+    m_favorites = withFavoriteToggled(m_favorites, url);
+    m_library->setFavorites(m_favorites);
+    refresh();
+}
+
+void StickerPicker::selectPack(const QString &packId)
+{
+    m_view = View::packs;
+    m_selectedPackId = packId;
+    if (m_library && m_accountId)
+        m_library->setLastPack(packId);
+    refresh();
+}
+
+void StickerPicker::setView(View view)
+{
+    m_view = view;
+    refresh();
+}
+
+void StickerPicker::setSection(Section section)
+{
+    m_section = section;
+    refresh();
+}
+
+void StickerPicker::toggleSearch()
+{
+    if (m_searchOpen || !m_search->text().isEmpty()) {
+        m_searchOpen = false;
+        m_search->clear();
+    } else {
+        m_searchOpen = true;
+        refresh();
+        m_search->setFocus();
+    }
+    refresh();
+}
+
+void StickerPicker::onSearchChanged()
+{
+    if (m_search->text().trimmed().isEmpty()) {
+        const bool known = std::any_of(m_packs.begin(), m_packs.end(), [this](const StickerPackDefinition &pack) {
+            return pack.id == m_selectedPackId;
+        });
+        if (!known)
+            m_selectedPackId = m_packs.isEmpty() ? QString() : m_packs.first().id;
+    }
+    refresh();
+}
+
+void StickerPicker::pickAnimatedEmoji(const QString &emoji)
+{
+    if (m_options.onAnimatedEmojiSelected)
+        m_options.onAnimatedEmojiSelected(emoji);
+    if (m_options.closeOnPick)
+        closePicker();
+}
+
+void StickerPicker::closePicker()
+{
+    if (m_options.onClose)
+        m_options.onClose();
+}
+
+QCoro::Task<> StickerPicker::openWorkshop()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    // The workshop's own screen takes this place once it is built.
+    auto *page = new PlaceholderScreen({.name = QStringLiteral("StickerWorkshopScreen"),
+                                        .title = tr("Мои стикеры, каталог и конструктор"),
+                                        .withBack = true});
+    co_await navigator->push(page);
+    if (!alive.expired())
+        loadStickerPacks();
+}
+
+void showStickerPickerSheet(QWidget *context, AppState &state, std::function<void(const QString &url)> onSticker,
+                            std::optional<QString> initialPackId,
+                            std::function<void(const QString &emoji)> onAnimatedEmojiSelected)
+{
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    const double windowHeight = context && context->window() ? context->window()->height() : 720;
+    auto *picker = new StickerPicker(state, nullptr,
+                                     {.onStickerSelected = std::move(onSticker),
+                                      .onAnimatedEmojiSelected = std::move(onAnimatedEmojiSelected),
+                                      .onClose =
+                                          [holder] {
+                                              if (*holder)
+                                                  if (OverlayLayer *layer = OverlayLayer::enclosing(*holder))
+                                                      layer->close();
+                                          },
+                                      .initialPackId = std::move(initialPackId),
+                                      .embedded = false,
+                                      .closeOnPick = true,
+                                      .showCloseButton = true,
+                                      .height = StickerPicker::defaultHeight(windowHeight)});
+    *holder = picker;
+    SheetOptions options;
+    options.backgroundColor = QColor(Qt::transparent);
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    spawnDetached(withoutResult(showAdaptiveModalSheet(context, picker, options)));
+}
+
+} // namespace velmina

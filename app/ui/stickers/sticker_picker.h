@@ -1,0 +1,167 @@
+#pragma once
+
+// The view a sticker is sent or an animated emoji inserted from: the user's
+// recent and favourite stickers, the packs of the shelf as tabs of a strip,
+// a search over the shelf and, where the caller takes emoji, a grid of the
+// animated emoji. A pick goes to the caller as the sticker's relative
+// address; the picker sends nothing itself. It shows one account: answers
+// of an account the user has left are dropped, and a tap made before the
+// picker has taken a new account sends nothing.
+
+#include "models/sticker_shelf.h"
+#include "ui/stickers/sticker_library.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace velmina {
+
+class AppState;
+class PictureSource;
+class StickerGridView;
+class StickerStripView;
+
+struct StickerPickerOptions {
+    std::function<void(const QString &url)> onStickerSelected;
+    // Set: the header offers the animated emoji.
+    std::function<void(const QString &emoji)> onAnimatedEmojiSelected = {};
+    std::function<void()> onClose;
+    std::optional<QString> initialPackId = std::nullopt;
+    bool embedded = false;
+    bool closeOnPick = true;
+    bool showCloseButton = true;
+    // None: 0.68 of the window's height within 360 to 720.
+    std::optional<double> height = std::nullopt;
+};
+
+// The animated emoji section's grid; each pick goes to `onPick`. One
+// function, so that the grid of moving emoji can take the place of the
+// still glyphs drawn today.
+QWidget *makeAnimatedEmojiGrid(const QWidget *picker, std::function<void(const QString &emoji)> onPick,
+                               QWidget *parent);
+
+class StickerPicker : public QWidget {
+    Q_OBJECT
+public:
+    enum class Section { stickers, animatedEmoji };
+    enum class View { recent, favorites, packs };
+
+    // `pictures`: where sticker images come from (the account's network
+    // pictures in the app).
+    StickerPicker(AppState &state, PictureSource *pictures, StickerPickerOptions options, QWidget *parent = nullptr);
+    ~StickerPicker() override;
+
+    Section section() const { return m_section; }
+    View view() const { return m_view; }
+    const QString &selectedPackId() const { return m_selectedPackId; }
+    const QList<StickerPackDefinition> &stripPacks() const { return m_packs; }
+    const QList<StickerPackDefinition> &allPacks() const { return m_allPacks; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &notice() const { return m_notice; }
+    const QStringList &favorites() const { return m_favorites; }
+    const QStringList &recent() const { return m_recent; }
+    // What the body's grid shows now.
+    QList<StickerEntry> shownEntries() const;
+    // The empty state's text, empty while a grid or nothing is shown.
+    QString emptyText() const;
+
+    StickerGridView *grid() const { return m_grid; }
+    StickerStripView *strip() const { return m_strip; }
+    QLineEdit *searchField() const { return m_search; }
+    QToolButton *searchButton() const { return m_searchButton; }
+    QToolButton *workshopButton() const { return m_workshopButton; }
+    QToolButton *closeButton() const { return m_closeButton; }
+    QToolButton *retryButton() const { return m_retryButton; }
+    QToolButton *emojiSectionButton() const { return m_emojiSection; }
+    QToolButton *stickerSectionButton() const { return m_stickerSection; }
+    QWidget *emojiGrid() const { return m_emojiGrid; }
+
+    // Reloads the shelf (the notice's retry does the same).
+    void loadStickerPacks();
+    // The sticker's favourite action, as a long press on its cell asks.
+    void toggleFavorite(const StickerEntry &entry);
+
+    static double defaultHeight(double windowHeight);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QCoro::Task<> runLoad(quint64 generation);
+    QCoro::Task<> askFavorite(StickerEntry entry);
+    QCoro::Task<> openWorkshop();
+    void startFor(const QString &accountId);
+    void loadLibrary();
+    void watchAccount();
+    void pickSticker(const StickerEntry &entry);
+    void pickAnimatedEmoji(const QString &emoji);
+    void selectPack(const QString &packId);
+    void setView(View view);
+    void setSection(Section section);
+    void toggleSearch();
+    void onSearchChanged();
+    void closePicker();
+    void refresh();
+    void layoutGrid();
+    QString imageUrl(const StickerEntry &entry) const;
+    const StickerPackDefinition *currentPack() const;
+    bool signedInIsShown() const;
+
+    AppState &m_state;
+    QPointer<PictureSource> m_pictures;
+    StickerPickerOptions m_options;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    Section m_section = Section::stickers;
+    View m_view = View::packs;
+    QString m_selectedPackId;
+    bool m_searchOpen = false;
+    QList<StickerPackDefinition> m_packs;
+    QList<StickerPackDefinition> m_allPacks;
+    bool m_loading = true;
+    std::optional<QString> m_notice;
+    std::optional<QString> m_accountId;
+    // The signed-in account changed and the picker has not emptied yet.
+    bool m_accountPending = false;
+    quint64 m_loadGeneration = 0;
+    std::unique_ptr<StickerLibraryStore> m_library;
+    QStringList m_favorites;
+    QStringList m_recent;
+
+    QLabel *m_title = nullptr;
+    QToolButton *m_emojiSection = nullptr;
+    QToolButton *m_stickerSection = nullptr;
+    QToolButton *m_searchButton = nullptr;
+    QToolButton *m_workshopButton = nullptr;
+    QToolButton *m_closeButton = nullptr;
+    QWidget *m_noticeRow = nullptr;
+    QLabel *m_noticeText = nullptr;
+    QToolButton *m_retryButton = nullptr;
+    QWidget *m_searchRow = nullptr;
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_clearSearch = nullptr;
+    StickerStripView *m_strip = nullptr;
+    QLabel *m_caption = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QScrollArea *m_gridScroll = nullptr;
+    StickerGridView *m_grid = nullptr;
+    QLabel *m_empty = nullptr;
+    QWidget *m_emojiGrid = nullptr;
+};
+
+// Opens the picker in a sheet over the window (not embedded, closing on a
+// pick, with its close button) and returns at once.
+void showStickerPickerSheet(QWidget *context, AppState &state, std::function<void(const QString &url)> onSticker,
+                            std::optional<QString> initialPackId = std::nullopt,
+                            std::function<void(const QString &emoji)> onAnimatedEmojiSelected = {});
+
+} // namespace velmina

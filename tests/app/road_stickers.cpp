@@ -1,0 +1,109 @@
+#include "app/road_stickers.h"
+
+#include "app/person_at_window.h"
+#include "app/road_support.h"
+#include "models/chat.h"
+#include "models/message.h"
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "support/test_support.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/composer/smart_message_input.h"
+#include "ui/stickers/sticker_grid.h"
+#include "ui/stickers/sticker_picker.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace {
+
+const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+
+std::optional<QPoint> cellOf(PersonAtWindow &person, StickerPicker *picker, const QString &url)
+{
+    StickerGridView *grid = picker->grid();
+    if (!grid->isVisible())
+        return std::nullopt;
+    for (int i = 0; i < grid->entries().size(); ++i)
+        if (grid->entries().at(i).url() == url)
+            return person.pointOf(grid, grid->cellRect(i).center());
+    return std::nullopt;
+}
+
+QPushButton *favoriteAction()
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (widget->objectName() == u"sticker_favorite_action" && widget->isVisible())
+            return static_cast<QPushButton *>(widget);
+    return nullptr;
+}
+
+} // namespace
+
+void stickersRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    ASSERT_TRUE(scrollChatRowIntoView(person, window, kBorisChat)) << "no row of Boris's chat in the list";
+    ChatDetailScreen *chat = openChatFromList(person, window, kBorisChat);
+    ASSERT_NE(chat, nullptr) << "Boris's chat did not open";
+    QToolButton *button = chat->messageInput()->stickerButton();
+    ASSERT_TRUE(processEventsUntil([&] { return button->isVisible() && button->isEnabled(); }))
+        << "the sticker button stays off";
+    ASSERT_TRUE(person.click(button, "the sticker button"));
+    StickerPicker *picker = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        picker = qobject_cast<StickerPicker *>(chat->stickerPanel());
+        return picker && picker->isVisible() && !picker->loading();
+    })) << "the sticker panel did not open with its packs";
+    person.shoot(QStringLiteral("stickers_01_panel"));
+
+    // Moonheart 3 from the first pack's grid.
+    const QString moonheart3 = QStringLiteral("/public/stickers/Moonheart3.png");
+    ASSERT_TRUE(person.clickWhenSteady(picker->grid(), [&] { return cellOf(person, picker, moonheart3); },
+                                       "Moonheart 3"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const ChatPtr listed = state.chats().chatById(kBorisChat);
+        return listed && listed->lastMessage && listed->lastMessage->type == u"sticker"
+               && listed->lastMessage->fileUrl.value_or(QString()).endsWith(moonheart3);
+    })) << "the sticker was not sent";
+    EXPECT_TRUE(picker->isVisible()) << "the panel stays after a send";
+
+    // "Недавние" holds it.
+    StickerStripView *strip = picker->strip();
+    ASSERT_TRUE(person.clickWhenSteady(strip, [&] { return std::optional(person.pointOf(strip, strip->tabRect(0).center())); },
+                                       "the recent tab"));
+    ASSERT_TRUE(processEventsUntil([&] { return cellOf(person, picker, moonheart3).has_value(); }))
+        << "the sent sticker is not among the recent ones";
+    person.shoot(QStringLiteral("stickers_02_recent"));
+
+    // Held, it goes into "Избранное".
+    const std::optional<QPoint> recentCell = cellOf(person, picker, moonheart3);
+    ASSERT_TRUE(recentCell);
+    ASSERT_TRUE(person.holdAt(*recentCell, [] { return favoriteAction() != nullptr; })) << "no favourite sheet";
+    person.shoot(QStringLiteral("stickers_03_favorite_sheet"));
+    ASSERT_TRUE(person.clickFound([] { return favoriteAction(); }, "В избранное"));
+    ASSERT_TRUE(processEventsUntil([&] { return picker->favorites().contains(moonheart3) && !favoriteAction(); }));
+    ASSERT_TRUE(person.clickWhenSteady(strip, [&] { return std::optional(person.pointOf(strip, strip->tabRect(1).center())); },
+                                       "the favourites tab"));
+    ASSERT_TRUE(processEventsUntil([&] { return cellOf(person, picker, moonheart3).has_value(); }))
+        << "the held sticker is not among the favourites";
+    person.shoot(QStringLiteral("stickers_04_favorites"));
+
+    // The search finds the cats of the workshop pack and the video pack.
+    ASSERT_TRUE(person.click(picker->searchButton(), "the search button"));
+    QLineEdit *field = picker->searchField();
+    ASSERT_TRUE(processEventsUntil([&] { return field->isVisible(); }));
+    ASSERT_TRUE(person.click(field, "the search field"));
+    person.type(QStringLiteral("кошка"));
+    ASSERT_TRUE(processEventsUntil([&] { return picker->grid()->entries().size() == 6; }))
+        << "the cats were not found";
+    person.shoot(QStringLiteral("stickers_05_search"));
+    ASSERT_TRUE(person.click(button, "the sticker button"));
+    EXPECT_TRUE(processEventsUntil([&] { return !picker->isVisible(); })) << "the panel did not close";
+}
+
+} // namespace velmina::testing

@@ -1,0 +1,72 @@
+// The sticker workshop as the app's sticker picker and pack cards read it:
+// the library (the user's own packs, the packs added, the shelf), a shared
+// pack by code, the pack of a sticker by its media id, the capabilities and
+// the sticker pictures. Every request carries "X-Sticker-Workshop: 1"; one
+// without it is refused with 400. The picture is a committed WebP
+// (fixtures/workshop-kotik.webp); faults (/__test/fault) give the 200 with
+// an "error" and the 502 page.
+import { readFileSync } from 'node:fs';
+import { failure } from '../lib/app.mjs';
+import { SAMPLE_IDS } from '../lib/store.mjs';
+
+const KOTIK = readFileSync(new URL('../fixtures/workshop-kotik.webp', import.meta.url));
+
+// 36 characters of a media id, 43 of a picture's name.
+export const WORKSHOP_MEDIA = [
+  ['5f2b9c1e-8a47-4d1b-9c3e-7a2f1b0c9d11', 'KotikInABoxKotikInABoxKotikInABoxKotikInAB1', 'Кот в коробке', '🐱'],
+  ['5f2b9c1e-8a47-4d1b-9c3e-7a2f1b0c9d12', 'SleepingCatSleepingCatSleepingCatSleepingC2', 'Спящий', '😴'],
+  ['5f2b9c1e-8a47-4d1b-9c3e-7a2f1b0c9d13', 'CatOnTheWindowCatOnTheWindowCatOnTheWindow3', 'На окне', '🪟'],
+];
+export const workshopMediaPath = ([id, name]) => `/api/sticker-workshop/media/${id}/${name}.webp`;
+export const KOTIKI_SHARE_CODE = 'public.0123456789abcdef01234567';
+
+function kotiki(userId) {
+  return {
+    id: 'p-kotiki',
+    title: 'Котики',
+    description: 'Коты на каждый день',
+    author: 'Анна Смирнова',
+    items: WORKSHOP_MEDIA.map((media, i) => ({ id: `s-${i + 1}`, url: workshopMediaPath(media), label: media[2], emoji: media[3] })),
+    reviewStatus: 'approved',
+    revision: 3,
+    shareCode: KOTIKI_SHARE_CODE,
+    owned: userId === SAMPLE_IDS.anna,
+    installed: true,
+  };
+}
+
+export default function stickerWorkshopRoutes(app) {
+  const auth = { auth: true };
+  const workshop = (handler) => (ctx) => {
+    if (ctx.headers['x-sticker-workshop'] !== '1') throw failure(400, 'Нужен заголовок X-Sticker-Workshop');
+    return handler(ctx);
+  };
+
+  app.get('/api/sticker-workshop/library', workshop(({ user }) => {
+    const pack = kotiki(user.id);
+    // Anna made the pack and added it: it comes in both lists.
+    return user.id === SAMPLE_IDS.anna
+      ? { owned: [pack], installed: [pack], shelf: { configured: false, revision: 0, activeKeys: [], archivedKeys: [] } }
+      : { owned: [], installed: [], shelf: null };
+  }), auth);
+
+  app.get('/api/sticker-workshop/shared/:code', workshop(({ params, user }) => {
+    if (params.code !== KOTIKI_SHARE_CODE) throw failure(404, 'Набор не найден');
+    return { pack: kotiki(user.id) };
+  }), auth);
+
+  app.get('/api/sticker-workshop/media/:id/pack', workshop(({ params, user }) => {
+    if (!WORKSHOP_MEDIA.some(([id]) => id === params.id)) throw failure(404, 'Набор не найден');
+    return { pack: kotiki(user.id) };
+  }), auth);
+
+  app.get('/api/sticker-workshop/capabilities', workshop(() => ({ animatedUpload: true, animationFormats: ['webm', 'mp4'] })), auth);
+
+  // The pictures go to an image loader, which sends no workshop header.
+  app.get('/api/sticker-workshop/media/:id/:file', ({ params, res }) => {
+    const known = WORKSHOP_MEDIA.some(([id, name]) => id === params.id && `${name}.webp` === params.file);
+    if (!known) throw failure(404, 'Файл не найден');
+    res.writeHead(200, { 'content-type': 'image/webp', 'content-length': KOTIK.length });
+    res.end(KOTIK);
+  });
+}
