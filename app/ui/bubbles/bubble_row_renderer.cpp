@@ -308,6 +308,57 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         stateOf(entry.layout->facts.messageId).keyboardBusy = keyboardBusy(entry.layout->facts.messageId);
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
                          m_links.data(), animationMs, media);
+    if (entry.layout->mediaParts.animatedEmoji)
+        emojiPlayerFor(*entry.layout, row.key).paint(painter, entry.layout->media.translated(rect.topLeft()));
+}
+
+AnimatedEmojiMessage &BubbleRowRenderer::emojiPlayerFor(const BubbleRowLayout &layout, const QString &rowKey)
+{
+    std::unique_ptr<AnimatedEmojiMessage> &player = m_emojiPlayers[rowKey];
+    if (!player) {
+        player = std::make_unique<AnimatedEmojiMessage>(m_emojiServices, layout.facts.animatedEmoji,
+                                                        kAnimatedEmojiSide, layout.facts.animationsOn);
+        player->setMotionAllowed(m_emojiMotion);
+        player->setForeground(m_foreground);
+        QObject::connect(player.get(), &EmojiPlayer::repaintNeeded, player.get(), [this, rowKey] {
+            if (m_repaintRow)
+                m_repaintRow(rowKey);
+            else if (m_repaint)
+                m_repaint();
+        });
+    }
+    player->setEmoji(layout.facts.animatedEmoji);
+    player->setEnabled(layout.facts.animationsOn);
+    return *player;
+}
+
+AnimatedEmojiMessage *BubbleRowRenderer::emojiPlayerOf(const QString &rowKey) const
+{
+    const auto found = m_emojiPlayers.find(rowKey);
+    return found == m_emojiPlayers.end() ? nullptr : found->second.get();
+}
+
+void BubbleRowRenderer::setAnimatedEmoji(AnimatedEmojiServices services)
+{
+    if (services.library == m_emojiServices.library && services.ticker == m_emojiServices.ticker)
+        return;
+    m_emojiServices = services;
+    // Players made without them would never move.
+    m_emojiPlayers.clear();
+}
+
+void BubbleRowRenderer::setEmojiMotion(bool allowed)
+{
+    m_emojiMotion = allowed;
+    for (auto &[key, player] : m_emojiPlayers)
+        player->setMotionAllowed(allowed);
+}
+
+void BubbleRowRenderer::setForeground(bool resumed)
+{
+    m_foreground = resumed;
+    for (auto &[key, player] : m_emojiPlayers)
+        player->setForeground(resumed);
 }
 
 void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double>> &rows)
@@ -318,6 +369,22 @@ void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double
         const int first = lowest->first - kLayoutsKeptAroundView;
         const int last = highest->first + kLayoutsKeptAroundView;
         m_cache.removeIf([&](const auto &entry) { return entry.value().index < first || entry.value().index > last; });
+    }
+    if (!m_emojiPlayers.empty()) {
+        QHash<int, double> byIndex;
+        for (const auto &[index, fraction] : rows)
+            byIndex.insert(index, fraction);
+        // A player out of view rests; one whose row is no longer kept goes
+        // with it (back in view, it starts afresh anyway).
+        for (auto it = m_emojiPlayers.begin(); it != m_emojiPlayers.end();) {
+            const auto entry = m_cache.constFind(it->first);
+            if (entry == m_cache.cend()) {
+                it = m_emojiPlayers.erase(it);
+                continue;
+            }
+            it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
+            ++it;
+        }
     }
     if (!m_roundVideos)
         return;

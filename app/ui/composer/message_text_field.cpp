@@ -5,11 +5,13 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
 #include "ui/composer/composer_shape.h"
+#include "ui/composer/animated_emoji_overlay.h"
 #include "ui/composer/composer_text_model.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtGui/QSyntaxHighlighter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextLayout>
 
@@ -30,6 +32,27 @@ namespace velmina {
 namespace {
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// Draws the committed animated emoji of each line clear, keeping their
+// width, so the emoji playing over them line up; an input method's text in
+// composition is no part of the document and stays drawn. Formats of a
+// highlighter leave the document and its undo history untouched.
+class ClearAnimatedEmoji final : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        // A line's emoji are those of the whole text there: no emoji joins
+        // across a line break.
+        QTextCharFormat clear;
+        clear.setForeground(Qt::transparent);
+        for (const AnimatedEmojiTextSegment &segment : parseAnimatedEmojiSegments(text))
+            if (segment.emoji)
+                setFormat(int(segment.start), int(segment.end - segment.start), clear);
+    }
+};
 
 } // namespace
 
@@ -54,7 +77,7 @@ std::optional<ListContinuation> continueNumberedList(const QString &before, int 
     return ListContinuation{before.left(b) + u'\n' + marker + before.mid(b), b + 1 + int(marker.size())};
 }
 
-MessageTextField::MessageTextField(ComposerTextModel &model, QWidget *parent)
+MessageTextField::MessageTextField(AnimatedEmojiTextEditingController &model, QWidget *parent)
     : QPlainTextEdit(parent)
     , m_model(model)
 {
@@ -89,15 +112,26 @@ MessageTextField::MessageTextField(ComposerTextModel &model, QWidget *parent)
         if (!m_syncing && toPlainText() == m_accepted)
             rememberCursor();
         if (!m_syncing && toPlainText() == m_model.text())
-            m_model.setText(m_model.text(), textCursor().position());
+            m_model.setSelection(textCursor().anchor(), textCursor().position());
     });
     connect(this, &QPlainTextEdit::selectionChanged, this, [this] {
         if (!m_syncing && toPlainText() == m_accepted)
             rememberCursor();
+        if (!m_syncing && toPlainText() == m_model.text())
+            m_model.setSelection(textCursor().anchor(), textCursor().position());
     });
-    connect(&m_model, &ComposerTextModel::changed, this, &MessageTextField::syncFromModel);
+    new ClearAnimatedEmoji(document());
+    m_emojiSeam = std::make_unique<ComposerEmojiSeam>(m_model, this);
+    m_emojiOverlay = new AnimatedEmojiInputOverlay(this, *m_emojiSeam, true);
+    connect(&m_model, &AnimatedEmojiTextEditingController::changed, this, &MessageTextField::syncFromModel);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &MessageTextField::updateHeight);
+}
+
+MessageTextField::~MessageTextField()
+{
+    // The overlay's views are told of the seam's going first.
+    delete m_emojiOverlay;
 }
 
 void MessageTextField::setHint(const QString &hint)
