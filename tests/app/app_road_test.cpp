@@ -53,6 +53,7 @@
 #include "app/road_notebook.h"
 #include "app/road_learning.h"
 #include "app/road_stories.h"
+#include "app/road_animated_emoji.h"
 #include "app/road_appearance.h"
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
@@ -1380,7 +1381,7 @@ const std::vector<SignedInRun> &signedInRuns()
         // that new settings roads do not lengthen the others.
         {"SignedInSettings",
          {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad, privacyAndAccountsRoad,
-          appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad, cloudDiskRoad, appIconRoad,
+          appearanceRoad, animatedEmojiRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad, cloudDiskRoad, appIconRoad,
           legalDocumentsRoad, externalAccountsRoad, businessAccountRoad, loginSecurityRoad, cloudDiskGateRoad,
           postsLinksRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad, callAccountSwitchRoad,
           signOutOfEveryAccountRoad}},

@@ -304,6 +304,12 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         m_roundVideos->chipFor(id, reactions->content.videoUrl);
         media.reactionChip = m_roundVideos->chipLookOf(id);
     }
+    if (const auto &reactions = entry.layout->reactions;
+        reactions && reactions->form == ReactionRowForm::capsule && m_emojiServices.ticker)
+        media.reactionEmoji = [this, key = row.key, layout = entry.layout](QPainter &p, const ReactionButtonLayout &button) {
+            reactionPlayerFor(key, *layout, button).paint(p, button.glyph);
+            return true;
+        };
     if (!entry.layout->keyboard.empty() && !entry.layout->facts.messageId.isEmpty())
         stateOf(entry.layout->facts.messageId).keyboardBusy = keyboardBusy(entry.layout->facts.messageId);
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
@@ -332,6 +338,50 @@ AnimatedEmojiMessage &BubbleRowRenderer::emojiPlayerFor(const BubbleRowLayout &l
     return *player;
 }
 
+AnimatedReactionEmoji &BubbleRowRenderer::reactionPlayerFor(const QString &rowKey, const BubbleRowLayout &layout,
+                                                            const ReactionButtonLayout &button)
+{
+    qint64 count = 0;
+    for (const ReactionEntry &entry : layout.reactions->content.visible)
+        if (entry.emoji == button.emoji)
+            count = entry.count;
+    const auto memory = m_states.constFind(layout.facts.messageId);
+    const bool changed = memory != m_states.cend() && memory->reactions.changed.contains(button.emoji);
+    const AnimatedReactionEmoji::Inputs inputs{
+        .emoji = button.emoji,
+        .playToken = QString::number(count) + u':'
+                   + QString::number(m_reactionTaps.value(rowKey + u'\n' + button.emoji)),
+        .enabled = true,
+        .autoplay = changed,
+        .loop = false,
+        .size = button.glyph.height()};
+    std::unique_ptr<AnimatedReactionEmoji> &player = m_reactionPlayers[{rowKey, button.emoji}];
+    if (!player) {
+        player = std::make_unique<AnimatedReactionEmoji>(m_emojiServices, inputs);
+        player->setMotionAllowed(m_emojiMotion);
+        QObject::connect(player.get(), &EmojiPlayer::repaintNeeded, player.get(), [this, rowKey] {
+            if (m_repaintRow)
+                m_repaintRow(rowKey);
+            else if (m_repaint)
+                m_repaint();
+        });
+    } else {
+        player->update(inputs);
+    }
+    return *player;
+}
+
+void BubbleRowRenderer::reactionTapped(const QString &rowKey, const QString &emoji)
+{
+    ++m_reactionTaps[rowKey + u'\n' + emoji];
+}
+
+AnimatedReactionEmoji *BubbleRowRenderer::reactionPlayerOf(const QString &rowKey, const QString &emoji) const
+{
+    const auto found = m_reactionPlayers.find({rowKey, emoji});
+    return found == m_reactionPlayers.end() ? nullptr : found->second.get();
+}
+
 AnimatedEmojiMessage *BubbleRowRenderer::emojiPlayerOf(const QString &rowKey) const
 {
     const auto found = m_emojiPlayers.find(rowKey);
@@ -345,12 +395,15 @@ void BubbleRowRenderer::setAnimatedEmoji(AnimatedEmojiServices services)
     m_emojiServices = services;
     // Players made without them would never move.
     m_emojiPlayers.clear();
+    m_reactionPlayers.clear();
 }
 
 void BubbleRowRenderer::setEmojiMotion(bool allowed)
 {
     m_emojiMotion = allowed;
     for (auto &[key, player] : m_emojiPlayers)
+        player->setMotionAllowed(allowed);
+    for (auto &[key, player] : m_reactionPlayers)
         player->setMotionAllowed(allowed);
 }
 
@@ -370,7 +423,7 @@ void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double
         const int last = highest->first + kLayoutsKeptAroundView;
         m_cache.removeIf([&](const auto &entry) { return entry.value().index < first || entry.value().index > last; });
     }
-    if (!m_emojiPlayers.empty()) {
+    if (!m_emojiPlayers.empty() || !m_reactionPlayers.empty()) {
         QHash<int, double> byIndex;
         for (const auto &[index, fraction] : rows)
             byIndex.insert(index, fraction);
@@ -380,6 +433,15 @@ void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double
             const auto entry = m_cache.constFind(it->first);
             if (entry == m_cache.cend()) {
                 it = m_emojiPlayers.erase(it);
+                continue;
+            }
+            it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
+            ++it;
+        }
+        for (auto it = m_reactionPlayers.begin(); it != m_reactionPlayers.end();) {
+            const auto entry = m_cache.constFind(it->first.first);
+            if (entry == m_cache.cend()) {
+                it = m_reactionPlayers.erase(it);
                 continue;
             }
             it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));

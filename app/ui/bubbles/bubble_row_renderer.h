@@ -172,6 +172,10 @@ public:
     void setEmojiMotion(bool allowed);
     void setForeground(bool resumed);
     AnimatedEmojiMessage *emojiPlayerOf(const QString &rowKey) const;
+    // The full reaction row's emoji replay on a new count or a tap of
+    // their button; the compact row's stay still.
+    void reactionTapped(const QString &rowKey, const QString &emoji);
+    AnimatedReactionEmoji *reactionPlayerOf(const QString &rowKey, const QString &emoji) const;
 
     // A layout of the row for another width (the action popup's), made
     // without caching or moving the row's memory on.
@@ -243,6 +247,11 @@ private:
     bool m_emojiMotion = true;
     bool m_foreground = true;
     std::map<QString, std::unique_ptr<AnimatedEmojiMessage>> m_emojiPlayers; // by row key
+    AnimatedReactionEmoji &reactionPlayerFor(const QString &rowKey, const BubbleRowLayout &layout,
+                                             const ReactionButtonLayout &button);
+    // By row key and emoji.
+    std::map<std::pair<QString, QString>, std::unique_ptr<AnimatedReactionEmoji>> m_reactionPlayers;
+    QHash<QString, int> m_reactionTaps; // by row key and emoji, joined
 };
 
 } // namespace velmina
