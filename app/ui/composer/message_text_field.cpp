@@ -11,6 +11,7 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QSyntaxHighlighter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextLayout>
@@ -45,12 +46,30 @@ protected:
     void highlightBlock(const QString &text) override
     {
         // A line's emoji are those of the whole text there: no emoji joins
-        // across a line break.
-        QTextCharFormat clear;
-        clear.setForeground(Qt::transparent);
-        for (const AnimatedEmojiTextSegment &segment : parseAnimatedEmojiSegments(text))
-            if (segment.emoji)
-                setFormat(int(segment.start), int(segment.end - segment.start), clear);
+        // across a line break. A colour glyph ignores the pen, so the emoji
+        // is set in the text font alone (no fallback to the colour font),
+        // where it has no glyph or a plain one that the clear pen hides,
+        // and spaced out to the colour glyph's width.
+        const QFont base = document()->defaultFont();
+        QFont plain = base;
+        plain.setStyleStrategy(QFont::NoFontMerging);
+        const QFontMetricsF coloured(base);
+        const QFontMetricsF uncoloured(plain);
+        for (const AnimatedEmojiTextSegment &segment : parseAnimatedEmojiSegments(text)) {
+            if (!segment.emoji)
+                continue;
+            int glyphs = 0;
+            for (const char32_t unit : segment.text.toUcs4())
+                glyphs += unit != 0xFE0E && unit != 0xFE0F;
+            QTextCharFormat clear;
+            clear.setForeground(Qt::transparent);
+            clear.setFontStyleStrategy(QFont::NoFontMerging);
+            clear.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            clear.setFontLetterSpacing(
+                (coloured.horizontalAdvance(segment.text) - uncoloured.horizontalAdvance(segment.text))
+                / std::max(1, glyphs));
+            setFormat(int(segment.start), int(segment.end - segment.start), clear);
+        }
     }
 };
 

@@ -265,6 +265,12 @@ void AnimatedEmojiLibrary::store(const Key &key, QImage image)
     const qint64 bytes = image.sizeInBytes();
     if (bytes > m_budget)
         return;
+    // A frame asked for again while it rendered comes back twice.
+    if (const auto known = m_frames.find(key); known != m_frames.end()) {
+        m_bytes -= known->first.sizeInBytes();
+        m_recent.erase(known->second);
+        m_frames.erase(known);
+    }
     m_recent.push_front(key);
     m_frames.insert(key, {std::move(image), m_recent.begin()});
     m_bytes += bytes;

@@ -9,7 +9,7 @@
 namespace velmina::testing {
 namespace {
 
-const QString kFire = QStringLiteral("🔥");
+const QString kPicked = QStringLiteral("🔥");
 
 TEST(AnimatedEmojiTextController, InsertsAPickedEmojiInPlaceOfTheSelection)
 {
@@ -19,10 +19,10 @@ TEST(AnimatedEmojiTextController, InsertsAPickedEmojiInPlaceOfTheSelection)
         QString text;
         qsizetype caret;
     } cases[] = {
-        {"no selection: at the end", std::nullopt, QStringLiteral("abcd") + kFire, 6},
-        {"the middle two letters", std::pair<qsizetype, qsizetype>{1, 3}, QStringLiteral("a") + kFire + u"d", 3},
-        {"the same, selected backwards", std::pair<qsizetype, qsizetype>{3, 1}, QStringLiteral("a") + kFire + u"d", 3},
-        {"a caret", std::pair<qsizetype, qsizetype>{2, 2}, QStringLiteral("ab") + kFire + u"cd", 4},
+        {"no selection: at the end", std::nullopt, QStringLiteral("abcd") + kPicked, 6},
+        {"the middle two letters", std::pair<qsizetype, qsizetype>{1, 3}, QStringLiteral("a") + kPicked + QStringLiteral("d"), 3},
+        {"the same, selected backwards", std::pair<qsizetype, qsizetype>{3, 1}, QStringLiteral("a") + kPicked + QStringLiteral("d"), 3},
+        {"a caret", std::pair<qsizetype, qsizetype>{2, 2}, QStringLiteral("ab") + kPicked + QStringLiteral("cd"), 4},
     };
     for (const Case &c : cases) {
         AnimatedEmojiTextEditingController controller;
@@ -31,7 +31,7 @@ TEST(AnimatedEmojiTextController, InsertsAPickedEmojiInPlaceOfTheSelection)
             controller.setSelection(c.selection->first, c.selection->second);
         int told = 0;
         QObject::connect(&controller, &AnimatedEmojiTextEditingController::changed, [&] { ++told; });
-        controller.insertEmoji(kFire);
+        controller.insertEmoji(kPicked);
         EXPECT_EQ(controller.text(), c.text) << c.why;
         EXPECT_EQ(controller.cursor(), c.caret) << c.why;
         EXPECT_EQ(controller.anchor(), c.caret) << c.why << ": a caret, nothing selected";
@@ -46,7 +46,7 @@ TEST(AnimatedEmojiTextController, CutsEachTextOnceAndHandsTheSameListsOut)
     AnimatedEmojiTextEditingController controller;
     EXPECT_TRUE(controller.segments().isEmpty());
     EXPECT_TRUE(controller.emojiSegments().isEmpty());
-    controller.setText(QStringLiteral("hi ") + kFire + kFire);
+    controller.setText(QStringLiteral("hi ") + kPicked + kPicked);
     const QList<AnimatedEmojiTextSegment> &emoji = controller.emojiSegments();
     ASSERT_EQ(emoji.size(), 2);
     EXPECT_EQ(emoji[0].start, 3);
