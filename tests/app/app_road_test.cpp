@@ -1381,12 +1381,16 @@ const std::vector<SignedInRun> &signedInRuns()
         // that new settings roads do not lengthen the others.
         {"SignedInSettings",
          {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad, privacyAndAccountsRoad,
-          appearanceRoad, animatedEmojiRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad, cloudDiskRoad, appIconRoad,
+          appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad, cloudDiskRoad, appIconRoad,
           legalDocumentsRoad, externalAccountsRoad, businessAccountRoad, loginSecurityRoad, cloudDiskGateRoad,
           postsLinksRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad, callAccountSwitchRoad,
           signOutOfEveryAccountRoad}},
         // The winter look switched on and off from the appearance page, in a run of
         // its own.
+        // Emoji that move, in the chat, the composer and a reaction, and
+        // stand still with the account's switch off.
+        {"AnimatedEmoji",
+         {animatedEmojiRoad}},
         {"WinterLook",
          {winterLookRoad}},
         // The season's own start, the announcement over the chat list closed
@@ -1787,6 +1791,11 @@ TEST(AppRoad, APersonTurnsTheWinterLookOnAndOffAgain)
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)
 {
     runSignedIn(QStringLiteral("SignedInSettings"));
+}
+
+TEST(AppRoad, APersonSeesEmojiMoveAndThenStandStill)
+{
+    runSignedIn(QStringLiteral("AnimatedEmoji"));
 }
 
 } // namespace

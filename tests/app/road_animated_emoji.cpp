@@ -28,23 +28,23 @@ namespace velmina::testing {
 
 namespace {
 
-const QString kBorisChatId = QStringLiteral("6650a1f0c0ffee00000000c1");
-const QString kThumb = QStringLiteral("👍");
-const QString kHeart = QStringLiteral("❤️");
+const QString kEmojiRoadChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+const QString kEmojiRoadThumb = QStringLiteral("👍");
+const QString kEmojiRoadHeart = QStringLiteral("❤️");
 
-MessageActionPopup *actionsOver(ChatDetailScreen &chat)
+MessageActionPopup *emojiRoadActions(ChatDetailScreen &chat)
 {
     OverlayLayer *top = OverlayHost::of(&chat) ? OverlayHost::of(&chat)->topLayer() : nullptr;
     return top ? qobject_cast<MessageActionPopup *>(top->content()) : nullptr;
 }
 
 // The row of the person's own sent thumbs-up, newest first.
-std::optional<int> sentThumbRow(ChatDetailScreen &chat)
+std::optional<int> emojiRoadThumbRow(ChatDetailScreen &chat)
 {
     MessageListView *list = chat.list();
     for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
         const BubbleRow *row = chat.bubbles().rowAt(i);
-        if (row && row->inputs.isMine && row->inputs.message && row->inputs.message->content == kThumb
+        if (row && row->inputs.isMine && row->inputs.message && row->inputs.message->content == kEmojiRoadThumb
             && !row->inputs.message->id.startsWith(QLatin1String("temp_")))
             return i;
     }
@@ -52,7 +52,7 @@ std::optional<int> sentThumbRow(ChatDetailScreen &chat)
 }
 
 // The emoji's square as the window shows it now.
-QImage squareOnScreen(ChatDetailScreen &chat, int index)
+QImage emojiRoadSquare(ChatDetailScreen &chat, int index)
 {
     MessageListView *list = chat.list();
     const auto layout = chat.bubbles().layoutAt(index, list->rows()[std::size_t(index)], list->viewport()->width());
@@ -64,7 +64,7 @@ QImage squareOnScreen(ChatDetailScreen &chat, int index)
 
 void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
-    ChatDetailScreen *chat = openChatFromList(person, window, kBorisChatId);
+    ChatDetailScreen *chat = openChatFromList(person, window, kEmojiRoadChat);
     ASSERT_TRUE(chat) << "Boris's chat did not open";
     const QPointer<ChatDetailScreen> page(chat);
     MessageListView *list = chat->list();
@@ -72,11 +72,11 @@ void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // A thumbs-up alone: sent, it stands 104 across and moves.
     ASSERT_TRUE(person.click(chat->composerField(), "the composer"));
     ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == chat->composerField(); }));
-    person.type(kThumb);
-    ASSERT_TRUE(processEventsUntil([&] { return chat->composerField()->toPlainText() == kThumb; }));
+    person.type(kEmojiRoadThumb);
+    ASSERT_TRUE(processEventsUntil([&] { return chat->composerField()->toPlainText() == kEmojiRoadThumb; }));
     person.press(Qt::Key_Return);
     std::optional<int> index;
-    ASSERT_TRUE(processEventsUntil([&] { return (index = sentThumbRow(*chat)).has_value(); }, 15000))
+    ASSERT_TRUE(processEventsUntil([&] { return (index = emojiRoadThumbRow(*chat)).has_value(); }, 15000))
         << "the thumbs-up was not sent";
     const QString rowKey = list->rows()[std::size_t(*index)].key;
     const auto layout = chat->bubbles().layoutAt(*index, list->rows()[std::size_t(*index)], list->viewport()->width());
@@ -87,22 +87,22 @@ void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         const AnimatedEmojiMessage *player = chat->bubbles().emojiPlayerOf(rowKey);
         return player && player->isPlaying();
     }, 15000)) << "the big thumbs-up does not play";
-    const QImage first = squareOnScreen(*chat, *index);
+    const QImage first = emojiRoadSquare(*chat, *index);
     EXPECT_TRUE(processEventsUntil([&] {
-        index = sentThumbRow(*chat);
-        return index && squareOnScreen(*chat, *index) != first;
+        index = emojiRoadThumbRow(*chat);
+        return index && emojiRoadSquare(*chat, *index) != first;
     })) << "two looks at the playing thumbs-up are the same";
     person.shoot(QStringLiteral("animated_emoji_a_big"));
 
     // A heart typed after a word plays over the input, its glyph left clear.
     ASSERT_TRUE(person.click(chat->composerField(), "the composer"));
-    person.type(QStringLiteral("привет ") + kHeart);
+    person.type(QStringLiteral("привет ") + kEmojiRoadHeart);
     auto *overlay = chat->composerField()->findChild<AnimatedEmojiInputOverlay *>();
     ASSERT_TRUE(overlay);
     ASSERT_TRUE(processEventsUntil([&] { return overlay->placements().size() == 1; }))
         << "the typed heart has no player over it";
     const AnimatedEmojiPlacement placed = overlay->placements().front();
-    EXPECT_EQ(placed.emoji, kHeart);
+    EXPECT_EQ(placed.emoji, kEmojiRoadHeart);
     QWidget *view = overlay->viewOf(placed.id);
     ASSERT_TRUE(view && view->isVisible());
     person.shoot(QStringLiteral("animated_emoji_b_composer"));
@@ -111,11 +111,11 @@ void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return overlay->placements().empty(); }));
 
     // A heart reaction on the thumbs-up: its button plays.
-    index = sentThumbRow(*chat);
+    index = emojiRoadThumbRow(*chat);
     ASSERT_TRUE(index);
     const auto square = [&]() -> std::optional<QPoint> {
         list->layoutNow();
-        const std::optional<int> at = sentThumbRow(*chat);
+        const std::optional<int> at = emojiRoadThumbRow(*chat);
         if (!at)
             return std::nullopt;
         const auto shown = chat->bubbles().layoutAt(*at, list->rows()[std::size_t(*at)], list->viewport()->width());
@@ -125,12 +125,12 @@ void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     };
     ASSERT_TRUE(processEventsUntil([&] { return square().has_value(); }));
     person.rightClickAt(*square());
-    ASSERT_TRUE(processEventsUntil([&] { return actionsOver(*chat) != nullptr; })) << "a right click opened no actions";
-    const int heart = static_cast<int>(messageActionQuickReactions().indexOf(kHeart));
+    ASSERT_TRUE(processEventsUntil([&] { return emojiRoadActions(*chat) != nullptr; })) << "a right click opened no actions";
+    const int heart = static_cast<int>(messageActionQuickReactions().indexOf(kEmojiRoadHeart));
     ASSERT_GE(heart, 0);
     ASSERT_TRUE(person.clickWhenSteady(
-        actionsOver(*chat), [&]() -> std::optional<QPoint> {
-            MessageActionPopup *popup = actionsOver(*chat);
+        emojiRoadActions(*chat), [&]() -> std::optional<QPoint> {
+            MessageActionPopup *popup = emojiRoadActions(*chat);
             if (!popup || !popup->reactions())
                 return std::nullopt;
             MessageActionReactions *bar = popup->reactions();
@@ -138,7 +138,7 @@ void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         },
         "the heart reaction"));
     ASSERT_TRUE(processEventsUntil([&] {
-        const AnimatedReactionEmoji *player = chat->bubbles().reactionPlayerOf(rowKey, kHeart);
+        const AnimatedReactionEmoji *player = chat->bubbles().reactionPlayerOf(rowKey, kEmojiRoadHeart);
         return player && player->isPlaying();
     }, 15000)) << "the heart reaction does not play";
     person.shoot(QStringLiteral("animated_emoji_c_reaction"));
@@ -158,7 +158,7 @@ void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return !options->readFlag(me, ChatOption::emojiMotion); }))
         << "the switch did not turn emoji motion off";
     ASSERT_TRUE(leaveAppearanceSettings(person, window));
-    chat = openChatFromList(person, window, kBorisChatId);
+    chat = openChatFromList(person, window, kEmojiRoadChat);
     ASSERT_TRUE(chat);
     ASSERT_TRUE(processEventsUntil([&] {
         const AnimatedEmojiMessage *player = chat->bubbles().emojiPlayerOf(rowKey);
