@@ -18,6 +18,7 @@
 #include "ui/message_list/message_list_view.h"
 #include "ui/settings/appearance_chat_behaviour.h"
 #include "ui/settings/appearance_settings_screen.h"
+#include "ui/shell/main_shell.h"
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtCore/QPointer>
@@ -140,7 +141,17 @@ void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] {
         const AnimatedReactionEmoji *player = chat->bubbles().reactionPlayerOf(rowKey, kEmojiRoadHeart);
         return player && player->isPlaying();
-    }, 15000)) << "the heart reaction does not play";
+    }, 15000)) << "the heart reaction does not play: " << [&] {
+        const std::optional<int> at = emojiRoadThumbRow(*chat);
+        const auto shown = at ? chat->bubbles().layoutAt(*at, list->rows()[std::size_t(*at)], list->viewport()->width())
+                              : nullptr;
+        const AnimatedReactionEmoji *player = chat->bubbles().reactionPlayerOf(rowKey, kEmojiRoadHeart);
+        return std::string(!shown || !shown->reactions ? "no reactions"
+                           : shown->reactions->form == ReactionRowForm::compact ? "a compact row"
+                           : !player ? "a capsule without a player"
+                           : player->drawing() == EmojiPlayer::Drawing::still ? "a still player"
+                                                                              : "a resting player");
+    }();
     person.shoot(QStringLiteral("animated_emoji_c_reaction"));
 
     // Emoji motion off in the appearance page: the emoji stand still.
@@ -151,13 +162,16 @@ void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(appearance);
     auto *effects = appearance->findChild<AppearanceOptionRows *>(QStringLiteral("appearance-effects"));
     ASSERT_TRUE(effects);
-    VelminaSwitch *motion = effects->toggle(chatOptionName(ChatOption::emojiMotion));
+    QWidget *motion = effects->tile(chatOptionName(ChatOption::emojiMotion));
     ASSERT_TRUE(motion);
     ASSERT_TRUE(scrollIntoReach(person, appearance->scroller(), motion));
     ASSERT_TRUE(clickWidget(person, motion, "Анимация эмодзи и реакций"));
     ASSERT_TRUE(processEventsUntil([&] { return !options->readFlag(me, ChatOption::emojiMotion); }))
         << "the switch did not turn emoji motion off";
     ASSERT_TRUE(leaveAppearanceSettings(person, window));
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
     chat = openChatFromList(person, window, kEmojiRoadChat);
     ASSERT_TRUE(chat);
     ASSERT_TRUE(processEventsUntil([&] {
@@ -170,11 +184,12 @@ void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     appearance = openAppearanceSettings(person, window);
     ASSERT_TRUE(appearance);
     effects = appearance->findChild<AppearanceOptionRows *>(QStringLiteral("appearance-effects"));
-    motion = effects->toggle(chatOptionName(ChatOption::emojiMotion));
+    motion = effects->tile(chatOptionName(ChatOption::emojiMotion));
     ASSERT_TRUE(scrollIntoReach(person, appearance->scroller(), motion));
     ASSERT_TRUE(clickWidget(person, motion, "Анимация эмодзи и реакций"));
     ASSERT_TRUE(processEventsUntil([&] { return options->readFlag(me, ChatOption::emojiMotion); }));
     ASSERT_TRUE(leaveAppearanceSettings(person, window));
+    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
 }
 
 } // namespace velmina::testing
