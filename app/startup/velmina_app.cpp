@@ -1,5 +1,6 @@
 #include "startup/velmina_app.h"
 
+#include "ui/widgets/animated_emoji.h"
 #include "ui/posts/posts_link_pages.h"
 #include "ui/broadcasts/live_session_mini_banner.h"
 #include "ui/group_call/group_call_screen.h"
@@ -165,6 +166,16 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         m_ownLifecycle = new QtAppLifecycle(this);
         m_lifecycle = m_ownLifecycle;
     }
+    // The animated emoji of every screen: their files and frames, and the
+    // one timer that moves those playing, at the rate the performance
+    // settings allow.
+    auto *emojiLibrary = new AnimatedEmojiLibrary(AnimatedEmojiLibrary::kDefaultBudget, QStringLiteral(":/velmina/"), this);
+    auto *emojiTicker = new AnimatedEmojiTicker(
+        m_deps.clock,
+        [performance = m_deps.performance] { return performance ? animatedEmojiFrameRate(*performance) : 45; }, this);
+    if (m_deps.performance)
+        connect(m_deps.performance, &PerformanceSettings::changed, emojiTicker, &AnimatedEmojiTicker::rateChanged);
+    attachAnimatedEmojiServices(this, {emojiLibrary, emojiTicker});
     // The settings' demo sheets play on this window's clock, and rest while
     // it is minimised.
     new FeatureDemoPlayers(this, [this](FeatureDemo demo) -> QWidget * {

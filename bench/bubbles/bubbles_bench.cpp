@@ -6,15 +6,19 @@
 // painting the laid-out row. A screen of 30 photo rows (single photos,
 // albums and the upload overlay) paints within 8 ms once their pictures
 // are in memory. A screen of 30 voice notes (one of them playing) and 20
-// video tiles with their posters in memory paints within 8 ms as well.
+// video tiles with their posters in memory paints within 8 ms as well. A
+// scrolled frame of 20 playing emoji-only rows paints within 4 ms.
 
+#include "models/animated_emoji.h"
 #include "models/message.h"
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/reaction_burst.h"
 #include "ui/bubbles/video_poster_source.h"
+#include "ui/widgets/animated_emoji.h"
 #include "utils/async.h"
 #include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
 #include "ui/widgets/picture_source.h"
 #include "utils/clock.h"
 
@@ -22,6 +26,8 @@
 #include <QtGui/QPainter>
 #include <benchmark/benchmark.h>
 #include <map>
+
+static void loadAppResources() { Q_INIT_RESOURCE(app); }
 
 using namespace velmina;
 
@@ -255,3 +261,58 @@ void BM_ReactionBurstFrame(benchmark::State &run)
 BENCHMARK(BM_ReactionBurstFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// A scrolled frame of 20 emoji-only rows, every emoji playing, with their
+// frames rendered: the rows and the players paint within 4 ms.
+void BM_PaintTwentyPlayingEmojiRows(benchmark::State &run)
+{
+    loadAppResources();
+    static SystemClock clock;
+    AnimatedEmojiLibrary library;
+    AnimatedEmojiTicker ticker(clock, [] { return 60; });
+    const QString thumb = QStringLiteral("👍");
+    const QString asset = *animatedEmojiAssetFor(thumb);
+    library.load(asset);
+    while (library.load(asset) == AnimatedEmojiLibrary::Load::loading)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Every frame of the file rendered at the square's size, as after its
+    // first cycle.
+    const QSize pixels(104, 104);
+    for (int frame = 0; frame < 30; ++frame) {
+        bool ready = false;
+        const auto connection =
+            QObject::connect(&library, &AnimatedEmojiLibrary::frameReady, [&ready] { ready = true; });
+        library.frame(asset, frame / 29.0, pixels);
+        while (!ready)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(connection);
+    }
+    std::vector<std::shared_ptr<BubbleRowLayout>> layouts;
+    std::vector<std::unique_ptr<AnimatedEmojiMessage>> players;
+    double height = 0;
+    for (int i = 0; i < 20; ++i) {
+        BubbleInputs inputs{.isMine = i % 2 == 0, .chatType = QStringLiteral("private")};
+        inputs.message = Message::fromJson(Json{{"_id", "e" + std::to_string(i)},
+                                                {"type", "text"},
+                                                {"content", thumb.toStdString()},
+                                                {"sender", Json{{"_id", i % 2 == 0 ? "me" : "u2"}}},
+                                                {"createdAt", "2026-03-01T10:00:00.000Z"}},
+                                           clock);
+        layouts.push_back(BubbleLayouter::layout(inputs, {}, {400, 1.0, QFont(QStringLiteral("DejaVu Sans"))}));
+        height += layouts.back()->height + 4;
+        players.push_back(std::make_unique<AnimatedEmojiMessage>(AnimatedEmojiServices{&library, &ticker}, thumb,
+                                                                 kAnimatedEmojiSide, true));
+    }
+    QImage frame(400, static_cast<int>(height) + 8, QImage::Format_ARGB32_Premultiplied);
+    const BubbleRowState state;
+    for (auto _ : run) {
+        QPainter painter(&frame);
+        double y = 0;
+        for (std::size_t i = 0; i < layouts.size(); ++i) {
+            BubblePainter::paint(painter, *layouts[i], QPointF(0, y), state, nullptr);
+            players[i]->paint(painter, layouts[i]->media.translated(0, y));
+            y += layouts[i]->height + 4;
+        }
+    }
+}
+BENCHMARK(BM_PaintTwentyPlayingEmojiRows)->Unit(benchmark::kMillisecond);

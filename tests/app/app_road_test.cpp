@@ -55,6 +55,7 @@
 #include "app/road_learning.h"
 #include "app/road_stickers.h"
 #include "app/road_stories.h"
+#include "app/road_animated_emoji.h"
 #include "app/road_appearance.h"
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
@@ -1397,6 +1398,10 @@ const std::vector<SignedInRun> &signedInRuns()
           signOutOfEveryAccountRoad}},
         // The winter look switched on and off from the appearance page, in a run of
         // its own.
+        // Emoji that move, in the chat, the composer and a reaction, and
+        // stand still with the account's switch off.
+        {"AnimatedEmoji",
+         {animatedEmojiRoad}},
         {"WinterLook",
          {winterLookRoad}},
         // The season's own start, the announcement over the chat list closed
@@ -1816,6 +1821,11 @@ TEST(AppRoad, APersonDecoratesTheTreeAndSendsItsPostcard)
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)
 {
     runSignedIn(QStringLiteral("SignedInSettings"));
+}
+
+TEST(AppRoad, APersonSeesEmojiMoveAndThenStandStill)
+{
+    runSignedIn(QStringLiteral("AnimatedEmoji"));
 }
 
 } // namespace

@@ -165,13 +165,17 @@ bool PersonAtWindow::clickFound(const std::function<const QWidget *()> &find, co
 
 void PersonAtWindow::type(const QString &text)
 {
-    for (const QChar ch : text) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar ch = text.at(at);
         // Letters and digits have keys of their own; anything else arrives
-        // as its text, as an input method would deliver it.
+        // as its text, as an input method would deliver it: a character
+        // beyond the first plane (an emoji) whole, both its halves at once.
         const QChar upper = ch.toUpper();
         const bool keyed = ch.unicode() < 0x80 && upper.isLetterOrNumber();
         const auto key = keyed ? static_cast<Qt::Key>(upper.unicode()) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Click, m_window.windowHandle(), key, QString(ch), Qt::NoModifier);
+        const bool pair = ch.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
+        QTest::sendKeyEvent(QTest::Click, m_window.windowHandle(), key, text.mid(at, pair ? 2 : 1), Qt::NoModifier);
+        at += pair ? 1 : 0;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "ui/widgets/velmina_action_menu.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "ui/bubbles/bubble_facts.h"
 
 #include "l10n/tr.h"
+#include "models/animated_emoji.h"
 #include "models/message.h"
 #include "models/search_text.h"
 #include "services/link_page_preview.h"
@@ -263,8 +264,15 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     const std::optional<Json> &reply = m.replyTo;
     f.hasReply = reply && !reply->is_null()
               && ((reply->is_object() && !reply->empty()) || (!reply->is_object() && !textForm(*reply).isEmpty()));
-    // Animated emoji have no catalogue in this client yet: no text is one.
-    f.isAnimatedEmoji = false;
+    // A text that is one animated emoji plays big, unless it carries a
+    // forward or a reply, whose strip or quote would stand over nothing.
+    f.isAnimatedEmoji = f.kind == QLatin1String("text") && !f.isForwarded && !f.hasReply && !m.destroyed
+                     && animatedEmojiKeyFor(trimmedText).has_value();
+    if (f.isAnimatedEmoji) {
+        f.animatedEmoji = trimmedText;
+        // Its time rides under the emoji, as under a sticker.
+        f.overlaysMetadata = f.reactionPlacement == ReactionPlacement::outside || !f.hasReactions;
+    }
     f.isHeadedText = f.kind == QLatin1String("text") && (f.isForwarded || f.hasReply) && !f.isMediaLayout;
     f.viewCount = m.views.value_or(0);
     if (m.readPreviewUsers && m.readPreviewUsers->is_array())

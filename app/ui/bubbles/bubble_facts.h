@@ -147,6 +147,7 @@ struct BubbleFacts {
     bool isPureForward = false;
     bool hasReply = false;
     bool isAnimatedEmoji = false;
+    QString animatedEmoji; // the emoji of such a message, as it was written
     bool hasReactions = false;
     bool isHeadedText = false;
     qint64 viewCount = 0;

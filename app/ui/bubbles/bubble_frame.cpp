@@ -67,6 +67,7 @@ bool isContentViewBuilt(BubbleContentKind kind)
     case BubbleContentKind::uploadIndicator:
     case BubbleContentKind::album:
     case BubbleContentKind::sticker:
+    case BubbleContentKind::animatedEmoji:
     case BubbleContentKind::viewOncePhoto:
     case BubbleContentKind::photo:
     case BubbleContentKind::audio:

@@ -602,7 +602,10 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
                 if (listed)
                     Q_EMIT reactionUsersRequested(messageId, emoji);
             },
-            [this, messageId, emoji, at] { Q_EMIT reactionPressed(messageId, emoji, at); });
+            [this, key, messageId, emoji, at] {
+                m_renderer.reactionTapped(key, emoji);
+                Q_EMIT reactionPressed(messageId, emoji, at);
+            });
         return;
     }
     if (hit.kind == BubbleTarget::Kind::pollOption || hit.kind == BubbleTarget::Kind::pollVoters

@@ -850,7 +850,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         y = inset + height + (f.hasCaption ? 0 : inset);
         if (onCapsule && !metaSize.isEmpty()) {
             const QSizeF capsule(metaSize.width() + 2 * kCapsulePadX, metaSize.height() + 2 * kCapsulePadY);
-            if (out->mediaParts.sticker) {
+            if (out->mediaParts.sticker || out->mediaParts.animatedEmoji) {
                 out->capsule = QRectF(block.right() - capsule.width(), block.bottom() + 3, capsule.width(),
                                       capsule.height());
                 y = out->capsule.bottom();
@@ -1391,7 +1391,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->linkCard->loadButton.translate(content);
     }
     layoutKeyboard(*out, inputs.isMine, maxBubble, options, scale, slot);
-    out->filled = !out->mediaParts.sticker && !out->mediaParts.roundVideo;
+    out->filled = !out->mediaParts.sticker && !out->mediaParts.animatedEmoji && !out->mediaParts.roundVideo;
     out->assistantAnswer = inputs.isAssistantChat && !inputs.isMine;
 
     if (out->selecting && out->text) {
@@ -1770,8 +1770,10 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         const QColor ink = row.form == ReactionRowForm::compact ? withOpacity(layout.meta.look.color, 1.0)
                                                                 : f.colors.textMain;
         const auto draw = [&](const ReactionRowLayout &capsule, double opacity, double shift) {
+            // Only the capsule coming in plays; the one going out is still.
+            const ReactionEmojiPainter *emoji = &capsule == &row && media.reactionEmoji ? &media.reactionEmoji : nullptr;
             capsule.paint(painter, f.colors.raised(), f.colors.border, ink, f.colors.accent, opacity, shift,
-                          f.colors.bgBody, pictures);
+                          f.colors.bgBody, pictures, emoji);
             if (media.reactionChip && !capsule.video.isNull()) {
                 painter.save();
                 painter.setOpacity(opacity);

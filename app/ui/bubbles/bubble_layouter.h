@@ -352,6 +352,8 @@ struct BubblePaintMedia {
     std::optional<RoundVideoLook> roundVideo{};
     // The message's video reaction chip as it stands now.
     std::optional<ReactionChipLook> reactionChip{};
+    // Plays the emoji of the current reactions (none: still glyphs).
+    ReactionEmojiPainter reactionEmoji{};
 };
 
 class BubblePainter {

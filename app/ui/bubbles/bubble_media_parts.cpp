@@ -515,6 +515,7 @@ bool isMediaBlockKind(BubbleContentKind kind)
     case BubbleContentKind::album:
     case BubbleContentKind::viewOncePhoto:
     case BubbleContentKind::sticker:
+    case BubbleContentKind::animatedEmoji:
     case BubbleContentKind::liveVideo:
         return true;
     default:
@@ -569,6 +570,10 @@ QSizeF layoutMediaBlock(BubbleMediaParts &parts, const BubbleFacts &f, const Bub
         parts.videoSticker = isVideoStickerSource(f.mediaSource);
         parts.capsuleColor = mediaCapsuleColor(true, f.colors);
         return {kStickerSide, kStickerSide};
+    case BubbleContentKind::animatedEmoji:
+        parts.animatedEmoji = true;
+        parts.capsuleColor = mediaCapsuleColor(true, f.colors);
+        return {kAnimatedEmojiSide, kAnimatedEmojiSide};
     case BubbleContentKind::liveVideo: {
         const Json *entry = inputs.uploadEntry && inputs.uploadEntry->is_object() ? inputs.uploadEntry.get() : nullptr;
         parts.roundVideo = layoutRoundVideo(f, entry);
@@ -792,6 +797,8 @@ void paintMediaParts(QPainter &painter, const BubbleMediaParts &parts, const QRe
                 painter.drawText(tile.rect, Qt::AlignCenter, tile.moreLabel);
             }
         }
+    } else if (parts.animatedEmoji) {
+        // The list's player draws it over the row.
     } else if (parts.sticker) {
         QPainterPath shape;
         shape.addRoundedRect(media, 20, 20);

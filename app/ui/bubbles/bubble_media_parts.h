@@ -104,6 +104,7 @@ QString viewOnceImageUrl(const Json &answer, const QString &messageUrl);
 // ---- stickers
 
 inline constexpr double kStickerSide = 140;
+inline constexpr double kAnimatedEmojiSide = 104;
 // A video sticker: the source without its query ends in .mp4, .webm, .mov
 // or .m4v, in any case.
 bool isVideoStickerSource(const QString &source);
@@ -187,6 +188,8 @@ struct BubbleMediaParts {
     std::optional<ViewOnceTileLayout> viewOnce;
     bool sticker = false;
     bool videoSticker = false;
+    // An emoji-only message: its square, drawn by the list's player.
+    bool animatedEmoji = false;
     std::optional<UploadOverlayLayout> upload;
     std::optional<MediaCardLayout> card;
     // A round video message, or its card while it is on its way.

@@ -304,10 +304,114 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         m_roundVideos->chipFor(id, reactions->content.videoUrl);
         media.reactionChip = m_roundVideos->chipLookOf(id);
     }
+    if (const auto &reactions = entry.layout->reactions;
+        reactions && reactions->form == ReactionRowForm::capsule && m_emojiServices.ticker)
+        media.reactionEmoji = [this, key = row.key, layout = entry.layout](QPainter &p, const ReactionButtonLayout &button) {
+            reactionPlayerFor(key, *layout, button).paint(p, button.glyph);
+            return true;
+        };
     if (!entry.layout->keyboard.empty() && !entry.layout->facts.messageId.isEmpty())
         stateOf(entry.layout->facts.messageId).keyboardBusy = keyboardBusy(entry.layout->facts.messageId);
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
                          m_links.data(), animationMs, media);
+    if (entry.layout->mediaParts.animatedEmoji)
+        emojiPlayerFor(*entry.layout, row.key).paint(painter, entry.layout->media.translated(rect.topLeft()));
+}
+
+AnimatedEmojiMessage &BubbleRowRenderer::emojiPlayerFor(const BubbleRowLayout &layout, const QString &rowKey)
+{
+    std::unique_ptr<AnimatedEmojiMessage> &player = m_emojiPlayers[rowKey];
+    if (!player) {
+        player = std::make_unique<AnimatedEmojiMessage>(m_emojiServices, layout.facts.animatedEmoji,
+                                                        kAnimatedEmojiSide, layout.facts.animationsOn);
+        player->setMotionAllowed(m_emojiMotion);
+        player->setForeground(m_foreground);
+        QObject::connect(player.get(), &EmojiPlayer::repaintNeeded, player.get(), [this, rowKey] {
+            if (m_repaintRow)
+                m_repaintRow(rowKey);
+            else if (m_repaint)
+                m_repaint();
+        });
+    }
+    player->setEmoji(layout.facts.animatedEmoji);
+    player->setEnabled(layout.facts.animationsOn);
+    return *player;
+}
+
+AnimatedReactionEmoji &BubbleRowRenderer::reactionPlayerFor(const QString &rowKey, const BubbleRowLayout &layout,
+                                                            const ReactionButtonLayout &button)
+{
+    qint64 count = 0;
+    for (const ReactionEntry &entry : layout.reactions->content.visible)
+        if (entry.emoji == button.emoji)
+            count = entry.count;
+    const auto memory = m_states.constFind(layout.facts.messageId);
+    const bool changed = memory != m_states.cend() && memory->reactions.changed.contains(button.emoji);
+    const AnimatedReactionEmoji::Inputs inputs{
+        .emoji = button.emoji,
+        .playToken = QString::number(count) + u':'
+                   + QString::number(m_reactionTaps.value(rowKey + u'\n' + button.emoji)),
+        .enabled = true,
+        .autoplay = changed,
+        .loop = false,
+        .size = button.glyph.height()};
+    std::unique_ptr<AnimatedReactionEmoji> &player = m_reactionPlayers[{rowKey, button.emoji}];
+    if (!player) {
+        player = std::make_unique<AnimatedReactionEmoji>(m_emojiServices, inputs);
+        player->setMotionAllowed(m_emojiMotion);
+        QObject::connect(player.get(), &EmojiPlayer::repaintNeeded, player.get(), [this, rowKey] {
+            if (m_repaintRow)
+                m_repaintRow(rowKey);
+            else if (m_repaint)
+                m_repaint();
+        });
+    } else {
+        player->update(inputs);
+    }
+    return *player;
+}
+
+void BubbleRowRenderer::reactionTapped(const QString &rowKey, const QString &emoji)
+{
+    ++m_reactionTaps[rowKey + u'\n' + emoji];
+}
+
+AnimatedReactionEmoji *BubbleRowRenderer::reactionPlayerOf(const QString &rowKey, const QString &emoji) const
+{
+    const auto found = m_reactionPlayers.find({rowKey, emoji});
+    return found == m_reactionPlayers.end() ? nullptr : found->second.get();
+}
+
+AnimatedEmojiMessage *BubbleRowRenderer::emojiPlayerOf(const QString &rowKey) const
+{
+    const auto found = m_emojiPlayers.find(rowKey);
+    return found == m_emojiPlayers.end() ? nullptr : found->second.get();
+}
+
+void BubbleRowRenderer::setAnimatedEmoji(AnimatedEmojiServices services)
+{
+    if (services.library == m_emojiServices.library && services.ticker == m_emojiServices.ticker)
+        return;
+    m_emojiServices = services;
+    // Players made without them would never move.
+    m_emojiPlayers.clear();
+    m_reactionPlayers.clear();
+}
+
+void BubbleRowRenderer::setEmojiMotion(bool allowed)
+{
+    m_emojiMotion = allowed;
+    for (auto &[key, player] : m_emojiPlayers)
+        player->setMotionAllowed(allowed);
+    for (auto &[key, player] : m_reactionPlayers)
+        player->setMotionAllowed(allowed);
+}
+
+void BubbleRowRenderer::setForeground(bool resumed)
+{
+    m_foreground = resumed;
+    for (auto &[key, player] : m_emojiPlayers)
+        player->setForeground(resumed);
 }
 
 void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double>> &rows)
@@ -318,6 +422,31 @@ void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double
         const int first = lowest->first - kLayoutsKeptAroundView;
         const int last = highest->first + kLayoutsKeptAroundView;
         m_cache.removeIf([&](const auto &entry) { return entry.value().index < first || entry.value().index > last; });
+    }
+    if (!m_emojiPlayers.empty() || !m_reactionPlayers.empty()) {
+        QHash<int, double> byIndex;
+        for (const auto &[index, fraction] : rows)
+            byIndex.insert(index, fraction);
+        // A player out of view rests; one whose row is no longer kept goes
+        // with it (back in view, it starts afresh anyway).
+        for (auto it = m_emojiPlayers.begin(); it != m_emojiPlayers.end();) {
+            const auto entry = m_cache.constFind(it->first);
+            if (entry == m_cache.cend()) {
+                it = m_emojiPlayers.erase(it);
+                continue;
+            }
+            it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
+            ++it;
+        }
+        for (auto it = m_reactionPlayers.begin(); it != m_reactionPlayers.end();) {
+            const auto entry = m_cache.constFind(it->first.first);
+            if (entry == m_cache.cend()) {
+                it = m_reactionPlayers.erase(it);
+                continue;
+            }
+            it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
+            ++it;
+        }
     }
     if (!m_roundVideos)
         return;

@@ -13,6 +13,7 @@
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/bubbles/video_poster_source.h"
 #include "ui/message_list/message_list_view.h"
+#include "ui/widgets/animated_emoji.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QHash>
@@ -164,6 +165,18 @@ public:
     // The rows painted again on the clock by their own motion (a pulse, a
     // limit card's countdown), by key.
     bool repaintsOnClock(const QString &rowKey) const { return m_rowFrames.count(rowKey) > 0; }
+    // Emoji-only messages play big, one player per row, fed the rows'
+    // shares in view, the app's foreground and the motion gate's answer
+    // for the list. Without services their emoji stand still.
+    void setAnimatedEmoji(AnimatedEmojiServices services);
+    void setEmojiMotion(bool allowed);
+    void setForeground(bool resumed);
+    AnimatedEmojiMessage *emojiPlayerOf(const QString &rowKey) const;
+    // The full reaction row's emoji replay on a new count or a tap of
+    // their button; the compact row's stay still.
+    void reactionTapped(const QString &rowKey, const QString &emoji);
+    AnimatedReactionEmoji *reactionPlayerOf(const QString &rowKey, const QString &emoji) const;
+
     // A layout of the row for another width (the action popup's), made
     // without caching or moving the row's memory on.
     std::shared_ptr<const BubbleRowLayout> layoutForWidth(const BubbleRow &row, int width) const;
@@ -229,6 +242,16 @@ private:
     bool m_mediaHeld = false;
     Timer m_frameTimer; // the next frame of the animations painted last
     std::function<bool(const QString &)> m_keyboardBusy;
+    AnimatedEmojiMessage &emojiPlayerFor(const BubbleRowLayout &layout, const QString &rowKey);
+    AnimatedEmojiServices m_emojiServices;
+    bool m_emojiMotion = true;
+    bool m_foreground = true;
+    std::map<QString, std::unique_ptr<AnimatedEmojiMessage>> m_emojiPlayers; // by row key
+    AnimatedReactionEmoji &reactionPlayerFor(const QString &rowKey, const BubbleRowLayout &layout,
+                                             const ReactionButtonLayout &button);
+    // By row key and emoji.
+    std::map<std::pair<QString, QString>, std::unique_ptr<AnimatedReactionEmoji>> m_reactionPlayers;
+    QHash<QString, int> m_reactionTaps; // by row key and emoji, joined
 };
 
 } // namespace velmina

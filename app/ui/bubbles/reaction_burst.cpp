@@ -1,5 +1,7 @@
 #include "ui/bubbles/reaction_burst.h"
 
+#include "ui/widgets/animated_emoji.h"
+
 #include "theme/text_style.h"
 #include "ui/layout/overlay_host.h"
 
@@ -338,6 +340,10 @@ ReactionBurst::ReactionBurst(const QString &emoji, bool expanded, bool lite, QPo
         p.setFont(font);
         p.drawText(QRectF(m_centre.rect()), Qt::AlignCenter, emoji);
     }
+    if (const AnimatedEmojiServices services = animatedEmojiServicesOf(parent); services.library && services.ticker)
+        m_centrePlayer = std::make_unique<AnimatedReactionEmoji>(
+            services, AnimatedReactionEmoji::Inputs{.emoji = emoji, .playToken = QStringLiteral("burst"),
+                                                    .enabled = true, .autoplay = true, .loop = true, .size = size});
     m_ticker = m_clock.repeating(kBurstFrame, [this] { tick(); });
 }
 
@@ -462,7 +468,10 @@ void ReactionBurst::paintFrame(QPainter &painter, double v)
     painter.rotate(rotation * 180 / kPi);
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(-size / 2, -size / 2, size, size), m_centre);
+    if (m_centrePlayer)
+        m_centrePlayer->paint(painter, QRectF(-size / 2, -size / 2, size, size));
+    else
+        painter.drawImage(QRectF(-size / 2, -size / 2, size, size), m_centre);
     painter.restore();
 }
 

@@ -18,10 +18,13 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace velmina {
+
+class AnimatedReactionEmoji;
 
 enum class ReactionMood { love, fire, party, magic, nature, calm, joy };
 
@@ -98,6 +101,8 @@ private:
     QImage m_atlas;
     QPixmap m_atlasPixmap;
     QImage m_centre;
+    // Where the window has animated emoji, the centre plays in a loop.
+    std::unique_ptr<AnimatedReactionEmoji> m_centrePlayer;
     std::vector<QPainter::PixmapFragment> m_fragments;
     int m_drawn = 0;
     Timer m_ticker;

@@ -301,7 +301,7 @@ void ReactionRowLayout::translate(QPointF by)
 
 void ReactionRowLayout::paint(QPainter &painter, const QColor &fill, const QColor &border, const QColor &text,
                               const QColor &accent, double opacity, double shift, const QColor &ring,
-                              PictureSource *pictures) const
+                              PictureSource *pictures, const ReactionEmojiPainter *emoji) const
 {
     if (rect.isEmpty() || opacity <= 0)
         return;
@@ -329,9 +329,11 @@ void ReactionRowLayout::paint(QPainter &painter, const QColor &fill, const QColo
         painter.fillPath(play, accent);
     }
     for (const ReactionButtonLayout &button : buttons) {
-        painter.setFont(emojiFont);
         painter.setPen(text);
-        painter.drawText(button.glyph, Qt::AlignCenter, button.emoji);
+        if (!emoji || !*emoji || !(*emoji)(painter, button)) {
+            painter.setFont(emojiFont);
+            painter.drawText(button.glyph, Qt::AlignCenter, button.emoji);
+        }
         painter.setFont(countFont);
         painter.drawText(button.count, Qt::AlignLeft | Qt::AlignVCenter, button.countText);
         // The later reactor over the earlier, each ringed in the page's colour.

@@ -87,6 +87,10 @@ QStringList reactorAvatarIds(const std::vector<Json> &users);
 double reactorStackWidth(int faces);
 
 
+// Draws a button's emoji in its glyph box in the painter's state; false
+// leaves the row to draw the still glyph.
+using ReactionEmojiPainter = std::function<bool(QPainter &, const ReactionButtonLayout &)>;
+
 // The laid-out strip, in row coordinates once the bubble is placed.
 struct ReactionRowLayout {
     ReactionRowForm form = ReactionRowForm::capsule;
@@ -104,7 +108,7 @@ struct ReactionRowLayout {
     // `ring`, their pictures from `pictures`.
     void paint(QPainter &painter, const QColor &fill, const QColor &border, const QColor &text,
                const QColor &accent, double opacity = 1.0, double shift = 0, const QColor &ring = QColor(),
-               PictureSource *pictures = nullptr) const;
+               PictureSource *pictures = nullptr, const ReactionEmojiPainter *emoji = nullptr) const;
 };
 
 // The strip measured at the origin; its size is `rect`'s. `facesOf` gives

@@ -119,6 +119,8 @@
 #include "ui/chat/security_check_sheet_state.h"
 #include "config/performance_settings.h"
 #include "platform/app_lifecycle.h"
+#include "ui/widgets/animated_emoji.h"
+#include "ui/widgets/emoji_motion_settings.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "models/message_markup.h"
@@ -696,6 +698,8 @@ void ChatDetailScreen::showEvent(QShowEvent *event)
     keepMiniBannerOffComposer();
     if (m_buildWhenShown)
         applyBuild();
+    else
+        followEmojiMotion();
     if (m_attached && m_screen->isMounted()) {
         // Shown again (a chat opened over it has closed and released
         // itself): this chat is the open one again, so what arrives is read.
@@ -971,6 +975,7 @@ void ChatDetailScreen::applyBuild()
     environment.displayFontFamily = displayFontFamilyOf(m_list);
     environment.snowCaps = winterSnowCapsShown(m_list);
     m_renderer->setMotionEffects(assistantMotionAllowed());
+    followEmojiMotion();
     const bool blocked = chat && m_state.chats().isPrivateChatBlocked(chat.get());
     const QUrl api(m_state.api().baseUrl());
     const QString origin = api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
@@ -2083,11 +2088,31 @@ void ChatDetailScreen::setBubblePlayback(VoicePlayback *playback)
     connect(playback, &VoicePlayback::speedChanged, m_list->viewport(), qOverload<>(&QWidget::update));
 }
 
+void ChatDetailScreen::followEmojiMotion()
+{
+    m_renderer->setAnimatedEmoji(animatedEmojiServicesOf(this));
+    // The account's switch changes every big emoji at once.
+    if (EmojiMotionSettings *scope = EmojiMotionSettings::nearest(this); scope && scope != m_emojiScope) {
+        m_emojiScope = scope;
+        connect(scope, &EmojiMotionSettings::changed, this, [this] {
+            followEmojiMotion();
+            m_list->viewport()->update();
+        });
+    }
+    m_renderer->setEmojiMotion(
+        shouldAnimateEmoji(m_list, true, {m_options, [&state = m_state] { return state.currentUserId(); }}));
+}
+
 void ChatDetailScreen::setAppLifecycle(AppLifecycle *lifecycle)
 {
     if (m_lifecycle)
         disconnect(m_lifecycle, nullptr, this, nullptr);
     m_lifecycle = lifecycle;
+    m_renderer->setForeground(!lifecycle || lifecycle->isResumed());
+    if (lifecycle)
+        connect(lifecycle, &AppLifecycle::stateChanged, this, [this](LifecycleState now) {
+            m_renderer->setForeground(now == LifecycleState::resumed);
+        });
     if (!m_roundVideos)
         return;
     m_roundVideos->setAppResumed(!lifecycle || lifecycle->isResumed());

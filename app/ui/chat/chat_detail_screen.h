@@ -320,6 +320,8 @@ private:
 
     void scheduleBuild();
     void applyBuild();
+    // The big emoji's services and the motion gate's answer, followed.
+    void followEmojiMotion();
     void showPage(const ChatDetailBuild &build);
     void showNotebook();
     void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
@@ -429,6 +431,7 @@ private:
     RecordingDevices *m_cameraDevices = nullptr;
     WindowsShell *m_cameraShell = nullptr;
     AppLifecycle *m_lifecycle = nullptr;
+    QPointer<QObject> m_emojiScope;
     // The round video while it records: the veil, the circle and the
     // camera's dock (ui/chat/chat_page_round_video_view).
     std::unique_ptr<ChatPageRoundVideoView> m_roundVideo;

@@ -311,7 +311,7 @@ public:
     // and the rest of the state reach here)
     ChatPageComposer &composing() { return m_composing; }
     const ChatPageComposer &composing() const { return m_composing; }
-    ComposerTextModel &composer() { return m_composing.text(); }
+    AnimatedEmojiTextEditingController &composer() { return m_composing.text(); }
     void setEditingMessage(MessagePtr message) { m_composing.setEditingMessage(std::move(message)); }
     const MessagePtr &editingMessage() const { return m_composing.editingMessage(); }
     bool forwardSession() const { return m_composing.forwardSession(); }

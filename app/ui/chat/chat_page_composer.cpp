@@ -27,7 +27,7 @@ ChatPageComposer::ChatPageComposer(AppState &state, Seams seams, QObject *parent
     , m_state(state)
     , m_seams(std::move(seams))
 {
-    connect(&m_composer, &ComposerTextModel::changed, this, [this] { onTextChanged(); });
+    connect(&m_composer, &AnimatedEmojiTextEditingController::changed, this, [this] { onTextChanged(); });
     if (UndoSendQueue *queue = m_state.undoSendQueue())
         connect(queue, &UndoSendQueue::failureChanged, this, [this] { onUndoFailure(); });
 }

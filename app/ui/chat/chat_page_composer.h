@@ -109,7 +109,7 @@ public:
     ~ChatPageComposer() override;
 
     // ---- the text, typing, focus, snapshots and drafts (chat_page_composer.cpp)
-    ComposerTextModel &text() { return m_composer; }
+    AnimatedEmojiTextEditingController &text() { return m_composer; }
     // The page opens with these messages to forward and their comment.
     void openWith(std::vector<MessagePtr> forward, const QString &comment);
     // The page leaves `chatId` for another: typing ends and the text stays
@@ -283,7 +283,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_disposed = false;
 
-    ComposerTextModel m_composer;
+    AnimatedEmojiTextEditingController m_composer;
     ComposerSendGuard m_sendGuard;
     QString m_lastComposerText;
     bool m_composerHasText = false;

@@ -1,5 +1,9 @@
 #include "ui/composer/animated_emoji_overlay.h"
 
+#include "models/animated_emoji.h"
+#include "ui/composer/composer_text_model.h"
+#include "ui/widgets/animated_emoji.h"
+
 #include <QtCore/QTimer>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QTextCursor>
@@ -7,6 +11,25 @@
 #include <QtWidgets/QScrollBar>
 
 namespace velmina {
+
+std::vector<AnimatedEmojiSegment> ComposerEmojiSeam::segments(const QString &text) const
+{
+    // The field's text is the controller's but for the moment between an
+    // edit and the controller's taking it.
+    QList<AnimatedEmojiTextSegment> parsed;
+    const QList<AnimatedEmojiTextSegment> &all =
+        text == m_controller.text() ? m_controller.emojiSegments() : (parsed = parseAnimatedEmojiSegments(text));
+    std::vector<AnimatedEmojiSegment> out;
+    for (const AnimatedEmojiTextSegment &segment : all)
+        if (segment.emoji)
+            out.push_back({int(segment.start), int(segment.end), *segment.emoji});
+    return out;
+}
+
+QWidget *ComposerEmojiSeam::createView(const QString &emoji, double size, bool animationsEnabled)
+{
+    return new AnimatedEmojiView(animatedEmojiServicesOf(m_field), emoji, size, animationsEnabled);
+}
 
 std::vector<AnimatedEmojiPlacement> animatedEmojiPlacements(const QPlainTextEdit &field,
                                                             const std::vector<AnimatedEmojiSegment> &segments,

@@ -16,6 +16,8 @@ class QPlainTextEdit;
 
 namespace velmina {
 
+class AnimatedEmojiTextEditingController;
+
 // A run of the text the catalogue has an animation for, [start, end).
 struct AnimatedEmojiSegment {
     int start = 0;
@@ -38,6 +40,22 @@ public:
     virtual ~AnimatedEmojiSeam() = default;
     virtual std::vector<AnimatedEmojiSegment> segments(const QString &text) const = 0;
     virtual QWidget *createView(const QString &emoji, double size, bool animationsEnabled) = 0;
+};
+
+// The composer's seam: the controller's animated emoji (cut once per text),
+// each played by a message player over the field.
+class ComposerEmojiSeam final : public AnimatedEmojiSeam {
+public:
+    ComposerEmojiSeam(const AnimatedEmojiTextEditingController &controller, QWidget *field)
+        : m_controller(controller), m_field(field)
+    {
+    }
+    std::vector<AnimatedEmojiSegment> segments(const QString &text) const override;
+    QWidget *createView(const QString &emoji, double size, bool animationsEnabled) override;
+
+private:
+    const AnimatedEmojiTextEditingController &m_controller;
+    QWidget *m_field;
 };
 
 // The squares of the segments, centred on where the field lays them out

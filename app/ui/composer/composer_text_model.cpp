@@ -4,20 +4,32 @@
 
 namespace velmina {
 
-void ComposerTextModel::setText(const QString &text) { setText(text, text.size()); }
+void AnimatedEmojiTextEditingController::setText(const QString &text) { setText(text, text.size()); }
 
-void ComposerTextModel::setText(const QString &text, std::optional<qsizetype> cursor)
+void AnimatedEmojiTextEditingController::setText(const QString &text, std::optional<qsizetype> cursor)
 {
     if (cursor)
         cursor = std::clamp<qsizetype>(*cursor, 0, text.size());
-    if (text == m_text && cursor == m_cursor)
+    if (text == m_text && cursor == m_cursor && cursor == m_anchor)
         return;
     m_text = text;
+    m_cursor = cursor;
+    m_anchor = cursor;
+    Q_EMIT changed();
+}
+
+void AnimatedEmojiTextEditingController::setSelection(qsizetype anchor, qsizetype cursor)
+{
+    anchor = std::clamp<qsizetype>(anchor, 0, m_text.size());
+    cursor = std::clamp<qsizetype>(cursor, 0, m_text.size());
+    if (anchor == m_anchor && cursor == m_cursor)
+        return;
+    m_anchor = anchor;
     m_cursor = cursor;
     Q_EMIT changed();
 }
 
-void ComposerTextModel::insert(const QString &inserted)
+void AnimatedEmojiTextEditingController::insert(const QString &inserted)
 {
     if (m_text.isEmpty()) {
         setText(inserted);
@@ -28,6 +40,44 @@ void ComposerTextModel::insert(const QString &inserted)
         const qsizetype at = std::clamp<qsizetype>(*m_cursor, 0, m_text.size());
         setText(m_text.left(at) + inserted + m_text.mid(at), at + inserted.size());
     }
+}
+
+void AnimatedEmojiTextEditingController::insertEmoji(const QString &emoji)
+{
+    if (emoji.isEmpty())
+        return;
+    qsizetype from = m_text.size();
+    qsizetype to = m_text.size();
+    if (m_cursor && m_anchor) {
+        const auto [low, high] = std::minmax(*m_anchor, *m_cursor);
+        from = std::clamp<qsizetype>(low, 0, m_text.size());
+        to = std::clamp<qsizetype>(high, from, m_text.size());
+    }
+    setText(m_text.left(from) + emoji + m_text.mid(to), from + emoji.size());
+}
+
+void AnimatedEmojiTextEditingController::refreshSegments() const
+{
+    if (m_parsedText == m_text)
+        return;
+    m_parsedText = m_text;
+    m_segments = parseAnimatedEmojiSegments(m_text);
+    m_emojiSegments.clear();
+    for (const AnimatedEmojiTextSegment &segment : std::as_const(m_segments))
+        if (segment.emoji)
+            m_emojiSegments.append(segment);
+}
+
+const QList<AnimatedEmojiTextSegment> &AnimatedEmojiTextEditingController::segments() const
+{
+    refreshSegments();
+    return m_segments;
+}
+
+const QList<AnimatedEmojiTextSegment> &AnimatedEmojiTextEditingController::emojiSegments() const
+{
+    refreshSegments();
+    return m_emojiSegments;
 }
 
 } // namespace velmina

@@ -134,7 +134,7 @@ std::optional<QString> suggestLayoutFix(const QString &input)
     return candidate;
 }
 
-LayoutFixSuggestion::LayoutFixSuggestion(ComposerTextModel &text, QWidget *parent)
+LayoutFixSuggestion::LayoutFixSuggestion(AnimatedEmojiTextEditingController &text, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
 {
@@ -158,7 +158,7 @@ LayoutFixSuggestion::LayoutFixSuggestion(ComposerTextModel &text, QWidget *paren
         m_dismissed = m_text.text();
         refresh();
     });
-    connect(&m_text, &ComposerTextModel::changed, this, &LayoutFixSuggestion::refresh);
+    connect(&m_text, &AnimatedEmojiTextEditingController::changed, this, &LayoutFixSuggestion::refresh);
     // The chip grows up from the input's edge and sinks back into it.
     m_reveal = new HeightReveal(content, HeightReveal::Anchor::bottom);
     m_reveal->setRevealedNow(false);

@@ -17,7 +17,7 @@ class QToolButton;
 namespace velmina {
 
 class HeightReveal;
-class ComposerTextModel;
+class AnimatedEmojiTextEditingController;
 
 // The Russian reading of a text typed in the wrong layout, or none when the
 // text does not look like one.
@@ -26,7 +26,7 @@ std::optional<QString> suggestLayoutFix(const QString &text);
 class LayoutFixSuggestion : public QWidget {
     Q_OBJECT
 public:
-    explicit LayoutFixSuggestion(ComposerTextModel &text, QWidget *parent = nullptr);
+    explicit LayoutFixSuggestion(AnimatedEmojiTextEditingController &text, QWidget *parent = nullptr);
 
     // Off: the account's option is off or the input hides its tools.
     void setActive(bool active);
@@ -42,7 +42,7 @@ public:
 private:
     void refresh();
 
-    ComposerTextModel &m_text;
+    AnimatedEmojiTextEditingController &m_text;
     bool m_active = false;
     std::optional<QString> m_dismissed;
     std::optional<QString> m_candidate;

@@ -5,11 +5,14 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
 #include "ui/composer/composer_shape.h"
+#include "ui/composer/animated_emoji_overlay.h"
 #include "ui/composer/composer_text_model.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QSyntaxHighlighter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextLayout>
 
@@ -30,6 +33,45 @@ namespace velmina {
 namespace {
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// Draws the committed animated emoji of each line clear, keeping their
+// width, so the emoji playing over them line up; an input method's text in
+// composition is no part of the document and stays drawn. Formats of a
+// highlighter leave the document and its undo history untouched.
+class ClearAnimatedEmoji final : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        // A line's emoji are those of the whole text there: no emoji joins
+        // across a line break. A colour glyph ignores the pen, so the emoji
+        // is set in the text font alone (no fallback to the colour font),
+        // where it has no glyph or a plain one that the clear pen hides,
+        // and spaced out to the colour glyph's width.
+        const QFont base = document()->defaultFont();
+        QFont plain = base;
+        plain.setStyleStrategy(QFont::NoFontMerging);
+        const QFontMetricsF coloured(base);
+        const QFontMetricsF uncoloured(plain);
+        for (const AnimatedEmojiTextSegment &segment : parseAnimatedEmojiSegments(text)) {
+            if (!segment.emoji)
+                continue;
+            int glyphs = 0;
+            for (const char32_t unit : segment.text.toUcs4())
+                glyphs += unit != 0xFE0E && unit != 0xFE0F;
+            QTextCharFormat clear;
+            clear.setForeground(Qt::transparent);
+            clear.setFontStyleStrategy(QFont::NoFontMerging);
+            clear.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            clear.setFontLetterSpacing(
+                (coloured.horizontalAdvance(segment.text) - uncoloured.horizontalAdvance(segment.text))
+                / std::max(1, glyphs));
+            setFormat(int(segment.start), int(segment.end - segment.start), clear);
+        }
+    }
+};
 
 } // namespace
 
@@ -54,7 +96,7 @@ std::optional<ListContinuation> continueNumberedList(const QString &before, int 
     return ListContinuation{before.left(b) + u'\n' + marker + before.mid(b), b + 1 + int(marker.size())};
 }
 
-MessageTextField::MessageTextField(ComposerTextModel &model, QWidget *parent)
+MessageTextField::MessageTextField(AnimatedEmojiTextEditingController &model, QWidget *parent)
     : QPlainTextEdit(parent)
     , m_model(model)
 {
@@ -89,15 +131,26 @@ MessageTextField::MessageTextField(ComposerTextModel &model, QWidget *parent)
         if (!m_syncing && toPlainText() == m_accepted)
             rememberCursor();
         if (!m_syncing && toPlainText() == m_model.text())
-            m_model.setText(m_model.text(), textCursor().position());
+            m_model.setSelection(textCursor().anchor(), textCursor().position());
     });
     connect(this, &QPlainTextEdit::selectionChanged, this, [this] {
         if (!m_syncing && toPlainText() == m_accepted)
             rememberCursor();
+        if (!m_syncing && toPlainText() == m_model.text())
+            m_model.setSelection(textCursor().anchor(), textCursor().position());
     });
-    connect(&m_model, &ComposerTextModel::changed, this, &MessageTextField::syncFromModel);
+    new ClearAnimatedEmoji(document());
+    m_emojiSeam = std::make_unique<ComposerEmojiSeam>(m_model, this);
+    m_emojiOverlay = new AnimatedEmojiInputOverlay(this, *m_emojiSeam, true);
+    connect(&m_model, &AnimatedEmojiTextEditingController::changed, this, &MessageTextField::syncFromModel);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &MessageTextField::updateHeight);
+}
+
+MessageTextField::~MessageTextField()
+{
+    // The overlay's views are told of the seam's going first.
+    delete m_emojiOverlay;
 }
 
 void MessageTextField::setHint(const QString &hint)

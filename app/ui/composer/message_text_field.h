@@ -9,11 +9,14 @@
 
 #include <QtWidgets/QPlainTextEdit>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmina {
 
-class ComposerTextModel;
+class AnimatedEmojiInputOverlay;
+class AnimatedEmojiTextEditingController;
+class ComposerEmojiSeam;
 
 // Refuses an edit that grows the text by more than `limit` UTF-16 units;
 // deletions always pass.
@@ -53,7 +56,8 @@ public:
         bool continueLists = false;   // Enter continues numbered lists
     };
 
-    explicit MessageTextField(ComposerTextModel &model, QWidget *parent = nullptr);
+    explicit MessageTextField(AnimatedEmojiTextEditingController &model, QWidget *parent = nullptr);
+    ~MessageTextField() override;
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     void setHint(const QString &hint);
@@ -94,7 +98,7 @@ private:
     void updateHeight();
     void rememberCursor();
 
-    ComposerTextModel &m_model;
+    AnimatedEmojiTextEditingController &m_model;
     Hooks m_hooks;
     QString m_accepted; // the text the guard last let through
     int m_acceptedCursor = 0;
@@ -103,6 +107,9 @@ private:
     int m_lastHeight = 0;
     QMargins m_padding{14, 8, 14, 8};
     std::optional<QPoint> m_pressAt;
+    // The animated emoji played over the text (after the seam, before it).
+    std::unique_ptr<ComposerEmojiSeam> m_emojiSeam;
+    AnimatedEmojiInputOverlay *m_emojiOverlay = nullptr;
     bool m_multiClick = false;
 };
 

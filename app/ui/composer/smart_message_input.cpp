@@ -169,7 +169,7 @@ Duration composerMotionDuration(const QWidget *w, const SmartMessageInputConfig 
 
 // ---- the input ---------------------------------------------------------------------
 
-SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, PerformanceSettings *performance,
+SmartMessageInput::SmartMessageInput(AnimatedEmojiTextEditingController &text, Clock &clock, PerformanceSettings *performance,
                                      QWidget *parent)
     : QWidget(parent)
     , m_text(text)
@@ -303,7 +303,7 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
     connect(m_revealAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { applyReveal(value.toDouble()); });
 
-    connect(&m_text, &ComposerTextModel::changed, this, &SmartMessageInput::refreshTextState);
+    connect(&m_text, &AnimatedEmojiTextEditingController::changed, this, &SmartMessageInput::refreshTextState);
     m_textHasContent = !m_text.text().trimmed().isEmpty();
     rebuild();
 }

@@ -28,7 +28,7 @@ namespace velmina {
 class ComposerActionControl;
 class ComposerRecordingRow;
 class ComposerReplyBanner;
-class ComposerTextModel;
+class AnimatedEmojiTextEditingController;
 class EmojiSuggestionBar;
 class LayoutFixSuggestion;
 class MessageTextField;
@@ -156,7 +156,7 @@ class SmartMessageInput : public QWidget {
     Q_OBJECT
 public:
     // The performance settings decide whether the recording mark pulses.
-    SmartMessageInput(ComposerTextModel &text, Clock &clock, PerformanceSettings *performance = nullptr,
+    SmartMessageInput(AnimatedEmojiTextEditingController &text, Clock &clock, PerformanceSettings *performance = nullptr,
                       QWidget *parent = nullptr);
     ~SmartMessageInput() override;
 
@@ -222,7 +222,7 @@ private:
     bool hasReply() const;
     bool hasJoinedContext() const;
 
-    ComposerTextModel &m_text;
+    AnimatedEmojiTextEditingController &m_text;
     Clock &m_clock;
     PerformanceSettings *m_performance;
     SmartMessageInputConfig m_config;

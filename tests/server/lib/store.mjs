@@ -102,6 +102,11 @@ const SAMPLE_HISTORY = [
   [SEED_CHANNEL_ID, SAMPLE_IDS.emma, 'Добро пожаловать в канал новостей Velmina!', 240],
   [SEED_CHANNEL_ID, SAMPLE_IDS.emma, 'Скоро: папки чатов и новые темы оформления.', 230],
   [SAMPLE_IDS.chatAnnaBoris, SAMPLE_IDS.anna, 'Привет, Борис! Как дела?', 180],
+  // Emoji alone play big; in a text they play in place.
+  [SAMPLE_IDS.chatAnnaBoris, SAMPLE_IDS.boris, '👍', 179],
+  [SAMPLE_IDS.chatAnnaBoris, SAMPLE_IDS.boris, '❤', 178],
+  [SAMPLE_IDS.chatAnnaBoris, SAMPLE_IDS.boris, '🩶', 177],
+  [SAMPLE_IDS.chatAnnaBoris, SAMPLE_IDS.boris, 'привет ❤️ 🔥🔥', 176],
   [SAMPLE_IDS.chatAnnaBoris, SAMPLE_IDS.boris, 'Hi Anna! All good, busy with the release.', 175],
   [SAMPLE_IDS.chatAnnaBoris, SAMPLE_IDS.anna, 'Созвонимся вечером?', 170],
   [SAMPLE_IDS.chatAnnaDmitry, SAMPLE_IDS.dmitry, 'Анна, документы отправил на почту.', 90],

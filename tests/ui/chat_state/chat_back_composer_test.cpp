@@ -46,7 +46,7 @@ TEST_F(ChatScreenTest, BackClosesWhatIsOpenFirstAndThenThePage)
     EXPECT_EQ(closed, 1);
 }
 
-TEST(ComposerTextModelTest, InsertedTextFollowsTheCursor)
+TEST(AnimatedEmojiTextEditingControllerTest, InsertedTextFollowsTheCursor)
 {
     struct Case {
         const char *name;
@@ -62,7 +62,7 @@ TEST(ComposerTextModelTest, InsertedTextFollowsTheCursor)
         {"at the cursor", QStringLiteral("ab"), 1, QStringLiteral("a@annab"), 6},
     };
     for (const Case &c : cases) {
-        ComposerTextModel model;
+        AnimatedEmojiTextEditingController model;
         model.setText(c.text, c.cursor);
         model.insert(QStringLiteral("@anna"));
         EXPECT_EQ(model.text(), c.expected) << c.name;

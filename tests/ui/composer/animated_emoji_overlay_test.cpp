@@ -4,6 +4,9 @@
 
 #include "ui/composer/animated_emoji_overlay.h"
 
+#include "ui/composer/composer_text_model.h"
+#include "ui/composer/message_text_field.h"
+
 #include "support/test_support.h"
 
 #include <QtGui/QTextCursor>
@@ -78,6 +81,40 @@ TEST(AnimatedEmojiOverlay, SquaresCentredOnTheirEmojiWithIdsOfTheirOwn)
     field.setPlainText(QStringLiteral("без огня"));
     ASSERT_TRUE(processEventsUntil([&] { return overlay.placements().empty(); }));
     EXPECT_EQ(overlay.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 0);
+}
+
+// How many pixels of the image are mostly red: a heart's.
+int redPixels(const QImage &image, const QRect &area)
+{
+    int red = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.alpha() > 128 && c.red() > 150 && c.green() < 90 && c.blue() < 110;
+        }
+    return red;
+}
+
+TEST(AnimatedEmojiOverlay, TheFieldLeavesAnAnimatedGlyphClearForTheViewOverIt)
+{
+    AnimatedEmojiTextEditingController text;
+    MessageTextField field(text);
+    field.setTextSize(24);
+    field.resize(320, 60);
+    field.show();
+    text.setText(QStringLiteral("ab ❤️ cd"));
+    auto *overlay = field.findChild<AnimatedEmojiInputOverlay *>();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->placements().size() == 1; }));
+    const AnimatedEmojiPlacement &heart = overlay->placements().front();
+    const QRect square = QRectF(heart.left, heart.top, heart.size, heart.size).toAlignedRect();
+
+    overlay->hide();
+    const QImage under = field.viewport()->grab().toImage();
+    EXPECT_EQ(redPixels(under, square.adjusted(-4, -4, 4, 4)), 0) << "the field drew the heart itself";
+    overlay->show();
+    const QImage over = field.viewport()->grab().toImage();
+    EXPECT_GT(redPixels(over, square), 20) << "the view over it shows the heart";
 }
 
 } // namespace

@@ -72,7 +72,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    ComposerTextModel model;
+    AnimatedEmojiTextEditingController model;
     std::unique_ptr<QWidget> root;
     MessageTextField *field = nullptr;
     EmojiSuggestionBar *bar = nullptr;

@@ -49,7 +49,7 @@ TEST(SuggestLayoutFix, ReadsLatinLayoutTypingInRussianOnlyWhenItLooksLikeIt)
 
 TEST(LayoutFixSuggestion, ATapTakesTheReadingAndDismissalHoldsUntilTheNextEdit)
 {
-    ComposerTextModel text;
+    AnimatedEmojiTextEditingController text;
     LayoutFixSuggestion chip(text);
     chip.setActive(true);
     chip.resize(360, 44);
@@ -79,7 +79,7 @@ TEST(LayoutFixSuggestion, TheChipGrowsFromTheBottomEdgeAndSinksBackOrShowsAtOnce
     QWidget root;
     auto *media = new MediaSettings(&root);
     auto *box = new QVBoxLayout(&root);
-    ComposerTextModel text;
+    AnimatedEmojiTextEditingController text;
     auto *chip = new LayoutFixSuggestion(text);
     box->addStretch(1);
     box->addWidget(chip);
@@ -126,7 +126,7 @@ TEST(LayoutFixSuggestion, Screenshots)
             auto *themes = new ThemeController(&root);
             themes->setThemeKey(theme);
             auto *box = new QVBoxLayout(&root);
-            ComposerTextModel text;
+            AnimatedEmojiTextEditingController text;
             auto *chip = new LayoutFixSuggestion(text);
             box->addStretch(1);
             box->addWidget(chip);

@@ -88,7 +88,7 @@ protected:
 
     FakeClock clock;
     PerformanceSettings performance;
-    ComposerTextModel text;
+    AnimatedEmojiTextEditingController text;
     std::unique_ptr<QWidget> root;
     MediaSettings *media = nullptr;
     ThemeController *themes = nullptr;

@@ -358,7 +358,7 @@ TEST(RecordButtonInInputTest, WithoutGesturesTheInputKeepsThePlainToggle)
 {
     FakeClock clock;
     PerformanceSettings performance;
-    ComposerTextModel text;
+    AnimatedEmojiTextEditingController text;
     QWidget root;
     new MediaSettings(&root);
     auto *layout = new QVBoxLayout(&root);
@@ -431,7 +431,7 @@ TEST(RecordingScreensTest, Screenshots)
 {
     FakeClock clock;
     PerformanceSettings performance;
-    ComposerTextModel text;
+    AnimatedEmojiTextEditingController text;
     const std::vector<double> levels{0.1, 0.4, 0.8, 0.5, 0.3, 0.9, 0.2, 0.6, 0.7, 0.35};
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
         for (const int width : {400, 1200})

@@ -138,7 +138,7 @@ ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId
     // Opening the page puts the keyboard in the composer.
     setFocusProxy(m_input->field());
 
-    connect(&m_composer, &ComposerTextModel::changed, this, &ThreadScreen::onComposerChanged);
+    connect(&m_composer, &AnimatedEmojiTextEditingController::changed, this, &ThreadScreen::onComposerChanged);
     connect(&m_state, &AppState::changed, this, &ThreadScreen::onStateChanged);
     m_userKey = m_state.currentUserId();
     spawnDetached(loadThread());

@@ -69,7 +69,7 @@ public:
     BubbleInteractions *interactions() const { return m_interactions; }
     ThreadCommentRows &rows() { return m_rows; }
     SmartMessageInput *input() const { return m_input; }
-    ComposerTextModel &composer() { return m_composer; }
+    AnimatedEmojiTextEditingController &composer() { return m_composer; }
     QToolButton *backButton() const { return m_back; }
     QToolButton *searchButton() const { return m_searchButton; }
     QLineEdit *searchField() const { return m_searchField; }
@@ -168,7 +168,7 @@ private:
     QPointer<ChatPageFactory> m_pages;
     ChatPageFactory *m_ownPages = nullptr;
     std::unique_ptr<QtFilePicker> m_ownPicker;
-    ComposerTextModel m_composer;
+    AnimatedEmojiTextEditingController m_composer;
     ThreadCommentRows m_rows;
     QString m_search;
     bool m_loading = true;
