@@ -37,6 +37,7 @@
 #include "app/road_send_preview.h"
 #include "app/road_long_text_draft.h"
 #include "app/road_folders_and_files.h"
+#include "app/road_returning_to_the_app.h"
 #include "app/road_rows.h"
 #include "app/road_comments.h"
 #include "app/road_contacts.h"
@@ -1396,6 +1397,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // the games' first import on the server.
         {"WinterSettings",
          {winterSettingsRoad}},
+        // The window minimised and restored: the downloads read again and the
+        // viewer's video playing on, in a run of its own.
+        {"ReturningToTheApp",
+         {returningToTheAppRoad}},
     };
     return runs;
 }
@@ -1781,6 +1786,11 @@ TEST(AppRoad, APersonTurnsTheWinterLookOnAndOffAgain)
     // The season's own start: a home whose preferences leave it on.
     runSignedIn(QStringLiteral("WinterAnnouncement"), R"({"winter_theme_enabled": true})");
     runSignedIn(QStringLiteral("WinterSettings"));
+}
+
+TEST(AppRoad, APersonMinimisesTheWindowAndFindsTheScreensCaughtUp)
+{
+    runSignedIn(QStringLiteral("ReturningToTheApp"));
 }
 
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)
