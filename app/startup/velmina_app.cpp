@@ -193,6 +193,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_navigator = new Navigator(this);
     layout->addWidget(m_navigator);
+    // Which pages lie over the shell, translucent ones too: the chat list is
+    // in front only while none does.
+    new LiveSessionMiniBannerRouteObserver(this, *m_navigator);
 
     // The app-wide voice and audio player beside the state, and the call
     // audio and ring tones it shares the sound with.

@@ -38,6 +38,7 @@
 #include "app/road_send_preview.h"
 #include "app/road_long_text_draft.h"
 #include "app/road_folders_and_files.h"
+#include "app/road_returning_to_the_app.h"
 #include "app/road_rows.h"
 #include "app/road_comments.h"
 #include "app/road_contacts.h"
@@ -1416,6 +1417,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // undone, the night, and the postcard sent to Boris.
         {"TreeRoom",
          {treeRoomRoad}},
+        // The window minimised and restored: the downloads read again and the
+        // viewer's video playing on, in a run of its own.
+        {"ReturningToTheApp",
+         {returningToTheAppRoad}},
     };
     return runs;
 }
@@ -1816,6 +1821,11 @@ TEST(AppRoad, APersonTurnsTheWinterLookOnAndOffAgain)
 TEST(AppRoad, APersonDecoratesTheTreeAndSendsItsPostcard)
 {
     runSignedIn(QStringLiteral("TreeRoom"), R"({"winter_theme_enabled": true})");
+}
+
+TEST(AppRoad, APersonMinimisesTheWindowAndFindsTheScreensCaughtUp)
+{
+    runSignedIn(QStringLiteral("ReturningToTheApp"));
 }
 
 TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)

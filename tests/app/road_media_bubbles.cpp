@@ -97,35 +97,6 @@ std::optional<QPoint> partOf(PersonAtWindow &person, ChatDetailScreen *page, con
     return std::nullopt;
 }
 
-// The viewer's player in this binary: the offscreen media pipeline here
-// never prerolls a file, so the road plays through a stand-in that opens
-// what exists on disk and plays on demand.
-class RoadVideoPlayer final : public VideoPlayer {
-public:
-    bool playing = false;
-    void setSource(const QString &path) override
-    {
-        if (QFile::exists(path))
-            Q_EMIT durationChanged(3000);
-        else
-            Q_EMIT failed(QStringLiteral("no file"));
-    }
-    void play() override
-    {
-        playing = true;
-        Q_EMIT playingChanged(true);
-    }
-    void pause() override
-    {
-        playing = false;
-        Q_EMIT playingChanged(false);
-    }
-    void seek(qint64) override {}
-    qint64 position() const override { return 0; }
-    qint64 duration() const override { return 3000; }
-    bool isPlaying() const override { return playing; }
-};
-
 } // namespace media_road
 
 void mediaBubblesRoad(PersonAtWindow &person, QWidget &window, AppState &state)

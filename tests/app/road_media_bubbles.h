@@ -5,8 +5,10 @@
 // click, the file lands in Downloads and the map link reaches the system's
 // link handler (recorded here instead of opening a browser).
 
+#include "platform/video_player.h"
 #include "utils/json.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QObject>
 #include <QtCore/QPoint>
 #include <QtCore/QUrl>
@@ -35,6 +37,35 @@ bool fromBoris(const Json &fields, const QString &content);
 // once it is laid out and in view.
 std::optional<QPoint> partOf(PersonAtWindow &person, ChatDetailScreen *page, const QString &type, const QString &target,
                              std::shared_ptr<const BubbleRowLayout> *layoutOut = nullptr);
+
+// The viewer's player in this binary: the offscreen media pipeline here
+// never prerolls a file, so the road plays through a stand-in that opens
+// what exists on disk and plays on demand.
+class RoadVideoPlayer final : public VideoPlayer {
+public:
+    bool playing = false;
+    void setSource(const QString &path) override
+    {
+        if (QFile::exists(path))
+            Q_EMIT durationChanged(3000);
+        else
+            Q_EMIT failed(QStringLiteral("no file"));
+    }
+    void play() override
+    {
+        playing = true;
+        Q_EMIT playingChanged(true);
+    }
+    void pause() override
+    {
+        playing = false;
+        Q_EMIT playingChanged(false);
+    }
+    void seek(qint64) override {}
+    qint64 position() const override { return 0; }
+    qint64 duration() const override { return 3000; }
+    bool isPlaying() const override { return playing; }
+};
 } // namespace media_road
 
 // Takes the web links the app hands the desktop while it is installed.

@@ -1,6 +1,8 @@
 #include "ui/bubbles/video_viewer_screen.h"
 
 #include "l10n/tr.h"
+#include "platform/app_lifecycle.h"
+#include "theme/attached.h"
 #include "theme/color_utils.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -14,7 +16,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -318,7 +319,9 @@ void VideoViewerSession::setApplicationActive(bool active)
     if (!player())
         return;
     if (!active) {
-        m_resumeAfterPause = isPlaying();
+        // Playing is already false at a second report: the note stays.
+        if (isPlaying())
+            m_resumeAfterPause = true;
         m_player->pause();
     } else if (m_resumeAfterPause) {
         m_resumeAfterPause = false;
@@ -385,10 +388,6 @@ VideoViewerScreen::VideoViewerScreen(VideoViewerRequest request, VideoViewerHook
     connect(m_saveFile, &QPushButton::clicked, m_session, &VideoViewerSession::downloadFile);
     connect(m_retry, &QPushButton::clicked, m_session, [this] { m_session->init(false); });
     connect(m_session, &VideoViewerSession::changed, this, &VideoViewerScreen::sync);
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            m_session->setApplicationActive(state == Qt::ApplicationActive);
-        });
     sync();
     m_session->init(false);
 }
@@ -450,9 +449,20 @@ void VideoViewerScreen::sync()
 
 bool VideoViewerScreen::event(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationStateChange)
-        m_session->setApplicationActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        followLifecycle();
     return NavigatorPage::event(event);
+}
+
+void VideoViewerScreen::followLifecycle()
+{
+    if (m_lifecycle)
+        return;
+    m_lifecycle = nearestAttached<AppLifecycle>(this);
+    if (!m_lifecycle)
+        return;
+    connect(m_lifecycle, &AppLifecycle::stateChanged, this,
+            [this](LifecycleState now) { m_session->setApplicationActive(now == LifecycleState::resumed); });
 }
 
 void VideoViewerScreen::seekAt(double x)

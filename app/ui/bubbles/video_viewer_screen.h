@@ -28,6 +28,10 @@ class QToolButton;
 class QLabel;
 
 namespace velmina {
+class AppLifecycle;
+}
+
+namespace velmina {
 
 struct VideoViewerHooks {
     Clock *clock = nullptr;
@@ -82,6 +86,7 @@ public:
     void tapVideo();
     void seek(qint64 ms);
     // The app left the foreground (pauses) or came back (resumes what played).
+    // A second report of leaving keeps what the first one noted.
     void setApplicationActive(bool active);
     void downloadFile();
 
@@ -142,8 +147,11 @@ private:
     QRectF body() const;
     QRectF errorCard() const;
     void seekAt(double x);
+    // The window's lifecycle is known once the page lies in it.
+    void followLifecycle();
 
     VideoViewerSession *m_session;
+    QPointer<AppLifecycle> m_lifecycle;
     QToolButton *m_back;
     QToolButton *m_download;
     QLabel *m_title;

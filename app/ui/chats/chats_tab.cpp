@@ -345,7 +345,9 @@ void ChatsTab::reportBannerPlacement()
     auto *root = placement ? qobject_cast<QWidget *>(placement->parent()) : nullptr;
     if (!root)
         return;
-    const bool inFront = isVisible() && PaneVisibilityScope::visibleOf(this);
+    // A translucent page over the shell leaves the list drawn, not in front.
+    const LiveSessionMiniBannerRouteObserver *routes = LiveSessionMiniBannerRouteObserver::of(this);
+    const bool inFront = isVisible() && PaneVisibilityScope::visibleOf(this) && !(routes && routes->covered(this));
     // Scrolled, the banner sits under the pinned folder bar; at the top,
     // on the room the list keeps for it under its own folder bar.
     const int extent = headerExtent();

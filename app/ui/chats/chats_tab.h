@@ -41,6 +41,10 @@ class SecurityWarningBanner;
 class ChatsTab : public QWidget {
     Q_OBJECT
 public:
+    // Tells the window's mini banner placement whether this list is in
+    // front and how far down its header and folder bar reach; the shell
+    // asks again when pages come or go over it.
+    void reportBannerPlacement();
     static constexpr Duration kRefreshLimit = std::chrono::seconds(12);
     static constexpr Duration kStripMotion = std::chrono::milliseconds(220);
     static constexpr Duration kButtonSlide = std::chrono::milliseconds(220);
@@ -129,9 +133,6 @@ private:
     void setRefreshing(bool refreshing);
     void slideNewChatButton();
     void setLiveSpace(bool shown);
-    // Tells the window's mini banner placement whether this list is in
-    // front and how far down its header and folder bar reach.
-    void reportBannerPlacement();
 
     AppState &m_state;
     std::function<void(const ChatSelection &)> m_select;

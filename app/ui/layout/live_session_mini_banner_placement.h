@@ -8,11 +8,15 @@
 // the chat page tells it its own and how far its composer reaches up.
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
 namespace velmina {
+
+class Navigator;
 
 class LiveSessionMiniBannerPlacement : public QObject {
     Q_OBJECT
@@ -55,6 +59,41 @@ private:
     double m_chatListOffset = kDefaultOffset;
     double m_pageOffset = kDefaultOffset;
     double m_bottomReserve = 0;
+};
+
+// Which pages lie above a page of the window's root navigator. A page
+// pushed over the main shell may be translucent (the right panel, a media
+// preview): the chat list stays drawn under it, yet it is no longer in
+// front, so the mini banner must move under the new page's header. One is
+// attached to the root view and watches the root navigator's stack.
+class LiveSessionMiniBannerRouteObserver : public QObject {
+    Q_OBJECT
+public:
+    LiveSessionMiniBannerRouteObserver(QWidget *root, Navigator &navigator);
+    // The observer of the window the widget is in; none outside one.
+    static LiveSessionMiniBannerRouteObserver *of(const QWidget *widget);
+
+    // `changed` runs each time a page comes onto or leaves the stack above
+    // the root page that holds `inside`. One subscription a listener: a new
+    // one drops the earlier; it ends with the listener at the latest.
+    void subscribe(QObject *listener, const QWidget *inside, std::function<void()> changed);
+    void unsubscribe(const QObject *listener);
+    // Whether any page lies above the root page that holds the widget.
+    bool covered(const QWidget *widget) const;
+
+private:
+    struct Subscription {
+        QPointer<QObject> listener;
+        QPointer<QWidget> page;
+        int above = 0;
+        std::function<void()> changed;
+    };
+    // Pages above `page`; -1 when it is not on the stack.
+    int pagesAbove(const QWidget *page) const;
+    void stackChanged();
+
+    QPointer<Navigator> m_navigator;
+    std::vector<Subscription> m_subscriptions;
 };
 
 } // namespace velmina

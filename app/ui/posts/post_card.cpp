@@ -423,7 +423,11 @@ PostCard::PostCard(const PostsApi &api, Json post, PostCardCallbacks callbacks, 
     if (m_deps.lifecycle)
         connect(m_deps.lifecycle, &AppLifecycle::stateChanged, this, [this] {
             m_visibleSince.reset();
-            scheduleImpression();
+            // A card out of sight starts again when it shows.
+            if (isVisible())
+                scheduleImpression();
+            else
+                m_impression.reset();
         });
     scheduleImpression();
 }
@@ -954,7 +958,7 @@ void PostCard::onImpressionTick()
 void PostCard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_visibleSince.reset();
+    scheduleImpression();
 }
 
 void PostCard::hideEvent(QHideEvent *event)

@@ -24,6 +24,7 @@
 #include "ui/new_chat/bot_token_dialog.h"
 #include "ui/glass/glass_backdrop.h"
 #include "ui/glass/glass_surface.h"
+#include "ui/layout/live_session_mini_banner_placement.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/chat/chat_detail_screen.h"
@@ -498,10 +499,24 @@ MainShell::~MainShell()
     // The open chat page closes with the shell and tells the state so; the
     // shell's half-destroyed views must not hear of it.
     disconnect(&m_deps.state, nullptr, this, nullptr);
+    if (LiveSessionMiniBannerRouteObserver *routes = LiveSessionMiniBannerRouteObserver::of(this))
+        routes->unsubscribe(this);
     for (const auto &remove : m_commandRemovers)
         remove();
     if (!m_commandRemovers.empty() && m_deps.commands)
         m_deps.commands->tabSelector = nullptr;
+}
+
+void MainShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page that holds the shell now; one pushed or replaced before is
+    // forgotten.
+    if (LiveSessionMiniBannerRouteObserver *routes = LiveSessionMiniBannerRouteObserver::of(this))
+        routes->subscribe(this, this, [this] {
+            if (m_chatList)
+                m_chatList->reportBannerPlacement();
+        });
 }
 
 QWidget *MainShell::wrapTab(int index, QWidget *content)

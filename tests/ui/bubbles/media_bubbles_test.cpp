@@ -1,6 +1,7 @@
 // Voice notes, audio files, video tiles and their viewer, files, locations
 // and the pinned preview: their rules, and the presses that drive them.
 
+#include "platform/app_lifecycle.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_attachments.h"
@@ -692,6 +693,65 @@ TEST_F(ViewerFixture, HidingTheAppPausesAndComingBackResumesOnlyWhatPlayed)
     session->setApplicationActive(false);
     session->setApplicationActive(true);
     EXPECT_FALSE(session->isPlaying());
+}
+
+TEST_F(ViewerFixture, ThePageFollowsTheWindowsLifecycleOnceAndResumesOnlyWhatPlayed)
+{
+    using S = LifecycleState;
+    const struct {
+        const char *name;
+        bool playing;
+        std::vector<S> steps;
+        bool playsAfter;
+    } cases[] = {
+        {"hidden then back", true, {S::hidden, S::resumed}, true},
+        {"inactive then back", true, {S::inactive, S::resumed}, true},
+        {"inactive, hidden, back keeps the note", true, {S::inactive, S::hidden, S::resumed}, true},
+        {"still hidden", true, {S::hidden}, false},
+        {"paused by the person", false, {S::hidden, S::resumed}, false},
+        {"paused by the person, inactive then hidden", false, {S::inactive, S::hidden, S::resumed}, false},
+    };
+    for (const auto &c : cases) {
+        QWidget host;
+        auto *lifecycle = new ManualAppLifecycle(S::resumed, &host);
+        auto *page = new VideoViewerScreen(
+            VideoViewerRequest{QStringLiteral("c1"), {}, QStringLiteral("file:///app/media/own.mp4"),
+                               QStringLiteral("clip.mp4"), 1536},
+            hooks(), &host);
+        host.resize(400, 700);
+        page->resize(400, 700);
+        host.show();
+        ASSERT_TRUE(processEventsUntil([&] { return page->session().player() != nullptr; })) << c.name;
+        if (c.playing)
+            page->session().togglePlay();
+        ASSERT_EQ(page->session().isPlaying(), c.playing) << c.name;
+        for (const S step : c.steps)
+            lifecycle->set(step);
+        EXPECT_EQ(page->session().isPlaying(), c.playsAfter) << c.name;
+    }
+}
+
+TEST_F(ViewerFixture, AVideoStillLoadingIgnoresTheLifecycle)
+{
+    QWidget host;
+    auto *lifecycle = new ManualAppLifecycle(LifecycleState::resumed, &host);
+    auto *page = new VideoViewerScreen(
+        VideoViewerRequest{QStringLiteral("c1"), {}, QStringLiteral("/uploads/clip.mp4"), QStringLiteral("clip.mp4"), 1536},
+        hooks(), &host);
+    host.resize(400, 700);
+    page->resize(400, 700);
+    host.show();
+    ASSERT_TRUE(processEventsUntil([&] { return downloads == 1; }));
+    lifecycle->set(LifecycleState::hidden);
+    lifecycle->set(LifecycleState::resumed);
+    EXPECT_TRUE(page->session().loading());
+    EXPECT_EQ(page->session().player(), nullptr);
+    lifecycle->set(LifecycleState::hidden);
+    pendingDownload->complete(QStringLiteral("/tmp/playback_clip.mp4"));
+    ASSERT_TRUE(processEventsUntil([&] { return page->session().player() != nullptr; }));
+    // Nothing was noted while it loaded: coming back starts nothing.
+    lifecycle->set(LifecycleState::resumed);
+    EXPECT_FALSE(page->session().isPlaying());
 }
 
 TEST_F(ViewerFixture, AFileNotOfTheAppsOwnIsNeverOpened)

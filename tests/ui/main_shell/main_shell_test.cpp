@@ -14,6 +14,7 @@
 #include "theme/velmina_colors.h"
 #include "ui/auth/login_screen.h"
 #include "ui/glass/glass_surface.h"
+#include "ui/layout/live_session_mini_banner_placement.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/placeholder_screen.h"
@@ -484,6 +485,50 @@ TEST_F(ShellTest, CommandsAreNotConsumedUnderACoveringPage)
     settle();
     EXPECT_FALSE(commands.tabSelector) << "the shell's slot leaves with it";
     EXPECT_FALSE(commands.dispatch(DesktopCommand::settings));
+}
+
+TEST_F(ShellTest, ATranslucentPageOverTheShellTakesTheBannerFromTheListUntilItGoes)
+{
+    auto *placement = new LiveSessionMiniBannerPlacement(&root);
+    new LiveSessionMiniBannerRouteObserver(&root, *navigator);
+    threeChats();
+    build({500, 800});
+    ASSERT_TRUE(placement->chatListInFront());
+    const double underHeader = placement->headerOffset();
+    std::vector<double> offsets;
+    QObject::connect(placement, &LiveSessionMiniBannerPlacement::headerOffsetChanged, placement,
+                     [&](double offset) { offsets.push_back(offset); });
+    const auto pushTranslucent = [&] {
+        auto *panel = new PlaceholderScreen({.name = QStringLiteral("Panel"), .withBack = true});
+        Navigator::setTranslucentPage(panel);
+        spawnDetached(withoutResult(navigator->push(panel)));
+        navigator->finishTransition();
+        settle();
+    };
+    const auto popTop = [&] {
+        navigator->pop();
+        navigator->finishTransition();
+        settle();
+    };
+
+    pushTranslucent();
+    EXPECT_FALSE(placement->chatListInFront());
+    EXPECT_EQ(offsets, (std::vector<double>{LiveSessionMiniBannerPlacement::kDefaultOffset}));
+    popTop();
+    EXPECT_TRUE(placement->chatListInFront());
+    EXPECT_EQ(offsets, (std::vector<double>{LiveSessionMiniBannerPlacement::kDefaultOffset, underHeader}));
+
+    // A shell that has gone is told nothing.
+    delete page;
+    settle();
+    offsets.clear();
+    auto *first = new PlaceholderScreen({.name = QStringLiteral("Home")});
+    spawnDetached(withoutResult(navigator->push(first)));
+    navigator->finishTransition();
+    settle();
+    pushTranslucent();
+    popTop();
+    EXPECT_TRUE(offsets.empty());
 }
 
 // ---- the bar's items ------------------------------------------------------------

@@ -355,6 +355,51 @@ TEST_F(PostCardTest, OneViewAfterOneAndAHalfSecondsSeenAndNoneFromAnUnselectedTa
     EXPECT_EQ(views(), 1u);
 }
 
+TEST_F(PostCardTest, AReturnToTheAppStartsTheCountAfreshOnlyForACardStillToCount)
+{
+    openWindow(QSize(400, 760));
+    const Json own = posted(kAnna, Json{{"text", "Мой пост"}});
+    showCard(own);
+    const auto views = [&] { return requests(QStringLiteral("POST /api/posts/:id/view")).size(); };
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            clock.advance(PostCard::kImpressionTick);
+        settleEvents();
+    };
+    // A second seen, then the app hides: that second does not carry over.
+    ticks(3);
+    lifecycle.set(LifecycleState::hidden);
+    ticks(4);
+    lifecycle.set(LifecycleState::resumed);
+    ticks(3);
+    EXPECT_FALSE(card->viewRecorded());
+    ticks(1);
+    ASSERT_TRUE(processEventsUntil([&] { return views() == 1; }));
+
+    // Counted: a return starts no check.
+    const int counted = clock.pendingTimers();
+    lifecycle.set(LifecycleState::hidden);
+    lifecycle.set(LifecycleState::resumed);
+    EXPECT_EQ(clock.pendingTimers(), counted);
+
+    // Out of sight: none either, until the card shows again.
+    showCard(own);
+    card->hide();
+    settleEvents();
+    const int hidden = clock.pendingTimers();
+    lifecycle.set(LifecycleState::hidden);
+    lifecycle.set(LifecycleState::resumed);
+    EXPECT_EQ(clock.pendingTimers(), hidden - 1);
+    ticks(6);
+    EXPECT_FALSE(card->viewRecorded());
+    card->show();
+    settleEvents();
+    ticks(3);
+    EXPECT_FALSE(card->viewRecorded());
+    ticks(1);
+    EXPECT_TRUE(card->viewRecorded());
+}
+
 TEST_F(PostCardTest, CardsShowEveryKindOfContent)
 {
     const Json article = posted(kBoris, Json{{"kind", "article"}, {"title", "Как мы ходили в горы"},

@@ -5,6 +5,7 @@
 
 #include "config/preferences.h"
 #include "l10n/tr.h"
+#include "platform/app_lifecycle.h"
 #include "services/media_cache_janitor.h"
 #include "services/notification_service.h"
 #include "services/notifications/fake_notification_center.h"
@@ -307,6 +308,52 @@ TEST_F(StorageScreensTest, DownloadsListSectionsTitlesAndALeftoverRecordFails)
     EXPECT_FALSE(runTask(screen->willPop()));
     EXPECT_EQ(screen->view()->selectedCount(), 0);
     EXPECT_TRUE(runTask(screen->willPop()));
+}
+
+TEST_F(StorageScreensTest, OnlyAReturnToTheAppReadsTheCopiesAgainAndSyncs)
+{
+    const QString name = QStringLiteral("3f2b8c1d-1a2b-4c3d-8e9f-0a1b2c3d4e5f.pdf");
+    const QString saved = downloadsDir() + u'/' + name;
+    writeFile(saved, "doc");
+    runTask(history().recordSaved(kAnna, name, std::nullopt, saved, std::nullopt));
+    ManualAppLifecycle lifecycle;
+    auto *screen = new DownloadsScreen(*state, &lifecycle);
+    showPage(screen, {400, 820});
+    ASSERT_TRUE(processEventsUntil([&] { return screen->view() && screen->view()->loaded(); }));
+    settle();
+    const auto status = [&] {
+        for (QWidget *row : root.findChildren<QWidget *>(QStringLiteral("downloads-row")))
+            if (row->isVisibleTo(&root) && row->property("entryName") == name)
+                if (auto *label = row->findChild<QLabel *>(QStringLiteral("downloads-status")))
+                    return label->text();
+        return QString();
+    };
+    ASSERT_EQ(status(), QStringLiteral("Офлайн"));
+
+    // Moved away outside the app, and a save of an earlier run left behind.
+    const QString elsewhere = QDir(QDir::tempPath()).filePath(QStringLiteral("moved-") + name);
+    QFile::remove(elsewhere);
+    ASSERT_TRUE(QFile::rename(saved, elsewhere));
+    DownloadListPtr list = entries();
+    auto leftover = std::make_shared<DownloadEntry>();
+    leftover->name = QStringLiteral("old.zip");
+    list->insert(list->begin(), leftover);
+    history().persist(kAnna, *list);
+    settle();
+    ASSERT_EQ(leftover->state, DownloadState::active);
+
+    for (const LifecycleState away : {LifecycleState::inactive, LifecycleState::hidden}) {
+        lifecycle.set(away);
+        settle();
+        EXPECT_EQ(status(), QStringLiteral("Офлайн")) << int(away);
+        EXPECT_EQ(leftover->state, DownloadState::active) << int(away);
+    }
+    lifecycle.set(LifecycleState::resumed);
+    ASSERT_TRUE(processEventsUntil([&] { return leftover->state == DownloadState::failed; }));
+    settle();
+    EXPECT_EQ(status(), QStringLiteral("Копия недоступна"));
+    shoot(QStringLiteral("downloads_copy_gone"));
+    QFile::remove(elsewhere);
 }
 
 TEST_F(StorageScreensTest, RemovingWithCopiesKeepsWhatLiesOutsideDownloads)
