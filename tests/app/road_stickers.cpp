@@ -22,7 +22,7 @@ namespace velmina::testing {
 
 namespace {
 
-const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+const QString kStickersRoadChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
 std::optional<QPoint> cellOf(PersonAtWindow &person, StickerPicker *picker, const QString &url)
 {
@@ -47,8 +47,8 @@ QPushButton *favoriteAction()
 
 void stickersRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
-    ASSERT_TRUE(scrollChatRowIntoView(person, window, kBorisChat)) << "no row of Boris's chat in the list";
-    ChatDetailScreen *chat = openChatFromList(person, window, kBorisChat);
+    ASSERT_TRUE(scrollChatRowIntoView(person, window, kStickersRoadChat)) << "no row of Boris's chat in the list";
+    ChatDetailScreen *chat = openChatFromList(person, window, kStickersRoadChat);
     ASSERT_NE(chat, nullptr) << "Boris's chat did not open";
     QToolButton *button = chat->messageInput()->stickerButton();
     ASSERT_TRUE(processEventsUntil([&] { return button->isVisible() && button->isEnabled(); }))
@@ -66,7 +66,7 @@ void stickersRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(person.clickWhenSteady(picker->grid(), [&] { return cellOf(person, picker, moonheart3); },
                                        "Moonheart 3"));
     ASSERT_TRUE(processEventsUntil([&] {
-        const ChatPtr listed = state.chats().chatById(kBorisChat);
+        const ChatPtr listed = state.chats().chatById(kStickersRoadChat);
         return listed && listed->lastMessage && listed->lastMessage->type == u"sticker"
                && listed->lastMessage->fileUrl.value_or(QString()).endsWith(moonheart3);
     })) << "the sticker was not sent";
