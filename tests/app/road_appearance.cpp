@@ -239,7 +239,10 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
             if (!row || !row->inputs.message || row->inputs.message->id.isEmpty())
                 continue;
             for (const auto &hit : chat->bubbles().hitTargets(i, list->rows()[std::size_t(i)], list->rowRect(i)))
-                if (hit.name == u"bubble" && list->viewport()->rect().contains(hit.rect.center().toPoint())) {
+                // The list runs on under the chat's header: a bubble counts
+                // only where a press reaches the list.
+                if (hit.name == u"bubble" && list->viewport()->rect().contains(hit.rect.center().toPoint()) &&
+                    person.reaches(list->viewport(), person.pointOf(list->viewport(), hit.rect.center().toPoint()))) {
                     bubble = person.pointOf(list->viewport(), hit.rect.center().toPoint());
                     tapped = row->inputs.message;
                 }
