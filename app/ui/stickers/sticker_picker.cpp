@@ -37,8 +37,6 @@ namespace velmina {
 
 namespace {
 
-QString tr(const char *russian) { return l10n::tr(QString::fromUtf8(russian)); }
-
 const VelminaIcon kSearchIcon = iconly(0xE94B);
 const VelminaIcon kWorkshopIcon = hugeIcon(0xF58D);
 const VelminaIcon kCloseIcon = hugeIcon(0xF659);
@@ -190,7 +188,7 @@ QWidget *makeAnimatedEmojiGrid(const QWidget *picker, std::function<void(const Q
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *line = new QHBoxLayout;
-    auto *hint = new QLabel(tr("Нажмите на эмодзи, чтобы вставить"), page);
+    auto *hint = new QLabel(l10n::tr(QStringLiteral("Нажмите на эмодзи, чтобы вставить")), page);
     auto *count = new QLabel(QString::number(allAnimatedEmojis().size()), page);
     line->addWidget(hint, 1);
     line->addWidget(count);
@@ -229,15 +227,15 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
 
     auto *header = new QHBoxLayout;
     header->setSpacing(4);
-    m_title = new QLabel(tr("Стикеры"), content);
+    m_title = new QLabel(l10n::tr(QStringLiteral("Стикеры")), content);
     QFont titleFont = themeOf(this).textTheme.titleLarge.font();
     titleFont.setPixelSize(embedded ? 18 : 22);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     header->addWidget(m_title);
     if (m_options.onAnimatedEmojiSelected) {
-        m_emojiSection = sectionButton(tr("Анимированные эмодзи"), QStringLiteral("animated_emoji_section_button"), content);
-        m_stickerSection = sectionButton(tr("Стикеры"), QStringLiteral("sticker_section_button"), content);
+        m_emojiSection = sectionButton(l10n::tr(QStringLiteral("Анимированные эмодзи")), QStringLiteral("animated_emoji_section_button"), content);
+        m_stickerSection = sectionButton(l10n::tr(QStringLiteral("Стикеры")), QStringLiteral("sticker_section_button"), content);
         connect(m_emojiSection, &QToolButton::clicked, this, [this] { setSection(Section::animatedEmoji); });
         connect(m_stickerSection, &QToolButton::clicked, this, [this] { setSection(Section::stickers); });
         header->addSpacing(8);
@@ -245,15 +243,15 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
         header->addWidget(m_stickerSection);
     }
     header->addStretch(1);
-    m_searchButton = makeThemedIconButton(kSearchIcon, 22, tr("Найти стикер"), 40, content);
+    m_searchButton = makeThemedIconButton(kSearchIcon, 22, l10n::tr(QStringLiteral("Найти стикер")), 40, content);
     m_searchButton->setObjectName(QStringLiteral("sticker_search_button"));
     connect(m_searchButton, &QToolButton::clicked, this, [this] { toggleSearch(); });
     header->addWidget(m_searchButton);
-    m_workshopButton = makeThemedIconButton(kWorkshopIcon, 22, tr("Мои стикеры, каталог и конструктор"), 40, content);
+    m_workshopButton = makeThemedIconButton(kWorkshopIcon, 22, l10n::tr(QStringLiteral("Мои стикеры, каталог и конструктор")), 40, content);
     m_workshopButton->setObjectName(QStringLiteral("sticker_workshop_button"));
     connect(m_workshopButton, &QToolButton::clicked, this, [this] { spawnDetached(openWorkshop()); });
     header->addWidget(m_workshopButton);
-    m_closeButton = makeThemedIconButton(kCloseIcon, 22, tr("Закрыть выбор стикеров"), 40, content);
+    m_closeButton = makeThemedIconButton(kCloseIcon, 22, l10n::tr(QStringLiteral("Закрыть выбор стикеров")), 40, content);
     m_closeButton->setObjectName(QStringLiteral("sticker_close_button"));
     m_closeButton->setVisible(m_options.showCloseButton);
     connect(m_closeButton, &QToolButton::clicked, this, [this] { closePicker(); });
@@ -266,7 +264,7 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
     m_noticeText = new QLabel(m_noticeRow);
     m_noticeText->setObjectName(QStringLiteral("sticker_notice"));
     m_noticeText->setWordWrap(true);
-    m_retryButton = makeThemedIconButton(kRetryIcon, 20, tr("Повторить загрузку"), 36, m_noticeRow);
+    m_retryButton = makeThemedIconButton(kRetryIcon, 20, l10n::tr(QStringLiteral("Повторить загрузку")), 36, m_noticeRow);
     m_retryButton->setObjectName(QStringLiteral("sticker_retry_button"));
     connect(m_retryButton, &QToolButton::clicked, this, [this] { loadStickerPacks(); });
     noticeLine->addWidget(m_noticeText, 1);
@@ -278,10 +276,10 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
     searchLine->setContentsMargins(0, 0, 0, 0);
     m_search = new QLineEdit(m_searchRow);
     m_search->setObjectName(QStringLiteral("sticker_search_field"));
-    m_search->setPlaceholderText(tr("Найти стикер…"));
+    m_search->setPlaceholderText(l10n::tr(QStringLiteral("Найти стикер…")));
     m_clearSearch = new QToolButton(m_searchRow);
     m_clearSearch->setObjectName(QStringLiteral("sticker_search_clear"));
-    m_clearSearch->setText(tr("Сбросить"));
+    m_clearSearch->setText(l10n::tr(QStringLiteral("Сбросить")));
     m_clearSearch->setAutoRaise(true);
     connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
     connect(m_search, &QLineEdit::textChanged, this, [this] { onSearchChanged(); });
@@ -386,7 +384,7 @@ QCoro::Task<> StickerPicker::runLoad(quint64 generation)
     if (!shelf) {
         m_allPacks = defaultGreetingPacks();
         m_packs = defaultGreetingPacks();
-        m_notice = tr("Не удалось обновить наборы. Повторите загрузку.");
+        m_notice = l10n::tr(QStringLiteral("Не удалось обновить наборы. Повторите загрузку."));
     } else {
         m_allPacks = shelf->packs;
         m_packs = shelf->preferences.arrange(shelf->packs);
@@ -478,15 +476,15 @@ QString StickerPicker::emptyText() const
         return {};
     const bool query = !m_search->text().trimmed().isEmpty();
     if (m_packs.isEmpty() && (query || m_view == View::packs))
-        return tr("Наборы стикеров пока недоступны");
+        return l10n::tr(QStringLiteral("Наборы стикеров пока недоступны"));
     if (!query && m_view == View::packs)
         return {};
     if (!shownEntries().isEmpty())
         return {};
     if (query)
-        return tr("Ничего не найдено");
-    return m_view == View::favorites ? tr("Удержите стикер, чтобы добавить его сюда")
-                                     : tr("Здесь появятся недавно выбранные стикеры");
+        return l10n::tr(QStringLiteral("Ничего не найдено"));
+    return m_view == View::favorites ? l10n::tr(QStringLiteral("Удержите стикер, чтобы добавить его сюда"))
+                                     : l10n::tr(QStringLiteral("Здесь появятся недавно выбранные стикеры"));
 }
 
 void StickerPicker::refresh()
@@ -499,7 +497,7 @@ void StickerPicker::refresh()
     }
     const bool searching = m_searchOpen || !m_search->text().isEmpty();
     m_searchButton->setVisible(stickers);
-    m_searchButton->setToolTip(searching ? tr("Закрыть поиск") : tr("Найти стикер"));
+    m_searchButton->setToolTip(searching ? l10n::tr(QStringLiteral("Закрыть поиск")) : l10n::tr(QStringLiteral("Найти стикер")));
     m_noticeRow->setVisible(stickers && m_notice.has_value());
     m_noticeText->setText(m_notice.value_or(QString()));
     m_searchRow->setVisible(stickers && searching);
@@ -516,10 +514,10 @@ void StickerPicker::refresh()
         selection.packId = m_view == View::packs && currentPack() ? currentPack()->id : QString();
         m_strip->setSelection(selection);
         const StickerPackDefinition *pack = currentPack();
-        m_caption->setText(m_view == View::recent      ? tr("Недавние")
-                           : m_view == View::favorites ? tr("Избранное")
+        m_caption->setText(m_view == View::recent      ? l10n::tr(QStringLiteral("Недавние"))
+                           : m_view == View::favorites ? l10n::tr(QStringLiteral("Избранное"))
                            : pack                      ? pack->title
-                                                       : tr("Наборы"));
+                                                       : l10n::tr(QStringLiteral("Наборы")));
     }
     if (!stickers) {
         m_body->setCurrentWidget(m_emojiGrid);
@@ -574,7 +572,7 @@ QCoro::Task<> StickerPicker::askFavorite(StickerEntry entry)
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
     column->addWidget(new StickerPreview(m_pictures, imageUrl(entry), entry.pack.emoji, sheet), 0, Qt::AlignHCenter);
-    auto *action = new QPushButton(m_favorites.contains(url) ? tr("Убрать из избранного") : tr("В избранное"), sheet);
+    auto *action = new QPushButton(m_favorites.contains(url) ? l10n::tr(QStringLiteral("Убрать из избранного")) : l10n::tr(QStringLiteral("В избранное")), sheet);
     action->setObjectName(QStringLiteral("sticker_favorite_action"));
     connect(action, &QPushButton::clicked, sheet, [sheet] {
         if (OverlayLayer *layer = OverlayLayer::enclosing(sheet))
@@ -657,7 +655,7 @@ QCoro::Task<> StickerPicker::openWorkshop()
     const std::weak_ptr<bool> alive = m_alive;
     // The workshop's own screen takes this place once it is built.
     auto *page = new PlaceholderScreen({.name = QStringLiteral("StickerWorkshopScreen"),
-                                        .title = tr("Мои стикеры, каталог и конструктор"),
+                                        .title = l10n::tr(QStringLiteral("Мои стикеры, каталог и конструктор")),
                                         .withBack = true});
     co_await navigator->push(page);
     if (!alive.expired())
