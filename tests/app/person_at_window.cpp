@@ -67,10 +67,18 @@ bool PersonAtWindow::holdAt(QPoint point, const std::function<bool()> &held)
 void PersonAtWindow::scrollAt(QPoint point, int notches)
 {
     QTest::mouseMove(m_window.windowHandle(), point);
-    // The window hands the wheel to the widget under the pointer.
-    QWheelEvent wheel(QPointF(point), QPointF(m_window.mapToGlobal(point)), QPoint(), QPoint(0, -120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(m_window.windowHandle(), &wheel);
+    // The system's wheel goes to the widget under the pointer and on to its
+    // parents until one takes it; one a program sends stops at the first
+    // (a button in a row would keep the row from turning), so the walk up
+    // is the person's own.
+    QWidget *under = m_window.childAt(point);
+    for (QWidget *w = under ? under : &m_window; w; w = w->parentWidget()) {
+        QWheelEvent wheel(QPointF(w->mapFrom(&m_window, point)), QPointF(m_window.mapToGlobal(point)), QPoint(),
+                          QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted() || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation))
+            break;
+    }
 }
 
 void PersonAtWindow::dragAt(QPoint from, QPoint to, int steps)

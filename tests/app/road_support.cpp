@@ -199,9 +199,14 @@ bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, const std::f
             scroller->viewport()->rect().contains(target->mapTo(scroller->viewport(), target->rect().center())))
             return true;
         // A target above the view's middle (under a bar over its top, or
-        // above it) is reached upwards, any other downwards.
-        const bool above =
-            target->mapTo(scroller->viewport(), target->rect().center()).y() < scroller->viewport()->height() / 2;
+        // above it) is reached upwards, any other downwards; in a row that
+        // scrolls only sideways, left of the middle is "above" (the wheel
+        // turns such a row), anything else right.
+        const QPoint middle = target->mapTo(scroller->viewport(), target->rect().center());
+        const bool sideways =
+            scroller->verticalScrollBar()->maximum() == 0 && scroller->horizontalScrollBar()->maximum() > 0;
+        const bool above = sideways ? middle.x() < scroller->viewport()->width() / 2
+                                    : middle.y() < scroller->viewport()->height() / 2;
         // Upwards, a press on the groove just above the handle (the bar's
         // top may lie under that bar); downwards, near the bar's end.
         QScrollBar *bar = scroller->verticalScrollBar();

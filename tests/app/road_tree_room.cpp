@@ -30,6 +30,20 @@ bool clickPart(PersonAtWindow &person, const std::function<QWidget *()> &find, c
     }, what);
 }
 
+// A chip or tile of the room's panel: its row shows no scroll bar, so the
+// wheel brings it into reach first, as a person turns it over the row.
+bool clickInRow(PersonAtWindow &person, const std::function<QWidget *()> &find, const char *what)
+{
+    QScrollArea *row = nullptr;
+    for (QWidget *w = find(); w && !row; w = w->parentWidget())
+        row = qobject_cast<QScrollArea *>(w);
+    if (!row || !scrollIntoReach(person, row, find)) {
+        ADD_FAILURE() << what << " never came into reach in its row";
+        return false;
+    }
+    return clickPart(person, find, what);
+}
+
 bool imageShownIn(ChatDetailScreen *chat)
 {
     MessageListView *list = chat->list();
@@ -61,7 +75,7 @@ void treeRoomRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("tree_room_a_opened"));
 
     const int before = int(room->editor().tree().toys.size());
-    ASSERT_TRUE(clickPart(person, [&] { return room->tile(QStringLiteral("Красный шар")); }, "\"Красный шар\""));
+    ASSERT_TRUE(clickInRow(person, [&] { return room->tile(QStringLiteral("Красный шар")); }, "\"Красный шар\""));
     ASSERT_TRUE(processEventsUntil([&] { return room->toyViews().size() == before + 1; }));
     const TreeToy hung = room->editor().tree().toys.last();
     EXPECT_EQ(hung.value, QStringLiteral("ball_red"));
@@ -74,9 +88,9 @@ void treeRoomRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return room->editor().tree().toys.last().position == hung.position; }))
         << "undo did not put the ball back";
 
-    ASSERT_TRUE(clickPart(person, [&] { return static_cast<QWidget *>(room->tabChip(TreeRoomTab::room)); },
-                          "\"Комната\""));
-    ASSERT_TRUE(clickPart(person, [&] { return room->tile(treeLabel(TreeMood::night)); }, "\"Ночь\""));
+    ASSERT_TRUE(clickInRow(person, [&] { return static_cast<QWidget *>(room->tabChip(TreeRoomTab::room)); },
+                           "\"Комната\""));
+    ASSERT_TRUE(clickInRow(person, [&] { return room->tile(treeLabel(TreeMood::night)); }, "\"Ночь\""));
     ASSERT_TRUE(processEventsUntil([&] { return room->editor().tree().mood == TreeMood::night; }));
     person.shoot(QStringLiteral("tree_room_b_night"));
 

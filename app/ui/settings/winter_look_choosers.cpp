@@ -10,6 +10,7 @@
 #include "theme/winter_app_palette.h"
 #include "ui/glass/clock_tween.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/winter/art/winter_art.h"
 #include "ui/winter/winter_clock.h"
 #include "ui/winter/winter_theme_scope.h"
@@ -296,6 +297,8 @@ WinterSamples::WinterSamples(WinterChooser chooser, WinterThemePreferences &pref
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // Without bars the wheel is the mouse's way along the strip.
+    new WheelToHorizontal(m_scroll);
     auto *row = new QWidget;
     row->setAutoFillBackground(false);
     auto *layout = new QHBoxLayout(row);

@@ -14,6 +14,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/layout/ticker_mode.h"
 #include "ui/widgets/emoji_picker_sheet.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
@@ -32,6 +33,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QConicalGradient>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImageReader>
@@ -137,6 +140,21 @@ protected:
 private:
     std::function<void(QPainter &, QWidget *)> m_paint;
 };
+
+// A row that scrolls sideways, without bars, over the glass behind it.
+QScrollArea *sidewaysArea(QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    // With both bars off the desktop's scroll behaviour leaves the area
+    // alone, so it takes the wheel itself.
+    new WheelToHorizontal(area);
+    return area;
+}
 
 QToolButton *iconButton(QWidget *parent, char32_t icon, const QString &tooltip, int size)
 {
@@ -533,11 +551,21 @@ void WinterTreeRoom::buildPanel()
     rows->setSpacing(4);
     auto *header = new QWidget(panel);
     header->setFixedHeight(44);
-    auto *chips = new QHBoxLayout(header);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(4);
+    // The chips scroll sideways under the wheel when the panel is narrower
+    // than they are; neither row shows a bar, which at the menu's width
+    // would cover the tiles' labels.
+    m_chipScroll = sidewaysArea(header);
+    auto *chipRow = new QWidget;
+    chipRow->setAutoFillBackground(false);
+    auto *chips = new QHBoxLayout(chipRow);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(4);
     for (const TabInfo &info : kTabs) {
-        auto *chip = new QToolButton(header);
+        auto *chip = new QToolButton(chipRow);
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         chip->setCheckable(true);
         chip->setAutoRaise(true);
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -555,21 +583,19 @@ void WinterTreeRoom::buildPanel()
         m_chips.append(chip);
     }
     chips->addStretch(1);
+    m_chipScroll->setWidget(chipRow);
+    chipRow->setAutoFillBackground(false); // setWidget turned it on
+    headerRow->addWidget(m_chipScroll, 1);
     m_chevron = iconButton(header, 0xE5CF, l10n::tr(QStringLiteral("Свернуть")), 36);
     connect(m_chevron, &QAbstractButton::clicked, this, [this] {
         m_panelOpen = !m_panelOpen;
         m_strip->setVisible(m_panelOpen);
         sync();
     });
-    chips->addWidget(m_chevron);
+    headerRow->addWidget(m_chevron);
     rows->addWidget(header);
-    m_strip = new QScrollArea(panel);
+    m_strip = sidewaysArea(panel);
     m_strip->setFixedHeight(78);
-    m_strip->setWidgetResizable(true);
-    m_strip->setFrameShape(QFrame::NoFrame);
-    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_strip->viewport()->setAutoFillBackground(false);
     rows->addWidget(m_strip);
     layout()->addWidget(new VelminaGlassCard(panel, 24, QMargins(0, 0, 0, 0), this));
     fillStrip();
@@ -627,6 +653,7 @@ void WinterTreeRoom::fillStrip()
     }
     tiles->addStretch(1);
     m_strip->setWidget(row);
+    row->setAutoFillBackground(false); // setWidget turned it on
 }
 
 QList<TreeRoomTile::Spec> WinterTreeRoom::tileSpecs()
@@ -913,11 +940,27 @@ void WinterTreeRoom::sync()
         const bool current = tab == m_tab;
         chip->setChecked(current);
         chip->setText(current ? l10n::tr(QString::fromUtf8(info.label)) : QString());
+        // The current chip: its label in the accent on a light accent fill.
+        const QColor accent = VelminaColors::of(this).accent;
+        const QString look = QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 6px 8px; }"
+                                            "QToolButton:checked { background: rgba(%1, %2, %3, 0.14); color: %4;"
+                                            " font-weight: 600; padding: 6px 12px 6px 10px; }")
+                                 .arg(accent.red())
+                                 .arg(accent.green())
+                                 .arg(accent.blue())
+                                 .arg(accent.name());
+        if (chip->styleSheet() != look)
+            chip->setStyleSheet(look);
         chip->setIcon(QIcon(VelminaIcons::pixmap(material(info.icon), 20,
                                                  current ? VelminaColors::of(this).accent
                                                          : VelminaColors::of(this).textSec,
                                                  2)));
     }
+    // Once the row has taken the current chip's grown width.
+    QTimer::singleShot(0, m_chipScroll, [scroll = QPointer<QScrollArea>(m_chipScroll), chip = QPointer<QAbstractButton>(tabChip(m_tab))] {
+        if (scroll && chip)
+            scroll->ensureWidgetVisible(chip, 8, 0);
+    });
     m_chevron->setToolTip(l10n::tr(m_panelOpen ? QStringLiteral("Свернуть") : QStringLiteral("Украшать")));
     m_chevron->setAccessibleName(m_chevron->toolTip());
     for (TreeRoomTile *tile : m_tiles)

@@ -130,6 +130,8 @@ public:
     QAbstractButton *lightsButton() const { return m_lights; }
     QAbstractButton *shareButton() const { return m_share; }
     QAbstractButton *tabChip(TreeRoomTab tab) const;
+    // The row of the current tab's tiles, which scrolls sideways.
+    QScrollArea *tileStrip() const { return m_strip; }
     QAbstractButton *toolButton(const QString &tooltip) const;
     QWidget *toolbar() const { return m_toolbar; }
     QWidget *errorBanner() const { return m_banner; }
@@ -178,6 +180,7 @@ private:
     QWidget *m_toolbar = nullptr;
     QList<QAbstractButton *> m_tools;
     QList<QAbstractButton *> m_chips;
+    QScrollArea *m_chipScroll = nullptr;
     QAbstractButton *m_chevron = nullptr;
     QScrollArea *m_strip = nullptr;
     QList<TreeRoomTile *> m_tiles;

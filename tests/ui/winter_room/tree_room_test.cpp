@@ -13,9 +13,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
+#include <QtGui/QWheelEvent>
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -450,6 +453,46 @@ TEST_F(TreeRoomPage, ToysAreButtonsNamedForWhatTheyShowAndSelectedByATap)
     QTest::mouseRelease(toy, Qt::LeftButton, {}, from + QPoint(30, 0));
     EXPECT_EQ(page->editor().historySize(), steps + 1);
     EXPECT_NEAR(page->editor().tree().toys[0].position.x(), 0.5 + 30 / page->treeRect().width(), 1e-6);
+}
+
+// At the menu's width the chips and tiles do not fit: their rows show no
+// bar (it would lie over the tiles' names) and the wheel turns them.
+TEST_F(TreeRoomPage, AtTheMenusWidthTheWheelBringsTheLastChipAndTileIntoView)
+{
+    open();
+    root.resize(300, 800);
+    page->resize(300, 800);
+    QCoreApplication::processEvents();
+    auto reachedBy = [](QScrollArea *row, QWidget *target) {
+        for (int turn = 0; turn < 30; ++turn) {
+            const QRect shown(target->mapTo(row->viewport(), QPoint(0, 0)), target->size());
+            if (row->viewport()->rect().contains(shown))
+                return true;
+            const QPoint at = row->viewport()->rect().center();
+            QWheelEvent wheel(QPointF(at), QPointF(row->viewport()->mapToGlobal(at)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(row->viewport(), &wheel);
+            QCoreApplication::processEvents();
+        }
+        return false;
+    };
+    QAbstractButton *roomChip = page->tabChip(TreeRoomTab::room);
+    auto *chips = qobject_cast<QScrollArea *>(roomChip->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(chips, nullptr);
+    EXPECT_FALSE(chips->horizontalScrollBar()->isVisible());
+    ASSERT_GT(chips->horizontalScrollBar()->maximum(), 0) << "six chips and the chevron do not fit in 300";
+    ASSERT_TRUE(reachedBy(chips, roomChip));
+    QTest::mouseClick(roomChip, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QRect shown(roomChip->mapTo(chips->viewport(), QPoint(0, 0)), roomChip->size());
+        return roomChip->text() == QStringLiteral("Комната") && chips->viewport()->rect().contains(shown);
+    })) << "the current chip, grown by its label, stays whole in view";
+    QScrollArea *tiles = page->tileStrip();
+    EXPECT_FALSE(tiles->horizontalScrollBar()->isVisible());
+    TreeRoomTile *night = page->tile(treeLabel(TreeMood::night));
+    ASSERT_NE(night, nullptr);
+    ASSERT_TRUE(reachedBy(tiles, night));
+    saveScreenshot(&root, QStringLiteral("tree_room_narrow_room_tab"));
 }
 
 } // namespace
