@@ -14,6 +14,7 @@
 #include "ui/stickers/sticker_grid.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/placeholder_screen.h"
+#include "ui/widgets/search_field.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
@@ -274,17 +275,14 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
     m_searchRow = new QWidget(content);
     auto *searchLine = new QHBoxLayout(m_searchRow);
     searchLine->setContentsMargins(0, 0, 0, 0);
-    m_search = new QLineEdit(m_searchRow);
-    m_search->setObjectName(QStringLiteral("sticker_search_field"));
-    m_search->setPlaceholderText(l10n::tr(QStringLiteral("Найти стикер…")));
-    m_clearSearch = new QToolButton(m_searchRow);
-    m_clearSearch->setObjectName(QStringLiteral("sticker_search_clear"));
-    m_clearSearch->setText(l10n::tr(QStringLiteral("Сбросить")));
-    m_clearSearch->setAutoRaise(true);
-    connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
+    auto *search = new SearchField(l10n::tr(QStringLiteral("Найти стикер…")), m_searchRow);
+    search->setObjectName(QStringLiteral("sticker_search_field"));
+    search->clearButton()->setObjectName(QStringLiteral("sticker_search_clear"));
+    search->clearButton()->setToolTip(l10n::tr(QStringLiteral("Сбросить")));
+    search->clearButton()->setAccessibleName(l10n::tr(QStringLiteral("Сбросить")));
+    m_search = search;
     connect(m_search, &QLineEdit::textChanged, this, [this] { onSearchChanged(); });
     searchLine->addWidget(m_search, 1);
-    searchLine->addWidget(m_clearSearch);
     column->addWidget(m_searchRow);
 
     m_strip = new StickerStripView(
@@ -501,7 +499,6 @@ void StickerPicker::refresh()
     m_noticeRow->setVisible(stickers && m_notice.has_value());
     m_noticeText->setText(m_notice.value_or(QString()));
     m_searchRow->setVisible(stickers && searching);
-    m_clearSearch->setVisible(!m_search->text().isEmpty());
     const bool stripShown = stickers && !m_loading && query.isEmpty();
     m_strip->setVisible(stripShown);
     m_caption->setVisible(stripShown);

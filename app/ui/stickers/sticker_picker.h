@@ -148,7 +148,6 @@ private:
     QToolButton *m_retryButton = nullptr;
     QWidget *m_searchRow = nullptr;
     QLineEdit *m_search = nullptr;
-    QToolButton *m_clearSearch = nullptr;
     StickerStripView *m_strip = nullptr;
     QLabel *m_caption = nullptr;
     QStackedWidget *m_body = nullptr;

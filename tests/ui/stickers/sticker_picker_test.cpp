@@ -136,6 +136,15 @@ TEST_F(StickerPickerTest, SearchFindsTheWorkshopCatsAndSaysWhenNothingIs)
     picker->searchField()->clear();
     picker->searchField()->insert(QStringLiteral("жираф"));
     EXPECT_EQ(picker->emptyText(), QStringLiteral("Ничего не найдено"));
+
+    auto *reset = picker->searchField()->findChild<QToolButton *>(QStringLiteral("sticker_search_clear"));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->toolTip(), QStringLiteral("Сбросить"));
+    ASSERT_TRUE(reset->isVisible()) << "the field's own reset shows while there is text";
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_TRUE(picker->searchField()->text().isEmpty());
+    EXPECT_FALSE(reset->isVisible());
+    EXPECT_TRUE(picker->strip()->isVisible()) << "an empty query brings the strip back";
 }
 
 } // namespace
