@@ -6,6 +6,7 @@
 // link handler (recorded here instead of opening a browser).
 
 #include "platform/video_player.h"
+#include "support/stand_in_video_player.h"
 #include "utils/json.h"
 
 #include <QtCore/QFile>
@@ -41,30 +42,16 @@ std::optional<QPoint> partOf(PersonAtWindow &person, ChatDetailScreen *page, con
 // The viewer's player in this binary: the offscreen media pipeline here
 // never prerolls a file, so the road plays through a stand-in that opens
 // what exists on disk and plays on demand.
-class RoadVideoPlayer final : public VideoPlayer {
+class RoadVideoPlayer final : public StandInVideoPlayer {
 public:
-    bool playing = false;
+    RoadVideoPlayer() : StandInVideoPlayer(3000) {}
     void setSource(const QString &path) override
     {
         if (QFile::exists(path))
-            Q_EMIT durationChanged(3000);
+            ready();
         else
-            Q_EMIT failed(QStringLiteral("no file"));
+            fail(QStringLiteral("no file"));
     }
-    void play() override
-    {
-        playing = true;
-        Q_EMIT playingChanged(true);
-    }
-    void pause() override
-    {
-        playing = false;
-        Q_EMIT playingChanged(false);
-    }
-    void seek(qint64) override {}
-    qint64 position() const override { return 0; }
-    qint64 duration() const override { return 3000; }
-    bool isPlaying() const override { return playing; }
 };
 } // namespace media_road
 

@@ -3,6 +3,7 @@
 
 #include "platform/app_lifecycle.h"
 #include "support/fake_clock.h"
+#include "support/stand_in_video_player.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_attachments.h"
 #include "ui/bubbles/bubble_interactions.h"
@@ -26,6 +27,7 @@ using namespace velmina;
 using velmina::testing::FakeClock;
 using velmina::testing::processEventsUntil;
 using velmina::testing::record;
+using velmina::testing::StandInVideoPlayer;
 
 namespace {
 
@@ -531,38 +533,24 @@ TEST(MessageMediaSources, AWireLocalFilePathIsNeverFollowed)
 
 namespace {
 
-class ScriptedPlayer final : public VideoPlayer {
+class ScriptedPlayer final : public StandInVideoPlayer {
 public:
     // What each path does when opened: "ok", "silent" (never ready), "fail".
     static inline QHash<QString, QString> behaviour;
     static inline QStringList opened;
     QString path;
-    bool playing = false;
+    ScriptedPlayer() : StandInVideoPlayer(45'000) {}
     void setSource(const QString &p) override
     {
         path = p;
         opened << p;
         const QString b = behaviour.value(p, QStringLiteral("ok"));
         if (b == u"ok")
-            Q_EMIT durationChanged(45'000);
+            ready();
         else if (b == u"fail")
-            Q_EMIT failed(QStringLiteral("cannot"));
+            fail(QStringLiteral("cannot"));
     }
-    void play() override
-    {
-        playing = true;
-        Q_EMIT playingChanged(true);
-    }
-    void pause() override
-    {
-        playing = false;
-        Q_EMIT playingChanged(false);
-    }
-    void seek(qint64) override {}
-    qint64 position() const override { return 0; }
-    qint64 duration() const override { return 45'000; }
-    bool isPlaying() const override { return playing; }
-    void breakDown() { Q_EMIT failed(QStringLiteral("decoder")); }
+    void breakDown() { fail(QStringLiteral("decoder")); }
 };
 
 struct ViewerFixture : ::testing::Test {
