@@ -77,6 +77,17 @@ void PostRichText::rebuild()
 
     QFont base = theme.textTheme.bodyMedium.font(scale);
     base.setPixelSize(static_cast<int>(std::lround(kBaseSize * scale)));
+    const QString builtFor = QStringLiteral("%1|%2|%3|%4|%5%6|")
+                                 .arg(base.key())
+                                 .arg(theme.scheme.onSurface.rgba())
+                                 .arg(theme.scheme.primary.rgba())
+                                 .arg(scale)
+                                 .arg(int(bool(m_actions.onHashtagTap)))
+                                 .arg(int(bool(m_actions.onMentionTap))) +
+                             m_text;
+    if (builtFor == m_builtFor)
+        return;
+    m_builtFor = builtFor;
     document()->setDefaultFont(base);
 
     m_taps.clear();

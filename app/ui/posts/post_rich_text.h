@@ -64,6 +64,9 @@ private:
     std::unique_ptr<UrlLauncher> m_ownLauncher;
     // Made by the last build; released by the next one.
     std::vector<Tap> m_taps;
+    // What the last build showed: the theme hooks call again on polish,
+    // reparenting and palette changes, and each build lays the text out anew.
+    QString m_builtFor;
     QPoint m_pressedAt;
 };
 

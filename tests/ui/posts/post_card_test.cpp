@@ -10,6 +10,7 @@
 
 #include "ui/posts/posts_view_test.h"
 
+#include "theme/theme_scope.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_card_column.h"
@@ -27,6 +28,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 #include <QtGui/QTextBlock>
 #include <QtCore/QMimeData>
 #include <algorithm>
@@ -579,6 +581,25 @@ TEST_F(PostCardTest, TheTextCollapsesToSixLinesAndTheControlShowsTheWhole)
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
     EXPECT_EQ(copied->text(), QStringLiteral("один\n• два\nтри #тег @anna https://velmina.ru"));
     EXPECT_FALSE(copied->hasHtml());
+
+    // The text is laid out once for what it shows: a repolish keeps the
+    // selection, and a theme switch still recolours the link.
+    auto linkColour = [&] {
+        const QTextBlock last = rich->document()->lastBlock();
+        for (auto it = last.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().startsWith(QStringLiteral("https://")))
+                return it.fragment().charFormat().foreground().color();
+        return QColor();
+    };
+    const QColor light = linkColour();
+    rich->style()->unpolish(rich);
+    rich->ensurePolished();
+    EXPECT_TRUE(rich->textCursor().hasSelection());
+    window.themes->setThemeKey(QStringLiteral("dark"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(linkColour().isValid());
+    EXPECT_NE(linkColour(), light);
+    EXPECT_EQ(linkColour(), themeOf(rich).scheme.primary);
 }
 
 } // namespace
