@@ -3,7 +3,6 @@
 #include "app/person_at_window.h"
 #include "app/road_support.h"
 #include "support/test_support.h"
-#include "ui/chat_info/chat_settings_screen.h"
 #include "ui/feature_demo/feature_demo_player.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/appearance_settings_screen.h"
@@ -41,8 +40,9 @@ void playsAndPauses(PersonAtWindow &person, QWidget &window, const QString &titl
     ASSERT_TRUE(player) << title.toStdString();
     EXPECT_EQ(player->scene().title, title);
     // A new install rests decorative motion: a click plays it then.
-    if (!player->isRunning())
+    if (!player->isRunning()) {
         ASSERT_TRUE(person.click(player, "the resting player"));
+    }
     const QImage first = player->grab().toImage();
     EXPECT_TRUE(processEventsUntil([&] { return player && player->grab().toImage() != first; }))
         << title.toStdString() << " stands still";
@@ -51,6 +51,15 @@ void playsAndPauses(PersonAtWindow &person, QWidget &window, const QString &titl
     EXPECT_TRUE(processEventsUntil([&] { return player && !player->isRunning(); })) << "a click did not pause " << title.toStdString();
     person.press(Qt::Key_Escape);
     EXPECT_TRUE(processEventsUntil([&] { return !window.findChild<OverlayHost *>()->topLayer(); }));
+}
+
+// The scroller that holds `widget`.
+QScrollArea *scrollerOf(QWidget *widget)
+{
+    for (QWidget *up = widget; up; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            return scroll;
+    return nullptr;
 }
 
 // The play button of `demo` on the page, brought into reach and clicked.
@@ -62,7 +71,7 @@ bool clickPlayButton(PersonAtWindow &person, QWidget *page, FeatureDemo demo, co
                 return candidate;
         return nullptr;
     };
-    auto *scroll = page->findChild<QScrollArea *>();
+    QScrollArea *scroll = scrollerOf(button());
     return scroll && scrollIntoReach(person, scroll, button) && person.clickFound(button, what);
 }
 
@@ -79,18 +88,11 @@ void featureDemosRoad(PersonAtWindow &person, QWidget &window, AppState &)
     ASSERT_TRUE(clickPlayButton(person, page, FeatureDemo::undoSend, "the play button of «Отмена отправки · 4 секунды»"));
     playsAndPauses(person, window, featureDemoTitle(FeatureDemo::undoSend), QStringLiteral("feature_demo_undo_send"));
 
-    // Back on «Оформление», a click on the info row itself.
-    auto *back = page->findChild<QAbstractButton *>(QStringLiteral("appearance-back"));
-    ASSERT_TRUE(back && clickWidget(person, back, "the appearance page's back button"));
-    ChatSettingsScreen *settings = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (settings = visibleOne<ChatSettingsScreen>(window)) && pageSettled(settings); }));
-    const auto row = [settings]() -> QWidget * {
-        return settings->findChild<QWidget *>(QStringLiteral("info-demo-") + QString::number(int(FeatureDemo::favoriteStickers)));
+    // Further down the same page, a click on the info row itself.
+    const auto row = [page]() -> QWidget * {
+        return page->findChild<QWidget *>(QStringLiteral("info-demo-") + QString::number(int(FeatureDemo::favoriteStickers)));
     };
-    // The page's own scroller: the one that holds the row.
-    QScrollArea *scroll = nullptr;
-    for (QWidget *up = row(); up && !scroll; up = up->parentWidget())
-        scroll = qobject_cast<QScrollArea *>(up);
+    QScrollArea *scroll = scrollerOf(row());
     ASSERT_TRUE(scroll && scrollIntoReach(person, scroll, row));
     ASSERT_TRUE(person.clickFound(row, "the info row «Избранные стикеры»"));
     QPointer<FeatureDemoPlayer> player = sheetPlayer(window);

@@ -2,8 +2,9 @@
 
 // The settings' demonstrations through the window: in Меню → «Оформление»
 // the play buttons of «Анимации сообщений» and «Отмена отправки · 4 секунды»
-// open sheets whose stages move and a click pauses; the info row «Избранные
-// стикеры» opens its demonstration by a click on the row.
+// open sheets whose stages move and a click pauses; further down the same
+// page the info row «Избранные стикеры» opens its demonstration by a click
+// on the row.
 
 class QWidget;
 

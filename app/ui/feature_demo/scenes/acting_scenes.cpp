@@ -147,8 +147,8 @@ DemoFrame inlineSelectionScene(const DemoKit &kit)
     QList<DemoView> actions;
     for (const char *label : {"Копировать", "Выбрать всё", "Ответить на фрагмент"})
         actions << kit.text(l10n::tr(QString::fromUtf8(label)), kit.style(12, colors.textMain, 1.3, 600));
-    const DemoView row = kit.row(actions, 14);
-    const DemoView toolbar = kit.panel(row, row.size + QSizeF(28, 20), colors.raised(), 22, QStringLiteral("selection-toolbar"));
+    const DemoView row = kit.row(actions, 10);
+    const DemoView toolbar = kit.panel(row, row.size + QSizeF(24, 20), colors.raised(), 22, QStringLiteral("selection-toolbar"));
     const DemoView toast = kit.snack(l10n::tr(QStringLiteral("Текст скопирован")));
     const DemoView finger = kit.finger({{0.6, 60, 270}, {1.2, 148, 116}, {1.6, 148, 116}, {3.0, 122, 134},
                                         {3.6, 122, 134}, {4.1, 64, 74}, {4.6, 64, 74}, {5.0, 100, 200}},

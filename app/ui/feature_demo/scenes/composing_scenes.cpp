@@ -6,11 +6,13 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "ui/composer/emoji_suggestions.h"
 #include "ui/feature_demo/demo_glyphs.h"
 #include "ui/feature_demo/demo_kit_parts.h"
 #include "ui/feature_demo/demo_scene_support.h"
 
 #include <QtCore/QVariant>
+#include <QtGui/QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -252,11 +254,20 @@ DemoFrame emojiSuggestionsScene(const DemoKit &kit)
     const VelminaColors &colors = kit.colors();
     const double t = kit.t();
     const double w = kit.window(1.5, 3.2);
-    QList<DemoView> faces;
-    for (const char *emoji : {"🎉", "🥳", "🌊"})
-        faces << named(kit.text(QString::fromUtf8(emoji), kit.style(20, colors.textMain, 1.3)), QStringLiteral("suggestion"));
-    const DemoView row = kit.row(faces, 12);
-    const DemoView strip = kit.panel(row, row.size + QSizeF(24, 12), colors.raised(), 19, QStringLiteral("suggestions"));
+    // The composer's own bar: its stadium and a cell per emoji.
+    constexpr double inset = 4;
+    const QSizeF cell = kEmojiSuggestionCell;
+    DemoView strip{{3 * cell.width() + 2 * inset, cell.height() + 3}, {}};
+    strip.items.push_back(demo_parts::painted(QRectF(QPointF(), strip.size), QStringLiteral("suggestions"),
+                                              [fill = colors.raised()](QPainter &p, const QRectF &r) {
+                                                  paintEmojiSuggestionBarFace(p, r, fill);
+                                              }));
+    int i = 0;
+    for (const char *emoji : {"🎉", "🥳", "🌊"}) {
+        const DemoView face = named(kit.text(QString::fromUtf8(emoji), kit.style(20, colors.textMain, 1.3)), QStringLiteral("suggestion"));
+        face.appendTo(strip, {inset + cell.width() * i++ + (cell.width() - face.size.width()) / 2,
+                              1 + (cell.height() - face.size.height()) / 2});
+    }
     const QString text = t > 3.2 ? l10n::tr(QStringLiteral("Ура 🎉")) : kit.typed(l10n::tr(QStringLiteral("Ура")), 0.5, 1.3);
     const DemoView finger = kit.finger({{1.9, 260, 230}, {2.6, 68, 214}, {3.3, 68, 214}, {3.8, 200, 240}}, {}, {3.1});
     return kit.chat({kit.place(kit.bubble(l10n::tr(QStringLiteral("Едем на море!"))), {.left = 12, .top = 84}), finger},
