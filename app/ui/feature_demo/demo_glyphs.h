@@ -50,8 +50,6 @@ inline VelminaIcon keyboard() { return hugeIcon(0xF450); }
 inline VelminaIcon emoji() { return hugeIcon(0xF58D); }
 inline VelminaIcon poll() { return {0xE801, IconFamily::materialRounded}; }
 inline VelminaIcon translate() { return hugeIcon(0xF658); }
-inline VelminaIcon chevronUp() { return hugeIcon(0xF7E7); }
-inline VelminaIcon hangUp() { return hugeIcon(0xF7E0); }
 inline VelminaIcon paste() { return hugeIcon(0xF759); }
 inline VelminaIcon plainText() { return hugeIcon(0xF2E2); }
 inline VelminaIcon textSize() { return hugeIcon(0xF8A0); }

@@ -6,6 +6,7 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "ui/calls/call_controls.h"
 #include "ui/feature_demo/demo_glyphs.h"
 #include "ui/feature_demo/demo_kit_parts.h"
 #include "ui/feature_demo/demo_scene_support.h"
@@ -86,9 +87,13 @@ DemoView stickerPanel(const DemoKit &kit, double e, double g)
     return panel;
 }
 
-DemoView roundButton(const DemoKit &kit, QColor fill, const VelminaIcon &glyph, const QString &role)
+// A button of the incoming call, as the call screen's controls draw their face.
+DemoView callButton(QColor fill, const VelminaIcon &glyph, const QString &role)
 {
-    return kit.panel(kit.icon(glyph, 24, Qt::white), {56, 56}, fill, 28, role);
+    DemoItem face = painted(QRectF(0, 0, 56, 56), role, [fill, glyph](QPainter &p, const QRectF &r) {
+        paintCallControlFace(p, r, fill, std::nullopt, glyph, 24, Qt::white);
+    });
+    return {{56, 56}, {face}};
 }
 
 DemoView readyReply(const DemoKit &kit, const QString &text, double width)
@@ -181,8 +186,8 @@ DemoFrame declineWithMessageScene(const DemoKit &kit)
     // The two buttons spread evenly between 40 from either side.
     DemoView buttons{{260, 56}, {}};
     const double room = (260 - 2 * 56) / 3.0;
-    roundButton(kit, colors.danger(), demo_glyphs::hangUp(), QStringLiteral("decline-call")).appendTo(buttons, {room, 0});
-    roundButton(kit, colors.success(), demo_glyphs::phone(), QStringLiteral("answer-call")).appendTo(buttons, {2 * room + 56, 0});
+    callButton(colors.danger(), call_glyphs::hangUp(), QStringLiteral("decline-call")).appendTo(buttons, {room, 0});
+    callButton(colors.success(), call_glyphs::phone(), QStringLiteral("answer-call")).appendTo(buttons, {2 * room + 56, 0});
 
     constexpr double repliesWidth = 300;
     const DemoView replies = kit.column({readyReply(kit, l10n::tr(QStringLiteral("Перезвоню через десять минут")), repliesWidth),
