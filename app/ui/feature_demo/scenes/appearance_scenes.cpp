@@ -7,8 +7,11 @@
 #include "l10n/tr.h"
 #include "ui/feature_demo/demo_kit_parts.h"
 #include "ui/feature_demo/demo_scene_support.h"
+#include "theme/color_utils.h"
+#include "ui/bubbles/reaction_row.h"
 #include "ui/glass/glass_bottom_nav.h"
 
+#include <QtGui/QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +41,31 @@ Stage stageOf(const DemoKit &kit)
 DemoView accentChip(const DemoKit &kit, const QString &label)
 {
     return kit.centerRow(kit.chip(label, kit.colors().accent, {}, kit.colors().onPrimary()));
+}
+
+// The bubbles' own reaction strip with one "❤️" of two, as a capsule
+// (without its add button: a demonstration has nothing to add) or as the
+// compact line beside the time.
+DemoView heartStrip(const DemoKit &kit, ReactionRowForm form, QColor fill, QColor ink)
+{
+    ReactionRowContent content;
+    content.visible.push_back({.emoji = QString::fromUtf8("❤️"), .count = 2});
+    ReactionRowLayout layout = layoutReactionRow(content, form, kit.fontFor(kit.style(form == ReactionRowForm::compact ? 10.5 : 13)), 1.0);
+    if (form == ReactionRowForm::capsule && !layout.add.isNull() && !layout.buttons.empty()) {
+        const double pad = layout.buttons.front().rect.left() - layout.rect.left();
+        layout.rect.setRight(layout.buttons.back().rect.right() + pad);
+        layout.add = QRectF();
+    }
+    const QColor border = kit.colors().border, accent = kit.colors().accent;
+    DemoItem item = demo_parts::painted(QRectF(QPointF(), layout.rect.size()), QStringLiteral("reaction"),
+                                        [layout, fill, border, ink, accent](QPainter &p, const QRectF &r) {
+                                            p.save();
+                                            p.translate(r.topLeft() - layout.rect.topLeft());
+                                            layout.paint(p, fill, border, ink, accent);
+                                            p.restore();
+                                        });
+    item.text = QString::fromUtf8("❤️ 2");
+    return {layout.rect.size(), {item}};
 }
 
 // A bubble sliding in from its own edge and rising 14 px over 0.45 s.
@@ -162,13 +190,15 @@ DemoFrame reactionPlacementScene(const DemoKit &kit)
     const Stage stage = stageOf(kit);
     const double g = demoEase(DemoCurve::easeOutBack, std::clamp(stage.into / 0.25, 0.0, 1.0));
     const QString text = l10n::tr(QStringLiteral("Отличная идея!"));
-    const DemoView pill = kit.reaction(QString::fromUtf8("❤️"), 2);
+    const VelminaColors &colors = kit.colors();
+    const QColor ink = readableTextOn(colors.msgOut);
+    const DemoView pill = heartStrip(kit, ReactionRowForm::capsule, colors.raised(), colors.textMain);
     DemoBubble parts{.read = true, .out = true};
-    DemoView placed;
     if (stage.index == 1 && g > 0) {
-        parts.below = kit.column({spacer(1, 4), kit.place(pill, {.scale = g, .origin = Qt::AlignLeft | Qt::AlignVCenter}, pill.size)});
+        const DemoView inside = heartStrip(kit, ReactionRowForm::capsule, demo_parts::faded(ink, 0.12), ink);
+        parts.below = kit.column({spacer(1, 4), kit.place(inside, {.scale = g, .origin = Qt::AlignLeft | Qt::AlignVCenter}, inside.size)});
     } else if (stage.index == 2 && g > 0) {
-        const DemoView meta = named(kit.text(QString::fromUtf8("❤️ 2"), kit.style(10.5)), QStringLiteral("reaction"));
+        const DemoView meta = heartStrip(kit, ReactionRowForm::compact, Qt::transparent, colors.textMain);
         parts.meta = kit.place(meta, {.scale = g, .origin = Qt::AlignRight | Qt::AlignVCenter}, meta.size);
     }
     const DemoView bubble = kit.bubble(text, parts);
