@@ -462,6 +462,11 @@ TEST(FeatureDemoScenes, AValueOutsideTheCatalogueAndEveryValuePlayAScene)
             const DemoFrame at = scene.builder(kitAt(share * scene.loopSeconds, scene.loopSeconds));
             EXPECT_GE(at.items.size(), 2) << i << " at " << share;
             EXPECT_EQ(at.items.front().role, QStringLiteral("background")) << i;
+            // The first frame and the last show no finger: the seam's fade
+            // covers the jump back.
+            if (share != 0.5) {
+                EXPECT_EQ(at.find(QStringLiteral("finger")), nullptr) << i << " at " << share;
+            }
         }
     }
 }
