@@ -7,6 +7,7 @@
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
 #include "ui/calls/call_controls.h"
+#include "ui/composer/layout_fix_suggestion.h"
 #include "ui/feature_demo/demo_glyphs.h"
 #include "ui/feature_demo/demo_kit_parts.h"
 #include "ui/feature_demo/demo_scene_support.h"
@@ -125,13 +126,20 @@ DemoView customReply(const DemoKit &kit, const QString &typed, double width)
 DemoFrame layoutSuggestionScene(const DemoKit &kit)
 {
     using namespace input_demo;
-    const VelminaColors &colors = kit.colors();
+    const VelminaColors colors = kit.colors();
     const double t = kit.t();
     const double s = kit.window(2, 3.6);
     // The word as the wrong layout typed it, the same in every language.
     const QString text = t > 3.6 ? l10n::tr(QStringLiteral("Привет")) : kit.typed(QStringLiteral("Ghbdtn"), 0.5, 1.8);
-    const DemoView suggestion = kit.row({kit.chip(l10n::tr(QStringLiteral("Раскладка? «Привет»")), {}, demo_glyphs::keyboard()),
-                                         spacer(10, 1), kit.icon(demo_glyphs::close(), 15, colors.textSec)});
+    // The composer's own chip with the reading, then its close.
+    const QString reading = l10n::tr(QStringLiteral("Привет"));
+    const QFont font = kit.fontFor(kit.style(14));
+    const QSizeF size = layoutFixPillSize(font, reading);
+    DemoItem pill = painted(QRectF(QPointF(), size), QStringLiteral("chip"), [colors, font, reading](QPainter &p, const QRectF &r) {
+        paintLayoutFixPill(p, r, colors, font, reading);
+    });
+    pill.text = l10n::tr(QStringLiteral("Раскладка? ")) + QStringLiteral("«%1»").arg(reading);
+    const DemoView suggestion = kit.row({DemoView{size, {pill}}, spacer(10, 1), kit.icon(demo_glyphs::close(), 15, colors.textSec)});
     DemoView shown = kit.place(suggestion, {.opacity = s, .scale = 0.9 + 0.1 * s, .origin = Qt::AlignBottom | Qt::AlignLeft},
                                suggestion.size);
     if (!shown.isEmpty())
