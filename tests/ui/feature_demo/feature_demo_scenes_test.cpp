@@ -590,6 +590,9 @@ TEST(FeatureDemoSceneScreens, EachSceneAtTwoMoments)
             const QRectF card = DemoView::placed(*pasted.find(QStringLiteral("clipboard")));
             EXPECT_EQ(pixelsNear(picture, composer, QColor(0xFFE0457B), 1200), 0) << dark;
             EXPECT_GT(pixelsNear(picture, card, QColor(0xFFE0457B), 1200), 20) << dark;
+            // The reading page's paper and the lock screen keep their colours in either theme.
+            EXPECT_EQ(paint(at(FeatureDemo::readingMode, 6.0), 400).pixelColor(200, 330).rgb(), QColor(0xFFF8F2E6).rgb()) << dark;
+            EXPECT_EQ(paint(at(FeatureDemo::notificationActions, 6.5), 400).pixelColor(20, 20).rgb(), QColor(0xFF1B2430).rgb()) << dark;
             // The undo ring shows its number: the seconds left in the accent.
             const DemoFrame undo = at(FeatureDemo::undoSend, 3.0);
             const QRectF ring = DemoView::placed(*undo.find(QStringLiteral("cancel-countdown")));
