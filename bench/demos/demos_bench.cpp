@@ -1,10 +1,12 @@
-// One frame of a learning scene, built and painted at twice the stage's
-// size as a 2x screen paints it (budget 4 ms): the player does this on every
-// frame while it plays. The stories being watched; the gifts scene; the new
-// group's list opening under its sliding panel; the selected messages flying
-// off; the call turned to video.
+// One frame of a learning scene or of a setting's demonstration, built and
+// painted at twice the stage's size as a 2x screen paints it (budget 4 ms):
+// the player does this on every frame while it plays. The stories being
+// watched; the gifts scene; the new group's list opening under its sliding
+// panel; the selected messages flying off; the call turned to video; the
+// chat scrolled by date; the reaction's burst.
 #include "theme/velmina_colors.h"
 #include "ui/feature_demo/demo_kit.h"
+#include "ui/feature_demo/scenes/feature_demo_scenes.h"
 #include "ui/learning/learning_scenes.h"
 #include "ui/learning/scenes/learning_scene_builders.h"
 
@@ -53,5 +55,14 @@ BENCHMARK(BM_SelectedMessagesFrame)->Unit(benchmark::kMillisecond);
 // stage, the caller block shrunk and the four call buttons.
 void BM_VideoCallFrame(benchmark::State &state) { paintScene(state, &callScene, 5.5, 8); }
 BENCHMARK(BM_VideoCallFrame)->Unit(benchmark::kMillisecond);
+
+// The busiest frames of the settings' demonstrations: «Прокрутка по датам»
+// at 3.0 s, the chat half scrolled back with its thumb and date chip, and
+// «Анимация реакций» at 2.0 s, the burst's two rings and eighteen sparks.
+void BM_DateScrubberFrame(benchmark::State &state) { paintScene(state, &dateScrubberScene, 3.0, 7); }
+BENCHMARK(BM_DateScrubberFrame)->Unit(benchmark::kMillisecond);
+
+void BM_EmojiMotionFrame(benchmark::State &state) { paintScene(state, &emojiMotionScene, 2.0, 6); }
+BENCHMARK(BM_EmojiMotionFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -53,6 +53,7 @@
 #include "app/road_bot_keyboard.h"
 #include "app/road_note_editor.h"
 #include "app/road_notebook.h"
+#include "app/road_feature_demos.h"
 #include "app/road_learning.h"
 #include "app/road_stickers.h"
 #include "app/road_stories.h"
@@ -1370,7 +1371,7 @@ const std::vector<SignedInRun> &signedInRuns()
          {notebookRoad, noteEditorRoad, botKeyboardRoad}},
         // The help screen and a setting's demonstration, in a run of their own.
         {"Learning",
-         {learningRoad}},
+         {learningRoad, featureDemosRoad}},
         // The stories: rings, the viewer, a like and an own story deleted, in a run
         // of their own.
         {"Stories",

@@ -217,6 +217,23 @@ void ChatDateScrubber::finishDrag(bool commit)
         m_callbacks.onJumpToDate(day);
 }
 
+void ChatDateScrubber::paintThumb(QPainter &painter, const QRectF &thumb, const VelminaColors &colors, double active)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = std::min(thumb.width(), thumb.height()) / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 36));
+    painter.drawRoundedRect(thumb.translated(0, 1.5), radius, radius);
+    QColor fill = colors.accent;
+    fill.setAlphaF(0.82 + 0.18 * std::clamp(active, 0.0, 1.0));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(thumb, radius, radius);
+    const QRectF glyph(thumb.center().x() - 7, thumb.center().y() - 7, 14, 14);
+    VelminaIcons::paint(painter, glyph, kScrubberGlyph, colors.onPrimary());
+    painter.restore();
+}
+
 void ChatDateScrubber::paintEvent(QPaintEvent *)
 {
     if (m_dates.size() < 2)
@@ -234,15 +251,7 @@ void ChatDateScrubber::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(fromEnd(kTrackEndInset, kTrackWidth), 0, kTrackWidth, height()), 2, 2);
     }
     const QRectF thumb(fromEnd(kThumbEndInset, kThumbWidth), m_shownTop, kThumbWidth, kThumbHeight);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 36));
-    painter.drawRoundedRect(thumb.translated(0, 1.5), kThumbWidth / 2.0, kThumbWidth / 2.0);
-    QColor fill = colors.accent;
-    fill.setAlphaF(0.82 + 0.18 * std::clamp(m_activeShown, 0.0, 1.0));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(thumb, kThumbWidth / 2.0, kThumbWidth / 2.0);
-    const QRectF glyph(thumb.center().x() - 7, thumb.center().y() - 7, 14, 14);
-    VelminaIcons::paint(painter, glyph, kScrubberGlyph, colors.onPrimary());
+    paintThumb(painter, thumb, colors, m_activeShown);
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colors.accent, 1.5));

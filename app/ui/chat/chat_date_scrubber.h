@@ -14,7 +14,11 @@
 
 class QVariantAnimation;
 
+class QPainter;
+
 namespace velmina {
+
+struct VelminaColors;
 
 class ChatDateScrubber : public QWidget {
     Q_OBJECT
@@ -47,6 +51,9 @@ public:
     double fraction() const { return m_fraction; }
     // The thumb's top inside the box.
     double thumbTop() const;
+    // The thumb in `thumb`: its shadow, the accent (full once `active` is
+    // 1) and the calendar glyph.
+    static void paintThumb(QPainter &painter, const QRectF &thumb, const VelminaColors &colors, double active);
     // How many times a change of the day asked for a selection click.
     int selectionClicks() const { return m_selectionClicks; }
     // The days handed to the chat by finished drags, newest last.

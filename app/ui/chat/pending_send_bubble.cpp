@@ -138,14 +138,7 @@ CancelSendChip::CancelSendChip(Clock &clock, int seconds, QWidget *parent) : QTo
     });
 }
 
-QSize CancelSendChip::sizeHint() const
-{
-    QFont font = this->font();
-    font.setPixelSize(14);
-    font.setWeight(QFont::DemiBold);
-    const int label = QFontMetrics(font).horizontalAdvance(l10n::tr(QStringLiteral("Отменить")));
-    return {13 + 16 + 7 + label + 8 + CountdownRing::kSize + 9, 7 + CountdownRing::kSize + 7};
-}
+QSize CancelSendChip::sizeHint() const { return cancelSendChipSize(font()).toSize(); }
 
 void CancelSendChip::resizeEvent(QResizeEvent *event)
 {
@@ -155,29 +148,49 @@ void CancelSendChip::resizeEvent(QResizeEvent *event)
 
 void CancelSendChip::paintEvent(QPaintEvent *)
 {
-    const VelminaColors &colors = VelminaColors::of(this);
     QPainter painter(this);
+    paintCancelSendChipFace(painter, rect(), VelminaColors::of(this), font(), isDown());
+}
+
+namespace {
+QFont chipLabelFont(QFont font)
+{
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+} // namespace
+
+QSizeF cancelSendChipSize(const QFont &font)
+{
+    const int label = QFontMetrics(chipLabelFont(font)).horizontalAdvance(l10n::tr(QStringLiteral("Отменить")));
+    return QSizeF(13 + 16 + 7 + label + 8 + CountdownRing::kSize + 9, 7 + CountdownRing::kSize + 7);
+}
+
+void paintCancelSendChipFace(QPainter &painter, const QRectF &rect, const VelminaColors &colors, const QFont &font,
+                             bool down)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(rect()).adjusted(1, 1, -1, -2);
+    const QRectF body = rect.adjusted(1, 1, -1, -2);
     // A soft shadow under the stadium, then the raised surface.
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 0x55 / 3));
     painter.drawRoundedRect(body.translated(0, 1.5), body.height() / 2, body.height() / 2);
     QColor fill = colors.raised();
-    if (isDown())
+    if (down)
         fill = fill.darker(108);
     painter.setBrush(fill);
     painter.drawRoundedRect(body, body.height() / 2, body.height() / 2);
-    const QRectF icon(13, (height() - 16) / 2.0, 16, 16);
+    const QRectF icon(rect.left() + 13, rect.top() + (rect.height() - 16) / 2.0, 16, 16);
     // The icon font's cancel glyph is the composer's close.
     VelminaIcons::paint(painter, icon, hugeIcon(0xF659), colors.accent);
-    QFont font = this->font();
-    font.setPixelSize(14);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    painter.setFont(chipLabelFont(font));
     painter.setPen(colors.textMain);
-    const QRectF label(icon.right() + 7, 0, width() - icon.right() - 7 - 8 - CountdownRing::kSize - 9, height());
+    const QRectF label(icon.right() + 7, rect.top(), rect.right() - icon.right() - 7 - 8 - CountdownRing::kSize - 9,
+                       rect.height());
     painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, l10n::tr(QStringLiteral("Отменить")));
+    painter.restore();
 }
 
 // ---- PendingSendBubble ----------------------------------------------------

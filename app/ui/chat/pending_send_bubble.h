@@ -9,16 +9,27 @@
 
 #include "utils/clock.h"
 
+#include <QtCore/QSizeF>
+#include <QtGui/QFont>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 #include <functional>
 
 class QLabel;
+class QPainter;
+class QRectF;
 class QGraphicsOpacityEffect;
 
 namespace velmina {
 
 class UndoCountdown;
+struct VelminaColors;
+
+// The chip's face in `rect` without its ring (the ring is its own widget,
+// or a demonstration's drawing): the stadium, the cancel glyph and the label.
+QSizeF cancelSendChipSize(const QFont &font);
+void paintCancelSendChipFace(QPainter &painter, const QRectF &rect, const VelminaColors &colors, const QFont &font,
+                             bool down = false);
 
 // The stadium chip: cancel icon, "Отменить" and the ring.
 class CancelSendChip : public QToolButton {

@@ -66,7 +66,7 @@ public:
     explicit EmojiChip(const QString &emoji)
     {
         setText(emoji);
-        setFixedSize(46, 42);
+        setFixedSize(kEmojiSuggestionCell.toSize());
         setCursor(Qt::PointingHandCursor);
         setToolTip(l10n::trFormat(QStringLiteral("Добавить {0}"), {emoji}));
         setAccessibleName(toolTip());
@@ -247,15 +247,22 @@ bool EmojiSuggestionBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void EmojiSuggestionBar::paintEvent(QPaintEvent *)
+void paintEmojiSuggestionBarFace(QPainter &painter, const QRectF &rect, const QColor &fill)
 {
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -2);
+    const QRectF shape = rect.adjusted(1, 1, -1, -2);
     QPainterPath stadium;
     stadium.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
     painter.fillPath(stadium.translated(0, 1.5), QColor(0, 0, 0, 0x44));
-    painter.fillPath(stadium, VelminaColors::of(this).raised());
+    painter.fillPath(stadium, fill);
+    painter.restore();
+}
+
+void EmojiSuggestionBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintEmojiSuggestionBarFace(painter, QRectF(rect()), VelminaColors::of(this).raised());
 }
 
 } // namespace velmina

@@ -6,12 +6,14 @@
 // language is.
 
 #include <QtCore/QPointer>
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 #include <optional>
 
 class QAbstractButton;
+class QPainter;
 class QHBoxLayout;
 
 namespace velmina {
@@ -26,6 +28,11 @@ std::optional<QString> emojiForLastWord(const QString &text, int selectionStart,
 QStringList emojiSuggestionsFor(const QString &text, int selectionStart, int selectionEnd);
 // The text without its trailing white space, a space, the emoji, a space.
 QString textWithEmojiSuggestion(const QString &text, const QString &emoji);
+
+// The bar's stadium in `rect` with its shadow, on `fill`; each emoji sits
+// in a cell of kEmojiSuggestionCell.
+inline constexpr QSizeF kEmojiSuggestionCell{46, 42};
+void paintEmojiSuggestionBarFace(QPainter &painter, const QRectF &rect, const QColor &fill);
 
 // The floating bar over the field's top-left corner (10 px in, 7 px above),
 // in the field's window. It follows the field's text, caret and input

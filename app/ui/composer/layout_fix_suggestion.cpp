@@ -15,6 +15,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QToolButton>
+#include <cmath>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -46,40 +47,63 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const VelminaColors &colors = VelminaColors::of(this);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -3);
-        // Elevation 3: a soft shadow of black at 68 / 255 under the pill.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 68 / 3));
-        painter.drawRoundedRect(box.translated(0, 2), box.height() / 2, box.height() / 2);
-        painter.setBrush(isDown() ? colors.subtle() : colors.raised());
-        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        const QRectF icon(box.left() + 12, box.center().y() - 8, 16, 16);
-        VelminaIcons::paint(painter, icon, composer_glyphs::keyboard(), colors.accent);
-        QFont font = this->font();
-        font.setPixelSize(14);
-        painter.setFont(font);
-        const QString lead = l10n::tr(QStringLiteral("Раскладка? "));
-        const QRectF textBox(icon.right() + 8, box.top(), box.right() - icon.right() - 20, box.height());
-        const QFontMetricsF plain(font);
-        painter.setPen(colors.textSec);
-        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, plain.elidedText(lead, Qt::ElideRight, textBox.width()));
-        const double leadWidth = plain.horizontalAdvance(lead);
-        QFont bold = font;
-        bold.setWeight(QFont::DemiBold);
-        painter.setFont(bold);
-        painter.setPen(colors.textMain);
-        const QRectF rest = textBox.adjusted(leadWidth, 0, 0, 0);
-        if (rest.width() > 0)
-            painter.drawText(rest, Qt::AlignVCenter | Qt::AlignLeft,
-                             QFontMetricsF(bold).elidedText(QStringLiteral("«%1»").arg(text()), Qt::ElideRight,
-                                                            rest.width()));
+        paintLayoutFixPill(painter, QRectF(rect()), VelminaColors::of(this), font(), text(), isDown());
     }
 };
 
 } // namespace
+
+namespace {
+QFont layoutFixFont(QFont font)
+{
+    font.setPixelSize(14);
+    return font;
+}
+} // namespace
+
+QSizeF layoutFixPillSize(const QFont &base, const QString &reading)
+{
+    const QFont font = layoutFixFont(base);
+    QFont bold = font;
+    bold.setWeight(QFont::DemiBold);
+    const double text = QFontMetricsF(font).horizontalAdvance(l10n::tr(QStringLiteral("Раскладка? ")))
+        + QFontMetricsF(bold).horizontalAdvance(QStringLiteral("«%1»").arg(reading));
+    return {std::ceil(1 + 12 + 16 + 8 + text + 20 + 1), 36};
+}
+
+void paintLayoutFixPill(QPainter &painter, const QRectF &rect, const VelminaColors &colors, const QFont &base,
+                        const QString &reading, bool down)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect.adjusted(1, 1, -1, -3);
+    // Elevation 3: a soft shadow of black at 68 / 255 under the pill.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 68 / 3));
+    painter.drawRoundedRect(box.translated(0, 2), box.height() / 2, box.height() / 2);
+    painter.setBrush(down ? colors.subtle() : colors.raised());
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const QRectF icon(box.left() + 12, box.center().y() - 8, 16, 16);
+    VelminaIcons::paint(painter, icon, composer_glyphs::keyboard(), colors.accent);
+    const QFont font = layoutFixFont(base);
+    painter.setFont(font);
+    const QString lead = l10n::tr(QStringLiteral("Раскладка? "));
+    const QRectF textBox(icon.right() + 8, box.top(), box.right() - icon.right() - 20, box.height());
+    const QFontMetricsF plain(font);
+    painter.setPen(colors.textSec);
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, plain.elidedText(lead, Qt::ElideRight, textBox.width()));
+    const double leadWidth = plain.horizontalAdvance(lead);
+    QFont bold = font;
+    bold.setWeight(QFont::DemiBold);
+    painter.setFont(bold);
+    painter.setPen(colors.textMain);
+    const QRectF rest = textBox.adjusted(leadWidth, 0, 0, 0);
+    if (rest.width() > 0)
+        painter.drawText(rest, Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetricsF(bold).elidedText(QStringLiteral("«%1»").arg(reading), Qt::ElideRight, rest.width()));
+    painter.restore();
+}
 
 std::optional<QString> suggestLayoutFix(const QString &input)
 {

@@ -6,22 +6,33 @@
 // until the text changes.
 
 #include <QtCore/QPointer>
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 #include <chrono>
 #include <optional>
 
 class QAbstractButton;
+class QPainter;
 class QToolButton;
 
 namespace velmina {
 
+struct VelminaColors;
 class HeightReveal;
 class AnimatedEmojiTextEditingController;
 
 // The Russian reading of a text typed in the wrong layout, or none when the
 // text does not look like one.
 std::optional<QString> suggestLayoutFix(const QString &text);
+
+// The chip's pill in `rect`: its shadow, the raised stadium (the subtle
+// colour while pressed), the keyboard glyph, "Раскладка? " and the reading
+// in «» in bold, elided to the width; and the size it takes whole.
+void paintLayoutFixPill(QPainter &painter, const QRectF &rect, const VelminaColors &colors, const QFont &base,
+                        const QString &reading, bool down = false);
+QSizeF layoutFixPillSize(const QFont &base, const QString &reading);
 
 class LayoutFixSuggestion : public QWidget {
     Q_OBJECT

@@ -53,10 +53,13 @@ std::pair<double, int> measureDemoText(const QFont &font, const QString &value, 
     const QFontMetricsF metrics(font);
     double width = metrics.horizontalAdvance(value);
     int lines = 1;
-    if (maxWidth > 0 && width > maxWidth) {
-        const QRectF bound = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap, value);
+    // A text of several lines (a list typed line by line) keeps its breaks.
+    const bool broken = value.contains(QLatin1Char('\n'));
+    if (broken || (maxWidth > 0 && width > maxWidth)) {
+        const double room = maxWidth > 0 ? maxWidth : 1e6;
+        const QRectF bound = metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, value);
         lines = std::max(1, int(std::ceil(bound.height() / metrics.lineSpacing() - 0.01)));
-        width = maxWidth;
+        width = maxWidth > 0 && width > maxWidth ? maxWidth : std::ceil(bound.width());
     }
     // The scenes' texts are few; a typed text makes a new one a moment.
     if (measured.size() > 4000)
@@ -122,6 +125,11 @@ double demoEase(DemoCurve curve, double p)
         constexpr double c1 = 1.70158, c3 = c1 + 1;
         return 1 + c3 * std::pow(p - 1, 3) + c1 * std::pow(p - 1, 2);
     }
+    case DemoCurve::easeInCubic:
+        return p * p * p;
+    case DemoCurve::elasticOut:
+        // A spring that overshoots and settles: period 0.4 of the span.
+        return std::pow(2, -10 * p) * std::sin((p - 0.1) * 2 * M_PI / 0.4) + 1;
     case DemoCurve::easeInOutCubic:
         break;
     }

@@ -24,7 +24,7 @@ namespace velmina {
 class AppState;
 struct VelminaTheme;
 
-enum class DemoCurve { easeInOutCubic, easeOutCubic, easeOutBack, linear };
+enum class DemoCurve { easeInOutCubic, easeOutCubic, easeOutBack, linear, easeInCubic, elasticOut };
 double demoEase(DemoCurve curve, double p);
 
 struct DemoTextStyle {
@@ -76,6 +76,7 @@ struct DemoComposer {
     bool caret = true;
     double sendPress = 0;
     bool sendReady = true;
+    double width = 320; // the stage less 10 on each side
 };
 
 // The optional parts of the mock chat screen (`DemoKit::chat`).
@@ -111,6 +112,10 @@ struct DemoChatRow {
     int badge = 0;
     DemoView mark; // after the name
     double width = 340;
+    // The list's density (the rows' vertical padding and the avatars'
+    // radius) instead of the stage's usual 7 and 19, at the list's own side
+    // inset and time size.
+    std::optional<QPair<double, double>> density;
 };
 
 struct DemoMenuRow {

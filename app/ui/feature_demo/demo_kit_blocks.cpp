@@ -221,10 +221,18 @@ DemoView DemoKit::chatRow(const QString &name, const QString &preview, const Dem
 {
     // The chat list's own row painter at the stage's sizes: a 52-high row,
     // the avatar's radius 19, the badge under the time.
-    constexpr double height = 52;
-    static const ChatRowPainter::Sizes sizes{.side = 14, .avatarGap = 11, .title = 14, .preview = 12.5, .time = 10.5,
+    static const ChatRowPainter::Sizes stage{.side = 14, .avatarGap = 11, .title = 14, .preview = 12.5, .time = 10.5,
                                              .badge = 10, .badgeWeight = 700, .badgeGap = 3,
                                              .density = ChatRowPainter::Density{7, 19}};
+    ChatRowPainter::Sizes sizes = stage;
+    if (parts.density) {
+        sizes.side = 16;
+        sizes.avatarGap = 12;
+        sizes.time = 11;
+        sizes.density = ChatRowPainter::Density{parts.density->first, parts.density->second};
+    }
+    const double padding = sizes.density->padding, radius = sizes.density->avatarRadius;
+    const double height = 2 * padding + 2 * radius;
     ChatRowValues values;
     values.title = name;
     values.preview = preview;
@@ -247,7 +255,7 @@ DemoView DemoKit::chatRow(const QString &name, const QString &preview, const Dem
     }));
     // What the painter drew, for readers of the frame.
     DemoItem avatarAt;
-    avatarAt.rect = QRectF(sizes.side, 7, 38, 38);
+    avatarAt.rect = QRectF(sizes.side, padding, 2 * radius, 2 * radius);
     avatarAt.role = QStringLiteral("avatar");
     avatarAt.text = name;
     row.items.push_back(avatarAt);

@@ -115,7 +115,7 @@ DemoView DemoKit::bubble(const QString &value, const DemoBubble &parts) const
 DemoView DemoKit::composer(const QString &value, const DemoComposer &parts) const
 {
     constexpr double button = 38;
-    const double fieldWidth = kDemoComposerWidth - 7 - button;
+    const double fieldWidth = parts.width - 7 - button;
     const double areaWidth = fieldWidth - 11 - 10 - 20 - 9 - 19;
     // The text area: the hint behind the caret, or the text the caret follows.
     QList<DemoView> typedLine;
@@ -137,9 +137,10 @@ DemoView DemoKit::composer(const QString &value, const DemoComposer &parts) cons
     const DemoView inside = column(parts.above.isEmpty() ? QList<DemoView>{inputRow} : QList<DemoView>{parts.above, inputRow});
     const double fieldHeight = inside.size.height() + 10;
     const double height = std::max(fieldHeight, button);
-    DemoView out{{kDemoComposerWidth, height}, {}};
+    DemoView out{{parts.width, height}, {}};
     DemoView field = box({fieldWidth, fieldHeight}, m_colors.raised(), parts.attached ? 0 : 20, QStringLiteral("composer"));
     field.items.front().text = value;
+    field.items.front().value = parts.attached ? 1 : 0;
     inside.appendTo(field, {11, 5});
     field.appendTo(out, {0, height - fieldHeight});
     // The send button only for a text that may go; else the microphone.

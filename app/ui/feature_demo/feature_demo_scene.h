@@ -7,8 +7,8 @@
 
 namespace velmina {
 
-// Its title and explanation, its loop, and the builder of its frame; the
-// stage of each setting is still empty (its background alone).
+// Its title and explanation, its loop, and the builder of its frame; a
+// value outside the catalogue plays the ticks' scene.
 DemoScene featureDemoScene(FeatureDemo demo);
 
 } // namespace velmina
