@@ -196,19 +196,25 @@ void BM_TreeRoomFrame(benchmark::State &state)
     }
 }
 
-// The board as a running game shows it: 40 items of every kind, a burst of
-// 9 sparks, the magnet's halo and a streak label.
+// The board as a running game shows it: 40 items in the game's mix (24
+// gifts, 6 flakes, 7 coals, 3 bonuses), a burst of 9 sparks, the magnet's
+// halo and a streak label.
 void BM_SnowPostFrame(benchmark::State &state)
 {
     const QSizeF board(400, 640);
     SnowPostWorld world(std::make_unique<Mt19937Random>(5));
-    const PostFall kinds[] = {PostFall::gift, PostFall::flake, PostFall::coal, PostFall::magnet, PostFall::slow,
-                              PostFall::heart};
+    QList<PostFall> kinds;
+    for (const auto &[kind, n] : {std::pair{PostFall::gift, 24}, std::pair{PostFall::flake, 6},
+                                  std::pair{PostFall::coal, 7}, std::pair{PostFall::magnet, 1},
+                                  std::pair{PostFall::slow, 1}, std::pair{PostFall::heart, 1}})
+        for (int i = 0; i < n; ++i)
+            kinds << kind;
     const QStringList toys{QStringLiteral("ball_red"), QStringLiteral("bell"), QStringLiteral("star"),
                            QStringLiteral("mitten")};
     for (int i = 0; i < 40; ++i)
-        world.items.append(PostItem{.kind = kinds[i % 6], .toy = toys[i % toys.size()], .x = 30 + (i * 37) % 340,
-                                    .y = (i * 53) % 560, .angle = i * 0.3, .size = i % 6 == 1 ? 26.0 : 44.0});
+        world.items.append(PostItem{.kind = kinds[i], .toy = toys[i % toys.size()], .x = 30.0 + (i * 37) % 340,
+                                    .y = double((i * 53) % 560), .angle = i * 0.3,
+                                    .size = kinds[i] == PostFall::flake ? 26.0 : 44.0});
     for (int i = 0; i < 9; ++i)
         world.sparks.append(PostSpark{.x = 200.0 + i, .y = 560, .age = 0.1 * i, .vx = 10, .vy = -20,
                                       .color = QColor(255, 217, 138)});

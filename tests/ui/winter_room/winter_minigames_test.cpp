@@ -309,13 +309,13 @@ TEST(WinterMinigameRules, TheFortyFirstLabelEmptiesTheCache)
     QFont font;
     // Fill to 41 distinct entries (the cache may hold some already).
     for (int i = 0; labels.size() < 41; ++i)
-        labels.label(QStringLiteral("label %1").arg(i), font);
+        labels.label(QStringLiteral("label %1").arg(i), font, Qt::white);
     ASSERT_EQ(labels.size(), 41);
     const int laid = labels.layouts();
-    labels.label(QStringLiteral("label 0"), font);
+    labels.label(QStringLiteral("label 0"), font, Qt::white);
     EXPECT_EQ(labels.size(), 1) << "emptied, then the one asked for";
     EXPECT_EQ(labels.layouts(), laid + 1) << "laid out again";
-    labels.label(QStringLiteral("label 0"), font);
+    labels.label(QStringLiteral("label 0"), font, Qt::white);
     EXPECT_EQ(labels.layouts(), laid + 1) << "then found";
 }
 

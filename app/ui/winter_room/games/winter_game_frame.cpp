@@ -234,7 +234,8 @@ WinterGameFrame::WinterGameFrame(const QString &title, Clock &clock, WinterStill
     scroll->setObjectName(QStringLiteral("game-result-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // Only the card has a background: round corners over the veil.
+    scroll->setStyleSheet(QStringLiteral("#game-result-scroll, #game-result-scroll > QWidget { background: transparent; }"));
     m_card = new QWidget;
     m_card->setObjectName(QStringLiteral("game-result"));
     m_card->setAttribute(Qt::WA_StyledBackground);

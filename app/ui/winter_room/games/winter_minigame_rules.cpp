@@ -2,6 +2,9 @@
 
 #include "l10n/tr.h"
 
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -287,17 +290,25 @@ PostLabels &PostLabels::shared()
     return *labels;
 }
 
-const QStaticText &PostLabels::label(const QString &text, const QFont &font)
+const PostLabels::Label &PostLabels::label(const QString &text, const QFont &font, const QColor &ink)
 {
     if (int(m_texts.size()) > kPostLabelLimit)
         m_texts.clear();
     auto found = m_texts.find(text);
     if (found == m_texts.end()) {
-        QStaticText laid(text);
-        laid.setTextFormat(Qt::PlainText);
-        laid.setPerformanceHint(QStaticText::AggressiveCaching);
-        laid.prepare(QTransform(), font);
-        found = m_texts.emplace(text, std::move(laid)).first;
+        const QFontMetricsF metrics(font);
+        const QSizeF size(std::ceil(metrics.horizontalAdvance(text)) + 2, std::ceil(metrics.height()));
+        constexpr double kRatio = 2;
+        QImage image((size * kRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(kRatio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, text);
+        p.end();
+        found = m_texts.emplace(text, Label{std::move(image), size}).first;
         ++m_layouts;
     }
     return found->second;

@@ -11,7 +11,7 @@
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
-#include <QtGui/QStaticText>
+#include <QtGui/QImage>
 #include <QtGui/QTransform>
 #include <map>
 #include <functional>
@@ -134,17 +134,23 @@ private:
 };
 
 // The laid-out texts of the post board, shared by every board and looked up
-// by the text alone: past 40 entries every one is dropped at once.
+// by the text alone: past 40 entries every one is dropped at once. Each is
+// kept drawn (at twice its size), since colour emoji are slow to draw on
+// every frame.
 class PostLabels {
 public:
+    struct Label {
+        QImage image;
+        QSizeF size;
+    };
     static PostLabels &shared();
-    const QStaticText &label(const QString &text, const QFont &font);
+    const Label &label(const QString &text, const QFont &font, const QColor &ink);
     int size() const { return int(m_texts.size()); }
     // How many texts were laid out so far (tests).
     int layouts() const { return m_layouts; }
 
 private:
-    std::map<QString, QStaticText> m_texts;
+    std::map<QString, Label> m_texts;
     int m_layouts = 0;
 };
 

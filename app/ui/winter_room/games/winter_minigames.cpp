@@ -543,10 +543,8 @@ QFont postEmojiFont()
 
 void drawPostLabel(QPainter &p, const QString &text, const QFont &font, QPointF centreTop, const QColor &ink)
 {
-    const QStaticText &laid = PostLabels::shared().label(text, font);
-    p.setFont(font);
-    p.setPen(ink);
-    p.drawStaticText(centreTop - QPointF(laid.size().width() / 2, 0), laid);
+    const PostLabels::Label &laid = PostLabels::shared().label(text, font, ink);
+    p.drawImage(QRectF(centreTop - QPointF(laid.size.width() / 2, 0), laid.size), laid.image);
 }
 
 } // namespace
@@ -588,12 +586,10 @@ void SnowPostBoard::paintWorld(QPainter &p, const SnowPostWorld &world, QSizeF s
             const QString emoji = item.kind == PostFall::magnet ? QStringLiteral("🧲")
                                   : item.kind == PostFall::slow ? QStringLiteral("⏳")
                                                                 : QStringLiteral("\u2764\uFE0F");
-            const QFont font = postEmojiFont();
-            const QStaticText &laid = PostLabels::shared().label(emoji, font);
-            p.setFont(font);
-            p.setPen(Qt::white);
-            p.drawStaticText(QPointF((item.size - laid.size().width()) / 2, (item.size - laid.size().height()) / 2),
-                             laid);
+            const PostLabels::Label &laid = PostLabels::shared().label(emoji, postEmojiFont(), Qt::white);
+            p.drawImage(QRectF(QPointF((item.size - laid.size.width()) / 2, (item.size - laid.size.height()) / 2),
+                               laid.size),
+                        laid.image);
             break;
         }
         }
