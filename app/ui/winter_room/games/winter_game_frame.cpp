@@ -239,9 +239,6 @@ WinterGameFrame::WinterGameFrame(const QString &title, Clock &clock, WinterStill
     m_card = new QWidget;
     m_card->setObjectName(QStringLiteral("game-result"));
     m_card->setAttribute(Qt::WA_StyledBackground);
-    const VelminaColors &colors = VelminaColors::of(this);
-    m_card->setStyleSheet(QStringLiteral("#game-result { background: %1; border-radius: 28px; }")
-                              .arg(colors.surface.name(QColor::HexArgb)));
     auto *card = new QVBoxLayout(m_card);
     card->setContentsMargins(24, 24, 24, 16);
     card->setSpacing(10);
@@ -250,7 +247,6 @@ WinterGameFrame::WinterGameFrame(const QString &title, Clock &clock, WinterStill
     m_cardTitle->setFont(gameFont(24));
     m_cardTitle->setAlignment(Qt::AlignCenter);
     m_cardTitle->setWordWrap(true);
-    m_cardTitle->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMain.name()));
     card->addWidget(m_cardTitle);
     m_cardFlakes = new FlakeCount(0, 34, QStringLiteral("+"), std::nullopt, m_card);
     m_cardFlakes->setObjectName(QStringLiteral("game-result-flakes"));
@@ -259,7 +255,6 @@ WinterGameFrame::WinterGameFrame(const QString &title, Clock &clock, WinterStill
     m_cardNote->setObjectName(QStringLiteral("game-result-note"));
     m_cardNote->setAlignment(Qt::AlignCenter);
     m_cardNote->setWordWrap(true);
-    m_cardNote->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSec.name()));
     card->addWidget(m_cardNote);
     m_cardLines = new QWidget(m_card);
     auto *lines = new QVBoxLayout(m_cardLines);
@@ -270,9 +265,6 @@ WinterGameFrame::WinterGameFrame(const QString &title, Clock &clock, WinterStill
     again->setObjectName(QStringLiteral("game-again"));
     again->setCursor(Qt::PointingHandCursor);
     again->setMinimumHeight(48);
-    again->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                        " font-weight: 600; font-size: 15px; }")
-                             .arg(colors.accent.name()));
     connect(again, &QPushButton::clicked, this, [this] {
         if (m_onRestart)
             m_onRestart();
@@ -284,8 +276,6 @@ WinterGameFrame::WinterGameFrame(const QString &title, Clock &clock, WinterStill
     back->setCursor(Qt::PointingHandCursor);
     back->setFlat(true);
     back->setMinimumHeight(40);
-    back->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; font-size: 15px; }")
-                            .arg(colors.accent.name()));
     connect(back, &QPushButton::clicked, this, [this] { Navigator::popPageOf(this); });
     m_back = back;
     card->addWidget(back);
@@ -388,6 +378,22 @@ void WinterGameFrame::placeVeil()
     const int cardHeight = std::min(wanted > 0 ? wanted : m_card->sizeHint().height(), height() - 32);
     scroll->setGeometry((width() - cardWidth) / 2, std::max((height() - cardHeight) / 2, 16), cardWidth,
                         std::max(cardHeight, 1));
+}
+
+void WinterGameFrame::showEvent(QShowEvent *event)
+{
+    NavigatorPage::showEvent(event);
+    // The card's colours, read once the page stands in its theme.
+    const VelminaColors &colors = VelminaColors::of(this);
+    m_card->setStyleSheet(QStringLiteral("#game-result { background: %1; border-radius: 28px; }")
+                              .arg(colors.surface.name(QColor::HexArgb)));
+    m_cardTitle->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMain.name()));
+    m_cardNote->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSec.name()));
+    m_again->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+                                          " font-weight: 600; font-size: 15px; }")
+                               .arg(colors.accent.name()));
+    m_back->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; font-size: 15px; }")
+                              .arg(colors.accent.name()));
 }
 
 void WinterGameFrame::resizeEvent(QResizeEvent *event)

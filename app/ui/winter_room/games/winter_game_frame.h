@@ -93,6 +93,7 @@ protected:
     bool stillOpen() const { return !isClosing(); }
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     class Veil;

@@ -95,7 +95,7 @@ QWidget *section(const QString &title, const QString &note, QLabel **noteOut, QW
     box->addWidget(sectionTitle(title, row));
     box->addStretch(1);
     auto *noteLabel = new QLabel(note, row);
-    noteLabel->setStyleSheet(QStringLiteral("color: %1;").arg(VelminaColors::of(parent).textSec.name()));
+    noteLabel->setObjectName(QStringLiteral("winter-section-note"));
     box->addWidget(noteLabel);
     noteLabel->setVisible(!note.isEmpty());
     if (noteOut)
@@ -616,16 +616,12 @@ WinterQuestRow::WinterQuestRow(WinterGame &game, WinterQuest quest, std::functio
     auto *claim = new QPushButton(QStringLiteral("+") + QString::number(m_quest.prize), this);
     claim->setObjectName(QStringLiteral("quest-claim"));
     claim->setCursor(Qt::PointingHandCursor);
-    claim->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
-                                        " padding: 6px 14px; font-weight: 600; }")
-                             .arg(VelminaColors::of(this).accent.name()));
     connect(claim, &QPushButton::clicked, this, [onClaim] { onClaim(); });
     m_claim = claim;
     row->addWidget(claim);
     m_prize = new FlakeCount(m_quest.prize, 16, QStringLiteral("+"), std::nullopt, this);
     row->addWidget(m_prize);
     auto *tick = new QLabel(this);
-    tick->setPixmap(VelminaIcons::pixmap(kTick, 22, VelminaColors::of(this).accent, 2));
     tick->setAccessibleName(l10n::tr(QStringLiteral("Получено")));
     m_tick = tick;
     row->addWidget(tick);
@@ -641,6 +637,10 @@ void WinterQuestRow::refresh()
     m_count->setText(l10n::trFormat(QStringLiteral("{0} из {1}"),
                                     {std::min<qint64>(m_game.progressOf(m_quest), m_quest.goal), m_quest.goal}));
     m_count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSec.name()));
+    m_claim->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
+                                          " padding: 6px 14px; font-weight: 600; }")
+                               .arg(colors.accent.name()));
+    static_cast<QLabel *>(m_tick)->setPixmap(VelminaIcons::pixmap(kTick, 22, colors.accent, 2));
     m_tick->setVisible(claimed);
     m_claim->setVisible(!claimed && ready);
     m_prize->setVisible(!claimed && !ready);
@@ -801,9 +801,6 @@ void WinterLockedView::paintEvent(QPaintEvent *)
 WinterGamePage::WinterGamePage(Deps deps, QWidget *parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("winter-games-") + m_deps.accountId);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; }")
-                      .arg(objectName(), VelminaColors::of(this).bgBody.name()));
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
@@ -822,7 +819,7 @@ WinterGamePage::WinterGamePage(Deps deps, QWidget *parent) : QWidget(parent), m_
     auto *offline = new QVBoxLayout(m_offline);
     offline->setAlignment(Qt::AlignCenter);
     auto *icon = new QLabel(m_offline);
-    icon->setPixmap(VelminaIcons::pixmap({0xE648, IconFamily::materialRounded}, 48, VelminaColors::of(this).textSec, 2));
+    icon->setObjectName(QStringLiteral("winter-games-offline-icon"));
     icon->setAlignment(Qt::AlignCenter);
     offline->addWidget(icon);
     auto *heading = new QLabel(l10n::tr(QStringLiteral("Нужен интернет")), m_offline);
@@ -836,9 +833,6 @@ WinterGamePage::WinterGamePage(Deps deps, QWidget *parent) : QWidget(parent), m_
     auto *check = new QPushButton(l10n::tr(QStringLiteral("Проверить")), m_offline);
     check->setObjectName(QStringLiteral("winter-games-check"));
     check->setCursor(Qt::PointingHandCursor);
-    check->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                        " padding: 10px 24px; font-weight: 600; }")
-                             .arg(VelminaColors::of(this).accent.name()));
     connect(check, &QPushButton::clicked, this, [this] { spawnDetached(m_deps.game.refresh()); });
     m_check = check;
     offline->addWidget(check, 0, Qt::AlignHCenter);
@@ -897,7 +891,30 @@ void WinterGamePage::tick()
 void WinterGamePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    applyColors();
     rebuild();
+}
+
+void WinterGamePage::applyColors()
+{
+    // Read once the page stands in its theme: built, it had none yet.
+    const VelminaColors &colors = VelminaColors::of(this);
+    const QString secondary = QStringLiteral("color: %1;").arg(colors.textSec.name());
+    for (QLabel *note : findChildren<QLabel *>(QStringLiteral("winter-section-note")))
+        note->setStyleSheet(secondary);
+    m_footnote->setStyleSheet(secondary + QStringLiteral(" font-size: 12px;"));
+    if (auto *icon = findChild<QLabel *>(QStringLiteral("winter-games-offline-icon")))
+        icon->setPixmap(VelminaIcons::pixmap({0xE648, IconFamily::materialRounded}, 48, colors.textSec, 2));
+    m_check->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+                                          " padding: 10px 24px; font-weight: 600; }")
+                               .arg(colors.accent.name()));
+    update();
+}
+
+void WinterGamePage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), VelminaColors::of(this).bgBody);
 }
 
 void WinterGamePage::buildHub()
@@ -1006,8 +1023,6 @@ void WinterGamePage::buildHub()
     m_footnote->setObjectName(QStringLiteral("winter-games-footnote"));
     m_footnote->setWordWrap(true);
     m_footnote->setAlignment(Qt::AlignCenter);
-    m_footnote->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px;").arg(VelminaColors::of(this).textSec.name()));
     column->addWidget(m_footnote);
     column->addStretch(1);
     m_scroll->setWidget(m_hub);

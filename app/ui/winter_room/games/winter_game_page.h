@@ -108,8 +108,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void applyColors();
     QCoro::Task<> load();
     QCoro::Task<> openDay(int day);
     QCoro::Task<> celebrate(QString title, QString subtitle, qint64 flakes, std::optional<WinterReward> reward);
