@@ -261,6 +261,10 @@ TEST_F(WinterGamePageTest, DayCellsShowTodayMissedAndOpenedDays)
     EXPECT_EQ(winterDayLook(*game, 36).opacity, 1);
     EXPECT_EQ(winterDayLook(*game, 39).opacity, 1);
     EXPECT_EQ(winterDayLook(*game, 12).month, QStringLiteral("дек"));
+    // Each cell is a button for a screen reader, named with its state.
+    EXPECT_EQ(page->strip()->itemName(37), QStringLiteral("Подарок, 7 января, можно открыть"));
+    EXPECT_EQ(page->strip()->itemName(35), QStringLiteral("Подарок, 5 января, открыт"));
+    EXPECT_EQ(page->strip()->itemName(38), QStringLiteral("Подарок, 8 января"));
     ASSERT_TRUE(game->openDay(38));
     EXPECT_EQ(winterDayLook(*game, 38).symbol, QStringLiteral("tick"));
     EXPECT_FALSE(winterDayLook(*game, 38).border);

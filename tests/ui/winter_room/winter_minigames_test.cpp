@@ -619,6 +619,16 @@ TEST_F(MinigamePage, TheSnowPostRunsFortyFiveSecondsWithoutJumpingOverAPause)
     const int changes = post->hudChanges();
     frame(10ms);
     EXPECT_EQ(post->hudChanges(), changes) << "the header changes only with its numbers";
+    // Covered by another page, it stops too; uncovered, it goes on.
+    spawnDetached(withoutResult(window.navigator->push(new QWidget)));
+    window.navigator->finishTransition();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(post->ticking());
+    window.navigator->pop();
+    window.navigator->finishTransition();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(post->ticking());
+    frame(0ms);
     while (!post->world().over)
         frame(50ms);
     EXPECT_FALSE(post->ticking());

@@ -396,6 +396,7 @@ WinterDayStrip::WinterDayStrip(WinterGame &game, Clock &clock, std::function<boo
     , m_reduceMotion(std::move(reduceMotion))
 {
     setObjectName(QStringLiteral("winter-days"));
+    installPaintedItemsAccessibility();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(98);
     m_wiggle = new Wiggle(clock, m_reduceMotion, this);
@@ -480,6 +481,14 @@ void WinterDayStrip::paintEvent(QPaintEvent *)
         p.drawText(QRectF(cell.left(), 72, cell.width(), 18), Qt::AlignCenter, look.month);
         p.restore();
     }
+}
+
+QString WinterDayStrip::itemName(int index) const { return winterDayLook(m_game, index + 1).spoken; }
+
+void WinterDayStrip::pressItem(int index)
+{
+    if (onTap)
+        onTap(index + 1);
 }
 
 void WinterDayStrip::mousePressEvent(QMouseEvent *event)
@@ -595,11 +604,14 @@ void WinterRewardTile::paintEvent(QPaintEvent *)
                QString::number(m_reward.price));
 }
 
-WinterQuestRow::WinterQuestRow(WinterGame &game, WinterQuest quest, std::function<void()> onClaim, QWidget *parent)
+WinterQuestRow::WinterQuestRow(WinterGame &game, WinterQuest quest, Clock &clock, std::function<void()> onClaim,
+                               QWidget *parent)
     : QWidget(parent)
     , m_game(game)
     , m_quest(std::move(quest))
+    , m_bar(clock, 0, QEasingCurve::OutCubic)
 {
+    connect(&m_bar, &ClockTween::valueChanged, this, qOverload<>(&QWidget::update));
     setObjectName(QStringLiteral("quest-") + m_quest.id);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
@@ -644,6 +656,7 @@ void WinterQuestRow::refresh()
     m_tick->setVisible(claimed);
     m_claim->setVisible(!claimed && ready);
     m_prize->setVisible(!claimed && !ready);
+    m_bar.animateTo(std::clamp(double(m_game.progressOf(m_quest)) / std::max(m_quest.goal, 1), 0.0, 1.0), 500ms);
     update();
 }
 
@@ -660,9 +673,8 @@ void WinterQuestRow::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(colors.border);
     p.drawRoundedRect(track, 4, 4);
-    const double share = std::clamp(double(m_game.progressOf(m_quest)) / std::max(m_quest.goal, 1), 0.0, 1.0);
     p.setBrush(colors.accent);
-    p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * share, 6)), 4, 4);
+    p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * m_bar.value(), 6)), 4, 4);
 }
 
 WinterLockedView::WinterLockedView(WinterGame &game, Clock &clock, WinterStills *stills, QWidget *parent)
@@ -1011,7 +1023,8 @@ void WinterGamePage::buildHub()
     quests->setContentsMargins(0, 4, 0, 4);
     quests->setSpacing(0);
     for (const WinterQuest &quest : winterQuests()) {
-        auto *row = new WinterQuestRow(m_deps.game, quest, [this, quest] { spawnDetached(claim(quest)); }, questList);
+        auto *row = new WinterQuestRow(m_deps.game, quest, m_deps.clock, [this, quest] { spawnDetached(claim(quest)); },
+                                       questList);
         m_quests << row;
         quests->addWidget(row);
     }

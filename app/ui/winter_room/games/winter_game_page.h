@@ -7,6 +7,7 @@
 // the winter game's operations and what they bring is celebrated.
 
 #include "state/winter/winter_game.h"
+#include "ui/widgets/painted_items_accessibility.h"
 #include "ui/winter_room/games/winter_minigames.h"
 
 #include <QtCore/QPointer>
@@ -148,8 +149,9 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// The calendar strip: 45 cells 84 wide, laid out and painted only in view.
-class WinterDayStrip : public QWidget {
+// The calendar strip: 45 cells 84 wide, laid out and painted only in view;
+// each cell is a button for assistive technology.
+class WinterDayStrip : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     WinterDayStrip(WinterGame &game, Clock &clock, std::function<bool()> reduceMotion, QWidget *parent = nullptr);
@@ -164,6 +166,12 @@ public:
     void refresh();
     std::function<void(int day)> onTap;
     QSize sizeHint() const override;
+
+    QAccessible::Role itemRole() const override { return QAccessible::Button; }
+    int itemCount() const override { return kWinterDays; }
+    QString itemName(int index) const override;
+    QRect itemRect(int index) const override { return cellRect(index + 1).toRect(); }
+    void pressItem(int index) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -207,8 +215,11 @@ private:
 class WinterQuestRow : public QWidget {
     Q_OBJECT
 public:
-    WinterQuestRow(WinterGame &game, WinterQuest quest, std::function<void()> onClaim, QWidget *parent = nullptr);
+    WinterQuestRow(WinterGame &game, WinterQuest quest, Clock &clock, std::function<void()> onClaim,
+                   QWidget *parent = nullptr);
     const WinterQuest &quest() const { return m_quest; }
+    // The bar's share now (it eases to a new value over 500 ms).
+    double shown() const { return m_bar.value(); }
     QAbstractButton *claimButton() const { return m_claim; }
     void refresh();
 
@@ -223,6 +234,7 @@ private:
     QAbstractButton *m_claim = nullptr;
     FlakeCount *m_prize = nullptr;
     QWidget *m_tick = nullptr;
+    ClockTween m_bar;
 };
 
 class WinterLockedView : public QWidget {

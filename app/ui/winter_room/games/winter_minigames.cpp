@@ -5,6 +5,7 @@
 #include "state/winter/winter_game.h"
 #include "theme/text_style.h"
 #include "ui/winter/art/winter_art.h"
+#include "ui/layout/ticker_mode.h"
 #include "ui/winter/winter_clock.h"
 #include "ui/winter_room/art/tree_toy_painter.h"
 #include "utils/async.h"
@@ -635,9 +636,10 @@ SnowPostGame::SnowPostGame(WinterMinigameDeps deps, QWidget *parent)
     setBody(m_board);
     if (m_deps.lifecycle)
         connect(m_deps.lifecycle, &AppLifecycle::stateChanged, this, [this] { lifecycleChanged(); });
+    // A page covered by another, or a hidden window, moves nothing.
+    m_tickers = new TickerMode(this);
+    connect(m_tickers, &TickerMode::changed, this, [this] { lifecycleChanged(); });
     refresh();
-    if (!m_deps.lifecycle || m_deps.lifecycle->isResumed())
-        startTicker();
 }
 
 SnowPostGame::~SnowPostGame() { *m_alive = false; }
@@ -694,9 +696,8 @@ void SnowPostGame::onFrame(Duration stamp)
 
 void SnowPostGame::lifecycleChanged()
 {
-    if (!m_deps.lifecycle)
-        return;
-    if (!m_deps.lifecycle->isResumed())
+    const bool front = (!m_deps.lifecycle || m_deps.lifecycle->isResumed()) && m_tickers->enabled();
+    if (!front)
         stopTicker();
     else if (!m_world.over && !m_ticking)
         startTicker();
@@ -718,7 +719,7 @@ void SnowPostGame::restart()
     refresh();
     m_board->update();
     stopTicker();
-    startTicker();
+    lifecycleChanged();
 }
 
 void SnowPostGame::refresh()

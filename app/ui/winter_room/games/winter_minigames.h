@@ -16,6 +16,7 @@ namespace velmina {
 
 class AppLifecycle;
 class FrameScheduler;
+class TickerMode;
 class WinterGame;
 class WinterStills;
 
@@ -151,6 +152,7 @@ private:
     WinterMinigameDeps m_deps;
     SnowPostWorld m_world;
     SnowPostBoard *m_board = nullptr;
+    TickerMode *m_tickers = nullptr;
     bool m_ticking = false;
     // The ticker's start and the previous frame's elapsed time.
     std::optional<Duration> m_tickerStart;
