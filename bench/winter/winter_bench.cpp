@@ -4,11 +4,17 @@
 // and copied from it, and the winter clock's timer while the app is hidden
 // or nothing winter is on screen; the tree room's crown recorded into its
 // still at 335 x 396, and one frame of the room with 60 toys and moving
-// lights. Budgets: a frame within 2 ms, a record within 20 ms, a copy within
-// 0.5 ms, no timer hidden or idle, the crown within 15 ms and a room frame
-// within 4 ms.
+// lights; a frame of the snow post's board with 40 falling items and 9
+// sparks, and a frame of the games page's hub scrolled down. Budgets: a
+// frame within 2 ms, a record within 20 ms, a copy within 0.5 ms, no timer
+// hidden or idle, the crown within 15 ms, a room frame within 4 ms, a snow
+// post frame within 2 ms and a scrolled hub frame within 4 ms.
 
+#include "config/preferences.h"
 #include "platform/app_lifecycle.h"
+#include "state/winter/winter_game.h"
+#include "ui/winter_room/games/winter_game_page.h"
+#include "ui/winter_room/games/winter_minigames.h"
 #include "ui/winter/art/winter_art.h"
 #include "ui/winter/winter_clock.h"
 #include "ui/winter/winter_snowfall.h"
@@ -20,7 +26,11 @@
 #include "ui/winter_room/art/tree_toy_painter.h"
 #include "utils/clock.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtGui/QPainter>
 #include <benchmark/benchmark.h>
 
@@ -186,7 +196,71 @@ void BM_TreeRoomFrame(benchmark::State &state)
     }
 }
 
+// The board as a running game shows it: 40 items in the game's mix (24
+// gifts, 6 flakes, 7 coals, 3 bonuses), a burst of 9 sparks, the magnet's
+// halo and a streak label.
+void BM_SnowPostFrame(benchmark::State &state)
+{
+    const QSizeF board(400, 640);
+    SnowPostWorld world(std::make_unique<Mt19937Random>(5));
+    QList<PostFall> kinds;
+    for (const auto &[kind, n] : {std::pair{PostFall::gift, 24}, std::pair{PostFall::flake, 6},
+                                  std::pair{PostFall::coal, 7}, std::pair{PostFall::magnet, 1},
+                                  std::pair{PostFall::slow, 1}, std::pair{PostFall::heart, 1}})
+        for (int i = 0; i < n; ++i)
+            kinds << kind;
+    const QStringList toys{QStringLiteral("ball_red"), QStringLiteral("bell"), QStringLiteral("star"),
+                           QStringLiteral("mitten")};
+    for (int i = 0; i < 40; ++i)
+        world.items.append(PostItem{.kind = kinds[i], .toy = toys[i % toys.size()], .x = 30.0 + (i * 37) % 340,
+                                    .y = double((i * 53) % 560), .angle = i * 0.3,
+                                    .size = kinds[i] == PostFall::flake ? 26.0 : 44.0});
+    for (int i = 0; i < 9; ++i)
+        world.sparks.append(PostSpark{.x = 200.0 + i, .y = 560, .age = 0.1 * i, .vx = 10, .vy = -20,
+                                      .color = QColor(255, 217, 138)});
+    world.magnet = 3;
+    world.streak = 7;
+    QImage frame(board.toSize(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        frame.fill(Qt::transparent);
+        QPainter p(&frame);
+        SnowPostBoard::paintWorld(p, world, board);
+        p.end();
+        world.time += 0.016;
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+
+// The games page's hub at 400 × 800 scrolled to its workshop, painted whole.
+void BM_GameHubScrolledFrame(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.json")));
+    prefs.load();
+    prefs.setString(WinterGame::stateKey(QStringLiteral("u1")), QStringLiteral("{\"season\":2026,\"flakes\":130}"));
+    SystemClock clock;
+    WinterGame game({.preferences = prefs, .clock = clock});
+    WinterGamePage page({.game = game, .clock = clock, .accountId = QStringLiteral("u1")});
+    page.resize(400, 800);
+    page.show();
+    for (int i = 0; i < 200 && page.view() != WinterGamePage::View::hub; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    page.hubScroll()->verticalScrollBar()->setValue(page.hubScroll()->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    QImage frame(page.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&frame);
+        page.render(&p);
+        p.end();
+        benchmark::DoNotOptimize(frame.bits());
+    }
+    // 1 when the hub was painted (the local date lies in a season).
+    state.counters["hub"] = page.view() == WinterGamePage::View::hub ? 1 : 0;
+}
+
 BENCHMARK(BM_TreeCrownRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnowPostFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameHubScrolledFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRoomFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StormFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StormFramePart)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

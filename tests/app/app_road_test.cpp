@@ -127,6 +127,7 @@
 #include "app/road_large_account.h"
 #include "app/road_winter_look.h"
 #include "app/road_tree_room.h"
+#include "app/road_winter_games.h"
 #include "app/road_winter_settings.h"
 #include "utils/clock.h"
 
@@ -1418,6 +1419,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // undone, the night, and the postcard sent to Boris.
         {"TreeRoom",
          {treeRoomRoad}},
+        // The winter games from the winter menu on the server's December 6:
+        // today's gift opened, the garland played and its snowflakes kept.
+        {"WinterGames",
+         {winterGamesRoad}},
         // The window minimised and restored: the downloads read again and the
         // viewer's video playing on, in a run of its own.
         {"ReturningToTheApp",
@@ -1822,6 +1827,11 @@ TEST(AppRoad, APersonTurnsTheWinterLookOnAndOffAgain)
 TEST(AppRoad, APersonDecoratesTheTreeAndSendsItsPostcard)
 {
     runSignedIn(QStringLiteral("TreeRoom"), R"({"winter_theme_enabled": true})");
+}
+
+TEST(AppRoad, APersonOpensTheDaysGiftAndPlaysTheGarland)
+{
+    runSignedIn(QStringLiteral("WinterGames"), R"({"winter_theme_enabled": true})");
 }
 
 TEST(AppRoad, APersonMinimisesTheWindowAndFindsTheScreensCaughtUp)

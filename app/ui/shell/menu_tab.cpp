@@ -52,6 +52,7 @@
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/page_background.h"
 #include "ui/widgets/placeholder_screen.h"
+#include "ui/winter_room/games/winter_game_page.h"
 #include "ui/learning/learning_screen.h"
 #include "ui/contacts/contacts_tab.h"
 #include "ui/contacts/invite_friends_sheet.h"
@@ -903,15 +904,27 @@ void MenuTab::updateWinter()
     WinterThemeScope *scope = WinterThemeScope::nearest(this);
     m_switcher = new WinterMenuSwitcher(
         m_menuPage, [this, account] { return buildTreeRoom(account); },
-        [account] {
-            auto *games = new PlaceholderScreen(
-                {.name = QStringLiteral("WinterGamePage"), .title = l10n::tr(QStringLiteral("Игры"))});
-            games->setObjectName(QStringLiteral("winter-games-") + account);
-            return games;
-        },
+        [this, account] { return buildGamePage(account); },
         [scope = QPointer<WinterThemeScope>(scope)] { return scope && scope->reduceMotion(); }, this);
     m_switcherFor = account;
     box->addWidget(m_switcher);
+}
+
+QWidget *MenuTab::buildGamePage(const QString &accountId)
+{
+    WinterThemeScope *scope = WinterThemeScope::nearest(this);
+    if (!scope || !scope->game())
+        return new PlaceholderScreen({.name = QStringLiteral("WinterGamePage"), .title = l10n::tr(QStringLiteral("Игры"))});
+    return new WinterGamePage({.game = *scope->game(),
+                               .clock = m_deps.clock,
+                               .accountId = accountId,
+                               .backup = scope->backup(),
+                               .frames = &scope->clock().frames(),
+                               .lifecycle = m_deps.lifecycle,
+                               .reduceMotion = [scope = QPointer<WinterThemeScope>(scope)] {
+                                   return scope && scope->reduceMotion();
+                               },
+                               .stills = &scope->stills()});
 }
 
 QWidget *MenuTab::buildTreeRoom(const QString &accountId)

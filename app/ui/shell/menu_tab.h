@@ -221,6 +221,7 @@ private:
     // the winter switcher, with the tree room and the games beside it.
     void updateWinter();
     QWidget *buildTreeRoom(const QString &accountId);
+    QWidget *buildGamePage(const QString &accountId);
 
     Deps m_deps;
     // The sign-in calls the QR scan page makes, for as long as the tab lives.

@@ -89,6 +89,8 @@ public:
     double time() const { return m_time; }
     // The clock the winter effects' own timers run on.
     Clock &source() const { return m_deps.clock; }
+    // The frames it follows, for effects that step on every frame themselves.
+    FrameScheduler &frames() const { return m_deps.frames; }
     bool ticking() const { return m_timer != nullptr; }
     Duration interval() const { return m_interval; }
     // A listener of either beat came (+1) or went (-1); the beats' own.
