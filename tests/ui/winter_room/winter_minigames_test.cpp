@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "ui/navigator_test_window.h"
+#include "ui/winter/winter_fixture.h"
 #include "ui/winter/winter_clock.h"
 #include "ui/winter_room/games/winter_minigames.h"
 
@@ -49,22 +50,6 @@ WinterRandomFactory seeded(std::uint64_t seed)
 {
     return [seed]() mutable { return std::make_unique<Mt19937Random>(seed++); };
 }
-
-class FramesByHand final : public FrameScheduler {
-public:
-    void requestFrame(std::function<void(Duration)> onFrame) override { m_pending.push_back(std::move(onFrame)); }
-    int pending() const { return int(m_pending.size()); }
-    void deliver(Duration stamp)
-    {
-        auto pending = std::move(m_pending);
-        m_pending.clear();
-        for (auto &frame : pending)
-            frame(stamp);
-    }
-
-private:
-    std::vector<std::function<void(Duration)>> m_pending;
-};
 
 // ---- Rules ---------------------------------------------------------------
 
@@ -326,7 +311,7 @@ protected:
     TempDir dir;
     Preferences prefs{dir.file(QStringLiteral("prefs.json"))};
     FakeClock clock{localMicros(2026, 12, 10)};
-    FramesByHand frames;
+    ManualFrames frames;
     ManualAppLifecycle lifecycle;
     std::unique_ptr<WinterGame> game;
     NavigatorTestWindow window;
