@@ -11,7 +11,7 @@ namespace velmina {
 
 namespace {
 
-QString textAt(const Json &map, std::string_view key)
+QString giftText(const Json &map, std::string_view key)
 {
     const Json *value = field(map, key);
     return value && !value->is_null() ? textForm(*value) : QString();
@@ -23,8 +23,8 @@ std::optional<GiftPerson> GiftPerson::fromMap(const Json *value, const QString &
 {
     if (!value || !value->is_object())
         return std::nullopt;
-    GiftPerson person{textAt(*value, "id"), textAt(*value, "name"), std::nullopt};
-    const QString avatar = textAt(*value, "avatar");
+    GiftPerson person{giftText(*value, "id"), giftText(*value, "name"), std::nullopt};
+    const QString avatar = giftText(*value, "avatar");
     if (!avatar.isEmpty())
         person.avatarUrl = absoluteMediaUrl(apiOrigin, avatar);
     return person;
@@ -42,7 +42,7 @@ GiftFailure giftFailureFromBody(const Json &body)
 
 GiftNotice GiftNotice::fromMap(const Json &map, const QString &apiOrigin)
 {
-    return GiftNotice{textAt(map, "id"), textAt(map, "title"), textAt(map, "image"), textAt(map, "message"),
+    return GiftNotice{giftText(map, "id"), giftText(map, "title"), giftText(map, "image"), giftText(map, "message"),
                       isJsonTrue(field(map, "anonymous")), GiftPerson::fromMap(field(map, "from"), apiOrigin)};
 }
 
@@ -53,7 +53,7 @@ QList<GiftPart> GiftPart::listFrom(const Json *value)
         return parts;
     for (const Json &entry : *value)
         if (entry.is_object())
-            parts.append(GiftPart{textAt(entry, "title")});
+            parts.append(GiftPart{giftText(entry, "title")});
     return parts;
 }
 
@@ -68,10 +68,10 @@ bool isGiftReceiptUrl(const QString &url)
 PresentedGift PresentedGift::fromMap(const Json &map, const QString &apiOrigin)
 {
     PresentedGift gift;
-    gift.id = textAt(map, "id");
-    gift.title = textAt(map, "title");
-    gift.image = textAt(map, "image");
-    gift.message = textAt(map, "message");
+    gift.id = giftText(map, "id");
+    gift.title = giftText(map, "title");
+    gift.image = giftText(map, "image");
+    gift.message = giftText(map, "message");
     if (std::optional<DateTimeUs> date = dateTimeOf(field(map, "date")))
         gift.date = DateTimeUs::fromMicros(date->micros, false);
     gift.anonymous = isJsonTrue(field(map, "anonymous"));
@@ -113,9 +113,9 @@ double giftNumber(const Json *value)
 GiftItem GiftItem::fromMap(const Json &map)
 {
     GiftItem item;
-    item.id = textAt(map, "id");
-    item.title = textAt(map, "title");
-    item.image = textAt(map, "image");
+    item.id = giftText(map, "id");
+    item.title = giftText(map, "title");
+    item.image = giftText(map, "image");
     item.price = giftNumber(field(map, "price"));
     const Json *oldPrice = field(map, "oldPrice");
     if (oldPrice && !oldPrice->is_null())
@@ -123,8 +123,8 @@ GiftItem GiftItem::fromMap(const Json &map)
     // std::round takes halves away from zero.
     const double discount = std::round(giftNumber(field(map, "discount")));
     item.discount = std::abs(discount) < 1e9 ? int(discount) : 0;
-    item.isSet = textAt(map, "kind") == QLatin1String("set");
-    item.birthday = textAt(map, "occasion") == QLatin1String("birthday");
+    item.isSet = giftText(map, "kind") == QLatin1String("set");
+    item.birthday = giftText(map, "occasion") == QLatin1String("birthday");
     item.parts = GiftPart::listFrom(field(map, "parts"));
     return item;
 }
@@ -132,10 +132,10 @@ GiftItem GiftItem::fromMap(const Json &map)
 GiftOrder GiftOrder::fromMap(const Json &map)
 {
     GiftOrder order;
-    order.id = textAt(map, "orderId");
-    order.status = textAt(map, "status");
+    order.id = giftText(map, "orderId");
+    order.status = giftText(map, "status");
     if (const Json *gift = field(map, "gift"); gift && gift->is_object())
-        order.title = textAt(*gift, "title");
+        order.title = giftText(*gift, "title");
     if (const Json *url = field(map, "confirmationUrl"); url && !url->is_null())
         order.confirmationUrl = textForm(*url);
     return order;

@@ -10,16 +10,16 @@ namespace velmina {
 
 namespace {
 
-GiftFailure noConnection() { return giftFailureFromBody(Json()); }
+GiftFailure giftNoConnection() { return giftFailureFromBody(Json()); }
 
 template <typename T>
-GiftResult<T> failed(GiftFailure failure)
+GiftResult<T> giftFailed(GiftFailure failure)
 {
     return GiftResult<T>{std::nullopt, std::move(failure)};
 }
 
 template <typename T>
-GiftResult<T> done(T value)
+GiftResult<T> giftDone(T value)
 {
     return GiftResult<T>{std::move(value), {}};
 }
@@ -30,13 +30,13 @@ GiftResult<Json> GiftsApi::answerOf(const HttpResult &result)
 {
     if (!result.isResponse()) {
         const Json *body = result.error().body();
-        return failed<Json>(giftFailureFromBody(body ? *body : Json()));
+        return giftFailed<Json>(giftFailureFromBody(body ? *body : Json()));
     }
     const HttpResponse &response = result.response();
     const int status = response.status ? response.status : 500;
     if (response.body.is_object() && status >= 200 && status <= 299)
-        return done<Json>(response.body);
-    return failed<Json>(giftFailureFromBody(response.body));
+        return giftDone<Json>(response.body);
+    return giftFailed<Json>(giftFailureFromBody(response.body));
 }
 
 QString GiftsApi::apiOrigin() const { return m_api.endpoints().currentApiOrigin(); }
@@ -57,39 +57,39 @@ QCoro::Task<GiftResult<GiftCatalog>> GiftsApi::catalog()
 {
     const GiftResult<Json> answer = co_await get(QStringLiteral("/catalog"));
     if (!answer.ok())
-        co_return failed<GiftCatalog>(answer.failure);
+        co_return giftFailed<GiftCatalog>(answer.failure);
     GiftCatalog catalog{isJsonTrue(field(*answer.value, "enabled")), {}};
     const Json *items = field(*answer.value, "items");
     if (items && !items->is_null() && !items->is_array())
-        co_return failed<GiftCatalog>(noConnection());
+        co_return giftFailed<GiftCatalog>(giftNoConnection());
     if (items && items->is_array())
         for (const Json &entry : *items)
             if (entry.is_object())
                 catalog.items.append(GiftItem::fromMap(entry));
-    co_return done(std::move(catalog));
+    co_return giftDone(std::move(catalog));
 }
 
 QCoro::Task<GiftResult<QList<PresentedGift>>> GiftsApi::sent()
 {
     const GiftResult<Json> answer = co_await get(QStringLiteral("/sent"));
     if (!answer.ok())
-        co_return failed<QList<PresentedGift>>(answer.failure);
+        co_return giftFailed<QList<PresentedGift>>(answer.failure);
     std::optional<QList<PresentedGift>> gifts = PresentedGift::listFrom(field(*answer.value, "gifts"), apiOrigin());
     if (!gifts)
-        co_return failed<QList<PresentedGift>>(noConnection());
-    co_return done(std::move(*gifts));
+        co_return giftFailed<QList<PresentedGift>>(giftNoConnection());
+    co_return giftDone(std::move(*gifts));
 }
 
 QCoro::Task<GiftResult<PersonGifts>> GiftsApi::userGifts(QString userId)
 {
     const GiftResult<Json> answer = co_await get(QStringLiteral("/user/") + pathSegment(userId));
     if (!answer.ok())
-        co_return failed<PersonGifts>(answer.failure);
+        co_return giftFailed<PersonGifts>(answer.failure);
     std::optional<QList<PresentedGift>> gifts = PresentedGift::listFrom(field(*answer.value, "gifts"), apiOrigin());
     if (!gifts)
-        co_return failed<PersonGifts>(noConnection());
+        co_return giftFailed<PersonGifts>(giftNoConnection());
     const double hidden = std::round(giftNumber(field(*answer.value, "hidden")));
-    co_return done(PersonGifts{std::move(*gifts), hidden > 0 && hidden < 1e9 ? int(hidden) : 0,
+    co_return giftDone(PersonGifts{std::move(*gifts), hidden > 0 && hidden < 1e9 ? int(hidden) : 0,
                                isJsonTrue(field(*answer.value, "own"))});
 }
 
@@ -100,12 +100,12 @@ QCoro::Task<GiftResult<GroupGiftsPage>> GiftsApi::groupGifts(QString groupId, st
         query.append({QStringLiteral("before"), *before});
     const GiftResult<Json> answer = co_await get(QStringLiteral("/group/") + pathSegment(groupId), std::move(query));
     if (!answer.ok())
-        co_return failed<GroupGiftsPage>(answer.failure);
+        co_return giftFailed<GroupGiftsPage>(answer.failure);
     std::optional<QList<PresentedGift>> gifts = PresentedGift::listFrom(field(*answer.value, "gifts"), apiOrigin());
     if (!gifts)
-        co_return failed<GroupGiftsPage>(noConnection());
+        co_return giftFailed<GroupGiftsPage>(giftNoConnection());
     const Json *next = field(*answer.value, "next");
-    co_return done(GroupGiftsPage{std::move(*gifts),
+    co_return giftDone(GroupGiftsPage{std::move(*gifts),
                                   next && !next->is_null() ? std::optional<QString>(textForm(*next)) : std::nullopt});
 }
 
@@ -113,16 +113,16 @@ QCoro::Task<GiftResult<QList<GiftNotice>>> GiftsApi::unseen()
 {
     const GiftResult<Json> answer = co_await get(QStringLiteral("/unseen"));
     if (!answer.ok())
-        co_return failed<QList<GiftNotice>>(answer.failure);
+        co_return giftFailed<QList<GiftNotice>>(answer.failure);
     QList<GiftNotice> notices;
     const Json *gifts = field(*answer.value, "gifts");
     if (gifts && !gifts->is_null() && !gifts->is_array())
-        co_return failed<QList<GiftNotice>>(noConnection());
+        co_return giftFailed<QList<GiftNotice>>(giftNoConnection());
     if (gifts && gifts->is_array())
         for (const Json &entry : *gifts)
             if (entry.is_object())
                 notices.append(GiftNotice::fromMap(entry, apiOrigin()));
-    co_return done(std::move(notices));
+    co_return giftDone(std::move(notices));
 }
 
 QCoro::Task<GiftResult<GiftDone>> GiftsApi::markSeen(QStringList ids)
@@ -133,7 +133,7 @@ QCoro::Task<GiftResult<GiftDone>> GiftsApi::markSeen(QStringList ids)
     Json body = Json::object();
     body["ids"] = std::move(list);
     const GiftResult<Json> answer = co_await post(QStringLiteral("/seen"), std::move(body));
-    co_return answer.ok() ? done(GiftDone{}) : failed<GiftDone>(answer.failure);
+    co_return answer.ok() ? giftDone(GiftDone{}) : giftFailed<GiftDone>(answer.failure);
 }
 
 QCoro::Task<GiftResult<GiftDone>> GiftsApi::setVisibility(QString id, bool hidden)
@@ -144,7 +144,7 @@ QCoro::Task<GiftResult<GiftDone>> GiftsApi::setVisibility(QString id, bool hidde
     Json body = Json::object();
     body["hidden"] = hidden;
     const GiftResult<Json> answer = co_await post(QStringLiteral("/") + segment + QStringLiteral("/visibility"), std::move(body));
-    co_return answer.ok() ? done(GiftDone{}) : failed<GiftDone>(answer.failure);
+    co_return answer.ok() ? giftDone(GiftDone{}) : giftFailed<GiftDone>(answer.failure);
 }
 
 QCoro::Task<GiftResult<GiftOrder>> GiftsApi::createOrder(GiftItem item, QString recipientId, bool anonymous,
@@ -159,16 +159,16 @@ QCoro::Task<GiftResult<GiftOrder>> GiftsApi::createOrder(GiftItem item, QString 
     body["requestKey"] = toStd(requestKey);
     const GiftResult<Json> answer = co_await post(QStringLiteral("/orders"), std::move(body));
     if (!answer.ok())
-        co_return failed<GiftOrder>(answer.failure);
-    co_return done(GiftOrder::fromMap(*answer.value));
+        co_return giftFailed<GiftOrder>(answer.failure);
+    co_return giftDone(GiftOrder::fromMap(*answer.value));
 }
 
 QCoro::Task<GiftResult<GiftOrder>> GiftsApi::order(QString orderId)
 {
     const GiftResult<Json> answer = co_await get(QStringLiteral("/orders/") + pathSegment(orderId));
     if (!answer.ok())
-        co_return failed<GiftOrder>(answer.failure);
-    co_return done(GiftOrder::fromMap(*answer.value));
+        co_return giftFailed<GiftOrder>(answer.failure);
+    co_return giftDone(GiftOrder::fromMap(*answer.value));
 }
 
 QString newRequestKey()

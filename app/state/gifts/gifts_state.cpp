@@ -9,12 +9,12 @@ namespace {
 
 // Gives the check's flag back however the check ends (a stale answer
 // included); a reset meanwhile has already freed it for the new account.
-struct CheckEnd {
+struct GiftCheckEnd {
     GiftEvents &events;
     std::weak_ptr<bool> stateAlive;
     qint64 generation;
     std::optional<QList<GiftNotice>> unseen{};
-    ~CheckEnd()
+    ~GiftCheckEnd()
     {
         if (stateAlive.lock())
             events.finishCheck(generation, unseen);
@@ -35,7 +35,7 @@ QCoro::Task<> GiftsState::checkIncoming()
     const std::optional<qint64> generation = m_events.beginCheck();
     if (!generation)
         co_return;
-    CheckEnd end{m_events, state().aliveToken(), *generation};
+    GiftCheckEnd end{m_events, state().aliveToken(), *generation};
     GiftsApi gifts(api());
     const WaitGuard noted = guard();
     const GiftResult<QList<GiftNotice>> answer = co_await noted.waitFor(gifts.unseen());

@@ -7,7 +7,7 @@
 namespace velmina {
 
 namespace {
-constexpr int kKeptBeforeNew = 9;
+constexpr int kPendingKeptBeforeNew = 9;
 }
 
 QString PendingGifts::keyFor(const QString &userId) { return QStringLiteral("gift_pending_orders_") + userId; }
@@ -30,7 +30,7 @@ void PendingGifts::add(const QString &userId, const QString &orderId)
 {
     QStringList ids = load(userId);
     ids.removeAll(orderId);
-    ids = ids.mid(0, kKeptBeforeNew);
+    ids = ids.mid(0, kPendingKeptBeforeNew);
     ids.append(orderId);
     store(userId, ids);
 }

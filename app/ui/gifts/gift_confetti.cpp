@@ -12,10 +12,10 @@ namespace velmina {
 
 namespace {
 
-double easeOutCubic(double x) { return 1 - std::pow(1 - x, 3); }
-double easeIn(double x) { return x * x; }
+double confettiEaseOut(double x) { return 1 - std::pow(1 - x, 3); }
+double confettiEaseIn(double x) { return x * x; }
 
-std::array<ConfettiPiece, kConfettiPieces> makePieces()
+std::array<ConfettiPiece, kConfettiPieces> makeConfettiPieces()
 {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -34,7 +34,7 @@ std::array<ConfettiPiece, kConfettiPieces> makePieces()
 
 const std::array<ConfettiPiece, kConfettiPieces> &confettiPieces()
 {
-    static const std::array<ConfettiPiece, kConfettiPieces> pieces = makePieces();
+    static const std::array<ConfettiPiece, kConfettiPieces> pieces = makeConfettiPieces();
     return pieces;
 }
 
@@ -58,9 +58,9 @@ void paintGiftConfetti(QPainter &painter, const QSizeF &area, double t, const QC
 {
     if (t <= 0 || t >= 1)
         return;
-    const double progress = easeOutCubic(std::min(1.8 * t, 1.0));
+    const double progress = confettiEaseOut(std::min(1.8 * t, 1.0));
     const double reach = 0.75 * std::max(area.width(), 320.0);
-    const double opacity = 1 - easeIn(t);
+    const double opacity = 1 - confettiEaseIn(t);
     const QPointF centre(area.width() / 2, area.height() / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -22,20 +22,20 @@ namespace velmina {
 
 namespace {
 
-constexpr double kCardWidth = 340;
-constexpr double kMargin = 24;
-constexpr double kPad = 24;
-constexpr double kPicture = 168;
-constexpr double kButton = 48;
-constexpr double kGap = 12;
+constexpr double kReceivedCardWidth = 340;
+constexpr double kReceivedMargin = 24;
+constexpr double kReceivedPad = 24;
+constexpr double kReceivedPicture = 168;
+constexpr double kReceivedButton = 48;
+constexpr double kReceivedGap = 12;
 
-struct Lines {
+struct ReceivedFonts {
     QFont display;
     QFont bold;
     QFont body;
 };
 
-Lines fontsOf(const QWidget *widget)
+ReceivedFonts receivedFontsOf(const QWidget *widget)
 {
     const QFont base = widget->font();
     QFont display = pixelFont(base, 26, QFont::Bold);
@@ -73,28 +73,28 @@ QString GiftReceivedView::moreLine() const
 
 double GiftReceivedView::cardHeight() const
 {
-    const Lines fonts = fontsOf(this);
-    const double inner = kCardWidth - 2 * kPad;
-    double h = kPad + QFontMetricsF(fonts.display).lineSpacing() + kGap + kPicture + kGap;
-    h += QFontMetricsF(fonts.bold).lineSpacing() * wrappedLines(m_notice.title, fonts.bold, inner, 2).size() + kGap / 2;
-    h += QFontMetricsF(fonts.body).lineSpacing() * 2 + kGap;
+    const ReceivedFonts fonts = receivedFontsOf(this);
+    const double inner = kReceivedCardWidth - 2 * kReceivedPad;
+    double h = kReceivedPad + QFontMetricsF(fonts.display).lineSpacing() + kReceivedGap + kReceivedPicture + kReceivedGap;
+    h += QFontMetricsF(fonts.bold).lineSpacing() * wrappedLines(m_notice.title, fonts.bold, inner, 2).size() + kReceivedGap / 2;
+    h += QFontMetricsF(fonts.body).lineSpacing() * 2 + kReceivedGap;
     if (!m_notice.message.isEmpty())
         h += QFontMetricsF(fonts.body).lineSpacing() * wrappedLines(m_notice.message, fonts.body, inner - 24, 4).size()
-           + 24 + kGap;
+           + 24 + kReceivedGap;
     if (m_more > 0)
-        h += QFontMetricsF(fonts.body).lineSpacing() + kGap;
-    return h + kButton + 4 + kButton + kPad;
+        h += QFontMetricsF(fonts.body).lineSpacing() + kReceivedGap;
+    return h + kReceivedButton + 4 + kReceivedButton + kReceivedPad;
 }
 
 QSize GiftReceivedView::sizeHint() const
 {
-    return QSize(int(kCardWidth + 2 * kMargin), int(std::ceil(cardHeight() + 2 * kMargin)));
+    return QSize(int(kReceivedCardWidth + 2 * kReceivedMargin), int(std::ceil(cardHeight() + 2 * kReceivedMargin)));
 }
 
 QRectF GiftReceivedView::cardRect() const
 {
-    const double width = std::min(kCardWidth, std::max(1.0, double(this->width()) - 2 * kMargin));
-    const double height = std::min(cardHeight(), std::max(1.0, double(this->height()) - 2 * kMargin));
+    const double width = std::min(kReceivedCardWidth, std::max(1.0, double(this->width()) - 2 * kReceivedMargin));
+    const double height = std::min(cardHeight(), std::max(1.0, double(this->height()) - 2 * kReceivedMargin));
     return QRectF((this->width() - width) / 2, (this->height() - height) / 2, width, height);
 }
 
@@ -133,10 +133,10 @@ void GiftReceivedView::paintEvent(QPaintEvent *)
     painter.save();
     painter.setClipPath(shape);
 
-    const Lines fonts = fontsOf(this);
-    const double inner = card.width() - 2 * kPad;
-    const double left = card.left() + kPad;
-    double y = card.top() + kPad;
+    const ReceivedFonts fonts = receivedFontsOf(this);
+    const double inner = card.width() - 2 * kReceivedPad;
+    const double left = card.left() + kReceivedPad;
+    double y = card.top() + kReceivedPad;
     const auto centred = [&](const QStringList &lines, const QFont &font, const QColor &color, double width,
                              double x) {
         painter.setFont(font);
@@ -148,20 +148,20 @@ void GiftReceivedView::paintEvent(QPaintEvent *)
         }
     };
     centred({l10n::tr(QStringLiteral("Вам подарок!"))}, fonts.display, colors.textMain, inner, left);
-    y += kGap;
+    y += kReceivedGap;
     // Two bounces and three swings that die out by the end.
-    const QRectF picture(card.center().x() - kPicture / 2, y, kPicture, kPicture);
+    const QRectF picture(card.center().x() - kReceivedPicture / 2, y, kReceivedPicture, kReceivedPicture);
     painter.save();
     painter.translate(picture.center() + QPointF(0, 5 * std::sin(4 * std::numbers::pi * t) * (1 - t)));
     painter.rotate(0.05 * std::sin(6 * std::numbers::pi * t) * (1 - t) * 180 / std::numbers::pi);
-    paintGiftPicture(painter, QRectF(-kPicture / 2, -kPicture / 2, kPicture, kPicture), m_notice.image, m_pictures,
+    paintGiftPicture(painter, QRectF(-kReceivedPicture / 2, -kReceivedPicture / 2, kReceivedPicture, kReceivedPicture), m_notice.image, m_pictures,
                      colors);
     painter.restore();
-    y = picture.bottom() + kGap;
+    y = picture.bottom() + kReceivedGap;
     centred(wrappedLines(m_notice.title, fonts.bold, inner, 2), fonts.bold, colors.textMain, inner, left);
-    y += kGap / 2;
+    y += kReceivedGap / 2;
     centred(wrappedLines(senderLine(), fonts.body, inner, 2), fonts.body, colors.textSec, inner, left);
-    y += kGap;
+    y += kReceivedGap;
     if (!m_notice.message.isEmpty()) {
         const QStringList wish = wrappedLines(m_notice.message, fonts.body, inner - 24, 4);
         const QRectF box(left, y, inner, QFontMetricsF(fonts.body).lineSpacing() * wish.size() + 24);
@@ -170,13 +170,13 @@ void GiftReceivedView::paintEvent(QPaintEvent *)
         painter.fillPath(boxShape, colors.input());
         y += 12;
         centred(wish, fonts.body, colors.textMain, inner - 24, left + 12);
-        y = box.bottom() + kGap;
+        y = box.bottom() + kReceivedGap;
     }
     if (m_more > 0) {
         centred({moreLine()}, fonts.body, colors.textSec, inner, left);
-        y += kGap;
+        y += kReceivedGap;
     }
-    m_giftsButton = QRectF(left, y, inner, kButton);
+    m_giftsButton = QRectF(left, y, inner, kReceivedButton);
     QPainterPath filled;
     filled.addRoundedRect(m_giftsButton, 14, 14);
     painter.fillPath(filled, colors.accent);
@@ -185,7 +185,7 @@ void GiftReceivedView::paintEvent(QPaintEvent *)
     painter.setFont(buttonFont);
     painter.setPen(colors.onPrimary());
     painter.drawText(m_giftsButton, Qt::AlignCenter, l10n::tr(QStringLiteral("Мои подарки")));
-    m_closeButton = QRectF(left, m_giftsButton.bottom() + 4, inner, kButton);
+    m_closeButton = QRectF(left, m_giftsButton.bottom() + 4, inner, kReceivedButton);
     painter.setPen(colors.accent);
     painter.drawText(m_closeButton, Qt::AlignCenter, l10n::tr(QStringLiteral("Закрыть")));
     painter.restore();

@@ -16,24 +16,24 @@ namespace velmina {
 
 namespace {
 
-QString textAt(const Json &map, std::string_view key)
+QString giftCardText(const Json &map, std::string_view key)
 {
     const Json *value = field(map, key);
     return value && !value->is_null() ? textForm(*value) : QString();
 }
 
-VelminaIcon giftIcon() { return hugeIcon(0xF7A5); }
+VelminaIcon giftGlyph() { return hugeIcon(0xF7A5); }
 
-constexpr double kGap = 8;
-constexpr double kActionHeight = 36;
+constexpr double kGiftCardGap = 8;
+constexpr double kGiftCardActionHeight = 36;
 
 } // namespace
 
 GiftCard GiftCard::fromJson(const Json &gift)
 {
-    return GiftCard{textAt(gift, "id"),        textAt(gift, "title"),   textAt(gift, "image"),
-                    textAt(gift, "message"),   isJsonTrue(field(gift, "anonymous")),
-                    isJsonTrue(field(gift, "official")), textAt(gift, "recipientId"), textAt(gift, "fromName")};
+    return GiftCard{giftCardText(gift, "id"),        giftCardText(gift, "title"),   giftCardText(gift, "image"),
+                    giftCardText(gift, "message"),   isJsonTrue(field(gift, "anonymous")),
+                    isJsonTrue(field(gift, "official")), giftCardText(gift, "recipientId"), giftCardText(gift, "fromName")};
 }
 
 std::optional<GiftCard> GiftCard::fromSystemMeta(const std::optional<Json> &systemMeta)
@@ -94,7 +94,7 @@ void paintGiftPicture(QPainter &painter, const QRectF &rect, const QString &url,
         QColor icon = colors.textSec;
         icon.setAlphaF(icon.alphaF() * 0.5);
         VelminaIcons::paint(painter, QRectF(rect.center() - QPointF(edge / 2, edge / 2), QSizeF(edge, edge)),
-                            giftIcon(), icon);
+                            giftGlyph(), icon);
     } else {
         QSizeF fitted = image.deviceIndependentSize();
         fitted.scale(rect.size(), Qt::KeepAspectRatio);
@@ -143,17 +143,17 @@ GiftMessageCardLayout layoutGiftMessageCard(const GiftCard &card, bool mine, con
     const auto block = [&](const QStringList &lines, const QFontMetricsF &m) {
         const QRectF r(0, y, width, lines.size() * m.lineSpacing());
         if (!lines.isEmpty())
-            y = r.bottom() + kGap;
+            y = r.bottom() + kGiftCardGap;
         return r;
     };
     out.headline = wrappedLines(giftCardHeadline(card, mine), out.bold, width, 2);
     out.headlineRect = block(out.headline, boldMetrics);
     const double picture = GiftMessageCardLayout::kPicture;
     out.pictureRect = QRectF((width - picture) / 2, y, picture, picture);
-    y = out.pictureRect.bottom() + kGap;
+    y = out.pictureRect.bottom() + kGiftCardGap;
     out.title = boldMetrics.elidedText(QStringLiteral("«") + card.title + QStringLiteral("»"), Qt::ElideRight, width);
     out.titleRect = QRectF(0, y, width, boldMetrics.lineSpacing());
-    y = out.titleRect.bottom() + kGap;
+    y = out.titleRect.bottom() + kGiftCardGap;
     if (const std::optional<QString> sender = giftCardSenderLine(card))
         out.sender = wrappedLines(*sender, out.font, width, 2);
     out.senderRect = block(out.sender, metrics);
@@ -161,7 +161,7 @@ GiftMessageCardLayout layoutGiftMessageCard(const GiftCard &card, bool mine, con
         out.wish = wrappedLines(card.message, out.font, width, 6);
     out.wishRect = block(out.wish, metrics);
     out.action = giftCardAction(mine);
-    out.actionRect = QRectF(0, y, width, kActionHeight * scale);
+    out.actionRect = QRectF(0, y, width, kGiftCardActionHeight * scale);
     out.rect = QRectF(0, 0, width, out.actionRect.bottom());
     return out;
 }

@@ -34,7 +34,7 @@
 #include "ui/settings/account_center_screen.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/gifts/gift_notice_presenter.h"
-#include "ui/layout/navigator.h"
+#include "ui/gifts/gift_pages.h"
 #include "ui/posts/posts_tab.h"
 #include "ui/composer/forward_chat_picker.h"
 #include "ui/new_chat/create_chat_screen.h"
@@ -591,14 +591,7 @@ void MainShell::afterFirstFrame()
     connect(&m_deps.state, &AppState::changed, this, &MainShell::drainNotices);
     m_listeningToNotices = true;
     m_deps.state.chatStates().load(std::optional(m_deps.state.currentUserId()));
-    auto *gifts = new GiftNoticePresenter(m_deps.state, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(withoutResult(navigator->push(
-                new PlaceholderScreen({.name = QStringLiteral("GiftsScreen"),
-                                       .title = l10n::tr(QStringLiteral("Подарки")),
-                                       .withBack = true}),
-                QStringLiteral("GiftsScreen"))));
-    });
+    auto *gifts = new GiftNoticePresenter(m_deps.state, this, [this] { openOwnGifts(this); });
     gifts->start();
 }
 

@@ -180,18 +180,18 @@ TEST_F(GiftsStateTest, AnAccountSwitchDuringACheckDropsItsAnswerAndLetsTheNextRu
     giveAnna(1);
     signIn(kAnna, tokensFor(kAnna));
     fault({{"route", toStd(kUnseenRoute)}, {"afterRoute", true}, {"hold", true}});
-    bool ended = false;
-    spawnDetached(markDone(gifts().checkIncoming(), ended));
-    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(kUnseenRoute) == 1; }));
-    EXPECT_TRUE(events().isChecking());
-    signIn(kBoris, tokensFor(kBoris));
-    EXPECT_FALSE(events().isChecking()) << "the switch frees the check for the new account";
     bool borisEnded = false;
-    spawnDetached(markDone(gifts().checkIncoming(), borisEnded));
-    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(kUnseenRoute) == 2; }));
-    control.post(QStringLiteral("/__test/release"), Json{{"route", toStd(kUnseenRoute)}});
-    ASSERT_TRUE(processEventsUntil([&] { return borisEnded && !events().isChecking(); }));
-    processEventsUntil([&] { return ended; });
+    const bool stale = endsStale(gifts().checkIncoming(), [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return requestsTo(kUnseenRoute) == 1; }));
+        EXPECT_TRUE(events().isChecking());
+        signIn(kBoris, tokensFor(kBoris));
+        EXPECT_FALSE(events().isChecking()) << "the switch frees the check for the new account";
+        spawnDetached(markDone(gifts().checkIncoming(), borisEnded));
+        ASSERT_TRUE(processEventsUntil([&] { return requestsTo(kUnseenRoute) == 2; }));
+        control.post(QStringLiteral("/__test/release"), Json{{"route", toStd(kUnseenRoute)}});
+    });
+    EXPECT_TRUE(stale);
+    ASSERT_TRUE(processEventsUntil([&] { return borisEnded; }));
     EXPECT_FALSE(events().current()) << "Anna's unseen gift never reaches Boris";
     EXPECT_FALSE(events().isChecking());
 }
