@@ -15,7 +15,7 @@ void pushGiftPage(QWidget *context, const QString &name, const QString &title)
 {
     if (Navigator *navigator = context ? Navigator::of(context) : nullptr)
         spawnDetached(withoutResult(
-            navigator->pushGiftPage(new PlaceholderScreen({.name = name, .title = title, .withBack = true}), name)));
+            navigator->push(new PlaceholderScreen({.name = name, .title = title, .withBack = true}), name)));
 }
 
 } // namespace

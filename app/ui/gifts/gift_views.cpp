@@ -192,7 +192,9 @@ void paintGiftMessageCard(QPainter &painter, const GiftMessageCardLayout &layout
     painter.fillPath(path, strip);
     QFont actionFont = layout.font;
     actionFont.setWeight(QFont::DemiBold);
-    lines({layout.action}, layout.actionRect, actionFont, accent);
+    painter.setFont(actionFont);
+    painter.setPen(accent);
+    painter.drawText(layout.actionRect, Qt::AlignCenter, layout.action);
     painter.restore();
 }
 

@@ -119,6 +119,8 @@ TEST(GiftReceivedDialog, ReducedMotionKeepsTheBurstStillAndTheGiftsButtonClosesW
             view->timeline()->setCurrentTime(900);
             saveScreenshot(&root, QStringLiteral("gift_received_dialog_light"));
         }
+        (void)view->grab(); // the buttons are placed as the card is painted
+        ASSERT_FALSE(view->giftsButton().isEmpty());
         const QPointF press = view->giftsButton().center();
         QTest::mouseClick(view, Qt::LeftButton, {}, press.toPoint());
         ASSERT_TRUE(processEventsUntil([&] { return chosen.has_value(); }));
