@@ -4,7 +4,8 @@
 // the visibility a recipient chose, and payment orders. An order is made
 // once per buyer and "requestKey" and waits "pending" on a loopback https
 // payment page until POST /__test/gifts/pay {"orderId"?} pays it (the
-// buyer's latest pending order when none is named): the gift is given, the
+// buyer's latest pending order when none is named; {"buyer", "recipientId",
+// "giftId"?, "message"?} makes that order first): the gift is given, the
 // pair's private chat gets the gift's message ("systemMeta"."gift"), the
 // recipient hears "gift_received", the buyer "gift_sent" and both
 // "gifts_changed". GET /api/gifts/orders/:id answers 404 "GIFT_ORDER" for an
@@ -157,8 +158,20 @@ export default function giftRoutes(app, deps) {
     return { ok: true, added };
   });
 
-  app.post('/__test/gifts/pay', ({ body }) => {
+  app.post('/__test/gifts/pay', ({ body: asked }) => {
+    let body = asked;
     const state = gifts();
+    // A buyer and a recipient: an order of theirs made and paid at once.
+    if (typeof body?.buyer === 'string' && typeof body?.recipientId === 'string') {
+      const item = CATALOG.find((g) => g.id === body.giftId) ?? CATALOG[0];
+      const id = newId();
+      state.orders.set(id, {
+        id, buyer: body.buyer, requestKey: newId(), giftId: item.id, title: item.title, recipientId: body.recipientId,
+        anonymous: body.anonymous === true, message: typeof body.message === 'string' ? body.message : '',
+        status: 'pending', confirmationUrl: null,
+      });
+      body = { orderId: id };
+    }
     const pending = [...state.orders.values()].filter((o) => o.status === 'pending');
     const order = typeof body?.orderId === 'string' ? state.orders.get(body.orderId) : pending[pending.length - 1];
     if (!order || order.status !== 'pending') throw failure(404, 'Нет заказа, ждущего оплаты');
