@@ -88,7 +88,9 @@ double GiftReceivedView::cardHeight() const
 
 QSize GiftReceivedView::sizeHint() const
 {
-    return QSize(int(kReceivedCardWidth + 2 * kReceivedMargin), int(std::ceil(cardHeight() + 2 * kReceivedMargin)));
+    // The whole room of the dialog: the burst flies over all of it, the card
+    // stands in its middle.
+    return QSize(QWIDGETSIZE_MAX / 2, QWIDGETSIZE_MAX / 2);
 }
 
 QRectF GiftReceivedView::cardRect() const
@@ -198,8 +200,13 @@ void GiftReceivedView::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT chosen(true);
     else if (m_closeButton.contains(at))
         Q_EMIT chosen(false);
-    else
+    else if (!cardRect().contains(at)) {
+        // Around the card is the barrier's place: a press there dismisses.
+        if (OverlayLayer *layer = OverlayLayer::enclosing(this))
+            layer->close();
+    } else {
         QWidget::mouseReleaseEvent(event);
+    }
 }
 
 void GiftReceivedView::keyPressEvent(QKeyEvent *event)

@@ -1,10 +1,11 @@
 #pragma once
 
-// The dialog that greets a received gift: confetti bursting behind a card
-// with the wiggling picture, the title, the sender (or that the sender stayed
-// hidden), the wish, how many more gifts came with it, "Мои подарки" and
-// "Закрыть". The burst and the wiggle run once over 3.6 s after the first
-// frame, and not at all when the window asks for reduced motion.
+// The dialog that greets a received gift: confetti bursting over the whole
+// room of the dialog behind a card with the wiggling picture, the title,
+// the sender (or that the sender stayed hidden), the wish, how many more
+// gifts came with it, "Мои подарки" and "Закрыть"; a press around the card
+// dismisses it. The burst and the wiggle run once over 3.6 s after the
+// first frame, and not at all when the window asks for reduced motion.
 
 #include "models/gifts.h"
 
