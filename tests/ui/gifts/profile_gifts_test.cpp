@@ -1,12 +1,17 @@
 // A profile's gift row over the test server: the count of every gift with
 // the first twelve pictures, no row for a person without gifts, a reload
 // when the gift lists change, and a person changed while the first load is
-// still out shows only the second person's gifts.
+// still out shows only the second person's gifts. A gift's picture that a
+// peer names on this machine or a network share is never read.
 
 #include "state/session/app_state_test_support.h"
 
 #include "state/gifts/gifts_state.h"
+#include "ui/gifts/gift_views.h"
 #include "ui/gifts/profile_gifts.h"
+#include "ui/widgets/network_picture_source.h"
+
+#include <QtGui/QPainter>
 
 namespace velmina::testing {
 namespace {
@@ -88,6 +93,28 @@ TEST_F(ProfileGiftsTest, TheLaterPersonWinsOverALoadStillOut)
     state->gifts().onGiftsChanged();
     ASSERT_TRUE(processEventsUntil([&] { return loads == 1; }));
     EXPECT_EQ(shown->gifts().size(), 5);
+}
+
+TEST_F(ProfileGiftsTest, APeersLocalOrSharePictureIsNeverReadAndTheIconStandsIn)
+{
+    auto *pictures = NetworkPictureSource::forAccount(*state, &host);
+    VelminaColors colors;
+    colors.textSec = Qt::black;
+    for (const char *image : {"file:///etc/hosts", "\\\\server\\share\\rose.png", "//server/share/rose.png",
+                              "C:/Users/anna/rose.png"}) {
+        const QString url = QString::fromLatin1(image);
+        EXPECT_EQ(pictures->pictureState(url, giftPictureDecodeWidth(72)).phase, PictureSource::State::Phase::refused)
+            << image;
+        QImage canvas(72, 72, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        paintGiftPicture(painter, QRectF(0, 0, 72, 72), url, pictures, colors);
+        painter.end();
+        EXPECT_NE(canvas.pixelColor(36, 36), QColor(Qt::white)) << "the gift icon for " << image;
+    }
+    EXPECT_NE(pictures->pictureState(QStringLiteral("/uploads/gifts/rose.png"), 187).phase,
+              PictureSource::State::Phase::refused)
+        << "the service's own picture is asked for";
 }
 
 } // namespace
