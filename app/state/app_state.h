@@ -44,6 +44,7 @@ class CallMedia;
 class CallsState;
 class StoriesState;
 class StickersState;
+class GiftsState;
 class ChatActions;
 class AssistantState;
 class MessageActions;
@@ -253,6 +254,7 @@ public:
     const StoriesState &stories() const { return *m_storiesArea; }
     StickersState &stickers() { return *m_stickersArea; }
     const StickersState &stickers() const { return *m_stickersArea; }
+    GiftsState &gifts() { return *m_giftsArea; }
 
     // ---- the signed-in user as the settings areas change it
     // The server's user over the signed-in one: the same account's fields the
@@ -447,6 +449,7 @@ private:
     std::unique_ptr<BroadcastsState> m_broadcastsArea;
     std::unique_ptr<StoriesState> m_storiesArea;
     std::unique_ptr<StickersState> m_stickersArea;
+    std::unique_ptr<GiftsState> m_giftsArea;
 };
 
 } // namespace velmina

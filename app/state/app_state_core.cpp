@@ -16,6 +16,7 @@
 #include "state/broadcasts/broadcasts_state.h"
 #include "state/calls/calls_state.h"
 #include "state/stickers/stickers_state.h"
+#include "state/gifts/gifts_state.h"
 #include "state/stories/stories_state.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/assistant/assistant_state.h"
@@ -173,6 +174,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_mediaServices = std::make_unique<MediaServices>(m_deps.clock, m_deps.messenger, m_deps.performance);
     m_storiesArea = std::make_unique<StoriesState>(*this, m_deps.randomBelow);
     m_stickersArea = std::make_unique<StickersState>(*this);
+    m_giftsArea = std::make_unique<GiftsState>(*this);
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { m_sessionArea->handleUnauthorized(request); };

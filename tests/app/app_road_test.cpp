@@ -10,6 +10,7 @@
 #include "app/road_polls.h"
 #include "app/road_channel_reader.h"
 #include "app/road_greeting.h"
+#include "app/road_gift_received.h"
 #include "app/road_sessions.h"
 #include "app/road_camera.h"
 #include "app/road_viewer_progress_transcript.h"
@@ -1366,10 +1367,10 @@ const std::vector<SignedInRun> &signedInRuns()
          {groupCallsRoad, callHistoryRoad, channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad,
           broadcastFromChatInfoRoad, broadcastQuestionsAndPollRoad, broadcastLifecycleCardRoad,
           groupCallScreenShareRoad}},
-        // The notebook in place of the notes chat, and a bot's callback button, in
-        // a run of their own.
+        // The notebook in place of the notes chat, a bot's callback button and a
+        // received gift's greeting, in a run of their own.
         {"NotebookAndBots",
-         {notebookRoad, noteEditorRoad, botKeyboardRoad}},
+         {notebookRoad, noteEditorRoad, botKeyboardRoad, giftReceivedRoad}},
         // The help screen and a setting's demonstration, in a run of their own.
         {"Learning",
          {learningRoad, featureDemosRoad}},

@@ -65,6 +65,7 @@ import emailChangeRoutes from './routes/email-change.mjs';
 import broadcastRoutes from './routes/broadcasts.mjs';
 import broadcastManagementRoutes from './routes/broadcast-management.mjs';
 import postsRoutes from './routes/posts.mjs';
+import giftRoutes from './routes/gifts.mjs';
 import storyRoutes from './routes/stories.mjs';
 import winterRoutes from './routes/winter.mjs';
 
@@ -95,6 +96,7 @@ const ROUTE_MODULES = [
   broadcastManagementRoutes,
   postsRoutes,
   winterRoutes,
+  giftRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -23,6 +23,7 @@
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
 #include "state/contacts/contacts_state.h"
+#include "state/gifts/gifts_state.h"
 
 #include "l10n/tr.h"
 #include "storage/indexed_message_store.h"
@@ -167,6 +168,7 @@ QCoro::Task<qint64> SessionState::activate(
         state().activity().clearPresence();
         state().messageView().clear();
         state().wallpapers().clearAccount();
+        state().gifts().reset();
         m_bannedEntityIds.clear();
         m_emailVerification = Json::object();
         m_localNotesLastMessage.reset();

@@ -13,6 +13,7 @@
 
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
+#include "state/gifts/gifts_state.h"
 
 #include "l10n/tr.h"
 #include "api/velmina_api.h"
@@ -254,7 +255,8 @@ void SessionState::onSocketConnect()
     if (UndoSendQueue *undo = state().undoSendQueue())
         undo->load(state().currentUserId(),
             [this](UndoSendItem item) { return state().sending().sendUndoItem(std::move(item)); });
-    // The incoming gifts check is filled in by the gifts area.
+    // Gifts that arrived while the socket was away are announced now.
+    spawnDetached(state().gifts().checkIncoming());
     if (state().openChatId() && state().m_socket) {
         joinChatRoom(*state().m_socket, *state().openChatId());
         if (state().isChatOpen(*state().openChatId()))

@@ -25,6 +25,7 @@
 #include "state/session/socket_event_routes.h"
 #include "state/message_actions/message_actions.h"
 #include "state/stories/stories_state.h"
+#include "state/gifts/gifts_state.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "utils/async.h"
 
@@ -38,10 +39,6 @@ SocketEventRoutes &SessionState::socketRoutes()
     SocketEventRoutes &table = *m_socketRoutes;
     const auto to = [&](const char *event, SocketEventRoutes::Handler handler) {
         table.add(QString::fromLatin1(event), std::move(handler));
-    };
-    const auto waiting = [&](std::initializer_list<const char *> events) {
-        for (const char *event : events)
-            table.add(QString::fromLatin1(event));
     };
     // the chats and messages, first: they are the most frequent
     using namespace socket_events;
@@ -181,8 +178,9 @@ SocketEventRoutes &SessionState::socketRoutes()
         to(event, [this](const Json &p) { state().calls().applyGroupCallState(p); });
     to("group_call:kicked", [this](const Json &p) { state().calls().onGroupCallKicked(p); });
     to("group_call:media_command", [this](const Json &p) { state().calls().onGroupCallMediaCommand(p); });
-    // areas not built yet
-    waiting({"gift_received", "gifts_changed", "gift_sent"});
+    to("gift_received", [this](const Json &p) { state().gifts().onGiftReceived(p); });
+    for (const char *event : {"gifts_changed", "gift_sent"})
+        to(event, [this](const Json &) { state().gifts().onGiftsChanged(); });
     for (const char *event : {"callback_query_delivered", "callback_query_error"})
         to(event, [this](const Json &p) { state().messageActions().onBotCallbackSettled(p); });
     to("bot_callback_answer", [this](const Json &p) { state().messageActions().onBotCallbackAnswer(p); });

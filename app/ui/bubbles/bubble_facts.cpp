@@ -8,6 +8,7 @@
 #include "state/previews/call_texts.h"
 #include "theme/color_utils.h"
 #include "config/media_urls.h"
+#include "ui/gifts/gift_views.h"
 
 #include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
@@ -207,6 +208,7 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     }
     if (m.systemMeta && m.systemMeta->is_object())
         f.systemAction = textOr(*m.systemMeta, "action");
+    f.hasGiftCard = f.kind == QLatin1String("text") && !m.forwardedFrom && GiftCard::fromSystemMeta(m.systemMeta);
     f.isBroadcastLifecycle = f.systemAction == QLatin1String("sys_broadcast_started")
                           || f.systemAction == QLatin1String("sys_broadcast_ended");
     f.isGroupCallLifecycle = f.systemAction == QLatin1String("sys_group_call_started")

@@ -183,7 +183,7 @@ struct BubbleFacts {
     bool isBroadcastLifecycle = false;
     bool isGroupCallLifecycle = false;
     bool isGroupEventCard = false;
-    bool hasGiftCard = false; // gifts have no catalogue in this client yet
+    bool hasGiftCard = false; // a text, not forwarded, whose system data carries a gift
     bool looksLikeCall = false;
     bool isP2pVideoPending = false;
     bool showsUploadProgress = false;

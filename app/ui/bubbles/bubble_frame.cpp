@@ -62,6 +62,7 @@ BubbleContentKind bubbleContentKind(const BubbleFacts &f)
 bool isContentViewBuilt(BubbleContentKind kind)
 {
     switch (kind) {
+    case BubbleContentKind::gift:
     case BubbleContentKind::poll:
     case BubbleContentKind::checklist:
     case BubbleContentKind::uploadIndicator:

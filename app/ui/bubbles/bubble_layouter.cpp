@@ -1033,8 +1033,16 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         contentWidth = std::max(contentWidth, out->translation->rect.width() + 2 * textInset);
     }
 
-    // A poll or a checklist: its block, padded like a text.
-    if (out->content == Kind::poll && inputs.message) {
+    // A gift: its card in place of the text; a poll or a checklist: its
+    // block, padded like a text.
+    std::optional<GiftCard> gift = out->content == Kind::gift && inputs.message
+                                       ? GiftCard::fromSystemMeta(inputs.message->systemMeta)
+                                       : std::nullopt;
+    if (gift) {
+        out->giftCard = layoutGiftMessageCard(*gift, inputs.isMine, options.font, scale);
+        y = out->giftCard->rect.bottom();
+        contentWidth = std::max(contentWidth, out->giftCard->rect.width());
+    } else if (out->content == Kind::poll && inputs.message) {
         const Json poll = asJsonMap(inputs.message->poll ? &*inputs.message->poll : nullptr);
         out->poll = layoutPollBlock(poll, env.currentUserId, inputs.isMine, available, options.font, scale,
                                     options.nowMs);
@@ -1379,6 +1387,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     }
     if (out->poll)
         out->poll->translate(content);
+    if (out->giftCard)
+        out->giftCard->translate(content);
     if (out->checklist)
         out->checklist->translate(content);
     if (out->translation)
@@ -1725,6 +1735,15 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         paintLinkCard(painter, *layout.linkCard, f, links);
     if (layout.stickerPack)
         paintStickerPackCard(painter, *layout.stickerPack, f, layout.isMine, pictures);
+    if (layout.giftCard) {
+        // On the own bubble every colour comes from its text colour.
+        const QColor text = layout.isMine ? f.colors.textMsgOut : f.colors.textMain;
+        QColor secondary = layout.isMine ? f.colors.textMsgOut : f.colors.textSec;
+        if (layout.isMine)
+            secondary.setAlphaF(0.8);
+        const QColor accent = layout.isMine ? f.colors.textMsgOut : f.colors.accent;
+        paintGiftMessageCard(painter, *layout.giftCard, text, secondary, accent, pictures, f.colors);
+    }
     if (layout.poll)
         paintPollBlock(painter, *layout.poll, f.colors, layout.isMine, f.bubbleColor);
     if (layout.uploadCard)

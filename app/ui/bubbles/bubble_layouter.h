@@ -14,6 +14,7 @@
 #include "ui/bubbles/checklist_view.h"
 #include "ui/bubbles/inline_translation_view.h"
 #include "ui/bubbles/poll_view.h"
+#include "ui/gifts/gift_views.h"
 #include "ui/bubbles/bubble_upload_card.h"
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/bubbles/message_text_layout.h"
@@ -292,6 +293,7 @@ struct BubbleRowLayout {
     // A voice note, an audio file, a video, a file or a location.
     AttachmentLayout attachment;
     std::optional<PollBlockLayout> poll;
+    std::optional<GiftMessageCardLayout> giftCard;
     std::optional<ChecklistBlockLayout> checklist;
     // The message's translation under its text.
     std::optional<InlineTranslationLayout> translation;

@@ -13,6 +13,7 @@
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/message_action_popup.h"
 #include "ui/chat/message_row_facts.h"
+#include "ui/gifts/gift_views.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/layout/overlay_host.h"
 #include "utils/async.h"
@@ -84,8 +85,8 @@ MessageActionFacts messageActionFacts(const Json &message, bool own, const Messa
                                              QStringLiteral("sending")};
     f.cancelSend = own && f.id.startsWith(u"temp_file_") && voiceTypes.contains(f.type) && context.uploadStatus &&
                    sendingStatuses.contains(*context.uploadStatus);
-    // Gifts have no catalogue in this client yet, so no message carries one.
-    f.editable = own && (f.hasText || f.media) && !f.sticker;
+    // A gift's message is the server's announcement: nobody edits it.
+    f.editable = own && (f.hasText || f.media) && !f.sticker && !GiftCard::fromMessage(f.message);
     static const QStringList translatableTypes{QStringLiteral("text"), QStringLiteral("image"),
                                                QStringLiteral("video"), QStringLiteral("file")};
     f.translatable = f.hasText && !f.sticker && translatableTypes.contains(f.type) && !gone && !timed;

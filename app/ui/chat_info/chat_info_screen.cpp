@@ -1,5 +1,8 @@
 #include "ui/chat_info/bot_api_tools_screen.h"
 #include "ui/chat_info/chat_info_screen.h"
+
+#include "ui/gifts/gift_pages.h"
+#include "ui/gifts/profile_gifts.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/avatar_viewer.h"
 
@@ -699,6 +702,9 @@ void ChatInfoScreen::rebuild()
     if (!blocked)
         if (const std::optional<Json> business = businessProfile())
             addSection(buildBusinessCard(*business), 12);
+    if (isPrivate && !blocked && !ownedBotOf(*m_chat, m_deps.state.currentUserId()) && !peerId().isEmpty())
+        if (const std::optional<Json> peer = peerMap(); peer && !isBotParticipant(*peer))
+            addSection(new ProfileGifts(m_deps.state, peerId(), displayName(), m_pictures, openProfileGifts(this)), 0);
     addSection(buildPinCard(), 20);
     if (isPrivate && !blocked && m_profileChannel)
         addSection(buildChannelCard(*m_profileChannel), 12);

@@ -1,6 +1,9 @@
 #include "ui/chat_info/appearance_quick_sheet.h"
 #include "ui/chat_info/profile_screen.h"
 
+#include "ui/gifts/gift_pages.h"
+#include "ui/gifts/profile_gifts.h"
+
 #include "config/media_urls.h"
 #include "l10n/tr.h"
 #include "models/profile_channel.h"
@@ -728,6 +731,7 @@ QWidget *ProfileScreen::buildHeader()
                                                                 .files = self->m_deps.files},
                                                                partner))));
                            }}));
+        rest->addWidget(new ProfileGifts(m_deps.state, id, name, m_pictures, openProfileGifts(this)));
     }
     return header;
 }

@@ -33,6 +33,8 @@
 #include "ui/playback/global_audio_playback_bar.h"
 #include "ui/settings/account_center_screen.h"
 #include "ui/widgets/placeholder_screen.h"
+#include "ui/gifts/gift_notice_presenter.h"
+#include "ui/gifts/gift_pages.h"
 #include "ui/posts/posts_tab.h"
 #include "ui/composer/forward_chat_picker.h"
 #include "ui/new_chat/create_chat_screen.h"
@@ -589,6 +591,8 @@ void MainShell::afterFirstFrame()
     connect(&m_deps.state, &AppState::changed, this, &MainShell::drainNotices);
     m_listeningToNotices = true;
     m_deps.state.chatStates().load(std::optional(m_deps.state.currentUserId()));
+    auto *gifts = new GiftNoticePresenter(m_deps.state, this, [this] { openOwnGifts(this); });
+    gifts->start();
 }
 
 bool MainShell::isOnTop() const

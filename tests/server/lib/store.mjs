@@ -157,6 +157,8 @@ export class Store {
     this.postsState = null;
     // The stories service's records (routes/stories.mjs), made on first use.
     this.storiesState = null;
+    // The gift service's records (routes/gifts.mjs), made on first use.
+    this.giftsState = null;
     const createdAt = new Date(this.now() - 30 * 24 * 3600 * 1000).toISOString();
     this.users = new Map(SAMPLE_USERS.map((u) => [u.id, { ...u, createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, settings: {} }]));
     this.passwords = new Map(SAMPLE_USERS.map((u) => [u.id, digest(SAMPLE_PASSWORD)]));

@@ -50,15 +50,13 @@ TEST_F(SocketRoutes, AnEventNobodyHandlesIsLoggedOncePerNameAndAHandledOneNever)
     const UnhandledLines log;
     deliver("quiet_hours", Json{{"enabled", false}});
     deliver("captcha_success");
+    deliver("gift_received");
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 
-    deliver("gift_received"); // bound, its area not built yet
-    deliver("gift_received");
     deliver("made_up_event"); // not even bound
     deliver("made_up_event");
-    ASSERT_EQ(log.lines().size(), 2) << log.lines().join(u'\n').toStdString();
-    EXPECT_TRUE(log.lines()[0].contains(QLatin1String("\"gift_received\"")));
-    EXPECT_TRUE(log.lines()[1].contains(QLatin1String("\"made_up_event\"")));
+    ASSERT_EQ(log.lines().size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.lines()[0].contains(QLatin1String("\"made_up_event\"")));
 }
 
 class SocketRoutesOnServer : public AppStateTest {
