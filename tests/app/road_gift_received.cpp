@@ -15,14 +15,14 @@
 namespace velmina::testing {
 
 namespace {
-const QString kAnnaId = QStringLiteral("6650a1f0c0ffee0000000001");
-const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
+const QString kGiftRoadAnnaId = QStringLiteral("6650a1f0c0ffee0000000001");
+const QString kGiftRoadBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
 } // namespace
 
 void giftReceivedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/gifts/pay"),
-                                 Json{{"buyer", toStd(kBorisId)}, {"recipientId", toStd(kAnnaId)}, {"giftId", "g-rose"},
+                                 Json{{"buyer", toStd(kGiftRoadBorisId)}, {"recipientId", toStd(kGiftRoadAnnaId)}, {"giftId", "g-rose"},
                                       {"message", "С праздником!"}}))
         << "the server did not pay Boris's gift";
     GiftReceivedView *greeting = nullptr;
