@@ -65,6 +65,7 @@ import emailChangeRoutes from './routes/email-change.mjs';
 import broadcastRoutes from './routes/broadcasts.mjs';
 import broadcastManagementRoutes from './routes/broadcast-management.mjs';
 import postsRoutes from './routes/posts.mjs';
+import postsPublishingRoutes from './routes/posts-publishing.mjs';
 import storyRoutes from './routes/stories.mjs';
 import winterRoutes from './routes/winter.mjs';
 
@@ -93,6 +94,8 @@ const ROUTE_MODULES = [
   emailChangeRoutes,
   broadcastRoutes,
   broadcastManagementRoutes,
+  // Before the posts routes: its paths would otherwise read as a post's id.
+  postsPublishingRoutes,
   postsRoutes,
   winterRoutes,
 ];
