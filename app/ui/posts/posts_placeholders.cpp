@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "services/posts/post_record.h"
 #include "state/posts/posts_api.h"
+#include "ui/posts/posts_legal_screen.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "utils/async.h"
@@ -82,9 +83,7 @@ void openPostsMediaLibraryPage(QWidget *context, const PostsApi &api)
 
 void openPostsLegalPage(QWidget *context, AppState &state)
 {
-    spawnDetached(withoutResult(openPostsPage(context, state,
-                                              placeholder(QStringLiteral("PostsLegalScreen"),
-                                                          l10n::tr(QStringLiteral("Разрешение на публикации"))),
+    spawnDetached(withoutResult(openPostsPage(context, state, new PostsLegalScreen(PostsApi(state), std::nullopt),
                                               QStringLiteral("posts/legal"))));
 }
 

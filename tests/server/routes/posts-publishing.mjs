@@ -12,7 +12,7 @@
 // "internet-distribution". POST /legal/receipts {requestId, documentId,
 // version, action, affirmative: true, scope?} moves the state: "accept"
 // the terms, "grant" a consent with its "scope" {subjectName, contact,
-// categories, conditions} (only after the terms), "withdraw" one (no
+// categories, conditions} (the distribution one only after the terms), "withdraw" one (no
 // "scope"); a version other than the current one is 409.
 // POST /__test/posts/legal {"userId"?, "legalRequired"?, "state"?,
 // "documents"?} sets the switch, a reader's state (merged over an empty one)
@@ -152,7 +152,7 @@ export default function postsPublishingRoutes(app, deps) {
       if (body.action === 'accept') throw failure(400, 'Согласие дают или отзывают');
       const consent = document.id === 'posts-distribution' ? legal : legal.internet;
       if (body.action === 'grant') {
-        if (!legal.accepted) throw failure(403, 'Сначала примите соглашение');
+        if (consent === legal && !legal.accepted) throw failure(403, 'Сначала примите соглашение');
         const scope = body.scope;
         if (typeof scope !== 'object' || scope === null || !Array.isArray(scope.categories)) throw failure(400, 'scope: разрешение');
         consent.active = true;
