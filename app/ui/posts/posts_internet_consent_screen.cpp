@@ -13,6 +13,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -108,8 +109,17 @@ QWidget *PostsInternetConsentScreen::buildList()
                                      PostsTextRole::secondary, list));
     for (const InternetOffer &offer : kInternetOffers) {
         const QString category = QString::fromLatin1(offer.category);
-        auto *box = new QCheckBox(l10n::tr(QString::fromUtf8(offer.label)), list);
+        // The label wraps beside its box: a check box's own text does not.
+        const QString label = l10n::tr(QString::fromUtf8(offer.label));
+        auto *row = new QWidget(list);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 2, 0, 2);
+        line->setSpacing(8);
+        auto *box = new QCheckBox(row);
         box->setObjectName(QStringLiteral("posts-internet-") + category);
+        box->setAccessibleName(label);
+        line->addWidget(box, 0, Qt::AlignTop);
+        line->addWidget(makePostsLabel(label, 14, PostsTextRole::main, row), 1);
         connect(box, &QCheckBox::clicked, this, [this, category](bool on) {
             if (m_busy)
                 return;
@@ -120,7 +130,7 @@ QWidget *PostsInternetConsentScreen::buildList()
             apply();
         });
         m_boxes.append(box);
-        column->addWidget(box);
+        column->addWidget(row);
     }
     auto *extra = new PostsExpandable(l10n::tr(QStringLiteral("Дополнительные условия")),
                                       QStringLiteral("posts-internet-extra"), list);

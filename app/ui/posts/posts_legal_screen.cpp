@@ -174,14 +174,20 @@ QWidget *PostsLegalScreen::buildList()
     m_summary->setObjectName(QStringLiteral("posts-legal-summary"));
     auto *chips = new ChipWrap;
     for (const char *category : {"posts", "comments", "avatar"}) {
-        QLabel *chip = makePostsLabel(legalSummaryTitle(QString::fromLatin1(category)), 13, PostsTextRole::primary);
+        // A chip that only shows: always checked, never pressed.
+        QPushButton *chip = makePostsChip(legalSummaryTitle(QString::fromLatin1(category)));
         chip->setObjectName(QStringLiteral("posts-legal-chip-") + QString::fromLatin1(category));
-        chip->setWordWrap(false);
+        chip->setChecked(true);
+        chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        chip->setFocusPolicy(Qt::NoFocus);
         chip->setProperty("category", QString::fromLatin1(category));
         chips->add(chip);
         m_summaryChips.append(chip);
     }
     m_summary->addChild(chips);
+    auto *gap = new QWidget;
+    gap->setFixedHeight(12);
+    m_summary->addChild(gap);
     auto *proceed = new VelminaFilledButton(l10n::tr(QStringLiteral("Продолжить")), [this] { Navigator::popPageOf(this); },
                                             postSymbolIcon(PostSymbol::check));
     proceed->setObjectName(QStringLiteral("posts-legal-continue"));
@@ -381,7 +387,7 @@ void PostsLegalScreen::apply()
     for (QWidget *one : m_acceptButtons)
         one->setEnabled(!m_busy);
     m_summary->setVisible(!form);
-    for (QLabel *chip : m_summaryChips)
+    for (QPushButton *chip : m_summaryChips)
         chip->setVisible(m_chosen.contains(chip->property("category").toString()));
     for (QWidget *button : m_summaryButtons)
         button->setEnabled(!m_busy);

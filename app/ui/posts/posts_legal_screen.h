@@ -86,7 +86,7 @@ private:
     QList<QWidget *> m_termsPending;
     QList<QWidget *> m_acceptButtons;
     PostsPanel *m_summary = nullptr;
-    QList<QLabel *> m_summaryChips;
+    QList<QPushButton *> m_summaryChips;
     QList<QWidget *> m_summaryButtons;
     QWidget *m_form = nullptr;
     QLabel *m_reviewNote = nullptr;
