@@ -6,6 +6,7 @@
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_legal_parts.h"
 #include "ui/posts/posts_pages.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
