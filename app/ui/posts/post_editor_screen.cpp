@@ -309,6 +309,8 @@ QWidget *PostEditorScreen::buildForm()
     column->addWidget(m_previewButton, 0, Qt::AlignLeft);
     m_preview = new PostsPanel(QString(), std::nullopt, std::nullopt, body);
     m_preview->setObjectName(QStringLiteral("post-editor-preview-card"));
+    // A card without a heading of its own.
+    static_cast<PostsPanel *>(m_preview)->titleLabel()->hide();
     m_previewTitle = makePostsLabel(QString(), 22, PostsTextRole::main, m_preview);
     static_cast<PostsPanel *>(m_preview)->addChild(m_previewTitle);
     m_previewText = new PostRichText(QString(), {}, m_preview);

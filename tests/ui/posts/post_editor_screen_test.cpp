@@ -3,7 +3,8 @@
 // its text asks first, the attachment limit counted before anything goes
 // up, the preview for one photo or video only (a name in capitals too),
 // a batch failing part-way keeping its earlier files as a change, and the
-// bold button around a selection.
+// bold button around a selection; leaving a new post right after typing
+// saves it and closes without asking.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -13,6 +14,7 @@
 #include "ui/posts/post_editor_session.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
+#include "ui/widgets/velmina_switch.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -177,6 +179,40 @@ TEST_F(PostEditorScreenTest, BoldGoesAroundTheSelection)
     EXPECT_EQ(text->toPlainText(), QStringLiteral("один **два**"));
     EXPECT_EQ(text->textCursor().position(), 10);
     EXPECT_EQ(editor->session().form().text, QStringLiteral("один **два**"));
+}
+
+TEST_F(PostEditorScreenTest, LeavingANewPostRightAfterTypingSavesItAndClosesWithoutAsking)
+{
+    showEditor();
+    auto *text = editor->findChild<QPlainTextEdit *>(QStringLiteral("post-editor-text"));
+    QTest::mouseClick(text->viewport(), Qt::LeftButton);
+    text->insertPlainText(QStringLiteral("Не потерять"));
+    QTest::mouseClick(editor->findChild<QToolButton *>(QStringLiteral("post-editor-back")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !editor || !window.navigator->holdsPageOf(editor); }));
+    EXPECT_EQ(dialogShown(), nullptr);
+    const std::vector<Json> saves = bodiesOf(QStringLiteral("PUT /api/posts/drafts/mobile-main-draft"));
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0]["text"], Json("Не потерять"));
+}
+
+TEST_F(PostEditorScreenTest, TheFormWithAPollAndThePreviewAtBothWidthsAndThemes)
+{
+    for (const auto &[width, theme] : {std::pair{400, "light"}, std::pair{1200, "dark"}}) {
+        window = {};
+        openWindow(QSize(width, 900), QString::fromLatin1(theme));
+        push(new QWidget);
+        editor = new PostEditorScreen(client(), deps(), {}, std::nullopt);
+        push(editor);
+        ASSERT_TRUE(processEventsUntil([&] { return !editor->session().restoring(); }));
+        auto *text = editor->findChild<QPlainTextEdit *>(QStringLiteral("post-editor-text"));
+        text->setPlainText(QStringLiteral("Первый **пост** с #весна"));
+        QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("post-editor-preview")), Qt::LeftButton);
+        QTest::mouseClick(editor->findChild<VelminaSwitch *>(QStringLiteral("post-editor-poll")), Qt::LeftButton);
+        settleEvents();
+        EXPECT_TRUE(editor->session().form().pollEnabled);
+        EXPECT_TRUE(editor->findChild<QWidget *>(QStringLiteral("post-editor-preview-card"))->isVisible());
+        saveScreenshot(window.root.get(), QStringLiteral("post_editor_poll_preview_%1_%2").arg(QString::fromLatin1(theme)).arg(width));
+    }
 }
 
 } // namespace
