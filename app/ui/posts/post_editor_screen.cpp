@@ -285,8 +285,6 @@ QWidget *PostEditorScreen::buildForm()
         }
         counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kEditorTextLimit));
         m_session->form().text = text;
-        if (m_previewShown)
-            m_previewText->setText(text);
         if (!m_filling)
             m_session->markChanged();
     });
@@ -307,18 +305,19 @@ QWidget *PostEditorScreen::buildForm()
     }, body);
     m_previewButton->setObjectName(QStringLiteral("post-editor-preview"));
     column->addWidget(m_previewButton, 0, Qt::AlignLeft);
-    m_preview = new PostsPanel(QString(), std::nullopt, std::nullopt, body);
+    m_preview = new QWidget(body);
+    auto *card = new QVBoxLayout(m_preview);
+    card->setContentsMargins(14, 14, 14, 14);
+    card->setSpacing(12);
     m_preview->setObjectName(QStringLiteral("post-editor-preview-card"));
-    // A card without a heading of its own.
-    static_cast<PostsPanel *>(m_preview)->titleLabel()->hide();
     m_previewTitle = makePostsLabel(QString(), 22, PostsTextRole::main, m_preview);
-    static_cast<PostsPanel *>(m_preview)->addChild(m_previewTitle);
+    card->addWidget(m_previewTitle);
     m_previewText = new PostRichText(QString(), {}, m_preview);
-    static_cast<PostsPanel *>(m_preview)->addChild(m_previewText);
+    card->addWidget(m_previewText);
     auto *mediaBox = new QWidget(m_preview);
     m_previewMedia = new QVBoxLayout(mediaBox);
     m_previewMedia->setContentsMargins(0, 0, 0, 0);
-    static_cast<PostsPanel *>(m_preview)->addChild(mediaBox);
+    card->addWidget(mediaBox);
     column->addWidget(m_preview);
 
     m_categoryBox = new QWidget(body);
@@ -525,24 +524,8 @@ void PostEditorScreen::apply()
     m_previewButton->setText(m_previewShown ? l10n::tr(QStringLiteral("Скрыть предпросмотр"))
                                             : l10n::tr(QStringLiteral("Предпросмотр")));
     m_preview->setVisible(m_previewShown);
-    if (m_previewShown) {
-        const bool titled = form.kind == QLatin1String("article") && !form.title.trimmed().isEmpty();
-        m_previewTitle->setVisible(titled);
-        m_previewTitle->setText(form.title);
-        m_previewText->setText(form.text.isEmpty() ? l10n::tr(QStringLiteral("Текст публикации появится здесь")) : form.text);
-        clearRows(m_previewMedia);
-        std::vector<Json> photos;
-        for (const Json &item : form.media)
-            if (readText(item, {"kind"}) == QLatin1String("photo"))
-                photos.push_back(item);
-        if (!photos.empty())
-            m_previewMedia->addWidget(new PostPhotoGrid(m_api, photos));
-        for (const Json &item : form.media)
-            if (readText(item, {"kind"}) != QLatin1String("photo")) {
-                const QString name = readText(item, {"name"});
-                m_previewMedia->addWidget(makePostsLabel(name.isEmpty() ? QStringLiteral("Вложение") : name, 14, PostsTextRole::main));
-            }
-    }
+    if (m_previewShown)
+        refreshPreview();
     if (m_categoryBox->layout()->count() == 0 && !session.categories().empty()) {
         std::vector<std::pair<QString, QString>> entries;
         for (const Json &category : session.categories())
@@ -563,6 +546,36 @@ void PostEditorScreen::apply()
     for (VelminaSwitch *one : {m_multiple, m_changeAllowed, m_showBefore})
         one->setEnabled(!session.busy());
     m_saveDraft->setVisible(!session.editing());
+}
+
+void PostEditorScreen::refreshPreview()
+{
+    const PostEditorForm &form = m_session->form();
+    const bool titled = form.kind == QLatin1String("article") && !form.title.trimmed().isEmpty();
+    m_previewTitle->setVisible(titled);
+    m_previewTitle->setText(form.title);
+    // A keystroke lays out the text again, not the attachments.
+    const QString shown = form.text.isEmpty() ? l10n::tr(QStringLiteral("Текст публикации появится здесь")) : form.text;
+    if (shown != m_previewText->text())
+        m_previewText->setText(shown);
+    QStringList ids;
+    for (const Json &item : form.media)
+        ids.append(readText(item, {"id"}));
+    if (ids == m_previewMediaIds)
+        return;
+    m_previewMediaIds = ids;
+    clearRows(m_previewMedia);
+    std::vector<Json> photos;
+    for (const Json &item : form.media)
+        if (readText(item, {"kind"}) == QLatin1String("photo"))
+            photos.push_back(item);
+    if (!photos.empty())
+        m_previewMedia->addWidget(new PostPhotoGrid(m_api, photos));
+    for (const Json &item : form.media)
+        if (readText(item, {"kind"}) != QLatin1String("photo")) {
+            const QString name = readText(item, {"name"});
+            m_previewMedia->addWidget(makePostsLabel(name.isEmpty() ? QStringLiteral("Вложение") : name, 14, PostsTextRole::main));
+        }
 }
 
 void PostEditorScreen::insertMarker(const QString &marker)

@@ -13,6 +13,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,6 +57,7 @@ private:
                       std::function<QString()> current, std::function<void(const QString &)> store);
     void rebuildAttachments();
     void rebuildOptions();
+    void refreshPreview();
     void apply();
     void insertMarker(const QString &marker);
     QCoro::Task<> upload();
@@ -82,6 +84,7 @@ private:
     QLabel *m_previewTitle = nullptr;
     PostRichText *m_previewText = nullptr;
     QVBoxLayout *m_previewMedia = nullptr;
+    QStringList m_previewMediaIds;
     QWidget *m_categoryBox = nullptr;
     QWidget *m_internetRow = nullptr;
     VelminaSwitch *m_internet = nullptr;
