@@ -697,16 +697,23 @@ QCoro::Task<bool> PostEditorScreen::willPop()
 QCoro::Task<std::optional<int>> PostEditorScreen::askInternet()
 {
     QPointer<PostEditorScreen> self(this);
-    auto *local = new VelminaDialogAction({.label = l10n::tr(QStringLiteral("Без интернета"))});
+    // Each action closes the dialog that holds it with its answer.
+    const auto answering = [](std::shared_ptr<QPointer<QWidget>> action, PostEditorSession::InternetChoice choice) {
+        return [action, choice] {
+            if (*action)
+                closeEnclosingLayer(*action, QVariant(static_cast<int>(choice)));
+        };
+    };
+    auto localSelf = std::make_shared<QPointer<QWidget>>();
+    auto *local = new VelminaDialogAction(
+        {.label = l10n::tr(QStringLiteral("Без интернета")), .onPressed = answering(localSelf, PostEditorSession::InternetChoice::local)});
+    *localSelf = local;
     local->setObjectName(QStringLiteral("post-editor-internet-local"));
-    auto *grant = new VelminaFilledButton(l10n::tr(QStringLiteral("Дать разрешение")));
+    auto grantSelf = std::make_shared<QPointer<QWidget>>();
+    auto *grant = new VelminaFilledButton(l10n::tr(QStringLiteral("Дать разрешение")),
+                                          answering(grantSelf, PostEditorSession::InternetChoice::consent));
+    *grantSelf = grant;
     grant->setObjectName(QStringLiteral("post-editor-internet-grant"));
-    connect(local, &QAbstractButton::clicked, local, [local] {
-        closeEnclosingLayer(local, QVariant(static_cast<int>(PostEditorSession::InternetChoice::local)));
-    });
-    connect(grant, &QAbstractButton::clicked, grant, [grant] {
-        closeEnclosingLayer(grant, QVariant(static_cast<int>(PostEditorSession::InternetChoice::consent)));
-    });
     auto *dialog = new VelminaAlertDialog(
         {.title = l10n::tr(QStringLiteral("Нужно разрешение на доступ в интернете")),
          .message = l10n::tr(QStringLiteral("Чтобы пост был виден в интернете, один раз дайте разрешение в настройках постов. "

@@ -215,5 +215,31 @@ TEST_F(PostEditorScreenTest, TheFormWithAPollAndThePreviewAtBothWidthsAndThemes)
     }
 }
 
+TEST_F(PostEditorScreenTest, AnInternetRefusalOpensTheDialogAndWithoutTheInternetPublishesAgain)
+{
+    control.post(QStringLiteral("/__test/posts/legal"), Json{{"legalRequired", false}});
+    showEditor();
+    auto *text = editor->findChild<QPlainTextEdit *>(QStringLiteral("post-editor-text"));
+    QTest::mouseClick(text->viewport(), Qt::LeftButton);
+    text->insertPlainText(QStringLiteral("Для всех"));
+    QTest::mouseClick(editor->findChild<VelminaSwitch *>(QStringLiteral("post-editor-internet")), Qt::LeftButton);
+    ASSERT_TRUE(editor->session().form().internet);
+    QPointer<PostEditorScreen> shown = editor;
+    QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("post-editor-publish")), Qt::LeftButton);
+    VelminaAlertDialog *dialog = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        dialog = dialogShown();
+        return dialog && dialog->isVisible();
+    }));
+    saveScreenshot(window.root.get(), QStringLiteral("post_editor_internet_dialog_light_400"));
+    QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("post-editor-internet-local")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !shown || !window.navigator->holdsPageOf(shown); }));
+    const std::vector<Json> sent = bodiesOf(QStringLiteral("POST /api/posts"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["internet"], Json(true));
+    EXPECT_EQ(sent[1]["internet"], Json(false));
+    EXPECT_EQ(sent[0]["clientId"], sent[1]["clientId"]);
+}
+
 } // namespace
 } // namespace velmina::testing
