@@ -66,6 +66,7 @@ import broadcastRoutes from './routes/broadcasts.mjs';
 import broadcastManagementRoutes from './routes/broadcast-management.mjs';
 import postsRoutes from './routes/posts.mjs';
 import giftRoutes from './routes/gifts.mjs';
+import postsPublishingRoutes from './routes/posts-publishing.mjs';
 import storyRoutes from './routes/stories.mjs';
 import winterRoutes from './routes/winter.mjs';
 
@@ -94,6 +95,8 @@ const ROUTE_MODULES = [
   emailChangeRoutes,
   broadcastRoutes,
   broadcastManagementRoutes,
+  // Before the posts routes: its paths would otherwise read as a post's id.
+  postsPublishingRoutes,
   postsRoutes,
   winterRoutes,
   giftRoutes,

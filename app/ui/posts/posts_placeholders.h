@@ -5,6 +5,7 @@
 // and the notifications,
 // each a page of its own in the client's account scope.
 
+#include "ui/posts/posts_deps.h"
 #include "utils/json.h"
 
 #include <QtCore/QString>
@@ -24,13 +25,13 @@ void openPostCommentsPage(QWidget *context, const PostsApi &api, const QString &
 // `query`: the hashtag with "#".
 void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &query);
 
-// The post editor for a new post (none) or the post given: the post it
-// published, or none when it was left without publishing.
-QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, std::optional<Json> post);
+// The post editor (the real one) for a new post (none) or the post given:
+// the post it published, or none when it was left without publishing.
+QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, PostsDeps deps, std::optional<Json> post);
 void openPostsNotificationsPage(QWidget *context, const PostsApi &api);
 
-// The pages the posts settings lead to; the privacy page's task ends when
-// it has closed.
+// The pages the posts settings lead to (the legal page is the real one);
+// the privacy page's task ends when it has closed.
 QCoro::Task<> openPostsPrivacyPage(QWidget *context, const PostsApi &api);
 void openPostsDraftsPage(QWidget *context, const PostsApi &api);
 void openPostsMediaLibraryPage(QWidget *context, const PostsApi &api);

@@ -558,7 +558,7 @@ void PostsTab::openEditor(std::optional<Json> post)
                 posts.push_back(one);
         self->m_column->setPosts(std::move(posts));
         self->refresh();
-    }(QPointer<PostsTab>(this), openPostEditorPage(this, *m_client, std::move(post))));
+    }(QPointer<PostsTab>(this), openPostEditorPage(this, *m_client, m_deps, std::move(post))));
 }
 
 void PostsTab::openFeedPage(PostsTabOptions options, const QString &route)

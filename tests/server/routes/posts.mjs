@@ -61,6 +61,9 @@ const newId = () => randomBytes(12).toString('hex');
 
 export default function postsRoutes(app, deps) {
   const { store } = deps;
+  // What routes/posts-publishing.mjs builds on.
+  deps.postsService = { state: () => posts(), header: (h) => header(h), write: (u) => write(u), postOf: (id) => postOf(id),
+    viewOf: (post, userId) => viewOf(post, userId), seedPost: (state, userId, fields) => seedPost(state, userId, fields) };
   const fresh = () => {
     const state = {
       posts: new Map(), media: new Map(), covers: new Map(),
@@ -424,7 +427,7 @@ export default function postsRoutes(app, deps) {
     write(user);
     const post = postOf(params.id);
     current(post, body);
-    if (typeof body.text === 'string') post.text = body.text;
+    deps.applyPostEdit(post, body, user);
     post.revision += 1;
     post.editedAt = new Date(store.now()).toISOString();
     changedFor(post.id);
