@@ -65,6 +65,7 @@ import emailChangeRoutes from './routes/email-change.mjs';
 import broadcastRoutes from './routes/broadcasts.mjs';
 import broadcastManagementRoutes from './routes/broadcast-management.mjs';
 import postsRoutes from './routes/posts.mjs';
+import postsCommentRoutes from './routes/posts-comments.mjs';
 import storyRoutes from './routes/stories.mjs';
 import winterRoutes from './routes/winter.mjs';
 
@@ -93,6 +94,8 @@ const ROUTE_MODULES = [
   emailChangeRoutes,
   broadcastRoutes,
   broadcastManagementRoutes,
+  // Before the posts' own: its fixed paths are not post ids.
+  postsCommentRoutes,
   postsRoutes,
   winterRoutes,
 ];

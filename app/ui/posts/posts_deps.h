@@ -9,6 +9,8 @@
 // (the launcher, the save dialog over its window, the system's player) or
 // leaves the action out (no picker: "Отправить в чат" says so).
 
+#include "ui/posts/posts_discussion_deps.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
@@ -42,6 +44,8 @@ struct PostsDeps {
     // One message into one chat: none, or the error text. Empty: the
     // state's own send (`SendingState::sendTextMessage`).
     std::function<QCoro::Task<std::optional<QString>>(QString chatId, QString text)> sendText{};
+    // The comments' consent, the editor and the attachments' picker.
+    PostsDiscussionDeps discussion{};
 };
 
 } // namespace velmina

@@ -35,6 +35,7 @@
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/posts/posts_tab.h"
 #include "ui/composer/forward_chat_picker.h"
+#include "ui/composer/media_pickers.h"
 #include "ui/new_chat/create_chat_screen.h"
 #include "ui/new_chat/search_users_screen.h"
 #include "ui/settings/profile_qr_screen.h"
@@ -653,12 +654,30 @@ QCoro::Task<std::optional<PostsChatChoice>> pickPostsChats(QWidget *context, App
     co_return choice;
 }
 
+// The files attached to a comment: the system's picker, each file read
+// from where it lies when it is sent.
+QCoro::Task<std::optional<std::vector<PostUploadFile>>> pickPostsFiles(QPointer<QWidget> context, QStringList extensions)
+{
+    QtFilePicker picker(context);
+    const std::optional<std::vector<PickedFile>> picked =
+        co_await picker.pick({.type = FilePickerType::any, .multiple = true, .allowedExtensions = extensions});
+    if (!picked)
+        co_return std::nullopt;
+    std::vector<PostUploadFile> files;
+    for (const PickedFile &file : *picked)
+        files.push_back({.name = file.name, .declaredSize = file.size, .path = file.path});
+    co_return files;
+}
+
 } // namespace
 
 PostsDeps MainShell::postsDeps() const
 {
     PostsDeps deps;
     deps.lifecycle = m_deps.lifecycle;
+    deps.discussion.pickFiles = [](QWidget *context, QStringList extensions) {
+        return pickPostsFiles(context, std::move(extensions));
+    };
     deps.pickChats = [state = &m_deps.state](QWidget *context) { return pickPostsChats(context, state); };
     return deps;
 }
