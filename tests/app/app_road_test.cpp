@@ -1805,6 +1805,11 @@ TEST(AppRoad, APersonReadsTheFeedLikesVotesAndSharesAPost)
     runSignedIn(QStringLiteral("PostsFeed"));
 }
 
+TEST(AppRoad, APersonCommentsWithAPhotoAnswersEditsAndOpensANoticesPost)
+{
+    runSignedIn(QStringLiteral("PostsComments"));
+}
+
 TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)
 {
     runSignedIn(QStringLiteral("Stickers"));

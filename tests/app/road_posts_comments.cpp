@@ -31,7 +31,7 @@ namespace {
 
 // The seeded post of Boris's with photos, a video and a discussion
 // (tests/server/routes/posts.mjs, posts-comments.mjs).
-const QString kBorisMediaPost = QStringLiteral("6650a1f0c0ffee00000000f3");
+const QString kDiscussedPost = QStringLiteral("6650a1f0c0ffee00000000f3");
 const QString kDmitrysComment = QStringLiteral("Отличные **фото**!");
 
 PostCard *feedCardOf(PostsTab *tab, const QString &id)
@@ -81,10 +81,10 @@ void postsCommentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }, 15000)) << "the posts tab showed no feed";
     PostCard *card = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return std::any_of(tab->posts().begin(), tab->posts().end(), [](const Json &p) {
-        return readText(p, {"id"}) == kBorisMediaPost;
+        return readText(p, {"id"}) == kDiscussedPost;
     }); }, 15000));
     ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
-        card = feedCardOf(tab, kBorisMediaPost);
+        card = feedCardOf(tab, kDiscussedPost);
         return card ? card->commentsButton() : nullptr;
     })) << "Boris's post never came into view";
     ASSERT_TRUE(clickWidget(person, card->commentsButton(), "the post's comments"));
@@ -189,7 +189,7 @@ void postsCommentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return detail && pageSettled(detail) && detail->comments() && !detail->comments()->loading()
                && !detail->comments()->cards().empty();
     }, 15000)) << "the notice opened no post";
-    EXPECT_EQ(readText(*detail->post(), {"id"}), kBorisMediaPost);
+    EXPECT_EQ(readText(*detail->post(), {"id"}), kDiscussedPost);
     PostCommentCard *focused = detail->comments()->cards().front();
     EXPECT_EQ(readText(focused->comment(), {"text"}), kDmitrysComment);
     EXPECT_TRUE(focused->focused());
