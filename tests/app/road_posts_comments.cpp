@@ -4,6 +4,7 @@
 #include "app/road_posts_links.h"
 #include "app/road_support.h"
 #include "config/site_hosts.h"
+#include "l10n/tr.h"
 #include "services/posts/post_comments.h"
 #include "state/app_state.h"
 #include "support/test_support.h"
@@ -20,6 +21,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtGui/QWindow>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
@@ -199,6 +201,19 @@ void postsCommentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(held);
     EXPECT_EQ((*held)["requests"].size(), 2u);
     EXPECT_FALSE(state.currentUserId().isEmpty());
+
+    // Back from the post, the activity and the comments, and on to the chats.
+    for (QWidget *page : {static_cast<QWidget *>(detail), static_cast<QWidget *>(activity), static_cast<QWidget *>(comments)}) {
+        const QPointer<QWidget> shown(page);
+        QAbstractButton *back = nullptr;
+        for (QAbstractButton *button : page->findChildren<QAbstractButton *>())
+            if (!back && button->isVisible() && button->toolTip() == l10n::tr(QStringLiteral("Назад")))
+                back = button;
+        ASSERT_TRUE(back && clickWidget(person, back, "the page's way back"));
+        ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the page stayed";
+    }
+    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
+    EXPECT_TRUE(processEventsUntil([&] { return !tab->active(); }));
 }
 
 } // namespace velmina::testing

@@ -656,8 +656,10 @@ QCoro::Task<> PostCommentsScreen::send()
     std::exception_ptr failure;
     try {
         bool allowed = true;
-        if (m_deps.discussion.consent)
-            allowed = co_await m_deps.discussion.consent(this, QStringLiteral("comments"));
+        if (m_deps.discussion.consent) {
+            auto asking = m_deps.discussion.consent(this, QStringLiteral("comments"));
+            allowed = co_await std::move(asking);
+        }
         if (!self)
             co_return;
         if (!allowed) {
@@ -703,7 +705,8 @@ QCoro::Task<> PostCommentsScreen::upload()
         co_return;
     QPointer<PostCommentsScreen> self(this);
     const PostsApi api = m_api;
-    const std::optional<std::vector<PostUploadFile>> picked = co_await m_deps.discussion.pickFiles(this, kAttachmentExtensions);
+    auto picking = m_deps.discussion.pickFiles(this, kAttachmentExtensions);
+    const std::optional<std::vector<PostUploadFile>> picked = co_await std::move(picking);
     if (!self || !picked || picked->empty())
         co_return;
     if (m_attachments.size() + picked->size() > static_cast<std::size_t>(kMaxAttachments)) {

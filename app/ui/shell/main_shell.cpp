@@ -654,18 +654,31 @@ QCoro::Task<std::optional<PostsChatChoice>> pickPostsChats(QWidget *context, App
     co_return choice;
 }
 
+PostUploadFile postUploadFileOf(const PickedFile &file)
+{
+    return {.name = file.name, .declaredSize = file.size, .path = file.path};
+}
+
+// The picker's request, made outside the coroutine: g++ 12 destroys a
+// braced temporary of a co_await's expression twice (here the extensions'
+// list, freed under its owner).
+FilePickerRequest postsFilesRequest(const QStringList &extensions)
+{
+    return {.type = FilePickerType::any, .multiple = true, .allowedExtensions = extensions};
+}
+
 // The files attached to a comment: the system's picker, each file read
 // from where it lies when it is sent.
 QCoro::Task<std::optional<std::vector<PostUploadFile>>> pickPostsFiles(QPointer<QWidget> context, QStringList extensions)
 {
     QtFilePicker picker(context);
-    const std::optional<std::vector<PickedFile>> picked =
-        co_await picker.pick({.type = FilePickerType::any, .multiple = true, .allowedExtensions = extensions});
+    auto picking = picker.pick(postsFilesRequest(extensions));
+    const std::optional<std::vector<PickedFile>> picked = co_await std::move(picking);
     if (!picked)
         co_return std::nullopt;
     std::vector<PostUploadFile> files;
     for (const PickedFile &file : *picked)
-        files.push_back({.name = file.name, .declaredSize = file.size, .path = file.path});
+        files.push_back(postUploadFileOf(file));
     co_return files;
 }
 
