@@ -149,5 +149,30 @@ TEST_F(PostDetailScreenTest, AnotherAccountLoadsAfreshAFailureOffersTheRetry)
     EXPECT_TRUE(postFlag(*screen->post(), "owned")) << "Boris's own view of his post";
 }
 
+TEST_F(PostDetailScreenTest, TheScreenAloneAndWithAFocusedCommentAtEachWidthAndTheme)
+{
+    struct Look {
+        QSize size;
+        const char *theme;
+    };
+    for (const Look look : {Look{QSize(400, 760), "light"}, Look{QSize(400, 760), "dark"}, Look{QSize(1200, 800), "light"},
+                            Look{QSize(1200, 800), "dark"}}) {
+        window = {};
+        openWindow(look.size, QString::fromLatin1(look.theme));
+        open(kBorisMediaPost);
+        ASSERT_TRUE(shown());
+        ASSERT_TRUE(screen->card());
+        settleEvents();
+        saveScreenshot(window.root.get(), QStringLiteral("post_detail_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
+        open(QStringLiteral("slug:") + kBorisMediaPost, QStringLiteral("focus"));
+        ASSERT_TRUE(shown());
+        ASSERT_TRUE(screen->comments());
+        ASSERT_TRUE(processEventsUntil([&] { return !screen->comments()->loading(); }));
+        settleEvents();
+        saveScreenshot(window.root.get(),
+                       QStringLiteral("post_detail_comments_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
+    }
+}
+
 } // namespace
 } // namespace velmina::testing

@@ -110,6 +110,7 @@ TEST_F(PostsNotificationsScreenTest, ACancelledAppealSendsNothingASentOneReloads
     QPlainTextEdit *text = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return text = window.root->findChild<QPlainTextEdit *>(QStringLiteral("posts-appeal-text")); }));
     QTest::mouseClick(text->viewport(), Qt::LeftButton);
+    saveScreenshot(window.root.get(), QStringLiteral("posts_appeal_dialog_light_400"));
     for (const QChar ch : QStringLiteral("Это не нарушение"))
         QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     EXPECT_EQ(window.root->findChild<QLabel *>(QStringLiteral("posts-appeal-counter"))->text(), QStringLiteral("16/3000"));
