@@ -24,6 +24,7 @@
 #include "app/road_quiet_hours.h"
 #include "app/road_profiles.h"
 #include "app/road_privacy_accounts.h"
+#include "app/road_posts_comments.h"
 #include "app/road_posts_feed.h"
 #include "app/road_posts_links.h"
 #include "app/road_profile_qr.h"
@@ -1382,6 +1383,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // chat, the gallery and a video, in a run of its own.
         {"PostsFeed",
          {postsFeedRoad}},
+        // A post's discussion from the feed, and the post of a notice handed
+        // over by a second start, in a run of its own.
+        {"PostsComments",
+         {postsCommentsRoad}},
         // The sticker panel of a chat: a send, the recent and favourite
         // stickers and a search, in a run of its own.
         {"Stickers",
@@ -1805,6 +1810,11 @@ TEST(AppRoad, APersonPagesLikesAndDeletesStories)
 TEST(AppRoad, APersonReadsTheFeedLikesVotesAndSharesAPost)
 {
     runSignedIn(QStringLiteral("PostsFeed"));
+}
+
+TEST(AppRoad, APersonCommentsWithAPhotoAnswersEditsAndOpensANoticesPost)
+{
+    runSignedIn(QStringLiteral("PostsComments"));
 }
 
 TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)

@@ -10,6 +10,7 @@
 // leaves the action out (no picker: "Отправить в чат" says so).
 
 #include "state/media/picked_files.h"
+#include "ui/posts/posts_discussion_deps.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -51,6 +52,8 @@ struct PostsDeps {
     // One photo or video before it goes up: the file to upload instead
     // (edited, trimmed, or the same), none when left. Empty: no preview.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString name, QString path, bool video)> previewMedia{};
+    // The comments' consent, the editor and the attachments' picker.
+    PostsDiscussionDeps discussion{};
 };
 
 } // namespace velmina

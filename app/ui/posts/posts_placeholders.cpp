@@ -32,12 +32,6 @@ void openPostsProfilePage(QWidget *context, const PostsApi &api, const QString &
                     QStringLiteral("posts/profile/") + profileId);
 }
 
-void openPostCommentsPage(QWidget *context, const PostsApi &api, const QString &postId)
-{
-    openPlaceholder(context, api, QStringLiteral("PostCommentsScreen"), l10n::tr(QStringLiteral("Комментарии")),
-                    QStringLiteral("posts/comments/") + postId);
-}
-
 void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &query)
 {
     openPlaceholder(context, api, QStringLiteral("PostsSearchScreen"), l10n::tr(QStringLiteral("Поиск")),
@@ -53,12 +47,6 @@ QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi a
     if (!result || result->typeId() != QMetaType::QByteArray)
         co_return std::nullopt;
     co_return parseJson(result->toByteArray());
-}
-
-void openPostsNotificationsPage(QWidget *context, const PostsApi &api)
-{
-    openPlaceholder(context, api, QStringLiteral("PostsNotificationsScreen"),
-                    l10n::tr(QStringLiteral("Уведомления постов")), QStringLiteral("posts/notifications"));
 }
 
 QCoro::Task<> openPostsPrivacyPage(QWidget *context, const PostsApi &api)

@@ -15,6 +15,7 @@
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_people.h"
+#include "ui/posts/posts_notifications_screen.h"
 #include "ui/posts/posts_placeholders.h"
 #include "ui/posts/posts_recommendation_notice.h"
 #include "ui/posts/posts_settings_screen.h"

@@ -35,6 +35,7 @@
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/gifts/gift_notice_presenter.h"
 #include "ui/gifts/gift_pages.h"
+#include "ui/posts/posts_consent.h"
 #include "ui/posts/posts_tab.h"
 #include "ui/composer/forward_chat_picker.h"
 #include "ui/composer/media_pickers.h"
@@ -690,16 +691,44 @@ QCoro::Task<std::optional<QString>> previewPostsMedia(QWidget *context, AppState
     co_return result->editedPath.value_or(path);
 }
 
+PostUploadFile postUploadFileOf(const PickedFile &file)
+{
+    return {.name = file.name, .declaredSize = file.size, .path = file.path};
+}
+
+// The files attached to a comment: the picker above, each file read from
+// where it lies when it is sent.
+QCoro::Task<std::optional<std::vector<PostUploadFile>>> pickCommentFiles(QPointer<QWidget> context,
+                                                                         QStringList extensions)
+{
+    auto picking = pickPostsFiles(context, std::move(extensions));
+    const std::optional<std::vector<PickedFile>> picked = co_await std::move(picking);
+    if (!picked)
+        co_return std::nullopt;
+    std::vector<PostUploadFile> files;
+    for (const PickedFile &file : *picked)
+        files.push_back(postUploadFileOf(file));
+    co_return files;
+}
+
 } // namespace
 
 PostsDeps MainShell::postsDeps() const
 {
     PostsDeps deps;
     deps.lifecycle = m_deps.lifecycle;
+    deps.discussion.pickFiles = [](QWidget *context, QStringList extensions) {
+        return pickCommentFiles(context, std::move(extensions));
+    };
     deps.pickChats = [state = &m_deps.state](QWidget *context) { return pickPostsChats(context, state); };
     deps.pickFiles = pickPostsFiles;
     deps.previewMedia = [state = &m_deps.state](QWidget *context, QString name, QString path, bool video) {
         return previewPostsMedia(context, state, std::move(name), std::move(path), video);
+    };
+    // A comment goes out only with the person's consent for comments, asked
+    // with the same pages as a post's (the editor's own check).
+    deps.discussion.consent = [base = deps, state = &m_deps.state](QWidget *host, QString category) {
+        return ensurePostsConsent(base, host, PostsApi(*state), std::move(category));
     };
     return deps;
 }
