@@ -37,6 +37,9 @@ class StickerWorkshopApi {
 public:
     explicit StickerWorkshopApi(AppState &state);
 
+    // The account the client acts for; none when nobody was signed in.
+    const std::optional<QString> &accountId() const { return m_accountId; }
+
     // `path` is what follows "/sticker-workshop"; outside values in it go
     // through pathSegment(). A body is a JSON object or a form, not both.
     QCoro::Task<WorkshopAnswer> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,

@@ -19,6 +19,26 @@ export const WORKSHOP_MEDIA = [
 ];
 export const workshopMediaPath = ([id, name]) => `/api/sticker-workshop/media/${id}/${name}.webp`;
 export const KOTIKI_SHARE_CODE = 'public.0123456789abcdef01234567';
+// A private pack: adding it wants the token its link carries.
+export const SECRET_SHARE_TOKEN = 'SecretCatsSecretCatsSecretCatsSecretCats-_1';
+const CATALOG_PAGE = 20;
+
+// Boris's approved packs after "Котики": 25 in all, two pages.
+function catalog(userId) {
+  const boris = Array.from({ length: 24 }, (_, i) => ({
+    id: `p-cat-${i + 1}`,
+    title: `Набор ${i + 1}`,
+    description: '',
+    author: 'Борис Петров',
+    items: [{ id: `c-${i + 1}`, url: workshopMediaPath(WORKSHOP_MEDIA[i % WORKSHOP_MEDIA.length]), label: '' }],
+    reviewStatus: 'approved',
+    revision: 1,
+    shareCode: `public.${(i + 1).toString(16).padStart(24, '0')}`,
+    owned: false,
+    installed: false,
+  }));
+  return [kotiki(userId), ...boris];
+}
 
 function kotiki(userId) {
   return {
@@ -59,6 +79,40 @@ export default function stickerWorkshopRoutes(app) {
     if (!WORKSHOP_MEDIA.some(([id]) => id === params.id)) throw failure(404, 'Набор не найден');
     return { pack: kotiki(user.id) };
   }), auth);
+
+  // 20 a page, the title searched without letter case; "pages" counts the
+  // pages of what was found.
+  app.get('/api/sticker-workshop/catalog', workshop(({ query, user }) => {
+    const page = Math.max(1, Number.parseInt(query.page ?? '1', 10) || 1);
+    const q = (query.q ?? '').trim().toLowerCase();
+    const found = catalog(user.id).filter((pack) => pack.title.toLowerCase().includes(q));
+    return { items: found.slice((page - 1) * CATALOG_PAGE, page * CATALOG_PAGE), pages: Math.ceil(found.length / CATALOG_PAGE) };
+  }), auth);
+
+  app.post('/api/sticker-workshop/packs/:id/install', workshop(({ params, body }) => {
+    if (params.id === 'p-secret') {
+      if (body?.shareToken !== SECRET_SHARE_TOKEN) throw failure(403, 'Набор доступен только по ссылке');
+      return { ok: true };
+    }
+    if (!catalog('').some((pack) => pack.id === params.id)) throw failure(404, 'Набор не найден');
+    return { ok: true };
+  }), auth);
+
+  // A new pack of the signed-in user; nothing is kept.
+  let created = 0;
+  app.post('/api/sticker-workshop/packs', workshop(({ body, user }) => {
+    const title = typeof body?.title === 'string' ? body.title.trim() : '';
+    if (!title) throw failure(400, 'Введите название набора');
+    created += 1;
+    return {
+      pack: {
+        id: `p-new-${created}`, title, description: String(body.description ?? ''), author: user.name ?? '',
+        items: [], reviewStatus: 'draft', revision: 1, owned: true, installed: false,
+      },
+    };
+  }), auth);
+
+  app.delete('/api/sticker-workshop/library/:id', workshop(() => ({ ok: true })), auth);
 
   app.get('/api/sticker-workshop/capabilities', workshop(() => ({ animatedUpload: true, animationFormats: ['webm', 'mp4'] })), auth);
 
