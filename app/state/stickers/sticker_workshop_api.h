@@ -57,10 +57,12 @@ public:
     static MultipartForm uploadForm(const WorkshopPack &pack, const QByteArray &bytes, const QString &emoji,
                                     const QString &label, const QString &fileName);
 
+    // A request whose answer carries the changed pack as "pack".
+    QCoro::Task<WorkshopPackAnswer> packRequest(QByteArray method, QString path, std::optional<Json> body,
+                                                std::shared_ptr<const MultipartForm> form = nullptr);
+
 private:
     bool sameAccount() const;
-    QCoro::Task<WorkshopPackAnswer> packRequest(QByteArray method, QString path, std::optional<Json> body,
-                                                std::shared_ptr<const MultipartForm> form);
 
     AppState &m_state;
     std::optional<QString> m_accountId;

@@ -5,6 +5,7 @@
 // without it is refused with 400. The picture is a committed WebP
 // (fixtures/workshop-kotik.webp); faults (/__test/fault) give the 200 with
 // an "error" and the 502 page.
+import { randomBytes } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { failure } from '../lib/app.mjs';
 import { SAMPLE_IDS } from '../lib/store.mjs';
@@ -98,18 +99,58 @@ export default function stickerWorkshopRoutes(app) {
     return { ok: true };
   }), auth);
 
-  // A new pack of the signed-in user; nothing is kept.
+  // The packs made here, by id, each with its owner; every change checks
+  // "expectedRevision" (409 when stale) and raises the revision.
+  const packs = new Map();
   let created = 0;
+  const shown = ({ ownerId, ...pack }) => pack;
+  const ownPack = (id, user) => {
+    const pack = packs.get(id);
+    if (!pack || pack.ownerId !== user.id) throw failure(404, 'Набор не найден');
+    return pack;
+  };
+  const changing = (handler) => workshop(({ params, body, user }) => {
+    const pack = ownPack(params.id, user);
+    if (body?.expectedRevision !== pack.revision) throw failure(409, 'Набор изменился. Откройте его заново.');
+    const answer = handler(pack, body ?? {}) ?? {};
+    pack.revision += 1;
+    return { pack: shown(pack), ...answer };
+  });
+
+  app.post('/__test/sticker-workshop/pack', ({ body }) => {
+    packs.set(body.pack.id, { revision: 1, reviewStatus: 'draft', owned: true, installed: false, items: [], ...body.pack, ownerId: body.ownerId });
+    return { ok: true };
+  });
+
   app.post('/api/sticker-workshop/packs', workshop(({ body, user }) => {
     const title = typeof body?.title === 'string' ? body.title.trim() : '';
     if (!title) throw failure(400, 'Введите название набора');
     created += 1;
-    return {
-      pack: {
-        id: `p-new-${created}`, title, description: String(body.description ?? ''), author: user.name ?? '',
-        items: [], reviewStatus: 'draft', revision: 1, owned: true, installed: false,
-      },
+    const pack = {
+      id: `p-new-${created}`, title, description: String(body.description ?? ''), author: user.name ?? '', tags: [],
+      items: [], reviewStatus: 'draft', revision: 1, owned: true, installed: false, ownerId: user.id,
     };
+    packs.set(pack.id, pack);
+    return { pack: shown(pack) };
+  }), auth);
+
+  app.patch('/api/sticker-workshop/packs/:id', changing((pack, body) => {
+    pack.title = String(body.title ?? pack.title);
+    pack.description = String(body.description ?? '');
+    pack.tags = Array.isArray(body.tags) ? body.tags.map(String) : pack.tags;
+    if (Array.isArray(body.itemIds)) pack.items = body.itemIds.map((id) => pack.items.find((item) => item.id === id)).filter(Boolean);
+  }), auth);
+  app.post('/api/sticker-workshop/packs/:id/submit', changing((pack) => { pack.reviewStatus = 'pending'; }), auth);
+  app.post('/api/sticker-workshop/packs/:id/withdraw', changing((pack) => { pack.reviewStatus = 'draft'; }), auth);
+  app.post('/api/sticker-workshop/packs/:id/share', changing((pack) => {
+    pack.shareCode = randomBytes(32).toString('base64url');
+    return { shareToken: pack.shareCode };
+  }), auth);
+  app.delete('/api/sticker-workshop/packs/:id', workshop(({ params, body, user }) => {
+    const pack = ownPack(params.id, user);
+    if (body?.expectedRevision !== pack.revision) throw failure(409, 'Набор изменился. Откройте его заново.');
+    packs.delete(pack.id);
+    return { ok: true };
   }), auth);
 
   app.delete('/api/sticker-workshop/library/:id', workshop(() => ({ ok: true })), auth);

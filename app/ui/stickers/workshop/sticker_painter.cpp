@@ -18,12 +18,6 @@ constexpr double kHalf = kFrame / 2;
 constexpr double kOutlineWidth = 7;
 constexpr QRgb kOutlineOnWhite = 0xFF4B352C;
 
-QPointF rotated(QPointF v, double angle)
-{
-    const double c = std::cos(angle), s = std::sin(angle);
-    return {v.x() * c - v.y() * s, v.x() * s + v.y() * c};
-}
-
 // The caption's lines, centred within their widest, as one path whose
 // top-left is the origin; `size` is the block's laid-out size.
 QPainterPath captionPath(const QString &text, double textSize, QSizeF &size)
@@ -63,6 +57,12 @@ QPainterPath captionPath(const QString &text, double textSize, QSizeF &size)
 
 } // namespace
 
+QPointF rotatedBy(QPointF v, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {v.x() * c - v.y() * s, v.x() * s + v.y() * c};
+}
+
 QRectF stickerPictureRect(const QImage &image)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
@@ -74,12 +74,12 @@ QRectF stickerPictureRect(const QImage &image)
 
 QPointF frameToPicture(const StickerScene &scene, QPointF frame)
 {
-    return rotated(frame - QPointF(kHalf, kHalf) - scene.offset, -scene.rotation) / scene.scale;
+    return rotatedBy(frame - QPointF(kHalf, kHalf) - scene.offset, -scene.rotation) / scene.scale;
 }
 
 QPointF pictureToFrame(const StickerScene &scene, QPointF picture)
 {
-    return QPointF(kHalf, kHalf) + scene.offset + rotated(picture * scene.scale, scene.rotation);
+    return QPointF(kHalf, kHalf) + scene.offset + rotatedBy(picture * scene.scale, scene.rotation);
 }
 
 void paintSticker(QPainter &painter, const StickerScene &scene, double targetWidth)

@@ -42,6 +42,8 @@ inline constexpr QRgb kCheckerDark = 0xFFE6E8EA;
 // The picture's rectangle in picture space: contained in the frame around
 // the origin.
 QRectF stickerPictureRect(const QImage &image);
+// v turned by `angle` radians (clockwise on screen, y pointing down).
+QPointF rotatedBy(QPointF v, double angle);
 QPointF frameToPicture(const StickerScene &scene, QPointF frame);
 QPointF pictureToFrame(const StickerScene &scene, QPointF picture);
 

@@ -8,6 +8,7 @@
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/stickers/workshop/sticker_pack_create_screen.h"
+#include "ui/stickers/workshop/workshop_pack_editor.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/picture_source.h"
 #include "ui/widgets/placeholder_screen.h"
@@ -292,9 +293,7 @@ QCoro::Task<> StickerWorkshopScreen::create()
     const std::optional<Json> pack = parseJson(result->toString().toUtf8());
     if (!pack)
         co_return;
-    co_await openAbove(new PlaceholderScreen({.name = QStringLiteral("WorkshopPackEditor"),
-                                              .title = WorkshopPack(*pack).title(),
-                                              .withBack = true}));
+    co_await openAbove(new WorkshopPackEditor(m_state, WorkshopPack(*pack), m_api, m_pictures));
 }
 
 QWidget *StickerWorkshopScreen::packRow(const WorkshopPack &pack, bool own)
@@ -326,8 +325,7 @@ QWidget *StickerWorkshopScreen::packRow(const WorkshopPack &pack, bool own)
     line->addLayout(texts, 1);
     connect(row, &QPushButton::clicked, this, [this, pack, own] {
         if (own)
-            spawnDetached(openAbove(new PlaceholderScreen(
-                {.name = QStringLiteral("WorkshopPackEditor"), .title = pack.title(), .withBack = true})));
+            spawnDetached(openAbove(new WorkshopPackEditor(m_state, pack, m_api, m_pictures)));
         else
             spawnDetached(openAbove(new WorkshopPackPreview(m_state, pack, m_api, pack.shareCode(), m_onSticker,
                                                             m_pictures)));

@@ -1,0 +1,470 @@
+#include "ui/stickers/workshop/workshop_pack_editor.h"
+
+#include "api/velmina_api.h"
+#include "l10n/tr.h"
+#include "state/app_state.h"
+#include "theme/velmina_colors.h"
+#include "ui/glass/glass_app_bar.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/stickers/workshop/workshop_pack_preview.h"
+#include "ui/stickers/workshop/workshop_share_sheet.h"
+#include "ui/stickers/workshop/workshop_sticker_grid.h"
+#include "ui/widgets/network_picture_source.h"
+#include "ui/widgets/picture_source.h"
+#include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/velmina_headers.h"
+#include "ui/widgets/velmina_states.h"
+#include "ui/widgets/widget_style.h"
+#include "utils/async.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+namespace {
+
+constexpr int kRowImage = 88;
+constexpr int kTitleLimit = 60;
+constexpr int kDescriptionLimit = 240;
+constexpr int kTagsLimit = 124;
+
+QString statusText(const WorkshopPack &pack) { return workshopReviewStatusLabel(pack.reviewStatus()); }
+
+QStringList tagsOf(const WorkshopPack &pack)
+{
+    QStringList tags;
+    const auto found = pack.data().find("tags");
+    if (found != pack.data().end() && found->is_array())
+        for (const Json &tag : *found)
+            tags.append(textForm(tag));
+    return tags;
+}
+
+void keepWithin(QPlainTextEdit *field, int limit)
+{
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, limit] {
+        const QString text = field->toPlainText();
+        if (text.size() <= limit)
+            return;
+        const int at = std::min(field->textCursor().position(), limit);
+        field->setPlainText(text.left(limit));
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(at);
+        field->setTextCursor(cursor);
+    });
+}
+
+QLabel *fieldLabel(const QString &text) { return bodyTextLabel(text, 13, 500, true); }
+
+void colourDanger(QLabel *label)
+{
+    whenThemed(label, [](QWidget *w) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::WindowText, VelminaColors::of(w).danger());
+        w->setPalette(palette);
+    });
+}
+
+// One sticker of a row: its picture fitted in a square of 88.
+class RowImage : public QWidget {
+public:
+    RowImage(PictureSource *pictures, QString url) : m_pictures(pictures), m_url(std::move(url))
+    {
+        setFixedSize(kRowImage, kRowImage);
+        if (m_pictures)
+            connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const QRectF square(0, 0, kRowImage, kRowImage);
+        const int pixels = std::clamp(int(std::lround(kRowImage * devicePixelRatioF())), 64, 512);
+        const QImage picture = m_pictures ? m_pictures->picture(m_url, pixels) : QImage();
+        if (picture.isNull()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(VelminaColors::of(this).subtle());
+            painter.drawRoundedRect(square, kRowImage * 0.22, kRowImage * 0.22);
+            return;
+        }
+        const QSizeF fitted = QSizeF(picture.size()).scaled(square.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(square.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), picture);
+    }
+
+private:
+    QPointer<PictureSource> m_pictures;
+    QString m_url;
+};
+
+} // namespace
+
+WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, StickerWorkshopApi api,
+                                       PictureSource *pictures, QWidget *parent)
+    : NavigatorPage(parent)
+    , m_state(state)
+    , m_pack(std::move(pack))
+    , m_api(std::move(api))
+    , m_pictures(pictures ? pictures : NetworkPictureSource::forAccount(state, this))
+    , m_items(m_pack.stickers())
+{
+    setObjectName(QStringLiteral("WorkshopPackEditor"));
+    auto *saveAction = new QPushButton(l10n::tr(QStringLiteral("Сохранить")));
+    saveAction->setObjectName(QStringLiteral("workshop_editor_save"));
+    saveAction->setFlat(true);
+    connect(saveAction, &QPushButton::clicked, this, [this] {
+        spawnDetached(runBusy([this]() -> QCoro::Task<std::optional<QString>> {
+            const QPointer<WorkshopPackEditor> self(this);
+            const std::optional<QString> error = co_await save();
+            if (self && !error)
+                snack(l10n::tr(QStringLiteral("Сохранено в аккаунте")));
+            co_return error;
+        }));
+    });
+    m_save = saveAction;
+    auto *bar = makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Набор")), {saveAction}, makePageBackButton(this), this);
+
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(8);
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(3);
+    m_progress->hide();
+    column->addWidget(m_progress);
+
+    column->addWidget(fieldLabel(l10n::tr(QStringLiteral("Название"))));
+    m_title = new QLineEdit(m_pack.title());
+    m_title->setObjectName(QStringLiteral("workshop_editor_title"));
+    m_title->setMaxLength(kTitleLimit);
+    column->addWidget(m_title);
+    column->addWidget(fieldLabel(l10n::tr(QStringLiteral("Описание"))));
+    m_description = new QPlainTextEdit(m_pack.description());
+    m_description->setObjectName(QStringLiteral("workshop_editor_description"));
+    m_description->setTabChangesFocus(true);
+    const int line = m_description->fontMetrics().lineSpacing();
+    m_description->setMinimumHeight(2 * line + 16);
+    m_description->setMaximumHeight(3 * line + 16);
+    keepWithin(m_description, kDescriptionLimit);
+    column->addWidget(m_description);
+    column->addWidget(fieldLabel(l10n::tr(QStringLiteral("Теги через запятую · до пяти"))));
+    m_tags = new QLineEdit(tagsOf(m_pack).join(QStringLiteral(", ")));
+    m_tags->setObjectName(QStringLiteral("workshop_editor_tags"));
+    m_tags->setMaxLength(kTagsLimit);
+    column->addWidget(m_tags);
+
+    m_status = bodyTextLabel(QString(), 14, 400, true);
+    m_status->setObjectName(QStringLiteral("workshop_editor_status"));
+    column->addWidget(m_status);
+    m_shareNote = bodyTextLabel(l10n::tr(QStringLiteral("Сохранённые изменения будут видны по существующей ссылке.")),
+                                14, 400, true, true);
+    column->addWidget(m_shareNote);
+    m_reason = bodyTextLabel(QString(), 14, 400, false, true);
+    m_reason->setObjectName(QStringLiteral("workshop_editor_reason"));
+    colourDanger(m_reason);
+    column->addWidget(m_reason);
+    m_count = bodyTextLabel(QString(), 14, 400, true, true);
+    m_count->setObjectName(QStringLiteral("workshop_editor_count"));
+    column->addWidget(m_count);
+    m_rowsHolder = new QVBoxLayout;
+    m_rowsHolder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_rowsHolder);
+
+    const auto action = [this, column](const QString &text, const QString &name, auto run) {
+        auto *button = makeOutlinedButton(text);
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, this, [this, run] { spawnDetached(runBusy([this, run] { return (this->*run)(); })); });
+        column->addWidget(button);
+        return button;
+    };
+    m_share = action(l10n::tr(QStringLiteral("Поделиться набором")), QStringLiteral("workshop_editor_share"),
+                     &WorkshopPackEditor::share);
+    m_submit = action(l10n::tr(QStringLiteral("На модерацию")), QStringLiteral("workshop_editor_submit"),
+                      &WorkshopPackEditor::submit);
+    column->addWidget(bodyTextLabel(
+        l10n::tr(QStringLiteral("Одобренная версия сохраняется в каталоге. Новые изменения будут проверены отдельно.")),
+        14, 400, true, true));
+    m_withdraw = action(l10n::tr(QStringLiteral("Отозвать заявку")), QStringLiteral("workshop_editor_withdraw"),
+                        &WorkshopPackEditor::withdraw);
+    m_delete = action(l10n::tr(QStringLiteral("Удалить набор")), QStringLiteral("workshop_editor_delete"),
+                      &WorkshopPackEditor::deletePack);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    m_body = new QStackedWidget;
+    m_body->addWidget(scroll);
+    m_body->addWidget(workshopAccountChangedBody());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new VelminaPageScaffold(bar, m_body, nullptr, std::nullopt, this));
+    connect(&m_state, &AppState::changed, this, [this] { watchAccount(); });
+    watchAccount();
+    refreshPackParts();
+    rebuildRows();
+    setBusy(false);
+}
+
+WorkshopEditorFields WorkshopPackEditor::fields() const
+{
+    QStringList ids;
+    for (const WorkshopSticker &sticker : m_items)
+        ids.append(sticker.id);
+    return {m_title->text(), m_description->toPlainText(), m_tags->text(), ids};
+}
+
+bool WorkshopPackEditor::unsaved() const { return workshopFieldsDiffer(m_pack, fields()); }
+
+Json WorkshopPackEditor::revisionBody() const { return Json{{"expectedRevision", m_pack.revision()}}; }
+
+QString WorkshopPackEditor::packPath(const QString &tail) const
+{
+    return QStringLiteral("/packs/") + pathSegment(m_pack.id()) + tail;
+}
+
+void WorkshopPackEditor::watchAccount()
+{
+    const bool same = m_api.accountId() && m_state.currentUserId() == *m_api.accountId();
+    m_body->setCurrentIndex(same ? 0 : 1);
+    m_save->setVisible(same);
+}
+
+void WorkshopPackEditor::snack(const QString &text)
+{
+    if (OverlayHost *host = OverlayHost::of(this))
+        host->showSnack(text);
+}
+
+void WorkshopPackEditor::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_progress->setVisible(busy);
+    for (QAbstractButton *button : {m_save, m_share, m_submit, m_withdraw, m_delete})
+        button->setEnabled(!busy);
+    if (m_rows)
+        for (QAbstractButton *button : m_rows->findChildren<QAbstractButton *>())
+            button->setEnabled(!busy);
+}
+
+void WorkshopPackEditor::refreshPackParts()
+{
+    m_status->setText(statusText(m_pack));
+    m_shareNote->setVisible(m_pack.shareCode().has_value());
+    const QString reason = m_pack.reviewReason();
+    m_reason->setText(l10n::trFormat(QStringLiteral("Причина доработки: {0}"), {reason}));
+    m_reason->setVisible(!reason.isEmpty());
+    m_withdraw->setVisible(m_pack.reviewStatus() == QLatin1String("pending"));
+}
+
+void WorkshopPackEditor::rebuildRows()
+{
+    m_count->setText(l10n::trFormat(QStringLiteral("{0} / 60 стикеров · удерживайте, чтобы переместить."),
+                                    {int(m_items.size())}));
+    auto *rows = new QWidget;
+    auto *list = new QVBoxLayout(rows);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(6);
+    const QString origin = m_state.mediaUrlContext().apiOrigin;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const WorkshopSticker &sticker = m_items[i];
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("workshop_editor_row"));
+        row->setProperty("stickerId", sticker.id);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 4, 0, 4);
+        line->setSpacing(12);
+        line->addWidget(new RowImage(m_pictures, origin + sticker.url));
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(bodyTextLabel(sticker.label.isEmpty()
+                                           ? l10n::trFormat(QStringLiteral("Стикер {0}"), {int(i + 1)})
+                                           : sticker.label,
+                                       15, 500, false));
+        texts->addWidget(bodyTextLabel(l10n::tr(QStringLiteral("Удерживайте для переноса")), 13, 400, true));
+        line->addLayout(texts, 1);
+        auto *remove = makeThemedIconButton(hugeIcon(0xF4AB), 20, l10n::tr(QStringLiteral("Удалить стикер из набора")));
+        remove->setObjectName(QStringLiteral("workshop_editor_remove"));
+        connect(remove, &QToolButton::clicked, this, [this, id = sticker.id] { spawnDetached(removeSticker(id)); });
+        line->addWidget(remove);
+        list->addWidget(row);
+    }
+    if (m_rows)
+        m_rows->deleteLater();
+    m_rows = rows;
+    m_rowsHolder->addWidget(rows);
+    setBusy(m_busy);
+}
+
+void WorkshopPackEditor::moveSticker(qsizetype from, qsizetype to)
+{
+    if (m_busy)
+        return;
+    moveWithinList(m_items, from, to);
+    rebuildRows();
+}
+
+QCoro::Task<> WorkshopPackEditor::removeSticker(QString id)
+{
+    const QPointer<WorkshopPackEditor> self(this);
+    const bool confirmed = co_await confirmWithVelminaDialog(
+        this, {.title = l10n::tr(QStringLiteral("Удалить стикер из набора?")),
+               .message = {},
+               .cancel = l10n::tr(QStringLiteral("Отмена")),
+               .proceed = l10n::tr(QStringLiteral("Удалить")),
+               .destructive = true});
+    if (!confirmed || !self || m_busy)
+        co_return;
+    m_items.removeIf([&id](const WorkshopSticker &sticker) { return sticker.id == id; });
+    rebuildRows();
+}
+
+void WorkshopPackEditor::takeAnswered(const WorkshopPack &pack)
+{
+    m_pack = pack;
+    m_items = pack.stickers();
+    refreshPackParts();
+    rebuildRows();
+}
+
+QCoro::Task<> WorkshopPackEditor::runBusy(Action action)
+{
+    if (m_busy)
+        co_return;
+    const QPointer<WorkshopPackEditor> self(this);
+    setBusy(true);
+    const std::optional<QString> error = co_await action();
+    if (!self)
+        co_return;
+    if (error)
+        snack(*error);
+    setBusy(false);
+}
+
+QCoro::Task<std::optional<QString>> WorkshopPackEditor::save()
+{
+    if (!unsaved())
+        co_return std::nullopt;
+    const QPointer<WorkshopPackEditor> self(this);
+    const Json body = workshopSaveBody(m_pack, fields());
+    const WorkshopAnswer answer = co_await m_api.request("PATCH", packPath(), body);
+    if (!answer.ok())
+        co_return answer.error;
+    const auto pack = answer.object.find("pack");
+    if (pack == answer.object.end() || !pack->is_object())
+        co_return l10n::tr(QStringLiteral("Сервер прислал непонятный ответ"));
+    if (self)
+        takeAnswered(WorkshopPack(*pack));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> WorkshopPackEditor::submit()
+{
+    const QPointer<WorkshopPackEditor> self(this);
+    const std::optional<QString> saveFailed = co_await save();
+    if (saveFailed)
+        co_return saveFailed;
+    if (!self)
+        co_return std::nullopt;
+    const Json body = revisionBody();
+    const WorkshopPackAnswer answer = co_await m_api.packRequest("POST", packPath(QStringLiteral("/submit")), body);
+    if (!answer.pack)
+        co_return answer.error;
+    if (self) {
+        takeAnswered(*answer.pack);
+        snack(l10n::tr(QStringLiteral("Набор отправлен на модерацию")));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> WorkshopPackEditor::withdraw()
+{
+    const QPointer<WorkshopPackEditor> self(this);
+    const Json body = revisionBody();
+    const WorkshopPackAnswer answer = co_await m_api.packRequest("POST", packPath(QStringLiteral("/withdraw")), body);
+    if (!answer.pack)
+        co_return answer.error;
+    if (self)
+        takeAnswered(*answer.pack);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> WorkshopPackEditor::share()
+{
+    const QPointer<WorkshopPackEditor> self(this);
+    const std::optional<QString> saveFailed = co_await save();
+    if (saveFailed)
+        co_return saveFailed;
+    if (!self)
+        co_return std::nullopt;
+    const Json body = revisionBody();
+    const WorkshopAnswer answer = co_await m_api.request("POST", packPath(QStringLiteral("/share")), body);
+    if (!answer.ok())
+        co_return answer.error;
+    const auto pack = answer.object.find("pack");
+    const auto token = answer.object.find("shareToken");
+    if (pack == answer.object.end() || !pack->is_object() || token == answer.object.end())
+        co_return l10n::tr(QStringLiteral("Сервер прислал непонятный ответ"));
+    if (!self)
+        co_return std::nullopt;
+    takeAnswered(WorkshopPack(*pack));
+    co_await showWorkshopShareSheet(this, m_state, textForm(*token));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> WorkshopPackEditor::deletePack()
+{
+    const QPointer<WorkshopPackEditor> self(this);
+    const bool confirmed = co_await confirmWithVelminaDialog(
+        this, {.title = l10n::tr(QStringLiteral("Удалить набор?")),
+               .message = {},
+               .cancel = l10n::tr(QStringLiteral("Отмена")),
+               .proceed = l10n::tr(QStringLiteral("Удалить")),
+               .destructive = true});
+    if (!confirmed || !self)
+        co_return std::nullopt;
+    const Json body = revisionBody();
+    const WorkshopAnswer answer = co_await m_api.request("DELETE", packPath(), body);
+    if (!answer.ok())
+        co_return answer.error;
+    if (self) {
+        m_leaving = true;
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->pop();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> WorkshopPackEditor::willPop()
+{
+    if (m_leaving || !unsaved())
+        co_return true;
+    const QPointer<WorkshopPackEditor> self(this);
+    const bool leave = co_await confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Есть несохранённые изменения")),
+                                                                .message = l10n::tr(QStringLiteral("Выйти без сохранения?")),
+                                                                .cancel = l10n::tr(QStringLiteral("Остаться")),
+                                                                .proceed = l10n::tr(QStringLiteral("Выйти")),
+                                                                .destructive = true});
+    if (leave && self)
+        m_leaving = true;
+    co_return leave;
+}
+
+} // namespace velmina
