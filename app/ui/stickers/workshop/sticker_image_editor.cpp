@@ -427,7 +427,8 @@ QCoro::Task<> StickerImageEditor::loadPicture(QByteArray bytes)
 {
     const QPointer<StickerImageEditor> self(this);
     const int load = ++m_loads;
-    const QImage image = co_await runOnWorker<QImage>([bytes] { return decodedAt512(bytes); });
+    auto pending1 = runOnWorker<QImage>([bytes] { return decodedAt512(bytes); });
+    const QImage image = co_await std::move(pending1);
     if (!self || load != m_loads)
         co_return;
     if (image.isNull()) {
@@ -446,8 +447,9 @@ QCoro::Task<> StickerImageEditor::removeBackground(std::optional<QPointF> sample
     m_message.reset();
     setBusy(true);
     const QByteArray png = pngOf(containedRender(m_scene.image));
-    const std::optional<QByteArray> result =
-        co_await runOnWorker<std::optional<QByteArray>>([png, sample] { return removeSampledBackground(png, sample); });
+    auto removal =
+        runOnWorker<std::optional<QByteArray>>([png, sample] { return removeSampledBackground(png, sample); });
+    const std::optional<QByteArray> result = co_await std::move(removal);
     if (!self)
         co_return;
     if (!result || png.isEmpty()) {
@@ -455,7 +457,8 @@ QCoro::Task<> StickerImageEditor::removeBackground(std::optional<QPointF> sample
     } else if (*result == png) {
         m_message = l10n::tr(QStringLiteral("Фон не изменился. Выберите его цвет на изображении."));
     } else {
-        const QImage image = co_await runOnWorker<QImage>([bytes = *result] { return decodedAt512(bytes); });
+        auto pending3 = runOnWorker<QImage>([bytes = *result] { return decodedAt512(bytes); });
+        const QImage image = co_await std::move(pending3);
         if (!self)
             co_return;
         if (image.isNull())

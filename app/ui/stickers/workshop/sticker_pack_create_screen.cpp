@@ -148,7 +148,8 @@ QCoro::Task<> StickerPackCreateScreen::create()
     setBusy(true);
     const Json body{{"title", toStd(m_title->text().trimmed())},
                     {"description", toStd(m_description->toPlainText().trimmed())}};
-    const WorkshopAnswer answer = co_await m_api.request("POST", QStringLiteral("/packs"), body);
+    auto pending1 = m_api.request("POST", QStringLiteral("/packs"), body);
+    const WorkshopAnswer answer = co_await std::move(pending1);
     if (!self)
         co_return;
     setBusy(false);

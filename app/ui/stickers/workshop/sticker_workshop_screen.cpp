@@ -205,7 +205,8 @@ QCoro::Task<> StickerWorkshopScreen::load()
                                          + encodeQuery({{QStringLiteral("page"), QString::number(m_page)},
                                                         {QStringLiteral("q"), m_search->text().trimmed()}})
                                    : QStringLiteral("/library");
-    const WorkshopAnswer answer = co_await m_api.request("GET", path);
+    auto pending1 = m_api.request("GET", path);
+    const WorkshopAnswer answer = co_await std::move(pending1);
     if (!self || generation != m_generation)
         co_return;
     if (!answer.ok()) {
@@ -276,7 +277,8 @@ QCoro::Task<> StickerWorkshopScreen::openAbove(QWidget *page)
         delete page;
         co_return;
     }
-    co_await navigator->push(page);
+    auto pending2 = navigator->push(page);
+    co_await std::move(pending2);
     if (self)
         reload();
 }
@@ -287,13 +289,15 @@ QCoro::Task<> StickerWorkshopScreen::create()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return;
-    const std::optional<QVariant> result = co_await navigator->push(new StickerPackCreateScreen(m_state, m_api));
+    auto pending3 = navigator->push(new StickerPackCreateScreen(m_state, m_api));
+    const std::optional<QVariant> result = co_await std::move(pending3);
     if (!self || !result)
         co_return;
     const std::optional<Json> pack = parseJson(result->toString().toUtf8());
     if (!pack)
         co_return;
-    co_await openAbove(new WorkshopPackEditor(m_state, WorkshopPack(*pack), m_api, m_pictures));
+    auto pending4 = openAbove(new WorkshopPackEditor(m_state, WorkshopPack(*pack), m_api, m_pictures));
+    co_await std::move(pending4);
 }
 
 QWidget *StickerWorkshopScreen::packRow(const WorkshopPack &pack, bool own)

@@ -128,7 +128,8 @@ WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, Stick
     connect(saveAction, &QPushButton::clicked, this, [this] {
         spawnDetached(runBusy([this]() -> QCoro::Task<std::optional<QString>> {
             const QPointer<WorkshopPackEditor> self(this);
-            const std::optional<QString> error = co_await save();
+            auto pending1 = save();
+            const std::optional<QString> error = co_await std::move(pending1);
             if (self && !error)
                 snack(l10n::tr(QStringLiteral("Сохранено в аккаунте")));
             co_return error;
@@ -324,12 +325,13 @@ void WorkshopPackEditor::moveSticker(qsizetype from, qsizetype to)
 QCoro::Task<> WorkshopPackEditor::removeSticker(QString id)
 {
     const QPointer<WorkshopPackEditor> self(this);
-    const bool confirmed = co_await confirmWithVelminaDialog(
+    auto pending2 = confirmWithVelminaDialog(
         this, {.title = l10n::tr(QStringLiteral("Удалить стикер из набора?")),
                .message = {},
                .cancel = l10n::tr(QStringLiteral("Отмена")),
                .proceed = l10n::tr(QStringLiteral("Удалить")),
                .destructive = true});
+    const bool confirmed = co_await std::move(pending2);
     if (!confirmed || !self || m_busy)
         co_return;
     m_items.removeIf([&id](const WorkshopSticker &sticker) { return sticker.id == id; });
@@ -350,7 +352,8 @@ QCoro::Task<> WorkshopPackEditor::runBusy(Action action)
         co_return;
     const QPointer<WorkshopPackEditor> self(this);
     setBusy(true);
-    const std::optional<QString> error = co_await action();
+    auto pending3 = action();
+    const std::optional<QString> error = co_await std::move(pending3);
     if (!self)
         co_return;
     if (error)
@@ -364,7 +367,8 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::save()
         co_return std::nullopt;
     const QPointer<WorkshopPackEditor> self(this);
     const Json body = workshopSaveBody(m_pack, fields());
-    const WorkshopAnswer answer = co_await m_api.request("PATCH", packPath(), body);
+    auto pending4 = m_api.request("PATCH", packPath(), body);
+    const WorkshopAnswer answer = co_await std::move(pending4);
     if (!answer.ok())
         co_return answer.error;
     const auto pack = answer.object.find("pack");
@@ -378,13 +382,15 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::save()
 QCoro::Task<std::optional<QString>> WorkshopPackEditor::submit()
 {
     const QPointer<WorkshopPackEditor> self(this);
-    const std::optional<QString> saveFailed = co_await save();
+    auto pending5 = save();
+    const std::optional<QString> saveFailed = co_await std::move(pending5);
     if (saveFailed)
         co_return saveFailed;
     if (!self)
         co_return std::nullopt;
     const Json body = revisionBody();
-    const WorkshopPackAnswer answer = co_await m_api.packRequest("POST", packPath(QStringLiteral("/submit")), body);
+    auto pending6 = m_api.packRequest("POST", packPath(QStringLiteral("/submit")), body);
+    const WorkshopPackAnswer answer = co_await std::move(pending6);
     if (!answer.pack)
         co_return answer.error;
     if (self) {
@@ -398,7 +404,8 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::withdraw()
 {
     const QPointer<WorkshopPackEditor> self(this);
     const Json body = revisionBody();
-    const WorkshopPackAnswer answer = co_await m_api.packRequest("POST", packPath(QStringLiteral("/withdraw")), body);
+    auto pending7 = m_api.packRequest("POST", packPath(QStringLiteral("/withdraw")), body);
+    const WorkshopPackAnswer answer = co_await std::move(pending7);
     if (!answer.pack)
         co_return answer.error;
     if (self)
@@ -409,13 +416,15 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::withdraw()
 QCoro::Task<std::optional<QString>> WorkshopPackEditor::share()
 {
     const QPointer<WorkshopPackEditor> self(this);
-    const std::optional<QString> saveFailed = co_await save();
+    auto pending8 = save();
+    const std::optional<QString> saveFailed = co_await std::move(pending8);
     if (saveFailed)
         co_return saveFailed;
     if (!self)
         co_return std::nullopt;
     const Json body = revisionBody();
-    const WorkshopAnswer answer = co_await m_api.request("POST", packPath(QStringLiteral("/share")), body);
+    auto pending9 = m_api.request("POST", packPath(QStringLiteral("/share")), body);
+    const WorkshopAnswer answer = co_await std::move(pending9);
     if (!answer.ok())
         co_return answer.error;
     const auto pack = answer.object.find("pack");
@@ -425,23 +434,26 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::share()
     if (!self)
         co_return std::nullopt;
     takeAnswered(WorkshopPack(*pack));
-    co_await showWorkshopShareSheet(this, m_state, textForm(*token));
+    auto pending10 = showWorkshopShareSheet(this, m_state, textForm(*token));
+    co_await std::move(pending10);
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> WorkshopPackEditor::deletePack()
 {
     const QPointer<WorkshopPackEditor> self(this);
-    const bool confirmed = co_await confirmWithVelminaDialog(
+    auto pending11 = confirmWithVelminaDialog(
         this, {.title = l10n::tr(QStringLiteral("Удалить набор?")),
                .message = {},
                .cancel = l10n::tr(QStringLiteral("Отмена")),
                .proceed = l10n::tr(QStringLiteral("Удалить")),
                .destructive = true});
+    const bool confirmed = co_await std::move(pending11);
     if (!confirmed || !self)
         co_return std::nullopt;
     const Json body = revisionBody();
-    const WorkshopAnswer answer = co_await m_api.request("DELETE", packPath(), body);
+    auto pending12 = m_api.request("DELETE", packPath(), body);
+    const WorkshopAnswer answer = co_await std::move(pending12);
     if (!answer.ok())
         co_return answer.error;
     if (self) {
@@ -457,11 +469,12 @@ QCoro::Task<bool> WorkshopPackEditor::willPop()
     if (m_leaving || !unsaved())
         co_return true;
     const QPointer<WorkshopPackEditor> self(this);
-    const bool leave = co_await confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Есть несохранённые изменения")),
+    auto pending13 = confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Есть несохранённые изменения")),
                                                                 .message = l10n::tr(QStringLiteral("Выйти без сохранения?")),
                                                                 .cancel = l10n::tr(QStringLiteral("Остаться")),
                                                                 .proceed = l10n::tr(QStringLiteral("Выйти")),
                                                                 .destructive = true});
+    const bool leave = co_await std::move(pending13);
     if (leave && self)
         m_leaving = true;
     co_return leave;

@@ -185,9 +185,10 @@ QCoro::Task<> WorkshopPackPreview::install()
         co_return;
     const QPointer<WorkshopPackPreview> self(this);
     setBusy(true);
-    const WorkshopAnswer answer = co_await m_api.request(
+    auto pending1 = m_api.request(
         "POST", QStringLiteral("/packs/") + pathSegment(m_pack.id()) + QStringLiteral("/install"),
         workshopInstallBody(m_pack, m_code));
+    const WorkshopAnswer answer = co_await std::move(pending1);
     if (!self)
         co_return;
     if (answer.ok()) {
@@ -202,17 +203,18 @@ QCoro::Task<> WorkshopPackPreview::install()
 QCoro::Task<> WorkshopPackPreview::remove()
 {
     const QPointer<WorkshopPackPreview> self(this);
-    const bool confirmed = co_await confirmWithVelminaDialog(
+    auto pending2 = confirmWithVelminaDialog(
         this, {.title = l10n::tr(QStringLiteral("Убрать набор из моих стикеров?")),
                .message = {},
                .cancel = l10n::tr(QStringLiteral("Отмена")),
                .proceed = l10n::tr(QStringLiteral("Удалить")),
                .destructive = true});
+    const bool confirmed = co_await std::move(pending2);
     if (!confirmed || !self || m_busy)
         co_return;
     setBusy(true);
-    const WorkshopAnswer answer =
-        co_await m_api.request("DELETE", QStringLiteral("/library/") + pathSegment(m_pack.id()));
+    auto removal = m_api.request("DELETE", QStringLiteral("/library/") + pathSegment(m_pack.id()));
+    const WorkshopAnswer answer = co_await std::move(removal);
     if (!self)
         co_return;
     setBusy(false);
@@ -268,7 +270,8 @@ QCoro::Task<> WorkshopSharedPackScreen::load()
     const QPointer<WorkshopSharedPackScreen> self(this);
     const int generation = ++m_generation;
     m_stack->setCurrentIndex(0);
-    const WorkshopPackAnswer answer = co_await m_api.sharedPack(m_code);
+    auto pending4 = m_api.sharedPack(m_code);
+    const WorkshopPackAnswer answer = co_await std::move(pending4);
     if (!self || generation != m_generation)
         co_return;
     if (!answer.pack) {

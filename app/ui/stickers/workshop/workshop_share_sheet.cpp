@@ -67,7 +67,8 @@ QCoro::Task<> sendTo(QPointer<QPushButton> row, QPointer<QWidget> page, AppState
         co_return;
     }
     row->setEnabled(false);
-    const std::optional<QString> error = co_await state.sending().sendTextMessage(chatId, link);
+    auto pending1 = state.sending().sendTextMessage(chatId, link);
+    const std::optional<QString> error = co_await std::move(pending1);
     if (!row)
         co_return;
     row->setEnabled(true);
@@ -134,7 +135,8 @@ QCoro::Task<> showWorkshopShareSheet(QWidget *page, AppState &state, QString cod
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    co_await showSheetOver(page, sheet, 0.7);
+    auto pending2 = showSheetOver(page, sheet, 0.7);
+    co_await std::move(pending2);
 }
 
 } // namespace velmina
