@@ -8,6 +8,7 @@
 import { randomBytes } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { failure } from '../lib/app.mjs';
+import { isMultipart, parseMultipart } from '../lib/multipart.mjs';
 import { SAMPLE_IDS } from '../lib/store.mjs';
 
 const KOTIK = readFileSync(new URL('../fixtures/workshop-kotik.webp', import.meta.url));
@@ -146,6 +147,23 @@ export default function stickerWorkshopRoutes(app) {
     pack.shareCode = randomBytes(32).toString('base64url');
     return { shareToken: pack.shareCode };
   }), auth);
+  // A sticker's upload, a form whose field order is recorded; a pack holds
+  // at most 60. The picture is not kept: every item shows the committed one.
+  const uploads = [];
+  app.post('/api/sticker-workshop/packs/:id/items', workshop(({ params, headers, rawBody, user }) => {
+    const pack = ownPack(params.id, user);
+    const form = isMultipart(headers) ? parseMultipart(headers, rawBody) : null;
+    if (!form || !form.files.file) throw failure(400, 'Нужен файл');
+    uploads.push({ packId: pack.id, order: form.order, fields: form.fields, fileName: form.files.file.name, size: form.files.file.bytes.length });
+    if (Number(form.fields.expectedRevision) !== pack.revision) throw failure(409, 'Набор изменился. Откройте его заново.');
+    if (pack.items.length >= 60) throw failure(400, 'В наборе может быть до 60 стикеров');
+    const index = pack.items.length;
+    pack.items.push({ id: `${pack.id}-s${index + 1}`, url: workshopMediaPath(WORKSHOP_MEDIA[index % WORKSHOP_MEDIA.length]), label: form.fields.label ?? '', emoji: form.fields.emoji ?? '' });
+    pack.revision += 1;
+    return { pack: shown(pack) };
+  }), { auth: true, maxBody: 9 * 1024 * 1024 });
+  app.get('/__test/sticker-workshop/uploads', () => ({ ok: true, uploads }));
+
   app.delete('/api/sticker-workshop/packs/:id', workshop(({ params, body, user }) => {
     const pack = ownPack(params.id, user);
     if (body?.expectedRevision !== pack.revision) throw failure(409, 'Набор изменился. Откройте его заново.');

@@ -43,9 +43,10 @@ protected:
     {
         window = showNavigatorTestWindow(clock, QSize(420, 1200), QStringLiteral("light"));
         editor = new StickerImageEditor(squareOnField());
-        spawnDetached([](Navigator *n, QWidget *page, std::optional<QVariant> *result) -> QCoro::Task<> {
-            *result = co_await n->push(page);
-        }(window.navigator, editor, &result));
+        spawnDetached([](Navigator *n, QWidget *page, std::shared_ptr<std::optional<QVariant>> result) -> QCoro::Task<> {
+            auto push = n->push(page);
+            *result = co_await std::move(push);
+        }(window.navigator, editor, pushed));
         ASSERT_TRUE(processEventsUntil([&] { return editor->pictureLoaded() && editor->canvas()->width() > 0; }));
     }
     void click(const QString &name)
@@ -73,8 +74,9 @@ protected:
     }
 
     FakeClock clock;
-    // Before the window: closing the window ends the push that writes it.
-    std::optional<QVariant> result;
+    // Shared with the push, which may end after the test when the window goes.
+    std::shared_ptr<std::optional<QVariant>> pushed = std::make_shared<std::optional<QVariant>>();
+    std::optional<QVariant> &result = *pushed;
     NavigatorTestWindow window;
     StickerImageEditor *editor = nullptr;
 };

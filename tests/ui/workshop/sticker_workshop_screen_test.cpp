@@ -185,9 +185,10 @@ protected:
         signInOnSeededServer();
         showPage(new QWidget, QSize(420, 800));
         screen = new StickerPackCreateScreen(*state, StickerWorkshopApi(*state));
-        spawnDetached([](Navigator *navigator, QWidget *page, std::optional<QVariant> *result) -> QCoro::Task<> {
-            *result = co_await navigator->push(page);
-        }(navigator, screen, &result));
+        spawnDetached([](Navigator *navigator, QWidget *page, std::shared_ptr<std::optional<QVariant>> result) -> QCoro::Task<> {
+            auto push = navigator->push(page);
+            *result = co_await std::move(push);
+        }(navigator, screen, pushed));
         settle();
     }
     // Typed as an input method delivers it: the test's key clicks carry
@@ -199,7 +200,9 @@ protected:
     }
 
     StickerPackCreateScreen *screen = nullptr;
-    std::optional<QVariant> result;
+    // Shared with the push, which may end after the test when the window goes.
+    std::shared_ptr<std::optional<QVariant>> pushed = std::make_shared<std::optional<QVariant>>();
+    std::optional<QVariant> &result = *pushed;
 };
 
 TEST_F(StickerPackCreateTest, ABlankTitleSendsNothingAndShowsItsErrorUntilFixed)

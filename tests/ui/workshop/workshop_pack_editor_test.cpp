@@ -5,9 +5,11 @@
 
 #include "ui/signed_in_window_test.h"
 
+#include "ui/composer/media_pickers.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/stickers/workshop/workshop_pack_editor.h"
 
+#include <QtCore/QBuffer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -181,6 +183,106 @@ TEST_F(WorkshopPackEditorTest, DeletingClosesWithoutTheUnsavedQuestion)
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0]["expectedRevision"], 1);
     EXPECT_FALSE(buttonNamed(QStringLiteral("Выйти")));
+}
+
+} // namespace
+} // namespace velmina::testing
+
+namespace velmina::testing {
+namespace {
+
+// Hands back the files it was given, as the dialog would.
+class GivenFiles final : public FilePicker {
+public:
+    QCoro::Task<std::optional<std::vector<PickedFile>>> pick(FilePickerRequest request) override
+    {
+        asked.push_back(request);
+        co_return files;
+    }
+    std::optional<std::vector<PickedFile>> files;
+    std::vector<FilePickerRequest> asked;
+};
+
+class WorkshopAddStickerTest : public WorkshopPackEditorTest {
+protected:
+    WorkshopPackEditor *openWithFiles(Json pack)
+    {
+        control.post(QStringLiteral("/__test/sticker-workshop/pack"), Json{{"ownerId", kAnna.toStdString()}, {"pack", pack}});
+        auto *editor = new WorkshopPackEditor(*state, WorkshopPack(pack), StickerWorkshopApi(*state), nullptr, picker);
+        spawnDetached(withoutResult(navigator->push(editor)));
+        settle();
+        return editor;
+    }
+    PickedFile fileOf(QByteArray bytes, qint64 size)
+    {
+        auto shared = std::make_shared<QByteArray>(std::move(bytes));
+        return PickedFile{QStringLiteral("/nowhere/cat.png"), QStringLiteral("cat.png"), size, [this, shared] {
+                              ++reads;
+                              auto buffer = std::make_unique<QBuffer>();
+                              buffer->setData(*shared);
+                              buffer->open(QIODevice::ReadOnly);
+                              return std::unique_ptr<QIODevice>(std::move(buffer));
+                          }};
+    }
+    void chooseFile()
+    {
+        QTest::mouseClick(editorAdd(), Qt::LeftButton);
+        settle();
+        auto *row = root.findChild<QAbstractButton *>(QStringLiteral("workshop_source_1"));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        settle();
+    }
+    QAbstractButton *editorAdd() { return root.findChild<QAbstractButton *>(QStringLiteral("workshop_editor_add")); }
+
+    std::shared_ptr<GivenFiles> picker = std::make_shared<GivenFiles>();
+    int reads = 0;
+};
+
+QByteArray stillPng()
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(QColor(200, 80, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+TEST_F(WorkshopAddStickerTest, SixtyStickersStopTheActionWithItsMessage)
+{
+    Json pack = editedPack("p-a1");
+    Json items = Json::array();
+    for (int i = 0; i < 60; ++i)
+        items.push_back({{"id", "x" + std::to_string(i)}, {"url", "/x.png"}, {"label", ""}});
+    pack["items"] = items;
+    openWithFiles(pack);
+    QTest::mouseClick(editorAdd(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(root.findChild<QAbstractButton *>(QStringLiteral("workshop_source_1")));
+    EXPECT_EQ(snackText(), QStringLiteral("В наборе может быть до 60 стикеров"));
+}
+
+TEST_F(WorkshopAddStickerTest, AFileOverEightMebibytesIsRefusedUnreadAndAnAnimatedOneWithTheHint)
+{
+    WorkshopPackEditor *editor = openWithFiles(editedPack("p-a2"));
+    picker->files = std::vector<PickedFile>{fileOf(stillPng(), 8388609)};
+    chooseFile();
+    ASSERT_TRUE(idle(editor));
+    settle();
+    EXPECT_EQ(reads, 0) << "the size is asked before anything is read";
+    EXPECT_EQ(snackText(), QStringLiteral("Нужен файл PNG, JPEG или WebP до 8 МБ"));
+    ASSERT_EQ(picker->asked.size(), 1u);
+    EXPECT_EQ(picker->asked[0].allowedExtensions, (QStringList{"png", "jpg", "jpeg", "webp"}));
+
+    overlays->clearSnacks();
+    picker->files = std::vector<PickedFile>{fileOf(QByteArray("GIF89a") + QByteArray(20, '\0'), 26)};
+    chooseFile();
+    ASSERT_TRUE(idle(editor));
+    settle();
+    EXPECT_EQ(snackText(), QStringLiteral("Используйте «Добавить анимацию», чтобы сохранить движение GIF, PNG или WebP."));
+    EXPECT_EQ(control.get(QStringLiteral("/__test/sticker-workshop/uploads"))["uploads"].size(), 0u);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "theme/velmina_colors.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/composer/media_pickers.h"
+#include "ui/stickers/workshop/sticker_image_editor.h"
 #include "ui/stickers/workshop/workshop_pack_preview.h"
 #include "ui/stickers/workshop/workshop_share_sheet.h"
 #include "ui/stickers/workshop/workshop_sticker_grid.h"
@@ -15,8 +17,11 @@
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
+#include "utils/animated_image.h"
 #include "utils/async.h"
+#include "utils/worker.h"
 
+#include <QtCore/QFile>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -113,12 +118,13 @@ private:
 } // namespace
 
 WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, StickerWorkshopApi api,
-                                       PictureSource *pictures, QWidget *parent)
+                                       PictureSource *pictures, std::shared_ptr<FilePicker> files, QWidget *parent)
     : NavigatorPage(parent)
     , m_state(state)
     , m_pack(std::move(pack))
     , m_api(std::move(api))
     , m_pictures(pictures ? pictures : NetworkPictureSource::forAccount(state, this))
+    , m_files(files ? std::move(files) : std::make_shared<QtFilePicker>(this))
     , m_items(m_pack.stickers())
 {
     setObjectName(QStringLiteral("WorkshopPackEditor"));
@@ -183,6 +189,10 @@ WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, Stick
     m_count = bodyTextLabel(QString(), 14, 400, true, true);
     m_count->setObjectName(QStringLiteral("workshop_editor_count"));
     column->addWidget(m_count);
+    auto *add = new VelminaFilledButton(l10n::tr(QStringLiteral("Добавить стикер")), [this] { this->add(); });
+    add->setObjectName(QStringLiteral("workshop_editor_add"));
+    m_add = add;
+    column->addWidget(add);
     m_rowsHolder = new QVBoxLayout;
     m_rowsHolder->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_rowsHolder);
@@ -259,7 +269,7 @@ void WorkshopPackEditor::setBusy(bool busy)
 {
     m_busy = busy;
     m_progress->setVisible(busy);
-    for (QAbstractButton *button : {m_save, m_share, m_submit, m_withdraw, m_delete})
+    for (QAbstractButton *button : {m_save, m_add, m_share, m_submit, m_withdraw, m_delete})
         button->setEnabled(!busy);
     if (m_rows)
         for (QAbstractButton *button : m_rows->findChildren<QAbstractButton *>())
@@ -461,6 +471,145 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::deletePack()
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop();
     }
+    co_return std::nullopt;
+}
+
+void WorkshopPackEditor::add()
+{
+    if (m_items.size() >= kWorkshopMaxStickers) {
+        snack(l10n::tr(QStringLiteral("В наборе может быть до 60 стикеров")));
+        return;
+    }
+    spawnDetached(runBusy([this] { return addSticker(); }));
+}
+
+namespace {
+
+// At most one byte past the limit, so a file that grew after it was
+// measured is still told apart.
+QByteArray readPicked(const PickedFile &file)
+{
+    std::unique_ptr<QIODevice> device;
+    if (file.openStream)
+        device = file.openStream();
+    if (!device) {
+        auto opened = std::make_unique<QFile>(file.path);
+        if (opened->open(QIODevice::ReadOnly))
+            device = std::move(opened);
+    }
+    if (!device || !device->isOpen())
+        return {};
+    return device->read(kWorkshopMaxPickedBytes + 1);
+}
+
+QPushButton *sheetRow(const QString &text, QWidget *sheet, int value)
+{
+    auto *row = new QPushButton(text, sheet);
+    row->setObjectName(QStringLiteral("workshop_source_") + QString::number(value));
+    row->setFlat(true);
+    row->setMinimumHeight(52);
+    QObject::connect(row, &QPushButton::clicked, row, [row, value] { closeEnclosingLayer(row, value); });
+    return row;
+}
+
+// "Новый стикер": the label and the emoji, or none when not added.
+QWidget *namingDialog()
+{
+    auto *dialog = new QWidget;
+    dialog->setObjectName(QStringLiteral("workshop_naming_dialog"));
+    dialog->setMinimumWidth(320);
+    dialog->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(20, 20, 20, 16);
+    column->addWidget(bodyTextLabel(l10n::tr(QStringLiteral("Новый стикер")), 18, 600, false));
+    auto *label = new QLineEdit;
+    label->setObjectName(QStringLiteral("workshop_naming_label"));
+    label->setPlaceholderText(l10n::tr(QStringLiteral("Название")));
+    label->setMaxLength(60);
+    column->addWidget(label);
+    auto *emoji = new QLineEdit;
+    emoji->setObjectName(QStringLiteral("workshop_naming_emoji"));
+    emoji->setPlaceholderText(l10n::tr(QStringLiteral("Эмодзи")));
+    emoji->setMaxLength(12);
+    column->addWidget(emoji);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(l10n::tr(QStringLiteral("Отмена")));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { closeEnclosingLayer(dialog); });
+    auto *confirm = new QPushButton(l10n::tr(QStringLiteral("Добавить")));
+    confirm->setObjectName(QStringLiteral("workshop_naming_add"));
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, label, emoji] {
+        closeEnclosingLayer(dialog, QVariant(QStringList{label->text(), emoji->text()}));
+    });
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    return dialog;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> WorkshopPackEditor::addSticker()
+{
+    const QPointer<WorkshopPackEditor> self(this);
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("workshop_source_sheet"));
+    sheet->setAutoFillBackground(true);
+    auto *rows = new QVBoxLayout(sheet);
+    // A desktop has no gallery of its own: both rows open the file dialog.
+    rows->addWidget(sheetRow(l10n::tr(QStringLiteral("Галерея")), sheet, 0));
+    rows->addWidget(sheetRow(l10n::tr(QStringLiteral("Файл")), sheet, 1));
+    auto sourcing = showAdaptiveModalSheet(this, sheet);
+    const std::optional<QVariant> source = co_await std::move(sourcing);
+    if (!self || !source)
+        co_return std::nullopt;
+    const std::shared_ptr<FilePicker> files = m_files;
+    auto picking = files->pick({.type = FilePickerType::images,
+                                .allowedExtensions = {QStringLiteral("png"), QStringLiteral("jpg"),
+                                                      QStringLiteral("jpeg"), QStringLiteral("webp")}});
+    const std::optional<std::vector<PickedFile>> picked = co_await std::move(picking);
+    if (!self || !picked || picked->empty())
+        co_return std::nullopt;
+    const PickedFile file = picked->front();
+    QByteArray bytes;
+    // The size is asked before anything is read.
+    if (workshopPickedSizeAccepted(file.size)) {
+        auto reading = runOnWorker<QByteArray>([file] { return readPicked(file); });
+        bytes = co_await std::move(reading);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (bytes.isEmpty() || !workshopPickedSizeAccepted(bytes.size()))
+        co_return l10n::tr(QStringLiteral("Нужен файл PNG, JPEG или WebP до 8 МБ"));
+    if (looksAnimatedImage(bytes))
+        co_return l10n::tr(
+            QStringLiteral("Используйте «Добавить анимацию», чтобы сохранить движение GIF, PNG или WebP."));
+    auto saving = save();
+    const std::optional<QString> saveFailed = co_await std::move(saving);
+    if (saveFailed)
+        co_return saveFailed;
+    Navigator *navigator = self ? Navigator::of(this) : nullptr;
+    if (!navigator)
+        co_return std::nullopt;
+    auto editing = navigator->push(new StickerImageEditor(bytes));
+    const std::optional<QVariant> sticker = co_await std::move(editing);
+    if (!self || !sticker || sticker->toByteArray().isEmpty())
+        co_return std::nullopt;
+    OverlayHost *host = OverlayHost::of(this);
+    if (!host)
+        co_return std::nullopt;
+    auto naming = host->showDialog(namingDialog());
+    const std::optional<QVariant> named = co_await std::move(naming);
+    if (!self || !named)
+        co_return std::nullopt;
+    const QStringList texts = named->toStringList();
+    auto uploading = m_api.uploadItem(m_pack, sticker->toByteArray(), texts.value(1).trimmed(), texts.value(0).trimmed(),
+                                      QStringLiteral("sticker.png"));
+    const WorkshopPackAnswer answer = co_await std::move(uploading);
+    if (!answer.pack)
+        co_return answer.error;
+    if (self)
+        takeAnswered(*answer.pack);
     co_return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QtCore/QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -26,13 +27,15 @@ class QVBoxLayout;
 namespace velmina {
 
 class AppState;
+class FilePicker;
 class PictureSource;
 
 class WorkshopPackEditor : public NavigatorPage {
     Q_OBJECT
 public:
+    // `files` picks the pictures to add; the window's file dialog by default.
     WorkshopPackEditor(AppState &state, WorkshopPack pack, StickerWorkshopApi api, PictureSource *pictures = nullptr,
-                       QWidget *parent = nullptr);
+                       std::shared_ptr<FilePicker> files = nullptr, QWidget *parent = nullptr);
 
     QCoro::Task<bool> willPop() override;
 
@@ -47,6 +50,7 @@ public:
     QPlainTextEdit *descriptionField() const { return m_description; }
     QLineEdit *tagsField() const { return m_tags; }
     QAbstractButton *saveButton() const { return m_save; }
+    QAbstractButton *addButton() const { return m_add; }
     QAbstractButton *submitButton() const { return m_submit; }
     QAbstractButton *withdrawButton() const { return m_withdraw; }
     QAbstractButton *shareButton() const { return m_share; }
@@ -64,6 +68,8 @@ private:
     QCoro::Task<std::optional<QString>> withdraw();
     QCoro::Task<std::optional<QString>> share();
     QCoro::Task<std::optional<QString>> deletePack();
+    void add();
+    QCoro::Task<std::optional<QString>> addSticker();
     QCoro::Task<> removeSticker(QString id);
     // Takes the server's pack (and its stickers) as the copy the user sees;
     // the fields keep what is typed.
@@ -81,6 +87,7 @@ private:
     WorkshopPack m_pack;
     StickerWorkshopApi m_api;
     QPointer<PictureSource> m_pictures;
+    std::shared_ptr<FilePicker> m_files;
     QList<WorkshopSticker> m_items;
     bool m_busy = false;
     bool m_leaving = false;
@@ -97,6 +104,7 @@ private:
     QVBoxLayout *m_rowsHolder = nullptr;
     QWidget *m_rows = nullptr;
     QAbstractButton *m_save = nullptr;
+    QAbstractButton *m_add = nullptr;
     QAbstractButton *m_submit = nullptr;
     QAbstractButton *m_withdraw = nullptr;
     QAbstractButton *m_share = nullptr;
