@@ -308,7 +308,9 @@ StickerImageEditor::StickerImageEditor(QByteArray imageBytes, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
+    // A wide window keeps the canvas at a size the controls below it can
+    // follow.
+    scroll->setWidget(new VelminaContentFrame(content, 560));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new VelminaPageScaffold(bar, scroll, nullptr, std::nullopt, this));

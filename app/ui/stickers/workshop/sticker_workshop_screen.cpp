@@ -106,9 +106,9 @@ StickerWorkshopScreen::StickerWorkshopScreen(AppState &state, WorkshopStickerCal
     , m_pictures(pictures ? pictures : NetworkPictureSource::forAccount(state, this))
 {
     setObjectName(QStringLiteral("StickerWorkshopScreen"));
-    m_shelfAction = makeThemedIconButton(hugeIcon(0xF1F8), 22, l10n::tr(QStringLiteral("Порядок и архив")));
+    m_shelfAction = makeThemedIconButton(hugeIcon(0xF26A), 22, l10n::tr(QStringLiteral("Порядок и архив")));
     m_shelfAction->setObjectName(QStringLiteral("workshop_shelf"));
-    m_createAction = makeThemedIconButton(hugeIcon(0xF4C7), 22, l10n::tr(QStringLiteral("Создать набор")));
+    m_createAction = makeThemedIconButton(hugeIcon(0xF8B3), 22, l10n::tr(QStringLiteral("Создать набор")));
     m_createAction->setObjectName(QStringLiteral("workshop_create"));
     connect(m_shelfAction, &QAbstractButton::clicked, this, [this] {
         spawnDetached(openAbove(new PlaceholderScreen({.name = QStringLiteral("StickerShelfSettingsScreen"),

@@ -311,7 +311,7 @@ void WorkshopPackEditor::rebuildRows()
                                        15, 500, false));
         texts->addWidget(bodyTextLabel(l10n::tr(QStringLiteral("Удерживайте для переноса")), 13, 400, true));
         line->addLayout(texts, 1);
-        auto *remove = makeThemedIconButton(hugeIcon(0xF4AB), 20, l10n::tr(QStringLiteral("Удалить стикер из набора")));
+        auto *remove = makeThemedIconButton(iconly(0xE925), 20, l10n::tr(QStringLiteral("Удалить стикер из набора")));
         remove->setObjectName(QStringLiteral("workshop_editor_remove"));
         connect(remove, &QToolButton::clicked, this, [this, id = sticker.id] { spawnDetached(removeSticker(id)); });
         line->addWidget(remove);

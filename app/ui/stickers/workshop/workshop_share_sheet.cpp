@@ -99,7 +99,7 @@ QCoro::Task<> showWorkshopShareSheet(QWidget *page, AppState &state, QString cod
     column->addWidget(title);
 
     auto *copy = rowButton(l10n::tr(QStringLiteral("Копировать ссылку")),
-                           themedIconLabel(hugeIcon(0xF2B0), 24, [](const QWidget *w) { return VelminaColors::of(w).textMain; }));
+                           themedIconLabel(hugeIcon(0xF759), 24, [](const QWidget *w) { return VelminaColors::of(w).textMain; }));
     copy->setObjectName(QStringLiteral("workshop_share_copy"));
     QObject::connect(copy, &QPushButton::clicked, copy, [copy, opener, &state, accountId, link = *link] {
         if (state.currentUserId() == accountId) {
