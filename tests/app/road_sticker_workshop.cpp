@@ -51,14 +51,6 @@ T *shownPage()
     return nullptr;
 }
 
-QAbstractButton *shownButton(const QString &text)
-{
-    for (QWidget *widget : QApplication::allWidgets())
-        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->isVisible() && button->text() == text)
-            return button;
-    return nullptr;
-}
-
 } // namespace
 
 void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)

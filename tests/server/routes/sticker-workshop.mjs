@@ -173,7 +173,14 @@ export default function stickerWorkshopRoutes(app) {
 
   app.delete('/api/sticker-workshop/library/:id', workshop(() => ({ ok: true })), auth);
 
-  app.get('/api/sticker-workshop/capabilities', workshop(() => ({ animatedUpload: true, animationFormats: ['webm', 'mp4'] })), auth);
+  // What the capabilities answer; /__test/sticker-workshop/capabilities
+  // replaces it until the process ends.
+  let capabilities = { animatedUpload: true, animationFormats: ['webm', 'mp4'] };
+  app.post('/__test/sticker-workshop/capabilities', ({ body }) => {
+    capabilities = body;
+    return { ok: true };
+  });
+  app.get('/api/sticker-workshop/capabilities', workshop(() => capabilities), auth);
 
   // The pictures go to an image loader, which sends no workshop header.
   app.get('/api/sticker-workshop/media/:id/:file', ({ params, res }) => {

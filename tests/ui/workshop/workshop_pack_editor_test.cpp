@@ -205,6 +205,13 @@ public:
 
 class WorkshopAddStickerTest : public WorkshopPackEditorTest {
 protected:
+    // The server's capabilities as it starts with them, for the tests after.
+    void TearDown() override
+    {
+        control.post(QStringLiteral("/__test/sticker-workshop/capabilities"),
+                     Json{{"animatedUpload", true}, {"animationFormats", {"webm", "mp4"}}});
+        WorkshopPackEditorTest::TearDown();
+    }
     WorkshopPackEditor *openWithFiles(Json pack)
     {
         control.post(QStringLiteral("/__test/sticker-workshop/pack"), Json{{"ownerId", kAnna.toStdString()}, {"pack", pack}});
@@ -283,6 +290,50 @@ TEST_F(WorkshopAddStickerTest, AFileOverEightMebibytesIsRefusedUnreadAndAnAnimat
     settle();
     EXPECT_EQ(snackText(), QStringLiteral("Используйте «Добавить анимацию», чтобы сохранить движение GIF, PNG или WebP."));
     EXPECT_EQ(control.get(QStringLiteral("/__test/sticker-workshop/uploads"))["uploads"].size(), 0u);
+}
+
+TEST_F(WorkshopAddStickerTest, AnAnimationGoesUpUnchangedWithItsOwnNameAndTheServersFormats)
+{
+    control.post(QStringLiteral("/__test/sticker-workshop/capabilities"), Json{{"animatedUpload", true}});
+    WorkshopPackEditor *editor = openWithFiles(editedPack("p-a3"));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->addAnimationButton()->isVisible(); }));
+    EXPECT_EQ(editor->animationNote()->text(), QStringLiteral("Анимация: . До 8 МБ, 6 секунд и 120 кадров."));
+    const QByteArray gif = QByteArray("GIF89a") + QByteArray(40, '\1');
+    PickedFile file = fileOf(gif, gif.size());
+    file.name = QStringLiteral("dance.gif");
+    picker->files = std::vector<PickedFile>{file};
+    QTest::mouseClick(editor->addAnimationButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return editor->items().size() == 4 && !editor->busy(); }));
+    ASSERT_EQ(picker->asked.size(), 1u);
+    EXPECT_EQ(picker->asked[0].allowedExtensions, (QStringList{"gif", "webp"})) << "none named: gif and webp";
+    const Json uploads = control.get(QStringLiteral("/__test/sticker-workshop/uploads"))["uploads"];
+    ASSERT_FALSE(uploads.empty());
+    EXPECT_EQ(uploads.back()["fileName"], "dance.gif");
+    EXPECT_EQ(uploads.back()["size"], gif.size());
+    EXPECT_EQ(uploads.back()["order"], Json({"expectedRevision", "emoji", "label", "file"}));
+}
+
+TEST_F(WorkshopAddStickerTest, WithoutLeaveOrWithSixtyStickersNoAnimationIsAdded)
+{
+    control.post(QStringLiteral("/__test/sticker-workshop/capabilities"), Json{{"animatedUpload", false}});
+    WorkshopPackEditor *editor = openWithFiles(editedPack("p-a4"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return editor->animationNote()->text() == u"Анимация доступна по персональному разрешению администратора.";
+    }));
+    EXPECT_FALSE(editor->addAnimationButton()->isVisible());
+
+    control.post(QStringLiteral("/__test/sticker-workshop/capabilities"), Json{{"animatedUpload", true}});
+    Json full = editedPack("p-a5");
+    Json items = Json::array();
+    for (int i = 0; i < 60; ++i)
+        items.push_back({{"id", "x" + std::to_string(i)}, {"url", "/x.png"}, {"label", ""}});
+    full["items"] = items;
+    WorkshopPackEditor *crowded = openWithFiles(full);
+    ASSERT_TRUE(processEventsUntil([&] { return crowded->addAnimationButton()->isVisible(); }));
+    QTest::mouseClick(crowded->addAnimationButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(picker->asked.empty()) << "sixty stickers: nothing happens";
+    EXPECT_FALSE(crowded->busy());
 }
 
 } // namespace

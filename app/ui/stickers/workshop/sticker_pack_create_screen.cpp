@@ -9,6 +9,7 @@
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
+#include "ui/stickers/workshop/workshop_page_parts.h"
 #include "utils/async.h"
 
 #include <QtWidgets/QLabel>
@@ -77,19 +78,7 @@ StickerPackCreateScreen::StickerPackCreateScreen(AppState &state, StickerWorksho
     const int line = m_description->fontMetrics().lineSpacing();
     m_description->setMinimumHeight(2 * line + 16);
     m_description->setMaximumHeight(4 * line + 16);
-    // A 241st character is not taken: what a paste or a keypress adds past
-    // the limit is cut off at once.
-    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_description->toPlainText();
-        if (text.size() <= kDescriptionLimit)
-            return;
-        QTextCursor cursor = m_description->textCursor();
-        const int at = std::min(cursor.position(), kDescriptionLimit);
-        m_description->setPlainText(text.left(kDescriptionLimit));
-        cursor = m_description->textCursor();
-        cursor.setPosition(at);
-        m_description->setTextCursor(cursor);
-    });
+    limitPlainText(m_description, kDescriptionLimit);
     column->addWidget(m_description);
 
     m_create = new VelminaFilledButton(l10n::tr(QStringLiteral("Создать набор")), [this] { spawnDetached(create()); });
@@ -102,12 +91,7 @@ StickerPackCreateScreen::StickerPackCreateScreen(AppState &state, StickerWorksho
     column->addWidget(note);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    m_body->addWidget(scroll);
+    m_body->addWidget(workshopScroll(content));
     m_body->addWidget(workshopAccountChangedBody());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +104,7 @@ QAbstractButton *StickerPackCreateScreen::createButton() const { return m_create
 
 void StickerPackCreateScreen::watchAccount()
 {
-    const bool same = m_api.accountId() && m_state.currentUserId() == *m_api.accountId();
+    const bool same = sameWorkshopAccount(m_state, m_api);
     m_body->setCurrentIndex(same ? 0 : 1);
 }
 

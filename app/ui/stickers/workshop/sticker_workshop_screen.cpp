@@ -16,6 +16,7 @@
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
+#include "ui/stickers/workshop/workshop_page_parts.h"
 #include "utils/async.h"
 
 #include <QtGui/QPainter>
@@ -37,40 +38,6 @@ namespace velmina {
 namespace {
 
 constexpr int kThumb = 64;
-
-// The first sticker of a pack at the row's size, or a placeholder box.
-class PackThumb : public QWidget {
-public:
-    PackThumb(PictureSource *pictures, QString url) : m_pictures(pictures), m_url(std::move(url))
-    {
-        setFixedSize(kThumb, kThumb);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (m_pictures)
-            connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const QRectF square(0, 0, kThumb, kThumb);
-        const int pixels = std::clamp(int(std::lround(kThumb * devicePixelRatioF())), 64, 512);
-        const QImage picture = m_pictures && !m_url.isEmpty() ? m_pictures->picture(m_url, pixels) : QImage();
-        if (picture.isNull()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(VelminaColors::of(this).subtle());
-            painter.drawRoundedRect(square, kThumb * 0.22, kThumb * 0.22);
-            return;
-        }
-        const QSizeF fitted = QSizeF(picture.size()).scaled(square.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(square.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), picture);
-    }
-
-private:
-    QPointer<PictureSource> m_pictures;
-    QString m_url;
-};
 
 QLabel *heading(const QString &text)
 {
@@ -161,10 +128,7 @@ StickerWorkshopScreen::StickerWorkshopScreen(AppState &state, WorkshopStickerCal
     m_progress->setFixedHeight(3);
     column->addWidget(m_progress);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = workshopScroll(nullptr);
     column->addWidget(m_scroll, 1);
     m_body->addWidget(content);
     m_body->addWidget(workshopAccountChangedBody());
@@ -185,7 +149,7 @@ StickerWorkshopScreen::~StickerWorkshopScreen()
 
 void StickerWorkshopScreen::watchAccount()
 {
-    const bool same = m_api.accountId() && m_state.currentUserId() == *m_api.accountId();
+    const bool same = sameWorkshopAccount(m_state, m_api);
     m_body->setCurrentIndex(same ? 0 : 1);
     m_shelfAction->setVisible(same);
     m_createAction->setVisible(same);
@@ -313,9 +277,8 @@ QWidget *StickerWorkshopScreen::packRow(const WorkshopPack &pack, bool own)
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(12);
     const QList<WorkshopSticker> stickers = pack.stickers();
-    line->addWidget(new PackThumb(m_pictures, stickers.isEmpty()
-                                                  ? QString()
-                                                  : m_state.mediaUrlContext().apiOrigin + stickers.front().url));
+    line->addWidget(new WorkshopStickerImage(
+        m_pictures, stickers.isEmpty() ? QString() : m_state.mediaUrlContext().apiOrigin + stickers.front().url, kThumb));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = bodyTextLabel(pack.title(), 16, 600, false);

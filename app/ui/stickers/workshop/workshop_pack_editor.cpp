@@ -9,6 +9,7 @@
 #include "ui/composer/media_pickers.h"
 #include "ui/stickers/workshop/sticker_image_editor.h"
 #include "ui/stickers/workshop/workshop_pack_preview.h"
+#include "ui/stickers/workshop/workshop_page_parts.h"
 #include "ui/stickers/workshop/workshop_share_sheet.h"
 #include "ui/stickers/workshop/workshop_sticker_grid.h"
 #include "ui/widgets/network_picture_source.h"
@@ -57,20 +58,6 @@ QStringList tagsOf(const WorkshopPack &pack)
     return tags;
 }
 
-void keepWithin(QPlainTextEdit *field, int limit)
-{
-    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, limit] {
-        const QString text = field->toPlainText();
-        if (text.size() <= limit)
-            return;
-        const int at = std::min(field->textCursor().position(), limit);
-        field->setPlainText(text.left(limit));
-        QTextCursor cursor = field->textCursor();
-        cursor.setPosition(at);
-        field->setTextCursor(cursor);
-    });
-}
-
 QLabel *fieldLabel(const QString &text) { return bodyTextLabel(text, 13, 500, true); }
 
 void colourDanger(QLabel *label)
@@ -81,39 +68,6 @@ void colourDanger(QLabel *label)
         w->setPalette(palette);
     });
 }
-
-// One sticker of a row: its picture fitted in a square of 88.
-class RowImage : public QWidget {
-public:
-    RowImage(PictureSource *pictures, QString url) : m_pictures(pictures), m_url(std::move(url))
-    {
-        setFixedSize(kRowImage, kRowImage);
-        if (m_pictures)
-            connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const QRectF square(0, 0, kRowImage, kRowImage);
-        const int pixels = std::clamp(int(std::lround(kRowImage * devicePixelRatioF())), 64, 512);
-        const QImage picture = m_pictures ? m_pictures->picture(m_url, pixels) : QImage();
-        if (picture.isNull()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(VelminaColors::of(this).subtle());
-            painter.drawRoundedRect(square, kRowImage * 0.22, kRowImage * 0.22);
-            return;
-        }
-        const QSizeF fitted = QSizeF(picture.size()).scaled(square.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(square.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), picture);
-    }
-
-private:
-    QPointer<PictureSource> m_pictures;
-    QString m_url;
-};
 
 } // namespace
 
@@ -168,7 +122,7 @@ WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, Stick
     const int line = m_description->fontMetrics().lineSpacing();
     m_description->setMinimumHeight(2 * line + 16);
     m_description->setMaximumHeight(3 * line + 16);
-    keepWithin(m_description, kDescriptionLimit);
+    limitPlainText(m_description, kDescriptionLimit);
     column->addWidget(m_description);
     column->addWidget(fieldLabel(l10n::tr(QStringLiteral("Теги через запятую · до пяти"))));
     m_tags = new QLineEdit(tagsOf(m_pack).join(QStringLiteral(", ")));
@@ -193,6 +147,18 @@ WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, Stick
     add->setObjectName(QStringLiteral("workshop_editor_add"));
     m_add = add;
     column->addWidget(add);
+    auto *addAnimation = makeOutlinedButton(l10n::tr(QStringLiteral("Добавить анимацию")));
+    addAnimation->setObjectName(QStringLiteral("workshop_editor_add_animation"));
+    connect(addAnimation, &QPushButton::clicked, this, [this] {
+        if (m_busy || m_items.size() >= kWorkshopMaxStickers)
+            return;
+        spawnDetached(runBusy([this] { return this->addAnimation(); }));
+    });
+    m_addAnimation = addAnimation;
+    column->addWidget(addAnimation);
+    m_animationNote = bodyTextLabel(QString(), 14, 400, true, true);
+    m_animationNote->setObjectName(QStringLiteral("workshop_editor_animation_note"));
+    column->addWidget(m_animationNote);
     m_rowsHolder = new QVBoxLayout;
     m_rowsHolder->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_rowsHolder);
@@ -217,13 +183,8 @@ WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, Stick
                       &WorkshopPackEditor::deletePack);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
     m_body = new QStackedWidget;
-    m_body->addWidget(scroll);
+    m_body->addWidget(workshopScroll(content));
     m_body->addWidget(workshopAccountChangedBody());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -231,8 +192,30 @@ WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, Stick
     connect(&m_state, &AppState::changed, this, [this] { watchAccount(); });
     watchAccount();
     refreshPackParts();
+    refreshAnimationParts();
     rebuildRows();
     setBusy(false);
+    spawnDetached(readCapabilities());
+}
+
+QCoro::Task<> WorkshopPackEditor::readCapabilities()
+{
+    const QPointer<WorkshopPackEditor> self(this);
+    auto reading = m_api.request("GET", QStringLiteral("/capabilities"));
+    const WorkshopAnswer answer = co_await std::move(reading);
+    if (!self)
+        co_return;
+    // A failed read is not told: the animation button stays hidden.
+    m_capabilities = answer.ok() ? answer.object : Json{{"animatedUpload", false}};
+    refreshAnimationParts();
+}
+
+void WorkshopPackEditor::refreshAnimationParts()
+{
+    m_addAnimation->setVisible(workshopAnimatedUploadAllowed(m_capabilities));
+    const std::optional<QString> note = workshopAnimationNote(m_capabilities);
+    m_animationNote->setText(note.value_or(QString()));
+    m_animationNote->setVisible(note.has_value());
 }
 
 WorkshopEditorFields WorkshopPackEditor::fields() const
@@ -254,7 +237,7 @@ QString WorkshopPackEditor::packPath(const QString &tail) const
 
 void WorkshopPackEditor::watchAccount()
 {
-    const bool same = m_api.accountId() && m_state.currentUserId() == *m_api.accountId();
+    const bool same = sameWorkshopAccount(m_state, m_api);
     m_body->setCurrentIndex(same ? 0 : 1);
     m_save->setVisible(same);
 }
@@ -269,7 +252,7 @@ void WorkshopPackEditor::setBusy(bool busy)
 {
     m_busy = busy;
     m_progress->setVisible(busy);
-    for (QAbstractButton *button : {m_save, m_add, m_share, m_submit, m_withdraw, m_delete})
+    for (QAbstractButton *button : {m_save, m_add, m_addAnimation, m_share, m_submit, m_withdraw, m_delete})
         button->setEnabled(!busy);
     if (m_rows)
         for (QAbstractButton *button : m_rows->findChildren<QAbstractButton *>())
@@ -303,7 +286,7 @@ void WorkshopPackEditor::rebuildRows()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 4, 0, 4);
         line->setSpacing(12);
-        line->addWidget(new RowImage(m_pictures, origin + sticker.url));
+        line->addWidget(new WorkshopStickerImage(m_pictures, origin + sticker.url, kRowImage));
         auto *texts = new QVBoxLayout;
         texts->addWidget(bodyTextLabel(sticker.label.isEmpty()
                                            ? l10n::trFormat(QStringLiteral("Стикер {0}"), {int(i + 1)})
@@ -335,12 +318,7 @@ void WorkshopPackEditor::moveSticker(qsizetype from, qsizetype to)
 QCoro::Task<> WorkshopPackEditor::removeSticker(QString id)
 {
     const QPointer<WorkshopPackEditor> self(this);
-    auto pending2 = confirmWithVelminaDialog(
-        this, {.title = l10n::tr(QStringLiteral("Удалить стикер из набора?")),
-               .message = {},
-               .cancel = l10n::tr(QStringLiteral("Отмена")),
-               .proceed = l10n::tr(QStringLiteral("Удалить")),
-               .destructive = true});
+    auto pending2 = confirmWorkshopRemoval(this, l10n::tr(QStringLiteral("Удалить стикер из набора?")));
     const bool confirmed = co_await std::move(pending2);
     if (!confirmed || !self || m_busy)
         co_return;
@@ -452,12 +430,7 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::share()
 QCoro::Task<std::optional<QString>> WorkshopPackEditor::deletePack()
 {
     const QPointer<WorkshopPackEditor> self(this);
-    auto pending11 = confirmWithVelminaDialog(
-        this, {.title = l10n::tr(QStringLiteral("Удалить набор?")),
-               .message = {},
-               .cancel = l10n::tr(QStringLiteral("Отмена")),
-               .proceed = l10n::tr(QStringLiteral("Удалить")),
-               .destructive = true});
+    auto pending11 = confirmWorkshopRemoval(this, l10n::tr(QStringLiteral("Удалить набор?")));
     const bool confirmed = co_await std::move(pending11);
     if (!confirmed || !self)
         co_return std::nullopt;
@@ -605,6 +578,50 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::addSticker()
     const QStringList texts = named->toStringList();
     auto uploading = m_api.uploadItem(m_pack, sticker->toByteArray(), texts.value(1).trimmed(), texts.value(0).trimmed(),
                                       QStringLiteral("sticker.png"));
+    const WorkshopPackAnswer answer = co_await std::move(uploading);
+    if (!answer.pack)
+        co_return answer.error;
+    if (self)
+        takeAnswered(*answer.pack);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> WorkshopPackEditor::addAnimation()
+{
+    const QPointer<WorkshopPackEditor> self(this);
+    auto reading = m_api.request("GET", QStringLiteral("/capabilities"));
+    const WorkshopAnswer capabilities = co_await std::move(reading);
+    if (!capabilities.ok())
+        co_return capabilities.error;
+    if (!self)
+        co_return std::nullopt;
+    m_capabilities = capabilities.object;
+    refreshAnimationParts();
+    if (!workshopAnimatedUploadAllowed(m_capabilities))
+        co_return l10n::tr(QStringLiteral("Загрузка анимации не разрешена администратором."));
+    const std::shared_ptr<FilePicker> files = m_files;
+    auto picking = files->pick({.type = FilePickerType::any, .allowedExtensions = workshopAnimationFormats(capabilities.object)});
+    const std::optional<std::vector<PickedFile>> picked = co_await std::move(picking);
+    if (!self || !picked || picked->empty())
+        co_return std::nullopt;
+    const PickedFile file = picked->front();
+    QByteArray bytes;
+    // The size the picker reports is asked before anything is read.
+    if (workshopPickedSizeAccepted(file.size)) {
+        auto loading = runOnWorker<QByteArray>([file] { return readPicked(file); });
+        bytes = co_await std::move(loading);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (bytes.isEmpty() || !workshopPickedSizeAccepted(bytes.size()))
+        co_return l10n::tr(QStringLiteral("Выберите файл до 8 МБ."));
+    auto saving = save();
+    const std::optional<QString> saveFailed = co_await std::move(saving);
+    if (saveFailed)
+        co_return saveFailed;
+    if (!self)
+        co_return std::nullopt;
+    auto uploading = m_api.uploadItem(m_pack, bytes, QString(), QString(), file.name);
     const WorkshopPackAnswer answer = co_await std::move(uploading);
     if (!answer.pack)
         co_return answer.error;

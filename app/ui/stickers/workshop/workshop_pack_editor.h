@@ -51,6 +51,8 @@ public:
     QLineEdit *tagsField() const { return m_tags; }
     QAbstractButton *saveButton() const { return m_save; }
     QAbstractButton *addButton() const { return m_add; }
+    QAbstractButton *addAnimationButton() const { return m_addAnimation; }
+    QLabel *animationNote() const { return m_animationNote; }
     QAbstractButton *submitButton() const { return m_submit; }
     QAbstractButton *withdrawButton() const { return m_withdraw; }
     QAbstractButton *shareButton() const { return m_share; }
@@ -70,6 +72,9 @@ private:
     QCoro::Task<std::optional<QString>> deletePack();
     void add();
     QCoro::Task<std::optional<QString>> addSticker();
+    QCoro::Task<std::optional<QString>> addAnimation();
+    QCoro::Task<> readCapabilities();
+    void refreshAnimationParts();
     QCoro::Task<> removeSticker(QString id);
     // Takes the server's pack (and its stickers) as the copy the user sees;
     // the fields keep what is typed.
@@ -105,6 +110,9 @@ private:
     QWidget *m_rows = nullptr;
     QAbstractButton *m_save = nullptr;
     QAbstractButton *m_add = nullptr;
+    QAbstractButton *m_addAnimation = nullptr;
+    QLabel *m_animationNote = nullptr;
+    std::optional<Json> m_capabilities;
     QAbstractButton *m_submit = nullptr;
     QAbstractButton *m_withdraw = nullptr;
     QAbstractButton *m_share = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/stickers/workshop/workshop_page_parts.h"
 #include "ui/stickers/workshop/workshop_rules.h"
 #include "ui/stickers/workshop/workshop_share_sheet.h"
 #include "ui/stickers/workshop/workshop_sticker_grid.h"
@@ -38,17 +39,6 @@ QProgressBar *thinProgress()
     bar->setTextVisible(false);
     bar->setFixedHeight(3);
     return bar;
-}
-
-QWidget *scrolling(QWidget *content)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
 }
 
 // The page with its bar and a stack under it (the body and the account
@@ -142,7 +132,7 @@ WorkshopPackPreview::WorkshopPackPreview(AppState &state, WorkshopPack pack, Sti
     m_remove = remove;
     column->addWidget(remove);
     column->addStretch(1);
-    m_body->addWidget(scrolling(content));
+    m_body->addWidget(workshopScroll(content));
     m_body->addWidget(workshopAccountChangedBody());
 
     connect(&m_state, &AppState::changed, this, [this] { watchAccount(); });
@@ -152,7 +142,7 @@ WorkshopPackPreview::WorkshopPackPreview(AppState &state, WorkshopPack pack, Sti
 
 void WorkshopPackPreview::watchAccount()
 {
-    const bool same = m_api.accountId() && m_state.currentUserId() == *m_api.accountId();
+    const bool same = sameWorkshopAccount(m_state, m_api);
     m_body->setCurrentIndex(same ? 0 : 1);
 }
 
@@ -203,12 +193,7 @@ QCoro::Task<> WorkshopPackPreview::install()
 QCoro::Task<> WorkshopPackPreview::remove()
 {
     const QPointer<WorkshopPackPreview> self(this);
-    auto pending2 = confirmWithVelminaDialog(
-        this, {.title = l10n::tr(QStringLiteral("Убрать набор из моих стикеров?")),
-               .message = {},
-               .cancel = l10n::tr(QStringLiteral("Отмена")),
-               .proceed = l10n::tr(QStringLiteral("Удалить")),
-               .destructive = true});
+    auto pending2 = confirmWorkshopRemoval(this, l10n::tr(QStringLiteral("Убрать набор из моих стикеров?")));
     const bool confirmed = co_await std::move(pending2);
     if (!confirmed || !self || m_busy)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "theme/velmina_colors.h"
 #include "ui/widgets/picture_source.h"
+#include "ui/stickers/workshop/workshop_page_parts.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -63,19 +64,10 @@ void WorkshopStickerGrid::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const double image = std::min(kImageSize, cellSide(width()));
-    const int pixels = std::clamp(int(std::lround(image * devicePixelRatioF())), 64, 512);
     for (int i = 0; i < m_stickers.size(); ++i) {
         const QRectF cell = cellRect(i);
         const QRectF square(cell.center() - QPointF(image / 2, image / 2), QSizeF(image, image));
-        const QImage picture = m_pictures ? m_pictures->picture(m_apiOrigin + m_stickers[i].url, pixels) : QImage();
-        if (picture.isNull()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(VelminaColors::of(this).subtle());
-            painter.drawRoundedRect(square, image * 0.22, image * 0.22);
-            continue;
-        }
-        QSizeF fitted = QSizeF(picture.size()).scaled(square.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(square.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), picture);
+        paintWorkshopSticker(painter, square, m_pictures, m_apiOrigin + m_stickers[i].url, this);
     }
 }
 
