@@ -429,8 +429,8 @@ QCoro::Task<> StickerImageEditor::loadPicture(QByteArray bytes)
 {
     const QPointer<StickerImageEditor> self(this);
     const int load = ++m_loads;
-    auto pending1 = runOnWorker<QImage>([bytes] { return decodedAt512(bytes); });
-    const QImage image = co_await std::move(pending1);
+    auto working = runOnWorker<QImage>([bytes] { return decodedAt512(bytes); });
+    const QImage image = co_await std::move(working);
     if (!self || load != m_loads)
         co_return;
     if (image.isNull()) {
@@ -459,8 +459,8 @@ QCoro::Task<> StickerImageEditor::removeBackground(std::optional<QPointF> sample
     } else if (*result == png) {
         m_message = l10n::tr(QStringLiteral("Фон не изменился. Выберите его цвет на изображении."));
     } else {
-        auto pending3 = runOnWorker<QImage>([bytes = *result] { return decodedAt512(bytes); });
-        const QImage image = co_await std::move(pending3);
+        auto working = runOnWorker<QImage>([bytes = *result] { return decodedAt512(bytes); });
+        const QImage image = co_await std::move(working);
         if (!self)
             co_return;
         if (image.isNull())

@@ -132,8 +132,8 @@ QCoro::Task<> StickerPackCreateScreen::create()
     setBusy(true);
     const Json body{{"title", toStd(m_title->text().trimmed())},
                     {"description", toStd(m_description->toPlainText().trimmed())}};
-    auto pending1 = m_api.request("POST", QStringLiteral("/packs"), body);
-    const WorkshopAnswer answer = co_await std::move(pending1);
+    auto requesting = m_api.request("POST", QStringLiteral("/packs"), body);
+    const WorkshopAnswer answer = co_await std::move(requesting);
     if (!self)
         co_return;
     setBusy(false);

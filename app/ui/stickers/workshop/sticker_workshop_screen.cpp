@@ -169,8 +169,8 @@ QCoro::Task<> StickerWorkshopScreen::load()
                                          + encodeQuery({{QStringLiteral("page"), QString::number(m_page)},
                                                         {QStringLiteral("q"), m_search->text().trimmed()}})
                                    : QStringLiteral("/library");
-    auto pending1 = m_api.request("GET", path);
-    const WorkshopAnswer answer = co_await std::move(pending1);
+    auto requesting = m_api.request("GET", path);
+    const WorkshopAnswer answer = co_await std::move(requesting);
     if (!self || generation != m_generation)
         co_return;
     if (!answer.ok()) {
@@ -241,8 +241,8 @@ QCoro::Task<> StickerWorkshopScreen::openAbove(QWidget *page)
         delete page;
         co_return;
     }
-    auto pending2 = navigator->push(page);
-    co_await std::move(pending2);
+    auto pushing = navigator->push(page);
+    co_await std::move(pushing);
     if (self)
         reload();
 }
@@ -253,15 +253,15 @@ QCoro::Task<> StickerWorkshopScreen::create()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return;
-    auto pending3 = navigator->push(new StickerPackCreateScreen(m_state, m_api));
-    const std::optional<QVariant> result = co_await std::move(pending3);
+    auto pushing = navigator->push(new StickerPackCreateScreen(m_state, m_api));
+    const std::optional<QVariant> result = co_await std::move(pushing);
     if (!self || !result)
         co_return;
     const std::optional<Json> pack = parseJson(result->toString().toUtf8());
     if (!pack)
         co_return;
-    auto pending4 = openAbove(new WorkshopPackEditor(m_state, WorkshopPack(*pack), m_api, m_pictures));
-    co_await std::move(pending4);
+    auto waiting = openAbove(new WorkshopPackEditor(m_state, WorkshopPack(*pack), m_api, m_pictures));
+    co_await std::move(waiting);
 }
 
 QWidget *StickerWorkshopScreen::packRow(const WorkshopPack &pack, bool own)

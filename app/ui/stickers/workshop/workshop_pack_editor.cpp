@@ -88,8 +88,8 @@ WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, Stick
     connect(saveAction, &QPushButton::clicked, this, [this] {
         spawnDetached(runBusy([this]() -> QCoro::Task<std::optional<QString>> {
             const QPointer<WorkshopPackEditor> self(this);
-            auto pending1 = save();
-            const std::optional<QString> error = co_await std::move(pending1);
+            auto saving = save();
+            const std::optional<QString> error = co_await std::move(saving);
             if (self && !error)
                 snack(l10n::tr(QStringLiteral("Сохранено в аккаунте")));
             co_return error;
@@ -318,8 +318,8 @@ void WorkshopPackEditor::moveSticker(qsizetype from, qsizetype to)
 QCoro::Task<> WorkshopPackEditor::removeSticker(QString id)
 {
     const QPointer<WorkshopPackEditor> self(this);
-    auto pending2 = confirmWorkshopRemoval(this, l10n::tr(QStringLiteral("Удалить стикер из набора?")));
-    const bool confirmed = co_await std::move(pending2);
+    auto confirming = confirmWorkshopRemoval(this, l10n::tr(QStringLiteral("Удалить стикер из набора?")));
+    const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self || m_busy)
         co_return;
     m_items.removeIf([&id](const WorkshopSticker &sticker) { return sticker.id == id; });
@@ -340,8 +340,8 @@ QCoro::Task<> WorkshopPackEditor::runBusy(Action action)
         co_return;
     const QPointer<WorkshopPackEditor> self(this);
     setBusy(true);
-    auto pending3 = action();
-    const std::optional<QString> error = co_await std::move(pending3);
+    auto acting = action();
+    const std::optional<QString> error = co_await std::move(acting);
     if (!self)
         co_return;
     if (error)
@@ -355,8 +355,8 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::save()
         co_return std::nullopt;
     const QPointer<WorkshopPackEditor> self(this);
     const Json body = workshopSaveBody(m_pack, fields());
-    auto pending4 = m_api.request("PATCH", packPath(), body);
-    const WorkshopAnswer answer = co_await std::move(pending4);
+    auto requesting = m_api.request("PATCH", packPath(), body);
+    const WorkshopAnswer answer = co_await std::move(requesting);
     if (!answer.ok())
         co_return answer.error;
     const auto pack = answer.object.find("pack");
@@ -370,15 +370,15 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::save()
 QCoro::Task<std::optional<QString>> WorkshopPackEditor::submit()
 {
     const QPointer<WorkshopPackEditor> self(this);
-    auto pending5 = save();
-    const std::optional<QString> saveFailed = co_await std::move(pending5);
+    auto saving = save();
+    const std::optional<QString> saveFailed = co_await std::move(saving);
     if (saveFailed)
         co_return saveFailed;
     if (!self)
         co_return std::nullopt;
     const Json body = revisionBody();
-    auto pending6 = m_api.packRequest("POST", packPath(QStringLiteral("/submit")), body);
-    const WorkshopPackAnswer answer = co_await std::move(pending6);
+    auto requesting = m_api.packRequest("POST", packPath(QStringLiteral("/submit")), body);
+    const WorkshopPackAnswer answer = co_await std::move(requesting);
     if (!answer.pack)
         co_return answer.error;
     if (self) {
@@ -392,8 +392,8 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::withdraw()
 {
     const QPointer<WorkshopPackEditor> self(this);
     const Json body = revisionBody();
-    auto pending7 = m_api.packRequest("POST", packPath(QStringLiteral("/withdraw")), body);
-    const WorkshopPackAnswer answer = co_await std::move(pending7);
+    auto requesting = m_api.packRequest("POST", packPath(QStringLiteral("/withdraw")), body);
+    const WorkshopPackAnswer answer = co_await std::move(requesting);
     if (!answer.pack)
         co_return answer.error;
     if (self)
@@ -404,15 +404,15 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::withdraw()
 QCoro::Task<std::optional<QString>> WorkshopPackEditor::share()
 {
     const QPointer<WorkshopPackEditor> self(this);
-    auto pending8 = save();
-    const std::optional<QString> saveFailed = co_await std::move(pending8);
+    auto saving = save();
+    const std::optional<QString> saveFailed = co_await std::move(saving);
     if (saveFailed)
         co_return saveFailed;
     if (!self)
         co_return std::nullopt;
     const Json body = revisionBody();
-    auto pending9 = m_api.request("POST", packPath(QStringLiteral("/share")), body);
-    const WorkshopAnswer answer = co_await std::move(pending9);
+    auto requesting = m_api.request("POST", packPath(QStringLiteral("/share")), body);
+    const WorkshopAnswer answer = co_await std::move(requesting);
     if (!answer.ok())
         co_return answer.error;
     const auto pack = answer.object.find("pack");
@@ -422,21 +422,21 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::share()
     if (!self)
         co_return std::nullopt;
     takeAnswered(WorkshopPack(*pack));
-    auto pending10 = showWorkshopShareSheet(this, m_state, textForm(*token));
-    co_await std::move(pending10);
+    auto sharing = showWorkshopShareSheet(this, m_state, textForm(*token));
+    co_await std::move(sharing);
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> WorkshopPackEditor::deletePack()
 {
     const QPointer<WorkshopPackEditor> self(this);
-    auto pending11 = confirmWorkshopRemoval(this, l10n::tr(QStringLiteral("Удалить набор?")));
-    const bool confirmed = co_await std::move(pending11);
+    auto confirming = confirmWorkshopRemoval(this, l10n::tr(QStringLiteral("Удалить набор?")));
+    const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self)
         co_return std::nullopt;
     const Json body = revisionBody();
-    auto pending12 = m_api.request("DELETE", packPath(), body);
-    const WorkshopAnswer answer = co_await std::move(pending12);
+    auto requesting = m_api.request("DELETE", packPath(), body);
+    const WorkshopAnswer answer = co_await std::move(requesting);
     if (!answer.ok())
         co_return answer.error;
     if (self) {
@@ -635,12 +635,12 @@ QCoro::Task<bool> WorkshopPackEditor::willPop()
     if (m_leaving || !unsaved())
         co_return true;
     const QPointer<WorkshopPackEditor> self(this);
-    auto pending13 = confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Есть несохранённые изменения")),
+    auto confirming = confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Есть несохранённые изменения")),
                                                                 .message = l10n::tr(QStringLiteral("Выйти без сохранения?")),
                                                                 .cancel = l10n::tr(QStringLiteral("Остаться")),
                                                                 .proceed = l10n::tr(QStringLiteral("Выйти")),
                                                                 .destructive = true});
-    const bool leave = co_await std::move(pending13);
+    const bool leave = co_await std::move(confirming);
     if (leave && self)
         m_leaving = true;
     co_return leave;

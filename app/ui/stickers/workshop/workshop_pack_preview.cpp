@@ -175,10 +175,10 @@ QCoro::Task<> WorkshopPackPreview::install()
         co_return;
     const QPointer<WorkshopPackPreview> self(this);
     setBusy(true);
-    auto pending1 = m_api.request(
+    auto requesting = m_api.request(
         "POST", QStringLiteral("/packs/") + pathSegment(m_pack.id()) + QStringLiteral("/install"),
         workshopInstallBody(m_pack, m_code));
-    const WorkshopAnswer answer = co_await std::move(pending1);
+    const WorkshopAnswer answer = co_await std::move(requesting);
     if (!self)
         co_return;
     if (answer.ok()) {
@@ -193,8 +193,8 @@ QCoro::Task<> WorkshopPackPreview::install()
 QCoro::Task<> WorkshopPackPreview::remove()
 {
     const QPointer<WorkshopPackPreview> self(this);
-    auto pending2 = confirmWorkshopRemoval(this, l10n::tr(QStringLiteral("Убрать набор из моих стикеров?")));
-    const bool confirmed = co_await std::move(pending2);
+    auto confirming = confirmWorkshopRemoval(this, l10n::tr(QStringLiteral("Убрать набор из моих стикеров?")));
+    const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self || m_busy)
         co_return;
     setBusy(true);
@@ -255,8 +255,8 @@ QCoro::Task<> WorkshopSharedPackScreen::load()
     const QPointer<WorkshopSharedPackScreen> self(this);
     const int generation = ++m_generation;
     m_stack->setCurrentIndex(0);
-    auto pending4 = m_api.sharedPack(m_code);
-    const WorkshopPackAnswer answer = co_await std::move(pending4);
+    auto loading = m_api.sharedPack(m_code);
+    const WorkshopPackAnswer answer = co_await std::move(loading);
     if (!self || generation != m_generation)
         co_return;
     if (!answer.pack) {

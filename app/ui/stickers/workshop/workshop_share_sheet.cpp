@@ -67,8 +67,8 @@ QCoro::Task<> sendTo(QPointer<QPushButton> row, QPointer<QWidget> page, AppState
         co_return;
     }
     row->setEnabled(false);
-    auto pending1 = state.sending().sendTextMessage(chatId, link);
-    const std::optional<QString> error = co_await std::move(pending1);
+    auto waiting = state.sending().sendTextMessage(chatId, link);
+    const std::optional<QString> error = co_await std::move(waiting);
     if (!row)
         co_return;
     row->setEnabled(true);
@@ -135,8 +135,8 @@ QCoro::Task<> showWorkshopShareSheet(QWidget *page, AppState &state, QString cod
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    auto pending2 = showSheetOver(page, sheet, 0.7);
-    co_await std::move(pending2);
+    auto showing = showSheetOver(page, sheet, 0.7);
+    co_await std::move(showing);
 }
 
 } // namespace velmina
