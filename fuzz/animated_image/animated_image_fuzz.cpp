@@ -3,6 +3,8 @@
 
 #include "utils/animated_image.h"
 
+#include <QtCore/QByteArray>
+
 #include <cstdint>
 #include <cstdlib>
 
