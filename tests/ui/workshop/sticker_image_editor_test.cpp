@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSlider>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -87,15 +88,15 @@ TEST_F(StickerImageEditorTest, ZoomStopsAtItsLimitsAndTheEraserKeepsItsOnScreenW
     EXPECT_DOUBLE_EQ(editor->scene().scale, StickerImageEditor::kMaxScale);
     zoom(-80);
     EXPECT_DOUBLE_EQ(editor->scene().scale, StickerImageEditor::kMinScale);
-    while (editor->scene().scale < 2.0 - 1e-9)
-        zoom(1);
-    // Notches of 10 % do not land on 2 exactly; the width follows the scale.
-    const double scale = editor->scene().scale;
+    auto *slider = editor->findChild<QSlider *>(QStringLiteral("sticker_editor_scale"));
+    ASSERT_TRUE(slider);
+    slider->setValue(200);
+    ASSERT_DOUBLE_EQ(editor->scene().scale, 2.0);
     click(QStringLiteral("sticker_editor_eraser"));
     EXPECT_EQ(editor->mode(), StickerImageEditor::Mode::eraser);
     drag({200, 200}, {300, 220});
     ASSERT_EQ(editor->scene().eraseStrokes.size(), 1);
-    EXPECT_DOUBLE_EQ(editor->scene().eraseStrokes[0].width, 32 / scale);
+    EXPECT_DOUBLE_EQ(editor->scene().eraseStrokes[0].width, 16) << "32 frame units on screen at scale 2";
     EXPECT_GT(editor->scene().eraseStrokes[0].points.size(), 2);
     click(QStringLiteral("sticker_editor_undo"));
     EXPECT_TRUE(editor->scene().eraseStrokes.isEmpty());
