@@ -475,6 +475,16 @@ QByteArray readPicked(const PickedFile &file)
     return device->read(kWorkshopMaxPickedBytes + 1);
 }
 
+// The picked file's bytes, read on a worker, only when the size the picker
+// reports is within the limit; empty otherwise or when unreadable.
+QCoro::Task<QByteArray> readPickedWithinLimit(PickedFile file)
+{
+    if (!workshopPickedSizeAccepted(file.size))
+        co_return QByteArray();
+    auto working = runOnWorker<QByteArray>([file] { return readPicked(file); });
+    co_return co_await std::move(working);
+}
+
 QPushButton *sheetRow(const QString &text, QWidget *sheet, int value)
 {
     auto *row = new QPushButton(text, sheet);
@@ -544,12 +554,8 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::addSticker()
     if (!self || !picked || picked->empty())
         co_return std::nullopt;
     const PickedFile file = picked->front();
-    QByteArray bytes;
-    // The size is asked before anything is read.
-    if (workshopPickedSizeAccepted(file.size)) {
-        auto reading = runOnWorker<QByteArray>([file] { return readPicked(file); });
-        bytes = co_await std::move(reading);
-    }
+    auto reading = readPickedWithinLimit(file);
+    const QByteArray bytes = co_await std::move(reading);
     if (!self)
         co_return std::nullopt;
     if (bytes.isEmpty() || !workshopPickedSizeAccepted(bytes.size()))
@@ -605,12 +611,8 @@ QCoro::Task<std::optional<QString>> WorkshopPackEditor::addAnimation()
     if (!self || !picked || picked->empty())
         co_return std::nullopt;
     const PickedFile file = picked->front();
-    QByteArray bytes;
-    // The size the picker reports is asked before anything is read.
-    if (workshopPickedSizeAccepted(file.size)) {
-        auto loading = runOnWorker<QByteArray>([file] { return readPicked(file); });
-        bytes = co_await std::move(loading);
-    }
+    auto fileReading = readPickedWithinLimit(file);
+    const QByteArray bytes = co_await std::move(fileReading);
     if (!self)
         co_return std::nullopt;
     if (bytes.isEmpty() || !workshopPickedSizeAccepted(bytes.size()))
