@@ -57,6 +57,7 @@
 #include "app/road_notebook.h"
 #include "app/road_feature_demos.h"
 #include "app/road_learning.h"
+#include "app/road_sticker_workshop.h"
 #include "app/road_stickers.h"
 #include "app/road_stories.h"
 #include "app/road_animated_emoji.h"
@@ -1391,6 +1392,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // stickers and a search, in a run of its own.
         {"Stickers",
          {stickersRoad}},
+        // The sticker workshop from the panel: a pack made, a sticker picked,
+        // rubbed at and captioned, its link copied, a catalogue pack added.
+        {"StickerWorkshop",
+         {stickerWorkshopRoad}},
         // Media that must hold up in use, in a run of its own: voice notes played
         // one after another, a picture too large to keep whole, one's own album
         // saved at once, a video cut before it is sent, and the cache cleared with
@@ -1820,6 +1825,11 @@ TEST(AppRoad, APersonCommentsWithAPhotoAnswersEditsAndOpensANoticesPost)
 TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)
 {
     runSignedIn(QStringLiteral("Stickers"));
+}
+
+TEST(AppRoad, APersonMakesAStickerPackSharesItAndAddsAnother)
+{
+    runSignedIn(QStringLiteral("StickerWorkshop"));
 }
 
 TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)
