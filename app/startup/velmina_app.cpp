@@ -2,6 +2,7 @@
 
 #include "ui/widgets/animated_emoji.h"
 #include "ui/posts/posts_link_pages.h"
+#include "ui/stickers/workshop/workshop_pack_preview.h"
 #include "ui/broadcasts/live_session_mini_banner.h"
 #include "ui/group_call/group_call_screen.h"
 #include "ui/broadcasts/broadcast_screen.h"
@@ -342,6 +343,11 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                  return buildPostsLinkPage(*m_deps.state, m_navigator, ref);
                                              })
                                                                         : std::function<QWidget *(const QString &)>(),
+                                         .buildStickerPackPage = m_deps.state ? std::function<QWidget *(const QString &)>(
+                                             [this](const QString &code) -> QWidget * {
+                                                 return new WorkshopSharedPackScreen(*m_deps.state, code, nullptr);
+                                             })
+                                                                              : std::function<QWidget *(const QString &)>(),
                                          .buildGroupCallPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
                                              [this](const QString &chatId, const QString &callId) -> QWidget * {
                                                  return new GroupCallScreen(

@@ -2,11 +2,14 @@
 // poll, texts of 2,000 characters with markup) moved by a wheel's step and
 // painted whole at the window's width, within 8 ms. And a feed's page: 12
 // new cards put in the feed's centred band, laid out and painted, within
-// 8 ms.
+// 8 ms. And a post's 500 loaded comments (answers, photos, markup) moved by
+// a wheel's step and painted, within 8 ms.
 
 #include "state/posts/posts_api.h"
 #include "support/signed_in_account.h"
+#include "services/posts/post_comments.h"
 #include "ui/posts/post_card_column.h"
+#include "ui/posts/post_comments_screen.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -115,5 +118,66 @@ void BM_FeedPageLaidOutAndPainted(benchmark::State &run)
     }
 }
 BENCHMARK(BM_FeedPageLaidOutAndPainted)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+// 500 comments of a discussion: every fifth an answer, every seventh with a
+// photo, every eleventh deleted.
+std::vector<Json> discussion()
+{
+    const Json author{{"id", "6650a1f0c0ffee0000000003"}, {"name", "Dmitry Volkov"}};
+    std::vector<Json> comments;
+    for (int i = 0; i < 500; ++i) {
+        Json comment{{"id", QStringLiteral("comment-%1").arg(i).toStdString()},
+                     {"postId", "6650a1f0c0ffee00000020a1"},
+                     {"author", author},
+                     {"text", QStringLiteral("Комментарий %1 с **жирным** словом, #тегом и @boris").arg(i).toStdString()},
+                     {"likesCount", i},
+                     {"revision", 1},
+                     {"createdAt", bench::isoAt(i)}};
+        if (i % 5 == 4) {
+            comment["parentId"] = QStringLiteral("comment-%1").arg(i - 1).toStdString();
+            comment["parentInfo"] = Json{{"author", author}, {"text", "Тот, на который ответили"}};
+        }
+        if (i % 7 == 0)
+            comment["media"] = Json::array({Json{{"id", QStringLiteral("6650a1f0c0ffee000000400%1").arg(i % 10).toStdString()},
+                                                 {"kind", "photo"}, {"name", "p.png"}}});
+        if (i % 11 == 10)
+            comment["deleted"] = true;
+        comments.push_back(comment);
+    }
+    return comments;
+}
+
+void BM_ScrolledCommentsFrame(benchmark::State &run)
+{
+    bench::SignedInAccount account;
+    const PostsApi api(*account.state);
+    const Json post{{"id", "6650a1f0c0ffee00000020a1"}, {"owned", true}};
+    PostsCardColumn column(
+        [&](const Json &comment, QWidget *parent) -> QWidget * {
+            return new PostCommentCard(api, comment, post, false, {}, parent);
+        },
+        commentId);
+    column.setBand(680, 10, 12);
+    column.resize(static_cast<int>(run.range(0)), 900);
+    column.setPosts(discussion());
+    column.show();
+    QCoreApplication::processEvents();
+    QImage frame(column.size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar *bar = column.verticalScrollBar();
+    int step = 0;
+    for (auto _ : run) {
+        // A wheel's step down the whole discussion, and back to the top.
+        bar->setValue((step++ * 120) % std::max(1, bar->maximum()));
+        frame.fill(Qt::white);
+        QPainter painter(&frame);
+        column.render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(frame.bits());
+        run.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ScrolledCommentsFrame)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
 
 } // namespace

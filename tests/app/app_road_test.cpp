@@ -24,6 +24,7 @@
 #include "app/road_quiet_hours.h"
 #include "app/road_profiles.h"
 #include "app/road_privacy_accounts.h"
+#include "app/road_posts_comments.h"
 #include "app/road_posts_feed.h"
 #include "app/road_posts_links.h"
 #include "app/road_profile_qr.h"
@@ -56,6 +57,7 @@
 #include "app/road_notebook.h"
 #include "app/road_feature_demos.h"
 #include "app/road_learning.h"
+#include "app/road_sticker_workshop.h"
 #include "app/road_stickers.h"
 #include "app/road_stories.h"
 #include "app/road_animated_emoji.h"
@@ -1382,10 +1384,18 @@ const std::vector<SignedInRun> &signedInRuns()
         // chat, the gallery and a video, in a run of its own.
         {"PostsFeed",
          {postsFeedRoad}},
+        // A post's discussion from the feed, and the post of a notice handed
+        // over by a second start, in a run of its own.
+        {"PostsComments",
+         {postsCommentsRoad}},
         // The sticker panel of a chat: a send, the recent and favourite
         // stickers and a search, in a run of its own.
         {"Stickers",
          {stickersRoad}},
+        // The sticker workshop from the panel: a pack made, a sticker picked,
+        // rubbed at and captioned, its link copied, a catalogue pack added.
+        {"StickerWorkshop",
+         {stickerWorkshopRoad}},
         // Media that must hold up in use, in a run of its own: voice notes played
         // one after another, a picture too large to keep whole, one's own album
         // saved at once, a video cut before it is sent, and the cache cleared with
@@ -1807,9 +1817,19 @@ TEST(AppRoad, APersonReadsTheFeedLikesVotesAndSharesAPost)
     runSignedIn(QStringLiteral("PostsFeed"));
 }
 
+TEST(AppRoad, APersonCommentsWithAPhotoAnswersEditsAndOpensANoticesPost)
+{
+    runSignedIn(QStringLiteral("PostsComments"));
+}
+
 TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)
 {
     runSignedIn(QStringLiteral("Stickers"));
+}
+
+TEST(AppRoad, APersonMakesAStickerPackSharesItAndAddsAnother)
+{
+    runSignedIn(QStringLiteral("StickerWorkshop"));
 }
 
 TEST(AppRoad, APersonPlaysReceivesSavesAndCutsMedia)

@@ -5,6 +5,7 @@
 // person, and its way back closes it; a second start with the posts
 // notifications' link opens their page the same way. Back on the chat list.
 
+class QString;
 class QWidget;
 
 namespace velmina {
@@ -13,6 +14,10 @@ namespace testing {
 class PersonAtWindow;
 
 void postsLinksRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
+// The link handed over as the system does: the program started again with
+// it; the running one takes it.
+void handOverPostsLink(const QString &link);
 
 } // namespace testing
 } // namespace velmina

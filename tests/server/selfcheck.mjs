@@ -662,6 +662,36 @@ async function main() {
     assertEqual((await call(info, 'DELETE', `/api/posts/${post}`, { body: { expectedRevision: 1 }, headers: as })).status, 403, 'only the author deletes');
   });
 
+  await check('posts: resolve, comments paged with a repeated clientId and a stale revision, notices with a cursor of "+" and "&", follows, appeals', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    const token = (await call(info, 'POST', '/__test/token', { body: { userId: ANNA } })).json.token;
+    const as = { authorization: `Bearer ${token}`, 'x-velmina-posts': '1' };
+    const post = '6650a1f0c0ffee00000000f3';
+    assertEqual((await call(info, 'GET', `/api/posts/resolve/${post}`, { headers: as })).json.post.id, post, 'resolved by id');
+    assertEqual((await call(info, 'GET', '/api/posts/resolve/no-such-slug', { headers: as })).status, 404, 'no such slug');
+    const page = await call(info, 'GET', `/api/posts/${post}/comments`, { headers: as });
+    assertEqual([page.json.items.length, page.json.nextCursor], [5, null], 'seeded comments');
+    assertEqual(page.json.items.map((c) => [c.deleted, 'parentInfo' in c]), [[false, false], [false, true], [false, false], [true, false], [false, false]], 'deleted and answers');
+    const body = { text: 'Новый', media: [], clientId: 'c-1' };
+    const made = await call(info, 'POST', `/api/posts/${post}/comments`, { body, headers: as });
+    assertEqual((await call(info, 'POST', `/api/posts/${post}/comments`, { body, headers: as })).json.comment.id, made.json.comment.id, 'the same clientId');
+    const id = made.json.comment.id;
+    assertEqual((await call(info, 'PATCH', `/api/posts/comments/${id}`, { body: { text: 'x', media: [], expectedRevision: 5 }, headers: as })).status, 409, 'stale');
+    assertEqual((await call(info, 'PUT', `/api/posts/comments/${id}/reaction`, { body: { value: 1 }, headers: as })).json.comment.likesCount, 1, 'liked');
+    assertEqual((await call(info, 'GET', `/api/posts/comments/${id}`, { headers: as })).json.comment.reaction, 1, 'one alone');
+    const notices = await call(info, 'GET', '/api/posts/notifications?limit=2', { headers: as });
+    assertEqual([notices.json.items.length, notices.json.unreadCount, notices.json.nextCursor], [2, 4, 'p2+b&c'], 'notices');
+    const older = await call(info, 'GET', `/api/posts/notifications?limit=2&before=${encodeURIComponent('p2+b&c')}`, { headers: as });
+    assertEqual(older.json.items[0].type, 'reply', 'the older page');
+    assertEqual((await call(info, 'GET', '/api/posts/notifications?limit=2&before=p2+b&c', { headers: as })).status, 400, 'a cursor sent unencoded');
+    await call(info, 'POST', '/api/posts/notifications/read-all', { body: {}, headers: as });
+    assertEqual((await call(info, 'GET', '/api/posts/notifications', { headers: as })).json.unreadCount, 0, 'all read');
+    const follows = await call(info, 'GET', '/api/posts/follows', { headers: as });
+    assertEqual(follows.json.items.map((f) => [f._id, f.status]), [['request-emma', 'pending'], ['follow-settled', 'accepted'], ['follow-outgoing', 'pending']], 'follows');
+    assertEqual((await call(info, 'POST', '/api/posts/moderation/decision-appealed/appeal', { body: { text: 'x' }, headers: as })).status, 409, 'appealed once');
+    assertEqual((await call(info, 'POST', '/api/posts/moderation/decision-open/appeal', { body: { text: '' }, headers: as })).status, 200, 'appealed');
+  });
+
   await check('stories: the feed, a publish keeping its field order, likes, reactions, hiding, statistics and deleting', async () => {
     await call(info, 'POST', '/__test/reset', { body: { store: true } });
     const as = async (userId) => ({ authorization: `Bearer ${(await call(info, 'POST', '/__test/token', { body: { userId } })).json.token}` });

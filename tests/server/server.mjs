@@ -66,6 +66,8 @@ import broadcastRoutes from './routes/broadcasts.mjs';
 import broadcastManagementRoutes from './routes/broadcast-management.mjs';
 import postsRoutes from './routes/posts.mjs';
 import giftRoutes from './routes/gifts.mjs';
+import postsPublishingRoutes from './routes/posts-publishing.mjs';
+import postsCommentRoutes from './routes/posts-comments.mjs';
 import storyRoutes from './routes/stories.mjs';
 import winterRoutes from './routes/winter.mjs';
 
@@ -94,6 +96,10 @@ const ROUTE_MODULES = [
   emailChangeRoutes,
   broadcastRoutes,
   broadcastManagementRoutes,
+  // Before the posts routes: its paths would otherwise read as a post's id.
+  postsPublishingRoutes,
+  // Before the posts' own: its fixed paths are not post ids.
+  postsCommentRoutes,
   postsRoutes,
   winterRoutes,
   giftRoutes,

@@ -71,4 +71,11 @@ QString postsErrorText(std::exception_ptr error)
     }
 }
 
+Json postsKeyBody(const char *key, Json value)
+{
+    Json body = Json::object();
+    body[key] = std::move(value);
+    return body;
+}
+
 } // namespace velmina

@@ -53,6 +53,9 @@ struct PostsPath {
 Json postsMap(const Json &value);
 // The maps of a list, in order; nothing for anything else.
 std::vector<Json> postsMapList(const Json &value);
+// {key: value}, made outside a coroutine (g++ 12 refuses braced lists of a
+// coroutine's variables).
+Json postsKeyBody(const char *key, Json value);
 // What a screen shows for a caught error.
 QString postsErrorText(const std::exception &error);
 QString postsErrorText(std::exception_ptr error);

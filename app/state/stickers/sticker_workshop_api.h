@@ -37,6 +37,9 @@ class StickerWorkshopApi {
 public:
     explicit StickerWorkshopApi(AppState &state);
 
+    // The account the client acts for; none when nobody was signed in.
+    const std::optional<QString> &accountId() const { return m_accountId; }
+
     // `path` is what follows "/sticker-workshop"; outside values in it go
     // through pathSegment(). A body is a JSON object or a form, not both.
     QCoro::Task<WorkshopAnswer> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
@@ -54,10 +57,12 @@ public:
     static MultipartForm uploadForm(const WorkshopPack &pack, const QByteArray &bytes, const QString &emoji,
                                     const QString &label, const QString &fileName);
 
+    // A request whose answer carries the changed pack as "pack".
+    QCoro::Task<WorkshopPackAnswer> packRequest(QByteArray method, QString path, std::optional<Json> body,
+                                                std::shared_ptr<const MultipartForm> form = nullptr);
+
 private:
     bool sameAccount() const;
-    QCoro::Task<WorkshopPackAnswer> packRequest(QByteArray method, QString path, std::optional<Json> body,
-                                                std::shared_ptr<const MultipartForm> form);
 
     AppState &m_state;
     std::optional<QString> m_accountId;

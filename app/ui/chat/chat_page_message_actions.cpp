@@ -17,6 +17,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/stickers/sticker_picker.h"
+#include "ui/stickers/workshop/workshop_pack_preview.h"
 #include "utils/async.h"
 
 #include <QtGui/QClipboard>
@@ -44,10 +45,14 @@ void ChatPageMessageActions::fillHooks(MessageActionHooks &hooks)
     hooks.replaceMedia = [this](const MessagePtr &message) { spawnDetached(m_screen.changeMessageMedia(message)); };
     hooks.transcribe = [this](const MessagePtr &message) { transcribe(message); };
     // An official pack opens in the picker's sheet at that pack; a workshop
-    // sticker's pack has a page of its own, which is not built yet.
+    // sticker's pack opens in its preview, whose taps send into this chat.
     hooks.openStickerPack = [this](const Json &message) {
         const StickerPackLookup lookup = stickerPackLookup(readText(message, {"fileUrl"}), readText(message, {"stickerPackId"}),
                                                            readText(message, {"stickerPackIdOfSticker"}));
+        if (!lookup.workshopMediaId.isEmpty()) {
+            spawnDetached(openWorkshopPack(lookup.workshopMediaId));
+            return;
+        }
         if (lookup.packId.isEmpty()) {
             later(QStringLiteral("sticker-pack"), message);
             return;
@@ -57,6 +62,30 @@ void ChatPageMessageActions::fillHooks(MessageActionHooks &hooks)
             lookup.packId);
     };
     hooks.later = [this](const QString &name, const Json &message) { later(name, message); };
+}
+
+QCoro::Task<> ChatPageMessageActions::openWorkshopPack(QString mediaId)
+{
+    const QPointer<QWidget> page(m_page);
+    StickerWorkshopApi api(m_state);
+    auto loading = api.packOfMedia(mediaId);
+    const WorkshopPackAnswer answer = co_await std::move(loading);
+    if (!page)
+        co_return;
+    if (!answer.pack) {
+        if (OverlayHost *host = OverlayHost::of(page))
+            host->showSnack(answer.error.value_or(QString()));
+        co_return;
+    }
+    Navigator *navigator = Navigator::of(page);
+    if (!navigator)
+        co_return;
+    auto *preview = new WorkshopPackPreview(m_state, *answer.pack, api, answer.pack->shareCode(),
+                                            [this, page](const QString &url) {
+                                                if (page)
+                                                    spawnDetached(m_screen.panels().sendStickerFromPanel(url));
+                                            });
+    spawnDetached(withoutResult(navigator->push(preview)));
 }
 
 void ChatPageMessageActions::later(const QString &name, const Json &message)

@@ -88,6 +88,8 @@ private:
     void openReadingMode(const Json &message);
     void saveMessageMedia(const Json &message);
     void later(const QString &name, const Json &message);
+    // The pack of a workshop sticker, by its media id, in its preview.
+    QCoro::Task<> openWorkshopPack(QString mediaId);
 
     AppState &m_state;
     ChatDetailScreenState &m_screen;

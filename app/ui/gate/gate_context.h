@@ -85,6 +85,9 @@ struct AuthGateDeps {
     // and a slug, a post's id, "notifications") in the signed-in account's
     // scope; none pushes a named stand-in.
     std::function<QWidget *(const QString &)> buildPostsPage = {};
+    // Builds the shared workshop pack of a link's code; none pushes a named
+    // stand-in.
+    std::function<QWidget *(const QString &)> buildStickerPackPage = {};
     // Builds the page of a group call (the chat's id and the call's); none
     // pushes a named stand-in.
     std::function<QWidget *(const QString &, const QString &)> buildGroupCallPage = {};

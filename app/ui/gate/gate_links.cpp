@@ -131,8 +131,11 @@ void GateLinks::openPendingStickerPack()
     const QString code = *std::exchange(m_pendingStickerPack, std::nullopt);
     m_openStickerPack = code;
     m_stickerPackOpen = true;
-    auto *page = pushedPlaceholder(QStringLiteral("WorkshopSharedPackScreen"), l10n::tr(QStringLiteral("Набор стикеров")));
-    page->setProperty("packCode", code);
+    QWidget *page = m_context.deps.buildStickerPackPage ? m_context.deps.buildStickerPackPage(code) : nullptr;
+    if (!page) {
+        page = pushedPlaceholder(QStringLiteral("WorkshopSharedPackScreen"), l10n::tr(QStringLiteral("Набор стикеров")));
+        page->setProperty("packCode", code);
+    }
     QPointer<GateLinks> self(this);
     spawnDetached(m_context.awaitPage(page, QStringLiteral("WorkshopSharedPackScreen"), [self] {
         if (!self)

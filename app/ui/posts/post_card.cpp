@@ -11,6 +11,7 @@
 #include "theme/theme_scope.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/navigator.h"
+#include "ui/posts/post_comments_screen.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/post_rich_text.h"
@@ -660,7 +661,7 @@ void PostCard::buildBody(QVBoxLayout *column)
         said->setMaximumHeight(said->fontMetrics().lineSpacing() * 2 + 2);
         said->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(said, 1);
-        connect(row, &QPushButton::clicked, this, [this] { openPostCommentsPage(this, m_api, postId(m_post)); });
+        connect(row, &QPushButton::clicked, this, [this] { openPostCommentsPage(this, m_api, m_post, m_deps); });
         column->addWidget(row);
     }
 }
@@ -732,7 +733,7 @@ QWidget *PostCard::buildCounters()
                                [this] { run([this] { return react(-1); }); });
     m_dislike->setObjectName(QStringLiteral("PostDislike"));
     m_comments = new PostAction(PostSymbol::messageCircle, l10n::tr(QStringLiteral("Комментарии")), QString(), false,
-                                [this] { openPostCommentsPage(this, m_api, postId(m_post)); });
+                                [this] { openPostCommentsPage(this, m_api, m_post, m_deps); });
     m_comments->setObjectName(QStringLiteral("PostComments"));
     row->addWidget(m_like);
     row->addWidget(m_dislike);

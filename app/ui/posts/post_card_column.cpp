@@ -8,6 +8,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollBar>
+#include <utility>
 
 namespace velmina {
 
@@ -28,18 +29,38 @@ PostsCardColumn::PostsCardColumn(const PostsApi &api, PostsDeps deps, bool activ
     setWidget(m_content);
 }
 
+PostsCardColumn::PostsCardColumn(CardFactory factory, RecordId idOf, QWidget *parent)
+    : QScrollArea(parent)
+    , m_factory(std::move(factory))
+    , m_idOf(std::move(idOf))
+    , m_active(true)
+    , m_content(new QWidget)
+{
+    setObjectName(QStringLiteral("PostsCardColumn"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content->setObjectName(QStringLiteral("PostsCardColumnContent"));
+    m_content->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setWidget(m_content);
+}
+
 void PostsCardColumn::setPosts(std::vector<Json> posts)
 {
     std::vector<Entry> entries;
     for (const Json &post : posts) {
-        Entry entry{postId(post)};
+        Entry entry{m_idOf ? m_idOf(post) : postId(post)};
         // A post already shown keeps its card and measured height.
         const int old = indexOf(entry.id);
         if (old >= 0) {
             entry = m_entries[static_cast<std::size_t>(old)];
             m_entries[static_cast<std::size_t>(old)].card = nullptr;
-            if (entry.card)
-                entry.card->setPost(post);
+            // A card of another kind is made anew from the record.
+            if (auto *card = qobject_cast<PostCard *>(entry.card))
+                card->setPost(post);
+            else if (entry.card)
+                drop(std::exchange(entry.card, nullptr));
             entry.measuredAt = -1;
         }
         entries.push_back(entry);
@@ -101,13 +122,22 @@ void PostsCardColumn::setActive(bool active)
 {
     m_active = active;
     for (Entry &entry : m_entries)
-        if (entry.card)
-            entry.card->setActive(active);
+        if (auto *card = qobject_cast<PostCard *>(entry.card))
+            card->setActive(active);
 }
 
 std::vector<std::pair<int, PostCard *>> PostsCardColumn::builtCards() const
 {
     std::vector<std::pair<int, PostCard *>> built;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (auto *card = qobject_cast<PostCard *>(m_entries[i].card))
+            built.emplace_back(static_cast<int>(i), card);
+    return built;
+}
+
+std::vector<std::pair<int, QWidget *>> PostsCardColumn::builtWidgets() const
+{
+    std::vector<std::pair<int, QWidget *>> built;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].card)
             built.emplace_back(static_cast<int>(i), m_entries[i].card);
@@ -122,7 +152,7 @@ int PostsCardColumn::indexOf(const QString &id) const
     return -1;
 }
 
-int PostsCardColumn::measure(PostCard *card, int width) const
+int PostsCardColumn::measure(QWidget *card, int width) const
 {
     // The texts take their height at the width given (twice: a text's
     // height changes the layout it asked for).
@@ -133,7 +163,17 @@ int PostsCardColumn::measure(PostCard *card, int width) const
     return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
 }
 
-PostCard *PostsCardColumn::makeCard(int index)
+QWidget *PostsCardColumn::makeCard(int index)
+{
+    if (m_factory) {
+        QWidget *card = m_factory(m_posts[static_cast<std::size_t>(index)], m_content);
+        card->installEventFilter(this);
+        return card;
+    }
+    return makePostCard(index);
+}
+
+PostCard *PostsCardColumn::makePostCard(int index)
 {
     const QString id = m_entries[static_cast<std::size_t>(index)].id;
     PostCardCallbacks callbacks;
@@ -146,8 +186,8 @@ PostCard *PostsCardColumn::makeCard(int index)
             return;
         self->m_posts[static_cast<std::size_t>(at)] = post;
         Entry &entry = self->m_entries[static_cast<std::size_t>(at)];
-        if (entry.card)
-            entry.card->setPost(post);
+        if (auto *card = qobject_cast<PostCard *>(entry.card))
+            card->setPost(post);
         entry.measuredAt = -1;
         self->relayout();
     };
@@ -169,7 +209,7 @@ PostCard *PostsCardColumn::makeCard(int index)
         if (at >= 0)
             self->m_onEdit(self->m_posts[static_cast<std::size_t>(at)]);
     };
-    auto *card = new PostCard(m_api, m_posts[static_cast<std::size_t>(index)], std::move(callbacks), m_deps, m_active,
+    auto *card = new PostCard(*m_api, m_posts[static_cast<std::size_t>(index)], std::move(callbacks), m_deps, m_active,
                               false, m_content);
     card->installEventFilter(this);
     return card;
@@ -194,7 +234,7 @@ bool PostsCardColumn::eventFilter(QObject *watched, QEvent *event)
     return QScrollArea::eventFilter(watched, event);
 }
 
-void PostsCardColumn::drop(PostCard *card)
+void PostsCardColumn::drop(QWidget *card)
 {
     if (!card)
         return;

@@ -6,7 +6,9 @@
 // the one its card had, or an estimate until it had one. A card's changes
 // replace its record; a deleted or hidden post leaves the column. A list
 // may put a header above the cards and a footer below them, and stand the
-// cards in a band narrower than the viewport.
+// cards in a band narrower than the viewport. Another list (the comments)
+// may stand its own cards in the column: it makes them from their records,
+// and a record set again is made anew.
 
 #include "state/posts/posts_api.h"
 #include "ui/posts/posts_deps.h"
@@ -15,6 +17,7 @@
 #include <QtWidgets/QScrollArea>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace velmina {
@@ -27,7 +30,12 @@ public:
     static constexpr int kEstimatedHeight = 320;
     static constexpr int kGap = 12;
 
+    using CardFactory = std::function<QWidget *(const Json &record, QWidget *parent)>;
+    using RecordId = std::function<QString(const Json &record)>;
+
     PostsCardColumn(const PostsApi &api, PostsDeps deps, bool active, QWidget *parent = nullptr);
+    // Cards of another kind, made by the factory.
+    PostsCardColumn(CardFactory factory, RecordId idOf, QWidget *parent = nullptr);
 
     void setPosts(std::vector<Json> posts);
     // Another account's client: every record and card goes.
@@ -45,6 +53,7 @@ public:
     void setOnEdit(std::function<void(const Json &)> onEdit) { m_onEdit = std::move(onEdit); }
     // The cards built now, by record index.
     std::vector<std::pair<int, PostCard *>> builtCards() const;
+    std::vector<std::pair<int, QWidget *>> builtWidgets() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -56,21 +65,24 @@ private:
     struct Entry {
         QString id;
         int height = kEstimatedHeight;
-        PostCard *card = nullptr;
+        QWidget *card = nullptr;
         // The width the card was measured at (-1: to measure).
         int measuredAt = -1;
     };
     void relayout();
-    PostCard *makeCard(int index);
+    QWidget *makeCard(int index);
+    PostCard *makePostCard(int index);
     int indexOf(const QString &id) const;
-    int measure(PostCard *card, int width) const;
+    int measure(QWidget *card, int width) const;
     // The header's or footer's height at the width (0 while hidden).
     static int heightAt(QWidget *part, int width);
     // Out of the column at once, deleted after the turn: a card may be
     // the one whose callback runs.
-    static void drop(PostCard *card);
+    static void drop(QWidget *card);
 
-    PostsApi m_api;
+    std::optional<PostsApi> m_api;
+    CardFactory m_factory;
+    RecordId m_idOf;
     PostsDeps m_deps;
     bool m_active;
     std::vector<Json> m_posts;

@@ -93,6 +93,9 @@ void PostRichText::rebuild()
     m_taps.clear();
     document()->clear();
     QTextCursor cursor(document());
+    // One edit: the document is laid out once at its end, not after every
+    // insert (a long text took seconds).
+    cursor.beginEditBlock();
     const QStringList lines = m_text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const PostTextLine line = classifyPostLine(lines[i]);
@@ -146,6 +149,7 @@ void PostRichText::rebuild()
             cursor.insertText(span.text, format);
         }
     }
+    cursor.endEditBlock();
     fitToText();
     viewport()->update();
 }

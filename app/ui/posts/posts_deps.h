@@ -2,18 +2,22 @@
 
 // What the posts views need of the window and the platform, handed in by
 // whoever opens the section: the link launcher, the lifecycle, the save
-// dialog, the video player, and the chat picker and send of sharing (the
-// composer's picker sits beside this folder and is reached only through
-// this bundle).
+// dialog, the video player, the chat picker and send of sharing, and the
+// file picker and media preview of attachments (the composer's pickers sit
+// beside this folder and are reached only through this bundle).
 // Every member may be left empty: a view then takes the desktop's own
 // (the launcher, the save dialog over its window, the system's player) or
 // leaves the action out (no picker: "Отправить в чат" says so).
+
+#include "state/media/picked_files.h"
+#include "ui/posts/posts_discussion_deps.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -42,6 +46,14 @@ struct PostsDeps {
     // One message into one chat: none, or the error text. Empty: the
     // state's own send (`SendingState::sendTextMessage`).
     std::function<QCoro::Task<std::optional<QString>>(QString chatId, QString text)> sendText{};
+    // Files to attach, with one of the extensions (without the dot); none
+    // when cancelled. Empty: nothing can be attached.
+    std::function<QCoro::Task<std::optional<std::vector<PickedFile>>>(QWidget *context, QStringList extensions)> pickFiles{};
+    // One photo or video before it goes up: the file to upload instead
+    // (edited, trimmed, or the same), none when left. Empty: no preview.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString name, QString path, bool video)> previewMedia{};
+    // The comments' consent, the editor and the attachments' picker.
+    PostsDiscussionDeps discussion{};
 };
 
 } // namespace velmina

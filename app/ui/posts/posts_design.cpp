@@ -6,6 +6,7 @@
 #include "ui/widgets/widget_style.h"
 
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 #include <cmath>
 
 namespace velmina {
@@ -89,6 +90,16 @@ QPushButton *makePostsRowButton(const QString &objectName)
     row->setCursor(Qt::PointingHandCursor);
     row->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;text-align:left;}"));
     return row;
+}
+
+QWidget *centredPostsBox(QWidget *inner)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->addStretch(1);
+    column->addWidget(inner, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return box;
 }
 
 } // namespace velmina

@@ -52,5 +52,8 @@ QPushButton *makePostsChip(const QString &label, QWidget *parent = nullptr);
 // A row that takes a click as a whole (a file, a comment preview, a
 // person): no fill and no frame; its content goes in a layout of its own.
 QPushButton *makePostsRowButton(const QString &objectName);
+// The widget in the middle of a box that takes the room it is given (a
+// page's ring, failure or empty text).
+QWidget *centredPostsBox(QWidget *inner);
 
 } // namespace velmina

@@ -3,6 +3,8 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/posts/posts_api.h"
+#include "ui/posts/post_detail_screen.h"
+#include "ui/posts/posts_activity_screen.h"
 #include "ui/posts/posts_captcha_dialog.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/widgets/placeholder_screen.h"
@@ -42,11 +44,19 @@ QString postsLinkRouteName(const QString &reference)
 QWidget *buildPostsLinkPage(AppState &state, QWidget *window, const QString &reference)
 {
     const QString name = postsLinkRouteName(reference);
+    if (name == QLatin1String("PostDetailScreen")) {
+        // The screen makes its own client, for whoever is signed in.
+        auto *detail = new PostDetailScreen(state, reference);
+        detail->setProperty("reference", reference);
+        return new PostsAccountScope(state, PostsApi(state).accountId(), detail);
+    }
     PostsApi::CaptchaStep captcha;
     if (name == QLatin1String("PostsActivityScreen"))
         captcha = [&state, root = QPointer<QWidget>(window)] { return showPostsCaptchaDialog(root, state); };
     PostsApi client(state, std::move(captcha));
     const std::optional<QString> account = client.accountId();
+    if (name == QLatin1String("PostsActivityScreen"))
+        return new PostsAccountScope(state, account, new PostsActivityScreen(client));
     return new PostsAccountScope(state, account, new PostsLinkPlaceholder(name, reference, std::move(client)));
 }
 

@@ -4,8 +4,8 @@
 // links and notification taps), in the scope of the account signed in now:
 // a post by its id or slug, a posts profile, or the posts notifications,
 // each with a client of its own for that account (the notifications' one
-// asks the window for the captcha dialog). Until the section's detail,
-// profile and activity screens exist, each is the named placeholder.
+// asks the window for the captcha dialog). Until the section's profile
+// screen exists, a profile is its named placeholder.
 
 #include <QtCore/QString>
 

@@ -3,6 +3,8 @@
 #include "l10n/tr.h"
 #include "services/posts/post_record.h"
 #include "state/posts/posts_api.h"
+#include "ui/posts/post_editor_screen.h"
+#include "ui/posts/posts_legal_screen.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "utils/async.h"
@@ -30,34 +32,21 @@ void openPostsProfilePage(QWidget *context, const PostsApi &api, const QString &
                     QStringLiteral("posts/profile/") + profileId);
 }
 
-void openPostCommentsPage(QWidget *context, const PostsApi &api, const QString &postId)
-{
-    openPlaceholder(context, api, QStringLiteral("PostCommentsScreen"), l10n::tr(QStringLiteral("Комментарии")),
-                    QStringLiteral("posts/comments/") + postId);
-}
-
 void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &query)
 {
     openPlaceholder(context, api, QStringLiteral("PostsSearchScreen"), l10n::tr(QStringLiteral("Поиск")),
                     QStringLiteral("posts/search/") + query);
 }
 
-QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, std::optional<Json> post)
+QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, PostsDeps deps, std::optional<Json> post)
 {
     const QString route = post ? QStringLiteral("posts/edit/") + postId(*post) : QStringLiteral("posts/new");
-    auto pushed = pushPostsPage(context, api, placeholder(QStringLiteral("PostEditorScreen"),
-                                                          l10n::tr(post ? QStringLiteral("Редактировать")
-                                                                        : QStringLiteral("Новая публикация"))),
+    auto pushed = pushPostsPage(context, api, new PostEditorScreen(api, std::move(deps), {}, std::move(post)),
                                 route);
-    // The stand-in publishes nothing.
-    (void)co_await std::move(pushed);
-    co_return std::nullopt;
-}
-
-void openPostsNotificationsPage(QWidget *context, const PostsApi &api)
-{
-    openPlaceholder(context, api, QStringLiteral("PostsNotificationsScreen"),
-                    l10n::tr(QStringLiteral("Уведомления постов")), QStringLiteral("posts/notifications"));
+    const std::optional<QVariant> result = co_await std::move(pushed);
+    if (!result || result->typeId() != QMetaType::QByteArray)
+        co_return std::nullopt;
+    co_return parseJson(result->toByteArray());
 }
 
 QCoro::Task<> openPostsPrivacyPage(QWidget *context, const PostsApi &api)
@@ -82,9 +71,7 @@ void openPostsMediaLibraryPage(QWidget *context, const PostsApi &api)
 
 void openPostsLegalPage(QWidget *context, AppState &state)
 {
-    spawnDetached(withoutResult(openPostsPage(context, state,
-                                              placeholder(QStringLiteral("PostsLegalScreen"),
-                                                          l10n::tr(QStringLiteral("Разрешение на публикации"))),
+    spawnDetached(withoutResult(openPostsPage(context, state, new PostsLegalScreen(PostsApi(state), std::nullopt),
                                               QStringLiteral("posts/legal"))));
 }
 

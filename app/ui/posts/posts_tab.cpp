@@ -15,6 +15,7 @@
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_people.h"
+#include "ui/posts/posts_notifications_screen.h"
 #include "ui/posts/posts_placeholders.h"
 #include "ui/posts/posts_recommendation_notice.h"
 #include "ui/posts/posts_settings_screen.h"
@@ -558,7 +559,7 @@ void PostsTab::openEditor(std::optional<Json> post)
                 posts.push_back(one);
         self->m_column->setPosts(std::move(posts));
         self->refresh();
-    }(QPointer<PostsTab>(this), openPostEditorPage(this, *m_client, std::move(post))));
+    }(QPointer<PostsTab>(this), openPostEditorPage(this, *m_client, m_deps, std::move(post))));
 }
 
 void PostsTab::openFeedPage(PostsTabOptions options, const QString &route)

@@ -31,6 +31,7 @@
 #include "ui/security/account_settings_screen.h"
 #include "ui/security/security_settings_screen.h"
 #include "ui/storage/downloads_screen.h"
+#include "ui/stickers/workshop/sticker_workshop_screen.h"
 #include "ui/storage/menu_cloud_storage_screen.h"
 #include "ui/settings/accounts_screen.h"
 #include "ui/settings/profile_qr_screen.h"
@@ -1349,7 +1350,10 @@ void MenuTab::build()
               [this] { openSettings(SettingsPage::chatSettings); }},
              {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false,
               [this] { openSettings(SettingsPage::notifications); }},
-             {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, page("StickerWorkshopScreen", "Мои стикеры")},
+             {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, [this] {
+                  openPage(QStringLiteral("StickerWorkshopScreen"),
+                           [this] { return new StickerWorkshopScreen(m_deps.state, nullptr); });
+              }},
              {"Vaz Edozar", nullptr, 0xE931, false, [this] { openDuoStatus(); }, sharedStatusDetail()}});
     section(QStringLiteral("Velmina"),
             {{"Хранилище", "Velmina Диск и личный архив", 0xF29E, true,

@@ -12,6 +12,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/stickers/sticker_grid.h"
+#include "ui/stickers/workshop/sticker_workshop_screen.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/search_field.h"
@@ -650,10 +651,11 @@ QCoro::Task<> StickerPicker::openWorkshop()
     if (!navigator)
         co_return;
     const std::weak_ptr<bool> alive = m_alive;
-    // The workshop's own screen takes this place once it is built.
-    auto *page = new PlaceholderScreen({.name = QStringLiteral("StickerWorkshopScreen"),
-                                        .title = l10n::tr(QStringLiteral("Мои стикеры, каталог и конструктор")),
-                                        .withBack = true});
+    // A sticker sent from a pack there goes to the chat this panel serves.
+    auto *page = new StickerWorkshopScreen(m_state, [alive, send = m_options.onStickerSelected](const QString &url) {
+        if (!alive.expired() && send)
+            send(url);
+    });
     co_await navigator->push(page);
     if (!alive.expired())
         loadStickerPacks();

@@ -61,6 +61,9 @@ const newId = () => randomBytes(12).toString('hex');
 
 export default function postsRoutes(app, deps) {
   const { store } = deps;
+  // What routes/posts-publishing.mjs builds on.
+  deps.postsService = { state: () => posts(), header: (h) => header(h), write: (u) => write(u), postOf: (id) => postOf(id),
+    viewOf: (post, userId) => viewOf(post, userId), seedPost: (state, userId, fields) => seedPost(state, userId, fields) };
   const fresh = () => {
     const state = {
       posts: new Map(), media: new Map(), covers: new Map(),
@@ -83,6 +86,11 @@ export default function postsRoutes(app, deps) {
   };
   // Emptied with the store (POST /__test/reset {"store": true}).
   const posts = () => (store.postsState ??= fresh());
+  // What routes/posts-comments.mjs reads of the posts and their readers.
+  deps.postsKit = {
+    posts, header: (h) => header(h), write: (u) => write(u), postOf: (id) => postOf(id), viewOf: (p, u) => viewOf(p, u),
+    peopleList: (profileId, kind) => peopleList(posts(), profileId, kind),
+  };
   const seedPost = (state, userId, fields) => {
     const user = store.user(userId);
     const id = typeof fields.id === 'string' ? fields.id : newId();
@@ -416,7 +424,10 @@ export default function postsRoutes(app, deps) {
 
   app.get('/api/posts/:id', ({ headers, params, user }) => {
     header(headers);
-    return { post: viewOf(postOf(params.id), user.id) };
+    const post = postOf(params.id);
+    const hidden = setOf(posts().hidden, user.id);
+    if (hidden.has(post.id) || hidden.has(`author:${post.author.id}`)) throw failure(404, 'Публикация не найдена');
+    return { post: viewOf(post, user.id) };
   }, { auth: true });
 
   app.patch('/api/posts/:id', ({ headers, params, body, user }) => {
@@ -424,7 +435,7 @@ export default function postsRoutes(app, deps) {
     write(user);
     const post = postOf(params.id);
     current(post, body);
-    if (typeof body.text === 'string') post.text = body.text;
+    deps.applyPostEdit(post, body, user);
     post.revision += 1;
     post.editedAt = new Date(store.now()).toISOString();
     changedFor(post.id);

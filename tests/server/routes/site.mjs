@@ -1,5 +1,5 @@
 // The service's public web pages that the app reads: the legal documents
-// ("/about", "/privacy", "/terms", "/docs"), the feed's rules ("/recommendations"), and "/site/<name>", pages of a
+// ("/about", "/privacy", "/terms", "/docs"), the feed's rules ("/recommendations"), the posts consents ("/posts-consent", "/internet-consent"), and "/site/<name>", pages of a
 // stand-in for the open web that link previews fetch (tests give them an
 // address of a public host through their own name lookup).
 //
@@ -23,6 +23,8 @@ const LEGAL = {
   '/terms': page('Условия использования', 'Пользуясь Velmina, вы соглашаетесь с этими условиями.'),
   '/docs': page('Документы', 'Здесь собраны документы сервиса.'),
   '/recommendations': page('Рекомендации', 'Как лента постов подбирает публикации для вас.'),
+  '/posts-consent': page('Согласие на распространение', 'Какие ваши материалы и кому показывают посты Velmina.'),
+  '/internet-consent': page('Доступ в интернете', 'Что смогут открыть люди без аккаунта Velmina.'),
 };
 
 const PIECE = 64 * 1024;

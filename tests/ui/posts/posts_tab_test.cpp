@@ -14,6 +14,7 @@
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_card_column.h"
 #include "ui/posts/posts_recommendation_notice.h"
+#include "ui/posts/post_editor_screen.h"
 #include "ui/posts/posts_tab.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/glass/glass_app_bar.h"
@@ -440,9 +441,9 @@ TEST_F(PostsTabTest, TheBarAndTheNewPostRowOpenTheirPages)
 {
     showTab();
     click(tab->newPostRow());
-    PlaceholderScreen *editor = nullptr;
+    PostEditorScreen *editor = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
-        editor = window.root->findChild<PlaceholderScreen *>(QStringLiteral("PostEditorScreen"));
+        editor = window.root->findChild<PostEditorScreen *>(QStringLiteral("PostEditorScreen"));
         return editor && editor->isVisible();
     }));
     window.navigator->pop();

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the workshop's pages share: a sticker's picture in its square, the
+// scrolling body, the length limit of a many-line field, the question
+// before a removal and the account check.
+
+#include <QtCore/QPointer>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class QPainter;
+class QPlainTextEdit;
+class QScrollArea;
+
+namespace velmina {
+
+class AppState;
+class PictureSource;
+class StickerWorkshopApi;
+
+// The picture at `url` fitted whole in `square`, decoded no wider than the
+// square needs on `on`'s screen (64 to 512 pixels); a rounded square in
+// the subtle colour while it loads.
+void paintWorkshopSticker(QPainter &painter, const QRectF &square, PictureSource *pictures, const QString &url,
+                          const QWidget *on);
+
+// One workshop sticker in a square of its own.
+class WorkshopStickerImage : public QWidget {
+    Q_OBJECT
+public:
+    WorkshopStickerImage(PictureSource *pictures, QString url, int size, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<PictureSource> m_pictures;
+    QString m_url;
+};
+
+// A frameless scroll area over the page's colour.
+QScrollArea *workshopScroll(QWidget *content);
+// Cuts what a paste or a keypress adds past `limit` characters at once.
+void limitPlainText(QPlainTextEdit *field, int limit);
+// "Отмена" / "Удалить" under the title; true for "Удалить".
+QCoro::Task<bool> confirmWorkshopRemoval(const QWidget *context, QString title);
+// Whether the client still acts for the signed-in account.
+bool sameWorkshopAccount(const AppState &state, const StickerWorkshopApi &api);
+
+} // namespace velmina

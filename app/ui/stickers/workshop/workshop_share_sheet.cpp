@@ -1,0 +1,142 @@
+#include "ui/stickers/workshop/workshop_share_sheet.h"
+
+#include "l10n/tr.h"
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "state/sending/sending_state.h"
+#include "theme/velmina_colors.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/stickers/workshop/workshop_rules.h"
+#include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/widget_style.h"
+#include "utils/async.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+namespace {
+
+class ShareSheet : public QWidget {
+public:
+    ShareSheet() { setObjectName(QStringLiteral("WorkshopShareSheet")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintSheetSurface(this, 24, VelminaColors::of(this).bgBody); }
+};
+
+QPushButton *rowButton(const QString &text, QWidget *leading)
+{
+    auto *row = new QPushButton;
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setMinimumHeight(56);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 6, 16, 6);
+    line->setSpacing(12);
+    leading->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(leading);
+    auto *label = plainLabel(text);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(label, 1);
+    row->setAccessibleName(text);
+    return row;
+}
+
+void snackOn(const QPointer<QWidget> &page, const QString &text)
+{
+    if (!page)
+        return;
+    if (OverlayHost *host = OverlayHost::of(page))
+        host->showSnack(text);
+}
+
+QCoro::Task<> sendTo(QPointer<QPushButton> row, QPointer<QWidget> page, AppState &state, QString accountId,
+                     QString chatId, QString link)
+{
+    if (state.currentUserId() != accountId) {
+        closeEnclosingLayer(row);
+        co_return;
+    }
+    row->setEnabled(false);
+    auto waiting = state.sending().sendTextMessage(chatId, link);
+    const std::optional<QString> error = co_await std::move(waiting);
+    if (!row)
+        co_return;
+    row->setEnabled(true);
+    if (error) {
+        snackOn(QPointer<QWidget>(row.data()), *error);
+        co_return;
+    }
+    closeEnclosingLayer(row);
+    snackOn(page, l10n::tr(QStringLiteral("Набор отправлен")));
+}
+
+} // namespace
+
+QCoro::Task<> showWorkshopShareSheet(QWidget *page, AppState &state, QString code)
+{
+    const std::optional<QString> link = workshopShareLink(code);
+    if (!link || !page)
+        co_return;
+    const QString accountId = state.currentUserId();
+    const QPointer<QWidget> opener(page);
+
+    auto *sheet = new ShareSheet;
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 20, 0, 12);
+    column->setSpacing(4);
+    auto *title = bodyTextLabel(l10n::tr(QStringLiteral("Поделиться набором")), 22, 700, false);
+    title->setContentsMargins(16, 0, 16, 8);
+    column->addWidget(title);
+
+    auto *copy = rowButton(l10n::tr(QStringLiteral("Копировать ссылку")),
+                           themedIconLabel(hugeIcon(0xF759), 24, [](const QWidget *w) { return VelminaColors::of(w).textMain; }));
+    copy->setObjectName(QStringLiteral("workshop_share_copy"));
+    QObject::connect(copy, &QPushButton::clicked, copy, [copy, opener, &state, accountId, link = *link] {
+        if (state.currentUserId() == accountId) {
+            QGuiApplication::clipboard()->setText(link);
+            closeEnclosingLayer(copy);
+            snackOn(opener, l10n::tr(QStringLiteral("Ссылка скопирована")));
+            return;
+        }
+        closeEnclosingLayer(copy);
+    });
+    column->addWidget(copy);
+
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const ChatsState::ChatList chats = state.chats().sortedChats();
+    for (const ChatPtr &chat : chats ? *chats : std::vector<ChatPtr>{}) {
+        const QString chatTitle = state.chats().chatTitle(chat.get());
+        auto *row = rowButton(chatTitle, new InitialsAvatar(chatTitle, 20));
+        row->setObjectName(QStringLiteral("workshop_share_chat_") + chat->id);
+        const QPointer<QPushButton> guarded(row);
+        QObject::connect(row, &QPushButton::clicked, row, [guarded, opener, &state, accountId, id = chat->id, link = *link] {
+            spawnDetached(sendTo(guarded, opener, state, accountId, id, link));
+        });
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(list);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    auto showing = showSheetOver(page, sheet, 0.7);
+    co_await std::move(showing);
+}
+
+} // namespace velmina

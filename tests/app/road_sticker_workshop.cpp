@@ -1,0 +1,168 @@
+#include "app/road_sticker_workshop.h"
+
+#include "app/person_at_window.h"
+#include "app/road_support.h"
+#include "config/site_hosts.h"
+#include "state/app_state.h"
+#include "support/test_support.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/composer/smart_message_input.h"
+#include "ui/stickers/sticker_picker.h"
+#include "ui/stickers/workshop/sticker_image_editor.h"
+#include "ui/stickers/workshop/sticker_workshop_screen.h"
+#include "ui/stickers/workshop/workshop_pack_editor.h"
+#include "ui/stickers/workshop/workshop_pack_preview.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace {
+
+const QString kWorkshopRoadChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+
+// The visible widget of that name, the topmost page's first.
+template <typename T = QWidget>
+T *shownNamed(const QString &name)
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (widget->objectName() == name && widget->isVisible())
+            if (T *typed = qobject_cast<T *>(widget))
+                return typed;
+    return nullptr;
+}
+
+template <typename T>
+T *shownPage()
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (T *page = qobject_cast<T *>(widget); page && page->isVisible())
+            return page;
+    return nullptr;
+}
+
+} // namespace
+
+void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picturePath = QDir(folder.path()).filePath(QStringLiteral("kotik.png"));
+    {
+        QImage picture(300, 240, QImage::Format_RGB32);
+        picture.fill(QColor(250, 200, 120));
+        ASSERT_TRUE(picture.save(picturePath, "PNG"));
+    }
+
+    ASSERT_TRUE(scrollChatRowIntoView(person, window, kWorkshopRoadChat)) << "no row of Boris's chat in the list";
+    ChatDetailScreen *chat = openChatFromList(person, window, kWorkshopRoadChat);
+    ASSERT_NE(chat, nullptr) << "Boris's chat did not open";
+    QToolButton *stickers = chat->messageInput()->stickerButton();
+    ASSERT_TRUE(processEventsUntil([&] { return stickers->isVisible() && stickers->isEnabled(); }));
+    ASSERT_TRUE(person.click(stickers, "the sticker button"));
+    StickerPicker *picker = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        picker = qobject_cast<StickerPicker *>(chat->stickerPanel());
+        return picker && picker->isVisible() && !picker->loading();
+    })) << "the sticker panel did not open";
+    ASSERT_TRUE(person.click(picker->workshopButton(), "the workshop button"));
+    StickerWorkshopScreen *workshop = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (workshop = shownPage<StickerWorkshopScreen>()) && !workshop->loading(); }))
+        << "the workshop did not open";
+    person.shoot(QStringLiteral("workshop_01_mine"));
+
+    // A new pack.
+    ASSERT_TRUE(person.click(workshop->createButton(), "Создать набор"));
+    QLineEdit *title = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (title = shownNamed<QLineEdit>(QStringLiteral("workshop_create_title"))); }));
+    ASSERT_TRUE(person.click(title, "the title field"));
+    person.type(QStringLiteral("Наши котики"));
+    ASSERT_TRUE(person.clickFound([] { return shownNamed(QStringLiteral("workshop_create_submit")); }, "Создать набор"));
+    WorkshopPackEditor *editor = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (editor = shownPage<WorkshopPackEditor>()) != nullptr; }))
+        << "the new pack's editor did not open";
+    EXPECT_EQ(editor->pack().title(), QStringLiteral("Наши котики"));
+    person.shoot(QStringLiteral("workshop_02_editor"));
+
+    // A sticker from a file picked in the dialog.
+    ASSERT_TRUE(person.click(editor->addButton(), "Добавить стикер"));
+    ASSERT_TRUE(person.clickFound([] { return shownNamed(QStringLiteral("workshop_source_1")); }, "Файл"));
+    ASSERT_TRUE(pickInFileDialog(window, picturePath)) << "Файл opened no file dialog, or it stayed open";
+    StickerImageEditor *maker = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (maker = shownPage<StickerImageEditor>()) && maker->pictureLoaded(); }))
+        << "the picture did not open in the sticker maker";
+    auto *makerScroll = maker->findChild<QScrollArea *>();
+    ASSERT_TRUE(scrollIntoReach(person, makerScroll, maker->button(QStringLiteral("sticker_editor_eraser"))));
+    ASSERT_TRUE(person.click(maker->button(QStringLiteral("sticker_editor_eraser")), "Ластик"));
+    StickerCanvas *canvas = maker->canvas();
+    ASSERT_TRUE(scrollIntoReach(person, makerScroll, canvas));
+    person.dragAt(person.pointOf(canvas, canvas->fromFrame({200, 200}).toPoint()),
+                  person.pointOf(canvas, canvas->fromFrame({260, 230}).toPoint()));
+    ASSERT_EQ(maker->scene().eraseStrokes.size(), 1) << "the eraser left no stroke";
+    ASSERT_TRUE(scrollIntoReach(person, makerScroll, maker->captionField()));
+    ASSERT_TRUE(person.click(maker->captionField(), "the caption field"));
+    person.type(QStringLiteral("Мяу"));
+    ASSERT_TRUE(processEventsUntil([&] { return maker->scene().caption == u"Мяу"; }));
+    person.shoot(QStringLiteral("workshop_03_maker"));
+    ASSERT_TRUE(person.click(maker->button(QStringLiteral("sticker_editor_done")), "Готово"));
+    QLineEdit *label = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (label = shownNamed<QLineEdit>(QStringLiteral("workshop_naming_label"))); }))
+        << "no naming dialog";
+    ASSERT_TRUE(person.click(label, "Название"));
+    person.type(QStringLiteral("Котик"));
+    ASSERT_TRUE(person.clickFound([] { return shownNamed(QStringLiteral("workshop_naming_add")); }, "Добавить"));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->items().size() == 1 && !editor->busy(); }))
+        << "the sticker was not added";
+    const Json uploads = getFromTestServer(QStringLiteral("/__test/sticker-workshop/uploads")).value_or(Json::object())["uploads"];
+    ASSERT_FALSE(uploads.empty());
+    EXPECT_EQ(uploads.back()["fields"].value("label", std::string()), "Котик");
+    person.shoot(QStringLiteral("workshop_04_added"));
+
+    // Its link, copied.
+    ASSERT_TRUE(person.click(editor->shareButton(), "Поделиться набором"));
+    ASSERT_TRUE(person.clickFound([] { return shownNamed(QStringLiteral("workshop_share_copy")); }, "Копировать ссылку"));
+    ASSERT_TRUE(processEventsUntil([&] { return !editor->busy(); }));
+    const QString link = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(link.startsWith(QStringLiteral("https://") + siteWebHost() + QStringLiteral("/?stickerPack="))) << link.toStdString();
+    EXPECT_EQ(link.size() - link.indexOf(QLatin1Char('=')) - 1, 43) << "a private token";
+
+    // Back in the workshop, a pack of the catalogue added.
+    ASSERT_TRUE(person.clickFound(
+        [&]() -> const QWidget * {
+            for (QToolButton *button : editor->findChildren<QToolButton *>())
+                if (button->isVisible() && button->toolTip() == u"Назад")
+                    return button;
+            return nullptr;
+        },
+        "Назад"));
+    ASSERT_TRUE(processEventsUntil([&] { return workshop->isVisible() && !workshop->loading(); }));
+    ASSERT_TRUE(person.click(workshop->catalogueSegment(), "Каталог"));
+    ASSERT_TRUE(processEventsUntil([&] { return workshop->catalogueMode() && !workshop->loading() && !workshop->cataloguePacks().isEmpty(); }));
+    person.shoot(QStringLiteral("workshop_05_catalogue"));
+    ASSERT_TRUE(person.clickFound(
+        [&]() -> const QWidget * {
+            for (QAbstractButton *row : workshop->listContent()->findChildren<QAbstractButton *>(QStringLiteral("workshop_pack_row")))
+                if (row->property("packId").toString() == u"p-cat-1" && row->isVisible())
+                    return row;
+            return nullptr;
+        },
+        "Набор 1"));
+    WorkshopPackPreview *preview = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (preview = shownPage<WorkshopPackPreview>()) != nullptr; }));
+    ASSERT_TRUE(person.click(preview->addButton(), "Добавить себе"));
+    ASSERT_TRUE(processEventsUntil([&] { return preview->installed() && !preview->busy(); })) << "the pack was not added";
+    EXPECT_EQ(preview->addButton()->text(), QStringLiteral("Добавлено"));
+    person.shoot(QStringLiteral("workshop_06_added_pack"));
+}
+
+} // namespace velmina::testing

@@ -1,0 +1,178 @@
+// One post opened by reference: a slug through /resolve, an id alone, a
+// wire reference kept as one segment; a like changes the card without a
+// new load and hiding the post closes the screen; with a comment named,
+// "Комментарии" over the comments without their own bar; the editor's
+// record shown at once; another account signed in loads afresh; a failure
+// with its retry.
+
+#include "ui/posts/posts_view_test.h"
+
+#include "services/posts/post_record.h"
+#include "ui/posts/post_card.h"
+#include "ui/posts/post_comments_screen.h"
+#include "ui/posts/post_detail_screen.h"
+#include "ui/posts/post_glyphs.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace velmina::testing {
+namespace {
+
+class PostDetailScreenTest : public PostsViewTest {
+protected:
+    PostDetailScreen *open(const QString &reference, std::optional<QString> comment = std::nullopt, PostsDeps with = {})
+    {
+        if (!window.root)
+            openWindow();
+        if (!with.lifecycle)
+            with.lifecycle = &lifecycle;
+        screen = new PostDetailScreen(*state, reference, std::move(comment), with);
+        push(screen);
+        return screen;
+    }
+    // A post of Anna's own with a slug; its id.
+    QString annasPost()
+    {
+        const Json made = control.post(QStringLiteral("/__test/posts"),
+                                       Json{{"userId", kAnna.toStdString()},
+                                            {"posts", Json::array({Json{{"text", "Пост Анны"}, {"slug", "post-of-anna"}}})}});
+        return QString::fromStdString(made["posts"][0]["id"].get<std::string>());
+    }
+    bool shown() { return processEventsUntil([&] { return screen && !screen->pending(); }); }
+    bool titled(const QString &title)
+    {
+        for (QLabel *label : screen->findChildren<QLabel *>())
+            if (label->text() == title && label->isVisible())
+                return true;
+        return false;
+    }
+
+    QPointer<PostDetailScreen> screen;
+};
+
+TEST_F(PostDetailScreenTest, ASlugIsResolvedAnIdAskedAloneAWireReferenceStaysOneSegment)
+{
+    EXPECT_EQ(postDetailPath(QStringLiteral("slug:first-post-of-anna")).segments, (QStringList{"resolve", "first-post-of-anna"}));
+    EXPECT_EQ(postDetailPath(QStringLiteral("a/../b")).encoded(), QStringLiteral("/a%2F..%2Fb"));
+
+    const QString anna = annasPost();
+    open(QStringLiteral("slug:post-of-anna"));
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(screen->post());
+    EXPECT_EQ(postId(*screen->post()), anna);
+    EXPECT_EQ(requests(QStringLiteral("GET /api/posts/resolve/:slug")).size(), 1u);
+    ASSERT_TRUE(screen->card());
+    EXPECT_TRUE(titled(QStringLiteral("Публикация")));
+
+    open(kBorisMediaPost);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(postId(*screen->post()), kBorisMediaPost);
+    EXPECT_EQ(requests(QStringLiteral("GET /api/posts/") + kBorisMediaPost).size(), 1u);
+
+    // A post without a slug is linked by its id: /resolve takes it too.
+    open(QStringLiteral("slug:") + kBorisMediaPost);
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(screen->post());
+    EXPECT_EQ(postId(*screen->post()), kBorisMediaPost);
+}
+
+TEST_F(PostDetailScreenTest, ALikeChangesTheCardWithoutALoadAndHidingThePostClosesTheScreen)
+{
+    open(kBorisMediaPost);
+    ASSERT_TRUE(shown());
+    PostCard *card = screen->card();
+    ASSERT_TRUE(card);
+    QTest::mouseClick(card->likeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !card->busy(); }));
+    EXPECT_EQ(postCount(*screen->post(), "likesCount"), 5);
+    EXPECT_EQ(screen->card(), card) << "the card was not made again";
+    EXPECT_EQ(requests(QStringLiteral("GET /api/posts/") + kBorisMediaPost).size(), 1u);
+
+    card->runMenu(QStringLiteral("post"));
+    ASSERT_TRUE(processEventsUntil([&] { return !screen || !screen->isVisible(); }));
+}
+
+TEST_F(PostDetailScreenTest, ACommentNamedShowsTheCommentsUntitledUnderComments)
+{
+    const QString anna = annasPost();
+    const Json made = control.post(QStringLiteral("/__test/posts/comments"),
+                                   Json{{"postId", anna.toStdString()},
+                                        {"comments", Json::array({Json{{"userId", kDmitry.toStdString()}, {"text", "Привет"}}})}});
+    const QString comment = QString::fromStdString(made["ids"][0].get<std::string>());
+    open(anna, comment);
+    ASSERT_TRUE(shown());
+    PostCommentsScreen *comments = screen->comments();
+    ASSERT_TRUE(comments);
+    EXPECT_FALSE(comments->titleBar());
+    EXPECT_TRUE(titled(QStringLiteral("Комментарии")));
+    ASSERT_TRUE(processEventsUntil([&] { return !comments->loading() && comments->cardOf(comment); }));
+    EXPECT_TRUE(comments->cardOf(comment)->focused());
+}
+
+TEST_F(PostDetailScreenTest, TheEditorsRecordShowsAtOnce)
+{
+    PostsDeps with;
+    std::vector<Json> categoriesSeen;
+    with.discussion.editPost = [&](QWidget *, PostsApi, std::vector<Json> categories, Json post) -> QCoro::Task<std::optional<Json>> {
+        categoriesSeen = categories;
+        post["text"] = "Исправленный текст";
+        co_return post;
+    };
+    const QString anna = annasPost();
+    open(anna, std::nullopt, with);
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(screen->card());
+    screen->card()->runMenu(QStringLiteral("edit"));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->post() && postText(*screen->post()) == QStringLiteral("Исправленный текст"); }));
+    EXPECT_FALSE(categoriesSeen.empty());
+    ASSERT_TRUE(processEventsUntil([&] { return screen->card() && postText(screen->card()->post()) == QStringLiteral("Исправленный текст"); }));
+    EXPECT_EQ(requests(QStringLiteral("GET /api/posts/") + anna).size(), 1u);
+}
+
+TEST_F(PostDetailScreenTest, AnotherAccountLoadsAfreshAFailureOffersTheRetry)
+{
+    fault(Json{{"route", "GET /api/posts/:id"}, {"status", 404}, {"body", Json{{"error", "Публикация не найдена"}}}});
+    open(kBorisMediaPost);
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(screen->error());
+    EXPECT_EQ(*screen->error(), QStringLiteral("Публикация не найдена"));
+    ASSERT_TRUE(screen->retryButton());
+    QTest::mouseClick(screen->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->post().has_value(); }));
+    EXPECT_EQ(screen->body()->property("account").toString(), kAnna);
+
+    signIn(kBoris, tokensFor(kBoris));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->client() && screen->client()->accountId() == kBoris && !screen->pending(); }));
+    EXPECT_EQ(screen->body()->property("account").toString(), kBoris);
+    ASSERT_TRUE(screen->post());
+    EXPECT_TRUE(postFlag(*screen->post(), "owned")) << "Boris's own view of his post";
+}
+
+TEST_F(PostDetailScreenTest, TheScreenAloneAndWithAFocusedCommentAtEachWidthAndTheme)
+{
+    struct Look {
+        QSize size;
+        const char *theme;
+    };
+    for (const Look look : {Look{QSize(400, 760), "light"}, Look{QSize(400, 760), "dark"}, Look{QSize(1200, 800), "light"},
+                            Look{QSize(1200, 800), "dark"}}) {
+        window = {};
+        openWindow(look.size, QString::fromLatin1(look.theme));
+        open(kBorisMediaPost);
+        ASSERT_TRUE(shown());
+        ASSERT_TRUE(screen->card());
+        settleEvents();
+        saveScreenshot(window.root.get(), QStringLiteral("post_detail_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
+        open(QStringLiteral("slug:") + kBorisMediaPost, QStringLiteral("focus"));
+        ASSERT_TRUE(shown());
+        ASSERT_TRUE(screen->comments());
+        ASSERT_TRUE(processEventsUntil([&] { return !screen->comments()->loading(); }));
+        settleEvents();
+        saveScreenshot(window.root.get(),
+                       QStringLiteral("post_detail_comments_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
+    }
+}
+
+} // namespace
+} // namespace velmina::testing

@@ -1,0 +1,84 @@
+// The share sheet: the copied link is plain text with the snack on the
+// opening page, and after an account switch both rows only close it.
+
+#include "ui/signed_in_window_test.h"
+
+#include "ui/layout/overlay_host.h"
+#include "ui/stickers/workshop/workshop_share_sheet.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+namespace {
+
+const QString kShareCode = QStringLiteral("public.0123456789abcdef01234567");
+const QString kShareChat = QStringLiteral("6650a1f0c0ffee00000000f1");
+
+class WorkshopShareSheetTest : public SignedInWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestServer::instance().ensureStarted());
+        signInOnSeededServer();
+        overlays = new OverlayHost(&root, clock);
+        load(Json::array({listedPrivateChat(kShareChat, kBoris, "Борис", 60)}));
+        page = new QWidget;
+        showPage(page, QSize(420, 800));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        openSheet();
+    }
+    void openSheet()
+    {
+        closed = std::make_shared<bool>(false);
+        spawnDetached([](QWidget *on, AppState &state, std::shared_ptr<bool> closed) -> QCoro::Task<> {
+            auto sharing = showWorkshopShareSheet(on, state, kShareCode);
+            co_await std::move(sharing);
+            *closed = true;
+        }(page, *state, closed));
+        settle();
+    }
+    QAbstractButton *row(const QString &name) { return root.findChild<QAbstractButton *>(name); }
+    QString snackText() { return overlays->currentSnack() ? overlays->currentSnack()->findChild<QLabel *>()->text() : QString(); }
+
+    OverlayHost *overlays = nullptr;
+    QWidget *page = nullptr;
+    std::shared_ptr<bool> closed = std::make_shared<bool>(false);
+};
+
+TEST_F(WorkshopShareSheetTest, CopyingPutsThePlainLinkOnTheClipboardAndSaysSo)
+{
+    ASSERT_TRUE(row(QStringLiteral("workshop_share_copy")));
+    ASSERT_TRUE(row(QStringLiteral("workshop_share_chat_") + kShareChat)) << "a row per chat";
+    QTest::mouseClick(row(QStringLiteral("workshop_share_copy")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return *closed; }));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/?stickerPack=") + kShareCode));
+    EXPECT_EQ(snackText(), QStringLiteral("Ссылка скопирована"));
+}
+
+// Each row under another account, on a sheet opened under Anna's.
+class WorkshopShareSheetAfterSwitch : public WorkshopShareSheetTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(WorkshopShareSheetAfterSwitch, TheRowOnlyCloses)
+{
+    const QString name = QString::fromLatin1(GetParam()) == u"copy" ? QStringLiteral("workshop_share_copy")
+                                                                     : QStringLiteral("workshop_share_chat_") + kShareChat;
+    AppStateTestAccess::forgetCurrentUser(*state);
+    ASSERT_TRUE(row(name));
+    QTest::mouseClick(row(name), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return *closed; }));
+    settle();
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/messages")), 0);
+    EXPECT_TRUE(control.receivedEvents(QStringLiteral("send_message")).empty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_TRUE(snackText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRows, WorkshopShareSheetAfterSwitch, ::testing::Values("copy", "chat"));
+
+} // namespace
+} // namespace velmina::testing
