@@ -74,6 +74,7 @@
 #include "storage/local_chat_options.h"
 #include "ui/shell/battery_saver_notice.h"
 #include "ui/shell/main_shell.h"
+#include "ui/shell/posts_shell_deps.h"
 #include "ui/shell/session_repair_panel.h"
 #include "ui/shell/settings_pages.h"
 #include "ui/widgets/layout_utils.h"
@@ -340,7 +341,7 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                           : std::function<QWidget *(const QString &)>(),
                                          .buildPostsPage = m_deps.state ? std::function<QWidget *(const QString &)>(
                                              [this](const QString &ref) -> QWidget * {
-                                                 return buildPostsLinkPage(*m_deps.state, m_navigator, ref);
+                                                 return buildPostsLinkPage(*m_deps.state, m_navigator, ref, appPostsDeps(*m_deps.state, m_lifecycle));
                                              })
                                                                         : std::function<QWidget *(const QString &)>(),
                                          .buildStickerPackPage = m_deps.state ? std::function<QWidget *(const QString &)>(

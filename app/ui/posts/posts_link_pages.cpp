@@ -41,12 +41,12 @@ QString postsLinkRouteName(const QString &reference)
     return QStringLiteral("PostDetailScreen");
 }
 
-QWidget *buildPostsLinkPage(AppState &state, QWidget *window, const QString &reference)
+QWidget *buildPostsLinkPage(AppState &state, QWidget *window, const QString &reference, PostsDeps deps)
 {
     const QString name = postsLinkRouteName(reference);
     if (name == QLatin1String("PostDetailScreen")) {
         // The screen makes its own client, for whoever is signed in.
-        auto *detail = new PostDetailScreen(state, reference);
+        auto *detail = new PostDetailScreen(state, reference, std::nullopt, std::move(deps));
         detail->setProperty("reference", reference);
         return new PostsAccountScope(state, PostsApi(state).accountId(), detail);
     }
@@ -56,7 +56,7 @@ QWidget *buildPostsLinkPage(AppState &state, QWidget *window, const QString &ref
     PostsApi client(state, std::move(captcha));
     const std::optional<QString> account = client.accountId();
     if (name == QLatin1String("PostsActivityScreen"))
-        return new PostsAccountScope(state, account, new PostsActivityScreen(client));
+        return new PostsAccountScope(state, account, new PostsActivityScreen(client, {}, std::move(deps)));
     return new PostsAccountScope(state, account, new PostsLinkPlaceholder(name, reference, std::move(client)));
 }
 

@@ -7,6 +7,8 @@
 // asks the window for the captcha dialog). Until the section's profile
 // screen exists, a profile is its named placeholder.
 
+#include "ui/posts/posts_deps.h"
+
 #include <QtCore/QString>
 
 class QWidget;
@@ -17,7 +19,8 @@ class AppState;
 
 // The route name of the page a posts reference opens.
 QString postsLinkRouteName(const QString &reference);
-// `window`: where the captcha dialog is shown.
-QWidget *buildPostsLinkPage(AppState &state, QWidget *window, const QString &reference);
+// `window`: where the captcha dialog is shown; `deps`: what the pages take
+// from the rest of the app (the comments' consent and pickers among them).
+QWidget *buildPostsLinkPage(AppState &state, QWidget *window, const QString &reference, PostsDeps deps = {});
 
 } // namespace velmina
