@@ -88,7 +88,7 @@ endfunction()
 # suite that needs the test server starts it once, not once per test);
 # TEST_ARGS are added to that entry's command (an area that splits its
 # entry in parts by a filter); LAUNCHER runs the binary through another
-# command (xvfb-run), PLATFORM is its Qt platform (offscreen by default);
+# command (tests/support/run-in-xvfb), PLATFORM is its Qt platform (offscreen by default);
 # RESOURCE_LOCK keeps it from running beside the other entries that name it.
 function(velmina_add_test_area area)
   cmake_parse_arguments(ARG "NO_QT" "PLATFORM;RESOURCE_LOCK" "LIBS;LABELS;TEST_ARGS;LAUNCHER" ${ARGN})

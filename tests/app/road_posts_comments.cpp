@@ -27,6 +27,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace velmina::testing {
 namespace {
@@ -123,10 +124,20 @@ void postsCommentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_EQ(comments->chips().size(), 1);
     ASSERT_TRUE(writeInto(person, comments, QStringLiteral("Моя прогулка тоже удалась")));
     person.shoot(QStringLiteral("posts_comments_with_photo"));
-    ASSERT_TRUE(sendAndWait(person, comments, [&] {
-        return !comments->comments().empty()
+    // The first comment asks Anna's consent for comments (her name and
+    // address filled in from the account); she allows it.
+    ASSERT_TRUE(clickWidget(person, comments->sendButton(), "the send button"));
+    ASSERT_TRUE(clickShown(person, window, QStringLiteral("posts-quick-consent-allow"), "the consent's \"Разрешить\""));
+    person.shoot(QStringLiteral("posts_comments_consent_granted"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !comments->sending() && !comments->comments().empty()
                && readText(comments->comments().front(), {"text"}) == QStringLiteral("Моя прогулка тоже удалась");
-    })) << "the comment with the photo did not show";
+    }, 20000)) << "the comment with the photo did not show";
+    const std::optional<Json> legal = getFromTestServer(QStringLiteral("/__test/posts/legal?userId=") + state.currentUserId());
+    ASSERT_TRUE(legal);
+    const Json granted = (*legal)["state"].value("categories", Json::array());
+    EXPECT_NE(std::find(granted.begin(), granted.end(), Json("comments")), granted.end())
+        << "the server holds no consent for comments: " << legal->dump();
     const Json mine = comments->comments().front();
     ASSERT_EQ(mine["media"].size(), 1u);
     EXPECT_EQ(mine["media"][0]["name"], "road_comment_photo.png");
