@@ -443,7 +443,9 @@ TEST(FeatureDemoScenes, OverTheWholeLoop)
     // The date chip's index stays on its four dates.
     const QStringList dates{ru("24 ноября"), ru("16 ноября"), ru("7 ноября"), ru("29 октября")};
     for (double t = 0; t <= 7; t += 0.01) {
-        if (const DemoItem *chip = frameOf(FeatureDemo::dateScrubber, t).find(QStringLiteral("chip"))) {
+        // The frame is kept: the chip points into it.
+        const DemoFrame scrubbed = frameOf(FeatureDemo::dateScrubber, t);
+        if (const DemoItem *chip = scrubbed.find(QStringLiteral("chip"))) {
             EXPECT_TRUE(dates.contains(chip->text)) << t;
         }
     }
