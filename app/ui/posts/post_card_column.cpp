@@ -19,14 +19,7 @@ PostsCardColumn::PostsCardColumn(const PostsApi &api, PostsDeps deps, bool activ
     , m_active(active)
     , m_content(new QWidget)
 {
-    setObjectName(QStringLiteral("PostsCardColumn"));
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content->setObjectName(QStringLiteral("PostsCardColumnContent"));
-    m_content->setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    setWidget(m_content);
+    setUpView();
 }
 
 PostsCardColumn::PostsCardColumn(CardFactory factory, RecordId idOf, QWidget *parent)
@@ -35,6 +28,11 @@ PostsCardColumn::PostsCardColumn(CardFactory factory, RecordId idOf, QWidget *pa
     , m_idOf(std::move(idOf))
     , m_active(true)
     , m_content(new QWidget)
+{
+    setUpView();
+}
+
+void PostsCardColumn::setUpView()
 {
     setObjectName(QStringLiteral("PostsCardColumn"));
     setFrameShape(QFrame::NoFrame);

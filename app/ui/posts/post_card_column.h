@@ -69,6 +69,8 @@ private:
         // The width the card was measured at (-1: to measure).
         int measuredAt = -1;
     };
+    // The scroll area and its content, as both constructors set them up.
+    void setUpView();
     void relayout();
     QWidget *makeCard(int index);
     PostCard *makePostCard(int index);

@@ -13,6 +13,7 @@
 #include "ui/posts/posts_legal_parts.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_people.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/settings_chips.h"
 #include "ui/widgets/thin_progress_bar.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -119,12 +120,9 @@ PostEditorScreen::PostEditorScreen(const PostsApi &api, PostsDeps deps, std::vec
     centre->addWidget(new VelminaSpinner(32, 2.5, waiting), 0, Qt::AlignHCenter);
     centre->addStretch(1);
     m_stack->addWidget(waiting);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = makePageScrollArea();
     scroll->setWidget(new VelminaContentFrame(buildForm()));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->widget()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false); // setWidget turned it on
     m_stack->addWidget(scroll);
 
     QToolButton *back = makeThemedIconButton(postSymbolIcon(PostSymbol::arrowLeft), 20, l10n::tr(QStringLiteral("Закрыть редактор")));

@@ -7,6 +7,7 @@
 #include "ui/posts/posts_legal_parts.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/glass/glass_app_bar.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -64,12 +65,9 @@ PostsInternetConsentScreen::PostsInternetConsentScreen(const PostsApi &api, UrlL
     centre->addWidget(m_retry, 0, Qt::AlignHCenter);
     centre->addStretch(1);
     m_stack->addWidget(waiting);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = makePageScrollArea();
     scroll->setWidget(new VelminaContentFrame(buildList()));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->widget()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false); // setWidget turned it on
     m_stack->addWidget(scroll);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_legal_parts.h"
 #include "ui/posts/posts_pages.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/settings_chips.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/widgets/velmina_headers.h"
@@ -93,12 +94,9 @@ PostsLegalScreen::PostsLegalScreen(const PostsApi &api, std::optional<QString> c
     centre->addWidget(new VelminaSpinner(32, 2.5, waiting), 0, Qt::AlignHCenter);
     centre->addStretch(1);
     m_stack->addWidget(waiting);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = makePageScrollArea();
     scroll->setWidget(new VelminaContentFrame(buildList()));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->widget()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false); // setWidget turned it on
     m_stack->addWidget(scroll);
 
     auto *page = new QVBoxLayout(this);

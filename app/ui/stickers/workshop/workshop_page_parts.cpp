@@ -4,6 +4,7 @@
 #include "state/app_state.h"
 #include "state/stickers/sticker_workshop_api.h"
 #include "theme/velmina_colors.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 
@@ -51,10 +52,7 @@ void WorkshopStickerImage::paintEvent(QPaintEvent *)
 
 QScrollArea *workshopScroll(QWidget *content)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = makePageScrollArea();
     if (content) {
         content->setAutoFillBackground(false);
         scroll->setWidget(content);
