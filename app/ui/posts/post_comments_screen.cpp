@@ -4,6 +4,7 @@
 #include "services/posts/post_comments.h"
 #include "services/posts/post_formats.h"
 #include "services/posts/post_record.h"
+#include "services/posts/posts_notices.h"
 #include "services/posts/posts_values.h"
 #include "state/app_state.h"
 #include "theme/theme_scope.h"
@@ -85,7 +86,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
+        // The theme's text colour: inside a button the palette's window text
+        // is the light theme's, unreadable on a dark card.
+        painter.setPen(VelminaColors::of(this).textMain);
         const QFontMetrics metrics = fontMetrics();
         const QStringList shown = laidOut(width());
         for (int i = 0; i < shown.size(); ++i)
@@ -244,8 +247,9 @@ PostCommentCard::PostCommentCard(const PostsApi &api, Json comment, Json post, b
             l10n::trFormat(QStringLiteral("Ответ: {0}"),
                            {answered.isEmpty() ? QStringLiteral("исходный комментарий недоступен") : answered}),
             1, 12, 600));
+        // The answered text as a preview: its markers would show as typed.
         if (info)
-            lines->addWidget(new ClampedText(readText(*info, {"text"}), 2, 12, 400));
+            lines->addWidget(new ClampedText(notificationPreviewText(field(*info, "text")), 2, 12, 400));
         m_parent->setEnabled(info.has_value());
         m_parent->setMinimumHeight(lines->sizeHint().height());
         whenThemed(m_parent, [](QWidget *widget) {
