@@ -199,7 +199,11 @@ protected:
 
         const QFont font = labelFont();
         const QFontMetrics metrics(font);
-        const int textWidth = std::max(0, std::min(metrics.horizontalAdvance(text()), width() - 2 * kPadding - iconRoom()));
+        // Cut only to the room the button has: cut to the text's own rounded
+        // advance, a label that fits lost its last letters to the rounding.
+        const int room = std::max(0, width() - 2 * kPadding - iconRoom());
+        const QString shown = metrics.elidedText(text(), Qt::ElideRight, room);
+        const int textWidth = std::min(metrics.horizontalAdvance(shown), room);
         int x = (width() - textWidth - iconRoom()) / 2;
         if (iconRoom() > 0) {
             const QSize side = iconSize();
@@ -209,8 +213,7 @@ protected:
         }
         painter.setFont(font);
         painter.setPen(ink);
-        painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(text(), Qt::ElideRight, textWidth));
+        painter.drawText(QRect(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 
 private:
