@@ -203,6 +203,8 @@ QWidget *PostEditorScreen::selector(const QString &label, const QString &objectN
     combo->setAccessibleName(label);
     for (const auto &[key, shown] : entries)
         combo->addItem(shown, key);
+    // The app's choice look, not the platform's bare box.
+    styleChoiceBox(combo);
     column->addWidget(combo);
     m_lockable.append(combo);
     // A value outside the entries shows the first one and stays as it is.
