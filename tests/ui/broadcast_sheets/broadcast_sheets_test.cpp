@@ -441,6 +441,9 @@ TEST_F(BroadcastSheetsTest, ACommentIsPinnedAndItsAuthorForbiddenOrAllowed)
 TEST_F(BroadcastSheetsTest, AnAvatarWithoutAPictureShowsTheFirstLetterOfTheName)
 {
     window();
+    // Boris's own name is known from the chat list, which loads after the
+    // sign-in: on a loaded machine the table ran before it came.
+    ASSERT_TRUE(processEventsUntil([&] { return !nameOf(kBoris, "").isEmpty(); }, 20000));
     const struct {
         QString id;
         QString name;
