@@ -1,6 +1,7 @@
 // The session repair: account, profile and chats, realtime updates, with a
-// small panel that says what is being done. It never signs the user out;
-// an unusable session ends through the unauthorised-request handling.
+// small panel that says what is being done. It signs the user out only when
+// the server refuses the refresh for good, with the notice a refused request
+// would bring; anything else leaves the session and shows the failure.
 
 #include "state/session/session_state.h"
 #include "state/wait_guard.h"
@@ -102,6 +103,13 @@ QCoro::Task<> SessionState::repairSession(bool showPanel)
         if (state().sessionToken() && isTokenExpired(*state().sessionToken()) && state().refreshToken()
             && !state().refreshToken()->isEmpty()) {
             const bool refreshed = co_await noted.waitFor(api().refreshSession());
+            if (!refreshed && api().hasTerminalAuthFailure()) {
+                // The server has ended the session for good: another try
+                // would only be refused again, so this device signs out.
+                m_sessionRepairVisible = false;
+                endRefusedSession(api().lastRefreshFailureCode().value_or(QString()));
+                co_return;
+            }
             if (!refreshed)
                 throw RepairFailed{"Refresh unavailable"};
         }

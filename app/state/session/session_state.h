@@ -256,6 +256,8 @@ public:
     // ends the session held now signs out as the socket's does; one that only
     // threatens it starts a background repair.
     void handleUnauthorized(const UnauthorizedRequest &request);
+    // Signs this device out with the notice that names a refusal for good.
+    void endRefusedSession(const QString &code);
     static bool isSessionRevoked(const std::optional<QString> &heldToken, const UnauthorizedRequest &request);
 
 private:

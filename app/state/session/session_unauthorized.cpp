@@ -46,7 +46,11 @@ void SessionState::handleUnauthorized(const UnauthorizedRequest &request)
             repairSessionInBackground();
         return;
     }
-    const QString code = request.code.value_or(QString());
+    endRefusedSession(request.code.value_or(QString()));
+}
+
+void SessionState::endRefusedSession(const QString &code)
+{
     QString reason;
     if (code == QLatin1String("SESSION_REVOKED") || code == QLatin1String("SESSION_VERSION_MISMATCH"))
         reason = l10n::tr("Этот сеанс был отозван. Войдите снова.");

@@ -169,6 +169,36 @@ TEST_F(AppStateRepair, AFailedStageLeavesTheFailureShownAndTheUserSignedIn)
     }
 }
 
+TEST_F(AppStateRepair, ARefreshRefusedForGoodSignsOutWithTheRefusalsNotice)
+{
+    const struct {
+        const char *code;
+        QString notice;
+    } cases[] = {
+        {"REFRESH_INVALID", QStringLiteral("Сеанс завершён. Войдите снова.")},
+        {"SESSION_REVOKED", QStringLiteral("Этот сеанс был отозван. Войдите снова.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        fresh();
+        signIn(kAnna, tokensFor(kAnna, -10));
+        fault("POST /api/auth/refresh", {{"status", 401}, {"body", {{"success", false}, {"code", c.code}}}});
+        bool done = false;
+        bool overtaken = false; // the sign-out ends the session the repair began in
+        spawnDetached(markEnded(state->session().startSessionRepair(), done, overtaken));
+        ASSERT_TRUE(processEventsUntil([&] {
+            if (!done || state->sessionToken())
+                clock.advance(100ms); // the socket closes on the clock
+            return done && !state->sessionToken();
+        }));
+        EXPECT_EQ(state->currentUser(), nullptr);
+        EXPECT_EQ(state->notices(), QStringList{c.notice});
+        EXPECT_FALSE(state->session().sessionRepairFailed()) << "no retry is offered for a session that has ended";
+        EXPECT_FALSE(state->session().sessionRepairVisible());
+        EXPECT_EQ(requestsTo(QStringLiteral("GET /api/auth/me")), 0);
+    }
+}
+
 TEST_F(AppStateRepair, ABackgroundFailureShowsThePanelUnlessTheUserHidAnEarlierOne)
 {
     for (const bool hiddenBefore : {false, true}) {
