@@ -628,6 +628,38 @@ TEST_F(MinigamePage, TheSnowPostRunsFortyFiveSecondsWithoutJumpingOverAPause)
     saveScreenshot(window.root.get(), QStringLiteral("winter_post_result"));
 }
 
+TEST_F(MinigamePage, EachGameRunsInTheDarkTheme)
+{
+    window.themes->setThemeKey(QStringLiteral("dark"));
+    QCoreApplication::processEvents();
+    {
+        auto *pairs = push(new ToyPairsGame(deps()));
+        clickCard(pairs, 0);
+        clickCard(pairs, other(pairs, 0));
+        clock.advance(500ms);
+        EXPECT_EQ(pairs->open().size(), 2);
+        saveScreenshot(window.root.get(), QStringLiteral("winter_pairs_running_dark"));
+        window.navigator->pop();
+        window.navigator->finishTransition();
+    }
+    {
+        auto *garland = push(new GarlandMemoryGame(deps()));
+        clock.advance(700ms + 200ms);
+        EXPECT_EQ(garland->lit(), garland->sequence()[0]);
+        saveScreenshot(window.root.get(), QStringLiteral("winter_garland_running_dark"));
+        window.navigator->pop();
+        window.navigator->finishTransition();
+    }
+    auto *post = push(new SnowPostGame(deps()));
+    Duration stamp = 1s;
+    for (int i = 0; i <= 120; ++i, stamp += 50ms)
+        frames.deliver(stamp);
+    EXPECT_FALSE(post->world().over);
+    EXPECT_NEAR(post->world().time, 6, 1e-6);
+    EXPECT_FALSE(post->world().items.isEmpty());
+    saveScreenshot(window.root.get(), QStringLiteral("winter_post_running_dark"));
+}
+
 TEST_F(MinigamePage, TheThirdCoalEndsThePostWithAFullSleigh)
 {
     auto *post = push(new SnowPostGame(deps([] { return std::make_unique<FixedRandom>(0.99); })));
