@@ -544,20 +544,21 @@ QFont postEmojiFont()
     return font;
 }
 
-// A falling thing or the sleigh drawn once per kind, toy and size, at twice
-// its size: a toy replays dozens of gradient paths, too many to draw forty
-// of them every frame, while a copy turned into place is cheap.
-const QImage &postSprite(PostFall kind, const QString &toy, double side)
+// A falling thing or the sleigh drawn once per kind, toy, size and the
+// board's pixel ratio: a toy replays dozens of gradient paths, too many to
+// draw forty of them every frame, while a copy moved into place is cheap.
+const QImage &postSprite(PostFall kind, const QString &toy, double side, double ratio)
 {
-    static std::map<std::tuple<int, QString, int>, QImage> sprites;
-    const auto key = std::make_tuple(int(kind), kind == PostFall::gift ? toy : QString(), int(std::lround(side)));
+    static std::map<std::tuple<int, QString, int, int>, QImage> sprites;
+    const auto key = std::make_tuple(int(kind), kind == PostFall::gift ? toy : QString(), int(std::lround(side)),
+                                     int(std::lround(ratio * 100)));
     if (const auto found = sprites.find(key); found != sprites.end())
         return found->second;
     // The coal's glow reaches past its box; every sprite keeps that room.
     const double room = side * 0.25;
-    QImage image(QSize(int(std::ceil(2 * (side + 2 * room))), int(std::ceil(2 * (side + 2 * room)))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+    const int pixels = int(std::ceil(ratio * (side + 2 * room)));
+    QImage image(QSize(pixels, pixels), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -594,8 +595,14 @@ const QImage &postSprite(PostFall kind, const QString &toy, double side)
 
 void drawPostSprite(QPainter &p, const QImage &sprite, double side)
 {
+    // The sprite's own edges are clear: its quad needs no smoothing, and
+    // a smoothed turned quad splits each row into several spans, enough
+    // for the raster engine to hand the copy to its thread pool.
     const double room = side * 0.25;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.drawImage(QPointF(-room, -room), sprite);
+    p.restore();
 }
 
 void drawPostLabel(QPainter &p, const QString &text, const QFont &font, QPointF centreTop, const QColor &ink)
@@ -611,12 +618,13 @@ void SnowPostBoard::paintWorld(QPainter &p, const SnowPostWorld &world, QSizeF s
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double ratio = std::clamp(p.device() ? p.device()->devicePixelRatio() : 1.0, 1.0, 3.0);
     for (const PostItem &item : world.items) {
         p.save();
         p.translate(item.x, item.y);
         p.rotate(item.angle * 180 / std::numbers::pi);
         p.translate(-item.size / 2, -item.size / 2);
-        drawPostSprite(p, postSprite(item.kind, item.toy, item.size), item.size);
+        drawPostSprite(p, postSprite(item.kind, item.toy, item.size, ratio), item.size);
         if (item.kind == PostFall::magnet || item.kind == PostFall::slow || item.kind == PostFall::heart) {
             // Colour glyphs ignore the pen; the emoji font draws them.
             const QString emoji = item.kind == PostFall::magnet ? QStringLiteral("🧲")
@@ -648,7 +656,7 @@ void SnowPostBoard::paintWorld(QPainter &p, const SnowPostWorld &world, QSizeF s
     if (world.shake > 0)
         p.translate(5 * world.shake * std::sin(70 * world.time), 0);
     p.translate(-48, -50);
-    drawPostSprite(p, postSprite(PostFall::gift, QStringLiteral("sleigh"), 96), 96);
+    drawPostSprite(p, postSprite(PostFall::gift, QStringLiteral("sleigh"), 96, ratio), 96);
     p.restore();
     if (const QString label = postStreakLabel(world.streak); !label.isEmpty()) {
         QFont font;
