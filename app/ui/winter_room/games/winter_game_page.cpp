@@ -792,9 +792,9 @@ void WinterQuestRow::refresh()
     m_count->setText(l10n::trFormat(QStringLiteral("{0} из {1}"),
                                     {std::min<qint64>(m_game.progressOf(m_quest), m_quest.goal), m_quest.goal}));
     m_count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSec.name()));
-    m_claim->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
+    m_claim->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
                                           " padding: 6px 14px; font-weight: 600; }")
-                               .arg(colors.accent.name()));
+                               .arg(colors.accent.name(), colors.onPrimary().name()));
     static_cast<QLabel *>(m_tick)->setPixmap(VelminaIcons::pixmap(kTick, 22, colors.accent, 2));
     m_tick->setVisible(claimed);
     m_claim->setVisible(!claimed && ready);
@@ -1217,9 +1217,9 @@ void WinterGamePage::applyColors()
     m_footnote->setStyleSheet(secondary + QStringLiteral(" font-size: 12px;"));
     if (auto *icon = findChild<QLabel *>(QStringLiteral("winter-games-offline-icon")))
         icon->setPixmap(VelminaIcons::pixmap({0xE648, IconFamily::materialRounded}, 48, colors.textSec, 2));
-    m_check->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+    m_check->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
                                           " padding: 10px 24px; font-weight: 600; }")
-                               .arg(colors.accent.name()));
+                               .arg(colors.accent.name(), colors.onPrimary().name()));
     update();
 }
 
@@ -1545,9 +1545,9 @@ QCoro::Task<> WinterGamePage::celebrate(QString title, QString subtitle, qint64 
     done->setObjectName(QStringLiteral("winter-celebration-done"));
     done->setCursor(Qt::PointingHandCursor);
     done->setMinimumHeight(44);
-    done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+    done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
                                        " font-weight: 600; font-size: 15px; }")
-                            .arg(colors.accent.name()));
+                            .arg(colors.accent.name(), colors.onPrimary().name()));
     QObject::connect(done, &QPushButton::clicked, content, [content] {
         if (OverlayLayer *layer = OverlayLayer::enclosing(content))
             layer->close();
