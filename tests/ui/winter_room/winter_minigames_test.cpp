@@ -649,6 +649,12 @@ TEST_F(MinigamePage, EachGameRunsInTheDarkTheme)
         clock.advance(700ms + 200ms);
         EXPECT_EQ(garland->lit(), garland->sequence()[0]);
         saveScreenshot(window.root.get(), QStringLiteral("winter_garland_running_dark"));
+        clock.advance(296ms + 150ms);
+        QWidget *wrong = garland->bulbs()[(garland->sequence()[0] + 1) % 4];
+        QTest::mousePress(wrong, Qt::LeftButton, {}, wrong->rect().center());
+        clock.advance(500ms);
+        EXPECT_TRUE(garland->over());
+        saveScreenshot(window.root.get(), QStringLiteral("winter_garland_result_zero_dark"));
         window.navigator->pop();
         window.navigator->finishTransition();
     }
