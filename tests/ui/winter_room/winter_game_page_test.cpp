@@ -18,6 +18,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -65,6 +66,17 @@ TEST(WinterGameCells, RewardPicturesLeaveTheirInsets)
     EXPECT_NEAR(hat.left(), 4.6, 0.05);
     EXPECT_NEAR(58 - hat.right(), 4.6, 0.05);
     EXPECT_EQ(winterRewardPictureRect(WinterRewardKind::toy, 58), QRectF(0, 0, 58, 58));
+}
+
+TEST(WinterGameCells, ATextShrinksOnlyWhenItWouldNotFitItsBox)
+{
+    struct Case {
+        QSizeF text, box;
+        double scale;
+    };
+    for (const Case c : {Case{{40, 30}, {80, 40}, 1}, Case{{40, 30}, {40, 30}, 1}, Case{{40, 30}, {20, 40}, 0.5},
+                         Case{{40, 30}, {80, 15}, 0.5}, Case{{0, 0}, {10, 10}, 1}})
+        EXPECT_DOUBLE_EQ(winterFitScale(c.text, c.box), c.scale) << c.box.width() << "x" << c.box.height();
 }
 
 TEST(WinterGameCells, OwnedRewardsPointWhereTheyAreUsed)
@@ -132,6 +144,9 @@ protected:
         ASSERT_TRUE(processEventsUntil([&] { return game->loaded() && game->gate() != WinterGameGate::checking; }));
         ASSERT_TRUE(processEventsUntil([&] { return !game->syncing(); }));
         QCoreApplication::processEvents();
+        // The view the gate chose has faded in (its ticker has not ticked).
+        clock->advance(320ms);
+        QCoreApplication::processEvents();
     }
     QString snack() const
     {
@@ -156,6 +171,127 @@ TEST_F(WinterGamePageTest, TheClosedViewCountsDownAndChecksAtMidnight)
     clock->advance(1s);
     ASSERT_TRUE(processEventsUntil([&] { return page->view() == WinterGamePage::View::hub; }));
     EXPECT_EQ(game->seasonDay(), 1);
+}
+
+TEST_F(WinterGamePageTest, TheCountdownShrinksToFitANarrowWindowOnly)
+{
+    const QDateTime late = at(2026, 11, 27, 20);
+    serverAt(late);
+    open(late, QSize(200, 800));
+    ASSERT_EQ(page->view(), WinterGamePage::View::locked);
+    const QList<double> narrow = page->lockedView()->countdownScales();
+    ASSERT_EQ(narrow.size(), 8);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT(narrow[i], 1) << "digits of box " << i;
+    EXPECT_LT(narrow[7], 1) << "\"секунд\"";
+    saveScreenshot(window.root.get(), QStringLiteral("winter_games_locked_200"));
+    open(late, QSize(400, 800), {}, QStringLiteral("dark"));
+    for (double scale : page->lockedView()->countdownScales())
+        EXPECT_EQ(scale, 1);
+    EXPECT_EQ(page->lockedView()->digits(), (QStringList{"03", "04", "00", "00"}));
+    saveScreenshot(window.root.get(), QStringLiteral("winter_games_locked_dark"));
+}
+
+TEST_F(WinterGamePageTest, AChangeOfGateCrossFadesOver300Milliseconds)
+{
+    noServerDate();
+    open(at(2026, 12, 10));
+    ASSERT_EQ(page->view(), WinterGamePage::View::offline);
+    EXPECT_EQ(page->fadingOut(), 0) << "the spinner has given way";
+    serverAt(at(2026, 12, 10));
+    QTest::mouseClick(page->checkButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return page->view() == WinterGamePage::View::hub; }));
+    EXPECT_DOUBLE_EQ(page->fadingOut(), 1) << "the request for the internet is still seen whole";
+    // The fading picture lets the hub under it take the pointer.
+    QWidget *under = page->childAt(page->rect().center());
+    ASSERT_TRUE(under);
+    EXPECT_TRUE(page->hub()->isAncestorOf(under) || under == page->hub()) << under->metaObject()->className();
+    clock->advance(150ms);
+    EXPECT_NEAR(page->fadingOut(), 0.5, 0.06);
+    clock->advance(170ms);
+    EXPECT_EQ(page->fadingOut(), 0);
+}
+
+TEST_F(WinterGamePageTest, TheBannersPictureIsRecordedOnlyForNewValues)
+{
+    serverAt(at(2026, 12, 10));
+    open(at(2026, 12, 10));
+    WinterGameBanner *banner = page->banner();
+    banner->repaint();
+    const int first = banner->recordings();
+    ASSERT_GE(first, 1);
+    for (int i = 0; i < 100; ++i) {
+        // The balance and the line over it change; the scene does not.
+        page->bannerLine()->setText(QString::number(i));
+        banner->repaint();
+    }
+    page->hubScroll()->verticalScrollBar()->setValue(40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(banner->recordings(), first);
+    banner->setClosed(true);
+    for (int i = 0; i < 100; ++i)
+        banner->repaint();
+    EXPECT_EQ(banner->recordings(), first + 1);
+    window.root->resize(500, 800);
+    QCoreApplication::processEvents();
+    banner->repaint();
+    EXPECT_EQ(banner->recordings(), first + 2) << "a new width is a new picture";
+}
+
+TEST_F(WinterGamePageTest, AnOpenedGiftsCellEasesToItsLookOver260Milliseconds)
+{
+    serverAt(at(2026, 12, 6));
+    open(at(2026, 12, 6));
+    WinterDayStrip *strip = page->strip();
+    EXPECT_EQ(strip->cellShown(6).tint, 0);
+    EXPECT_EQ(strip->cellShown(6).border, 1);
+    EXPECT_EQ(strip->cellShown(5).border, 0);
+    ASSERT_TRUE(game->openDay(6));
+    QCoreApplication::processEvents();
+    clock->advance(130ms);
+    EXPECT_NEAR(strip->cellShown(6).tint, 0.5, 0.08);
+    EXPECT_NEAR(strip->cellShown(6).border, 0.5, 0.08);
+    clock->advance(150ms);
+    EXPECT_EQ(strip->cellShown(6).tint, 1);
+    EXPECT_EQ(strip->cellShown(6).border, 0);
+    EXPECT_EQ(strip->cellShown(5).tint, 0) << "an unchanged day stays as it was";
+}
+
+TEST_F(WinterGamePageTest, TheStripAndTheTilesFollowTheTextScale)
+{
+    serverAt(at(2026, 12, 10));
+    open(at(2026, 12, 10));
+    EXPECT_EQ(page->strip()->height(), 98);
+    const int tiles = page->rewardTiles().front()->height();
+    window.media->setTextScaler({.systemScale = 2});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->strip()->height(), 70 + 56);
+    EXPECT_GT(page->rewardTiles().front()->height(), tiles);
+    saveScreenshot(window.root.get(), QStringLiteral("winter_games_hub_text_2"));
+    window.media->setTextScaler({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->strip()->height(), 98);
+    EXPECT_EQ(page->rewardTiles().front()->height(), tiles);
+}
+
+TEST_F(WinterGamePageTest, ATileTitleEndsInAnEllipsisOnItsFourthLine)
+{
+    serverAt(at(2026, 12, 10));
+    open(at(2026, 12, 10));
+    WinterReward reward = *winterRewardById(QStringLiteral("toy_candle"));
+    reward.title = QStringLiteral("Свеча с золотым пламенем, серебряной лентой, хвойной веткой и колокольчиком");
+    WinterRewardTile tile(*game, reward);
+    tile.resize(95, int(WinterRewardTile::tileHeight(1)));
+    const QStringList lines = tile.titleLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.isEmpty());
+    tile.resize(2000, tile.height());
+    EXPECT_EQ(tile.titleLines(), QStringList{reward.title}) << "a wide tile shows it whole";
+    WinterRewardTile candle(*game, *winterRewardById(QStringLiteral("toy_candle")));
+    candle.resize(95, tile.height());
+    EXPECT_EQ(candle.titleLines(), QStringList{QStringLiteral("Свеча")});
 }
 
 TEST_F(WinterGamePageTest, TheHubScrollsToTodayAndTapsOnLaterAndEarlierDaysExplain)

@@ -17,6 +17,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <numbers>
@@ -626,6 +628,71 @@ TEST_F(MinigamePage, TheSnowPostRunsFortyFiveSecondsWithoutJumpingOverAPause)
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == record; }));
     EXPECT_EQ(game->counters().at(QStringLiteral("combo")), post->world().bestStreak);
     saveScreenshot(window.root.get(), QStringLiteral("winter_post_result"));
+}
+
+TEST_F(MinigamePage, EachGameRunsInTheDarkTheme)
+{
+    window.themes->setThemeKey(QStringLiteral("dark"));
+    QCoreApplication::processEvents();
+    {
+        auto *pairs = push(new ToyPairsGame(deps()));
+        clickCard(pairs, 0);
+        clickCard(pairs, other(pairs, 0));
+        clock.advance(500ms);
+        EXPECT_EQ(pairs->open().size(), 2);
+        saveScreenshot(window.root.get(), QStringLiteral("winter_pairs_running_dark"));
+        window.navigator->pop();
+        window.navigator->finishTransition();
+    }
+    {
+        auto *garland = push(new GarlandMemoryGame(deps()));
+        clock.advance(700ms + 200ms);
+        EXPECT_EQ(garland->lit(), garland->sequence()[0]);
+        saveScreenshot(window.root.get(), QStringLiteral("winter_garland_running_dark"));
+        clock.advance(296ms + 150ms);
+        QWidget *wrong = garland->bulbs()[(garland->sequence()[0] + 1) % 4];
+        QTest::mousePress(wrong, Qt::LeftButton, {}, wrong->rect().center());
+        clock.advance(500ms);
+        EXPECT_TRUE(garland->over());
+        saveScreenshot(window.root.get(), QStringLiteral("winter_garland_result_zero_dark"));
+        window.navigator->pop();
+        window.navigator->finishTransition();
+    }
+    auto *post = push(new SnowPostGame(deps()));
+    Duration stamp = 1s;
+    for (int i = 0; i <= 120; ++i, stamp += 50ms)
+        frames.deliver(stamp);
+    EXPECT_FALSE(post->world().over);
+    EXPECT_NEAR(post->world().time, 6, 1e-6);
+    EXPECT_FALSE(post->world().items.isEmpty());
+    saveScreenshot(window.root.get(), QStringLiteral("winter_post_running_dark"));
+    while (!post->world().over) {
+        stamp += 50ms;
+        frames.deliver(stamp);
+    }
+    clock.advance(500ms);
+    EXPECT_TRUE(post->resultCard()->isVisible());
+    // The card, grown by the answer's snowflakes, fits its box unscrolled.
+    auto *box = post->findChild<QScrollArea *>(QStringLiteral("game-result-scroll"));
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(box->verticalScrollBar()->isVisible());
+    saveScreenshot(window.root.get(), QStringLiteral("winter_post_result_dark"));
+    // The filled button's label stands out from the dark theme's light
+    // accent: its inkiest pixel against its fill.
+    const QImage face = post->againButton()->grab().toImage();
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double fill = luminance(face.pixelColor(face.width() / 2, 5));
+    double contrast = 1;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = face.width() / 4; x < 3 * face.width() / 4; ++x) {
+            const double l = luminance(face.pixelColor(x, y));
+            contrast = std::max(contrast, (std::max(l, fill) + 0.05) / (std::min(l, fill) + 0.05));
+        }
+    EXPECT_GT(contrast, 4.5);
 }
 
 TEST_F(MinigamePage, TheThirdCoalEndsThePostWithAFullSleigh)

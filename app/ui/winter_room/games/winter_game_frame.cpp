@@ -234,6 +234,9 @@ WinterGameFrame::WinterGameFrame(const QString &title, Clock &clock, WinterStill
     scroll->setObjectName(QStringLiteral("game-result-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The card is as wide as its box; only a card taller than the page
+    // scrolls, and only down.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Only the card has a background: round corners over the veil.
     scroll->setStyleSheet(QStringLiteral("#game-result-scroll, #game-result-scroll > QWidget { background: transparent; }"));
     m_card = new QWidget;
@@ -327,7 +330,9 @@ void WinterGameFrame::setResult(std::optional<WinterGameResult> result)
         }
     }
     if (m_veil->isVisible()) {
-        m_card->adjustSize();
+        // A later answer (the snowflakes won) changes the card's lines: the
+        // box it stands in takes its new height.
+        placeVeil();
         if (!m_veil->picture.isNull())
             m_veil->picture = m_card->grab();
         return;
@@ -389,9 +394,9 @@ void WinterGameFrame::showEvent(QShowEvent *event)
                               .arg(colors.surface.name(QColor::HexArgb)));
     m_cardTitle->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMain.name()));
     m_cardNote->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSec.name()));
-    m_again->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+    m_again->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
                                           " font-weight: 600; font-size: 15px; }")
-                               .arg(colors.accent.name()));
+                               .arg(colors.accent.name(), colors.onPrimary().name()));
     m_back->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; font-size: 15px; }")
                               .arg(colors.accent.name()));
 }

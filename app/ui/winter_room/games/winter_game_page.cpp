@@ -3,6 +3,8 @@
 #include "l10n/tr.h"
 #include "state/winter/winter_backup.h"
 #include "state/winter/winter_tree_store.h"
+#include "theme/media_settings.h"
+#include "theme/text_lines.h"
 #include "theme/text_style.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -180,24 +182,28 @@ protected:
             p.setFont(pageFont(13, QFont::DemiBold));
             p.drawText(text, Qt::AlignLeft | Qt::AlignBottom, record);
         }
-        QRadialGradient glow(picture.center(), picture.width() / 2);
-        glow.setColorAt(0, QColor::fromRgba(0x47FFFFFF));
-        glow.setColorAt(1, QColor(255, 255, 255, 0));
-        p.fillRect(picture, glow);
-        const QPointF at[] = {{0, 16}, {30, 0}, {60, 16}};
-        const double turn[] = {-0.2, 0, 0.2};
-        for (int i = 0; i < 3 && i < m_spec.toys.size(); ++i) {
-            p.save();
-            p.translate(picture.topLeft() + at[i] + QPointF(23, 23));
-            p.rotate(turn[i] * 180 / std::numbers::pi);
-            p.translate(-23, -23);
-            TreeToyPainter(m_spec.toys[i]).paint(p, QSizeF(46, 46));
-            p.restore();
-        }
+        m_picture.paint(p, picture.topLeft(), picture.size(), devicePixelRatioF(), 0, [this](QPainter &q) {
+            const QRectF box(0, 0, 104, 74);
+            QRadialGradient glow(box.center(), box.width() / 2);
+            glow.setColorAt(0, QColor::fromRgba(0x47FFFFFF));
+            glow.setColorAt(1, QColor(255, 255, 255, 0));
+            q.fillRect(box, glow);
+            const QPointF at[] = {{0, 16}, {30, 0}, {60, 16}};
+            const double turn[] = {-0.2, 0, 0.2};
+            for (int i = 0; i < 3 && i < m_spec.toys.size(); ++i) {
+                q.save();
+                q.translate(at[i] + QPointF(23, 23));
+                q.rotate(turn[i] * 180 / std::numbers::pi);
+                q.translate(-23, -23);
+                TreeToyPainter(m_spec.toys[i]).paint(q, QSizeF(46, 46));
+                q.restore();
+            }
+        });
     }
 
 private:
     Spec m_spec;
+    WinterKeptPicture m_picture;
 };
 
 // The workshop's tiles, placed in columns by the width.
@@ -213,10 +219,18 @@ public:
         return int(std::ceil(rows * tileHeight() + std::max(rows - 1, 0) * kTileGap));
     }
     QSize sizeHint() const override { return {400, heightForWidth(400)}; }
-    static double tileHeight() { return 58 + 16 + 2.55 * 14 + 8 + 34 + 22 + 24; }
+    double tileHeight() const { return WinterRewardTile::tileHeight(textScaleOf(this)); }
+    void place()
+    {
+        updateGeometry();
+        placeTiles();
+    }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { placeTiles(); }
+
+private:
+    void placeTiles()
     {
         const WorkshopGrid grid = workshopGrid(width());
         for (int i = 0; i < tiles.size(); ++i) {
@@ -247,6 +261,51 @@ QString winterCountdownSpoken(const WinterCountdown &left)
 {
     return l10n::trFormat(QStringLiteral("Осталось {0} дней, {1} часов, {2} минут"),
                           {left.days, left.hours, left.minutes});
+}
+
+double winterFitScale(QSizeF text, QSizeF box)
+{
+    if (text.width() <= 0 || text.height() <= 0)
+        return 1;
+    return std::clamp(std::min(box.width() / text.width(), box.height() / text.height()), 0.0, 1.0);
+}
+
+WinterGameBanner::WinterGameBanner(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("winter-games-banner"));
+}
+
+void WinterGameBanner::setClosed(bool closed)
+{
+    if (closed == m_closed)
+        return;
+    m_closed = closed;
+    m_picture = QImage();
+    update();
+}
+
+void WinterGameBanner::paintEvent(QPaintEvent *)
+{
+    const double ratio = std::clamp(devicePixelRatioF(), 1.0, 2.5);
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio) {
+        // The scene is costly (hills, forests, cottages): drawn once for a
+        // size, with its corners cut, so a repaint is one copy.
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter record(&m_picture);
+        record.setRenderHint(QPainter::Antialiasing);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(rect()), 24, 24);
+        record.setClipPath(corners);
+        paintGamesBanner(record, size(), m_closed);
+        ++m_recordings;
+    }
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), m_picture);
 }
 
 WorkshopGrid workshopGrid(double width)
@@ -379,10 +438,15 @@ protected:
         p.translate(width() / 2.0, height() / 2.0);
         p.rotate(angle() * 180 / std::numbers::pi);
         p.translate(-width() / 2.0, -height() / 2.0);
-        paintEmojiFit(p, QRectF(rect()).adjusted(4, 4, -4, -4), QStringLiteral("🎁"));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
+        m_gift.paint(p, box.topLeft(), box.size(), devicePixelRatioF(), 0, [box](QPainter &q) {
+            paintEmojiFit(q, QRectF(QPointF(0, 0), box.size()), QStringLiteral("🎁"));
+        });
     }
 
 private:
+    WinterKeptPicture m_gift;
     Clock &m_clock;
     std::function<bool()> m_reduceMotion;
     Duration m_start{0};
@@ -398,12 +462,54 @@ WinterDayStrip::WinterDayStrip(WinterGame &game, Clock &clock, std::function<boo
     setObjectName(QStringLiteral("winter-days"));
     installPaintedItemsAccessibility();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(98);
     m_wiggle = new Wiggle(clock, m_reduceMotion, this);
     m_wiggle->hide();
+    followTextScale();
 }
 
-QSize WinterDayStrip::sizeHint() const { return {400, 98}; }
+QSize WinterDayStrip::sizeHint() const { return {400, height()}; }
+
+double WinterDayStrip::textScale() const { return textScaleOf(this); }
+
+void WinterDayStrip::followTextScale()
+{
+    const int tall = int(std::ceil(70 + textScalerOf(this).scale(28)));
+    if (tall != height())
+        setFixedHeight(tall);
+    update();
+}
+
+WinterDayStrip::CellShown WinterDayStrip::cellShown(int day) const
+{
+    const WinterDayLook look = winterDayLook(m_game, day);
+    const CellEase &ease = m_ease[size_t(day - 1)];
+    return {ease.tint ? ease.tint->value() : (look.opened ? 1.0 : 0.0),
+            ease.ring ? ease.ring->value() : (look.border ? 1.0 : 0.0)};
+}
+
+void WinterDayStrip::easeCells()
+{
+    // A box's look eases over 260 ms when it changes (a gift opened, a new
+    // today); the first look of a cell is shown as it is.
+    const auto ease = [this](std::unique_ptr<ClockTween> &tween, bool was, bool now) {
+        if (!tween) {
+            tween = std::make_unique<ClockTween>(m_clock, was ? 1.0 : 0.0, QEasingCurve::Linear);
+            connect(tween.get(), &ClockTween::valueChanged, this, qOverload<>(&QWidget::update));
+        }
+        tween->animateTo(now ? 1.0 : 0.0, 260ms);
+    };
+    for (int day = 1; day <= kWinterDays; ++day) {
+        const WinterDayLook look = winterDayLook(m_game, day);
+        CellEase &cell = m_ease[size_t(day - 1)];
+        if (cell.known && cell.opened != look.opened)
+            ease(cell.tint, cell.opened, look.opened);
+        if (cell.known && cell.border != look.border)
+            ease(cell.ring, cell.border, look.border);
+        cell.known = true;
+        cell.opened = look.opened;
+        cell.border = look.border;
+    }
+}
 QWidget *WinterDayStrip::wiggle() const { return m_wiggle; }
 double WinterDayStrip::wiggleAngle() const { return m_wiggle->angle(); }
 
@@ -426,6 +532,7 @@ QRectF WinterDayStrip::cellRect(int day) const
 
 void WinterDayStrip::refresh()
 {
+    easeCells();
     placeWiggle();
     update();
 }
@@ -455,30 +562,45 @@ void WinterDayStrip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const VelminaColors &colors = VelminaColors::of(this);
     m_painted.clear();
+    // The texts follow the text scale; the strip is as much taller.
+    const double scale = textScale();
+    const QFont dayFont = pageFont(16 * scale, QFont::Bold);
+    const QFont monthFont = pageFont(12 * scale);
+    const double dayLine = QFontMetricsF(dayFont).height();
+    const double monthLine = QFontMetricsF(monthFont).height();
     const int first = std::max(1, int(std::floor(m_offset / kWinterDayWidth)) + 1);
     const int last = std::min(kWinterDays, int(std::ceil((m_offset + width()) / kWinterDayWidth)));
     for (int day = first; day <= last; ++day) {
         const WinterDayLook look = winterDayLook(m_game, day);
         const QRectF cell = cellRect(day);
         m_painted << day;
+        const CellShown shown = cellShown(day);
         p.save();
         p.setOpacity(look.opacity);
         QPainterPath box;
         box.addRoundedRect(cell.adjusted(1.2, 1.2, -1.2, -1.2), 20, 20);
-        p.fillPath(box, look.opened ? winterAlpha(colors.accent.rgba(), 0.12) : colors.surface);
-        if (look.border)
-            p.strokePath(box, QPen(colors.accent, 2.4));
+        p.fillPath(box, winterMixColors(colors.surface, winterAlpha(colors.accent.rgba(), 0.12), shown.tint));
+        if (shown.border > 0) {
+            QColor ring = colors.accent;
+            ring.setAlphaF(ring.alphaF() * shown.border);
+            p.strokePath(box, QPen(ring, 2.4));
+        }
         const QRectF symbol(cell.center().x() - kWiggleSide / 2, 10, kWiggleSide, kWiggleSide);
         if (look.symbol == QStringLiteral("tick"))
             VelminaIcons::paint(p, symbol, kTick, colors.accent);
-        else if (look.symbol != QStringLiteral("wiggle"))
-            paintEmojiFit(p, symbol.adjusted(4, 4, -4, -4), look.symbol);
+        else if (look.symbol != QStringLiteral("wiggle")) {
+            const QRectF box = symbol.adjusted(4, 4, -4, -4);
+            m_symbols[look.symbol].paint(p, box.topLeft(), box.size(), devicePixelRatioF(), 0,
+                                         [box, emoji = look.symbol](QPainter &q) {
+                                             paintEmojiFit(q, QRectF(QPointF(0, 0), box.size()), emoji);
+                                         });
+        }
         p.setPen(colors.textMain);
-        p.setFont(pageFont(16, QFont::Bold));
-        p.drawText(QRectF(cell.left(), 50, cell.width(), 22), Qt::AlignCenter, QString::number(look.dayOfMonth));
+        p.setFont(dayFont);
+        p.drawText(QRectF(cell.left(), 50, cell.width(), dayLine), Qt::AlignCenter, QString::number(look.dayOfMonth));
         p.setPen(colors.textSec);
-        p.setFont(pageFont(12));
-        p.drawText(QRectF(cell.left(), 72, cell.width(), 18), Qt::AlignCenter, look.month);
+        p.setFont(monthFont);
+        p.drawText(QRectF(cell.left(), 50 + dayLine, cell.width(), monthLine), Qt::AlignCenter, look.month);
         p.restore();
     }
 }
@@ -546,6 +668,16 @@ WinterRewardTile::WinterRewardTile(WinterGame &game, WinterReward reward, QWidge
 
 double WinterRewardTile::priceOpacity() const { return m_game.flakes() >= m_reward.price ? 1 : 0.55; }
 
+double WinterRewardTile::tileHeight(double textScale)
+{
+    // The picture, the title's box, two lines of the kind and the price.
+    return 58 + 16 + titleBoxHeight(textScale) + 8 + 34 * textScale + 22 * textScale + 24;
+}
+
+QFont WinterRewardTile::titleFont() const { return pageFont(14 * textScaleOf(this), QFont::DemiBold); }
+
+QStringList WinterRewardTile::titleLines() const { return wrappedLines(m_reward.title, titleFont(), width() - 16, 4); }
+
 void WinterRewardTile::refresh()
 {
     const bool owned = m_game.owns(m_reward.id);
@@ -566,19 +698,30 @@ void WinterRewardTile::paintEvent(QPaintEvent *)
     p.fillPath(tile, owned ? winterAlpha(colors.accent.rgba(), 0.10) : colors.surface);
     if (isDown())
         p.fillPath(tile, winterAlpha(colors.textMain.rgba(), 0.06));
-    p.save();
-    p.translate((width() - 58) / 2.0, 12);
-    paintWinterRewardPicture(p, m_reward, 58, isDark(this));
-    p.restore();
-    const double titleHeight = 2.55 * 14;
+    const bool dark = isDark(this);
+    m_picture.paint(p, QPointF((width() - 58) / 2.0, 12), QSizeF(58, 58), devicePixelRatioF(), dark ? 1 : 0,
+                    [this, dark](QPainter &q) { paintWinterRewardPicture(q, m_reward, 58, dark); });
+    const double scale = textScaleOf(this);
     p.setPen(colors.textMain);
-    p.setFont(pageFont(14, QFont::DemiBold));
-    const QRectF titleBox(8, 74, width() - 16, titleHeight);
-    p.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_reward.title);
+    p.setFont(titleFont());
+    const QRectF titleBox(8, 74, width() - 16, titleBoxHeight(scale));
+    const double line = QFontMetricsF(p.font()).height();
+    double y = titleBox.top();
+    for (const QString &text : titleLines()) {
+        p.drawText(QRectF(titleBox.left(), y, titleBox.width(), line), Qt::AlignHCenter | Qt::AlignTop, text);
+        y += line;
+    }
     p.setPen(colors.textSec);
-    p.setFont(pageFont(12));
-    p.drawText(QRectF(8, titleBox.bottom() + 2, width() - 16, 30), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-               winterRewardKindLabel(m_reward.kind));
+    const QFont kindFont = pageFont(12 * scale);
+    p.setFont(kindFont);
+    const QStringList kind = wrappedLines(winterRewardKindLabel(m_reward.kind), kindFont, width() - 16, 2);
+    const double kindLine = QFontMetricsF(kindFont).height();
+    // Under the box; a title of more lines than it holds pushes it down.
+    y = std::max(titleBox.bottom(), y) + 2;
+    for (const QString &text : kind) {
+        p.drawText(QRectF(8, y, width() - 16, kindLine), Qt::AlignHCenter | Qt::AlignTop, text);
+        y += kindLine;
+    }
     const QRectF bottom(8, height() - 30, width() - 16, 22);
     if (owned) {
         const QString got = l10n::tr(QStringLiteral("Получено"));
@@ -649,9 +792,9 @@ void WinterQuestRow::refresh()
     m_count->setText(l10n::trFormat(QStringLiteral("{0} из {1}"),
                                     {std::min<qint64>(m_game.progressOf(m_quest), m_quest.goal), m_quest.goal}));
     m_count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSec.name()));
-    m_claim->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
+    m_claim->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
                                           " padding: 6px 14px; font-weight: 600; }")
-                               .arg(colors.accent.name()));
+                               .arg(colors.accent.name(), colors.onPrimary().name()));
     static_cast<QLabel *>(m_tick)->setPixmap(VelminaIcons::pixmap(kTick, 22, colors.accent, 2));
     m_tick->setVisible(claimed);
     m_claim->setVisible(!claimed && ready);
@@ -676,6 +819,112 @@ void WinterQuestRow::paintEvent(QPaintEvent *)
     p.setBrush(colors.accent);
     p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * m_bar.value(), 6)), 4, 4);
 }
+
+namespace {
+
+// The countdown's row asks for its widest, 340, so a centred row takes that
+// much of a wider view and all of a narrower one.
+class CountdownRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {340, QWidget::sizeHint().height()}; }
+};
+
+// The toys the workshop offers, 46 each, in centred rows that wrap: 14
+// between toys, 12 between rows.
+class ToyWrap : public QWidget {
+public:
+    ToyWrap(QStringList toys, QWidget *parent) : QWidget(parent), m_toys(std::move(toys))
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int rows = (int(m_toys.size()) + columns(width) - 1) / columns(width);
+        return rows * kSide + std::max(rows - 1, 0) * 12;
+    }
+    QSize sizeHint() const override
+    {
+        const int n = int(m_toys.size());
+        return {n * kSide + (n - 1) * 14, kSide};
+    }
+    QSize minimumSizeHint() const override { return {kSide, kSide}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int perRow = columns(width());
+        for (int i = 0; i < m_toys.size(); ++i) {
+            const int row = i / perRow;
+            const int inRow = std::min(perRow, int(m_toys.size()) - row * perRow);
+            const double left = (width() - (inRow * kSide + (inRow - 1) * 14)) / 2.0;
+            p.save();
+            p.translate(left + (i % perRow) * (kSide + 14), row * (kSide + 12));
+            TreeToyPainter(m_toys[i]).paint(p, QSizeF(kSide, kSide));
+            p.restore();
+        }
+    }
+
+private:
+    static constexpr int kSide = 46;
+    static int columns(int width) { return std::max(1, (width + 14) / (kSide + 14)); }
+    QStringList m_toys;
+};
+
+} // namespace
+
+// A text in its box, shrunk to fit it when it would not.
+class WinterLockedView::FitText : public QWidget {
+public:
+    FitText(QString text, QFont font, QColor color, QWidget *parent)
+        : QWidget(parent)
+        , m_text(std::move(text))
+        , m_font(std::move(font))
+        , m_color(std::move(color))
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(int(std::ceil(QFontMetricsF(m_font).height())));
+    }
+    const QString &text() const { return m_text; }
+    void setText(const QString &text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        update();
+    }
+    double scale() const { return winterFitScale(textSize(), QSizeF(size())); }
+    QSize sizeHint() const override { return textSize().toSize(); }
+    // A narrow box shrinks the text rather than the text widening the box.
+    QSize minimumSizeHint() const override { return {1, height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const double k = scale();
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(k, k);
+        const QSizeF text = textSize();
+        p.setFont(m_font);
+        p.setPen(m_color);
+        p.drawText(QRectF(QPointF(-text.width() / 2, -text.height() / 2), text), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QSizeF textSize() const
+    {
+        const QFontMetricsF metrics(m_font);
+        return {metrics.horizontalAdvance(m_text), metrics.height()};
+    }
+    QString m_text;
+    QFont m_font;
+    QColor m_color;
+};
 
 WinterLockedView::WinterLockedView(WinterGame &game, Clock &clock, WinterStills *stills, QWidget *parent)
     : QWidget(parent)
@@ -719,7 +968,7 @@ WinterLockedView::WinterLockedView(WinterGame &game, Clock &clock, WinterStills 
     column->addWidget(globe, 0, Qt::AlignHCenter);
     column->addWidget(label(QStringLiteral("Зимние игры"), 26, 255, true));
     column->addWidget(label(QStringLiteral("Откроются 1 декабря в 00:00"), 15, 230));
-    m_row = new QWidget(content);
+    m_row = new CountdownRow(content);
     m_row->setObjectName(QStringLiteral("winter-countdown"));
     m_row->setMaximumWidth(340);
     auto *row = new QHBoxLayout(m_row);
@@ -730,42 +979,24 @@ WinterLockedView::WinterLockedView(WinterGame &game, Clock &clock, WinterStills 
         box->setAttribute(Qt::WA_StyledBackground);
         box->setStyleSheet(QStringLiteral("background: rgba(255,255,255,36); border-radius: 18px;"));
         auto *inner = new QVBoxLayout(box);
-        auto *digits = new QLabel(box);
-        digits->setAlignment(Qt::AlignCenter);
-        QFont font = pageFont(28, QFont::Bold);
-        font.setStyleHint(QFont::Monospace);
-        digits->setFont(font);
-        digits->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-        auto *name = new QLabel(l10n::tr(QString::fromUtf8(unit)), box);
-        name->setAlignment(Qt::AlignCenter);
-        name->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204); background: transparent; font-size: 12px;"));
+        inner->setContentsMargins(6, 10, 6, 10);
+        inner->setSpacing(2);
+        auto *digits = new FitText(QStringLiteral("00"), pageFont(28, QFont::Bold), Qt::white, box);
+        auto *name = new FitText(l10n::tr(QString::fromUtf8(unit)), pageFont(12), QColor(255, 255, 255, 204), box);
         inner->addWidget(digits);
         inner->addWidget(name);
         row->addWidget(box, 1);
         m_digits << digits;
+        m_units << name;
     }
     column->addWidget(m_row, 0, Qt::AlignHCenter);
     column->addWidget(label(QStringLiteral("Что можно будет получить"), 15, 230));
-    auto *toys = new QWidget(content);
-    auto *wrap = new QGridLayout(toys);
-    wrap->setHorizontalSpacing(14);
-    wrap->setVerticalSpacing(12);
-    int placed = 0;
-    for (const WinterReward &reward : winterRewards()) {
-        if (reward.kind != WinterRewardKind::toy)
-            continue;
-        auto *toy = new QLabel(toys);
-        QPixmap art(92, 92);
-        art.setDevicePixelRatio(2);
-        art.fill(Qt::transparent);
-        QPainter p(&art);
-        TreeToyPainter(reward.item).paint(p, QSizeF(46, 46));
-        p.end();
-        toy->setPixmap(art);
-        wrap->addWidget(toy, placed / 4, placed % 4);
-        ++placed;
-    }
-    column->addWidget(toys, 0, Qt::AlignHCenter);
+    QStringList offered;
+    for (const WinterReward &reward : winterRewards())
+        if (reward.kind == WinterRewardKind::toy)
+            offered << reward.item;
+    auto *toys = new ToyWrap(offered, content);
+    column->addWidget(toys);
     column->addWidget(label(QStringLiteral("Ёлку можно наряжать уже сейчас"), 14, 179));
     column->addStretch(1);
     scroll->setWidget(content);
@@ -775,12 +1006,21 @@ WinterLockedView::WinterLockedView(WinterGame &game, Clock &clock, WinterStills 
 QStringList WinterLockedView::digits() const
 {
     QStringList out;
-    for (QLabel *digit : m_digits)
+    for (const FitText *digit : m_digits)
         out << digit->text();
     return out;
 }
 
 QString WinterLockedView::spoken() const { return m_row->accessibleName(); }
+
+QList<double> WinterLockedView::countdownScales() const
+{
+    QList<double> out;
+    for (const QList<FitText *> &texts : {m_digits, m_units})
+        for (const FitText *text : texts)
+            out << text->scale();
+    return out;
+}
 
 void WinterLockedView::refresh()
 {
@@ -809,6 +1049,48 @@ void WinterLockedView::paintEvent(QPaintEvent *)
 }
 
 // ---- The page ---------------------------------------------------------------
+
+// The view that was, copied as it stood and fading out over the live new
+// one: over 300 ms the old gives way to the new.
+class WinterGamePage::ViewFade : public QWidget {
+public:
+    ViewFade(Clock &clock, QWidget *parent) : QWidget(parent), m_out(clock, 0, QEasingCurve::Linear)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+        connect(&m_out, &ClockTween::valueChanged, this, [this](double value) {
+            if (value <= 0) {
+                hide();
+                m_old = QPixmap();
+            }
+            update();
+        });
+    }
+    double opacity() const { return isVisible() ? m_out.value() : 0; }
+    void start(QPixmap old, QRect at)
+    {
+        m_old = std::move(old);
+        setGeometry(at);
+        raise();
+        show();
+        m_out.animateTo(1, Duration::zero());
+        m_out.animateTo(0, 300ms);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_out.value());
+        p.drawPixmap(0, 0, m_old);
+    }
+
+private:
+    ClockTween m_out;
+    QPixmap m_old;
+};
+
+double WinterGamePage::fadingOut() const { return m_fade->opacity(); }
 
 WinterGamePage::WinterGamePage(Deps deps, QWidget *parent) : QWidget(parent), m_deps(std::move(deps))
 {
@@ -851,6 +1133,7 @@ WinterGamePage::WinterGamePage(Deps deps, QWidget *parent) : QWidget(parent), m_
     m_stack->addWidget(m_offline);
 
     buildHub();
+    m_fade = new ViewFade(m_deps.clock, this);
     m_tickers = new TickerMode(this);
     connect(m_tickers, &TickerMode::changed, this, &WinterGamePage::followTickers);
     connect(&m_deps.game, &WinterGame::changed, this, &WinterGamePage::rebuild);
@@ -903,8 +1186,25 @@ void WinterGamePage::tick()
 void WinterGamePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_media) {
+        // Built before it joined the window, the page finds the settings
+        // of the window once it stands in it.
+        if (MediaSettings *media = MediaSettings::nearest(this)) {
+            m_media = media;
+            connect(media, &MediaSettings::changed, this, &WinterGamePage::followTextScale);
+        }
+    }
     applyColors();
+    followTextScale();
     rebuild();
+}
+
+void WinterGamePage::followTextScale()
+{
+    m_strip->followTextScale();
+    static_cast<WorkshopGridView *>(m_workshop)->place();
+    for (WinterRewardTile *tile : m_tiles)
+        tile->update();
 }
 
 void WinterGamePage::applyColors()
@@ -917,9 +1217,9 @@ void WinterGamePage::applyColors()
     m_footnote->setStyleSheet(secondary + QStringLiteral(" font-size: 12px;"));
     if (auto *icon = findChild<QLabel *>(QStringLiteral("winter-games-offline-icon")))
         icon->setPixmap(VelminaIcons::pixmap({0xE648, IconFamily::materialRounded}, 48, colors.textSec, 2));
-    m_check->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+    m_check->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
                                           " padding: 10px 24px; font-weight: 600; }")
-                               .arg(colors.accent.name()));
+                               .arg(colors.accent.name(), colors.onPrimary().name()));
     update();
 }
 
@@ -943,8 +1243,7 @@ void WinterGamePage::buildHub()
     column->setSpacing(8);
 
     // 1. The banner.
-    m_banner = new QWidget(m_hub);
-    m_banner->setObjectName(QStringLiteral("winter-games-banner"));
+    m_banner = new WinterGameBanner(m_hub);
     m_banner->setMinimumHeight(124);
     auto *banner = new QVBoxLayout(m_banner);
     banner->setContentsMargins(20, 20, 20, 20);
@@ -954,30 +1253,6 @@ void WinterGamePage::buildHub()
     m_bannerLine = new QLabel(m_banner);
     m_bannerLine->setStyleSheet(QStringLiteral("color: white;"));
     banner->addWidget(m_bannerLine);
-    struct BannerPaint : QObject {
-        using QObject::QObject;
-        WinterStills *stills = nullptr;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() != QEvent::Paint)
-                return false;
-            auto *w = static_cast<QWidget *>(watched);
-            QPainter p(w);
-            p.setRenderHint(QPainter::Antialiasing);
-            QPainterPath clip;
-            clip.addRoundedRect(QRectF(w->rect()), 24, 24);
-            p.setClipPath(clip);
-            const auto draw = [](QPainter &q, QSizeF size) { paintGamesBanner(q, size, false); };
-            if (stills)
-                paintWinterStill(p, w->size(), *stills, QStringLiteral("games-banner"), draw, w->devicePixelRatioF());
-            else
-                draw(p, w->size());
-            return true;
-        }
-    };
-    auto *paint = new BannerPaint(m_banner);
-    paint->stills = m_deps.stills;
-    m_banner->installEventFilter(paint);
     column->addWidget(m_banner);
 
     // 2, 3. The gifts.
@@ -1056,8 +1331,12 @@ void WinterGamePage::rebuild()
                      : m_view == View::locked ? static_cast<QWidget *>(m_locked)
                      : m_view == View::offline ? m_offline
                                                : m_scroll;
-    if (m_stack->currentWidget() != shown)
+    if (m_stack->currentWidget() != shown) {
+        // What was on screen, with the page's own background under it.
+        if (isVisible())
+            m_fade->start(grab(m_stack->geometry()), m_stack->geometry());
         m_stack->setCurrentWidget(shown);
+    }
     if (m_view == View::locked)
         m_locked->refresh();
     if (m_view != View::hub)
@@ -1266,9 +1545,9 @@ QCoro::Task<> WinterGamePage::celebrate(QString title, QString subtitle, qint64 
     done->setObjectName(QStringLiteral("winter-celebration-done"));
     done->setCursor(Qt::PointingHandCursor);
     done->setMinimumHeight(44);
-    done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+    done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
                                        " font-weight: 600; font-size: 15px; }")
-                            .arg(colors.accent.name()));
+                            .arg(colors.accent.name(), colors.onPrimary().name()));
     QObject::connect(done, &QPushButton::clicked, content, [content] {
         if (OverlayLayer *layer = OverlayLayer::enclosing(content))
             layer->close();

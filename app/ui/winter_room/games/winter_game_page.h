@@ -7,12 +7,17 @@
 // the winter game's operations and what they bring is celebrated.
 
 #include "state/winter/winter_game.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/widgets/painted_items_accessibility.h"
 #include "ui/winter_room/games/winter_minigames.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
+#include <array>
+#include <map>
 #include <memory>
 
 class QLabel;
@@ -62,6 +67,59 @@ QString winterOwnedRewardNote(WinterRewardKind kind); // translated
 inline constexpr double kWinterDayWidth = 84;
 inline constexpr int kWinterDays = 45;
 
+// The scale a text drawn `text` large takes to fit `box`: below 1 only
+// when it would not fit, never above.
+double winterFitScale(QSizeF text, QSizeF box);
+
+// A drawing kept as an image at the widget's ratio: a toy replays many
+// paths and a colour emoji decodes its bitmap on every draw, both too slow
+// to repeat on every paint of a scrolling page. Drawn again for another
+// size, ratio or key (what else the drawing depends on).
+class WinterKeptPicture {
+public:
+    template <class Draw>
+    void paint(QPainter &p, QPointF at, QSizeF size, double ratio, int key, Draw draw)
+    {
+        if (m_image.isNull() || m_key != key || m_size != size || m_image.devicePixelRatio() != ratio) {
+            m_image = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            m_image.setDevicePixelRatio(ratio);
+            m_image.fill(Qt::transparent);
+            QPainter record(&m_image);
+            record.setRenderHint(QPainter::Antialiasing);
+            draw(record);
+            m_key = key;
+            m_size = size;
+        }
+        p.drawImage(at, m_image);
+    }
+
+private:
+    QImage m_image;
+    QSizeF m_size;
+    int m_key = 0;
+};
+
+// The hub's banner: the night scene under its shade, recorded into a
+// picture of its own and recorded again only for new values (its size, its
+// ratio, closed or not). Every other repaint, such as the balance over it
+// changing, copies the picture.
+class WinterGameBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit WinterGameBanner(QWidget *parent = nullptr);
+    void setClosed(bool closed);
+    // How often the scene was drawn into the picture.
+    int recordings() const { return m_recordings; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_closed = false;
+    QImage m_picture;
+    int m_recordings = 0;
+};
+
 class WinterDayStrip;
 class WinterRewardTile;
 class WinterQuestRow;
@@ -97,6 +155,10 @@ public:
     QList<WinterQuestRow *> questRows() const { return m_quests; }
     QLabel *footnote() const { return m_footnote; }
     QLabel *bannerLine() const { return m_bannerLine; }
+    WinterGameBanner *banner() const { return m_banner; }
+    // The opacity of the view that was, fading out over the new one for
+    // 300 ms after the gate changed; 0 when none fades.
+    double fadingOut() const;
     WorkshopGrid workshop() const;
     bool ticking() const;
 
@@ -122,7 +184,9 @@ private:
     void burst(const QString &emoji);
     void snack(const QString &text);
     void followTickers(bool on);
+    void followTextScale();
 
+    class ViewFade;
     Deps m_deps;
     View m_view = View::spinner;
     QStackedWidget *m_stack = nullptr;
@@ -132,7 +196,8 @@ private:
     QAbstractButton *m_check = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_hub = nullptr;
-    QWidget *m_banner = nullptr;
+    ViewFade *m_fade = nullptr;
+    WinterGameBanner *m_banner = nullptr;
     FlakeCount *m_bannerFlakes = nullptr;
     QLabel *m_bannerLine = nullptr;
     WinterDayStrip *m_strip = nullptr;
@@ -145,6 +210,7 @@ private:
     std::optional<int> m_shownDay;
     std::optional<int> m_builtToday;
     TickerMode *m_tickers = nullptr;
+    QPointer<QObject> m_media;
     Timer m_ticker;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
@@ -163,7 +229,16 @@ public:
     QRectF cellRect(int day) const;
     QWidget *wiggle() const;
     double wiggleAngle() const;
+    // How far a cell's box has come towards its look: its tint (0 the
+    // surface, 1 the accent's) and its border (1 the whole ring). A change
+    // eases over 260 ms.
+    struct CellShown {
+        double tint = 0, border = 0;
+    };
+    CellShown cellShown(int day) const;
     void refresh();
+    // 70 plus the text scale's size of 28.
+    void followTextScale();
     std::function<void(int day)> onTap;
     QSize sizeHint() const override;
 
@@ -183,6 +258,8 @@ protected:
 
 private:
     void placeWiggle();
+    void easeCells();
+    double textScale() const;
     WinterGame &m_game;
     Clock &m_clock;
     std::function<bool()> m_reduceMotion;
@@ -193,6 +270,13 @@ private:
     bool m_dragged = false;
     class Wiggle;
     Wiggle *m_wiggle = nullptr;
+    // Per day, the look last seen and the eases running towards a new one.
+    struct CellEase {
+        bool known = false, opened = false, border = false;
+        std::unique_ptr<ClockTween> tint, ring;
+    };
+    std::array<CellEase, kWinterDays> m_ease;
+    std::map<QString, WinterKeptPicture> m_symbols;
 };
 
 class WinterRewardTile : public QAbstractButton {
@@ -202,14 +286,21 @@ public:
     const WinterReward &reward() const { return m_reward; }
     // The price's opacity: 0.55 while it cannot be paid, else 1.
     double priceOpacity() const;
+    // The title as drawn: at most four lines, the last one elided.
+    QStringList titleLines() const;
+    // The box the title stands in: 2.55 times the scaled 14 px text.
+    static double titleBoxHeight(double textScale) { return 2.55 * 14 * textScale; }
+    static double tileHeight(double textScale);
     void refresh();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QFont titleFont() const;
     WinterGame &m_game;
     WinterReward m_reward;
+    WinterKeptPicture m_picture;
 };
 
 class WinterQuestRow : public QWidget {
@@ -243,16 +334,21 @@ public:
     WinterLockedView(WinterGame &game, Clock &clock, WinterStills *stills, QWidget *parent = nullptr);
     QStringList digits() const;
     QString spoken() const;
+    // The scales the countdown's digits and then its units are drawn at
+    // (below 1 where they shrink to fit their boxes).
+    QList<double> countdownScales() const;
     void refresh();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    class FitText;
     WinterGame &m_game;
     Clock &m_clock;
     QPointer<WinterStills> m_stills;
-    QList<QLabel *> m_digits;
+    QList<FitText *> m_digits;
+    QList<FitText *> m_units;
     QWidget *m_row = nullptr;
 };
 

@@ -19,7 +19,9 @@
 #include <QtWidgets/QLabel>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <tuple>
 
 namespace velmina {
 
@@ -542,6 +544,67 @@ QFont postEmojiFont()
     return font;
 }
 
+// A falling thing or the sleigh drawn once per kind, toy, size and the
+// board's pixel ratio: a toy replays dozens of gradient paths, too many to
+// draw forty of them every frame, while a copy moved into place is cheap.
+const QImage &postSprite(PostFall kind, const QString &toy, double side, double ratio)
+{
+    static std::map<std::tuple<int, QString, int, int>, QImage> sprites;
+    const auto key = std::make_tuple(int(kind), kind == PostFall::gift ? toy : QString(), int(std::lround(side)),
+                                     int(std::lround(ratio * 100)));
+    if (const auto found = sprites.find(key); found != sprites.end())
+        return found->second;
+    // The coal's glow reaches past its box; every sprite keeps that room.
+    const double room = side * 0.25;
+    const int pixels = int(std::ceil(ratio * (side + 2 * room)));
+    QImage image(QSize(pixels, pixels), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(room, room);
+    const QSizeF box(side, side);
+    switch (kind) {
+    case PostFall::gift:
+        TreeToyPainter(toy).paint(p, box);
+        break;
+    case PostFall::flake:
+        paintFlakeIcon(p, box, QColor::fromRgba(0xFFE4F4FF));
+        break;
+    case PostFall::coal:
+        p.scale(side / 44, side / 44);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0x55FF8A5C));
+        p.drawEllipse(QPointF(22, 22), 27, 27);
+        p.setBrush(QColor::fromRgba(0xFF1A1A20));
+        p.drawPolygon(QPolygonF({{6, 22}, {16, 6}, {32, 8}, {40, 24}, {32, 38}, {12, 38}}));
+        p.setBrush(QColor::fromRgba(0xFF4A4A58));
+        p.drawPolygon(QPolygonF({{16, 6}, {32, 8}, {24, 22}}));
+        break;
+    case PostFall::magnet:
+    case PostFall::slow:
+    case PostFall::heart:
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 51));
+        p.drawEllipse(QPointF(side / 2, side / 2), 0.56 * side, 0.56 * side);
+        break;
+    }
+    p.end();
+    return sprites.emplace(key, std::move(image)).first->second;
+}
+
+void drawPostSprite(QPainter &p, const QImage &sprite, double side)
+{
+    // The sprite's own edges are clear: its quad needs no smoothing, and
+    // a smoothed turned quad splits each row into several spans, enough
+    // for the raster engine to hand the copy to its thread pool.
+    const double room = side * 0.25;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawImage(QPointF(-room, -room), sprite);
+    p.restore();
+}
+
 void drawPostLabel(QPainter &p, const QString &text, const QFont &font, QPointF centreTop, const QColor &ink)
 {
     const PostLabels::Label &laid = PostLabels::shared().label(text, font, ink);
@@ -554,35 +617,15 @@ void SnowPostBoard::paintWorld(QPainter &p, const SnowPostWorld &world, QSizeF s
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double ratio = std::clamp(p.device() ? p.device()->devicePixelRatio() : 1.0, 1.0, 3.0);
     for (const PostItem &item : world.items) {
         p.save();
         p.translate(item.x, item.y);
         p.rotate(item.angle * 180 / std::numbers::pi);
         p.translate(-item.size / 2, -item.size / 2);
-        const QSizeF box(item.size, item.size);
-        switch (item.kind) {
-        case PostFall::gift:
-            TreeToyPainter(item.toy).paint(p, box);
-            break;
-        case PostFall::flake:
-            paintFlakeIcon(p, box, QColor::fromRgba(0xFFE4F4FF));
-            break;
-        case PostFall::coal: {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(0x55FF8A5C));
-            p.drawEllipse(QPointF(22, 22), 27, 27);
-            p.setBrush(QColor::fromRgba(0xFF1A1A20));
-            p.drawPolygon(QPolygonF({{6, 22}, {16, 6}, {32, 8}, {40, 24}, {32, 38}, {12, 38}}));
-            p.setBrush(QColor::fromRgba(0xFF4A4A58));
-            p.drawPolygon(QPolygonF({{16, 6}, {32, 8}, {24, 22}}));
-            break;
-        }
-        case PostFall::magnet:
-        case PostFall::slow:
-        case PostFall::heart: {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 51));
-            p.drawEllipse(QPointF(item.size / 2, item.size / 2), 0.56 * item.size, 0.56 * item.size);
+        drawPostSprite(p, postSprite(item.kind, item.toy, item.size, ratio), item.size);
+        if (item.kind == PostFall::magnet || item.kind == PostFall::slow || item.kind == PostFall::heart) {
             // Colour glyphs ignore the pen; the emoji font draws them.
             const QString emoji = item.kind == PostFall::magnet ? QStringLiteral("🧲")
                                   : item.kind == PostFall::slow ? QStringLiteral("⏳")
@@ -591,8 +634,6 @@ void SnowPostBoard::paintWorld(QPainter &p, const SnowPostWorld &world, QSizeF s
             p.drawImage(QRectF(QPointF((item.size - laid.size.width()) / 2, (item.size - laid.size.height()) / 2),
                                laid.size),
                         laid.image);
-            break;
-        }
         }
         p.restore();
     }
@@ -615,7 +656,7 @@ void SnowPostBoard::paintWorld(QPainter &p, const SnowPostWorld &world, QSizeF s
     if (world.shake > 0)
         p.translate(5 * world.shake * std::sin(70 * world.time), 0);
     p.translate(-48, -50);
-    TreeToyPainter(QStringLiteral("sleigh")).paint(p, QSizeF(96, 96));
+    drawPostSprite(p, postSprite(PostFall::gift, QStringLiteral("sleigh"), 96, ratio), 96);
     p.restore();
     if (const QString label = postStreakLabel(world.streak); !label.isEmpty()) {
         QFont font;
