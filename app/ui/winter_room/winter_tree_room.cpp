@@ -351,24 +351,9 @@ void TreeToyView::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
-void TreeToyView::paintEvent(QPaintEvent *)
+void TreeToyView::paintContent(QPainter &p, const TreeToy &toy, double d) const
 {
-    const QList<TreeToy> &toys = m_editor.tree().toys;
-    if (m_index < 0 || m_index >= toys.size())
-        return;
-    const TreeToy &toy = toys.at(m_index);
-    const double d = 0.135 * m_treeSize().width() * toy.scale;
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(width() / 2.0, height() / 2.0);
-    p.scale(dropScale(), dropScale());
-    if (const double ring = m_selection->value(); ring > 0) {
-        p.setPen(QPen(QColor(255, 255, 255, int(255 * ring)), 2));
-        p.setBrush(QColor(255, 255, 255, int(255 * 0.18 * ring)));
-        p.drawEllipse(QPointF(0, 0), d / 2 + 3, d / 2 + 3);
-    }
-    p.rotate(toy.angle * 180 / std::numbers::pi);
-    p.translate(-d / 2, -d / 2);
     const QRectF box(0, 0, d, d);
     switch (toy.kind) {
     case TreeToyKind::art:
@@ -414,6 +399,57 @@ void TreeToyView::paintEvent(QPaintEvent *)
     }
 }
 
+void TreeToyView::paintEvent(QPaintEvent *)
+{
+    const QList<TreeToy> &toys = m_editor.tree().toys;
+    if (m_index < 0 || m_index >= toys.size())
+        return;
+    const TreeToy &toy = toys.at(m_index);
+    const double d = 0.135 * m_treeSize().width() * toy.scale;
+    if (d <= 0)
+        return;
+    // The toy's picture is drawn once per size: the room's life repaints
+    // the whole room every frame, toys included, and replaying a toy's
+    // recording (or a colour emoji) sixty times a frame is too slow.
+    const double dpr = devicePixelRatioF();
+    const int side = std::max(1, int(std::ceil(d * dpr)));
+    const QString key = QStringLiteral("%1:%2:%3:%4")
+                            .arg(int(toy.kind))
+                            .arg(toy.value)
+                            .arg(side)
+                            .arg(m_photo && !m_photo->isNull() ? 1 : 0);
+    if (key != m_contentKey) {
+        QPixmap content(side, side);
+        content.setDevicePixelRatio(dpr);
+        content.fill(Qt::transparent);
+        QPainter q(&content);
+        q.setFont(font());
+        paintContent(q, toy, d);
+        q.end();
+        m_content = content;
+        m_contentKey = key;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(dropScale(), dropScale());
+    if (const double ring = m_selection->value(); ring > 0) {
+        p.setPen(QPen(QColor(255, 255, 255, int(255 * ring)), 2));
+        p.setBrush(QColor(255, 255, 255, int(255 * 0.18 * ring)));
+        p.drawEllipse(QPointF(0, 0), d / 2 + 3, d / 2 + 3);
+    }
+    const double shown = side / dpr;
+    if (toy.angle == 0 && dropScale() == 1) {
+        // Upright and at rest the picture is copied pixel for pixel.
+        p.resetTransform();
+        p.drawPixmap(QPointF(std::round(width() / 2.0 - shown / 2), std::round(height() / 2.0 - shown / 2)), m_content);
+        return;
+    }
+    p.rotate(toy.angle * 180 / std::numbers::pi);
+    p.drawPixmap(QRectF(-shown / 2, -shown / 2, shown, shown), m_content, QRectF(m_content.rect()));
+}
+
 // ---- the page --------------------------------------------------------------------
 
 WinterTreeRoom::WinterTreeRoom(Deps deps, QWidget *parent)
@@ -456,11 +492,18 @@ WinterTreeRoom::WinterTreeRoom(Deps deps, QWidget *parent)
                              },
                              layer->devicePixelRatioF());
         };
-        // The new picture fades in over the one before.
+        // The new picture fades in over the one before. The room is opaque
+        // and the bottom layer: its picture replaces what was there, a plain
+        // copy rather than a blend, as the life above repaints it each frame.
         if (m_roomBefore && roomFading()) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
             paintPicture(*m_roomBefore);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             p.setOpacity(roomFade());
+            paintPicture(m_roomShown);
+            return;
         }
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         paintPicture(m_roomShown);
     });
     m_roomFade = new ClockTween(m_deps.clock, 1, QEasingCurve::Linear, this);
@@ -554,7 +597,11 @@ WinterTreeRoom::WinterTreeRoom(Deps deps, QWidget *parent)
         effect->setOpacity(0.35);
         button->setGraphicsEffect(effect);
         auto *fade = new ClockTween(m_deps.clock, 0.35, QEasingCurve::Linear, button);
-        connect(fade, &ClockTween::valueChanged, effect, &QGraphicsOpacityEffect::setOpacity);
+        connect(fade, &ClockTween::valueChanged, effect, [effect](double opacity) {
+            effect->setOpacity(opacity);
+            // At full strength the button draws itself, not through a picture.
+            effect->setEnabled(opacity < 1);
+        });
         m_buttonFades.append(fade);
     }
 
@@ -664,7 +711,8 @@ void WinterTreeRoom::setTab(TreeRoomTab tab)
     // The new tab's tiles fade in where the old ones stood.
     m_stripFade->animateTo(0, Duration::zero());
     m_stripFade->animateTo(1, reducedMotionDuration(this, kPanelMotion));
-    placeStrip();
+    // The chips follow however the tab was chosen.
+    sync();
 }
 
 double WinterTreeRoom::roomFade() const { return m_roomFade->value(); }

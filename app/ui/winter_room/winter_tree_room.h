@@ -11,6 +11,7 @@
 #include "ui/winter_room/tree_room_editor.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 #include <functional>
@@ -78,7 +79,11 @@ public:
     int index() const { return m_index; }
     void setIndex(int index) { m_index = index; }
     // The photo toy's picture, decoded once at 220 px.
-    void setPhoto(std::optional<QImage> photo) { m_photo = std::move(photo); }
+    void setPhoto(std::optional<QImage> photo)
+    {
+        m_photo = std::move(photo);
+        m_contentKey.clear();
+    }
     // The ring of the selection fades in and out over `duration`.
     void setSelected(bool selected, Duration duration);
     // The content's scale as drawn now, held within 0.01..1.4.
@@ -94,12 +99,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void paintContent(QPainter &p, const TreeToy &toy, double d) const;
+
     TreeRoomEditor &m_editor;
     int m_index;
     std::function<QSizeF()> m_treeSize;
     ClockTween *m_drop;
     ClockTween *m_selection;
     std::optional<QImage> m_photo;
+    // The content drawn once at its size, turned and scaled when painted.
+    QPixmap m_content;
+    QString m_contentKey;
     std::optional<QPointF> m_pressAt;
     QPointF m_lastAt;
     bool m_dragging = false;

@@ -9,6 +9,7 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QRadialGradient>
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <numbers>
 
@@ -16,16 +17,56 @@ namespace velmina {
 
 namespace {
 
+// A glow's disc at full strength, drawn once per colour and size in device
+// pixels: the glows pulse every frame, and copying a disc at an opacity
+// costs far less than working a radial gradient out for every pixel.
+const QImage &glowImage(QRgb colour, int side)
+{
+    static std::map<std::pair<QRgb, int>, QImage> made;
+    const auto key = std::make_pair(colour, side);
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    // Room sizes come and go with the window; a few dozen discs at most.
+    if (made.size() >= 24)
+        made.clear();
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter q(&image);
+    q.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(side / 2.0, side / 2.0);
+    QRadialGradient g(c, side / 2.0);
+    QColor inner = QColor::fromRgb(colour);
+    g.setColorAt(0, inner);
+    inner.setAlphaF(0);
+    g.setColorAt(1, inner);
+    q.setPen(Qt::NoPen);
+    q.setBrush(g);
+    q.drawEllipse(c, side / 2.0, side / 2.0);
+    q.end();
+    return made.emplace(key, std::move(image)).first->second;
+}
+
 void glowDisc(QPainter &p, QPointF c, double radius, QColor colour, double alpha)
 {
-    QRadialGradient g(c, radius);
-    colour.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    g.setColorAt(0, colour);
-    colour.setAlphaF(0);
-    g.setColorAt(1, colour);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(c, radius, radius);
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (alpha <= 0 || radius <= 0)
+        return;
+    const QTransform &t = p.transform();
+    const double scale = std::max(std::hypot(t.m11(), t.m12()), 0.01);
+    const int side = std::max(2, int(std::ceil(2 * radius * scale)));
+    const QImage &image = glowImage(colour.rgb(), side);
+    p.save();
+    p.setOpacity(p.opacity() * alpha);
+    if (t.type() <= QTransform::TxScale) {
+        // Unturned, the disc is copied at whole device pixels, not resampled.
+        const QPointF centre = t.map(c);
+        p.resetTransform();
+        p.drawImage(QPointF(std::round(centre.x() - side / 2.0), std::round(centre.y() - side / 2.0)), image);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), image);
+    }
+    p.restore();
 }
 
 void paintCar(QPainter &p, const RoomTrainCar &car, double t)
