@@ -5,6 +5,7 @@
 
 #include "ui/winter/winter_fixture.h"
 #include "ui/winter_room/art/tree_crown_painter.h"
+#include "ui/winter_room/tree_postcard.h"
 #include "ui/winter_room/winter_tree_room.h"
 
 #include "state/winter/winter_game.h"
@@ -466,6 +467,39 @@ TEST_F(TreeRoomPage, WithoutACameraTheCameraTileAnswersWithTheFailureSnack)
     EXPECT_EQ(overlays.currentSnack()->text(), QStringLiteral("Не удалось добавить фотографию"));
     // The navigator owns the page now.
     page = nullptr;
+}
+
+// A change made 100 ms before "Поделиться ёлкой" is stored before the card
+// is drawn from the store, so the card shows it.
+TEST_F(TreeRoomPage, AChangeJustBeforeSharingIsOnTheCard)
+{
+    startWinter();
+    const QString inbox = dir.file(QStringLiteral("share_inbox"));
+    place({.preferences = prefs,
+           .clock = clock,
+           .accountId = kAccount,
+           .documentsFolder = [this] { return dir.path(); },
+           .shareFolder = inbox});
+    ASSERT_TRUE(processEventsUntil([&] { return page->editor().ready(); }));
+    clock.advance(std::chrono::seconds(1));
+    const WinterTree before = storedTree();
+    WinterTree night = page->editor().tree();
+    night.mood = TreeMood::night;
+    page->editor().set(night);
+    clock.advance(std::chrono::milliseconds(100));
+    ASSERT_NE(storedTree(), night) << "the save still waits";
+    QTest::mouseClick(page->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return page->postcards().size() == 1; }));
+    EXPECT_EQ(storedTree(), night);
+    const QImage card(page->postcards().first());
+    ASSERT_EQ(card.size(), QSize(780, 1356));
+    const auto cardOf = [&](const WinterTree &tree) {
+        const std::optional<QByteArray> png =
+            renderWinterCard({.tree = tree, .palette = winter->garlandPalette()});
+        return png ? QImage::fromData(*png) : QImage();
+    };
+    EXPECT_EQ(card.convertToFormat(QImage::Format_ARGB32), cardOf(night).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_NE(card.convertToFormat(QImage::Format_ARGB32), cardOf(before).convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(TreeRoomPage, ToysAreButtonsNamedForWhatTheyShowAndSelectedByATap)
