@@ -210,10 +210,14 @@ private:
 
 // ---- the tile ----------------------------------------------------------------
 
-TreeRoomTile::TreeRoomTile(Spec spec, QWidget *parent)
+TreeRoomTile::TreeRoomTile(Spec spec, Clock *clock, QWidget *parent)
     : QAbstractButton(parent)
     , m_spec(std::move(spec))
 {
+    if (clock) {
+        m_border = new ClockTween(*clock, 0, QEasingCurve::Linear, this);
+        connect(m_border, &ClockTween::valueChanged, this, qOverload<>(&QWidget::update));
+    }
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -226,6 +230,13 @@ TreeRoomTile::TreeRoomTile(Spec spec, QWidget *parent)
 
 double TreeRoomTile::contentOpacity() const { return isEnabled() && !isLocked() ? 1.0 : kLockedOpacity; }
 
+double TreeRoomTile::border() const
+{
+    if (m_border)
+        return m_border->value();
+    return isSelected() ? 1 : 0;
+}
+
 void TreeRoomTile::refresh()
 {
     setEnabled(m_spec.onTap && (!m_spec.enabled || m_spec.enabled()));
@@ -233,6 +244,11 @@ void TreeRoomTile::refresh()
     setAccessibleName(isLocked() ? l10n::trFormat(QStringLiteral("{0}, пока закрыто"), {label}) : label);
     setCheckable(true);
     setChecked(isSelected());
+    // A new tile shows its state at once; a change of it moves.
+    if (m_border)
+        m_border->animateTo(isSelected() ? 1 : 0,
+                            m_refreshed ? reducedMotionDuration(this, kBorderMotion) : Duration::zero());
+    m_refreshed = true;
     update();
 }
 
@@ -246,7 +262,9 @@ void TreeRoomTile::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QColor fill = colors.bgBody;
     fill.setAlphaF(0.7F);
-    p.setPen(isSelected() ? QPen(colors.accent, 2) : Qt::NoPen);
+    QColor edge = colors.accent;
+    edge.setAlphaF(float(edge.alphaF() * border()));
+    p.setPen(border() > 0 ? QPen(edge, 2) : Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(box, 14, 14);
     p.save();
@@ -808,7 +826,7 @@ void WinterTreeRoom::fillStrip()
     m_tiles.clear();
     for (TreeRoomTile::Spec &spec : tileSpecs()) {
         const bool wide = spec.wide;
-        auto *tile = new TreeRoomTile(std::move(spec), row);
+        auto *tile = new TreeRoomTile(std::move(spec), &m_deps.clock, row);
         if (wide)
             tile->setMinimumWidth(104);
         else

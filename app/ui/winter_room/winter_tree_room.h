@@ -51,12 +51,16 @@ public:
         // The accessibility name when it is not the translated label.
         std::function<QString()> spoken = {};
     };
-    explicit TreeRoomTile(Spec spec, QWidget *parent = nullptr);
+    // With a clock the selected border comes and goes over 180 ms.
+    explicit TreeRoomTile(Spec spec, Clock *clock = nullptr, QWidget *parent = nullptr);
+    static constexpr Duration kBorderMotion = std::chrono::milliseconds(180);
     const Spec &spec() const { return m_spec; }
     bool isSelected() const { return m_spec.selected && m_spec.selected(); }
     bool isLocked() const { return m_spec.lock && m_spec.lock(); }
     // 0.38 while disabled or locked, else 1.
     double contentOpacity() const;
+    // How much of the selected border shows (0..1).
+    double border() const;
     void refresh();
     QSize sizeHint() const override;
 
@@ -65,6 +69,8 @@ protected:
 
 private:
     Spec m_spec;
+    ClockTween *m_border = nullptr;
+    bool m_refreshed = false;
 };
 
 class TreeToyView : public QWidget {

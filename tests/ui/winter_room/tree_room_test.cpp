@@ -667,6 +667,21 @@ TEST_F(TreeRoomPage, TheRoomFadesToANewMoodAndThePanelFolds)
     clock.advance(std::chrono::milliseconds(192));
     EXPECT_DOUBLE_EQ(undoFade->opacity(), 0.35);
 
+    page->setTab(TreeRoomTab::room);
+    TreeRoomTile *evening = page->tile(treeLabel(TreeMood::evening));
+    TreeRoomTile *morning = page->tile(treeLabel(TreeMood::morning));
+    ASSERT_TRUE(evening && morning);
+    EXPECT_DOUBLE_EQ(evening->border(), 1) << "a new tile shows its state at once";
+    EXPECT_DOUBLE_EQ(morning->border(), 0);
+    morning->click();
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_GT(morning->border(), 0);
+    EXPECT_LT(evening->border(), 1);
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_DOUBLE_EQ(morning->border(), 1);
+    EXPECT_DOUBLE_EQ(evening->border(), 0);
+    clock.advance(WinterTreeRoom::kRoomFade);
+
     const int opened = page->tileStrip()->height();
     ASSERT_EQ(opened, 78);
     QAbstractButton *chevron = nullptr;
