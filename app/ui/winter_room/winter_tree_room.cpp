@@ -431,12 +431,8 @@ void TreeToyView::paintEvent(QPaintEvent *)
     // recording (or a colour emoji) sixty times a frame is too slow.
     const double dpr = devicePixelRatioF();
     const int side = std::max(1, int(std::ceil(d * dpr)));
-    const QString key = QStringLiteral("%1:%2:%3:%4")
-                            .arg(int(toy.kind))
-                            .arg(toy.value)
-                            .arg(side)
-                            .arg(m_photo && !m_photo->isNull() ? 1 : 0);
-    if (key != m_contentKey) {
+    const ContentKey key{toy.kind, toy.value, side, m_photo && !m_photo->isNull()};
+    if (!m_contentKey || !(*m_contentKey == key)) {
         QPixmap content(side, side);
         content.setDevicePixelRatio(dpr);
         content.fill(Qt::transparent);

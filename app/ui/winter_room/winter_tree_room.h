@@ -88,7 +88,7 @@ public:
     void setPhoto(std::optional<QImage> photo)
     {
         m_photo = std::move(photo);
-        m_contentKey.clear();
+        m_contentKey.reset();
     }
     // The ring of the selection fades in and out over `duration`.
     void setSelected(bool selected, Duration duration);
@@ -114,8 +114,15 @@ private:
     ClockTween *m_selection;
     std::optional<QImage> m_photo;
     // The content drawn once at its size, turned and scaled when painted.
+    struct ContentKey {
+        TreeToyKind kind;
+        QString value;
+        int side;
+        bool photo;
+        bool operator==(const ContentKey &) const = default;
+    };
     QPixmap m_content;
-    QString m_contentKey;
+    std::optional<ContentKey> m_contentKey;
     std::optional<QPointF> m_pressAt;
     QPointF m_lastAt;
     bool m_dragging = false;
