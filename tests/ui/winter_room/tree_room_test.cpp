@@ -10,6 +10,7 @@
 
 #include "state/winter/winter_game.h"
 #include "platform/media_recording.h"
+#include "theme/media_settings.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
@@ -709,6 +710,35 @@ TEST_F(TreeRoomPage, TheRoomFadesToANewMoodAndThePanelFolds)
     EXPECT_DOUBLE_EQ(page->stripFade(), 1);
     EXPECT_EQ(page->tileStrip()->height(), opened);
     EXPECT_DOUBLE_EQ(page->chevronTurn(), 1);
+}
+
+// Where the window asks for reduced motion everything stands at once.
+TEST_F(TreeRoomPage, UnderReducedMotionEveryChangeShowsAtOnce)
+{
+    auto *media = new MediaSettings(&root);
+    media->setReducedMotion(true);
+    open();
+    clock.advance(WinterTreeRoom::kRoomFade);
+    page->editor().add(TreeToyKind::art, QStringLiteral("bell"));
+    EXPECT_DOUBLE_EQ(page->toyViews().last()->dropScale(), 1);
+    EXPECT_DOUBLE_EQ(page->toyViews().last()->selection(), 1);
+    EXPECT_DOUBLE_EQ(page->toolbarOpacity(), 1);
+    WinterTree night = page->editor().tree();
+    night.mood = TreeMood::night;
+    page->editor().set(night);
+    EXPECT_FALSE(page->roomFading());
+    page->setTab(TreeRoomTab::room);
+    EXPECT_DOUBLE_EQ(page->stripFade(), 1);
+    page->editor().select(std::nullopt);
+    EXPECT_FALSE(page->toolbar()->isVisible());
+    QAbstractButton *chevron = nullptr;
+    for (auto *button : page->findChildren<QAbstractButton *>())
+        if (button->toolTip() == QStringLiteral("Свернуть"))
+            chevron = button;
+    ASSERT_NE(chevron, nullptr);
+    QTest::mouseClick(chevron, Qt::LeftButton);
+    EXPECT_FALSE(page->tileStrip()->isVisible());
+    EXPECT_DOUBLE_EQ(page->chevronTurn(), -1);
 }
 
 // The room's life runs on the fast beat and the lights blink on the slow
