@@ -3,8 +3,8 @@
 // one batched draw), the chat pattern at 1200 x 900 recorded into a still
 // and copied from it, and the winter clock's timer while the app is hidden
 // or nothing winter is on screen; the tree room's crown recorded into its
-// still at 335 x 396, and one frame of the room with 60 toys and moving
-// lights; a frame of the snow post's board with 40 falling items and 9
+// still at 335 x 396, and one frame of the tree room's page with 60 toys
+// and its lights burning; a frame of the snow post's board with 40 falling items and 9
 // sparks, and a frame of the games page's hub scrolled down. Budgets: a
 // frame within 2 ms, a record within 20 ms, a copy within 0.5 ms, no timer
 // hidden or idle, the crown within 15 ms, a room frame within 4 ms, a snow
@@ -24,6 +24,8 @@
 #include "ui/winter_room/art/tree_room_life_painter.h"
 #include "ui/winter_room/art/tree_room_painter.h"
 #include "ui/winter_room/art/tree_toy_painter.h"
+#include "ui/winter_room/winter_tree_room.h"
+#include "ui/winter/winter_theme_scope.h"
 #include "utils/clock.h"
 
 #include <QtCore/QCoreApplication>
@@ -156,14 +158,65 @@ void BM_TreeCrownRecord(benchmark::State &state)
     }
 }
 
-// The stills copied, the room's life and the lights at a moving time, and
-// 60 toys replayed from their recordings.
+// One frame of the tree room as the page paints it at 390 × 600 with 60
+// toys and the lights burning: the room's life repaints the whole room on
+// every beat, so the still room and crown are copied, the life and the
+// lights drawn and every toy view painted over them.
 void BM_TreeRoomFrame(benchmark::State &state)
 {
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.json")));
+    prefs.load();
+    SystemClock clock;
+    WinterThemePreferences winter({.preferences = prefs, .clock = clock});
+    winter.init(nullptr, {});
+    EventLoopFrameScheduler frames(clock);
+    WinterClock winterClock({.clock = clock, .frames = frames});
+    QWidget root;
+    new WinterThemeScope(&root, {.preferences = winter, .clock = winterClock});
+    auto *page = new WinterTreeRoom({.preferences = prefs,
+                                     .clock = clock,
+                                     .accountId = QStringLiteral("u1"),
+                                     .documentsFolder = [&dir] { return dir.path(); }},
+                                    &root);
+    // The room takes what the panel leaves: 390 × 600 in this page.
+    root.resize(414, 806);
+    page->resize(414, 806);
+    root.show();
+    for (int i = 0; i < 200 && !page->editor().ready(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QStringList arts{QStringLiteral("ball_red"), QStringLiteral("bell"), QStringLiteral("cone"),
+                           QStringLiteral("globe"), QStringLiteral("ginger"), QStringLiteral("lantern")};
+    page->editor().clearToys();
+    for (int i = 0; i < 60; ++i)
+        page->editor().add(TreeToyKind::art, arts[i % arts.size()]);
+    page->editor().select(std::nullopt);
+    // The toys' drops and the toolbar's fade run their course.
+    for (int i = 0; i < 80; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QWidget *room = page->room();
+    QImage frame(room->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&frame);
+        room->render(&p);
+        p.end();
+        benchmark::DoNotOptimize(frame.bits());
+    }
+    state.counters["toys"] = double(page->toyViews().size());
+    state.counters["lit"] = page->editor().tree().lights ? 1 : 0;
+    state.counters["room_height"] = room->height();
+}
+
+// The room frame's parts alone: range(0) 0 the two stills copied, 1 the
+// room's life, 2 the lights, 3 the 60 toys.
+void BM_TreeRoomFramePart(benchmark::State &state)
+{
+    const int part = int(state.range(0));
     const QSizeF roomSize(390, 600);
     const TreeRoomLayout layout(roomSize);
     WinterStills stills;
     QImage frame(roomSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::black);
     const QStringList arts{QStringLiteral("ball_red"), QStringLiteral("bell"), QStringLiteral("cone"),
                            QStringLiteral("globe"), QStringLiteral("ginger"), QStringLiteral("lantern")};
     const TreeRoomLifePainter life(QStringLiteral("train,cat"), TreeMood::night, true, true,
@@ -171,24 +224,33 @@ void BM_TreeRoomFrame(benchmark::State &state)
     double time = 1.0;
     for (auto _ : state) {
         QPainter p(&frame);
-        paintWinterStill(p, roomSize, stills, QStringLiteral("room"), [](QPainter &q, QSizeF size) {
-            TreeRoomPainter(QStringLiteral("train,cat"), TreeMood::night, true, 6).paint(q, size);
-        }, 1.0);
-        life.paint(p, roomSize, time);
+        if (part == 0) {
+            paintWinterStill(p, roomSize, stills, QStringLiteral("room"), [](QPainter &q, QSizeF size) {
+                TreeRoomPainter(QStringLiteral("train,cat"), TreeMood::night, true, 6).paint(q, size);
+            }, 1.0);
+        }
+        if (part == 1)
+            life.paint(p, roomSize, time);
         p.translate(layout.tree.topLeft());
-        paintWinterStill(p, layout.tree.size(), stills, QStringLiteral("crown"), [](QPainter &q, QSizeF size) {
-            TreeCrownPainter(TreeBranches::green, TreeTopper::star).paint(q, size);
-        }, 1.0, 0, 48);
-        const TreeLightsShape lights = treeLightsShape(layout.tree.size(), WinterGarlandMotion::twinkle, time);
-        for (const TreeLightBulb &bulb : lights.bulbs)
-            drawGarlandBulb(p, bulb.centre, Qt::yellow, lights.radius, bulb.glow);
-        const double d = 0.135 * layout.tree.width();
-        for (int i = 0; i < 60; ++i) {
-            p.save();
-            p.translate(layout.tree.width() * (0.2 + 0.6 * ((i * 7) % 10) / 10.0),
-                        layout.tree.height() * (0.25 + 0.6 * ((i * 3) % 10) / 10.0));
-            TreeToyPainter(arts[i % arts.size()]).paint(p, QSizeF(d, d));
-            p.restore();
+        if (part == 0) {
+            paintWinterStill(p, layout.tree.size(), stills, QStringLiteral("crown"), [](QPainter &q, QSizeF size) {
+                TreeCrownPainter(TreeBranches::green, TreeTopper::star).paint(q, size);
+            }, 1.0, 0, 48);
+        }
+        if (part == 2) {
+            const TreeLightsShape lights = treeLightsShape(layout.tree.size(), WinterGarlandMotion::twinkle, time);
+            for (const TreeLightBulb &bulb : lights.bulbs)
+                drawGarlandBulb(p, bulb.centre, Qt::yellow, lights.radius, bulb.glow);
+        }
+        if (part == 3) {
+            const double d = 0.135 * layout.tree.width();
+            for (int i = 0; i < 60; ++i) {
+                p.save();
+                p.translate(layout.tree.width() * (0.2 + 0.6 * ((i * 7) % 10) / 10.0),
+                            layout.tree.height() * (0.25 + 0.6 * ((i * 3) % 10) / 10.0));
+                TreeToyPainter(arts[i % arts.size()]).paint(p, QSizeF(d, d));
+                p.restore();
+            }
         }
         p.end();
         time += 0.016;
@@ -262,6 +324,7 @@ BENCHMARK(BM_TreeCrownRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnowPostFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameHubScrolledFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRoomFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeRoomFramePart)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StormFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StormFramePart)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WallpaperStillRecord)->Unit(benchmark::kMillisecond);

@@ -904,7 +904,7 @@ void MenuTab::updateWinter()
     box->removeWidget(m_menuPage);
     WinterThemeScope *scope = WinterThemeScope::nearest(this);
     m_switcher = new WinterMenuSwitcher(
-        m_menuPage, [this, account] { return buildTreeRoom(account); },
+        m_deps.clock, m_menuPage, [this, account] { return buildTreeRoom(account); },
         [this, account] { return buildGamePage(account); },
         [scope = QPointer<WinterThemeScope>(scope)] { return scope && scope->reduceMotion(); }, this);
     m_switcherFor = account;

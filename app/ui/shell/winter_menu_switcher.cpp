@@ -3,10 +3,9 @@
 #include "l10n/tr.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/winter/winter_indoor.h"
 
-#include <QtCore/QVariantAnimation>
-#include <QtCore/QEasingCurve>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -115,11 +114,12 @@ WinterSwitcherPageLook winterSwitcherPageLook(int index, double position)
 
 double winterSwitcherThumb(double position) { return std::clamp(position, 0.0, 2.0) - 1; }
 
-WinterMenuSwitcher::WinterMenuSwitcher(QWidget *menu, Builder tree, Builder games, std::function<bool()> reduceMotion,
-                                       QWidget *parent)
+WinterMenuSwitcher::WinterMenuSwitcher(Clock &clock, QWidget *menu, Builder tree, Builder games,
+                                       std::function<bool()> reduceMotion, QWidget *parent)
     : QWidget(parent)
     , m_builders{Builder(), std::move(tree), std::move(games)}
     , m_reduceMotion(std::move(reduceMotion))
+    , m_motion(new ClockTween(clock, 0, QEasingCurve::InOutCubic, this))
 {
     setObjectName(QStringLiteral("winter-menu-switcher"));
     setFocusPolicy(Qt::StrongFocus);
@@ -131,6 +131,7 @@ WinterMenuSwitcher::WinterMenuSwitcher(QWidget *menu, Builder tree, Builder game
         connect(segment, &QAbstractButton::clicked, this, [this, i] { show(i); });
         m_segments[i] = segment;
     }
+    connect(m_motion, &ClockTween::valueChanged, this, &WinterMenuSwitcher::setPosition);
     m_stack = new QWidget(this);
     m_pages[0] = menu;
     menu->setParent(m_stack);
@@ -162,21 +163,8 @@ void WinterMenuSwitcher::show(int index)
         new WinterIndoor(page);
         m_pages[index] = page;
     }
-    if (m_animation)
-        m_animation->stop();
-    if (m_reduceMotion && m_reduceMotion()) {
-        setPosition(index);
-        return;
-    }
-    auto *animation = new QVariantAnimation(this);
-    animation->setStartValue(m_position);
-    animation->setEndValue(double(index));
-    animation->setDuration(kAnimationMs);
-    animation->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { setPosition(value.toDouble()); });
-    m_animation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // A new target starts from where the pages stand, mid-slide or not.
+    m_motion->animateTo(index, m_reduceMotion && m_reduceMotion() ? Duration::zero() : kAnimation);
 }
 
 void WinterMenuSwitcher::setPosition(double position)

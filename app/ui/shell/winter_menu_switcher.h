@@ -5,15 +5,16 @@
 // from one to the next. A page is built the first time it is shown and then
 // kept; pages not shown are hidden, so their tickers stop.
 
-#include <QtCore/QPointer>
+#include "utils/clock.h"
+
 #include <QtWidgets/QWidget>
 #include <array>
 #include <functional>
 #include <set>
 
-class QVariantAnimation;
-
 namespace velmina {
+
+class ClockTween;
 
 // How page `index` stands at the switcher's position (0 shows page 0, 2
 // page 2, values between are a transition).
@@ -29,13 +30,13 @@ double winterSwitcherThumb(double position);
 class WinterMenuSwitcher : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kAnimationMs = 340;
+    static constexpr Duration kAnimation = std::chrono::milliseconds(340);
     using Builder = std::function<QWidget *()>;
 
     // The menu is shown at once; the tree room and the games are built
-    // when first shown.
-    WinterMenuSwitcher(QWidget *menu, Builder tree, Builder games, std::function<bool()> reduceMotion = {},
-                       QWidget *parent = nullptr);
+    // when first shown. The slide runs on `clock`.
+    WinterMenuSwitcher(Clock &clock, QWidget *menu, Builder tree, Builder games,
+                       std::function<bool()> reduceMotion = {}, QWidget *parent = nullptr);
 
     int index() const { return m_index; }
     double position() const { return m_position; }
@@ -67,7 +68,7 @@ private:
     QWidget *m_strip = nullptr;
     QWidget *m_stack = nullptr;
     std::function<bool()> m_reduceMotion;
-    QPointer<QVariantAnimation> m_animation;
+    ClockTween *m_motion = nullptr;
     std::set<int> m_visited{0};
     int m_index = 0;
     double m_position = 0;

@@ -195,12 +195,14 @@ std::optional<QByteArray> renderWinterCard(const WinterCardScene &scene)
 
 std::optional<QString> writeWinterCard(const QByteArray &png, const QString &folder, qint64 nowMillis)
 {
-    if (folder.isEmpty() || QFileInfo(folder).isSymLink())
+    // A link on Linux; on Windows a symbolic link or a junction.
+    const auto isLink = [](const QFileInfo &info) { return info.isSymLink() || info.isJunction(); };
+    if (folder.isEmpty() || isLink(QFileInfo(folder)))
         return std::nullopt;
     if (!QDir().mkpath(folder))
         return std::nullopt;
     const QFileInfo info(folder);
-    if (info.isSymLink() || !info.isDir())
+    if (isLink(info) || !info.isDir())
         return std::nullopt;
     QDir dir(folder);
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMillis);

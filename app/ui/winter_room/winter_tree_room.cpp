@@ -4,10 +4,12 @@
 #include "models/android_share_payload.h"
 #include "platform/media_recording.h"
 #include "state/winter/winter_backup.h"
+#include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "ui/composer/camera_capture_screen.h"
 #include "ui/composer/media_pickers.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/navigator.h"
@@ -45,6 +47,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGestureEvent>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPinchGesture>
 #include <QtWidgets/QPushButton>
@@ -64,6 +67,16 @@ constexpr int kPhotoSide = 480;
 constexpr int kPhotoQuality = 84;
 constexpr int kToyPhotoWidth = 220;
 constexpr int kToyPhotoAllocationMegabytes = 32;
+constexpr int kStripHeight = 78;
+
+// A dropping toy springs past its size and back, as a ball on a branch.
+QEasingCurve dropCurve()
+{
+    QEasingCurve curve(QEasingCurve::OutElastic);
+    curve.setAmplitude(1);
+    curve.setPeriod(0.4);
+    return curve;
+}
 
 VelminaIcon material(char32_t code) { return {code, IconFamily::materialRounded}; }
 
@@ -197,10 +210,14 @@ private:
 
 // ---- the tile ----------------------------------------------------------------
 
-TreeRoomTile::TreeRoomTile(Spec spec, QWidget *parent)
+TreeRoomTile::TreeRoomTile(Spec spec, Clock *clock, QWidget *parent)
     : QAbstractButton(parent)
     , m_spec(std::move(spec))
 {
+    if (clock) {
+        m_border = new ClockTween(*clock, 0, QEasingCurve::Linear, this);
+        connect(m_border, &ClockTween::valueChanged, this, qOverload<>(&QWidget::update));
+    }
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -213,6 +230,13 @@ TreeRoomTile::TreeRoomTile(Spec spec, QWidget *parent)
 
 double TreeRoomTile::contentOpacity() const { return isEnabled() && !isLocked() ? 1.0 : kLockedOpacity; }
 
+double TreeRoomTile::border() const
+{
+    if (m_border)
+        return m_border->value();
+    return isSelected() ? 1 : 0;
+}
+
 void TreeRoomTile::refresh()
 {
     setEnabled(m_spec.onTap && (!m_spec.enabled || m_spec.enabled()));
@@ -220,6 +244,11 @@ void TreeRoomTile::refresh()
     setAccessibleName(isLocked() ? l10n::trFormat(QStringLiteral("{0}, пока закрыто"), {label}) : label);
     setCheckable(true);
     setChecked(isSelected());
+    // A new tile shows its state at once; a change of it moves.
+    if (m_border)
+        m_border->animateTo(isSelected() ? 1 : 0,
+                            m_refreshed ? reducedMotionDuration(this, kBorderMotion) : Duration::zero());
+    m_refreshed = true;
     update();
 }
 
@@ -233,7 +262,9 @@ void TreeRoomTile::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QColor fill = colors.bgBody;
     fill.setAlphaF(0.7F);
-    p.setPen(isSelected() ? QPen(colors.accent, 2) : Qt::NoPen);
+    QColor edge = colors.accent;
+    edge.setAlphaF(float(edge.alphaF() * border()));
+    p.setPen(border() > 0 ? QPen(edge, 2) : Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(box, 14, 14);
     p.save();
@@ -247,16 +278,28 @@ void TreeRoomTile::paintEvent(QPaintEvent *)
 
 // ---- a toy on the tree ---------------------------------------------------------
 
-TreeToyView::TreeToyView(TreeRoomEditor &editor, int index, std::function<QSizeF()> treeSize, QWidget *parent)
+TreeToyView::TreeToyView(TreeRoomEditor &editor, Clock &clock, int index, std::function<QSizeF()> treeSize,
+                         Duration drop, QWidget *parent)
     : QWidget(parent)
     , m_editor(editor)
     , m_index(index)
     , m_treeSize(std::move(treeSize))
+    , m_drop(new ClockTween(clock, 0.2, dropCurve(), this))
+    , m_selection(new ClockTween(clock, 0, QEasingCurve::Linear, this))
 {
     setCursor(Qt::OpenHandCursor);
     setFocusPolicy(Qt::TabFocus);
     grabGesture(Qt::PinchGesture);
+    for (ClockTween *motion : {m_drop, m_selection})
+        connect(motion, &ClockTween::valueChanged, this, qOverload<>(&QWidget::update));
+    m_drop->animateTo(1, drop);
 }
+
+double TreeToyView::dropScale() const { return std::clamp(m_drop->value(), 0.01, 1.4); }
+
+double TreeToyView::selection() const { return m_selection->value(); }
+
+void TreeToyView::setSelected(bool selected, Duration duration) { m_selection->animateTo(selected ? 1 : 0, duration); }
 
 bool TreeToyView::event(QEvent *event)
 {
@@ -326,23 +369,9 @@ void TreeToyView::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
-void TreeToyView::paintEvent(QPaintEvent *)
+void TreeToyView::paintContent(QPainter &p, const TreeToy &toy, double d) const
 {
-    const QList<TreeToy> &toys = m_editor.tree().toys;
-    if (m_index < 0 || m_index >= toys.size())
-        return;
-    const TreeToy &toy = toys.at(m_index);
-    const double d = 0.135 * m_treeSize().width() * toy.scale;
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(width() / 2.0, height() / 2.0);
-    if (m_editor.selected() == m_index) {
-        p.setPen(QPen(Qt::white, 2));
-        p.setBrush(QColor(255, 255, 255, int(255 * 0.18)));
-        p.drawEllipse(QPointF(0, 0), d / 2 + 3, d / 2 + 3);
-    }
-    p.rotate(toy.angle * 180 / std::numbers::pi);
-    p.translate(-d / 2, -d / 2);
     const QRectF box(0, 0, d, d);
     switch (toy.kind) {
     case TreeToyKind::art:
@@ -388,6 +417,53 @@ void TreeToyView::paintEvent(QPaintEvent *)
     }
 }
 
+void TreeToyView::paintEvent(QPaintEvent *)
+{
+    const QList<TreeToy> &toys = m_editor.tree().toys;
+    if (m_index < 0 || m_index >= toys.size())
+        return;
+    const TreeToy &toy = toys.at(m_index);
+    const double d = 0.135 * m_treeSize().width() * toy.scale;
+    if (d <= 0)
+        return;
+    // The toy's picture is drawn once per size: the room's life repaints
+    // the whole room every frame, toys included, and replaying a toy's
+    // recording (or a colour emoji) sixty times a frame is too slow.
+    const double dpr = devicePixelRatioF();
+    const int side = std::max(1, int(std::ceil(d * dpr)));
+    const ContentKey key{toy.kind, toy.value, side, m_photo && !m_photo->isNull()};
+    if (!m_contentKey || !(*m_contentKey == key)) {
+        QPixmap content(side, side);
+        content.setDevicePixelRatio(dpr);
+        content.fill(Qt::transparent);
+        QPainter q(&content);
+        q.setFont(font());
+        paintContent(q, toy, d);
+        q.end();
+        m_content = content;
+        m_contentKey = key;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(dropScale(), dropScale());
+    if (const double ring = m_selection->value(); ring > 0) {
+        p.setPen(QPen(QColor(255, 255, 255, int(255 * ring)), 2));
+        p.setBrush(QColor(255, 255, 255, int(255 * 0.18 * ring)));
+        p.drawEllipse(QPointF(0, 0), d / 2 + 3, d / 2 + 3);
+    }
+    const double shown = side / dpr;
+    if (toy.angle == 0 && dropScale() == 1) {
+        // Upright and at rest the picture is copied pixel for pixel.
+        p.resetTransform();
+        p.drawPixmap(QPointF(std::round(width() / 2.0 - shown / 2), std::round(height() / 2.0 - shown / 2)), m_content);
+        return;
+    }
+    p.rotate(toy.angle * 180 / std::numbers::pi);
+    p.drawPixmap(QRectF(-shown / 2, -shown / 2, shown, shown), m_content, QRectF(m_content.rect()));
+}
+
 // ---- the page --------------------------------------------------------------------
 
 WinterTreeRoom::WinterTreeRoom(Deps deps, QWidget *parent)
@@ -422,18 +498,33 @@ WinterTreeRoom::WinterTreeRoom(Deps deps, QWidget *parent)
         WinterThemeScope *scope = WinterThemeScope::nearest(this);
         if (!scope)
             return;
-        const WinterTree &tree = m_editor->tree();
-        const QString room = m_editor->roomKey();
-        const QString key = QStringLiteral("room:%1:%2:%3:%4")
-                                .arg(treeName(tree.mood))
-                                .arg(tree.fireplace ? 1 : 0)
-                                .arg(tree.gifts)
-                                .arg(room);
-        paintWinterStill(p, layer->size(), scope->stills(), key,
-                         [room, tree](QPainter &q, QSizeF size) {
-                             TreeRoomPainter(room, tree.mood, tree.fireplace, tree.gifts).paint(q, size);
-                         },
-                         layer->devicePixelRatioF());
+        const auto paintPicture = [&](const RoomPicture &picture) {
+            paintWinterStill(p, layer->size(), scope->stills(), picture.key,
+                             [picture](QPainter &q, QSizeF size) {
+                                 TreeRoomPainter(picture.room, picture.mood, picture.fireplace, picture.gifts)
+                                     .paint(q, size);
+                             },
+                             layer->devicePixelRatioF());
+        };
+        // The new picture fades in over the one before. The room is opaque
+        // and the bottom layer: its picture replaces what was there, a plain
+        // copy rather than a blend, as the life above repaints it each frame.
+        if (m_roomBefore && roomFading()) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            paintPicture(*m_roomBefore);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setOpacity(roomFade());
+            paintPicture(m_roomShown);
+            return;
+        }
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        paintPicture(m_roomShown);
+    });
+    m_roomFade = new ClockTween(m_deps.clock, 1, QEasingCurve::Linear, this);
+    connect(m_roomFade, &ClockTween::valueChanged, m_roomLayer, [this](double value) {
+        if (value >= 1)
+            m_roomBefore.reset();
+        m_roomLayer->update();
     });
     m_lifeLayer = new PaintLayer(m_room, [this, fallbackPalette](QPainter &p, QWidget *layer) {
         const WinterTree &tree = m_editor->tree();
@@ -514,6 +605,19 @@ WinterTreeRoom::WinterTreeRoom(Deps deps, QWidget *parent)
         m_editor->set(std::move(next));
     });
     connect(m_share, &QAbstractButton::clicked, this, [this] { spawnDetached(share()); });
+    for (QAbstractButton *button : {m_undo, m_lights, m_share}) {
+        // Every button starts unable to act: nothing is loaded yet.
+        auto *effect = new QGraphicsOpacityEffect(button);
+        effect->setOpacity(0.35);
+        button->setGraphicsEffect(effect);
+        auto *fade = new ClockTween(m_deps.clock, 0.35, QEasingCurve::Linear, button);
+        connect(fade, &ClockTween::valueChanged, effect, [effect](double opacity) {
+            effect->setOpacity(opacity);
+            // At full strength the button draws itself, not through a picture.
+            effect->setEnabled(opacity < 1);
+        });
+        m_buttonFades.append(fade);
+    }
 
     m_toolbar = new Pill(m_room, 0.46);
     auto *tools = new QHBoxLayout(m_toolbar);
@@ -531,6 +635,12 @@ WinterTreeRoom::WinterTreeRoom(Deps deps, QWidget *parent)
         tools->addWidget(button);
         m_tools.append(button);
     }
+    m_toolbarEffect = new QGraphicsOpacityEffect(m_toolbar);
+    m_toolbarEffect->setOpacity(0);
+    m_toolbar->setGraphicsEffect(m_toolbarEffect);
+    m_toolbar->hide();
+    m_toolbarShown = new ClockTween(m_deps.clock, 0, QEasingCurve::Linear, this);
+    connect(m_toolbarShown, &ClockTween::valueChanged, this, &WinterTreeRoom::placeToolbar);
 
     buildPanel();
     column->addSpacing(int(floatingNavBarInset(this)));
@@ -576,7 +686,6 @@ void WinterTreeRoom::buildPanel()
         connect(chip, &QAbstractButton::clicked, this, [this, tab] {
             setTab(tab);
             m_panelOpen = true;
-            m_strip->setVisible(true);
             sync();
         });
         chips->addWidget(chip);
@@ -586,17 +695,23 @@ void WinterTreeRoom::buildPanel()
     m_chipScroll->setWidget(chipRow);
     chipRow->setAutoFillBackground(false); // setWidget turned it on
     headerRow->addWidget(m_chipScroll, 1);
-    m_chevron = iconButton(header, 0xE5CF, l10n::tr(QStringLiteral("Свернуть")), 36);
+    m_chevron = iconButton(header, 0xE5CC, l10n::tr(QStringLiteral("Свернуть")), 36);
     connect(m_chevron, &QAbstractButton::clicked, this, [this] {
         m_panelOpen = !m_panelOpen;
-        m_strip->setVisible(m_panelOpen);
         sync();
     });
     headerRow->addWidget(m_chevron);
     rows->addWidget(header);
     m_strip = sidewaysArea(panel);
-    m_strip->setFixedHeight(78);
+    m_strip->setFixedHeight(kStripHeight);
+    m_stripEffect = new QGraphicsOpacityEffect(m_strip);
+    m_strip->setGraphicsEffect(m_stripEffect);
     rows->addWidget(m_strip);
+    m_panel = new ClockTween(m_deps.clock, 1, QEasingCurve::InOutCubic, this);
+    m_stripFade = new ClockTween(m_deps.clock, 1, QEasingCurve::Linear, this);
+    m_chevronTurn = new ClockTween(m_deps.clock, 1, QEasingCurve::InOutCubic, this);
+    for (ClockTween *motion : {m_panel, m_stripFade, m_chevronTurn})
+        connect(motion, &ClockTween::valueChanged, this, &WinterTreeRoom::placeStrip);
     layout()->addWidget(new VelminaGlassCard(panel, 24, QMargins(0, 0, 0, 0), this));
     fillStrip();
 }
@@ -607,6 +722,70 @@ void WinterTreeRoom::setTab(TreeRoomTab tab)
         return;
     m_tab = tab;
     fillStrip();
+    // The new tab's tiles fade in where the old ones stood.
+    m_stripFade->animateTo(0, Duration::zero());
+    m_stripFade->animateTo(1, reducedMotionDuration(this, kPanelMotion));
+    // The chips follow however the tab was chosen.
+    sync();
+}
+
+double WinterTreeRoom::roomFade() const { return m_roomFade->value(); }
+
+bool WinterTreeRoom::roomFading() const { return m_roomFade->value() < 1; }
+
+double WinterTreeRoom::toolbarOpacity() const { return m_toolbarShown->value(); }
+
+double WinterTreeRoom::panelReveal() const { return m_panel->value(); }
+
+double WinterTreeRoom::stripFade() const { return m_stripFade->value(); }
+
+double WinterTreeRoom::chevronTurn() const { return m_chevronTurn->value() * 2 - 1; }
+
+bool WinterTreeRoom::lifeMoves() const { return m_lifeTime && m_lifeTime->animates(); }
+
+double WinterTreeRoom::lifeTime() const { return m_lifeTime ? m_lifeTime->value() : 0; }
+
+void WinterTreeRoom::placeToolbar()
+{
+    const double shown = m_toolbarShown->value();
+    m_toolbarEffect->setOpacity(shown);
+    // A toolbar on its way out is only a picture: touches go to the room.
+    const bool coming = m_toolbarShown->target() > 0;
+    m_toolbar->setAttribute(Qt::WA_TransparentForMouseEvents, !coming);
+    m_toolbar->setVisible(coming || shown > 0);
+}
+
+void WinterTreeRoom::placeStrip()
+{
+    const double open = m_panel->value();
+    m_strip->setFixedHeight(int(std::lround(kStripHeight * open)));
+    m_strip->setVisible(open > 0);
+    m_stripEffect->setOpacity(m_stripFade->value());
+    m_stripEffect->setEnabled(m_stripFade->value() < 1);
+    // The chevron points down while open (a quarter turn) and up while
+    // closed, turning through its resting direction.
+    const double turn = chevronTurn() * 90;
+    const QColor ink = VelminaColors::of(this).textMain;
+    if (m_chevron->property("turn") == QVariant(turn) && m_chevron->property("ink") == QVariant(ink))
+        return;
+    m_chevron->setProperty("turn", turn);
+    m_chevron->setProperty("ink", ink);
+    QPixmap arrow = VelminaIcons::pixmap(material(0xE5CC), 24, ink, 2);
+    if (turn != 0) {
+        QPixmap turned(arrow.size());
+        turned.setDevicePixelRatio(arrow.devicePixelRatio());
+        turned.fill(Qt::transparent);
+        QPainter p(&turned);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF centre = QRectF(QPointF(0, 0), arrow.deviceIndependentSize()).center();
+        p.translate(centre);
+        p.rotate(turn);
+        p.translate(-centre);
+        p.drawPixmap(0, 0, arrow);
+        p.end();
+        arrow = turned;
+    }
+    m_chevron->setIcon(QIcon(arrow));
 }
 
 QAbstractButton *WinterTreeRoom::tabChip(TreeRoomTab tab) const
@@ -643,7 +822,7 @@ void WinterTreeRoom::fillStrip()
     m_tiles.clear();
     for (TreeRoomTile::Spec &spec : tileSpecs()) {
         const bool wide = spec.wide;
-        auto *tile = new TreeRoomTile(std::move(spec), row);
+        auto *tile = new TreeRoomTile(std::move(spec), &m_deps.clock, row);
         if (wide)
             tile->setMinimumWidth(104);
         else
@@ -928,9 +1107,14 @@ void WinterTreeRoom::sync()
     m_lights->setAccessibleName(m_lights->toolTip());
     m_lights->setIcon(QIcon(VelminaIcons::pixmap(material(lit ? 0xE0F0 : 0xE9B8), 24, Qt::white, 2)));
     m_share->setEnabled(ready && !editor.busy());
-    for (QAbstractButton *button : {m_undo, m_lights, m_share})
-        button->setWindowOpacity(button->isEnabled() ? 1 : 0.35);
-    m_toolbar->setVisible(ready && editor.selected().has_value());
+    for (int i = 0; i < m_buttonFades.size(); ++i) {
+        auto *button = static_cast<QAbstractButton *>(m_buttonFades[i]->parent());
+        m_buttonFades[i]->animateTo(button->isEnabled() ? 1 : 0.35, reducedMotionDuration(this, kButtonFade));
+    }
+    // The toolbar fades in and out with the selection.
+    m_toolbarShown->animateTo(ready && editor.selected().has_value() ? 1 : 0,
+                              reducedMotionDuration(this, kPanelMotion));
+    placeToolbar();
     m_toolbar->raise();
     m_buttonBar->raise();
     m_banner->raise();
@@ -963,6 +1147,30 @@ void WinterTreeRoom::sync()
     });
     m_chevron->setToolTip(l10n::tr(m_panelOpen ? QStringLiteral("Свернуть") : QStringLiteral("Украшать")));
     m_chevron->setAccessibleName(m_chevron->toolTip());
+    const Duration panelMotion = reducedMotionDuration(this, kPanelMotion);
+    m_panel->animateTo(m_panelOpen ? 1 : 0, panelMotion);
+    m_chevronTurn->animateTo(m_panelOpen ? 1 : 0, panelMotion);
+    placeStrip();
+    const WinterTree &tree = editor.tree();
+    RoomPicture picture{.key = QStringLiteral("room:%1:%2:%3:%4")
+                                   .arg(treeName(tree.mood))
+                                   .arg(tree.fireplace ? 1 : 0)
+                                   .arg(tree.gifts)
+                                   .arg(editor.roomKey()),
+                        .room = editor.roomKey(),
+                        .mood = tree.mood,
+                        .fireplace = tree.fireplace,
+                        .gifts = tree.gifts};
+    if (picture.key != m_roomShown.key) {
+        // The first picture simply shows; a later one fades in over 500 ms.
+        if (!m_roomShown.key.isEmpty()) {
+            if (!m_roomBefore || !roomFading())
+                m_roomBefore = m_roomShown;
+            m_roomFade->animateTo(0, Duration::zero());
+            m_roomFade->animateTo(1, reducedMotionDuration(this, kRoomFade));
+        }
+        m_roomShown = std::move(picture);
+    }
     for (TreeRoomTile *tile : m_tiles)
         tile->refresh();
     m_roomLayer->update();
@@ -996,20 +1204,36 @@ void WinterTreeRoom::syncToys()
 {
     const QList<TreeToy> &toys = m_editor->tree().toys;
     const QRectF tree = treeRect();
-    bool sameToys = m_shownToys.size() == toys.size();
-    for (int i = 0; sameToys && i < toys.size(); ++i)
-        sameToys = m_shownToys[i].kind == toys[i].kind && m_shownToys[i].value == toys[i].value;
-    if (!sameToys) {
-        qDeleteAll(m_toys);
-        m_toys.clear();
-        for (int i = 0; i < toys.size(); ++i) {
-            auto *view = new TreeToyView(*m_editor, i, [this] { return treeRect().size(); }, m_room);
+    // A toy that stays on the tree keeps its view (a drag, a turn, another
+    // toy hung or taken off); only a toy new on the tree drops in.
+    QList<TreeToyView *> old = m_toys;
+    QList<TreeToy> oldToys = m_shownToys;
+    const auto sameToy = [](const TreeToy &a, const TreeToy &b) { return a.kind == b.kind && a.value == b.value; };
+    QList<TreeToyView *> views;
+    for (int i = 0; i < toys.size(); ++i) {
+        int match = -1;
+        if (i < old.size() && old[i] && sameToy(oldToys[i], toys[i]))
+            match = i;
+        for (int j = 0; match < 0 && j < old.size(); ++j)
+            if (old[j] && sameToy(oldToys[j], toys[i]))
+                match = j;
+        TreeToyView *view = nullptr;
+        if (match >= 0) {
+            view = old[match];
+            old[match] = nullptr;
+            view->setIndex(i);
+        } else {
+            view = new TreeToyView(*m_editor, m_deps.clock, i, [this] { return treeRect().size(); },
+                                   reducedMotionDuration(this, TreeToyView::kDrop), m_room);
             if (toys[i].kind == TreeToyKind::photo)
                 view->setPhoto(photoOf(toys[i].value));
             view->show();
-            m_toys.append(view);
         }
+        views.append(view);
     }
+    for (TreeToyView *gone : old)
+        delete gone;
+    m_toys = views;
     m_shownToys = toys;
     for (int i = 0; i < toys.size(); ++i) {
         const TreeToy &toy = toys[i];
@@ -1034,6 +1258,7 @@ void WinterTreeRoom::syncToys()
         }
         view->setAccessibleName(name);
         view->setAccessibleDescription(m_editor->selected() == i ? l10n::tr(QStringLiteral("выбрана")) : QString());
+        view->setSelected(m_editor->selected() == i, reducedMotionDuration(this, TreeToyView::kSelection));
         view->raise();
         view->update();
     }
@@ -1082,6 +1307,14 @@ QCoro::Task<> WinterTreeRoom::pickPhoto(bool camera)
         if (camera) {
             Navigator *navigator = Navigator::of(this);
             if (!m_deps.camera || !navigator)
+                throw std::runtime_error("no camera");
+            // A machine without a camera (a desktop, Wine) answers with the
+            // failure snack rather than an empty camera page.
+            auto listing = m_deps.camera->camera().cameras();
+            const std::vector<CaptureDeviceInfo> cameras = co_await std::move(listing);
+            if (alive.expired())
+                co_return;
+            if (cameras.empty())
                 throw std::runtime_error("no camera");
             auto pushed = navigator->push(new CameraCaptureScreen({.devices = *m_deps.camera,
                                                                     .clock = m_deps.clock,

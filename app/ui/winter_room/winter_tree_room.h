@@ -11,11 +11,13 @@
 #include "ui/winter_room/tree_room_editor.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <memory>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QHBoxLayout;
 class QScrollArea;
@@ -23,6 +25,7 @@ class QScrollArea;
 namespace velmina {
 
 class AppState;
+class ClockTween;
 class FilePicker;
 class LocalIdSource;
 class Preferences;
@@ -48,12 +51,16 @@ public:
         // The accessibility name when it is not the translated label.
         std::function<QString()> spoken = {};
     };
-    explicit TreeRoomTile(Spec spec, QWidget *parent = nullptr);
+    // With a clock the selected border comes and goes over 180 ms.
+    explicit TreeRoomTile(Spec spec, Clock *clock = nullptr, QWidget *parent = nullptr);
+    static constexpr Duration kBorderMotion = std::chrono::milliseconds(180);
     const Spec &spec() const { return m_spec; }
     bool isSelected() const { return m_spec.selected && m_spec.selected(); }
     bool isLocked() const { return m_spec.lock && m_spec.lock(); }
     // 0.38 while disabled or locked, else 1.
     double contentOpacity() const;
+    // How much of the selected border shows (0..1).
+    double border() const;
     void refresh();
     QSize sizeHint() const override;
 
@@ -62,16 +69,33 @@ protected:
 
 private:
     Spec m_spec;
+    ClockTween *m_border = nullptr;
+    bool m_refreshed = false;
 };
 
 class TreeToyView : public QWidget {
     Q_OBJECT
 public:
-    TreeToyView(TreeRoomEditor &editor, int index, std::function<QSizeF()> treeSize, QWidget *parent = nullptr);
+    // A new view drops in: its content grows from 0.2 to full size over
+    // `drop` on an elastic curve (zero: at once).
+    TreeToyView(TreeRoomEditor &editor, Clock &clock, int index, std::function<QSizeF()> treeSize, Duration drop,
+                QWidget *parent = nullptr);
+    static constexpr Duration kDrop = std::chrono::milliseconds(520);
+    static constexpr Duration kSelection = std::chrono::milliseconds(160);
     int index() const { return m_index; }
     void setIndex(int index) { m_index = index; }
     // The photo toy's picture, decoded once at 220 px.
-    void setPhoto(std::optional<QImage> photo) { m_photo = std::move(photo); }
+    void setPhoto(std::optional<QImage> photo)
+    {
+        m_photo = std::move(photo);
+        m_contentKey.reset();
+    }
+    // The ring of the selection fades in and out over `duration`.
+    void setSelected(bool selected, Duration duration);
+    // The content's scale as drawn now, held within 0.01..1.4.
+    double dropScale() const;
+    // How much of the selection ring shows (0..1).
+    double selection() const;
 
 protected:
     bool event(QEvent *event) override;
@@ -81,10 +105,24 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void paintContent(QPainter &p, const TreeToy &toy, double d) const;
+
     TreeRoomEditor &m_editor;
     int m_index;
     std::function<QSizeF()> m_treeSize;
+    ClockTween *m_drop;
+    ClockTween *m_selection;
     std::optional<QImage> m_photo;
+    // The content drawn once at its size, turned and scaled when painted.
+    struct ContentKey {
+        TreeToyKind kind;
+        QString value;
+        int side;
+        bool photo;
+        bool operator==(const ContentKey &) const = default;
+    };
+    QPixmap m_content;
+    std::optional<ContentKey> m_contentKey;
     std::optional<QPointF> m_pressAt;
     QPointF m_lastAt;
     bool m_dragging = false;
@@ -138,6 +176,25 @@ public:
     // The postcard files written by this page.
     const QStringList &postcards() const { return m_postcards; }
 
+    // What moves, as drawn now: the room picture's cross-fade to a new
+    // mood, fire, gifts or extras (1 at rest), the toolbar's opacity, how
+    // far the tile strip is open and how far its tiles have faded in after a
+    // change of tab, and the chevron's turn (1 a quarter turn down: open;
+    // −1 up: closed).
+    static constexpr Duration kRoomFade = std::chrono::milliseconds(500);
+    static constexpr Duration kPanelMotion = std::chrono::milliseconds(220);
+    double roomFade() const;
+    bool roomFading() const;
+    double toolbarOpacity() const;
+    double panelReveal() const;
+    double stripFade() const;
+    double chevronTurn() const;
+    // Whether the room's life runs on the fast beat and the lights repaint
+    // on the slow one.
+    bool lifeMoves() const;
+    double lifeTime() const;
+    bool lightsBlink() const { return bool(m_beat); }
+
     QCoro::Task<> share();
     QCoro::Task<> pickPhoto(bool camera);
 
@@ -153,6 +210,8 @@ private:
     void sync();
     void syncToys();
     void placeLayers();
+    void placeToolbar();
+    void placeStrip();
     void showSnack(const QString &text);
     QCoro::Task<> askToClear();
     QCoro::Task<std::optional<QString>> writeCard();
@@ -187,6 +246,27 @@ private:
     QList<TreeToyView *> m_toys;
     QList<TreeToy> m_shownToys;
     std::map<QString, std::optional<QImage>> m_photos;
+    // The room picture's inputs: the one shown and, while it fades in over
+    // it, the one before.
+    struct RoomPicture {
+        QString key;
+        QString room;
+        TreeMood mood = TreeMood::evening;
+        bool fireplace = false;
+        int gifts = 0;
+    };
+    RoomPicture m_roomShown;
+    std::optional<RoomPicture> m_roomBefore;
+    ClockTween *m_roomFade = nullptr;
+    ClockTween *m_toolbarShown = nullptr;
+    QGraphicsOpacityEffect *m_toolbarEffect = nullptr;
+    ClockTween *m_panel = nullptr;
+    ClockTween *m_stripFade = nullptr;
+    QGraphicsOpacityEffect *m_stripEffect = nullptr;
+    ClockTween *m_chevronTurn = nullptr;
+    // The room's buttons fade to 0.35 while they cannot act.
+    static constexpr Duration kButtonFade = std::chrono::milliseconds(180);
+    QList<ClockTween *> m_buttonFades;
     QStringList m_postcards;
     // The room's life runs on the fast beat, the lights on the slow one,
     // while the page animates.

@@ -5,10 +5,16 @@
 
 #include "ui/winter/winter_fixture.h"
 #include "ui/winter_room/art/tree_crown_painter.h"
+#include "ui/winter_room/tree_postcard.h"
 #include "ui/winter_room/winter_tree_room.h"
 
 #include "state/winter/winter_game.h"
+#include "platform/media_recording.h"
+#include "theme/media_settings.h"
 #include "ui/composer/media_pickers.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "utils/async.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -17,10 +23,12 @@
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <numbers>
 
 namespace velmina::testing {
@@ -420,6 +428,81 @@ TEST_F(TreeRoomPage, AGalleryPhotoIsKeptAt480AsANewJpegAndHungAndWithoutACameraN
     EXPECT_EQ(page->editor().tree().toys.last().value, name) << "no camera, no toy";
 }
 
+// A machine that lists no camera, as a desktop under Wine does.
+class NoCameras final : public RecordingDevices, public CameraFacility {
+public:
+    QCoro::Task<MediaPermission> microphonePermission() override { co_return MediaPermission::granted; }
+    QCoro::Task<MediaPermission> requestMicrophonePermission() override { co_return MediaPermission::granted; }
+    QCoro::Task<MediaPermission> requestCameraPermission() override { co_return MediaPermission::granted; }
+    std::unique_ptr<AudioRecorder> createAudioRecorder() override { return nullptr; }
+    CameraFacility &camera() override { return *this; }
+    QCoro::Task<std::vector<CaptureDeviceInfo>> cameras() override { co_return std::vector<CaptureDeviceInfo>{}; }
+    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &, QString, CameraSettings) override
+    {
+        return nullptr;
+    }
+};
+
+TEST_F(TreeRoomPage, WithoutACameraTheCameraTileAnswersWithTheFailureSnack)
+{
+    startWinter();
+    NoCameras devices;
+    OverlayHost overlays(&root, clock);
+    auto *navigator = new Navigator(&root);
+    page = new WinterTreeRoom({.preferences = prefs,
+                               .clock = clock,
+                               .accountId = kAccount,
+                               .documentsFolder = [this] { return dir.path(); },
+                               .camera = &devices});
+    spawnDetached(withoutResult(navigator->push(page, QStringLiteral("tree"))));
+    showRoot({400, 800});
+    navigator->setGeometry(root.rect());
+    ASSERT_TRUE(processEventsUntil([&] { return page->editor().ready(); }));
+    const int toys = int(page->editor().tree().toys.size());
+    page->setTab(TreeRoomTab::photo);
+    page->tile(QStringLiteral("Снять фото"))->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !page->editor().busy(); }));
+    EXPECT_EQ(navigator->depth(), 1) << "no camera page over the room";
+    EXPECT_EQ(page->editor().tree().toys.size(), toys);
+    ASSERT_NE(overlays.currentSnack(), nullptr);
+    EXPECT_EQ(overlays.currentSnack()->text(), QStringLiteral("Не удалось добавить фотографию"));
+    // The navigator owns the page now.
+    page = nullptr;
+}
+
+// A change made 100 ms before "Поделиться ёлкой" is stored before the card
+// is drawn from the store, so the card shows it.
+TEST_F(TreeRoomPage, AChangeJustBeforeSharingIsOnTheCard)
+{
+    startWinter();
+    const QString inbox = dir.file(QStringLiteral("share_inbox"));
+    place({.preferences = prefs,
+           .clock = clock,
+           .accountId = kAccount,
+           .documentsFolder = [this] { return dir.path(); },
+           .shareFolder = inbox});
+    ASSERT_TRUE(processEventsUntil([&] { return page->editor().ready(); }));
+    clock.advance(std::chrono::seconds(1));
+    const WinterTree before = storedTree();
+    WinterTree night = page->editor().tree();
+    night.mood = TreeMood::night;
+    page->editor().set(night);
+    clock.advance(std::chrono::milliseconds(100));
+    ASSERT_NE(storedTree(), night) << "the save still waits";
+    QTest::mouseClick(page->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return page->postcards().size() == 1; }));
+    EXPECT_EQ(storedTree(), night);
+    const QImage card(page->postcards().first());
+    ASSERT_EQ(card.size(), QSize(780, 1356));
+    const auto cardOf = [&](const WinterTree &tree) {
+        const std::optional<QByteArray> png =
+            renderWinterCard({.tree = tree, .palette = winter->garlandPalette()});
+        return png ? QImage::fromData(*png) : QImage();
+    };
+    EXPECT_EQ(card.convertToFormat(QImage::Format_ARGB32), cardOf(night).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_NE(card.convertToFormat(QImage::Format_ARGB32), cardOf(before).convertToFormat(QImage::Format_ARGB32));
+}
+
 TEST_F(TreeRoomPage, ToysAreButtonsNamedForWhatTheyShowAndSelectedByATap)
 {
     open();
@@ -432,6 +515,7 @@ TEST_F(TreeRoomPage, ToysAreButtonsNamedForWhatTheyShowAndSelectedByATap)
     EXPECT_EQ(page->toyViews()[1]->accessibleName(), QStringLiteral("Игрушка 🦊"));
     EXPECT_EQ(page->toyViews()[2]->accessibleName(), QStringLiteral("Игрушка"));
     page->editor().select(std::nullopt);
+    clock.advance(WinterTreeRoom::kPanelMotion);
     EXPECT_FALSE(page->toolbar()->isVisible());
     QTest::mouseClick(page->toyViews()[0], Qt::LeftButton);
     EXPECT_EQ(page->editor().selected(), 0);
@@ -493,6 +577,294 @@ TEST_F(TreeRoomPage, AtTheMenusWidthTheWheelBringsTheLastChipAndTileIntoView)
     ASSERT_NE(night, nullptr);
     ASSERT_TRUE(reachedBy(tiles, night));
     saveScreenshot(&root, QStringLiteral("tree_room_narrow_room_tab"));
+}
+
+// A toy hung drops in on an elastic curve while the toys already on the
+// tree keep their views; the selection ring and the toolbar fade with the
+// selection, and a toolbar on its way out takes no clicks.
+TEST_F(TreeRoomPage, AHungToyDropsInAndTheSelectionFades)
+{
+    open();
+    page->editor().clearToys();
+    page->editor().add(TreeToyKind::art, QStringLiteral("bell"));
+    ASSERT_EQ(page->toyViews().size(), 1);
+    TreeToyView *bell = page->toyViews()[0];
+    EXPECT_DOUBLE_EQ(bell->dropScale(), 0.2);
+    EXPECT_DOUBLE_EQ(bell->selection(), 0);
+    EXPECT_TRUE(page->toolbar()->isVisible()) << "the toolbar shows as its fade begins";
+    EXPECT_DOUBLE_EQ(page->toolbarOpacity(), 0);
+    double highest = 0;
+    for (int frame = 0; frame < 33; ++frame) {
+        clock.advance(std::chrono::milliseconds(16));
+        highest = std::max(highest, bell->dropScale());
+        EXPECT_LE(bell->dropScale(), 1.4);
+    }
+    EXPECT_GT(highest, 1.05) << "the drop springs past the toy's size";
+    EXPECT_DOUBLE_EQ(bell->dropScale(), 1);
+    EXPECT_DOUBLE_EQ(bell->selection(), 1);
+    EXPECT_DOUBLE_EQ(page->toolbarOpacity(), 1);
+
+    page->editor().add(TreeToyKind::art, QStringLiteral("cone"));
+    ASSERT_EQ(page->toyViews().size(), 2);
+    TreeToyView *cone = page->toyViews()[1];
+    EXPECT_EQ(page->toyViews()[0], bell) << "a toy that stays keeps its view";
+    EXPECT_DOUBLE_EQ(bell->dropScale(), 1);
+    EXPECT_DOUBLE_EQ(page->toyViews()[1]->dropScale(), 0.2);
+    clock.advance(std::chrono::milliseconds(80));
+    EXPECT_GT(bell->selection(), 0);
+    EXPECT_LT(bell->selection(), 1) << "the ring leaves the first toy over 160 ms";
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_DOUBLE_EQ(bell->selection(), 0);
+    EXPECT_DOUBLE_EQ(page->toyViews()[1]->selection(), 1);
+
+    page->editor().select(0);
+    page->editor().toFront();
+    ASSERT_EQ(page->toyViews().size(), 2);
+    EXPECT_EQ(page->toyViews()[1], bell) << "the toy brought forward keeps its view";
+    EXPECT_EQ(page->toyViews()[0], cone);
+    EXPECT_DOUBLE_EQ(bell->dropScale(), 1) << "and drops nothing";
+    EXPECT_GT(cone->dropScale(), 0.5) << "the other goes on dropping where it was";
+    clock.advance(std::chrono::milliseconds(600));
+
+    page->editor().select(std::nullopt);
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_TRUE(page->toolbar()->isVisible());
+    EXPECT_GT(page->toolbarOpacity(), 0);
+    EXPECT_LT(page->toolbarOpacity(), 1);
+    EXPECT_TRUE(page->toolbar()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    clock.advance(std::chrono::milliseconds(128));
+    EXPECT_FALSE(page->toolbar()->isVisible());
+}
+
+// A new mood fades the room's picture in over 500 ms; the chevron folds the
+// tile strip away over 220 ms and a chip opens it with the new tab's tiles
+// fading in; the room's buttons fade while they cannot act.
+TEST_F(TreeRoomPage, TheRoomFadesToANewMoodAndThePanelFolds)
+{
+    open();
+    clock.advance(WinterTreeRoom::kRoomFade);
+    EXPECT_FALSE(page->roomFading());
+    WinterTree night = page->editor().tree();
+    night.mood = TreeMood::night;
+    page->editor().set(night);
+    EXPECT_TRUE(page->roomFading());
+    EXPECT_DOUBLE_EQ(page->roomFade(), 0);
+    clock.advance(std::chrono::milliseconds(240));
+    EXPECT_NEAR(page->roomFade(), 0.48, 1e-9);
+    clock.advance(std::chrono::milliseconds(272));
+    EXPECT_FALSE(page->roomFading());
+    WinterTree turned = page->editor().tree();
+    turned.topper = TreeTopper::angel;
+    page->editor().set(turned);
+    EXPECT_FALSE(page->roomFading()) << "the topper is the crown's, not the room's";
+
+    QAbstractButton *undo = page->undoButton();
+    auto *undoFade = qobject_cast<QGraphicsOpacityEffect *>(undo->graphicsEffect());
+    ASSERT_NE(undoFade, nullptr);
+    EXPECT_DOUBLE_EQ(undoFade->opacity(), 1);
+    for (int i = 0; i < 2; ++i)
+        page->editor().restore();
+    EXPECT_FALSE(undo->isEnabled());
+    clock.advance(std::chrono::milliseconds(192));
+    EXPECT_DOUBLE_EQ(undoFade->opacity(), 0.35);
+
+    page->setTab(TreeRoomTab::room);
+    TreeRoomTile *evening = page->tile(treeLabel(TreeMood::evening));
+    TreeRoomTile *morning = page->tile(treeLabel(TreeMood::morning));
+    ASSERT_TRUE(evening && morning);
+    EXPECT_DOUBLE_EQ(evening->border(), 1) << "a new tile shows its state at once";
+    EXPECT_DOUBLE_EQ(morning->border(), 0);
+    morning->click();
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_GT(morning->border(), 0);
+    EXPECT_LT(evening->border(), 1);
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_DOUBLE_EQ(morning->border(), 1);
+    EXPECT_DOUBLE_EQ(evening->border(), 0);
+    clock.advance(WinterTreeRoom::kRoomFade);
+
+    const int opened = page->tileStrip()->height();
+    ASSERT_EQ(opened, 78);
+    QAbstractButton *chevron = nullptr;
+    for (auto *button : page->findChildren<QAbstractButton *>())
+        if (button->toolTip() == QStringLiteral("Свернуть"))
+            chevron = button;
+    ASSERT_NE(chevron, nullptr);
+    EXPECT_DOUBLE_EQ(page->chevronTurn(), 1);
+    QTest::mouseClick(chevron, Qt::LeftButton);
+    EXPECT_FALSE(page->panelOpen());
+    EXPECT_EQ(chevron->toolTip(), QStringLiteral("Украшать"));
+    clock.advance(std::chrono::milliseconds(112));
+    EXPECT_GT(page->tileStrip()->height(), 0);
+    EXPECT_LT(page->tileStrip()->height(), opened);
+    EXPECT_NEAR(page->chevronTurn(), 0, 0.1) << "half way the chevron points ahead";
+    clock.advance(std::chrono::milliseconds(112));
+    EXPECT_FALSE(page->tileStrip()->isVisible());
+    EXPECT_DOUBLE_EQ(page->chevronTurn(), -1);
+
+    QTest::mouseClick(page->tabChip(TreeRoomTab::lights), Qt::LeftButton);
+    EXPECT_TRUE(page->panelOpen());
+    EXPECT_EQ(page->tab(), TreeRoomTab::lights);
+    EXPECT_DOUBLE_EQ(page->stripFade(), 0);
+    clock.advance(std::chrono::milliseconds(224));
+    EXPECT_DOUBLE_EQ(page->stripFade(), 1);
+    EXPECT_EQ(page->tileStrip()->height(), opened);
+    EXPECT_DOUBLE_EQ(page->chevronTurn(), 1);
+}
+
+// Where the window asks for reduced motion everything stands at once.
+TEST_F(TreeRoomPage, UnderReducedMotionEveryChangeShowsAtOnce)
+{
+    auto *media = new MediaSettings(&root);
+    media->setReducedMotion(true);
+    open();
+    clock.advance(WinterTreeRoom::kRoomFade);
+    page->editor().add(TreeToyKind::art, QStringLiteral("bell"));
+    EXPECT_DOUBLE_EQ(page->toyViews().last()->dropScale(), 1);
+    EXPECT_DOUBLE_EQ(page->toyViews().last()->selection(), 1);
+    EXPECT_DOUBLE_EQ(page->toolbarOpacity(), 1);
+    WinterTree night = page->editor().tree();
+    night.mood = TreeMood::night;
+    page->editor().set(night);
+    EXPECT_FALSE(page->roomFading());
+    page->setTab(TreeRoomTab::room);
+    EXPECT_DOUBLE_EQ(page->stripFade(), 1);
+    page->editor().select(std::nullopt);
+    EXPECT_FALSE(page->toolbar()->isVisible());
+    QAbstractButton *chevron = nullptr;
+    for (auto *button : page->findChildren<QAbstractButton *>())
+        if (button->toolTip() == QStringLiteral("Свернуть"))
+            chevron = button;
+    ASSERT_NE(chevron, nullptr);
+    QTest::mouseClick(chevron, Qt::LeftButton);
+    EXPECT_FALSE(page->tileStrip()->isVisible());
+    EXPECT_DOUBLE_EQ(page->chevronTurn(), -1);
+}
+
+// The room's life runs on the fast beat and the lights blink on the slow
+// one only while the page shows, may move, the lights burn and the motion
+// is not steady.
+TEST_F(TreeRoomPage, TheLifeAndTheLightsMoveOnlyWhileThePageMayMove)
+{
+    open();
+    winter->setOption(WinterSwitch::saveBattery, false);
+    winter->setOption(WinterSwitch::animateSnow, true);
+    winter->setGarlandMotion(WinterGarlandMotion::twinkle);
+    ASSERT_TRUE(processEventsUntil([&] { return page->lifeMoves(); }));
+    EXPECT_TRUE(page->lightsBlink());
+    const double before = page->lifeTime();
+    for (int frame = 1; frame <= 3; ++frame) {
+        clock.advance(winterClock->interval());
+        frames.deliver(clock.monotonic());
+    }
+    EXPECT_GT(page->lifeTime(), before) << "the room's life follows the winter clock";
+
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        bool life;
+        bool blink;
+    };
+    const Case cases[] = {
+        {"steady lights", [&] { winter->setGarlandMotion(WinterGarlandMotion::steady); }, true, false},
+        {"a running wave", [&] { winter->setGarlandMotion(WinterGarlandMotion::wave); }, true, true},
+        {"the lights off", [&] { page->lightsButton()->click(); }, true, false},
+        {"the lights on", [&] { page->lightsButton()->click(); }, true, true},
+        {"no winter motion", [&] { winter->setOption(WinterSwitch::animateSnow, false); }, false, false},
+        {"motion again", [&] { winter->setOption(WinterSwitch::animateSnow, true); }, true, true},
+        {"the page hidden", [&] { page->hide(); }, false, false},
+        {"the page back", [&] { page->show(); }, true, true},
+    };
+    for (const Case &c : cases) {
+        c.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->lifeMoves(), c.life) << c.what;
+        EXPECT_EQ(page->lightsBlink(), c.blink) << c.what;
+    }
+}
+
+// The room's states at a phone's width and in a wide window, light and
+// dark, to be looked at: three moods, the toolbar over a selected toy, the
+// sheets of toys, of branches and toppers, of lights and of the room with
+// its locked extras, and the error banner. The mood reaches the picture:
+// the night room is darker than the morning one.
+TEST_F(TreeRoomPage, TheRoomsStatesInBothThemesAndAtTwoWidths)
+{
+    open();
+    for (const char *art : {"ball_red", "star", "bell", "ginger", "cone"})
+        page->editor().add(TreeToyKind::art, QString::fromLatin1(art));
+    page->editor().add(TreeToyKind::emoji, QStringLiteral("🦊"));
+    const auto settle = [&] {
+        clock.advance(WinterTreeRoom::kRoomFade + std::chrono::milliseconds(100));
+        QCoreApplication::processEvents();
+    };
+    const auto brightness = [&] {
+        const QImage picture = page->room()->grab().toImage();
+        double sum = 0;
+        for (int y = 0; y < picture.height(); y += 4)
+            for (int x = 0; x < picture.width(); x += 4)
+                sum += qGray(picture.pixel(x, y));
+        return sum / ((picture.height() / 4 + 1) * (picture.width() / 4 + 1));
+    };
+    const std::pair<TreeRoomTab, const char *> sheets[] = {{TreeRoomTab::toys, "toys"},
+                                                           {TreeRoomTab::tree, "branches_and_toppers"},
+                                                           {TreeRoomTab::lights, "lights"},
+                                                           {TreeRoomTab::room, "room_locked_extras"}};
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        theme->finishAnimation();
+        for (const int width : {400, 1200}) {
+            root.resize(width, 800);
+            page->resize(width, 800);
+            QCoreApplication::processEvents();
+            const auto shot = [&](const char *state) {
+                saveScreenshot(&root, QStringLiteral("tree_room_%1_%2_%3").arg(QLatin1String(state)).arg(width).arg(key));
+            };
+            std::map<TreeMood, double> light;
+            for (const auto &[mood, name] : {std::pair{TreeMood::morning, "morning"},
+                                             std::pair{TreeMood::evening, "evening"},
+                                             std::pair{TreeMood::night, "night"}}) {
+                WinterTree next = page->editor().tree();
+                next.mood = mood;
+                page->editor().set(next);
+                page->editor().select(std::nullopt);
+                settle();
+                light[mood] = brightness();
+                shot(name);
+            }
+            EXPECT_LT(light[TreeMood::night], light[TreeMood::morning]) << width << " " << key.toStdString();
+            page->editor().select(0);
+            settle();
+            shot("toolbar");
+            page->editor().select(std::nullopt);
+            for (const auto &[tab, name] : sheets) {
+                page->setTab(tab);
+                settle();
+                shot(name);
+            }
+        }
+    }
+    delete page;
+    page = nullptr;
+    place({.preferences = prefs,
+           .clock = clock,
+           .accountId = kAccount,
+           .documentsFolder = [this] { return dir.path(); },
+           .read = []() -> QCoro::Task<StoredTree> {
+               throw std::runtime_error("unreadable");
+               co_return StoredTree{};
+           }});
+    ASSERT_TRUE(processEventsUntil([&] { return page->errorBanner()->isVisible(); }));
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        theme->finishAnimation();
+        for (const int width : {400, 1200}) {
+            root.resize(width, 800);
+            page->resize(width, 800);
+            settle();
+            saveScreenshot(&root, QStringLiteral("tree_room_error_banner_%1_%2").arg(width).arg(key));
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QRadialGradient>
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <numbers>
 
@@ -16,16 +18,96 @@ namespace velmina {
 
 namespace {
 
+// A glow's disc at full strength, drawn once per colour and size in device
+// pixels: the glows pulse every frame, and copying a disc at an opacity
+// costs far less than working a radial gradient out for every pixel.
+const QImage &glowImage(QRgb colour, int side)
+{
+    static std::map<std::pair<QRgb, int>, QImage> made;
+    const auto key = std::make_pair(colour, side);
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    // Room sizes come and go with the window; a few dozen discs at most.
+    if (made.size() >= 24)
+        made.clear();
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter q(&image);
+    q.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(side / 2.0, side / 2.0);
+    QRadialGradient g(c, side / 2.0);
+    QColor inner = QColor::fromRgb(colour);
+    g.setColorAt(0, inner);
+    inner.setAlphaF(0);
+    g.setColorAt(1, inner);
+    q.setPen(Qt::NoPen);
+    q.setBrush(g);
+    q.drawEllipse(c, side / 2.0, side / 2.0);
+    q.end();
+    return made.emplace(key, std::move(image)).first->second;
+}
+
+double deviceScale(const QPainter &p)
+{
+    const QTransform &t = p.transform();
+    return std::max(std::hypot(t.m11(), t.m12()), 0.01);
+}
+
+// Copies a picture made at the painter's device scale centred on `c`:
+// unturned, at whole device pixels rather than resampled.
+void copyCentred(QPainter &p, QPointF c, QSizeF logical, const QImage &image, double opacity)
+{
+    p.save();
+    p.setOpacity(p.opacity() * opacity);
+    if (p.transform().type() <= QTransform::TxScale) {
+        const QPointF centre = p.transform().map(c);
+        p.resetTransform();
+        p.drawImage(QPointF(std::round(centre.x() - image.width() / 2.0), std::round(centre.y() - image.height() / 2.0)),
+                    image);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(c - QPointF(logical.width() / 2, logical.height() / 2), logical), image);
+    }
+    p.restore();
+}
+
 void glowDisc(QPainter &p, QPointF c, double radius, QColor colour, double alpha)
 {
-    QRadialGradient g(c, radius);
-    colour.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    g.setColorAt(0, colour);
-    colour.setAlphaF(0);
-    g.setColorAt(1, colour);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(c, radius, radius);
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (alpha <= 0 || radius <= 0)
+        return;
+    const int side = std::max(2, int(std::ceil(2 * radius * deviceScale(p))));
+    copyCentred(p, c, QSizeF(2 * radius, 2 * radius), glowImage(colour.rgb(), side), alpha);
+}
+
+// The two rails of the train's track, drawn once per size: they stand still
+// under the moving cars.
+void paintRails(QPainter &p, const RoomTrack &track, double k)
+{
+    const double scale = deviceScale(p);
+    const QSizeF logical(2 * track.rx + 4, 2 * track.ry + 4);
+    static std::map<std::tuple<int, int, int, int>, QImage> made;
+    const auto key = std::make_tuple(int(std::lround(track.rx * 64)), int(std::lround(track.ry * 64)),
+                                     int(std::lround(k * 1000)), int(std::lround(scale * 64)));
+    auto found = made.find(key);
+    if (found == made.end()) {
+        if (made.size() >= 8)
+            made.clear();
+        QImage image(std::max(1, int(std::ceil(logical.width() * scale))),
+                     std::max(1, int(std::ceil(logical.height() * scale))), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter q(&image);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.scale(scale, scale);
+        const QPointF centre(logical.width() / 2, logical.height() / 2);
+        q.setBrush(Qt::NoBrush);
+        q.setPen(QPen(treeRgb(0x88D9B45A), 2));
+        q.drawEllipse(centre, track.rx, track.ry);
+        q.drawEllipse(centre, track.rx - 6 * k, track.ry - 3.5 * k);
+        q.end();
+        found = made.emplace(key, std::move(image)).first;
+    }
+    copyCentred(p, track.centre, logical, found->second, 1);
 }
 
 void paintCar(QPainter &p, const RoomTrainCar &car, double t)
@@ -189,10 +271,7 @@ void TreeRoomLifePainter::paint(QPainter &p, QSizeF size, double t) const
     if (m_room.contains(QStringLiteral("train"))) {
         const RoomTrack track = roomTrack(l);
         const double k = l.unit();
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(treeRgb(0x88D9B45A), 2));
-        p.drawEllipse(track.centre, track.rx, track.ry);
-        p.drawEllipse(track.centre, track.rx - 6 * k, track.ry - 3.5 * k);
+        paintRails(p, track, k);
         for (const RoomTrainCar &car : roomTrainCars(l, t)) {
             p.save();
             p.translate(car.at);
