@@ -310,6 +310,11 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
             reactionPlayerFor(key, *layout, button).paint(p, button.glyph);
             return true;
         };
+    if (entry.layout->text && m_emojiServices.ticker && entry.layout->text->hasAnimatedEmoji())
+        media.inlineEmoji = [this, key = row.key, layout = entry.layout](QPainter &p,
+                                                                         const MessageTextLayout::InlineEmoji &emoji) {
+            inlineEmojiPlayerFor(key, *layout, emoji).paint(p, emoji.square);
+        };
     if (!entry.layout->keyboard.empty() && !entry.layout->facts.messageId.isEmpty())
         stateOf(entry.layout->facts.messageId).keyboardBusy = keyboardBusy(entry.layout->facts.messageId);
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
@@ -376,6 +381,33 @@ void BubbleRowRenderer::reactionTapped(const QString &rowKey, const QString &emo
     ++m_reactionTaps[rowKey + u'\n' + emoji];
 }
 
+AnimatedEmojiMessage &BubbleRowRenderer::inlineEmojiPlayerFor(const QString &rowKey, const BubbleRowLayout &layout,
+                                                             const MessageTextLayout::InlineEmoji &emoji)
+{
+    std::unique_ptr<AnimatedEmojiMessage> &player = m_inlinePlayers[{rowKey, emoji.key}];
+    if (!player) {
+        player = std::make_unique<AnimatedEmojiMessage>(m_emojiServices, emoji.emoji, emoji.square.width(),
+                                                        layout.facts.animationsOn);
+        player->setMotionAllowed(m_emojiMotion);
+        player->setForeground(m_foreground);
+        QObject::connect(player.get(), &EmojiPlayer::repaintNeeded, player.get(), [this, rowKey] {
+            if (m_repaintRow)
+                m_repaintRow(rowKey);
+            else if (m_repaint)
+                m_repaint();
+        });
+    }
+    player->setEmoji(emoji.emoji);
+    player->setEnabled(layout.facts.animationsOn);
+    return *player;
+}
+
+AnimatedEmojiMessage *BubbleRowRenderer::inlineEmojiPlayerOf(const QString &rowKey, const QString &key) const
+{
+    const auto found = m_inlinePlayers.find({rowKey, key});
+    return found == m_inlinePlayers.end() ? nullptr : found->second.get();
+}
+
 AnimatedReactionEmoji *BubbleRowRenderer::reactionPlayerOf(const QString &rowKey, const QString &emoji) const
 {
     const auto found = m_reactionPlayers.find({rowKey, emoji});
@@ -396,6 +428,7 @@ void BubbleRowRenderer::setAnimatedEmoji(AnimatedEmojiServices services)
     // Players made without them would never move.
     m_emojiPlayers.clear();
     m_reactionPlayers.clear();
+    m_inlinePlayers.clear();
 }
 
 void BubbleRowRenderer::setEmojiMotion(bool allowed)
@@ -405,12 +438,16 @@ void BubbleRowRenderer::setEmojiMotion(bool allowed)
         player->setMotionAllowed(allowed);
     for (auto &[key, player] : m_reactionPlayers)
         player->setMotionAllowed(allowed);
+    for (auto &[key, player] : m_inlinePlayers)
+        player->setMotionAllowed(allowed);
 }
 
 void BubbleRowRenderer::setForeground(bool resumed)
 {
     m_foreground = resumed;
     for (auto &[key, player] : m_emojiPlayers)
+        player->setForeground(resumed);
+    for (auto &[key, player] : m_inlinePlayers)
         player->setForeground(resumed);
 }
 
@@ -423,7 +460,7 @@ void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double
         const int last = highest->first + kLayoutsKeptAroundView;
         m_cache.removeIf([&](const auto &entry) { return entry.value().index < first || entry.value().index > last; });
     }
-    if (!m_emojiPlayers.empty() || !m_reactionPlayers.empty()) {
+    if (!m_emojiPlayers.empty() || !m_reactionPlayers.empty() || !m_inlinePlayers.empty()) {
         QHash<int, double> byIndex;
         for (const auto &[index, fraction] : rows)
             byIndex.insert(index, fraction);
@@ -442,6 +479,15 @@ void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double
             const auto entry = m_cache.constFind(it->first.first);
             if (entry == m_cache.cend()) {
                 it = m_reactionPlayers.erase(it);
+                continue;
+            }
+            it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
+            ++it;
+        }
+        for (auto it = m_inlinePlayers.begin(); it != m_inlinePlayers.end();) {
+            const auto entry = m_cache.constFind(it->first.first);
+            if (entry == m_cache.cend()) {
+                it = m_inlinePlayers.erase(it);
                 continue;
             }
             it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
