@@ -466,33 +466,22 @@ void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double
             byIndex.insert(index, fraction);
         // A player out of view rests; one whose row is no longer kept goes
         // with it (back in view, it starts afresh anyway).
-        for (auto it = m_emojiPlayers.begin(); it != m_emojiPlayers.end();) {
-            const auto entry = m_cache.constFind(it->first);
-            if (entry == m_cache.cend()) {
-                it = m_emojiPlayers.erase(it);
-                continue;
+        const auto follow = [&](auto &players, const auto &rowKeyOf) {
+            for (auto it = players.begin(); it != players.end();) {
+                const auto entry = m_cache.constFind(rowKeyOf(it->first));
+                if (entry == m_cache.cend()) {
+                    it = players.erase(it);
+                    continue;
+                }
+                it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
+                ++it;
             }
-            it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
-            ++it;
-        }
-        for (auto it = m_reactionPlayers.begin(); it != m_reactionPlayers.end();) {
-            const auto entry = m_cache.constFind(it->first.first);
-            if (entry == m_cache.cend()) {
-                it = m_reactionPlayers.erase(it);
-                continue;
-            }
-            it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
-            ++it;
-        }
-        for (auto it = m_inlinePlayers.begin(); it != m_inlinePlayers.end();) {
-            const auto entry = m_cache.constFind(it->first.first);
-            if (entry == m_cache.cend()) {
-                it = m_inlinePlayers.erase(it);
-                continue;
-            }
-            it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
-            ++it;
-        }
+        };
+        const auto byRow = [](const auto &key) -> const QString & { return key; };
+        const auto byRowAndPlace = [](const auto &key) -> const QString & { return key.first; };
+        follow(m_emojiPlayers, byRow);
+        follow(m_reactionPlayers, byRowAndPlace);
+        follow(m_inlinePlayers, byRowAndPlace);
     }
     if (!m_roundVideos)
         return;
