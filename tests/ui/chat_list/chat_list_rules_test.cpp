@@ -14,6 +14,7 @@
 #include "ui/chats/chat_row_painter.h"
 #include "ui/chats/chats_pull.h"
 #include "ui/chats/chats_tab_model.h"
+#include "ui/widgets/animated_emoji.h"
 #include "theme/app_color_palette.h"
 #include "theme/velmina_theme.h"
 
@@ -447,6 +448,23 @@ TEST_F(RowPainterTest, APreviewLeavesItsFirstFourAnimatedEmojiToTheHost)
         painter.paint(p, QRectF(image.rect()), row, true, false, &emoji);
         p.end();
         EXPECT_EQ(keys, c.keys) << c.preview << " at " << c.width;
+        if (&c == &cases[0])
+            for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
+                for (const int width : {400, 1200}) {
+                    // The line as the list shows it, its players at rest.
+                    const VelminaTheme scheme = VelminaTheme::build(key, AppColorPalette::classic());
+                    const ChatRowPainter look(scheme, 1.0, {ChatListDensity::standard, 1, true});
+                    QImage shot(width, static_cast<int>(std::ceil(look.rowHeight())), QImage::Format_ARGB32_Premultiplied);
+                    shot.fill(scheme.colors.bgBody);
+                    QPainter q(&shot);
+                    const ChatRowPainter::PreviewEmojiPainter still = [](QPainter &on, const QString &,
+                                                                         const QString &shown, const QRectF &square) {
+                        paintStillEmoji(on, square, shown);
+                    };
+                    look.paint(q, QRectF(shot.rect()), row, true, false, &still);
+                    q.end();
+                    saveScreenshot(shot, QStringLiteral("chat_row_preview_emoji_%1_%2").arg(width).arg(key));
+                }
         const QRectF title = painter.titleRect(QRectF(image.rect()), row);
         for (std::size_t i = 0; i < squares.size(); ++i) {
             EXPECT_EQ(squares[i].size(), QSizeF(18, 18));
