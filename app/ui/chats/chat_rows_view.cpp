@@ -203,16 +203,17 @@ void ChatRowsView::paintPreviewEmoji(QPainter &painter, const QString &key, cons
     slot.player->paint(painter, square);
 }
 
-void ChatRowsView::updatePreviewEmojiVisibility(const QRect &area)
+void ChatRowsView::updatePreviewEmojiVisibility(const QRect &painted)
 {
     const QRectF shown = isVisible() ? QRectF(visibleRegion().boundingRect()) : QRectF();
     for (auto it = m_previewEmoji.begin(); it != m_previewEmoji.end();) {
         PreviewEmoji &one = it->second;
         const QRectF inView = one.square & shown;
-        const double fraction = one.square.isEmpty() ? 0 : inView.width() * inView.height() / (one.square.width() * one.square.height());
+        const double area = one.square.width() * one.square.height();
+        const double fraction = area > 0 ? inView.width() * inView.height() / area : 0;
         // Out of view, or its row was painted without it (a new message):
         // the player goes; back in view a new one plays from the start.
-        const bool gone = fraction <= 0 || (!one.painted && QRectF(area).intersects(one.square));
+        const bool gone = fraction <= 0 || (!one.painted && QRectF(painted).intersects(one.square));
         if (gone) {
             it = m_previewEmoji.erase(it);
             continue;

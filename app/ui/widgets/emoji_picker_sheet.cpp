@@ -53,8 +53,8 @@ protected:
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
         if (text() == kRedHeartEmoji) {
-            const QPointF centre = QRectF(rect()).center();
-            paintStillEmoji(painter, QRectF(centre - QPointF(kHeartSide, kHeartSide) / 2, QSizeF(kHeartSide, kHeartSide)),
+            const QSizeF side(kHeartSide, kHeartSide);
+            paintStillEmoji(painter, QRectF(QRectF(rect()).center() - QPointF(kHeartSide, kHeartSide) / 2, side),
                             text());
             return;
         }
