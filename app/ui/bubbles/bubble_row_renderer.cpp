@@ -323,21 +323,32 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         emojiPlayerFor(*entry.layout, row.key).paint(painter, entry.layout->media.translated(rect.topLeft()));
 }
 
+void BubbleRowRenderer::repaintRowOnFrames(EmojiPlayer &player, const QString &rowKey)
+{
+    QObject::connect(&player, &EmojiPlayer::repaintNeeded, &player, [this, rowKey] {
+        if (m_repaintRow)
+            m_repaintRow(rowKey);
+        else if (m_repaint)
+            m_repaint();
+    });
+}
+
+std::unique_ptr<AnimatedEmojiMessage> BubbleRowRenderer::messageEmojiPlayer(const QString &rowKey,
+                                                                            const QString &emoji, double size,
+                                                                            bool enabled)
+{
+    auto player = std::make_unique<AnimatedEmojiMessage>(m_emojiServices, emoji, size, enabled);
+    player->setMotionAllowed(m_emojiMotion);
+    player->setForeground(m_foreground);
+    repaintRowOnFrames(*player, rowKey);
+    return player;
+}
+
 AnimatedEmojiMessage &BubbleRowRenderer::emojiPlayerFor(const BubbleRowLayout &layout, const QString &rowKey)
 {
     std::unique_ptr<AnimatedEmojiMessage> &player = m_emojiPlayers[rowKey];
-    if (!player) {
-        player = std::make_unique<AnimatedEmojiMessage>(m_emojiServices, layout.facts.animatedEmoji,
-                                                        kAnimatedEmojiSide, layout.facts.animationsOn);
-        player->setMotionAllowed(m_emojiMotion);
-        player->setForeground(m_foreground);
-        QObject::connect(player.get(), &EmojiPlayer::repaintNeeded, player.get(), [this, rowKey] {
-            if (m_repaintRow)
-                m_repaintRow(rowKey);
-            else if (m_repaint)
-                m_repaint();
-        });
-    }
+    if (!player)
+        player = messageEmojiPlayer(rowKey, layout.facts.animatedEmoji, kAnimatedEmojiSide, layout.facts.animationsOn);
     player->setEmoji(layout.facts.animatedEmoji);
     player->setEnabled(layout.facts.animationsOn);
     return *player;
@@ -364,12 +375,7 @@ AnimatedReactionEmoji &BubbleRowRenderer::reactionPlayerFor(const QString &rowKe
     if (!player) {
         player = std::make_unique<AnimatedReactionEmoji>(m_emojiServices, inputs);
         player->setMotionAllowed(m_emojiMotion);
-        QObject::connect(player.get(), &EmojiPlayer::repaintNeeded, player.get(), [this, rowKey] {
-            if (m_repaintRow)
-                m_repaintRow(rowKey);
-            else if (m_repaint)
-                m_repaint();
-        });
+        repaintRowOnFrames(*player, rowKey);
     } else {
         player->update(inputs);
     }
@@ -385,18 +391,8 @@ AnimatedEmojiMessage &BubbleRowRenderer::inlineEmojiPlayerFor(const QString &row
                                                              const MessageTextLayout::InlineEmoji &emoji)
 {
     std::unique_ptr<AnimatedEmojiMessage> &player = m_inlinePlayers[{rowKey, emoji.key}];
-    if (!player) {
-        player = std::make_unique<AnimatedEmojiMessage>(m_emojiServices, emoji.emoji, emoji.square.width(),
-                                                        layout.facts.animationsOn);
-        player->setMotionAllowed(m_emojiMotion);
-        player->setForeground(m_foreground);
-        QObject::connect(player.get(), &EmojiPlayer::repaintNeeded, player.get(), [this, rowKey] {
-            if (m_repaintRow)
-                m_repaintRow(rowKey);
-            else if (m_repaint)
-                m_repaint();
-        });
-    }
+    if (!player)
+        player = messageEmojiPlayer(rowKey, emoji.emoji, emoji.square.width(), layout.facts.animationsOn);
     player->setEmoji(emoji.emoji);
     player->setEnabled(layout.facts.animationsOn);
     return *player;

@@ -245,6 +245,10 @@ private:
     bool m_mediaHeld = false;
     Timer m_frameTimer; // the next frame of the animations painted last
     std::function<bool(const QString &)> m_keyboardBusy;
+    // A player's frames repaint its row.
+    void repaintRowOnFrames(EmojiPlayer &player, const QString &rowKey);
+    std::unique_ptr<AnimatedEmojiMessage> messageEmojiPlayer(const QString &rowKey, const QString &emoji, double size,
+                                                             bool enabled);
     AnimatedEmojiMessage &emojiPlayerFor(const BubbleRowLayout &layout, const QString &rowKey);
     AnimatedEmojiServices m_emojiServices;
     bool m_emojiMotion = true;
