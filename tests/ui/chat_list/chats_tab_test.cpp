@@ -5,6 +5,8 @@
 
 #include "chat_list_fixture.h"
 
+#include "models/animated_emoji.h"
+
 #include "state/chat_states/chat_states.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
@@ -141,6 +143,27 @@ TEST_F(ChatsTabTest, PreviewEmojiPlayInPlaceAndAgainWhenScrolledBackIn)
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(player->isPlaying()) << "back in view it plays again";
     EXPECT_LT(player->progress(), 0.1) << "from the start";
+}
+
+// Where the platform asks for reduced motion the preview's emoji are the
+// font's still glyphs.
+TEST_F(ChatsTabTest, UnderReducedMotionPreviewEmojiStandStill)
+{
+    loadPreviewEmojiFiles();
+    auto *library = new AnimatedEmojiLibrary(AnimatedEmojiLibrary::kDefaultBudget, QStringLiteral(":/velmina/"), &root);
+    auto *ticker = new AnimatedEmojiTicker(clock, [] { return 30; }, &root);
+    attachAnimatedEmojiServices(&root, {library, ticker});
+    ASSERT_TRUE(media->reducedMotion());
+    load(Json::array({listedPrivateChat(QStringLiteral("c-0"), QStringLiteral("u-0"), "Собеседник", 1000, 0, "👍 всем")}));
+    build({400, 700});
+    (void)root.grab();
+    AnimatedEmojiMessage *player = tab->rowsView()->previewEmojiPlayer(QStringLiteral("chat-preview-m-c-0-0"));
+    ASSERT_NE(player, nullptr);
+    const QString asset = *animatedEmojiAssetFor(QStringLiteral("👍"));
+    ASSERT_TRUE(processEventsUntil([&] { return library->load(asset) == AnimatedEmojiLibrary::Load::loaded; }));
+    EXPECT_EQ(player->drawing(), EmojiPlayer::Drawing::still);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(ticker->running());
 }
 
 // The list is set again whenever a chat changes, which can fall between the
