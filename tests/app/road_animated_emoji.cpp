@@ -154,6 +154,33 @@ void animatedEmojiRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }();
     person.shoot(QStringLiteral("animated_emoji_c_reaction"));
 
+    // Boris answers the thumbs-up with a line that ends in a waving hand,
+    // which plays inside his text, in place.
+    const auto answerRow = [&]() -> std::optional<int> {
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+            const BubbleRow *row = chat->bubbles().rowAt(i);
+            if (row && !row->inputs.isMine && row->inputs.message
+                && row->inputs.message->content.value_or(QString()).endsWith(QStringLiteral("👋")))
+                return i;
+        }
+        return std::nullopt;
+    };
+    const auto wave = [&]() -> const AnimatedEmojiMessage * {
+        const std::optional<int> at = answerRow();
+        if (!at)
+            return nullptr;
+        const QString text = chat->bubbles().rowAt(*at)->inputs.message->content.value_or(QString());
+        const QString key = QStringLiteral("0:") + QString::number(text.size() - QStringLiteral("👋").size());
+        return chat->bubbles().inlineEmojiPlayerOf(list->rows()[std::size_t(*at)].key, key);
+    };
+    ASSERT_TRUE(processEventsUntil([&] {
+        const AnimatedEmojiMessage *player = wave();
+        return player && player->drawing() == EmojiPlayer::Drawing::lottie
+               && (player->isPlaying() || player->played());
+    }, 15000)) << "the waving hand in Boris's answer does not play: "
+               << (answerRow() ? "his answer is there" : "no answer from him");
+    person.shoot(QStringLiteral("animated_emoji_c_inline"));
+
     // Emoji motion off in the appearance page: the emoji stand still.
     const QString me = state.currentUserId();
     LocalChatOptions *options = window.findChild<LocalChatOptions *>();

@@ -665,6 +665,30 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     shot(QStringLiteral("answer_painted"));
     EXPECT_EQ(countWithText(history(kChatWithBoris), text), 1);
 
+    // A thumbs-up alone is drawn big and plays three times as it lands, then
+    // rests: two grabs 100 ms apart differ while it plays and agree after.
+    // The list's own scroll to the new message is over within half a
+    // second; its three cycles last three.
+    const QImage beforeThumb = settled();
+    ASSERT_FALSE(control("POST", QStringLiteral("/__test/messages"),
+                         {{"chatId", kChatWithBoris.toStdString()}, {"senderId", kBoris.toStdString()}, {"count", 1},
+                          {"content", "👍"}, {"deliver", true}})
+                     .is_null());
+    ASSERT_FALSE(changedFrom(beforeThumb, 20000, kIncomingArea).isNull()) << "the thumbs-up was not painted";
+    QTest::qWait(500);
+    const auto movesWithin100ms = [] {
+        const QImage first = grabClient();
+        QTest::qWait(100);
+        return changedPixels(first, grabClient(), kIncomingArea) >= 60;
+    };
+    bool moved = false;
+    for (int i = 0; i < 8 && !moved; ++i)
+        moved = movesWithin100ms();
+    EXPECT_TRUE(moved) << "the big thumbs-up stood still while it should play";
+    shot(QStringLiteral("emoji_playing"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !movesWithin100ms(); }, 10000)) << "the thumbs-up never came to rest";
+    shot(QStringLiteral("emoji_rested"));
+
 #ifdef VELMINA_ROAD_VIDEO
     // Send him a video from the attach menu's "Видео": its poster, a frame
     // the host grabs, shows in the chat.

@@ -1695,7 +1695,8 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
                 painter.setPen(layout.isMine ? f.colors.textMsgOut : ensureContrastOn(f.colors.accent, f.bubbleColor));
                 painter.drawText(layout.selectionDone, Qt::AlignLeft | Qt::AlignVCenter, l10n::tr(QStringLiteral("Готово")));
             } else if (layout.text) {
-                layout.text->draw(painter, layout.textOrigin, state.revealedSpoilers, {0, 0}, {}, state.codeScroll);
+                layout.text->draw(painter, layout.textOrigin, state.revealedSpoilers, {0, 0}, {}, state.codeScroll,
+                                  media.inlineEmoji ? &media.inlineEmoji : nullptr);
             }
             continue;
         }

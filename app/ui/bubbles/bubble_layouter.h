@@ -356,6 +356,8 @@ struct BubblePaintMedia {
     std::optional<ReactionChipLook> reactionChip{};
     // Plays the emoji of the current reactions (none: still glyphs).
     ReactionEmojiPainter reactionEmoji{};
+    // Plays the animated emoji inside the message's text (none: glyphs).
+    MessageTextLayout::InlineEmojiPainter inlineEmoji{};
 };
 
 class BubblePainter {

@@ -310,6 +310,11 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
             reactionPlayerFor(key, *layout, button).paint(p, button.glyph);
             return true;
         };
+    if (entry.layout->text && m_emojiServices.ticker && entry.layout->text->hasAnimatedEmoji())
+        media.inlineEmoji = [this, key = row.key, layout = entry.layout](QPainter &p,
+                                                                         const MessageTextLayout::InlineEmoji &emoji) {
+            inlineEmojiPlayerFor(key, *layout, emoji).paint(p, emoji.square);
+        };
     if (!entry.layout->keyboard.empty() && !entry.layout->facts.messageId.isEmpty())
         stateOf(entry.layout->facts.messageId).keyboardBusy = keyboardBusy(entry.layout->facts.messageId);
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
@@ -318,21 +323,32 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         emojiPlayerFor(*entry.layout, row.key).paint(painter, entry.layout->media.translated(rect.topLeft()));
 }
 
+void BubbleRowRenderer::repaintRowOnFrames(EmojiPlayer &player, const QString &rowKey)
+{
+    QObject::connect(&player, &EmojiPlayer::repaintNeeded, &player, [this, rowKey] {
+        if (m_repaintRow)
+            m_repaintRow(rowKey);
+        else if (m_repaint)
+            m_repaint();
+    });
+}
+
+std::unique_ptr<AnimatedEmojiMessage> BubbleRowRenderer::messageEmojiPlayer(const QString &rowKey,
+                                                                            const QString &emoji, double size,
+                                                                            bool enabled)
+{
+    auto player = std::make_unique<AnimatedEmojiMessage>(m_emojiServices, emoji, size, enabled);
+    player->setMotionAllowed(m_emojiMotion);
+    player->setForeground(m_foreground);
+    repaintRowOnFrames(*player, rowKey);
+    return player;
+}
+
 AnimatedEmojiMessage &BubbleRowRenderer::emojiPlayerFor(const BubbleRowLayout &layout, const QString &rowKey)
 {
     std::unique_ptr<AnimatedEmojiMessage> &player = m_emojiPlayers[rowKey];
-    if (!player) {
-        player = std::make_unique<AnimatedEmojiMessage>(m_emojiServices, layout.facts.animatedEmoji,
-                                                        kAnimatedEmojiSide, layout.facts.animationsOn);
-        player->setMotionAllowed(m_emojiMotion);
-        player->setForeground(m_foreground);
-        QObject::connect(player.get(), &EmojiPlayer::repaintNeeded, player.get(), [this, rowKey] {
-            if (m_repaintRow)
-                m_repaintRow(rowKey);
-            else if (m_repaint)
-                m_repaint();
-        });
-    }
+    if (!player)
+        player = messageEmojiPlayer(rowKey, layout.facts.animatedEmoji, kAnimatedEmojiSide, layout.facts.animationsOn);
     player->setEmoji(layout.facts.animatedEmoji);
     player->setEnabled(layout.facts.animationsOn);
     return *player;
@@ -359,12 +375,7 @@ AnimatedReactionEmoji &BubbleRowRenderer::reactionPlayerFor(const QString &rowKe
     if (!player) {
         player = std::make_unique<AnimatedReactionEmoji>(m_emojiServices, inputs);
         player->setMotionAllowed(m_emojiMotion);
-        QObject::connect(player.get(), &EmojiPlayer::repaintNeeded, player.get(), [this, rowKey] {
-            if (m_repaintRow)
-                m_repaintRow(rowKey);
-            else if (m_repaint)
-                m_repaint();
-        });
+        repaintRowOnFrames(*player, rowKey);
     } else {
         player->update(inputs);
     }
@@ -374,6 +385,23 @@ AnimatedReactionEmoji &BubbleRowRenderer::reactionPlayerFor(const QString &rowKe
 void BubbleRowRenderer::reactionTapped(const QString &rowKey, const QString &emoji)
 {
     ++m_reactionTaps[rowKey + u'\n' + emoji];
+}
+
+AnimatedEmojiMessage &BubbleRowRenderer::inlineEmojiPlayerFor(const QString &rowKey, const BubbleRowLayout &layout,
+                                                             const MessageTextLayout::InlineEmoji &emoji)
+{
+    std::unique_ptr<AnimatedEmojiMessage> &player = m_inlinePlayers[{rowKey, emoji.key}];
+    if (!player)
+        player = messageEmojiPlayer(rowKey, emoji.emoji, emoji.square.width(), layout.facts.animationsOn);
+    player->setEmoji(emoji.emoji);
+    player->setEnabled(layout.facts.animationsOn);
+    return *player;
+}
+
+AnimatedEmojiMessage *BubbleRowRenderer::inlineEmojiPlayerOf(const QString &rowKey, const QString &key) const
+{
+    const auto found = m_inlinePlayers.find({rowKey, key});
+    return found == m_inlinePlayers.end() ? nullptr : found->second.get();
 }
 
 AnimatedReactionEmoji *BubbleRowRenderer::reactionPlayerOf(const QString &rowKey, const QString &emoji) const
@@ -396,6 +424,7 @@ void BubbleRowRenderer::setAnimatedEmoji(AnimatedEmojiServices services)
     // Players made without them would never move.
     m_emojiPlayers.clear();
     m_reactionPlayers.clear();
+    m_inlinePlayers.clear();
 }
 
 void BubbleRowRenderer::setEmojiMotion(bool allowed)
@@ -405,12 +434,16 @@ void BubbleRowRenderer::setEmojiMotion(bool allowed)
         player->setMotionAllowed(allowed);
     for (auto &[key, player] : m_reactionPlayers)
         player->setMotionAllowed(allowed);
+    for (auto &[key, player] : m_inlinePlayers)
+        player->setMotionAllowed(allowed);
 }
 
 void BubbleRowRenderer::setForeground(bool resumed)
 {
     m_foreground = resumed;
     for (auto &[key, player] : m_emojiPlayers)
+        player->setForeground(resumed);
+    for (auto &[key, player] : m_inlinePlayers)
         player->setForeground(resumed);
 }
 
@@ -423,30 +456,28 @@ void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double
         const int last = highest->first + kLayoutsKeptAroundView;
         m_cache.removeIf([&](const auto &entry) { return entry.value().index < first || entry.value().index > last; });
     }
-    if (!m_emojiPlayers.empty() || !m_reactionPlayers.empty()) {
+    if (!m_emojiPlayers.empty() || !m_reactionPlayers.empty() || !m_inlinePlayers.empty()) {
         QHash<int, double> byIndex;
         for (const auto &[index, fraction] : rows)
             byIndex.insert(index, fraction);
         // A player out of view rests; one whose row is no longer kept goes
         // with it (back in view, it starts afresh anyway).
-        for (auto it = m_emojiPlayers.begin(); it != m_emojiPlayers.end();) {
-            const auto entry = m_cache.constFind(it->first);
-            if (entry == m_cache.cend()) {
-                it = m_emojiPlayers.erase(it);
-                continue;
+        const auto follow = [&](auto &players, const auto &rowKeyOf) {
+            for (auto it = players.begin(); it != players.end();) {
+                const auto entry = m_cache.constFind(rowKeyOf(it->first));
+                if (entry == m_cache.cend()) {
+                    it = players.erase(it);
+                    continue;
+                }
+                it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
+                ++it;
             }
-            it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
-            ++it;
-        }
-        for (auto it = m_reactionPlayers.begin(); it != m_reactionPlayers.end();) {
-            const auto entry = m_cache.constFind(it->first.first);
-            if (entry == m_cache.cend()) {
-                it = m_reactionPlayers.erase(it);
-                continue;
-            }
-            it->second->setVisibleFraction(byIndex.value(entry->index, 0.0));
-            ++it;
-        }
+        };
+        const auto byRow = [](const auto &key) -> const QString & { return key; };
+        const auto byRowAndPlace = [](const auto &key) -> const QString & { return key.first; };
+        follow(m_emojiPlayers, byRow);
+        follow(m_reactionPlayers, byRowAndPlace);
+        follow(m_inlinePlayers, byRowAndPlace);
     }
     if (!m_roundVideos)
         return;

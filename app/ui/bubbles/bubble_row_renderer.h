@@ -176,6 +176,9 @@ public:
     // their button; the compact row's stay still.
     void reactionTapped(const QString &rowKey, const QString &emoji);
     AnimatedReactionEmoji *reactionPlayerOf(const QString &rowKey, const QString &emoji) const;
+    // An animated emoji inside a row's text plays in place, by the key
+    // its text gives it (MessageTextLayout::InlineEmoji::key).
+    AnimatedEmojiMessage *inlineEmojiPlayerOf(const QString &rowKey, const QString &key) const;
 
     // A layout of the row for another width (the action popup's), made
     // without caching or moving the row's memory on.
@@ -242,6 +245,10 @@ private:
     bool m_mediaHeld = false;
     Timer m_frameTimer; // the next frame of the animations painted last
     std::function<bool(const QString &)> m_keyboardBusy;
+    // A player's frames repaint its row.
+    void repaintRowOnFrames(EmojiPlayer &player, const QString &rowKey);
+    std::unique_ptr<AnimatedEmojiMessage> messageEmojiPlayer(const QString &rowKey, const QString &emoji, double size,
+                                                             bool enabled);
     AnimatedEmojiMessage &emojiPlayerFor(const BubbleRowLayout &layout, const QString &rowKey);
     AnimatedEmojiServices m_emojiServices;
     bool m_emojiMotion = true;
@@ -252,6 +259,10 @@ private:
     // By row key and emoji.
     std::map<std::pair<QString, QString>, std::unique_ptr<AnimatedReactionEmoji>> m_reactionPlayers;
     QHash<QString, int> m_reactionTaps; // by row key and emoji, joined
+    AnimatedEmojiMessage &inlineEmojiPlayerFor(const QString &rowKey, const BubbleRowLayout &layout,
+                                               const MessageTextLayout::InlineEmoji &emoji);
+    // By row key and the emoji's key in its text.
+    std::map<std::pair<QString, QString>, std::unique_ptr<AnimatedEmojiMessage>> m_inlinePlayers;
 };
 
 } // namespace velmina

@@ -2,6 +2,7 @@
 
 #include "config/media_urls.h"
 #include "l10n/tr.h"
+#include "models/animated_emoji.h"
 #include "state/activity/activity_state.h"
 #include "state/app_state.h"
 #include "theme/theme_scope.h"
@@ -69,12 +70,6 @@ const QList<StickerPackDefinition> &defaultGreetingPacks()
     return packs;
 }
 
-const QStringList &greetingEmoji()
-{
-    static const QStringList emoji{QStringLiteral("👋")};
-    return emoji;
-}
-
 bool isVideoStickerUrl(const StickerPackDefinition &pack)
 {
     const QString ext = pack.ext.toLower().section(u'?', 0, 0);
@@ -89,10 +84,6 @@ EmptyChatGreetingSuggestion EmptyChatGreetingSuggestion::pick(QRandomGenerator &
 EmptyChatGreetingSuggestion EmptyChatGreetingSuggestion::pick(QRandomGenerator &random,
                                                               const QList<StickerPackDefinition> &packs)
 {
-    if (coin(random)) {
-        const QStringList &emoji = greetingEmoji();
-        return {emoji.at(random.bounded(qsizetype(emoji.size()))), true, false};
-    }
     QList<const StickerPackDefinition *> candidates;
     QList<const StickerPackDefinition *> own;
     for (const StickerPackDefinition &pack : packs) {
@@ -104,6 +95,10 @@ EmptyChatGreetingSuggestion EmptyChatGreetingSuggestion::pick(QRandomGenerator &
     }
     if (candidates.isEmpty())
         return {};
+    if (coin(random)) {
+        const QStringList &emoji = allAnimatedEmojis();
+        return {emoji.at(random.bounded(qsizetype(emoji.size()))), true, false};
+    }
     const QList<const StickerPackDefinition *> &from = !own.isEmpty() && coin(random) ? own : candidates;
     const StickerPackDefinition &pack = *from.at(random.bounded(qsizetype(from.size())));
     // An own pack counts only the items it kept.
@@ -118,7 +113,8 @@ EmptyChatGreetingSuggestion EmptyChatGreetingSuggestion::pick(QRandomGenerator &
 
 EmptyPrivateChatGreeting::EmptyPrivateChatGreeting(EmptyChatGreetingSuggestion suggestion,
                                                    std::function<void(const EmptyChatGreetingSuggestion &)> onSend,
-                                                   PictureSource *pictures, QWidget *parent)
+                                                   PictureSource *pictures, AnimatedEmojiServices emoji,
+                                                   QWidget *parent)
     : QAbstractButton(parent)
     , m_suggestion(std::move(suggestion))
     , m_pictures(pictures)
@@ -137,6 +133,25 @@ EmptyPrivateChatGreeting::EmptyPrivateChatGreeting(EmptyChatGreetingSuggestion s
         w->updateGeometry();
         w->update();
     });
+    if (m_suggestion.isAnimatedEmoji) {
+        // The greeting always plays: no host switch of its own, only the
+        // motion gate the view reads.
+        // Its tap sends, as its spoken label says; the card is the one
+        // button a pointer presses, so a press on the emoji is the card's.
+        m_emojiView = new AnimatedEmojiView(
+            emoji, m_suggestion.sticker, kEmojiSize, true, [this] { click(); }, false, this);
+        m_emojiView->setObjectName(QStringLiteral("empty-chat-greeting-emoji"));
+        m_emojiView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+}
+
+void EmptyPrivateChatGreeting::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    if (m_emojiView) {
+        const int inset = (kStickerSide - kEmojiSize) / 2;
+        m_emojiView->move(stickerRect().topLeft() + QPoint(inset, inset));
+    }
 }
 
 QSize EmptyPrivateChatGreeting::sizeHint() const
@@ -198,15 +213,8 @@ void EmptyPrivateChatGreeting::paintEvent(QPaintEvent *)
 
     const QRect square = stickerRect();
     const StickerLook look = stickerLook();
-    if (look == StickerLook::emoji) {
-        QFont emoji(emojiFallbackFamilies().value(0));
-        emoji.setFamilies(emojiFallbackFamilies());
-        // The glyph's em fills most of the square; its line box is taller.
-        emoji.setPixelSize(int(std::lround(kEmojiSize * 0.8)));
-        painter.setFont(emoji);
-        painter.drawText(square, Qt::AlignCenter, m_suggestion.sticker);
-        return;
-    }
+    if (look == StickerLook::emoji)
+        return; // its view draws it
     if (look == StickerLook::picture) {
         const int pixels = int(std::ceil(kStickerSide * devicePixelRatioF()));
         const QImage image = m_pictures->pictureState(m_suggestion.sticker, pixels).image;

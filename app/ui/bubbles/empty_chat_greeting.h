@@ -5,6 +5,7 @@
 // draft drawn under it as a faint incoming bubble.
 
 #include "models/sticker_shelf.h"
+#include "ui/widgets/animated_emoji.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
@@ -24,23 +25,23 @@ struct EmptyChatGreetingSuggestion {
     bool isVideo = false;
     bool operator==(const EmptyChatGreetingSuggestion &) const = default;
 
-    // A coin decides between an emoji and a sticker; a sticker comes from
-    // one of the packs that hold any (the user's own ones alone on a second
-    // coin, when there are some), the emoji "👋" when none does.
+    // A coin decides between an emoji (one of `allAnimatedEmojis`) and a
+    // sticker; a sticker comes from one of the packs that hold any (the
+    // user's own ones alone on a second coin, when there are some). When no
+    // pack holds any, the emoji "👋".
     static EmptyChatGreetingSuggestion pick(QRandomGenerator &random, const QList<StickerPackDefinition> &packs);
     static EmptyChatGreetingSuggestion pick(QRandomGenerator &random);
 };
 
 // The three built-in packs a greeting is chosen from.
 const QList<StickerPackDefinition> &defaultGreetingPacks();
-// The emoji a greeting may be: "👋" alone for now, drawn still.
-const QStringList &greetingEmoji();
 // Whether the pack's stickers are videos: its extension, in any case and
 // cut at a "?", is "mp4", "webm", "mov" or "m4v".
 bool isVideoStickerUrl(const StickerPackDefinition &pack);
 
 // The card: "Поздоровайтесь:" over the suggestion in a 124 px square; a tap
-// anywhere on it sends the suggestion. Image stickers come from `pictures`;
+// anywhere on it sends the suggestion. An emoji plays at 118 px on its
+// player, as an emoji message does; image stickers come from `pictures`;
 // video stickers and a sticker still loading show the sticker icon faintly,
 // one that failed shows it plainly.
 class EmptyPrivateChatGreeting : public QAbstractButton {
@@ -50,8 +51,11 @@ public:
 
     EmptyPrivateChatGreeting(EmptyChatGreetingSuggestion suggestion,
                              std::function<void(const EmptyChatGreetingSuggestion &)> onSend,
-                             PictureSource *pictures, QWidget *parent = nullptr);
+                             PictureSource *pictures, AnimatedEmojiServices emoji = {},
+                             QWidget *parent = nullptr);
     const EmptyChatGreetingSuggestion &suggestion() const { return m_suggestion; }
+    // The emoji's view, over the sticker's square; none for a sticker.
+    AnimatedEmojiView *emojiView() const { return m_emojiView; }
     // The sticker's square in the card's coordinates.
     QRect stickerRect() const;
     enum class StickerLook { emoji, picture, placeholder, failed };
@@ -62,10 +66,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     EmptyChatGreetingSuggestion m_suggestion;
     QPointer<PictureSource> m_pictures;
+    AnimatedEmojiView *m_emojiView = nullptr;
 };
 
 // The peer's live draft under the greeting: "Мысли: …" while the peer

@@ -1,6 +1,7 @@
 #include "ui/bubbles/message_text_layout.h"
 
 #include "l10n/tr.h"
+#include "models/animated_emoji.h"
 #include "theme/color_utils.h"
 #include "theme/text_style.h"
 #include "ui/bubbles/bubble_facts.h"
@@ -153,6 +154,12 @@ struct MessageTextLayout::Block {
     double contentWidth = 0; // the same before a code block is cut to the width
     bool wraps = true;
     int lines = 0;
+    // The block's animated emoji: [start, end) in its text and their keys.
+    struct Animated {
+        int start, end;
+        QString key;
+    };
+    std::vector<Animated> animated;
 
     // How far lines that do not wrap move sideways before their end shows.
     double maxScroll() const { return wraps ? 0.0 : std::max(0.0, contentWidth - width); }
@@ -171,6 +178,23 @@ struct MessageTextLayout::Block {
         return std::min(track, std::max(24.0, track * track / (track + maxScroll())));
     }
 };
+
+namespace {
+
+// Whether the block's character at `at` lies in a spoiler still hidden.
+template <typename B>
+bool hiddenSpoilerAt(const B &block, int at, const QSet<QString> &revealed)
+{
+    for (std::size_t i = 0; i < block.ranges.size(); ++i) {
+        const MessageInlineToken &token = block.tokens[static_cast<qsizetype>(i)];
+        const auto [start, count] = block.ranges[i];
+        if (token.kind == MessageInlineKind::spoiler && at >= start && at < start + count)
+            return !revealed.contains(token.text);
+    }
+    return false;
+}
+
+} // namespace
 
 MessageTextLayout::MessageTextLayout(const QList<MessageMarkupBlock> &blocks, const MessageTextStyle &base,
                                      bool isMine, const VelminaColors &colors, bool markup)
@@ -265,6 +289,10 @@ MessageTextLayout::MessageTextLayout(const QList<MessageMarkupBlock> &blocks, co
             range.format.setFontFamilies(emojiFallbackFamilies());
             formats << range;
         }
+        if (block->wraps)
+            for (const AnimatedEmojiTextSegment &segment : parseAnimatedEmojiSegments(text))
+                if (segment.emoji)
+                    block->animated.push_back({int(segment.start), int(segment.end), *segment.emoji});
         block->layout.setText(text);
         block->layout.setFont(font);
         QTextOption option;
@@ -453,9 +481,14 @@ int MessageTextLayout::cursorAt(QPointF point) const
     return offset;
 }
 
+bool MessageTextLayout::hasAnimatedEmoji() const
+{
+    return std::any_of(m_blocks.begin(), m_blocks.end(), [](const auto &block) { return !block->animated.empty(); });
+}
+
 void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed,
                              std::pair<int, int> selection, const QColor &selectionColor,
-                             const QHash<int, double> &codeScroll) const
+                             const QHash<int, double> &codeScroll, const InlineEmojiPainter *emoji) const
 {
     int blockStart = 0;
     using Kind = MessageMarkupBlockKind;
@@ -521,6 +554,27 @@ void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QStri
                 hiddenArea += area.toAlignedRect();
             }
         }
+        // Animated emoji: their glyphs cut out as well, their players drawn
+        // over the gaps once the block's text is.
+        std::vector<InlineEmoji> players;
+        if (emoji && *emoji)
+            for (const Block::Animated &one : block->animated) {
+                if (hiddenSpoilerAt(*block, one.start, revealed))
+                    continue;
+                for (int l = 0; l < block->layout.lineCount(); ++l) {
+                    const QTextLine line = block->layout.lineAt(l);
+                    if (one.start < line.textStart() || one.start >= line.textStart() + line.textLength())
+                        continue;
+                    const double x1 = line.cursorToX(one.start);
+                    const double x2 = line.cursorToX(one.end);
+                    const QRectF glyph(at.x() + std::min(x1, x2), at.y() + line.y(), std::abs(x2 - x1), line.height());
+                    hiddenArea += glyph.toAlignedRect();
+                    const double side = block->size;
+                    players.push_back({QString::number(index) + u':' + QString::number(one.start), one.key,
+                                       QRectF(glyph.center() - QPointF(side, side) / 2, QSizeF(side, side))});
+                    break;
+                }
+            }
         QList<QTextLayout::FormatRange> selected;
         const int length = static_cast<int>(block->layout.text().size());
         const int from = std::max(selection.first, blockStart) - blockStart;
@@ -561,6 +615,8 @@ void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QStri
             }
         }
         painter.restore();
+        for (const InlineEmoji &one : players)
+            (*emoji)(painter, one);
     }
     painter.restore();
 }

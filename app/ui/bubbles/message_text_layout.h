@@ -14,6 +14,7 @@
 #include <QtCore/QSet>
 #include <QtGui/QFont>
 #include <QtGui/QTextLayout>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,16 @@ std::vector<std::pair<int, int>> emojiRuns(const QString &text);
 
 class MessageTextLayout {
 public:
+    // An animated emoji of the text as it is drawn: its key ("<block>:<start
+    // in the block>"), its catalogue key and its square relative to the
+    // origin, as tall as its block's font, centred on its glyph.
+    struct InlineEmoji {
+        QString key;
+        QString emoji;
+        QRectF square;
+    };
+    using InlineEmojiPainter = std::function<void(QPainter &, const InlineEmoji &)>;
+
     // With `markup` false every block's text is shown as written.
     MessageTextLayout(const QList<MessageMarkupBlock> &blocks, const MessageTextStyle &base, bool isMine,
                       const VelminaColors &colors, bool markup = true);
@@ -73,9 +84,13 @@ public:
     // the shown text is drawn highlighted. A code block's lines are moved
     // left by its entry in `codeScroll` (by block index, clamped to what
     // it can scroll).
+    // With `emoji`, the text's animated emoji (outside hidden spoilers and
+    // code) are left out and handed to it in their squares.
     void draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed,
               std::pair<int, int> selection = {0, 0}, const QColor &selectionColor = {},
-              const QHash<int, double> &codeScroll = {}) const;
+              const QHash<int, double> &codeScroll = {}, const InlineEmojiPainter *emoji = nullptr) const;
+    // Whether any block holds an animated emoji.
+    bool hasAnimatedEmoji() const;
     // A code block whose lines run past its box (they never wrap): the
     // block's box, relative to the origin, how far its lines scroll
     // sideways, and the track of the thumb under them with the thumb's

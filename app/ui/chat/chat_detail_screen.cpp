@@ -1600,7 +1600,7 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
                 if (m_screen)
                     spawnDetached(m_screen->sendGreeting(suggestion));
             },
-            m_pictures);
+            m_pictures, animatedEmojiServicesOf(this));
         rows->addWidget(card, 0, Qt::AlignHCenter);
         rows->addWidget(new PeerThoughtsBubble(m_state, m_selection.chatId));
         // The header lies over the message area: the card keeps the list's

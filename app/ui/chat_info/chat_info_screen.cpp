@@ -3,6 +3,7 @@
 
 #include "ui/gifts/gift_pages.h"
 #include "ui/gifts/profile_gifts.h"
+#include "ui/widgets/animated_emoji.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/avatar_viewer.h"
 
@@ -1384,11 +1385,8 @@ QWidget *ChatInfoScreen::buildAboutCard()
         }
         row->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("День рождения")), texts), 1);
         if (birthday->daysUntil == 0) {
-            QLabel *party = plainLabel(QStringLiteral("🎉"));
+            auto *party = new AnimatedEmojiView(animatedEmojiServicesOf(this), QStringLiteral("🎉"), 46, true);
             party->setObjectName(QStringLiteral("about-birthday-emoji"));
-            QFont font = party->font();
-            font.setPixelSize(40);
-            party->setFont(font);
             row->row()->addWidget(party);
         }
         rows.push_back(row);

@@ -3,6 +3,7 @@
 #include "ui/widgets/account_status_badge.h"
 
 #include "l10n/tr.h"
+#include "models/animated_emoji.h"
 #include "theme/color_utils.h"
 #include "theme/velmina_theme.h"
 #include "ui/chats/chat_list_rules.h"
@@ -11,6 +12,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextCharFormat>
 #include <QtGui/QTextLayout>
 #include <algorithm>
 
@@ -54,6 +56,89 @@ void drawLines(QPainter &p, const QFont &font, const QString &text, const QRectF
         y += metrics.height();
     }
     layout.endLayout();
+}
+
+// The preview with its first animated emoji left to `emoji`: each stands in
+// the text as an em space as wide as its square, so the lines wrap around
+// it and draw it blank, and its square is centred on its line. False when
+// the preview has no animated emoji.
+bool drawEmojiLines(QPainter &p, const QFont &font, const QColor &colour, const QString &text, const QRectF &box,
+                    int lines, const QString &keyPrefix, const ChatRowPainter::PreviewEmojiPainter &emoji)
+{
+    struct Placed {
+        qsizetype at;
+        QString key;
+        QString emoji;
+    };
+    std::vector<Placed> placed;
+    QString shown;
+    for (const AnimatedEmojiTextSegment &segment : parseAnimatedEmojiSegments(text)) {
+        if (segment.emoji && placed.size() < std::size_t(ChatRowPainter::kPreviewEmojiPlayers)) {
+            placed.push_back({shown.size(), keyPrefix + u'-' + QString::number(segment.start), *segment.emoji});
+            shown += QChar(0x2003);
+        } else {
+            shown += oneLine(segment.text);
+        }
+    }
+    if (placed.empty())
+        return false;
+    const double side = ChatRowPainter::kPreviewEmojiSize;
+    QFont gap = font;
+    gap.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    gap.setPixelSize(int(side)); // an em space is one em wide
+    QList<QTextLayout::FormatRange> gaps;
+    for (const Placed &one : placed) {
+        QTextCharFormat format;
+        format.setFont(gap);
+        gaps.append({int(one.at), 1, format});
+    }
+    const QFontMetricsF metrics(font);
+    const double lineHeight = metrics.height();
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(gaps);
+    layout.beginLayout();
+    std::vector<QTextLine> drawn;
+    bool cut = false;
+    for (int i = 0; i < std::max(1, lines); ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(box.width());
+        if (i == std::max(1, lines) - 1 && line.textStart() + line.textLength() < shown.size()) {
+            cut = true;
+            line.setLineWidth(std::max(0.0, box.width() - metrics.horizontalAdvance(QStringLiteral("…"))));
+        }
+        // Every line on the preview's own pitch, its baseline where the
+        // plain text's would be: the taller gap must not push it down.
+        line.setPosition(QPointF(0, i * lineHeight + metrics.ascent() - line.ascent()));
+        drawn.push_back(line);
+    }
+    layout.endLayout();
+    p.setFont(font);
+    p.setPen(colour);
+    for (const QTextLine &line : drawn)
+        line.draw(&p, box.topLeft());
+    if (cut && !drawn.empty()) {
+        const QTextLine &last = drawn.back();
+        const double top = box.top() + (double(drawn.size()) - 1) * lineHeight;
+        p.drawText(QRectF(box.left() + last.naturalTextWidth(), top, box.width(), lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("…"));
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const QTextLine &line = drawn[i];
+        for (const Placed &one : placed) {
+            if (one.at < line.textStart() || one.at >= line.textStart() + line.textLength())
+                continue;
+            const double left = line.cursorToX(int(one.at));
+            const double right = line.cursorToX(int(one.at) + 1);
+            const double top = box.top() + double(i) * lineHeight + (lineHeight - side) / 2;
+            emoji(p, one.key, one.emoji, QRectF(box.left() + (left + right - side) / 2, top, side, side));
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -221,7 +306,8 @@ QRectF ChatRowPainter::titleRect(const QRectF &rect, const ChatRowValues &row) c
     return {line.x, line.top, std::min(shown, line.room), m_titleHeight};
 }
 
-void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues &row, bool last, bool hovered) const
+void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues &row, bool last, bool hovered,
+                           const PreviewEmojiPainter *emoji) const
 {
     const VelminaColors &colors = m_theme.colors;
     p.save();
@@ -361,6 +447,10 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
             p.setFont(m_preview);
             p.setPen(withOpacity(colors.textSec, 0.85));
             drawLines(p, m_preview, text, QRectF(x + labelWidth, y, room - labelWidth, m_previewHeight), 1);
+        } else if (emoji && drawEmojiLines(p, m_preview, withOpacity(colors.textSec, 0.85), text,
+                                           QRectF(x, y, room, lines * m_previewHeight), lines, row.previewEmojiKey,
+                                           *emoji)) {
+            // drawn with its emoji
         } else if (form == PreviewForm::activity) {
             p.setFont(m_previewItalic);
             p.setPen(colors.accent);

@@ -13,6 +13,8 @@
 #include <QtCore/QRectF>
 #include <QtGui/QFont>
 
+#include <functional>
+
 class QPainter;
 
 namespace velmina {
@@ -80,8 +82,19 @@ public:
     enum class PreviewForm { draft, activity, plain };
     static PreviewForm previewFormOf(const ChatRowValues &row);
 
-    // `last`: no divider below; `hovered`: the press splash.
-    void paint(QPainter &painter, const QRectF &rect, const ChatRowValues &row, bool last, bool hovered) const;
+    // Draws an animated emoji of the preview in its square, by its key
+    // ("chat-preview-", the last message's id, "-" and the emoji's start in
+    // the preview).
+    using PreviewEmojiPainter =
+        std::function<void(QPainter &, const QString &key, const QString &emoji, const QRectF &square)>;
+    static constexpr double kPreviewEmojiSize = 18;
+    // A preview animates at most this many emoji; the later ones are text.
+    static constexpr int kPreviewEmojiPlayers = 4;
+
+    // `last`: no divider below; `hovered`: the press splash. With `emoji`, a
+    // preview holding animated emoji leaves their squares to it.
+    void paint(QPainter &painter, const QRectF &rect, const ChatRowValues &row, bool last, bool hovered,
+               const PreviewEmojiPainter *emoji = nullptr) const;
 
     // Where the row's unread pill lands (tests, hit areas); empty without one.
     QRectF badgeRect(const QRectF &rect, const ChatRowValues &row) const;

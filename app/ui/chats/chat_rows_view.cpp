@@ -1,10 +1,13 @@
 #include "ui/chats/chat_rows_view.h"
 
 #include "l10n/tr.h"
+#include "platform/app_lifecycle.h"
+#include "theme/attached.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 #include "ui/widgets/account_status_badge.h"
+#include "ui/widgets/emoji_motion_settings.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/picture_source.h"
 #include "ui/winter/winter_theme_scope.h"
@@ -161,9 +164,101 @@ void ChatRowsView::paintRows(QPainter &painter, const QRect &area)
         const QRectF rect(0, i * m_rowHeight, width(), m_rowHeight);
         const ChatRowValues values = m_values(m_rows[static_cast<size_t>(i)]);
         const bool highlighted = i == m_hovered || (i == m_current && hasFocus());
-        rows.paint(painter, rect, values, i + 1 == static_cast<int>(m_rows.size()), highlighted);
+        const ChatRowPainter::PreviewEmojiPainter emoji =
+            [this, plays = values.previewEmojiPlays](QPainter &p, const QString &key, const QString &shown,
+                                                     const QRectF &square) {
+                paintPreviewEmoji(p, key, shown, square, plays);
+            };
+        rows.paint(painter, rect, values, i + 1 == static_cast<int>(m_rows.size()), highlighted, &emoji);
         ++m_painted;
     }
+    updatePreviewEmojiVisibility(area);
+}
+
+AnimatedEmojiMessage *ChatRowsView::previewEmojiPlayer(const QString &key) const
+{
+    const auto found = m_previewEmoji.find(key);
+    return found == m_previewEmoji.end() ? nullptr : found->second.player.get();
+}
+
+void ChatRowsView::paintPreviewEmoji(QPainter &painter, const QString &key, const QString &emoji,
+                                     const QRectF &square, bool plays)
+{
+    PreviewEmoji &slot = m_previewEmoji[key];
+    if (!slot.player) {
+        slot.player = std::make_unique<AnimatedEmojiMessage>(m_emojiServices, emoji, square.width(), plays);
+        slot.player->setMotionAllowed(m_emojiMotion);
+        slot.player->followLifecycle(nearestAttached<AppLifecycle>(this));
+        // A frame repaints its square alone, not the row.
+        connect(slot.player.get(), &EmojiPlayer::repaintNeeded, this, [this, key] {
+            if (const auto found = m_previewEmoji.find(key); found != m_previewEmoji.end())
+                update(found->second.square.toAlignedRect().adjusted(-1, -1, 1, 1));
+        });
+    } else {
+        slot.player->setEmoji(emoji);
+        slot.player->setEnabled(plays);
+    }
+    slot.square = square;
+    slot.painted = true;
+    slot.player->paint(painter, square);
+}
+
+void ChatRowsView::updatePreviewEmojiVisibility(const QRect &painted)
+{
+    const QRectF shown = isVisible() ? QRectF(visibleRegion().boundingRect()) : QRectF();
+    for (auto it = m_previewEmoji.begin(); it != m_previewEmoji.end();) {
+        PreviewEmoji &one = it->second;
+        const QRectF inView = one.square & shown;
+        const double area = one.square.width() * one.square.height();
+        const double fraction = area > 0 ? inView.width() * inView.height() / area : 0;
+        // Out of view, or its row was painted without it (a new message):
+        // the player goes; back in view a new one plays from the start.
+        const bool gone = fraction <= 0 || (!one.painted && QRectF(painted).intersects(one.square));
+        if (gone) {
+            it = m_previewEmoji.erase(it);
+            continue;
+        }
+        one.player->setVisibleFraction(fraction);
+        one.painted = false;
+        ++it;
+    }
+}
+
+void ChatRowsView::followEmojiMotion()
+{
+    const AnimatedEmojiServices services = animatedEmojiServicesOf(this);
+    if (services.library != m_emojiServices.library || services.ticker != m_emojiServices.ticker) {
+        // Players made without them would never move.
+        m_previewEmoji.clear();
+        m_emojiServices = services;
+    }
+    if (EmojiMotionSettings *scope = EmojiMotionSettings::nearest(this); scope != m_emojiScope) {
+        if (m_emojiScope)
+            disconnect(m_emojiScope, nullptr, this, nullptr);
+        m_emojiScope = scope;
+        if (scope)
+            connect(scope, &EmojiMotionSettings::changed, this, [this] {
+                followEmojiMotion();
+                update();
+            });
+    }
+    m_emojiMotion = shouldAnimateEmoji(this);
+    for (auto &[key, one] : m_previewEmoji)
+        one.player->setMotionAllowed(m_emojiMotion);
+}
+
+void ChatRowsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followEmojiMotion();
+}
+
+void ChatRowsView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A covered or closed list plays nothing; shown again, its emoji play
+    // from the start.
+    m_previewEmoji.clear();
 }
 
 void ChatRowsView::paintEvent(QPaintEvent *event)

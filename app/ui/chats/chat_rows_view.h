@@ -10,6 +10,7 @@
 // asks for the row's menu.
 
 #include "ui/chats/chat_row_painter.h"
+#include "ui/widgets/animated_emoji.h"
 #include "ui/widgets/painted_items_accessibility.h"
 #include "ui/widgets/secondary_click.h"
 #include "utils/clock.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -58,6 +60,10 @@ public:
 
     // Paints the rows that meet `area` (view coordinates) with the painter.
     void paintRows(QPainter &painter, const QRect &area);
+    // The player of a preview's animated emoji by its key (see
+    // ChatRowPainter::PreviewEmojiPainter); none until its row was painted.
+    AnimatedEmojiMessage *previewEmojiPlayer(const QString &key) const;
+    int previewEmojiPlayers() const { return static_cast<int>(m_previewEmoji.size()); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -87,8 +93,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    // The services, the motion gate and the foreground, read again.
+    void followEmojiMotion();
+    void paintPreviewEmoji(QPainter &painter, const QString &key, const QString &emoji, const QRectF &square,
+                           bool plays);
+    // Each player's share in view; players of emoji no row showed in the
+    // last paint of every row go.
+    void updatePreviewEmojiVisibility(const QRect &painted);
     int rowAt(const QPoint &pos) const;
     ChatPtr chatAt(int index) const;
     void longPress(int index);
@@ -131,6 +146,15 @@ private:
     int m_hovered = -1;
     int m_current = -1;
     int m_painted = 0;
+    struct PreviewEmoji {
+        std::unique_ptr<AnimatedEmojiMessage> player;
+        QRectF square;
+        bool painted = false;
+    };
+    std::map<QString, PreviewEmoji> m_previewEmoji; // by key
+    AnimatedEmojiServices m_emojiServices;
+    QPointer<QObject> m_emojiScope;
+    bool m_emojiMotion = true;
 };
 
 } // namespace velmina

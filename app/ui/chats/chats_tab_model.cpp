@@ -9,6 +9,7 @@
 #include "state/drafts/drafts_state.h"
 #include "state/folders/chat_folders_state.h"
 #include "state/previews/message_previews.h"
+#include "state/settings/appearance_settings.h"
 #include "ui/chats/chat_list_rules.h"
 #include "utils/async.h"
 
@@ -280,6 +281,8 @@ ChatRowValues ChatsTabModel::archivedRowValues(const ChatPtr &chat)
     ChatRowValues row;
     row.chatId = c.id;
     row.title = titleOf(chat);
+    row.previewEmojiKey = QStringLiteral("chat-preview-") + (c.lastMessage ? c.lastMessage->id : c.id);
+    row.previewEmojiPlays = m_state.appearance().messageAnimationEnabled();
     row.avatar = chatIdentityAvatarLook(c, userId, m_state.chats().chatAvatarUrl(chat.get()),
                                         m_state.chats().isPrivateChatBlocked(chat.get()), m_state.clock().nowMicros());
     if (c.type != QLatin1String("private") || c.isBotConversation() || hasBusinessPeer(c, userId))

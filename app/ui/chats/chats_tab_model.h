@@ -47,6 +47,11 @@ struct ChatRowValues {
     QString chatId;
     QString title;
     std::optional<QString> preview;
+    // What the preview's animated emoji are keyed by: "chat-preview-" and
+    // the last message's id (the chat's without one).
+    QString previewEmojiKey;
+    // The account's message animations: off, the preview's emoji rest.
+    bool previewEmojiPlays = true;
     bool isDraft = false;
     QString timeText;
     qint64 unreadCount = 0;

@@ -724,8 +724,27 @@ double AnimatedEmojiView::visibleFraction() const
     return std::clamp(shown / (double(width()) * height()), 0.0, 1.0);
 }
 
+void AnimatedEmojiView::adoptServices()
+{
+    if (m_player->hasServices())
+        return;
+    const AnimatedEmojiServices found = animatedEmojiServicesOf(this);
+    if (!found.library || !found.ticker)
+        return;
+    // Made before it stood in a window (a page built before it was shown):
+    // a player with the window's services replaces the still one.
+    if (const auto *reaction = qobject_cast<const AnimatedReactionEmoji *>(m_player.get()))
+        m_player = std::make_unique<AnimatedReactionEmoji>(found, reaction->inputs());
+    else
+        m_player = std::make_unique<AnimatedEmojiMessage>(found, m_player->emoji(), m_player->size(),
+                                                          m_player->enabled());
+    connect(m_player.get(), &EmojiPlayer::repaintNeeded, this, qOverload<>(&QWidget::update));
+    update();
+}
+
 void AnimatedEmojiView::refresh()
 {
+    adoptServices();
     if (auto *scope = EmojiMotionSettings::nearest(this); scope != m_scope) {
         if (m_scope)
             disconnect(m_scope, nullptr, this, nullptr);

@@ -206,6 +206,8 @@ public:
     // The share of the square in view, 0 to 1.
     virtual void setVisibleFraction(double fraction) = 0;
     bool isPlaying() const { return m_progress.running(); }
+    // Whether it has a library and a ticker to move with.
+    bool hasServices() const { return m_services.library && m_services.ticker; }
     double progress() const;
     // What the square shows: still glyph, a file's frame or the moved glyph.
     enum class Drawing { still, lottie, procedural };
@@ -330,7 +332,8 @@ public:
     AnimatedEmojiView(AnimatedEmojiServices services, const AnimatedReactionEmoji::Inputs &reaction,
                       QWidget *parent = nullptr);
     EmojiPlayer &player() const { return *m_player; }
-    // Reads the share in view, the gate and the foreground again.
+    // Reads the share in view, the gate and the foreground again; a view
+    // made without services takes its window's once it stands in one.
     void refresh();
 
 protected:
@@ -343,6 +346,7 @@ protected:
 
 private:
     void setUp();
+    void adoptServices();
     double visibleFraction() const;
 
     std::unique_ptr<EmojiPlayer> m_player;

@@ -5,6 +5,7 @@
 #include "theme/velmina_colors.h"
 #include "ui/glass/glass_sheet_body.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/animated_emoji.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
 
@@ -25,8 +26,9 @@ namespace {
 
 const QString kReactionTitle = QStringLiteral("Реакция");
 
-// One emoji on a tinted tile; the heart stays text until its animated
-// drawing lands, and is named for screen readers.
+// One emoji on a tinted tile. The heart is a reaction's emoji that never
+// plays here: its still glyph in a 24 px square, in its own colours; it is
+// named for screen readers.
 class EmojiTile : public QAbstractButton {
 public:
     EmojiTile(const QString &emoji, double radius, double tint, QSize size)
@@ -50,16 +52,23 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        if (text() == kRedHeartEmoji) {
+            const QSizeF side(kHeartSide, kHeartSide);
+            paintStillEmoji(painter, QRectF(QRectF(rect()).center() - QPointF(kHeartSide, kHeartSide) / 2, side),
+                            text());
+            return;
+        }
         QFont font = this->font();
         font.setFamilies({font.family(), QStringLiteral("Noto Color Emoji"), QStringLiteral("Apple Color Emoji"),
                           QStringLiteral("Segoe UI Emoji")});
-        font.setPointSizeF(text() == kRedHeartEmoji ? 18 : 22 * 0.75);
+        font.setPointSizeF(22 * 0.75);
         painter.setFont(font);
         painter.setPen(colors.textMain);
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 
 private:
+    static constexpr double kHeartSide = 24;
     double m_radius;
     double m_tint;
 };

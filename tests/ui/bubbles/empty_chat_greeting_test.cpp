@@ -3,6 +3,9 @@
 
 #include "ui/bubbles/empty_chat_greeting.h"
 
+#include "models/animated_emoji.h"
+#include "support/fake_clock.h"
+
 #include "state/activity/activity_state.h"
 #include "state/chats/chats_test_support.h"
 #include "support/test_support.h"
@@ -17,6 +20,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+
+static void loadGreetingEmojiFiles() { Q_INIT_RESOURCE(app); }
 
 namespace velmina::testing {
 namespace {
@@ -34,17 +39,18 @@ StickerPackDefinition ownGreetingPack(const char *id, int items)
     return pack;
 }
 
-TEST(EmptyChatGreetingPick, HalfAreTheWavingEmojiAndTheRestTheDefaultPacksFiles)
+TEST(EmptyChatGreetingPick, HalfAreAnimatedEmojiAndTheRestTheDefaultPacksFiles)
 {
     QRandomGenerator random(7);
     const QRegularExpression file(QStringLiteral("^/public/stickers/(Moonheart|NinjaGamer|RainbowParrot)([0-9]+)\\.png$"));
     QMap<QString, QSet<int>> numbers;
     int emoji = 0;
+    QSet<QString> emojiDrawn;
     for (int i = 0; i < kGreetingPicks; ++i) {
         const EmptyChatGreetingSuggestion s = EmptyChatGreetingSuggestion::pick(random);
         if (s.isAnimatedEmoji) {
             ++emoji;
-            EXPECT_EQ(s.sticker, QStringLiteral("👋"));
+            emojiDrawn.insert(s.sticker);
             EXPECT_FALSE(s.isVideo);
             continue;
         }
@@ -54,6 +60,10 @@ TEST(EmptyChatGreetingPick, HalfAreTheWavingEmojiAndTheRestTheDefaultPacksFiles)
         numbers[match.captured(1)].insert(match.captured(2).toInt());
     }
     EXPECT_NEAR(emoji, kGreetingPicks / 2, kGreetingPicks * 0.04);
+    // Every emoji the picker offers, and nothing else: 🩶 plays alone but is
+    // never offered.
+    const QStringList &offered = allAnimatedEmojis();
+    EXPECT_EQ(emojiDrawn, QSet<QString>(offered.begin(), offered.end()));
     const auto range = [](int last) {
         QSet<int> all;
         for (int n = 1; n <= last; ++n)
@@ -200,6 +210,46 @@ TEST(EmptyPrivateChatGreetingCard, OneClickAnywhereSendsTheSuggestionOnce)
     EXPECT_EQ(sent[0], kGreetingNinja);
     QTest::mouseClick(&card, Qt::LeftButton, {}, card.stickerRect().center());
     EXPECT_EQ(sent.size(), 2u) << "the sticker itself sends too, once a click";
+}
+
+// The emoji plays on its player, centred in the sticker's square, three
+// times as an emoji message does; the card stays the one button.
+TEST(EmptyPrivateChatGreetingCard, TheEmojiPlaysAt118PixelsAndATapOnItSendsOnce)
+{
+    loadGreetingEmojiFiles();
+    FakeClock clock;
+    AnimatedEmojiLibrary library;
+    AnimatedEmojiTicker ticker(clock, [] { return 30; });
+    const QString wave = QStringLiteral("👋");
+    const QString asset = *animatedEmojiAssetFor(wave);
+    library.load(asset);
+    ASSERT_TRUE(processEventsUntil([&] { return library.load(asset) == AnimatedEmojiLibrary::Load::loaded; }));
+
+    std::vector<EmptyChatGreetingSuggestion> sent;
+    EmptyPrivateChatGreeting card(
+        kGreetingWave, [&](const EmptyChatGreetingSuggestion &s) { sent.push_back(s); }, nullptr,
+        {&library, &ticker});
+    card.resize(card.sizeHint());
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    AnimatedEmojiView *view = card.emojiView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->size(), QSize(118, 118));
+    EXPECT_EQ(view->geometry().center(), card.stickerRect().center());
+    EXPECT_EQ(view->accessibleName(), QStringLiteral("👋. Нажмите, чтобы отправить"));
+    EmojiPlayer &player = view->player();
+    EXPECT_EQ(player.drawing(), EmojiPlayer::Drawing::lottie);
+    EXPECT_TRUE(player.isPlaying()) << "shown, it plays";
+    clock.advance(10s);
+    EXPECT_FALSE(player.isPlaying()) << "three cycles, then it rests";
+    EXPECT_DOUBLE_EQ(player.progress(), 1.0);
+
+    QTest::mouseClick(&card, Qt::LeftButton, {}, card.stickerRect().center());
+    ASSERT_EQ(sent.size(), 1u) << "a press on the emoji is the card's";
+    EXPECT_EQ(sent[0].sticker, wave);
+
+    EmptyPrivateChatGreeting sticker(kGreetingNinja, {}, nullptr, {&library, &ticker});
+    EXPECT_EQ(sticker.emojiView(), nullptr) << "a sticker has no emoji player";
 }
 
 TEST(EmptyPrivateChatGreetingCard, TheSquareShowsTheEmojiThePictureOrItsPlaceholder)

@@ -265,3 +265,73 @@ TEST(MessageTextStyles, CommandsNeverBreakAfterTheirSlash)
     }
     EXPECT_EQ(text->token(0, 1)->text, QStringLiteral("/start"));
 }
+
+// Animated emoji inside a text are handed to the host in squares of the
+// text's size centred on their glyphs, and their glyphs are left out; an
+// emoji in a hidden spoiler or a code block stays with the text, and a
+// joined sequence is no animated emoji.
+TEST(MessageTextEmoji, AnimatedEmojiAreLeftToTheHostInTheirSquares)
+{
+    const VelminaColors colors = VelminaColors::fallback();
+    struct Case {
+        QString text;
+        QSet<QString> revealed;
+        QStringList keys;
+        bool animated;
+    };
+    const Case cases[] = {
+        {QStringLiteral("привет ❤️ 🔥🔥"), {}, {"0:7", "0:10", "0:12"}, true},
+        {QStringLiteral("просто текст"), {}, {}, false},
+        {QStringLiteral("\u2764\u200D\U0001F525 вместе"), {}, {}, false},
+        {QStringLiteral("||🔥||"), {}, {}, true},
+        {QStringLiteral("||🔥||"), {QStringLiteral("🔥")}, {"0:0"}, true},
+        {QStringLiteral("```\n🔥\n```"), {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        auto text = std::make_unique<MessageTextLayout>(MessageMarkup::parseBlocks(c.text), baseStyle(Qt::black),
+                                                        false, colors);
+        text->layout(400);
+        EXPECT_EQ(text->hasAnimatedEmoji(), c.animated);
+        QImage image(420, int(std::ceil(text->size().height())) + 4, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStringList keys;
+        std::vector<MessageTextLayout::InlineEmoji> shown;
+        const MessageTextLayout::InlineEmojiPainter emoji = [&](QPainter &, const MessageTextLayout::InlineEmoji &one) {
+            keys << one.key;
+            shown.push_back(one);
+        };
+        text->draw(painter, QPointF(0, 0), c.revealed, {0, 0}, {}, {}, &emoji);
+        painter.end();
+        EXPECT_EQ(keys, c.keys);
+        for (const MessageTextLayout::InlineEmoji &one : shown) {
+            EXPECT_EQ(one.square.size(), QSizeF(16, 16));
+            // Nothing of the glyph is left in its square: no coloured pixel.
+            int coloured = 0;
+            const QRect area = one.square.toAlignedRect() & image.rect();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    coloured += image.pixelColor(x, y).hsvSaturation() > 60;
+            EXPECT_EQ(coloured, 0) << one.key.toStdString();
+        }
+        if (shown.size() == 3) {
+            EXPECT_EQ(shown[0].emoji, QStringLiteral("❤️"));
+            EXPECT_LT(shown[0].square.right(), shown[1].square.left());
+            EXPECT_DOUBLE_EQ(shown[0].square.center().y(), shown[2].square.center().y()) << "one line";
+        }
+    }
+    // Without a host the glyphs are drawn as before.
+    auto plain = textLayoutOf(QStringLiteral("🔥"));
+    plain->layout(400);
+    QImage image(60, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    plain->draw(painter, QPointF(0, 0), {});
+    painter.end();
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            coloured += image.pixelColor(x, y).hsvSaturation() > 60;
+    EXPECT_GT(coloured, 20);
+}

@@ -17,12 +17,15 @@
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/profile_header.h"
+#include "ui/widgets/animated_emoji.h"
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+
+static void loadBirthdayEmojiFiles() { Q_INIT_RESOURCE(app); }
 
 namespace velmina::testing {
 namespace {
@@ -230,6 +233,35 @@ TEST_F(ChatInfoScreenTest, APrivatePeerShowsStatusHandleIdBirthdayAndCopiesThem)
     EXPECT_EQ(copied, (QStringList{QStringLiteral("12"), QStringLiteral("@vera")}));
     ASSERT_TRUE(overlays->currentSnack());
     shoot(QStringLiteral("private_online"));
+}
+
+// On the peer's birthday the row ends in a 46 px 🎉 that plays once shown,
+// then rests.
+TEST_F(ChatInfoScreenTest, OnTheBirthdayItselfThePartyEmojiPlays)
+{
+    loadBirthdayEmojiFiles();
+    // Both outlive the page, which goes at the test's end.
+    auto *library = new AnimatedEmojiLibrary(AnimatedEmojiLibrary::kDefaultBudget, QStringLiteral(":/velmina/"), &root);
+    auto *ticker = new AnimatedEmojiTicker(clock, [] { return 30; }, &root);
+    attachAnimatedEmojiServices(&root, {library, ticker});
+    media->setReducedMotion(false);
+    const QDate today = state->clock().nowLocal().date();
+    const QString chatId = QStringLiteral("6650a1f0c0ffee00000000e9");
+    answerInfo(chatId, privateChat(chatId, peerMap({{"birthdayDate", QStringLiteral("1990-%1-%2")
+                                                                         .arg(today.month(), 2, 10, QChar(u'0'))
+                                                                         .arg(today.day(), 2, 10, QChar(u'0'))
+                                                                         .toStdString()}})));
+    open(chatId);
+    auto *party = part<AnimatedEmojiView>(QStringLiteral("about-birthday-emoji"));
+    ASSERT_NE(party, nullptr) << "no party emoji on the birthday";
+    EXPECT_EQ(party->size(), QSize(46, 46));
+    EXPECT_EQ(party->player().emoji(), QStringLiteral("🎉"));
+    EXPECT_EQ(party->player().drawing(), EmojiPlayer::Drawing::lottie);
+    ASSERT_TRUE(processEventsUntil([&] { return party->player().isPlaying(); })) << "its file loaded, it plays";
+    shoot(QStringLiteral("birthday_today"));
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_FALSE(party->player().isPlaying()) << "three cycles, then it rests";
+    EXPECT_DOUBLE_EQ(party->player().progress(), 1.0);
 }
 
 // The statuses row holds every mark at full size; a tap on one opens the

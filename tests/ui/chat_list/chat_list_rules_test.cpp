@@ -14,6 +14,7 @@
 #include "ui/chats/chat_row_painter.h"
 #include "ui/chats/chats_pull.h"
 #include "ui/chats/chats_tab_model.h"
+#include "ui/widgets/animated_emoji.h"
 #include "theme/app_color_palette.h"
 #include "theme/velmina_theme.h"
 
@@ -406,6 +407,77 @@ TEST_F(RowPainterTest, TheTitleWearsOneAccountMark)
                 }
             EXPECT_TRUE(blue) << key.toStdString() << " " << width;
         }
+    }
+}
+
+// A preview's animated emoji are left to the host in 18 px squares centred
+// on the line, after the text before them, each keyed by its start; four
+// at most, and none past the room the line has.
+TEST_F(RowPainterTest, APreviewLeavesItsFirstFourAnimatedEmojiToTheHost)
+{
+    const ChatRowPainter painter(theme, 1.0, {ChatListDensity::standard, 1, true});
+    struct Case {
+        const char *preview;
+        int width;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"привет ❤️ 🔥🔥", 400, {"k-7", "k-10", "k-12"}},
+        {"👍👍👍👍👍👍", 400, {"k-0", "k-2", "k-4", "k-6"}},
+        {"просто текст", 400, {}},
+        {"\U0001F525\u200D\u2764\uFE0F вместе", 400, {}},
+        {"очень длинное сообщение, которое не помещается в строку, а в конце 🔥", 400, {}},
+        {"очень длинное сообщение, которое не помещается в строку, а в конце 🔥", 1200, {"k-67"}},
+    };
+    for (const Case &c : cases) {
+        QImage image(c.width, static_cast<int>(std::ceil(painter.rowHeight())), QImage::Format_ARGB32_Premultiplied);
+        image.fill(theme.colors.bgBody);
+        QPainter p(&image);
+        ChatRowValues row;
+        row.title = QStringLiteral("Борис");
+        row.preview = QString::fromUtf8(c.preview);
+        row.previewEmojiKey = QStringLiteral("k");
+        row.timeText = QStringLiteral("12:00");
+        QStringList keys;
+        std::vector<QRectF> squares;
+        const ChatRowPainter::PreviewEmojiPainter emoji = [&](QPainter &, const QString &key, const QString &,
+                                                              const QRectF &square) {
+            keys << key;
+            squares.push_back(square);
+        };
+        painter.paint(p, QRectF(image.rect()), row, true, false, &emoji);
+        p.end();
+        EXPECT_EQ(keys, c.keys) << c.preview << " at " << c.width;
+        if (&c == &cases[0])
+            for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
+                for (const int width : {400, 1200}) {
+                    // The line as the list shows it, its players at rest.
+                    const VelminaTheme scheme = VelminaTheme::build(key, AppColorPalette::classic());
+                    const ChatRowPainter look(scheme, 1.0, {ChatListDensity::standard, 1, true});
+                    QImage shot(width, static_cast<int>(std::ceil(look.rowHeight())), QImage::Format_ARGB32_Premultiplied);
+                    shot.fill(scheme.colors.bgBody);
+                    QPainter q(&shot);
+                    const ChatRowPainter::PreviewEmojiPainter still = [](QPainter &on, const QString &,
+                                                                         const QString &shown, const QRectF &square) {
+                        paintStillEmoji(on, square, shown);
+                    };
+                    look.paint(q, QRectF(shot.rect()), row, true, false, &still);
+                    q.end();
+                    saveScreenshot(shot, QStringLiteral("chat_row_preview_emoji_%1_%2").arg(width).arg(key));
+                }
+        const QRectF title = painter.titleRect(QRectF(image.rect()), row);
+        for (std::size_t i = 0; i < squares.size(); ++i) {
+            EXPECT_EQ(squares[i].size(), QSizeF(18, 18));
+            EXPECT_GT(squares[i].top(), title.bottom() - 4) << "on the preview line, under the title";
+            EXPECT_LE(squares[i].bottom(), image.height());
+            EXPECT_LE(squares[i].right(), c.width);
+            if (i > 0) {
+                EXPECT_GE(squares[i].left(), squares[i - 1].right() - 0.5) << "side by side, in order";
+                EXPECT_DOUBLE_EQ(squares[i].top(), squares[0].top()) << "on one line";
+            }
+        }
+        if (QString::fromUtf8(c.preview).startsWith(u"привет") && !squares.empty())
+            EXPECT_GT(squares[0].left(), title.left() + 30) << "after the word before it";
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "chat_list_fixture.h"
 
+#include "models/animated_emoji.h"
+
 #include "state/chat_states/chat_states.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
@@ -31,6 +33,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
+
+static void loadPreviewEmojiFiles() { Q_INIT_RESOURCE(app); }
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -95,6 +99,71 @@ TEST_F(ChatsTabTest, OnlyTheRowsInViewArePaintedAndATapOpensItsChat)
     const QRect rect = tab->rowRect(later.at(1));
     EXPECT_GE(rect.top(), 0);
     EXPECT_LT(rect.bottom(), tab->height());
+}
+
+// A preview's animated emoji play in place at 18 px, three times, keyed by
+// the last message; a row scrolled out loses its player and plays again
+// from the start when it comes back; a preview animates four emoji at most.
+TEST_F(ChatsTabTest, PreviewEmojiPlayInPlaceAndAgainWhenScrolledBackIn)
+{
+    loadPreviewEmojiFiles();
+    auto *library = new AnimatedEmojiLibrary(AnimatedEmojiLibrary::kDefaultBudget, QStringLiteral(":/velmina/"), &root);
+    auto *ticker = new AnimatedEmojiTicker(clock, [] { return 30; }, &root);
+    attachAnimatedEmojiServices(&root, {library, ticker});
+    media->setReducedMotion(false);
+    Json list = Json::array();
+    for (int i = 0; i < 60; ++i)
+        list.push_back(listedPrivateChat(QStringLiteral("c-%1").arg(i), QStringLiteral("u-%1").arg(i), "Собеседник",
+                                         1000 - i, 0, i == 1 ? "👍👍👍👍👍👍" : "👍 всем"));
+    load(list);
+    build({400, 700});
+    ChatRowsView *rows = tab->rowsView();
+    (void)root.grab();
+    const QString first = QStringLiteral("chat-preview-m-c-0-0");
+    AnimatedEmojiMessage *player = rows->previewEmojiPlayer(first);
+    ASSERT_NE(player, nullptr) << "the first row's thumbs-up has no player";
+    EXPECT_EQ(player->emoji(), QStringLiteral("👍"));
+    EXPECT_DOUBLE_EQ(player->size(), 18);
+    ASSERT_TRUE(processEventsUntil([&] { return player->isPlaying(); })) << "its file loaded, it plays";
+    clock.advance(10s);
+    EXPECT_FALSE(player->isPlaying()) << "three cycles, then it rests";
+    EXPECT_TRUE(player->played());
+
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ(rows->previewEmojiPlayer(QStringLiteral("chat-preview-m-c-1-%1").arg(2 * n)) != nullptr, n < 4)
+            << "emoji " << n << " of six";
+
+    scrollTo(5000);
+    (void)root.grab();
+    EXPECT_EQ(rows->previewEmojiPlayer(first), nullptr) << "scrolled out, the player goes";
+    EXPECT_LE(rows->previewEmojiPlayers(), 4 * 12) << "only rows in view keep players";
+    scrollTo(0);
+    (void)root.grab();
+    player = rows->previewEmojiPlayer(first);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->isPlaying()) << "back in view it plays again";
+    EXPECT_LT(player->progress(), 0.1) << "from the start";
+}
+
+// Where the platform asks for reduced motion the preview's emoji are the
+// font's still glyphs.
+TEST_F(ChatsTabTest, UnderReducedMotionPreviewEmojiStandStill)
+{
+    loadPreviewEmojiFiles();
+    auto *library = new AnimatedEmojiLibrary(AnimatedEmojiLibrary::kDefaultBudget, QStringLiteral(":/velmina/"), &root);
+    auto *ticker = new AnimatedEmojiTicker(clock, [] { return 30; }, &root);
+    attachAnimatedEmojiServices(&root, {library, ticker});
+    ASSERT_TRUE(media->reducedMotion());
+    load(Json::array({listedPrivateChat(QStringLiteral("c-0"), QStringLiteral("u-0"), "Собеседник", 1000, 0, "👍 всем")}));
+    build({400, 700});
+    (void)root.grab();
+    AnimatedEmojiMessage *player = tab->rowsView()->previewEmojiPlayer(QStringLiteral("chat-preview-m-c-0-0"));
+    ASSERT_NE(player, nullptr);
+    const QString asset = *animatedEmojiAssetFor(QStringLiteral("👍"));
+    ASSERT_TRUE(processEventsUntil([&] { return library->load(asset) == AnimatedEmojiLibrary::Load::loaded; }));
+    EXPECT_EQ(player->drawing(), EmojiPlayer::Drawing::still);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(ticker->running());
 }
 
 // The list is set again whenever a chat changes, which can fall between the

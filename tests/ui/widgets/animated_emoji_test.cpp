@@ -12,6 +12,7 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <numbers>
@@ -284,6 +285,33 @@ TEST(AnimatedEmojiLibrary, ShowsTheNewestReadyFrameWithinItsBudget)
         EXPECT_FALSE(before.isNull()) << "the newest ready frame stands in for " << at;
         ASSERT_TRUE(processEventsUntil([&] { return library.frame(asset, at, pixels).cacheKey() != before.cacheKey(); }));
         EXPECT_LE(library.cachedBytes(), frameBytes * 2 + 100);
+    }
+}
+
+// A view built before its page stood in the window (no services then)
+// takes the window's once it is shown there, and plays.
+TEST(AnimatedEmojiViewServices, AViewMadeOutsideTheWindowTakesItsServicesWhenShownInIt)
+{
+    Rig rig;
+    rig.loaded(kThumb);
+    for (const bool reaction : {false, true}) {
+        QWidget window;
+        attachAnimatedEmojiServices(&window, rig.services());
+        AnimatedEmojiView *view =
+            reaction ? new AnimatedEmojiView({}, AnimatedReactionEmoji::Inputs{.emoji = kThumb, .playToken = QStringLiteral("1"),
+                                                                              .autoplay = true, .size = 18})
+                     : new AnimatedEmojiView({}, kThumb, 46, true);
+        EXPECT_FALSE(view->player().hasServices());
+        view->setParent(&window);
+        window.resize(100, 100);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(view->player().hasServices()) << reaction;
+        EXPECT_EQ(view->player().emoji(), kThumb);
+        EXPECT_DOUBLE_EQ(view->player().size(), reaction ? 18 : 46);
+        EXPECT_TRUE(view->player().isPlaying()) << reaction;
+        rig.clock.advance(10s);
+        EXPECT_FALSE(view->player().isPlaying()) << "and rests";
     }
 }
 

@@ -78,5 +78,47 @@ TEST(EmojiPickerSheetView, TextsByTitleSearchAndThePick)
     EXPECT_EQ(neutral.emptyLabel()->text(), QStringLiteral("Эмодзи не найдены"));
 }
 
+// The heart never plays in the sheet: its glyph stands still in a 24 px
+// square at the tile's centre, red, whatever the theme's text colour.
+TEST(EmojiPickerSheetView, TheHeartIsItsStillRedGlyphInA24PixelSquare)
+{
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        QWidget root;
+        (new ThemeController(&root))->setThemeKey(theme);
+        auto *sheet = new EmojiPickerSheet({}, QStringLiteral("Эмодзи"), &root);
+        root.resize(400, 700);
+        root.show();
+        QAbstractButton *heart = nullptr;
+        for (QAbstractButton *chip : sheet->quickChips())
+            if (chip->text() == kRedHeartEmoji)
+                heart = chip;
+        ASSERT_NE(heart, nullptr);
+        QImage tile(heart->size(), QImage::Format_ARGB32);
+        tile.fill(Qt::white);
+        heart->render(&tile);
+        const QColor fill = tile.pixelColor(3, tile.height() / 2);
+        const auto far = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 80;
+        };
+        QRect drawn;
+        int red = 0;
+        for (int y = 0; y < tile.height(); ++y)
+            for (int x = 0; x < tile.width(); ++x) {
+                const QColor c = tile.pixelColor(x, y);
+                if (!far(c, fill) || !far(c, Qt::white))
+                    continue;
+                drawn |= QRect(x, y, 1, 1);
+                if (c.red() > 170 && c.green() < 90 && c.blue() < 90)
+                    ++red;
+            }
+        EXPECT_LE(drawn.width(), 25) << theme.toStdString();
+        EXPECT_LE(drawn.height(), 25);
+        EXPECT_GE(drawn.width(), 16) << "the glyph fills its square";
+        EXPECT_NEAR(drawn.center().x(), tile.width() / 2.0, 2);
+        EXPECT_NEAR(drawn.center().y(), tile.height() / 2.0, 2);
+        EXPECT_GT(red, drawn.width() * drawn.height() / 4) << "a red heart, not an outline in the text colour";
+    }
+}
+
 } // namespace
 } // namespace velmina::testing
