@@ -11,6 +11,7 @@
 #include "theme/theme_scope.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/navigator.h"
+#include "ui/posts/post_card_parts.h"
 #include "ui/posts/post_comments_screen.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/post_media_views.h"
@@ -129,39 +130,6 @@ std::vector<int> pollChoicesOf(const Json &post)
             if (choice.is_number())
                 chosen.push_back(static_cast<int>(choice.get<double>()));
     return chosen;
-}
-
-// Makes a label take a click (the author's name and date line).
-class LabelClick : public QObject {
-public:
-    LabelClick(QLabel *label, std::function<void()> onClick)
-        : QObject(label)
-        , m_onClick(std::move(onClick))
-    {
-        label->setCursor(Qt::PointingHandCursor);
-        label->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto *release = static_cast<QMouseEvent *>(event);
-            if (release->button() == Qt::LeftButton
-                && static_cast<QWidget *>(watched)->rect().contains(release->position().toPoint()))
-                m_onClick();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
-
-QLabel *clickableLine(QLabel *label, std::function<void()> onClick)
-{
-    new LabelClick(label, std::move(onClick));
-    return label;
 }
 
 // Paths built outside the coroutines: g++ 12 refuses braced lists of
@@ -486,7 +454,7 @@ void PostCard::build()
     m_pollVotes.clear();
     m_vote = nullptr;
     m_sticker = nullptr;
-    m_content = new QWidget(this);
+    m_content = new PostCardSurface(this);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -510,35 +478,24 @@ void PostCard::buildBody(QVBoxLayout *column)
     avatar->setCursor(Qt::PointingHandCursor);
     connect(avatar, &PostsAvatar::clicked, this, openAuthor);
     head->addWidget(avatar, 0, Qt::AlignTop);
-    auto *who = new QVBoxLayout;
-    who->setSpacing(2);
-    auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(4);
-    QLabel *name = clickableLine(postCardLine(postAuthorName(author), 15, 700, false), openAuthor);
-    name->setObjectName(QStringLiteral("PostAuthorName"));
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
-    nameRow->addWidget(name, 0);
+    std::vector<PostCardHeadText::Mark> marks;
     if (postFlag(author, "verified"))
-        nameRow->addWidget(new AccountBadgeIcon(AccountBadgeKind::verified, 15));
-    if (postRecommended(m_post)) {
-        auto *glyph = new PostGlyph(PostSymbol::spark, 15, secondaryTextColor(this));
-        glyph->setToolTip(l10n::tr(QStringLiteral("Публикация показана в рекомендациях")));
-        nameRow->addWidget(glyph);
-    }
-    if (postFlag(m_post, "internetAccessible")) {
-        PostGlyph *glyph = PostGlyph::inPrimary(PostSymbol::search, 15);
-        glyph->setToolTip(l10n::tr(QStringLiteral("Публикация доступна в интернете")));
-        nameRow->addWidget(glyph);
-    }
-    nameRow->addStretch(1);
-    who->addLayout(nameRow);
+        marks.push_back({PostCardHeadText::Mark::Kind::verified, QString()});
+    if (postRecommended(m_post))
+        marks.push_back({PostCardHeadText::Mark::Kind::recommended,
+                         l10n::tr(QStringLiteral("Публикация показана в рекомендациях"))});
+    if (postFlag(m_post, "internetAccessible"))
+        marks.push_back({PostCardHeadText::Mark::Kind::internet, l10n::tr(QStringLiteral("Публикация доступна в интернете"))});
     QString when = formatPostTime(field(m_post, "publishedAt") ? *field(m_post, "publishedAt") : Json(), state.clock().nowMicros());
     if (postFlag(author, "online"))
         when += QStringLiteral(" · В сети");
-    QLabel *date = clickableLine(postCardLine(when, 12, 400, true), openAuthor);
-    date->setObjectName(QStringLiteral("PostDate"));
-    who->addWidget(date);
-    head->addLayout(who, 1);
+    const QString name = postAuthorName(author);
+    // Painted, so read out through the surface.
+    m_content->setAccessibleName(name + QStringLiteral(" · ") + when);
+    auto *who = new PostCardHeadText(m_content, name, when, std::move(marks), openAuthor);
+    m_content->addPart(who);
+    head->addItem(who);
+    head->setStretch(head->count() - 1, 1);
     m_menu = new VelminaPopupMenuButton(
         [this] {
             QList<GlassMenuEntry> entries;
@@ -635,12 +592,14 @@ void PostCard::buildBody(QVBoxLayout *column)
         column->addWidget(m_pollBox);
     }
     if (postEdited(m_post)) {
-        QLabel *edited = postCardLine(l10n::tr(QStringLiteral("Изменено")), 11, 400, true);
-        edited->setObjectName(QStringLiteral("PostEdited"));
-        column->addWidget(edited);
+        auto *edited = new PostCardNote(m_content, l10n::tr(QStringLiteral("Изменено")));
+        m_content->addPart(edited);
+        column->addItem(edited);
     }
-    column->addWidget(new AccountRowDivider(0));
-    column->addWidget(buildCounters());
+    auto *rule = new PostCardRule(m_content);
+    m_content->addPart(rule);
+    column->addItem(rule);
+    column->addLayout(buildCounters());
 
     // The comment previews.
     for (const Json &comment : postsMapList(field(m_post, "commentPreview") ? *field(m_post, "commentPreview") : Json())) {
@@ -719,11 +678,9 @@ QWidget *PostCard::buildPoll()
     return box;
 }
 
-QWidget *PostCard::buildCounters()
+QLayout *PostCard::buildCounters()
 {
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("PostCounters"));
-    auto *row = new QHBoxLayout(bar);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 4, 0, 0);
     row->setSpacing(2);
     m_like = new PostAction(PostSymbol::thumbsUp, l10n::tr(QStringLiteral("Нравится")), QString(), false,
@@ -739,18 +696,16 @@ QWidget *PostCard::buildCounters()
     row->addWidget(m_dislike);
     row->addWidget(m_comments);
     row->addStretch(1);
-    row->addWidget(new PostGlyph(PostSymbol::eye, 16, secondaryTextColor(this)));
-    m_views = postCardLine(QString(), 11, 400, true);
-    m_views->setWordWrap(false);
-    m_views->setObjectName(QStringLiteral("PostViews"));
-    row->addWidget(m_views);
+    m_views = new PostCardViews(m_content);
+    m_content->addPart(m_views);
+    row->addItem(m_views);
     auto *share = makeThemedIconButton(postSymbolIcon(PostSymbol::share), 18, l10n::tr(QStringLiteral("Поделиться")), 40);
     share->setObjectName(QStringLiteral("PostShare"));
     share->setAccessibleName(share->toolTip());
     connect(share, &QToolButton::clicked, this, [this] { runMenu(QStringLiteral("share")); });
     m_share = share;
     row->addWidget(share);
-    return bar;
+    return row;
 }
 
 void PostCard::refreshDynamic()
@@ -762,8 +717,13 @@ void PostCard::refreshDynamic()
         m_like->setEnabled(!m_busy);
         m_dislike->setEnabled(!m_busy);
         m_share->setEnabled(!m_busy);
-        m_views->setText(formatCompactCount(postCount(m_post, "viewsCount")));
-        m_views->setAccessibleName(l10n::trFormat(QStringLiteral("Просмотры: {0}"), {postCount(m_post, "viewsCount")}));
+        const QString views = formatCompactCount(postCount(m_post, "viewsCount"));
+        if (views != m_views->text()) {
+            m_views->setText(views);
+            m_content->layout()->invalidate();
+            m_content->update();
+        }
+        m_content->setAccessibleDescription(l10n::trFormat(QStringLiteral("Просмотры: {0}"), {postCount(m_post, "viewsCount")}));
     }
     if (!m_pollOptions.empty() || m_vote) {
         const Json poll = postPoll(m_post);

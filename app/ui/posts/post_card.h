@@ -22,12 +22,15 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 
 namespace velmina {
 
 class PostAction;
+class PostCardSurface;
+class PostCardViews;
 class PostExpandableText;
 class VelminaPopupMenuButton;
 
@@ -97,7 +100,7 @@ private:
     void build();
     void buildBody(QVBoxLayout *column);
     QWidget *buildPoll();
-    QWidget *buildCounters();
+    QLayout *buildCounters();
     void refreshDynamic();
     void run(std::function<QCoro::Task<>()> action);
     QCoro::Task<> react(int value);
@@ -123,14 +126,14 @@ private:
     bool m_textExpanded = false;
 
     QVBoxLayout *m_column = nullptr;
-    QWidget *m_content = nullptr;
+    PostCardSurface *m_content = nullptr;
     QWidget *m_pollBox = nullptr;
     PostExpandableText *m_text = nullptr;
     PostAction *m_like = nullptr;
     PostAction *m_dislike = nullptr;
     PostAction *m_comments = nullptr;
     QWidget *m_share = nullptr;
-    QLabel *m_views = nullptr;
+    PostCardViews *m_views = nullptr;
     VelminaPopupMenuButton *m_menu = nullptr;
     std::vector<QCheckBox *> m_pollOptions;
     std::vector<QLabel *> m_pollVotes;

@@ -255,7 +255,8 @@ PostExpandableText::PostExpandableText(const QString &text, bool alwaysExpanded,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_view = new PostRichText(QString(), std::move(actions));
+    // Made with the text it shows: made empty, it was built once for nothing.
+    m_view = new PostRichText(shownText(), std::move(actions));
     column->addWidget(m_view);
     if (m_collapsible) {
         column->addSpacing(8);
@@ -270,10 +271,14 @@ PostExpandableText::PostExpandableText(const QString &text, bool alwaysExpanded,
     apply();
 }
 
+QString PostExpandableText::shownText() const
+{
+    return m_collapsible && !m_expanded ? postTextPreview(m_text) + QStringLiteral("…") : m_text;
+}
+
 void PostExpandableText::apply()
 {
-    const bool cut = m_collapsible && !m_expanded;
-    m_view->setText(cut ? postTextPreview(m_text) + QStringLiteral("…") : m_text);
+    m_view->setText(shownText());
     if (m_toggle)
         m_toggle->setText(m_expanded ? l10n::tr(QStringLiteral("Свернуть")) : l10n::tr(QStringLiteral("Показать полностью")));
 }

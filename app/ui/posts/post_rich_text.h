@@ -83,6 +83,7 @@ public:
     QPushButton *toggle() const { return m_toggle; }
 
 private:
+    QString shownText() const;
     void apply();
 
     QString m_text;

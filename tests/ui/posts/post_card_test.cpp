@@ -14,6 +14,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_card_column.h"
+#include "ui/posts/post_card_parts.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/post_rich_text.h"
@@ -118,6 +119,60 @@ TEST_F(PostCardTest, ALikeShowsAtOnceASecondPressMeanwhileIsIgnoredThenTheServic
     EXPECT_TRUE(card->dislikeButton()->isActive());
     ASSERT_TRUE(processEventsUntil([&] { return !card->busy(); }));
     EXPECT_EQ(bodiesOf(QStringLiteral("PUT /api/posts/") + kBorisMediaPost + QStringLiteral("/reaction")).back(), (Json{{"value", -1}}));
+}
+
+// The author line is painted: the name and the date still open the author,
+// what lies beside them does not, and a long name takes two lines at most,
+// the text below it standing clear of them.
+TEST_F(PostCardTest, TheAuthorsNameAndDateOpenTheProfileWhatLiesBesideThemDoesNot)
+{
+    struct Case {
+        const char *what;
+        QPoint (*at)(const QRect &line);
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the name", [](const QRect &line) { return line.topLeft() + QPoint(4, line.height() / 2 - 9); }, true},
+        {"the date", [](const QRect &line) { return line.bottomLeft() + QPoint(4, -8); }, true},
+        {"beside the name", [](const QRect &line) { return line.topRight() + QPoint(-6, line.height() / 2 - 9); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        showCard(seededPost(kBorisMediaPost));
+        auto *surface = card->findChild<PostCardSurface *>();
+        ASSERT_TRUE(surface);
+        const auto head = std::find_if(surface->parts().begin(), surface->parts().end(), [](PostCardPart *part) {
+            return dynamic_cast<PostCardHeadText *>(part) != nullptr;
+        });
+        ASSERT_NE(head, surface->parts().end());
+        const qsizetype before = window.root->findChildren<QWidget *>(QStringLiteral("PostsProfileScreen")).size();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, c.at((*head)->geometry()));
+        settleEvents();
+        EXPECT_EQ(window.root->findChildren<QWidget *>(QStringLiteral("PostsProfileScreen")).size(), before + (c.opens ? 1 : 0));
+    }
+
+    // Names of one, two and many lines' length: the text starts below the line.
+    for (const int words : {1, 8, 40}) {
+        SCOPED_TRACE(words);
+        QString name;
+        for (int i = 0; i < words; ++i)
+            name += QStringLiteral("Борисович ");
+        Json post = seededPost(kBorisMediaPost);
+        post["author"]["name"] = name.trimmed().toStdString();
+        showCard(post);
+        auto *surface = card->findChild<PostCardSurface *>();
+        auto *text = card->findChild<PostExpandableText *>();
+        ASSERT_TRUE(surface && text);
+        const QRect line = (*std::find_if(surface->parts().begin(), surface->parts().end(), [](PostCardPart *part) {
+                               return dynamic_cast<PostCardHeadText *>(part) != nullptr;
+                           }))->geometry();
+        const int nameLine = QFontMetrics(themeOf(surface).textTheme.bodyMedium.withSize(15).withWeight(700).font()).lineSpacing();
+        const int dateLine = QFontMetrics(themeOf(surface).textTheme.bodyMedium.withSize(12).font()).lineSpacing();
+        const int lines = words == 1 ? 1 : 2;
+        EXPECT_GE(line.height(), lines * nameLine + dateLine);
+        EXPECT_LT(line.height(), (lines + 1) * nameLine + dateLine);
+        EXPECT_GE(text->geometry().top(), line.bottom());
+    }
 }
 
 TEST_F(PostCardTest, ARefusedLikePutsTheRecordBackAndSaysWhy)
