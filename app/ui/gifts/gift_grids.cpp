@@ -13,6 +13,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -42,11 +43,10 @@ void paintTileCard(QPainter &painter, const QRectF &rect, const VelminaColors &c
         const double dx = rect.width() * 0.02, dy = rect.height() * 0.02;
         card = rect.adjusted(dx, dy, -dx, -dy);
     }
-    QPainterPath path;
-    path.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius, kTileRadius);
-    painter.fillPath(path, colors.raised());
     painter.setPen(QPen(colors.border, 1));
-    painter.drawPath(path);
+    painter.setBrush(colors.raised());
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius, kTileRadius);
+    painter.setBrush(Qt::NoBrush);
 }
 
 } // namespace
@@ -200,6 +200,53 @@ void GiftTileGrid::paintEvent(QPaintEvent *event)
     }
 }
 
+void GiftTileGrid::paintPicture(QPainter &painter, const QRectF &rect, const QString &url,
+                                const VelminaColors &colors, qreal opacity)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage source =
+        !url.isEmpty() && m_pictures ? m_pictures->picture(url, giftPictureDecodeWidth(rect.width())) : QImage();
+    // What a frame draws is already at the size it shows: scaling the
+    // decoded picture down again for every tile of every frame was most of
+    // a frame.
+    const QSize pixels = (rect.size() * ratio).toSize();
+    const QString key = url + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x')
+                        + QString::number(pixels.height());
+    Fitted &fitted = m_fitted[key];
+    if (source.isNull()) {
+        if (fitted.image.isNull() || fitted.sourceKey != 0 || fitted.colour != colors.textSec) {
+            QColor icon = colors.textSec;
+            icon.setAlphaF(icon.alphaF() * 0.5);
+            QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            QPainter on(&drawn);
+            on.setRenderHint(QPainter::Antialiasing);
+            const double edge = 0.42 * rect.width();
+            VelminaIcons::paint(on, QRectF(QPointF(rect.width() - edge, rect.height() - edge) / 2, QSizeF(edge, edge)),
+                                hugeIcon(0xF7A5), icon);
+            on.end();
+            fitted = Fitted{0, colors.textSec, std::move(drawn)};
+        }
+    } else if (fitted.image.isNull() || fitted.sourceKey != source.cacheKey()) {
+        QImage scaled = source.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+        fitted = Fitted{source.cacheKey(), QColor(), std::move(scaled)};
+    }
+    const QSizeF shown = fitted.image.deviceIndependentSize();
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.drawImage(rect.center() - QPointF(shown.width(), shown.height()) / 2, fitted.image);
+    painter.restore();
+}
+
+void GiftTileGrid::resizeEvent(QResizeEvent *event)
+{
+    // Pictures of the old size would only pile up.
+    m_fitted.clear();
+    QWidget::resizeEvent(event);
+}
+
 void GiftTileGrid::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
@@ -241,54 +288,88 @@ GiftGridGeometry GiftShopGrid::geometryFor(double width) const
     return GiftGridGeometry::of(width, kShopTileMax, kShopGap, 150 + 3.4 * textScalerOf(this).scale(16));
 }
 
+void GiftShopGrid::prepareFaces(double innerWidth)
+{
+    const double scale = textScaleOf(this);
+    if (innerWidth == m_facesWidth && scale == m_facesScale && font() == m_facesFont)
+        return;
+    m_facesWidth = innerWidth;
+    m_facesScale = scale;
+    m_facesFont = font();
+    // The texts of every tile, laid out once for this width: a frame only
+    // draws them.
+    m_titleFont = pixelFont(font(), 16 * scale, QFont::DemiBold);
+    m_priceFont = pixelFont(font(), 15 * scale, QFont::Bold);
+    m_oldFont = pixelFont(font(), 13 * scale, QFont::Normal);
+    m_oldFont.setStrikeOut(true);
+    m_badgeFont = pixelFont(font(), 12 * scale, QFont::Bold);
+    m_titleLine = QFontMetricsF(m_titleFont).height();
+    m_priceLine = QFontMetricsF(m_priceFont).height();
+    const QFontMetricsF badgeMetrics(m_badgeFont);
+    m_faces.clear();
+    for (const GiftItem &item : m_items) {
+        ShopTileFace face;
+        const auto staticText = [](const QString &text, const QFont &font) {
+            QStaticText made(text);
+            made.setTextFormat(Qt::PlainText);
+            made.prepare(QTransform(), font);
+            return made;
+        };
+        face.title = staticText(elided(m_titleFont, item.title, innerWidth), m_titleFont);
+        face.now = staticText(formatGiftPrice(item.price), m_priceFont);
+        if (item.oldPrice)
+            face.before = staticText(formatGiftPrice(*item.oldPrice), m_oldFont);
+        if (item.discount > 0) {
+            const QString badge = giftDiscountBadge(item.discount);
+            face.badge = staticText(badge, m_badgeFont);
+            face.badgeSize = QSizeF(badgeMetrics.horizontalAdvance(badge) + 14, badgeMetrics.height() + 6);
+        }
+        m_faces.append(face);
+    }
+}
+
 void GiftShopGrid::paintTile(QPainter &painter, int index, const QRectF &rect)
 {
     const GiftItem &item = m_items[index];
     const VelminaColors &colors = themeOf(this).colors;
     paintTileCard(painter, rect, colors, pressed() == index);
-    const double scale = textScaleOf(this);
-    const QFont title = pixelFont(font(), 16 * scale, QFont::DemiBold);
-    const QFont price = pixelFont(font(), 15 * scale, QFont::Bold);
-    const QFont old = pixelFont(font(), 13 * scale, QFont::Normal);
-    const double lineTitle = QFontMetricsF(title).height();
-    const double linePrice = QFontMetricsF(price).height();
     const QRectF inner = rect.adjusted(12, 12, -12, -12);
-    const double pictureSide = std::max(0.0, std::min(inner.width(), inner.height() - lineTitle - linePrice - 10));
-    paintGiftPicture(painter, QRectF(inner.center().x() - pictureSide / 2, inner.top(), pictureSide, pictureSide),
-                     item.image, pictures(), colors);
+    prepareFaces(inner.width());
+    const ShopTileFace &face = m_faces[index];
+    const double pictureSide = std::max(0.0, std::min(inner.width(), inner.height() - m_titleLine - m_priceLine - 10));
+    paintPicture(painter, QRectF(inner.center().x() - pictureSide / 2, inner.top(), pictureSide, pictureSide),
+                 item.image, colors);
     double y = inner.top() + pictureSide + 6;
-    painter.setFont(title);
+    painter.setFont(m_titleFont);
     painter.setPen(colors.textMain);
-    painter.drawText(QRectF(inner.left(), y, inner.width(), lineTitle), Qt::AlignHCenter | Qt::AlignVCenter,
-                     elided(title, item.title, inner.width()));
-    y += lineTitle + 4;
-    const QString now = formatGiftPrice(item.price);
-    const QString before = item.oldPrice ? formatGiftPrice(*item.oldPrice) : QString();
-    const double nowWidth = QFontMetricsF(price).horizontalAdvance(now);
-    const double beforeWidth = before.isEmpty() ? 0 : QFontMetricsF(old).horizontalAdvance(before) + 6;
-    double x = inner.center().x() - (nowWidth + beforeWidth) / 2;
-    painter.setFont(price);
+    const double titleWidth = face.title.size().width();
+    painter.drawStaticText(QPointF(inner.center().x() - titleWidth / 2, y + (m_titleLine - face.title.size().height()) / 2),
+                           face.title);
+    y += m_titleLine + 4;
+    const double nowWidth = face.now.size().width();
+    const double beforeWidth = face.before.text().isEmpty() ? 0 : face.before.size().width() + 6;
+    const double x = inner.center().x() - (nowWidth + beforeWidth) / 2;
+    painter.setFont(m_priceFont);
     painter.setPen(colors.accent);
-    painter.drawText(QRectF(x, y, nowWidth + 1, linePrice), Qt::AlignLeft | Qt::AlignVCenter, now);
-    if (!before.isEmpty()) {
-        QFont struck = old;
-        struck.setStrikeOut(true);
-        painter.setFont(struck);
+    painter.drawStaticText(QPointF(x, y + (m_priceLine - face.now.size().height()) / 2), face.now);
+    if (beforeWidth > 0) {
+        painter.setFont(m_oldFont);
         painter.setPen(colors.textSec);
-        painter.drawText(QRectF(x + nowWidth + 6, y, beforeWidth, linePrice), Qt::AlignLeft | Qt::AlignVCenter, before);
+        painter.drawStaticText(QPointF(x + nowWidth + 6, y + (m_priceLine - face.before.size().height()) / 2),
+                               face.before);
     }
     if (item.discount > 0) {
-        const QFont badgeFont = pixelFont(font(), 12 * scale, QFont::Bold);
-        const QString badge = giftDiscountBadge(item.discount);
-        const QRectF badgeRect(rect.left() + 8, rect.top() + 8,
-                               QFontMetricsF(badgeFont).horizontalAdvance(badge) + 14,
-                               QFontMetricsF(badgeFont).height() + 6);
-        QPainterPath pill;
-        pill.addRoundedRect(badgeRect, badgeRect.height() / 2, badgeRect.height() / 2);
-        painter.fillPath(pill, colors.danger());
-        painter.setFont(badgeFont);
-        painter.setPen(Qt::white);
-        painter.drawText(badgeRect, Qt::AlignCenter, badge);
+        const QRectF badgeRect(QPointF(rect.left() + 8, rect.top() + 8), face.badgeSize);
+        const QColor fill = colors.danger();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(badgeRect, badgeRect.height() / 2, badgeRect.height() / 2);
+        painter.setBrush(Qt::NoBrush);
+        painter.setFont(m_badgeFont);
+        // The dark theme's danger colour is light: dark text reads on it.
+        painter.setPen(fill.lightness() > 160 ? QColor(0x20, 0x10, 0x10) : QColor(Qt::white));
+        painter.drawStaticText(badgeRect.center() - QPointF(face.badge.size().width(), face.badge.size().height()) / 2,
+                               face.badge);
     }
 }
 
@@ -332,7 +413,7 @@ void GiftGrid::paintTile(QPainter &painter, int index, const QRectF &rect)
     const QRectF inner = rect.adjusted(8, 8, -8, -8);
     const double side = std::max(0.0, std::min(inner.width(), inner.height() - titleHeight - lineHeight - 6));
     const QRectF picture(inner.center().x() - side / 2, inner.top(), side, side);
-    paintGiftPicture(painter, picture, gift.image, pictures(), colors, gift.hidden ? 0.4 : 1.0);
+    paintPicture(painter, picture, gift.image, colors, gift.hidden ? 0.4 : 1.0);
     if (gift.hidden)
         VelminaIcons::paint(painter, QRectF(rect.right() - 26, rect.top() + 8, 18, 18), iconly(0xE950), colors.textSec);
     double y = picture.bottom() + 4;

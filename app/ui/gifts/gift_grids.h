@@ -7,11 +7,15 @@
 // without a widget per tile.
 
 #include "models/gifts.h"
+#include "theme/velmina_colors.h"
 #include "ui/widgets/painted_items_accessibility.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtGui/QFont>
+#include <QtGui/QStaticText>
 #include <QtWidgets/QWidget>
 #include <functional>
 
@@ -92,14 +96,24 @@ protected:
     virtual GiftGridGeometry geometryFor(double width) const = 0;
     virtual void paintTile(QPainter &painter, int index, const QRectF &rect) = 0;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    PictureSource *pictures() const { return m_pictures; }
+    // The gift's picture fitted in `rect`, or the gift icon while there is
+    // none, kept at the size it is shown.
+    void paintPicture(QPainter &painter, const QRectF &rect, const QString &url, const VelminaColors &colors,
+                      qreal opacity = 1.0);
     int pressed() const { return m_pressed; }
 
 private:
+    struct Fitted {
+        qint64 sourceKey = 0; // 0: the icon
+        QColor colour;
+        QImage image;
+    };
     QPointer<PictureSource> m_pictures;
+    QHash<QString, Fitted> m_fitted;
     int m_count = 0;
     int m_pressed = -1;
 };
@@ -118,7 +132,23 @@ protected:
     void paintTile(QPainter &painter, int index, const QRectF &rect) override;
 
 private:
+    struct ShopTileFace {
+        QStaticText title;
+        QStaticText now;
+        QStaticText before;
+        QStaticText badge;
+        QSizeF badgeSize;
+    };
+    void prepareFaces(double innerWidth);
+
     QList<GiftItem> m_items;
+    QList<ShopTileFace> m_faces;
+    double m_facesWidth = -1;
+    double m_facesScale = 0;
+    QFont m_facesFont;
+    QFont m_titleFont, m_priceFont, m_oldFont, m_badgeFont;
+    double m_titleLine = 0;
+    double m_priceLine = 0;
 };
 
 // Given or received gifts: tiles at most 140 wide, 10 apart; below the
