@@ -44,8 +44,9 @@ struct GiftGridGeometry {
 QString giftDiscountBadge(int discount);
 
 // The tab switch: labels sharing the width, a raised pill behind the chosen
-// one that slides to it in 220 ms (at once under reduced motion).
-class GiftTabs final : public QWidget {
+// one that slides to it in 220 ms (at once under reduced motion). Each
+// label is a tab to assistive technology, the chosen one selected.
+class GiftTabs final : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     GiftTabs(QStringList labels, int selected, QWidget *parent = nullptr);
@@ -55,6 +56,14 @@ public:
     // Where a label sits, for a press at it.
     QRect labelRect(int index) const;
     QSize sizeHint() const override;
+
+    QAccessible::Role itemsRole() const override { return QAccessible::PageTabList; }
+    QAccessible::Role itemRole() const override { return QAccessible::PageTab; }
+    int itemCount() const override { return int(m_labels.size()); }
+    QString itemName(int index) const override { return m_labels.value(index); }
+    QRect itemRect(int index) const override { return labelRect(index); }
+    bool itemSelected(int index) const override { return index == m_selected; }
+    void pressItem(int index) override { Q_EMIT chosen(index); }
 
 Q_SIGNALS:
     void chosen(int index);

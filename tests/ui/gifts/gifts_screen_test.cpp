@@ -135,6 +135,7 @@ TEST_F(GiftsScreenTest, AFailureOfMineIsNotShownOnGiven)
     ASSERT_TRUE(screen->tabs());
     click(screen->tabs(), screen->tabs()->labelRect(2).center());
     EXPECT_EQ(screen->tab(), GiftsTab::given);
+    EXPECT_TRUE(screen->tabs()->itemSelected(2)) << "a screen reader hears the chosen tab";
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/gifts/user/:id")) == 1; }));
     loaded();
     EXPECT_FALSE(screen->error()) << screen->error().value_or(QString()).toStdString();
