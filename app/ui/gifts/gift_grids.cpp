@@ -300,8 +300,9 @@ void GiftShopGrid::prepareFaces(double innerWidth)
     // draws them.
     m_titleFont = pixelFont(font(), 16 * scale, QFont::DemiBold);
     m_priceFont = pixelFont(font(), 15 * scale, QFont::Bold);
+    // Struck through by hand: a static text draws a font's strike-out
+    // line away from its text.
     m_oldFont = pixelFont(font(), 13 * scale, QFont::Normal);
-    m_oldFont.setStrikeOut(true);
     m_badgeFont = pixelFont(font(), 12 * scale, QFont::Bold);
     m_titleLine = QFontMetricsF(m_titleFont).height();
     m_priceLine = QFontMetricsF(m_priceFont).height();
@@ -355,8 +356,10 @@ void GiftShopGrid::paintTile(QPainter &painter, int index, const QRectF &rect)
     if (beforeWidth > 0) {
         painter.setFont(m_oldFont);
         painter.setPen(colors.textSec);
-        painter.drawStaticText(QPointF(x + nowWidth + 6, y + (m_priceLine - face.before.size().height()) / 2),
-                               face.before);
+        const QPointF at(x + nowWidth + 6, y + (m_priceLine - face.before.size().height()) / 2);
+        painter.drawStaticText(at, face.before);
+        const double middle = at.y() + face.before.size().height() / 2;
+        painter.drawLine(QPointF(at.x(), middle), QPointF(at.x() + face.before.size().width(), middle));
     }
     if (item.discount > 0) {
         const QRectF badgeRect(QPointF(rect.left() + 8, rect.top() + 8), face.badgeSize);
