@@ -1,5 +1,6 @@
 #include "startup/velmina_app.h"
 
+#include "ui/gifts/gift_pages.h"
 #include "ui/widgets/animated_emoji.h"
 #include "ui/posts/posts_link_pages.h"
 #include "ui/stickers/workshop/workshop_pack_preview.h"
@@ -168,6 +169,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         m_ownLifecycle = new QtAppLifecycle(this);
         m_lifecycle = m_ownLifecycle;
     }
+    // The gift pages' way to the state, the lifecycle and the browser.
+    if (m_deps.state)
+        new GiftPages(*m_deps.state, m_lifecycle, m_deps.launcher, this);
     // The animated emoji of every screen: their files and frames, and the
     // one timer that moves those playing, at the rate the performance
     // settings allow.

@@ -10,7 +10,7 @@
 #include "app/road_polls.h"
 #include "app/road_channel_reader.h"
 #include "app/road_greeting.h"
-#include "app/road_gift_received.h"
+#include "app/road_gifts.h"
 #include "app/road_sessions.h"
 #include "app/road_camera.h"
 #include "app/road_viewer_progress_transcript.h"
@@ -1369,10 +1369,11 @@ const std::vector<SignedInRun> &signedInRuns()
          {groupCallsRoad, callHistoryRoad, channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad,
           broadcastFromChatInfoRoad, broadcastQuestionsAndPollRoad, broadcastLifecycleCardRoad,
           groupCallScreenShareRoad}},
-        // The notebook in place of the notes chat, a bot's callback button and a
-        // received gift's greeting, in a run of their own.
+        // The notebook in place of the notes chat, a bot's callback button, a
+        // gift bought from the menu and a received gift's greeting, in a run of
+        // their own.
         {"NotebookAndBots",
-         {notebookRoad, noteEditorRoad, botKeyboardRoad, giftReceivedRoad}},
+         {notebookRoad, noteEditorRoad, botKeyboardRoad, giftsRoad}},
         // The help screen and a setting's demonstration, in a run of their own.
         {"Learning",
          {learningRoad, featureDemosRoad}},

@@ -7,7 +7,7 @@
 #include "state/gifts/gifts_state.h"
 #include "support/test_support.h"
 #include "ui/gifts/gift_received_dialog.h"
-#include "ui/widgets/placeholder_screen.h"
+#include "ui/gifts/gifts_screen.h"
 
 #include <QtCore/QPointer>
 #include <gtest/gtest.h>
@@ -35,10 +35,10 @@ void giftReceivedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const QPointer<GiftReceivedView> shown(greeting);
     person.clickAt(person.pointOf(greeting, greeting->giftsButton().center().toPoint()));
     ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the greeting stayed";
-    PlaceholderScreen *gifts = nullptr;
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return (gifts = visibleOne<PlaceholderScreen>(window, QStringLiteral("GiftsScreen"))) != nullptr; }))
+    GiftsScreen *gifts = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (gifts = visibleOne<GiftsScreen>(window)) != nullptr; }))
         << "\"Мои подарки\" did not open the gifts";
+    EXPECT_EQ(gifts->tab(), GiftsTab::mine);
     EXPECT_FALSE(state.gifts().events().current()) << "the greeted gift is no longer waiting";
     saveScreenshot(&window, QStringLiteral("road_gift_received"));
     person.press(Qt::Key_Escape);

@@ -25,6 +25,9 @@
 #include "ui/widgets/file_viewer_screen.h"
 #include "ui/bubbles/file_viewer_app_hooks.h"
 #include "ui/bubbles/group_call_invite.h"
+#include "ui/gifts/gift_details_sheet.h"
+#include "ui/gifts/gift_pages.h"
+#include "ui/gifts/gift_views.h"
 #include "ui/group_call/group_call_screen.h"
 #include "services/group_call_service.h"
 #include "ui/widgets/picture_source.h"
@@ -406,6 +409,26 @@ void AppStateBubbleActions::showSnack(const QString &text)
 {
     if (OverlayHost *host = m_view ? OverlayHost::of(m_view) : nullptr)
         host->showSnack(text);
+}
+
+void AppStateBubbleActions::openGiftCard(const GiftCard &card, bool mine, const QString &chatId)
+{
+    if (!m_view)
+        return;
+    if (!mine) {
+        openOwnGifts(m_view);
+        return;
+    }
+    const ChatPtr chat = m_state.chats().chatById(chatId);
+    const QString name = chat ? m_state.chats().chatTitle(chat.get()) : QString();
+    const Json given{{"id", card.id.toStdString()},
+                     {"title", card.title.toStdString()},
+                     {"image", card.image.toStdString()},
+                     {"message", card.message.toStdString()},
+                     {"anonymous", card.anonymous},
+                     {"date", nullptr},
+                     {"to", {{"id", card.recipientId.toStdString()}, {"name", name.toStdString()}}}};
+    spawnDetached(showGiftDetails(m_view, PresentedGift::fromMap(given, m_state.mediaUrlContext().apiOrigin), true));
 }
 
 void AppStateBubbleActions::joinGroupCall(const Json &systemMeta, const QString &chatId)

@@ -52,6 +52,9 @@ public:
     void switchInlineQuery(const QString &chatId, const QString &query) override;
     void jumpToMessage(const QString &messageId) override;
     void joinGroupCall(const Json &systemMeta, const QString &chatId) override;
+    // The recipient's copy opens "Мои", the giver's the details of the gift
+    // as given, its recipient named as the chat is.
+    void openGiftCard(const GiftCard &card, bool mine, const QString &chatId) override;
     QCoro::Task<Json> forwardSource(QString messageId) override;
     QCoro::Task<bool> ensureChatKnown(QString chatId) override;
     void reportMessage(const QString &messageId) override;

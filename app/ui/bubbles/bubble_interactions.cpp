@@ -1,5 +1,7 @@
 #include "ui/bubbles/bubble_interactions.h"
 
+#include "ui/gifts/gift_views.h"
+
 #include "l10n/tr.h"
 #include "theme/media_settings.h"
 #include "ui/bubbles/bubble_head_actions.h"
@@ -350,6 +352,7 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
                          || target.kind == BubbleTarget::Kind::quoteToggle
                          || target.kind == BubbleTarget::Kind::aiAction
                          || target.kind == BubbleTarget::Kind::groupCallJoin
+                         || target.kind == BubbleTarget::Kind::giftCard
                          || target.kind == BubbleTarget::Kind::comments
                          || target.kind == BubbleTarget::Kind::viewers
                          || ((target.kind == BubbleTarget::Kind::replyQuote
@@ -415,6 +418,15 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         const Json message = row->inputs.message->toJson();
         const Json meta = message.is_object() && message.contains("systemMeta") ? message["systemMeta"] : Json::object();
         m_actions.joinGroupCall(meta, row->inputs.message->chatId);
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::giftCard) {
+        const auto index = m_list->rowIndexOf(key);
+        const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
+        if (!row || !row->inputs.message)
+            return;
+        if (const std::optional<GiftCard> card = GiftCard::fromSystemMeta(row->inputs.message->systemMeta))
+            m_actions.openGiftCard(*card, row->inputs.isMine, row->inputs.message->chatId);
         return;
     }
     if (hit.kind == BubbleTarget::Kind::aiAction) {

@@ -445,6 +445,8 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::roundVideo;
     } else if (name == QLatin1String("group-call-join")) {
         target.kind = Kind::groupCallJoin;
+    } else if (name == QLatin1String("gift-card")) {
+        target.kind = Kind::giftCard;
     } else if (name == QLatin1String("upload-cancel")) {
         target.kind = Kind::uploadCancel;
     } else if (name == QLatin1String("upload-pause")) {
@@ -1473,6 +1475,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     if (out->checklist)
         for (std::size_t i = 0; i < out->checklist->items.size(); ++i)
             out->targets.emplace_back(QStringLiteral("checklist-item:%1").arg(i), out->checklist->items[i].rect);
+    if (out->giftCard)
+        out->targets.emplace_back(QStringLiteral("gift-card"), out->giftCard->rect);
     if (out->translation) {
         out->targets.emplace_back(QStringLiteral("translation-toggle"), out->translation->header);
         // The translated text is selectable while it shows.

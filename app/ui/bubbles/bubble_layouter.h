@@ -384,7 +384,7 @@ public:
 // "forward-source" (the strip's heading), "forward-expand", "forward-strip", "comments",
 // "reply-quote", "quote-toggle", "translation-toggle", "translation-text", "viewers", "voice-play",
 // "voice-wave", "voice-speed", "audio-play", "video", "file", "location",
-// "bubble", "row", "round-video", "group-call-join".
+// "bubble", "row", "round-video", "group-call-join", "gift-card".
 struct BubbleTarget {
     enum class Kind {
         token,
@@ -436,6 +436,7 @@ struct BubbleTarget {
         roundVideoExpand, // its open-viewer button
         reactionVideo, // the video reaction's chip: its viewer
         groupCallJoin, // a group call card's "Вступить"
+        giftCard, // a gift's card: the gifts received, or the details of one given
         other
     };
     Kind kind = Kind::other;

@@ -22,6 +22,7 @@ class QWidget;
 
 namespace velmina {
 
+struct GiftCard;
 struct MediaViewerRequest;
 class VoicePlayback;
 
@@ -120,6 +121,13 @@ public:
     virtual void joinGroupCall(const Json &systemMeta, const QString &chatId)
     {
         Q_UNUSED(systemMeta);
+        Q_UNUSED(chatId);
+    }
+    // A gift's card: `mine` on the giver's copy; the chat it stands in.
+    virtual void openGiftCard(const GiftCard &card, bool mine, const QString &chatId)
+    {
+        Q_UNUSED(card);
+        Q_UNUSED(mine);
         Q_UNUSED(chatId);
     }
     // A poll's vote and close, sent without waiting on the answer (the

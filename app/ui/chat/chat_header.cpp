@@ -28,13 +28,13 @@
 #include "theme/velmina_theme.h"
 #include "ui/chat/chat_frame.h"
 #include "ui/chat/chat_header_glyphs.h"
+#include "ui/gifts/gift_pages.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/chat_identity_avatar.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/pinned_message_media_preview.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "services/media_services.h"
 #include "config/media_urls.h"
 #include "ui/widgets/thin_progress_bar.h"
@@ -947,7 +947,11 @@ QCoro::Task<> ChatHeader::chooseMenuItem(QString value)
     } else if (value == u"auto_delete") {
         Q_EMIT autoDeleteRequested();
     } else if (value == u"gift") {
-        openPlaceholder(QStringLiteral("PersonGiftsScreen"), l10n::tr(QStringLiteral("Сделать подарок")));
+        const Chat *chat = m_inputs.chat.get();
+        const QString me = m_state.currentUserId();
+        if (const UserPtr peer = giftRecipientOf(chat, me))
+            openPersonGifts(this, GiftPerson{peer->id, m_state.chats().chatTitle(chat),
+                                             absoluteMediaUrl(m_state.mediaUrlContext().apiOrigin, chat->peerAvatarUrl(me))});
     } else if (value == u"broadcast") {
         openBroadcast();
     } else if (value == u"group_call") {
@@ -989,14 +993,6 @@ QCoro::Task<> ChatHeader::setUpBroadcast()
     // The header may show another chat by now.
     if (self && started && self->m_inputs.chatId == chatId)
         self->openLiveBroadcast();
-}
-
-void ChatHeader::openPlaceholder(const QString &name, const QString &title)
-{
-    auto *page = new PlaceholderScreen({.name = name, .title = title, .withBack = true});
-    spawnDetached([](QCoro::Task<std::optional<QVariant>> opening) -> QCoro::Task<> {
-        (void)co_await std::move(opening);
-    }(openInRightPanel(this, page)));
 }
 
 QCoro::Task<> ChatHeader::clearHistory()

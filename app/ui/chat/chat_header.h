@@ -234,7 +234,6 @@ private:
     void applyPinnedBar();
     void applyVoiceStrip();
     void applyColours();
-    void openPlaceholder(const QString &name, const QString &title);
     // Starts the group's call unless one runs, then opens its screen.
     void openGroupCall();
     // A live broadcast opens; a channel without one is set up and started first.

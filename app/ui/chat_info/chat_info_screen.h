@@ -151,7 +151,6 @@ private:
     QCoro::Task<> startCall(QString kind);
     QCoro::Task<> openBroadcast();
     void openGroupCall();
-    void openStandIn(const QString &name, const QString &title);
     void closeToChat();
     // Statistics.
     QWidget *buildStatsCard();

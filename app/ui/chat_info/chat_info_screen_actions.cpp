@@ -30,18 +30,17 @@
 #include "theme/velmina_theme.h"
 #include "ui/chat_info/chat_info_rules.h"
 #include "ui/chat_info/chat_info_values.h"
+#include "ui/gifts/gift_pages.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/auto_delete_timer_sheet.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/profile_action_button.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
-#include <QtCore/QLoggingCategory>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -50,8 +49,6 @@
 
 namespace velmina {
 namespace {
-
-Q_LOGGING_CATEGORY(lcChatInfoActions, "velmina.chat_info")
 
 VelminaIcon quickCallGlyph() { return hugeIcon(0xF7A2); }
 VelminaIcon quickVideoGlyph() { return hugeIcon(0xF2C0); }
@@ -298,13 +295,6 @@ QCoro::Task<> ChatInfoScreen::openBroadcast()
     co_await std::move(opening);
 }
 
-void ChatInfoScreen::openStandIn(const QString &name, const QString &title)
-{
-    qCInfo(lcChatInfoActions).noquote() << "opening the stand-in of" << name << "for" << m_chatId;
-    auto *page = new PlaceholderScreen({.name = name, .title = title, .withBack = true});
-    spawnDetached(withoutResult(openInRightPanel(this, page)));
-}
-
 void ChatInfoScreen::closeToChat()
 {
     Navigator *navigator = Navigator::of(this);
@@ -381,9 +371,9 @@ QCoro::Task<> ChatInfoScreen::runAction(QString value)
     if (value == u"auto_delete") {
         co_await showAutoDeleteTimerSheet(this, m_deps.state, m_chatId);
     } else if (value == u"group_gifts") {
-        openStandIn(QStringLiteral("GroupGiftsScreen"), l10n::tr(QStringLiteral("Подарки в группе")));
+        openGroupGifts(this, m_chatId);
     } else if (value == u"gift") {
-        openStandIn(QStringLiteral("PersonGiftsScreen"), l10n::tr(QStringLiteral("Сделать подарок")));
+        openPersonGifts(this, GiftPerson{peerId(), displayName(), std::nullopt});
     } else if (value == u"theme") {
         showChatThemePicker(this, m_deps.state, m_chatId, m_deps.files);
     } else if (value == u"contact") {

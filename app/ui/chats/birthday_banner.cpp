@@ -12,7 +12,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/layout_utils.h"
-#include "ui/widgets/placeholder_screen.h"
+#include "ui/gifts/gift_pages.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
@@ -50,12 +50,7 @@ QLabel *styledLabel(const QString &text, double size, int weight, bool accent = 
 
 void openGiftsFor(const QWidget *context, const BirthdayPerson &person)
 {
-    auto *page = new PlaceholderScreen(
-        {.name = QStringLiteral("GiftsScreen"), .title = person.name, .withBack = true});
-    if (Navigator *navigator = Navigator::of(context))
-        spawnDetached(withoutResult(navigator->push(page, QStringLiteral("GiftsScreen"))));
-    else
-        delete page;
+    openPersonGifts(context, GiftPerson{person.userId, person.name, person.avatar});
 }
 
 QCoro::Task<> pickGiftPerson(QPointer<QWidget> banner, std::vector<BirthdayPerson> people)

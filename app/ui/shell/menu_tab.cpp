@@ -1,6 +1,7 @@
 #include "ui/shell/menu_tab.h"
 #include "state/wait_guard.h"
 #include "ui/chat_info/profile_edit_screen.h"
+#include "ui/gifts/gift_pages.h"
 #include "ui/chat_info/duo_status_line.h"
 #include "ui/chat_info/duo_status_screen.h"
 #include "ui/chats/chat_convenience_settings.h"
@@ -1362,7 +1363,7 @@ void MenuTab::build()
                   openPage(QStringLiteral("MenuCloudStorageScreen"),
                            [state] { return new MenuCloudStorageScreen(*state); });
               }},
-             {"Подарки", "Подарить близким и посмотреть свои", 0xF3EB, true, page("GiftsScreen", "Подарки")}});
+             {"Подарки", "Подарить близким и посмотреть свои", 0xF3EB, true, [this] { openGiftsScreen(this, GiftsTab::shop); }}});
     section(l10n::tr(QStringLiteral("ИИ и инструменты")),
             {{"Центр аккаунтов", "Рейтинг, нарушения и безопасность аккаунта", 0xE94E, false,
               [this] { openSettings(SettingsPage::accountCenter); }},

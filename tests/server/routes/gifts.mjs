@@ -12,11 +12,13 @@
 // order the buyer does not have. POST /__test/gifts {"enabled"?, "gifts"?}
 // switches payments and adds received gifts ({"from", "to", "giftId",
 // "hidden"?, "seen"?, "message"?}). A seeded server starts with two gifts
-// Boris gave Anna (one hidden by her), both seen.
+// Boris gave Anna (one hidden by her), both seen. The catalogue's pictures
+// are small striped PNGs under /uploads/gifts/.
 
 import { randomBytes } from 'node:crypto';
 import { failure } from '../lib/app.mjs';
 import { emitTo, postMessage } from '../lib/posting.mjs';
+import { bandsPng } from '../lib/seed-pictures.mjs';
 import { SAMPLE_IDS } from '../lib/store.mjs';
 
 const CATALOG = [
@@ -29,6 +31,12 @@ const CATALOG = [
   },
 ];
 const GROUP_PAGE = 20;
+const PICTURE_BANDS = {
+  'rose.png': [[0xE5, 0x39, 0x35], [0x43, 0xA0, 0x47]],
+  'cake.png': [[0xF8, 0xBB, 0xD0], [0xFF, 0xF3, 0xE0], [0x8D, 0x6E, 0x63]],
+  'bear.png': [[0xA1, 0x88, 0x7F], [0x79, 0x55, 0x48]],
+  'party.png': [[0x42, 0xA5, 0xF5], [0xFF, 0xCA, 0x28], [0xAB, 0x47, 0xBC]],
+};
 
 const newId = () => randomBytes(12).toString('hex');
 
@@ -72,6 +80,16 @@ export default function giftRoutes(app, deps) {
   const orderView = (order) => ({
     orderId: order.id, status: order.status, gift: { id: order.giftId, title: order.title },
     confirmationUrl: order.confirmationUrl,
+  });
+
+  const pictures = new Map();
+  app.get('/uploads/gifts/:name', ({ params, res }) => {
+    const bands = PICTURE_BANDS[params.name];
+    if (!bands) throw failure(404, 'Файл не найден');
+    if (!pictures.has(params.name)) pictures.set(params.name, bandsPng(96, 96, bands));
+    const bytes = pictures.get(params.name);
+    res.writeHead(200, { 'content-type': 'image/png', 'content-length': bytes.length });
+    res.end(bytes);
   });
 
   app.get('/api/gifts/catalog', () => ({ enabled: gifts().enabled, items: CATALOG }), { auth: true });
