@@ -106,8 +106,8 @@ void PostRichText::rebuild()
         cursor.endEditBlock();
     } else {
         // Only the lines between the unchanged start and end are built
-        // again; at least one line on either side, so the edit always has
-        // a block to write into.
+        // again, always at least one of the old and one of the new: the
+        // edit then has a block to write into.
         const qsizetype shorter = std::min(lines.size(), m_lines.size());
         qsizetype head = 0;
         while (head < shorter - 1 && lines[head] == m_lines[head])
