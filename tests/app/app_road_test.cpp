@@ -25,6 +25,7 @@
 #include "app/road_profiles.h"
 #include "app/road_privacy_accounts.h"
 #include "app/road_posts_comments.h"
+#include "app/road_posts_editor.h"
 #include "app/road_posts_feed.h"
 #include "app/road_posts_links.h"
 #include "app/road_profile_qr.h"
@@ -1389,6 +1390,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // over by a second start, in a run of its own.
         {"PostsComments",
          {postsCommentsRoad}},
+        // A post written from the feed's new-post row with a photo and a
+        // poll, published after the quick consent, in a run of its own.
+        {"PostsEditor",
+         {postsEditorRoad}},
         // The sticker panel of a chat: a send, the recent and favourite
         // stickers and a search, in a run of its own.
         {"Stickers",
@@ -1821,6 +1826,11 @@ TEST(AppRoad, APersonReadsTheFeedLikesVotesAndSharesAPost)
 TEST(AppRoad, APersonCommentsWithAPhotoAnswersEditsAndOpensANoticesPost)
 {
     runSignedIn(QStringLiteral("PostsComments"));
+}
+
+TEST(AppRoad, APersonWritesAPostWithAPhotoAndAPollConsentsAndSeesItFirstInTheFeed)
+{
+    runSignedIn(QStringLiteral("PostsEditor"));
 }
 
 TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)

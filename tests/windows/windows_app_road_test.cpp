@@ -98,6 +98,15 @@ constexpr QPoint kRailMenuItem{36, 458};
 // notice and the new-post row.
 constexpr QPoint kRailPostsItem{36, 394};
 constexpr QRect kFeedPostsArea{400, 330, 640, 360};
+// The feed's new-post row under the notice, and in the editor it opens
+// (over the window, its form a centred column): the middle of the text
+// field under the kind selector and the markup chips, and «Publish» at the
+// right of the app bar. As the Linux window lays them out at this size:
+// the row 249-929 by 173-225, the text 211-895 by 247-439, the publish
+// button ending at 1112 (6-50 high), «Publish» narrower from that end.
+constexpr QPoint kNewPostRow{386, 195};
+constexpr QPoint kEditorText{552, 340};
+constexpr QPoint kEditorPublish{1074, 28};
 constexpr QPoint kMenuList{240, 300};
 constexpr QPoint kMenuLearningRow{240, 247};
 constexpr QPoint kLearningList{752, 400};
@@ -806,6 +815,37 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     EXPECT_TRUE(QTest::qWaitFor([] { return colourCount(settled(), kFeedPostsArea) > 20; }, 30000))
         << "no post was drawn in the feed";
     shot(QStringLiteral("posts_feed"));
+
+    // A text post from the new-post row. Her consent for posts is on
+    // record already (the Linux road walks the quick consent): «Publish»
+    // sends the post, the editor closes and the feed shows it first.
+    const QString annasPost = QStringLiteral("Hello from Windows");
+    ASSERT_FALSE(control("POST", QStringLiteral("/__test/posts/legal"),
+                         {{"userId", kAnna.toStdString()},
+                          {"state", {{"accepted", true}, {"active", true}, {"categories", Json::array({"profile", "posts", "comments"})},
+                                     {"profile", {{"subjectName", "Анна Смирнова"}, {"contact", "anna@velmina.test"}}}}}})
+                     .is_null());
+    const QImage feed = settled();
+    click(kNewPostRow);
+    const QImage editorOpened = changedFrom(feed, 20000);
+    ASSERT_FALSE(editorOpened.isNull()) << "the new-post row opened no editor";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("GET /api/posts/drafts")).empty(); }, 30000))
+        << "the editor did not look for its draft";
+    const QImage editorReady = settled();
+    shot(QStringLiteral("post_editor"));
+    click(kEditorText);
+    type(annasPost);
+    ASSERT_FALSE(changedFrom(editorReady, 20000).isNull()) << "the typed text did not show";
+    shot(QStringLiteral("post_editor_typed"));
+    const QImage typed = settled();
+    click(kEditorPublish);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("POST /api/posts")).empty(); }, 30000))
+        << "«Publish» sent no post";
+    const std::vector<Json> published = requests(QStringLiteral("POST /api/posts"));
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(readText(published[0], {"body", "text"}), annasPost) << published[0].dump();
+    ASSERT_FALSE(changedFrom(typed, 20000).isNull()) << "the editor stayed";
+    shot(QStringLiteral("posts_feed_published"));
 
     // Boris's stories from the rings over the chat list. Under Wine the
     // media framework opens no MP4: his video story, the third, says it did

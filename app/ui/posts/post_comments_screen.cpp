@@ -544,7 +544,9 @@ void PostCommentsScreen::refresh()
     m_spinner->setVisible(m_loading);
     m_more->setVisible(!m_loading && m_nextCursor.has_value());
     m_more->setEnabled(!m_loading);
-    m_empty->setVisible(!m_loading && !m_nextCursor && comments().empty());
+    // A page that failed to come is not a post without comments: the
+    // banner says what happened.
+    m_empty->setVisible(!m_loading && !m_nextCursor && comments().empty() && !m_error);
     if (m_composerBox) {
         m_modeRow->setVisible(m_replyTo || m_editing);
         if (m_editing)
@@ -656,6 +658,14 @@ QCoro::Task<> PostCommentsScreen::send()
     m_sending = true;
     refresh();
     QPointer<PostCommentsScreen> self(this);
+    // A consent sheet over the page takes the keyboard, and on closing
+    // hands it to the first control it finds, a card's menu button that
+    // then wore its focus frame: the person typing gets the field back.
+    const bool typing = m_field->hasFocus();
+    const auto backToField = [this, typing] {
+        if (typing && m_field->isVisible())
+            m_field->setFocus(Qt::OtherFocusReason);
+    };
     const PostsApi api = m_api;
     std::exception_ptr failure;
     try {
@@ -669,6 +679,7 @@ QCoro::Task<> PostCommentsScreen::send()
         if (!allowed) {
             m_sending = false;
             refresh();
+            backToField();
             co_return;
         }
         Json body = commentBody(m_field->toPlainText(), m_attachments);
@@ -701,6 +712,7 @@ QCoro::Task<> PostCommentsScreen::send()
         m_error = postsErrorText(failure);
     m_sending = false;
     refresh();
+    backToField();
 }
 
 QCoro::Task<> PostCommentsScreen::upload()

@@ -36,8 +36,9 @@ constexpr double kQuoteOuterY = 6;
 constexpr double kEmptyLineHeight = 10.5;
 // Which block is a quote (its bar is painted over the text's box).
 constexpr int kQuoteProperty = QTextFormat::UserProperty + 1;
-// Which tap a run of text carries: its index in the build's list, plus one.
+// Which tap a run of text carries (a PostTextSpan::Tap) and its target.
 constexpr int kTapProperty = QTextFormat::UserProperty + 2;
+constexpr int kTapTargetProperty = QTextFormat::UserProperty + 3;
 
 } // namespace
 
@@ -77,32 +78,66 @@ void PostRichText::rebuild()
 
     QFont base = theme.textTheme.bodyMedium.font(scale);
     base.setPixelSize(static_cast<int>(std::lround(kBaseSize * scale)));
-    const QString builtFor = QStringLiteral("%1|%2|%3|%4|%5%6|")
-                                 .arg(base.key())
-                                 .arg(theme.scheme.onSurface.rgba())
-                                 .arg(theme.scheme.primary.rgba())
-                                 .arg(scale)
-                                 .arg(int(bool(m_actions.onHashtagTap)))
-                                 .arg(int(bool(m_actions.onMentionTap))) +
-                             m_text;
-    if (builtFor == m_builtFor)
+    const QString look = QStringLiteral("%1|%2|%3|%4|%5%6")
+                             .arg(base.key())
+                             .arg(theme.scheme.onSurface.rgba())
+                             .arg(theme.scheme.primary.rgba())
+                             .arg(scale)
+                             .arg(int(bool(m_actions.onHashtagTap)))
+                             .arg(int(bool(m_actions.onMentionTap)));
+    const QStringList lines = m_text.split(QLatin1Char('\n'));
+    if (look == m_builtLook && lines == m_lines)
         return;
-    m_builtFor = builtFor;
-    document()->setDefaultFont(base);
+    m_base = base;
+    m_tapColour = theme.scheme.primary;
+    m_scale = scale;
 
-    m_taps.clear();
-    document()->clear();
     QTextCursor cursor(document());
     // One edit: the document is laid out once at its end, not after every
     // insert (a long text took seconds).
-    cursor.beginEditBlock();
-    const QStringList lines = m_text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        const PostTextLine line = classifyPostLine(lines[i]);
+    if (look != m_builtLook) {
+        m_builtLook = look;
+        m_lines = lines;
+        document()->setDefaultFont(base);
+        document()->clear();
+        cursor = QTextCursor(document());
+        cursor.beginEditBlock();
+        insertLines(cursor, 0, m_lines.size());
+        cursor.endEditBlock();
+    } else {
+        // Only the lines between the unchanged start and end are built
+        // again, always at least one of the old and one of the new: the
+        // edit then has a block to write into.
+        const qsizetype shorter = std::min(lines.size(), m_lines.size());
+        qsizetype head = 0;
+        while (head < shorter - 1 && lines[head] == m_lines[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head - 1 && lines[lines.size() - 1 - tail] == m_lines[m_lines.size() - 1 - tail])
+            ++tail;
+        const QTextBlock first = document()->findBlockByNumber(static_cast<int>(head));
+        const QTextBlock last = document()->findBlockByNumber(static_cast<int>(m_lines.size() - 1 - tail));
+        m_lines = lines;
+        cursor.beginEditBlock();
+        cursor.setPosition(first.position());
+        cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        insertLines(cursor, head, lines.size() - head - tail);
+        cursor.endEditBlock();
+    }
+    fitToText();
+    viewport()->update();
+}
+
+void PostRichText::insertLines(QTextCursor &cursor, qsizetype first, qsizetype count)
+{
+    const double scale = m_scale;
+    for (qsizetype i = first; i < first + count; ++i) {
+        const PostTextLine line = classifyPostLine(m_lines[i]);
         QTextBlockFormat block;
         block.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
         QTextCharFormat style;
-        style.setFont(base);
+        style.setFont(m_base);
         switch (line.kind) {
         case PostLineKind::quote:
             block.setProperty(kQuoteProperty, true);
@@ -115,7 +150,7 @@ void PostRichText::rebuild()
             block.setTopMargin(10 * scale);
             block.setBottomMargin(6 * scale);
             {
-                QFont heading = base;
+                QFont heading = m_base;
                 heading.setPixelSize(static_cast<int>(std::lround(kHeadingSize * scale)));
                 heading.setWeight(QFont::DemiBold);
                 style.setFont(heading);
@@ -127,7 +162,7 @@ void PostRichText::rebuild()
         // An empty line, a lone bullet or heading marker: a gap, no sign.
         if (line.kind != PostLineKind::quote && line.content.isEmpty())
             block.setLineHeight(kEmptyLineHeight * scale, QTextBlockFormat::FixedHeight);
-        if (i == 0) {
+        if (i == first) {
             cursor.setBlockFormat(block);
             cursor.setBlockCharFormat(style);
         } else {
@@ -142,16 +177,25 @@ void PostRichText::rebuild()
             else if (span.style == PostTextSpan::Style::italic)
                 format.setFontItalic(true);
             if (span.tap != PostTextSpan::Tap::none) {
-                m_taps.push_back(Tap{static_cast<int>(span.tap), span.target});
-                format.setProperty(kTapProperty, static_cast<int>(m_taps.size()));
-                format.setForeground(theme.scheme.primary);
+                // The tap rides in the run's format, so a line built again
+                // drops its old taps with its text.
+                format.setProperty(kTapProperty, static_cast<int>(span.tap));
+                format.setProperty(kTapTargetProperty, span.target);
+                format.setForeground(m_tapColour);
             }
             cursor.insertText(span.text, format);
         }
     }
-    cursor.endEditBlock();
-    fitToText();
-    viewport()->update();
+}
+
+int PostRichText::tappableCount() const
+{
+    int count = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto run = block.begin(); !run.atEnd(); ++run)
+            if (run.fragment().charFormat().intProperty(kTapProperty) > 0)
+                ++count;
+    return count;
 }
 
 QString PostRichText::tapAt(const QPoint &viewportPoint) const
@@ -164,12 +208,11 @@ QString PostRichText::tapAt(const QPoint &viewportPoint) const
     cursor.setPosition(position);
     // The format of the character after the position, not the one before.
     cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-    const int index = cursor.charFormat().property(kTapProperty).toInt();
-    if (index <= 0 || index > static_cast<int>(m_taps.size()))
-        return {};
-    const Tap &tap = m_taps[static_cast<std::size_t>(index - 1)];
+    const int kind = cursor.charFormat().intProperty(kTapProperty);
     static const char *const kinds[] = {"", "link:", "hashtag:", "mention:"};
-    return QString::fromLatin1(kinds[tap.kind]) + tap.target;
+    if (kind <= 0 || kind >= static_cast<int>(std::size(kinds)))
+        return {};
+    return QString::fromLatin1(kinds[kind]) + cursor.charFormat().stringProperty(kTapTargetProperty);
 }
 
 bool PostRichText::runTapAt(const QPoint &viewportPoint)

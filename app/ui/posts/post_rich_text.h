@@ -43,7 +43,7 @@ public:
     QString tapAt(const QPoint &viewportPoint) const;
     // Runs the tap under the point, as a click there does.
     bool runTapAt(const QPoint &viewportPoint);
-    int tappableCount() const { return static_cast<int>(m_taps.size()); }
+    int tappableCount() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,20 +53,23 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
-    struct Tap {
-        int kind; // PostTextSpan::Tap
-        QString target;
-    };
     void rebuild();
+    // The lines [first, first + count) of `m_lines` as blocks at the cursor,
+    // the first into the cursor's block.
+    void insertLines(QTextCursor &cursor, qsizetype first, qsizetype count);
 
     QString m_text;
     PostTextActions m_actions;
     std::unique_ptr<UrlLauncher> m_ownLauncher;
-    // Made by the last build; released by the next one.
-    std::vector<Tap> m_taps;
-    // What the last build showed: the theme hooks call again on polish,
-    // reparenting and palette changes, and each build lays the text out anew.
-    QString m_builtFor;
+    // The look the document was built in: the theme hooks call again on
+    // polish, reparenting and palette changes, and a build in the same look
+    // replaces only the lines that changed (a keystroke in a long text laid
+    // the whole of it out again).
+    QString m_builtLook;
+    QStringList m_lines;
+    QFont m_base;
+    QColor m_tapColour;
+    double m_scale = 1;
     QPoint m_pressedAt;
 };
 

@@ -33,7 +33,10 @@ void PageTextView::wheelEvent(QWheelEvent *event) { event->ignore(); }
 
 void PageTextView::fitToText()
 {
-    document()->setTextWidth(viewport()->width());
+    // Setting the width lays the whole text out again even when it is the
+    // same: an edit of one line in a long text took that every time.
+    if (document()->textWidth() != viewport()->width())
+        document()->setTextWidth(viewport()->width());
     const int height = int(std::ceil(document()->size().height())) + 2 * frameWidth();
     if (height != this->height())
         setFixedHeight(height);

@@ -6,7 +6,8 @@
 // "disabled" without a composer; the three menus, a deleted comment, an
 // answer whose comment is gone; an edit with its revision and no client
 // id, moved to the top; a cancel; a refused consent and a failed send
-// keeping everything, the retry with the same client id.
+// keeping everything, the retry with the same client id; the screen's
+// states in each look.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -23,9 +24,11 @@
 #include "ui/posts/posts_people.h"
 
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 
 namespace velmina::testing {
 namespace {
@@ -40,6 +43,8 @@ protected:
         PostsDeps with = deps();
         with.discussion.consent = [this](QWidget *, QString category) -> QCoro::Task<bool> {
             consentAsked << category;
+            if (whileAsked)
+                whileAsked();
             co_return consentAllows;
         };
         with.discussion.pickFiles = [this](QWidget *, QStringList extensions) -> QCoro::Task<std::optional<std::vector<PostUploadFile>>> {
@@ -111,6 +116,7 @@ protected:
     QPointer<PostCommentsScreen> screen;
     QStringList consentAsked;
     bool consentAllows = true;
+    std::function<void()> whileAsked;
     QStringList pickedWith;
     std::optional<std::vector<PostUploadFile>> nextPick;
 };
@@ -381,6 +387,22 @@ TEST_F(PostCommentsScreenTest, ARefusedConsentOrAFailedSendKeepsEverythingAndThe
     EXPECT_FALSE(screen->error());
 }
 
+TEST_F(PostCommentsScreenTest, AfterSendingTheFieldHasTheKeyboardBackNotACardsMenu)
+{
+    open(seededPost(kBorisMediaPost));
+    ASSERT_TRUE(loaded());
+    // The consent's sheet takes the keyboard and, closing, leaves it on a
+    // card's menu button.
+    whileAsked = [this] { cardWithText(QStringLiteral("Отличные **фото**!"))->menuButton()->setFocus(Qt::TabFocusReason); };
+    typeComment(QStringLiteral("Первый"));
+    ASSERT_TRUE(screen->textField()->hasFocus());
+    QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->sending() && listed(QStringLiteral("Первый")); }));
+    EXPECT_EQ(consentAsked, QStringList{QStringLiteral("comments")});
+    EXPECT_TRUE(screen->textField()->hasFocus()) << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
 TEST_F(PostCommentsScreenTest, ALikeChangesTheCommentWhenTheAnswerComes)
 {
     open(seededPost(kBorisMediaPost));
@@ -428,6 +450,64 @@ TEST_F(PostCommentsScreenTest, TheFocusBorderIsOneAndAHalfPixelsOfThePrimaryColo
         cardWithText(QStringLiteral("Отличные **фото**!"))->runMenu(QStringLiteral("reply"));
         settleEvents();
         window.root->grab().save(QStringLiteral("post-comments-%1-%2.png").arg(look.size.width()).arg(QLatin1String(look.theme)));
+    }
+}
+
+TEST_F(PostCommentsScreenTest, TheDiscussionTheComposerAndTheEmptyAndFailedPagesInEachLook)
+{
+    struct Look {
+        QSize size;
+        const char *theme;
+    };
+    for (const Look look : {Look{QSize(400, 760), "light"}, Look{QSize(400, 760), "dark"}, Look{QSize(1200, 800), "light"},
+                            Look{QSize(1200, 800), "dark"}}) {
+        window = {};
+        const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width());
+        // The seeded discussion: a deleted comment and an answer whose
+        // comment is gone, at its end.
+        open(seededPost(kBorisMediaPost), std::nullopt, look.size, QString::fromLatin1(look.theme));
+        ASSERT_TRUE(loaded());
+        ASSERT_TRUE(cardWithText(QStringLiteral("Комментарий удалён")));
+        screen->column()->verticalScrollBar()->setValue(screen->column()->verticalScrollBar()->maximum());
+        settleEvents();
+        saveScreenshot(window.root.get(), QStringLiteral("post_comments_discussion_end_") + suffix);
+
+        // An answer to Dmitry under way with two attachments, then sending,
+        // on a post of Anna's (what is sent stays out of the seeded one).
+        const Json annas = annasPost();
+        seedComments(readText(annas, {"id"}), 1);
+        open(annas);
+        ASSERT_TRUE(loaded());
+        PostCommentCard *dmitry = cardWithText(QStringLiteral("Комментарий 0"));
+        ASSERT_TRUE(dmitry);
+        dmitry->runMenu(QStringLiteral("reply"));
+        nextPick = std::vector<PostUploadFile>{file(QStringLiteral("прогулка.png")), file(QStringLiteral("маршрут.pdf"))};
+        QTest::mouseClick(screen->attachButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return screen->attachments().size() == 2 && !screen->sending(); }));
+        typeComment(QStringLiteral("Вот мой маршрут"));
+        settleEvents();
+        saveScreenshot(window.root.get(), QStringLiteral("post_comments_reply_chips_") + suffix);
+        fault(Json{{"route", "POST /api/posts/:pid/comments"}, {"afterRoute", true}, {"hold", true}, {"times", 1}});
+        QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return screen->sending(); }));
+        settleEvents();
+        saveScreenshot(window.root.get(), QStringLiteral("post_comments_sending_") + suffix);
+        control.post(QStringLiteral("/__test/release"));
+        ASSERT_TRUE(processEventsUntil([&] { return !screen->sending(); }));
+
+        // A post without comments, then a first page that failed.
+        open(annasPost());
+        ASSERT_TRUE(loaded());
+        settleEvents();
+        saveScreenshot(window.root.get(), QStringLiteral("post_comments_empty_") + suffix);
+        fault(Json{{"route", "GET /api/posts/:pid/comments"}, {"status", 400}, {"body", Json{{"error", "Комментарии недоступны"}}}, {"times", 1}});
+        open(annasPost());
+        ASSERT_TRUE(loaded());
+        ASSERT_TRUE(screen->error());
+        EXPECT_TRUE(screen->errorBanner()->isVisibleTo(screen));
+        EXPECT_FALSE(screen->emptyLabel()->isVisibleTo(screen)) << "a failed page is no post without comments";
+        settleEvents();
+        saveScreenshot(window.root.get(), QStringLiteral("post_comments_error_") + suffix);
     }
 }
 

@@ -3,10 +3,12 @@
 // new load and hiding the post closes the screen; with a comment named,
 // "Комментарии" over the comments without their own bar; the editor's
 // record shown at once; another account signed in loads afresh; a failure
-// with its retry.
+// with its retry; a link's comment off the first page shown first, marked
+// and in view.
 
 #include "ui/posts/posts_view_test.h"
 
+#include "services/posts/post_comments.h"
 #include "services/posts/post_record.h"
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_comments_screen.h"
@@ -171,6 +173,43 @@ TEST_F(PostDetailScreenTest, TheScreenAloneAndWithAFocusedCommentAtEachWidthAndT
         settleEvents();
         saveScreenshot(window.root.get(),
                        QStringLiteral("post_detail_comments_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
+    }
+}
+
+TEST_F(PostDetailScreenTest, ALinksCommentOffTheFirstPageIsShownFirstMarkedAndInViewInEachLook)
+{
+    struct Look {
+        QSize size;
+        const char *theme;
+    };
+    // The linked comment is the 23rd newest of 25: the first page of 20
+    // has it not.
+    Json comments = Json::array();
+    for (int i = 0; i < 25; ++i)
+        comments.push_back(i == 22 ? Json{{"userId", kDmitry.toStdString()}, {"text", "Это тот самый комментарий"}}
+                                   : Json{{"userId", kBoris.toStdString()}, {"text", "Ещё " + std::to_string(i)}});
+    const QString anna = annasPost();
+    const Json made = control.post(QStringLiteral("/__test/posts/comments"),
+                                   Json{{"postId", anna.toStdString()}, {"comments", comments}});
+    const QString linked = QString::fromStdString(made["ids"][22].get<std::string>());
+    for (const Look look : {Look{QSize(400, 760), "light"}, Look{QSize(400, 760), "dark"}, Look{QSize(1200, 800), "light"},
+                            Look{QSize(1200, 800), "dark"}}) {
+        window = {};
+        openWindow(look.size, QString::fromLatin1(look.theme));
+        open(anna, linked);
+        ASSERT_TRUE(shown());
+        ASSERT_TRUE(screen->comments());
+        ASSERT_TRUE(processEventsUntil([&] { return !screen->comments()->loading() && !screen->comments()->cards().empty(); }));
+        settleEvents();
+        PostCommentCard *first = screen->comments()->cards().front();
+        EXPECT_EQ(commentId(first->comment()), linked);
+        EXPECT_TRUE(first->focused());
+        EXPECT_EQ(screen->comments()->comments().size(), 21u) << "the page of 20 and the linked one, once";
+        // In the person's view: inside the window, not below its edge.
+        const QRect seen(first->mapTo(window.root.get(), QPoint(0, 0)), first->size());
+        EXPECT_TRUE(window.root->rect().intersects(seen)) << "the linked comment is out of view";
+        saveScreenshot(window.root.get(),
+                       QStringLiteral("post_detail_linked_comment_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
     }
 }
 

@@ -4,7 +4,8 @@
 // up, the preview for one photo or video only (a name in capitals too),
 // a batch failing part-way keeping its earlier files as a change, and the
 // bold button around a selection; leaving a new post right after typing
-// saves it and closes without asking.
+// saves it and closes without asking; the open preview following each
+// edit line by line as a fresh build of the text shows it.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -12,12 +13,16 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/posts/post_editor_screen.h"
 #include "ui/posts/post_editor_session.h"
+#include "ui/posts/post_rich_text.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -239,6 +244,69 @@ TEST_F(PostEditorScreenTest, AnInternetRefusalOpensTheDialogAndWithoutTheInterne
     EXPECT_EQ(sent[0]["internet"], Json(true));
     EXPECT_EQ(sent[1]["internet"], Json(false));
     EXPECT_EQ(sent[0]["clientId"], sent[1]["clientId"]);
+}
+
+// Every block and run of the document as text: what it says and how.
+QStringList describedDocument(const QTextDocument *document)
+{
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        QString line = QStringLiteral("%1 m%2/%3/%4 h%5/%6 q%7 |").arg(block.text())
+                           .arg(format.leftMargin()).arg(format.topMargin()).arg(format.bottomMargin())
+                           .arg(format.lineHeight()).arg(format.lineHeightType())
+                           .arg(format.boolProperty(QTextFormat::UserProperty + 1));
+        for (auto run = block.begin(); !run.atEnd(); ++run) {
+            const QTextCharFormat chars = run.fragment().charFormat();
+            line += QStringLiteral(" [%1 w%2 i%3 s%4 t%5:%6 c%7]").arg(run.fragment().text())
+                        .arg(chars.fontWeight()).arg(chars.fontItalic()).arg(chars.font().pixelSize())
+                        .arg(chars.intProperty(QTextFormat::UserProperty + 2))
+                        .arg(chars.stringProperty(QTextFormat::UserProperty + 3))
+                        .arg(chars.foreground().color().name());
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+TEST_F(PostEditorScreenTest, TheOpenPreviewFollowsEachEditAsAFreshBuildOfTheTextShowsIt)
+{
+    showEditor();
+    auto *text = editor->findChild<QPlainTextEdit *>(QStringLiteral("post-editor-text"));
+    QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("post-editor-preview")), Qt::LeftButton);
+    auto *card = editor->findChild<QWidget *>(QStringLiteral("post-editor-preview-card"));
+    ASSERT_TRUE(card && card->isVisible());
+    auto *preview = card->findChild<PostRichText *>();
+    const QString start = QStringLiteral("> цитата\n- пункт\n## раздел\nссылка https://velmina.ru/a и **жирный**\n\nконец");
+    // Each edit from the text before it, as the person makes it.
+    const struct {
+        const char *what;
+        std::function<QString(QString)> edit;
+    } edits[] = {
+        {"a letter in the middle", [](QString t) { return t.insert(t.indexOf(u'и'), u'ж'); }},
+        {"a line split in two", [](QString t) { return t.insert(t.indexOf(QStringLiteral("пункт")) + 2, u'\n'); }},
+        {"two lines joined", [](QString t) { return t.remove(t.indexOf(QStringLiteral("пу\n")) + 2, 1); }},
+        {"a plain line made a quote", [](QString t) { return t.replace(QStringLiteral("\nконец"), QStringLiteral("\n> конец")); }},
+        {"the link's line cut out", [](QString t) { return t.remove(QRegularExpression(QStringLiteral("ссылка[^\n]*\n"))); }},
+        {"lines pasted at the start", [](QString t) { return QStringLiteral("первая https://velmina.ru/b\n- вторая\n") + t; }},
+        {"the last line removed", [](QString t) { return t.left(t.lastIndexOf(u'\n')); }},
+        {"the first line changed", [](QString t) { return t.replace(0, 6, QStringLiteral("## Нулевая")); }},
+        {"all of it gone", [](QString) { return QString(); }},
+        {"one line again", [](QString) { return QStringLiteral("снова @anna #тег"); }},
+    };
+    text->setPlainText(start);
+    for (const auto &[what, edit] : edits) {
+        text->setPlainText(edit(text->toPlainText()));
+        const QString shown = text->toPlainText().isEmpty() ? QStringLiteral("Текст публикации появится здесь") : text->toPlainText();
+        PostRichText fresh(shown, {}, card);
+        ASSERT_EQ(preview->text(), shown) << what;
+        EXPECT_EQ(describedDocument(preview->document()), describedDocument(fresh.document())) << what;
+        EXPECT_EQ(preview->tappableCount(), fresh.tappableCount()) << what;
+        // Laid out as tall as the fresh build at the preview's width.
+        fresh.resize(preview->size());
+        fresh.document()->setTextWidth(preview->document()->textWidth());
+        EXPECT_EQ(preview->document()->size().height(), fresh.document()->size().height()) << what;
+    }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // decisions and the one waiting follow request (another author's and a
 // settled record hidden); an appealed decision with its status and no
 // button; "Запрос на подписку" in both languages; a cancelled appeal sends
-// nothing, a sent one reloads; one of the three loads failing shows only
+// nothing, a sent one reloads, a tap outside the dialog closes it unsent;
+// one of the three loads failing shows only
 // the retry; an empty page.
 
 #include "ui/posts/posts_view_test.h"
@@ -119,6 +120,31 @@ TEST_F(PostsNotificationsScreenTest, ACancelledAppealSendsNothingASentOneReloads
     EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/posts/moderation/decision-open/appeal")).at(0), (Json{{"text", "Это не нарушение"}}));
     ASSERT_TRUE(processEventsUntil([&] { return screen->body()->findChildren<QPushButton *>(QStringLiteral("posts-notifications-appeal")).isEmpty(); }));
     EXPECT_EQ(requests(QStringLiteral("GET /api/posts/moderation/my-decisions")).size(), 2u);
+}
+
+TEST_F(PostsNotificationsScreenTest, ATapOutsideTheAppealDialogClosesItAndSendsNothing)
+{
+    open();
+    ASSERT_TRUE(loaded());
+    QTest::mouseClick(named(QStringLiteral("posts-notifications-appeal")), Qt::LeftButton);
+    QPlainTextEdit *text = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return text = window.root->findChild<QPlainTextEdit *>(QStringLiteral("posts-appeal-text")); }));
+    // Something typed first: the tap drops it with the dialog.
+    QTest::mouseClick(text->viewport(), Qt::LeftButton);
+    for (const QChar ch : QStringLiteral("Черновик"))
+        QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    OverlayLayer *layer = window.overlays->topLayer();
+    ASSERT_TRUE(layer);
+    const QPoint outside(4, 4);
+    ASSERT_FALSE(layer->childAt(outside) && layer->childAt(outside)->isAncestorOf(text)) << "the corner is the dialog's";
+    QTest::mouseClick(layer, Qt::LeftButton, {}, outside);
+    ASSERT_TRUE(processEventsUntil([&] { return !window.root->findChild<QPlainTextEdit *>(QStringLiteral("posts-appeal-text")); }))
+        << "the dialog stayed";
+    settleEvents();
+    EXPECT_TRUE(bodiesOf(QStringLiteral("POST /api/posts/moderation/:id/appeal")).empty());
+    EXPECT_EQ(requests(QStringLiteral("GET /api/posts/moderation/my-decisions")).size(), 1u) << "nothing reloads";
+    // The decision can still be appealed.
+    EXPECT_TRUE(named(QStringLiteral("posts-notifications-appeal")));
 }
 
 TEST_F(PostsNotificationsScreenTest, OneOfTheThreeFailingShowsOnlyTheRetry)
