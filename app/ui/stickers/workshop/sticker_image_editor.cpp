@@ -2,9 +2,12 @@
 
 #include "l10n/tr.h"
 #include "theme/velmina_colors.h"
+#include "ui/auth/auth_input.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/stickers/workshop/sticker_background.h"
+#include "ui/stickers/workshop/workshop_page_parts.h"
 #include "ui/widgets/velmina_headers.h"
+#include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "ui/winter/winter_indoor.h"
 #include "utils/async.h"
@@ -74,10 +77,9 @@ QImage containedRender(const QImage &image)
 
 QAbstractButton *chip(const QString &text, const QString &name, bool checkable)
 {
-    auto *button = new QPushButton(text);
+    QPushButton *button = makeOutlinedButton(text);
     button->setObjectName(name);
     button->setCheckable(checkable);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
@@ -171,10 +173,9 @@ StickerImageEditor::StickerImageEditor(QByteArray imageBytes, QWidget *parent)
 {
     setObjectName(QStringLiteral("StickerImageEditor"));
     new WinterIndoor(this);
-    auto *done = new QPushButton(l10n::tr(QStringLiteral("Готово")));
+    auto *done = new VelminaFilledButton(l10n::tr(QStringLiteral("Готово")), [this] { save(); });
     done->setObjectName(QStringLiteral("sticker_editor_done"));
-    done->setFlat(true);
-    connect(done, &QPushButton::clicked, this, [this] { save(); });
+    done->setMetrics({.minHeight = 36, .iconSize = 18, .horizontalPadding = 16});
     m_done = done;
     auto *bar = makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Конструктор стикера")), {done},
                                           makePageBackButton(this), this);
@@ -251,16 +252,15 @@ StickerImageEditor::StickerImageEditor(QByteArray imageBytes, QWidget *parent)
     });
     column->addWidget(m_scaleSlider);
 
-    m_caption = new QLineEdit;
-    m_caption->setObjectName(QStringLiteral("sticker_editor_caption"));
-    m_caption->setPlaceholderText(l10n::tr(QStringLiteral("Текст на стикере")));
+    AuthTextField *captionBox =
+        workshopLineField(l10n::tr(QStringLiteral("Текст на стикере")), 60, QStringLiteral("sticker_editor_caption"));
+    m_caption = captionBox->edit();
     m_caption->setAccessibleName(l10n::tr(QStringLiteral("Текст на стикере")));
-    m_caption->setMaxLength(60);
     connect(m_caption, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_scene.caption = text;
         refresh();
     });
-    column->addWidget(m_caption);
+    column->addWidget(captionBox);
     m_textSizeRow = new QWidget;
     auto *sizeColumn = new QVBoxLayout(m_textSizeRow);
     sizeColumn->setContentsMargins(0, 0, 0, 0);
