@@ -104,7 +104,7 @@ void StickerCanvas::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const double side = width();
     paintChecker(painter, QRectF(0, 0, side, side));
-    paintSticker(painter, m_editor->scene(), side);
+    paintSticker(painter, m_editor->scene(), side, &m_outlines);
 }
 
 void StickerCanvas::mousePressEvent(QMouseEvent *event)
