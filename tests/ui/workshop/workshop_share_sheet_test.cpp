@@ -1,6 +1,6 @@
 // The share sheet: the copied link is plain text with the snack on the
-// opening page, a failed send says why and keeps the sheet, and after an
-// account switch both rows only close it.
+// opening page, a failed send says why in the sheet and keeps it, and
+// after an account switch both rows only close it.
 
 #include "ui/signed_in_window_test.h"
 
@@ -70,10 +70,15 @@ TEST_F(WorkshopShareSheetTest, AFailedSendSaysWhyAndKeepsTheSheetForAnotherTry)
                  Json{{"event", "send_message"}, {"ack", Json::array({Json{{"error", "Вы заблокированы"}}})}});
     const QString name = QStringLiteral("workshop_share_chat_") + kShareChat;
     QTest::mouseClick(row(name), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !snackText().isEmpty(); }));
-    EXPECT_EQ(snackText(), QStringLiteral("Вы заблокированы"));
+    QLabel *failure = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        failure = root.findChild<QLabel *>(QStringLiteral("workshop_share_failure"));
+        return failure && failure->isVisible();
+    })) << "the sheet says nothing";
+    EXPECT_EQ(failure->text(), QStringLiteral("Вы заблокированы"));
     settle();
     EXPECT_FALSE(*closed);
+    EXPECT_TRUE(snackText().isEmpty()) << "no snack hidden under the sheet";
     ASSERT_TRUE(row(name));
     EXPECT_TRUE(row(name)->isVisible());
     EXPECT_TRUE(row(name)->isEnabled());

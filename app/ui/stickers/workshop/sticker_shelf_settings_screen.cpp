@@ -229,7 +229,8 @@ void StickerShelfSettingsScreen::rebuild()
         });
         column->addWidget(m_archivedList);
         column->addStretch(1);
-        next = workshopScroll(content);
+        // A wide window keeps the rows' buttons near their titles.
+        next = workshopScroll(new VelminaContentFrame(content, 640));
         next->setObjectName(QStringLiteral("shelf_list"));
     }
     // Later: the press that asked for this may come from the old body.
