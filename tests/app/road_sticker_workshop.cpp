@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 #include "support/test_support.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/layout/navigator.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/stickers/sticker_picker.h"
 #include "ui/stickers/workshop/sticker_image_editor.h"
@@ -161,6 +162,11 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
     ASSERT_GT(ours, 0) << "the new pack is not among the active ones after the first";
     WorkshopRowList *active = shelf->activeList();
     const QPoint handle = active->handleRect(int(ours)).center();
+    // The page has come to rest and the handle is under the pointer.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const Navigator *navigator = Navigator::of(shelf);
+        return navigator && !navigator->isTransitioning() && person.reaches(active, person.pointOf(active, handle));
+    })) << "the handle is out of reach";
     person.dragAt(person.pointOf(active, handle), person.pointOf(active, QPoint(handle.x(), active->rowRect(0).top() + 4)));
     ASSERT_TRUE(processEventsUntil([&] { return !shelf->activeKeys().isEmpty() && shelf->activeKeys().front() == ourKey; }))
         << "the drag did not put the pack first";
@@ -172,7 +178,7 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
     // A pack of the catalogue added.
     ASSERT_TRUE(person.click(workshop->catalogueSegment(), "Каталог"));
     ASSERT_TRUE(processEventsUntil([&] { return workshop->catalogueMode() && !workshop->loading() && !workshop->cataloguePacks().isEmpty(); }));
-    person.shoot(QStringLiteral("workshop_05_catalogue"));
+    person.shoot(QStringLiteral("workshop_06_catalogue"));
     ASSERT_TRUE(person.clickFound(
         [&]() -> const QWidget * {
             for (QAbstractButton *row : workshop->listContent()->findChildren<QAbstractButton *>(QStringLiteral("workshop_pack_row")))
@@ -186,7 +192,7 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
     ASSERT_TRUE(person.click(preview->addButton(), "Добавить себе"));
     ASSERT_TRUE(processEventsUntil([&] { return preview->installed() && !preview->busy(); })) << "the pack was not added";
     EXPECT_EQ(preview->addButton()->text(), QStringLiteral("Добавлено"));
-    person.shoot(QStringLiteral("workshop_06_added_pack"));
+    person.shoot(QStringLiteral("workshop_07_added_pack"));
 
     // Back in the chat, the panel shows the new pack first.
     ASSERT_TRUE(person.clickFound([&] { return backButtonOf(preview); }, "Назад"));
@@ -196,7 +202,7 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
         return picker->isVisible() && !picker->loading() && !picker->stripPacks().isEmpty()
                && picker->stripPacks().front().shelfKey() == ourKey;
     })) << "the panel does not show the new pack first";
-    person.shoot(QStringLiteral("workshop_07_panel"));
+    person.shoot(QStringLiteral("workshop_08_panel"));
 }
 
 } // namespace velmina::testing
