@@ -287,9 +287,14 @@ StickerImageEditor::StickerImageEditor(QByteArray imageBytes, QWidget *parent)
         swatch->setCheckable(true);
         swatch->setFixedSize(36, 36);
         swatch->setAccessibleName(l10n::trFormat(QStringLiteral("Цвет текста: {0}"), {l10n::tr(QString::fromUtf8(entry.name))}));
-        swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid #888; border-radius: 18px; }"
-                                             "QToolButton:checked { border: 3px solid #2a7; }")
-                                  .arg(QColor(entry.colour).name()));
+        swatch->setCursor(Qt::PointingHandCursor);
+        // The ring in the theme's border colour, the chosen one in its accent.
+        whenThemed(swatch, [fill = QColor(entry.colour).name()](QWidget *w) {
+            const VelminaColors &colors = VelminaColors::of(w);
+            w->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 18px; }"
+                                            "QToolButton:checked { border: 3px solid %3; }")
+                                 .arg(fill, colors.border.name(), colors.accent.name()));
+        });
         const QColor colour = QColor::fromRgb(entry.colour);
         connect(swatch, &QToolButton::clicked, this, [this, colour] {
             m_scene.textColor = colour;
