@@ -1,7 +1,9 @@
 // The sticker image editor's two hot paths: background removal of a
 // 512 × 512 picture whose whole field is one colour, run on a worker as the
-// editor runs it (within 30 ms), and one canvas frame with 50 eraser strokes
-// and a caption at the editor's width (within 8 ms).
+// editor runs it (within 30 ms), and the canvas's frame with 50 eraser
+// strokes and a caption at the editor's width (within 8 ms), as the canvas
+// paints it while the picture is dragged and while a stroke grows; the
+// first frame, which outlines every stroke, is measured beside them.
 
 #include "ui/stickers/workshop/sticker_background.h"
 #include "ui/stickers/workshop/sticker_painter.h"
@@ -47,7 +49,7 @@ void BM_RemoveBackgroundOnWorker(benchmark::State &state)
 }
 BENCHMARK(BM_RemoveBackgroundOnWorker)->Unit(benchmark::kMillisecond);
 
-void BM_CanvasFrameWithFiftyStrokes(benchmark::State &state)
+StickerScene fiftyStrokes()
 {
     StickerScene scene;
     scene.image = QImage(900, 700, QImage::Format_ARGB32_Premultiplied);
@@ -61,15 +63,61 @@ void BM_CanvasFrameWithFiftyStrokes(benchmark::State &state)
             stroke.points.append(QPointF(-200 + i * 8 + j * 3, -150 + 20 * std::sin(i + j)));
         scene.eraseStrokes.append(stroke);
     }
+    return scene;
+}
+
+void paintCanvasFrame(QImage &canvas, const StickerScene &scene, EraseOutlines *outlines)
+{
+    QPainter painter(&canvas);
+    paintChecker(painter, QRectF(0, 0, 400, 400));
+    paintSticker(painter, scene, 400, outlines);
+    painter.end();
+    benchmark::DoNotOptimize(canvas.constBits());
+}
+
+// As the canvas paints while the picture is dragged: every frame moves it,
+// the strokes' outlines stay.
+void BM_CanvasFrameWithFiftyStrokes(benchmark::State &state)
+{
+    StickerScene scene = fiftyStrokes();
     QImage canvas(400, 400, QImage::Format_ARGB32_Premultiplied);
+    EraseOutlines outlines;
+    int frame = 0;
     for (auto _ : state) {
-        QPainter painter(&canvas);
-        paintChecker(painter, QRectF(0, 0, 400, 400));
-        paintSticker(painter, scene, 400);
-        painter.end();
-        benchmark::DoNotOptimize(canvas.constBits());
+        scene.offset = QPointF(frame % 40, (frame / 2) % 30);
+        ++frame;
+        paintCanvasFrame(canvas, scene, &outlines);
     }
 }
 BENCHMARK(BM_CanvasFrameWithFiftyStrokes)->Unit(benchmark::kMillisecond);
+
+// While rubbing: the fiftieth stroke gains a point every frame, so its
+// outline is made again each time.
+void BM_CanvasFrameWhileErasing(benchmark::State &state)
+{
+    StickerScene scene = fiftyStrokes();
+    QImage canvas(400, 400, QImage::Format_ARGB32_Premultiplied);
+    EraseOutlines outlines;
+    int frame = 0;
+    for (auto _ : state) {
+        QList<QPointF> &points = scene.eraseStrokes.last().points;
+        if (points.size() > 40)
+            points.resize(12);
+        points.append(QPointF(200 + frame % 50, -100 + frame % 70));
+        ++frame;
+        paintCanvasFrame(canvas, scene, &outlines);
+    }
+}
+BENCHMARK(BM_CanvasFrameWhileErasing)->Unit(benchmark::kMillisecond);
+
+// The first frame of a scene (and the saved sticker): every outline made.
+void BM_CanvasFirstFrameWithFiftyStrokes(benchmark::State &state)
+{
+    const StickerScene scene = fiftyStrokes();
+    QImage canvas(400, 400, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        paintCanvasFrame(canvas, scene, nullptr);
+}
+BENCHMARK(BM_CanvasFirstFrameWithFiftyStrokes)->Unit(benchmark::kMillisecond);
 
 } // namespace

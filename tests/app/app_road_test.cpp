@@ -1399,7 +1399,8 @@ const std::vector<SignedInRun> &signedInRuns()
         {"Stickers",
          {stickersRoad}},
         // The sticker workshop from the panel: a pack made, a sticker picked,
-        // rubbed at and captioned, its link copied, a catalogue pack added.
+        // rubbed at and captioned, its link copied, the pack put first in the
+        // panel's order, a catalogue pack added.
         {"StickerWorkshop",
          {stickerWorkshopRoad}},
         // Media that must hold up in use, in a run of its own: voice notes played

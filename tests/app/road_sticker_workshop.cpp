@@ -6,12 +6,15 @@
 #include "state/app_state.h"
 #include "support/test_support.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/layout/navigator.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/stickers/sticker_picker.h"
 #include "ui/stickers/workshop/sticker_image_editor.h"
+#include "ui/stickers/workshop/sticker_shelf_settings_screen.h"
 #include "ui/stickers/workshop/sticker_workshop_screen.h"
 #include "ui/stickers/workshop/workshop_pack_editor.h"
 #include "ui/stickers/workshop/workshop_pack_preview.h"
+#include "ui/stickers/workshop/workshop_row_list.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -48,6 +51,15 @@ T *shownPage()
     for (QWidget *widget : QApplication::allWidgets())
         if (T *page = qobject_cast<T *>(widget); page && page->isVisible())
             return page;
+    return nullptr;
+}
+
+// The bar's "Назад" of a page.
+const QWidget *backButtonOf(const QWidget *page)
+{
+    for (QToolButton *button : page->findChildren<QToolButton *>())
+        if (button->isVisible() && button->toolTip() == u"Назад")
+            return button;
     return nullptr;
 }
 
@@ -136,19 +148,37 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
     EXPECT_TRUE(link.startsWith(QStringLiteral("https://") + siteWebHost() + QStringLiteral("/?stickerPack="))) << link.toStdString();
     EXPECT_EQ(link.size() - link.indexOf(QLatin1Char('=')) - 1, 43) << "a private token";
 
-    // Back in the workshop, a pack of the catalogue added.
-    ASSERT_TRUE(person.clickFound(
-        [&]() -> const QWidget * {
-            for (QToolButton *button : editor->findChildren<QToolButton *>())
-                if (button->isVisible() && button->toolTip() == u"Назад")
-                    return button;
-            return nullptr;
-        },
-        "Назад"));
+    // Back in the workshop, the new pack put first in the panel: its row is
+    // dragged by its handle to the top of "Порядок и архив" and saved.
+    const QString ourKey = QStringLiteral("pack:") + editor->pack().id();
+    ASSERT_TRUE(person.clickFound([&] { return backButtonOf(editor); }, "Назад"));
     ASSERT_TRUE(processEventsUntil([&] { return workshop->isVisible() && !workshop->loading(); }));
+    ASSERT_TRUE(person.click(workshop->shelfButton(), "Порядок и архив"));
+    StickerShelfSettingsScreen *shelf = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (shelf = shownPage<StickerShelfSettingsScreen>()) && !shelf->loading() && shelf->activeList();
+    })) << "the shelf settings did not load";
+    const qsizetype ours = shelf->activeKeys().indexOf(ourKey);
+    ASSERT_GT(ours, 0) << "the new pack is not among the active ones after the first";
+    WorkshopRowList *active = shelf->activeList();
+    const QPoint handle = active->handleRect(int(ours)).center();
+    // The page has come to rest and the handle is under the pointer.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const Navigator *navigator = Navigator::of(shelf);
+        return navigator && !navigator->isTransitioning() && person.reaches(active, person.pointOf(active, handle));
+    })) << "the handle is out of reach";
+    person.dragAt(person.pointOf(active, handle), person.pointOf(active, QPoint(handle.x(), active->rowRect(0).top() + 4)));
+    ASSERT_TRUE(processEventsUntil([&] { return !shelf->activeKeys().isEmpty() && shelf->activeKeys().front() == ourKey; }))
+        << "the drag did not put the pack first";
+    person.shoot(QStringLiteral("workshop_05_shelf"));
+    ASSERT_TRUE(person.click(shelf->saveButton(), "Сохранить"));
+    ASSERT_TRUE(processEventsUntil([&] { return !shownPage<StickerShelfSettingsScreen>() && workshop->isVisible() && !workshop->loading(); }))
+        << "the saved shelf settings did not close";
+
+    // A pack of the catalogue added.
     ASSERT_TRUE(person.click(workshop->catalogueSegment(), "Каталог"));
     ASSERT_TRUE(processEventsUntil([&] { return workshop->catalogueMode() && !workshop->loading() && !workshop->cataloguePacks().isEmpty(); }));
-    person.shoot(QStringLiteral("workshop_05_catalogue"));
+    person.shoot(QStringLiteral("workshop_06_catalogue"));
     ASSERT_TRUE(person.clickFound(
         [&]() -> const QWidget * {
             for (QAbstractButton *row : workshop->listContent()->findChildren<QAbstractButton *>(QStringLiteral("workshop_pack_row")))
@@ -162,7 +192,17 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
     ASSERT_TRUE(person.click(preview->addButton(), "Добавить себе"));
     ASSERT_TRUE(processEventsUntil([&] { return preview->installed() && !preview->busy(); })) << "the pack was not added";
     EXPECT_EQ(preview->addButton()->text(), QStringLiteral("Добавлено"));
-    person.shoot(QStringLiteral("workshop_06_added_pack"));
+    person.shoot(QStringLiteral("workshop_07_added_pack"));
+
+    // Back in the chat, the panel shows the new pack first.
+    ASSERT_TRUE(person.clickFound([&] { return backButtonOf(preview); }, "Назад"));
+    ASSERT_TRUE(processEventsUntil([&] { return workshop->isVisible() && !shownPage<WorkshopPackPreview>(); }));
+    ASSERT_TRUE(person.clickFound([&] { return backButtonOf(workshop); }, "Назад"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return picker->isVisible() && !picker->loading() && !picker->stripPacks().isEmpty()
+               && picker->stripPacks().front().shelfKey() == ourKey;
+    })) << "the panel does not show the new pack first";
+    person.shoot(QStringLiteral("workshop_08_panel"));
 }
 
 } // namespace velmina::testing

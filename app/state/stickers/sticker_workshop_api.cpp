@@ -43,11 +43,15 @@ bool changesLibrary(const QByteArray &method, const QString &path)
 
 StickerWorkshopApi::StickerWorkshopApi(AppState &state) : m_state(state), m_accountId(idOf(state.currentUser())) {}
 
-bool StickerWorkshopApi::sameAccount() const { return m_accountId && idOf(m_state.currentUser()) == m_accountId; }
-
 QCoro::Task<WorkshopAnswer> StickerWorkshopApi::request(QByteArray method, QString path, std::optional<Json> body,
                                                         std::shared_ptr<const MultipartForm> form)
 {
+    // What is read after the wait is copied first: the page that owns the
+    // client may close, and the client go with it, while the answer is on
+    // its way.
+    AppState &state = m_state;
+    const std::optional<QString> account = m_accountId;
+    const auto sameAccount = [&state, account] { return account && idOf(state.currentUser()) == account; };
     if (!sameAccount())
         co_return WorkshopAnswer{.error = accountChanged()};
     ApiRequest request;
@@ -58,8 +62,8 @@ QCoro::Task<WorkshopAnswer> StickerWorkshopApi::request(QByteArray method, QStri
     request.headers.append({QByteArrayLiteral("X-Sticker-Workshop"), QByteArrayLiteral("1")});
     // The client outlives no state; the account is checked here rather than
     // by the session's guard, so a change is told as the workshop's own text.
-    const WaitGuard noted(m_state.aliveToken());
-    const HttpResult result = co_await noted.waitFor(m_state.api().fetch(std::move(request)));
+    const WaitGuard noted(state.aliveToken());
+    const HttpResult result = co_await noted.waitFor(state.api().fetch(std::move(request)));
     if (!sameAccount())
         co_return WorkshopAnswer{.error = accountChanged()};
     if (!result.isResponse()) {
@@ -76,7 +80,7 @@ QCoro::Task<WorkshopAnswer> StickerWorkshopApi::request(QByteArray method, QStri
     if (!response.body.is_object())
         co_return WorkshopAnswer{.error = l10n::tr(QStringLiteral("Сервер прислал непонятный ответ"))};
     if (changesLibrary(method, path))
-        m_state.stickers().markStickerLibraryChanged();
+        state.stickers().markStickerLibraryChanged();
     co_return WorkshopAnswer{.object = response.body};
 }
 

@@ -62,8 +62,6 @@ public:
                                                 std::shared_ptr<const MultipartForm> form = nullptr);
 
 private:
-    bool sameAccount() const;
-
     AppState &m_state;
     std::optional<QString> m_accountId;
 };

@@ -179,6 +179,15 @@ void AppStateBubbleActions::openChat(const QString &chatId, const QString &title
     qCInfo(lcBubbleActions).noquote() << "chat requested:" << chatId;
 }
 
+void AppStateBubbleActions::openStickerPack(const QString &code)
+{
+    if (m_stickerPack) {
+        m_stickerPack(code);
+        return;
+    }
+    qCInfo(lcBubbleActions).noquote() << "sticker pack requested:" << code;
+}
+
 void AppStateBubbleActions::sendText(const QString &chatId, const QString &text)
 {
     // The result is not shown: a bot command is sent like typed text.

@@ -49,6 +49,10 @@ public:
     {
         m_openChat = std::move(handler);
     }
+    void openStickerPack(const QString &code) override;
+    // Where a shared sticker pack's card opens (the chat page's); none: it
+    // is logged.
+    void setStickerPackHandler(std::function<void(const QString &)> handler) { m_stickerPack = std::move(handler); }
     void switchInlineQuery(const QString &chatId, const QString &query) override;
     void jumpToMessage(const QString &messageId) override;
     void joinGroupCall(const Json &systemMeta, const QString &chatId) override;
@@ -109,6 +113,7 @@ private:
     DesktopUrlLauncher m_launcher;
     std::function<void(const QString &, QPoint)> m_messageActions;
     std::function<void(const QString &, const QString &)> m_openChat;
+    std::function<void(const QString &)> m_stickerPack;
     std::function<void(const QString &)> m_jump;
     std::function<void(const QString &)> m_report;
     std::function<void(const QString &)> m_profile;

@@ -67,8 +67,7 @@ public:
         Q_UNUSED(chatId);
         Q_UNUSED(query);
     }
-    // A shared sticker pack's screen; it lands with the sticker workshop,
-    // until then nothing opens.
+    // A shared sticker pack's screen, by the code of its link.
     virtual void openStickerPack(const QString &code) { Q_UNUSED(code); }
     // A tapped album tile's picture in the file viewer.
     virtual void openMediaViewer(const MediaViewerRequest &request) { Q_UNUSED(request); }

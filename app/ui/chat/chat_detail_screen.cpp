@@ -10,6 +10,7 @@
 #include "ui/chat/chat_page_factory.h"
 #include "ui/chat/chat_page_header.h"
 #include "ui/chat/chat_page_assistant_panel.h"
+#include "ui/chat/chat_page_message_actions.h"
 #include "ui/chat/chat_page_composer_view.h"
 #include "ui/chat/chat_page_round_video_view.h"
 #include "ui/chat/chat_page_scheduled.h"
@@ -336,6 +337,10 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     // A channel named in a message opens over this chat, to read or join.
     m_bubbleActions->setChatHandler(
         [this](const QString &chatId, const QString &title) { openForwardedChat(chatId, title); });
+    m_bubbleActions->setStickerPackHandler([this](const QString &code) {
+        if (m_messageActions)
+            m_messageActions->openSharedStickerPack(code);
+    });
     m_bubbleActions->setPictureSource(pictures);
     // A reply quote shows the replied message; a report from a forwarded
     // text asks for its reason as the message menu does.

@@ -88,6 +88,19 @@ QCoro::Task<> ChatPageMessageActions::openWorkshopPack(QString mediaId)
     spawnDetached(withoutResult(navigator->push(preview)));
 }
 
+void ChatPageMessageActions::openSharedStickerPack(const QString &code)
+{
+    Navigator *navigator = Navigator::of(m_page);
+    if (!navigator)
+        return;
+    const QPointer<QWidget> page(m_page);
+    auto *screen = new WorkshopSharedPackScreen(m_state, code, [this, page](const QString &url) {
+        if (page)
+            spawnDetached(m_screen.panels().sendStickerFromPanel(url));
+    });
+    spawnDetached(withoutResult(navigator->push(screen)));
+}
+
 void ChatPageMessageActions::later(const QString &name, const Json &message)
 {
     if (name == QLatin1String("translate"))

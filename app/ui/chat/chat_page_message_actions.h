@@ -80,6 +80,9 @@ public:
     // The assistant answers again; its notice only while the page shows the
     // chat it was asked in.
     QCoro::Task<> regenerateAnswer(QString messageId);
+    // A sticker pack card's pack, by its code; a sticker tapped there goes
+    // into this chat.
+    void openSharedStickerPack(const QString &code);
 
 private:
     bool flag(ChatOption option) const;

@@ -186,14 +186,16 @@ protected:
         const double radius = shape.height() / 2;
         const QColor ink = isEnabled() ? colors.accent : colors.textSec;
         const bool keyboardFocus = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
-        if (isDown() || underMouse() || keyboardFocus) {
+        // A checked one (a mode, a toggle) keeps a tint and an outline in its ink.
+        const bool checked = isCheckable() && isChecked();
+        if (isDown() || underMouse() || keyboardFocus || checked) {
             QColor overlay = ink;
-            overlay.setAlphaF(isDown() ? 0.12 : 0.08);
+            overlay.setAlphaF(checked ? 0.16 : isDown() ? 0.12 : 0.08);
             painter.setPen(Qt::NoPen);
             painter.setBrush(overlay);
             painter.drawRoundedRect(shape, radius, radius);
         }
-        painter.setPen(QPen(keyboardFocus ? ink : colors.border, 1));
+        painter.setPen(QPen(keyboardFocus || checked ? ink : colors.border, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(shape, radius, radius);
 

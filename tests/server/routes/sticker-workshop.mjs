@@ -57,19 +57,46 @@ function kotiki(userId) {
   };
 }
 
-export default function stickerWorkshopRoutes(app) {
+export default function stickerWorkshopRoutes(app, deps) {
   const auth = { auth: true };
+  // The packs made here, by id, each with its owner; every change checks
+  // "expectedRevision" (409 when stale) and raises the revision. A reset
+  // forgets them, the shelves and the uploads.
+  const packs = new Map();
+  const shelves = new Map();
+  let created = 0;
+  const uploads = [];
+  deps.resetStickerWorkshop = () => {
+    packs.clear();
+    shelves.clear();
+    uploads.length = 0;
+    created = 0;
+  };
   const workshop = (handler) => (ctx) => {
     if (ctx.headers['x-sticker-workshop'] !== '1') throw failure(400, 'Нужен заголовок X-Sticker-Workshop');
     return handler(ctx);
   };
 
+  // The library: Kotiki (Anna made and added it, so it comes in both lists),
+  // then the packs each user made here; the shelf as last saved, Anna's
+  // never configured until then.
   app.get('/api/sticker-workshop/library', workshop(({ user }) => {
-    const pack = kotiki(user.id);
-    // Anna made the pack and added it: it comes in both lists.
-    return user.id === SAMPLE_IDS.anna
-      ? { owned: [pack], installed: [pack], shelf: { configured: false, revision: 0, activeKeys: [], archivedKeys: [] } }
-      : { owned: [], installed: [], shelf: null };
+    const made = [...packs.values()].filter((pack) => pack.ownerId === user.id).map(shown);
+    const anna = user.id === SAMPLE_IDS.anna;
+    const shelf = shelves.get(user.id) ?? (anna ? { configured: false, revision: 0, activeKeys: [], archivedKeys: [] } : null);
+    return anna
+      ? { owned: [kotiki(user.id), ...made], installed: [kotiki(user.id)], shelf }
+      : { owned: made, installed: [], shelf };
+  }), auth);
+
+  // The shelf's arrangement; a save names the revision it was based on.
+  app.patch('/api/sticker-workshop/shelf', workshop(({ body, user }) => {
+    const stored = shelves.get(user.id) ?? { configured: false, revision: 0, activeKeys: [], archivedKeys: [] };
+    if (body?.expectedRevision !== stored.revision) throw failure(409, 'Настройки изменились. Обновите их.');
+    const keys = (list) => (Array.isArray(list) ? list.filter((key) => typeof key === 'string') : []);
+    const next = { configured: true, revision: stored.revision + 1, activeKeys: keys(body.activeKeys).slice(0, 10), archivedKeys: keys(body.archivedKeys) };
+    shelves.set(user.id, next);
+    return { ok: true, shelf: next };
   }), auth);
 
   app.get('/api/sticker-workshop/shared/:code', workshop(({ params, user }) => {
@@ -100,10 +127,6 @@ export default function stickerWorkshopRoutes(app) {
     return { ok: true };
   }), auth);
 
-  // The packs made here, by id, each with its owner; every change checks
-  // "expectedRevision" (409 when stale) and raises the revision.
-  const packs = new Map();
-  let created = 0;
   const shown = ({ ownerId, ...pack }) => pack;
   const ownPack = (id, user) => {
     const pack = packs.get(id);
@@ -149,7 +172,6 @@ export default function stickerWorkshopRoutes(app) {
   }), auth);
   // A sticker's upload, a form whose field order is recorded; a pack holds
   // at most 60. The picture is not kept: every item shows the committed one.
-  const uploads = [];
   app.post('/api/sticker-workshop/packs/:id/items', workshop(({ params, headers, rawBody, user }) => {
     const pack = ownPack(params.id, user);
     const form = isMultipart(headers) ? parseMultipart(headers, rawBody) : null;

@@ -66,6 +66,7 @@ export default function testControlRoutes(app, deps) {
     deps.resetLoginSecurity?.();
     deps.resetBroadcasts?.();
     deps.resetWinter?.();
+    deps.resetStickerWorkshop?.();
     if (body?.store === true) store.reset();
     return { ok: true };
   });

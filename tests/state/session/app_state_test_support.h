@@ -74,6 +74,7 @@ public:
     // The signed-in start itself, so that a test can tell when it has ended.
     static QCoro::Task<> runSignedInSession(AppState &s, qint64 generation) { return s.m_sessionArea->runSignedInSession(generation); }
     static void forgetCurrentUser(AppState &s) { s.m_currentUser = nullptr; }
+    static void restoreCurrentUser(AppState &s, UserPtr user) { s.m_currentUser = std::move(user); }
     static void socketEvent(AppState &s, const QString &event, const Json &payload) { s.m_sessionArea->onSocketEvent(event, payload); }
     static void setRestoreCompleted(AppState &s, bool completed) { s.m_sessionArea->m_restoreCompleted = completed; }
     static std::optional<std::int64_t> profileLoadedAt(const AppState &s) { return s.m_sessionArea->m_profileLoadedAt; }

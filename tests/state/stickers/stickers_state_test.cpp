@@ -135,6 +135,31 @@ TEST_F(StickersStateTest, AClientOfAnotherAccountSendsNothingAndALateAnswerIsRef
     EXPECT_EQ(answer->error, QStringLiteral("Аккаунт изменился"));
 }
 
+// A page's client goes with the page while its request waits; the answer
+// still comes for the account the request was made for, and reads nothing
+// of the client that is gone: its storage holds a client of nobody by then.
+TEST_F(StickersStateTest, ARequestOutlivesItsClientAndAnswersForItsOwnAccount)
+{
+    std::optional<StickerWorkshopApi> client(std::in_place, *state);
+    const int before = requestsTo(kLibraryRoute);
+    fault({{"route", kLibraryRoute.toStdString()}, {"afterRoute", true}, {"hold", true}});
+    std::optional<WorkshopAnswer> answer;
+    spawnDetached([](StickerWorkshopApi &api, std::optional<WorkshopAnswer> &into) -> QCoro::Task<> {
+        auto asking = api.request("GET", QStringLiteral("/library"));
+        into = co_await std::move(asking);
+    }(*client, answer));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(kLibraryRoute) > before; }));
+    client.reset();
+    const UserPtr anna = state->currentUser();
+    AppStateTestAccess::forgetCurrentUser(*state);
+    client.emplace(*state);
+    AppStateTestAccess::restoreCurrentUser(*state, anna);
+    control.post(QStringLiteral("/__test/release"), Json{{"route", kLibraryRoute.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->error) << answer->error.value_or(QString()).toStdString();
+    EXPECT_TRUE(answer->object.contains("owned"));
+}
+
 TEST_F(StickersStateTest, TheSharedPackAndThePackOfAMediaIdAreRead)
 {
     StickerWorkshopApi api(*state);

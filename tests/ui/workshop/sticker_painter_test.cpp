@@ -1,6 +1,7 @@
 // The sticker as painted and saved: the checker under the canvas, eraser
-// strokes that clear picture pixels only, the caption's place, and the
-// mapping between frame and picture space.
+// strokes that clear picture pixels only (the canvas's kept outlines clear
+// what a fresh paint clears, and forget an undone stroke), the caption's
+// place, and the mapping between frame and picture space.
 
 #include "ui/stickers/workshop/sticker_painter.h"
 
@@ -107,6 +108,56 @@ TEST(StickerPainter, TheCanvasPaintsTheFrameAtItsOwnWidth)
     painter.end();
     EXPECT_EQ(canvas.pixel(128, 128), QColor(Qt::blue).rgb());
     EXPECT_EQ(canvas.pixel(2, 2), QColor(Qt::red).rgb()) << "an erased corner shows what lies under the canvas";
+}
+
+// What a paint clears, read as the alpha of each pixel.
+QImage painted(const StickerScene &scene, EraseOutlines *outlines)
+{
+    QImage out(256, 256, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    paintSticker(painter, scene, 256, outlines);
+    painter.end();
+    return out;
+}
+
+// The pixels whose alpha differs by more than `by`. The kept outlines are
+// made simple, which draws their round ends as fine polygons: an edge pixel
+// may take a little more or less, never a pixel inside or outside a stroke.
+int alphaDifferences(const QImage &a, const QImage &b, int by = 127)
+{
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differ += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > by;
+    return differ;
+}
+
+TEST(StickerPainter, KeptOutlinesClearWhatAFreshPaintClearsAndForgetAnUndoneStroke)
+{
+    StickerScene scene = sceneOf(flat({512, 512}, Qt::green));
+    scene.rotation = 0.4;
+    for (int i = 0; i < 6; ++i)
+        scene.eraseStrokes.append(EraseStroke{{QPointF(-200 + 60 * i, -120), QPointF(-150 + 60 * i, 40), QPointF(-190 + 60 * i, 150)}, 30});
+    scene.eraseStrokes.append(EraseStroke{{QPointF(150, -200)}, 40});
+    EraseOutlines outlines;
+    // The first paint outlines, the second fills the simplified outlines.
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(alphaDifferences(painted(scene, &outlines), painted(scene, nullptr)), 0) << "frame " << frame;
+
+    // A pan and a stroke that grows.
+    scene.offset = {25, -10};
+    scene.eraseStrokes[5].points.append(QPointF(100, 200));
+    EXPECT_EQ(alphaDifferences(painted(scene, &outlines), painted(scene, nullptr)), 0);
+
+    // The dot undone and another stroke in its place: nothing of the dot stays.
+    scene.eraseStrokes.removeLast();
+    EXPECT_EQ(alphaDifferences(painted(scene, &outlines), painted(scene, nullptr)), 0);
+    scene.eraseStrokes.append(EraseStroke{{QPointF(-240, 230), QPointF(-200, 230)}, 10});
+    const QImage kept = painted(scene, &outlines);
+    EXPECT_EQ(alphaDifferences(kept, painted(scene, nullptr)), 0);
+    const QPointF dot = pictureToFrame(scene, QPointF(150, -200)) / 2;
+    EXPECT_EQ(qAlpha(kept.pixel(dot.toPoint())), 255) << "the undone dot clears nothing";
 }
 
 } // namespace

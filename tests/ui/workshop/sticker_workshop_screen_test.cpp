@@ -6,6 +6,7 @@
 #include "ui/signed_in_window_test.h"
 
 #include "ui/stickers/workshop/sticker_pack_create_screen.h"
+#include "ui/stickers/workshop/sticker_shelf_settings_screen.h"
 #include "ui/stickers/workshop/sticker_workshop_screen.h"
 
 #include <QtTest/QTest>
@@ -150,9 +151,14 @@ TEST_F(StickerWorkshopScreenTest, AFailedLoadShowsItsTextWithARetry)
 
 TEST_F(StickerWorkshopScreenTest, ReturningReloadsButLeavingCreationWithoutAPackDoesNot)
 {
-    const int before = int(control.receivedBodies(kWorkshopLibrary).size());
     click(screen->shelfButton());
     settle();
+    // The shelf settings read the library too; what counts is what the
+    // workshop reads once they close.
+    auto *shelf = qobject_cast<StickerShelfSettingsScreen *>(navigator->top());
+    ASSERT_TRUE(shelf);
+    ASSERT_TRUE(processEventsUntil([&] { return !shelf->loading(); }));
+    const int before = int(control.receivedBodies(kWorkshopLibrary).size());
     navigator->pop();
     ASSERT_TRUE(idle());
     ASSERT_TRUE(processEventsUntil([&] { return int(control.receivedBodies(kWorkshopLibrary).size()) == before + 1; }));

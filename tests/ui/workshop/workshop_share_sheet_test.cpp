@@ -1,5 +1,6 @@
 // The share sheet: the copied link is plain text with the snack on the
-// opening page, and after an account switch both rows only close it.
+// opening page, a failed send says why in the sheet and keeps it, and
+// after an account switch both rows only close it.
 
 #include "ui/signed_in_window_test.h"
 
@@ -58,6 +59,35 @@ TEST_F(WorkshopShareSheetTest, CopyingPutsThePlainLinkOnTheClipboardAndSaysSo)
     ASSERT_TRUE(processEventsUntil([&] { return *closed; }));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/?stickerPack=") + kShareCode));
     EXPECT_EQ(snackText(), QStringLiteral("Ссылка скопирована"));
+}
+
+TEST_F(WorkshopShareSheetTest, AFailedSendSaysWhyAndKeepsTheSheetForAnotherTry)
+{
+    // Refused whichever way the send goes.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/messages"}, {"status", 403}, {"body", {{"error", "Вы заблокированы"}}}});
+    control.post(QStringLiteral("/__test/socket/fault"),
+                 Json{{"event", "send_message"}, {"ack", Json::array({Json{{"error", "Вы заблокированы"}}})}});
+    const QString name = QStringLiteral("workshop_share_chat_") + kShareChat;
+    QTest::mouseClick(row(name), Qt::LeftButton);
+    QLabel *failure = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        failure = root.findChild<QLabel *>(QStringLiteral("workshop_share_failure"));
+        return failure && failure->isVisible();
+    })) << "the sheet says nothing";
+    EXPECT_EQ(failure->text(), QStringLiteral("Вы заблокированы"));
+    settle();
+    EXPECT_FALSE(*closed);
+    EXPECT_TRUE(snackText().isEmpty()) << "no snack hidden under the sheet";
+    ASSERT_TRUE(row(name));
+    EXPECT_TRUE(row(name)->isVisible());
+    EXPECT_TRUE(row(name)->isEnabled());
+    saveScreenshot(&root, QStringLiteral("workshop_share_sheet_failed_send"));
+
+    // The same row tries again.
+    control.post(QStringLiteral("/__test/reset"), Json::object());
+    QTest::mouseClick(row(name), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/messages")) == 1; }));
 }
 
 // Each row under another account, on a sheet opened under Anna's.

@@ -2,9 +2,12 @@
 
 #include "l10n/tr.h"
 #include "theme/velmina_colors.h"
+#include "ui/auth/auth_input.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/stickers/workshop/sticker_background.h"
+#include "ui/stickers/workshop/workshop_page_parts.h"
 #include "ui/widgets/velmina_headers.h"
+#include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "ui/winter/winter_indoor.h"
 #include "utils/async.h"
@@ -74,10 +77,9 @@ QImage containedRender(const QImage &image)
 
 QAbstractButton *chip(const QString &text, const QString &name, bool checkable)
 {
-    auto *button = new QPushButton(text);
+    QPushButton *button = makeOutlinedButton(text);
     button->setObjectName(name);
     button->setCheckable(checkable);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
@@ -102,7 +104,7 @@ void StickerCanvas::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const double side = width();
     paintChecker(painter, QRectF(0, 0, side, side));
-    paintSticker(painter, m_editor->scene(), side);
+    paintSticker(painter, m_editor->scene(), side, &m_outlines);
 }
 
 void StickerCanvas::mousePressEvent(QMouseEvent *event)
@@ -171,10 +173,9 @@ StickerImageEditor::StickerImageEditor(QByteArray imageBytes, QWidget *parent)
 {
     setObjectName(QStringLiteral("StickerImageEditor"));
     new WinterIndoor(this);
-    auto *done = new QPushButton(l10n::tr(QStringLiteral("Готово")));
+    auto *done = new VelminaFilledButton(l10n::tr(QStringLiteral("Готово")), [this] { save(); });
     done->setObjectName(QStringLiteral("sticker_editor_done"));
-    done->setFlat(true);
-    connect(done, &QPushButton::clicked, this, [this] { save(); });
+    done->setMetrics({.minHeight = 36, .iconSize = 18, .horizontalPadding = 16});
     m_done = done;
     auto *bar = makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Конструктор стикера")), {done},
                                           makePageBackButton(this), this);
@@ -251,16 +252,15 @@ StickerImageEditor::StickerImageEditor(QByteArray imageBytes, QWidget *parent)
     });
     column->addWidget(m_scaleSlider);
 
-    m_caption = new QLineEdit;
-    m_caption->setObjectName(QStringLiteral("sticker_editor_caption"));
-    m_caption->setPlaceholderText(l10n::tr(QStringLiteral("Текст на стикере")));
+    AuthTextField *captionBox =
+        workshopLineField(l10n::tr(QStringLiteral("Текст на стикере")), 60, QStringLiteral("sticker_editor_caption"));
+    m_caption = captionBox->edit();
     m_caption->setAccessibleName(l10n::tr(QStringLiteral("Текст на стикере")));
-    m_caption->setMaxLength(60);
     connect(m_caption, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_scene.caption = text;
         refresh();
     });
-    column->addWidget(m_caption);
+    column->addWidget(captionBox);
     m_textSizeRow = new QWidget;
     auto *sizeColumn = new QVBoxLayout(m_textSizeRow);
     sizeColumn->setContentsMargins(0, 0, 0, 0);
@@ -287,9 +287,14 @@ StickerImageEditor::StickerImageEditor(QByteArray imageBytes, QWidget *parent)
         swatch->setCheckable(true);
         swatch->setFixedSize(36, 36);
         swatch->setAccessibleName(l10n::trFormat(QStringLiteral("Цвет текста: {0}"), {l10n::tr(QString::fromUtf8(entry.name))}));
-        swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid #888; border-radius: 18px; }"
-                                             "QToolButton:checked { border: 3px solid #2a7; }")
-                                  .arg(QColor(entry.colour).name()));
+        swatch->setCursor(Qt::PointingHandCursor);
+        // The ring in the theme's border colour, the chosen one in its accent.
+        whenThemed(swatch, [fill = QColor(entry.colour).name()](QWidget *w) {
+            const VelminaColors &colors = VelminaColors::of(w);
+            w->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 18px; }"
+                                            "QToolButton:checked { border: 3px solid %3; }")
+                                 .arg(fill, colors.border.name(), colors.accent.name()));
+        });
         const QColor colour = QColor::fromRgb(entry.colour);
         connect(swatch, &QToolButton::clicked, this, [this, colour] {
             m_scene.textColor = colour;

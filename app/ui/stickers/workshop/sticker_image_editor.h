@@ -100,6 +100,7 @@ protected:
 
 private:
     StickerImageEditor *m_editor;
+    EraseOutlines m_outlines;
     QPointF m_pressedAt{};
     bool m_moved = false;
     bool m_gesture = false;

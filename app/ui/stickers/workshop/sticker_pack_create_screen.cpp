@@ -3,13 +3,15 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "theme/velmina_colors.h"
+#include "ui/auth/auth_input.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/stickers/workshop/workshop_pack_preview.h"
+#include "ui/stickers/workshop/workshop_page_parts.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
-#include "ui/stickers/workshop/workshop_page_parts.h"
 #include "utils/async.h"
 
 #include <QtWidgets/QLabel>
@@ -51,16 +53,15 @@ StickerPackCreateScreen::StickerPackCreateScreen(AppState &state, StickerWorksho
     column->addWidget(lead);
 
     column->addWidget(bodyTextLabel(l10n::tr(QStringLiteral("Название")), 13, 500, true));
-    m_title = new QLineEdit;
-    m_title->setObjectName(QStringLiteral("workshop_create_title"));
-    m_title->setPlaceholderText(l10n::tr(QStringLiteral("Например, наши котики")));
-    m_title->setMaxLength(kTitleLimit);
+    AuthTextField *titleBox =
+        workshopLineField(l10n::tr(QStringLiteral("Например, наши котики")), kTitleLimit, QStringLiteral("workshop_create_title"));
+    m_title = titleBox->edit();
     connect(m_title, &QLineEdit::textChanged, this, [this] {
         if (m_showErrors)
             validate();
     });
     connect(m_title, &QLineEdit::returnPressed, this, [this] { m_description->setFocus(); });
-    column->addWidget(m_title);
+    column->addWidget(titleBox);
     m_titleError = bodyTextLabel(titleInvalid(), 13, 400, false);
     m_titleError->setObjectName(QStringLiteral("workshop_create_title_error"));
     whenThemed(m_titleError, [](QWidget *w) {
@@ -72,13 +73,7 @@ StickerPackCreateScreen::StickerPackCreateScreen(AppState &state, StickerWorksho
     column->addWidget(m_titleError);
 
     column->addWidget(bodyTextLabel(l10n::tr(QStringLiteral("Описание · необязательно")), 13, 500, true));
-    m_description = new QPlainTextEdit;
-    m_description->setObjectName(QStringLiteral("workshop_create_description"));
-    m_description->setTabChangesFocus(true);
-    const int line = m_description->fontMetrics().lineSpacing();
-    m_description->setMinimumHeight(2 * line + 16);
-    m_description->setMaximumHeight(4 * line + 16);
-    limitPlainText(m_description, kDescriptionLimit);
+    m_description = workshopTextArea({}, 2, 4, kDescriptionLimit, QStringLiteral("workshop_create_description"));
     column->addWidget(m_description);
 
     m_create = new VelminaFilledButton(l10n::tr(QStringLiteral("Создать набор")), [this] { spawnDetached(create()); });

@@ -5,6 +5,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPainterPathStroker>
 #include <QtGui/QTextLayout>
 
 #include <algorithm>
@@ -82,7 +83,55 @@ QPointF pictureToFrame(const StickerScene &scene, QPointF picture)
     return QPointF(kHalf, kHalf) + scene.offset + rotatedBy(picture * scene.scale, scene.rotation);
 }
 
-void paintSticker(QPainter &painter, const StickerScene &scene, double targetWidth)
+QPainterPath eraseOutline(const EraseStroke &stroke)
+{
+    QPainterPath outline;
+    if (stroke.points.isEmpty())
+        return outline;
+    if (stroke.points.size() == 1) {
+        outline.addEllipse(stroke.points.front(), stroke.width / 2, stroke.width / 2);
+        return outline;
+    }
+    QPainterPath line(stroke.points.front());
+    for (qsizetype i = 1; i < stroke.points.size(); ++i)
+        line.lineTo(stroke.points[i]);
+    QPainterPathStroker stroker;
+    stroker.setWidth(stroke.width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath band = stroker.createStroke(line);
+    band.setFillRule(Qt::WindingFill);
+    return band;
+}
+
+const QPainterPath &EraseOutlines::of(qsizetype index, const EraseStroke &stroke)
+{
+    if (m_entries.size() <= index)
+        m_entries.resize(index + 1);
+    Entry &entry = m_entries[index];
+    if (entry.width != stroke.width || entry.points != stroke.points) {
+        entry.points = stroke.points;
+        entry.width = stroke.width;
+        entry.outline = eraseOutline(stroke);
+        entry.simple = false;
+    } else if (!entry.simple) {
+        // The band overlaps itself at every join, which makes each fill slow;
+        // made simple once the stroke stopped growing, it fills in a
+        // fraction of the time on every frame after. A growing stroke is
+        // not simplified frame after frame.
+        entry.outline = entry.outline.simplified();
+        entry.simple = true;
+    }
+    return entry.outline;
+}
+
+void EraseOutlines::keepFirst(qsizetype count)
+{
+    if (m_entries.size() > count)
+        m_entries.resize(count);
+}
+
+void paintSticker(QPainter &painter, const StickerScene &scene, double targetWidth, EraseOutlines *outlines)
 {
     const double unit = targetWidth / kFrame;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -103,23 +152,18 @@ void paintSticker(QPainter &painter, const StickerScene &scene, double targetWid
         into.scale(scene.scale, scene.scale);
         into.drawImage(stickerPictureRect(scene.image), scene.image);
         into.setCompositionMode(QPainter::CompositionMode_Clear);
-        for (const EraseStroke &stroke : scene.eraseStrokes) {
-            if (stroke.points.isEmpty())
-                continue;
-            if (stroke.points.size() == 1) {
-                into.setPen(Qt::NoPen);
-                into.setBrush(Qt::black);
-                into.drawEllipse(stroke.points.front(), stroke.width / 2, stroke.width / 2);
-                continue;
-            }
-            QPainterPath path(stroke.points.front());
-            for (qsizetype i = 1; i < stroke.points.size(); ++i)
-                path.lineTo(stroke.points[i]);
-            into.setBrush(Qt::NoBrush);
-            into.setPen(QPen(Qt::black, stroke.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            into.drawPath(path);
+        into.setPen(Qt::NoPen);
+        into.setBrush(Qt::black);
+        for (qsizetype i = 0; i < scene.eraseStrokes.size(); ++i) {
+            const EraseStroke &stroke = scene.eraseStrokes[i];
+            if (outlines)
+                into.drawPath(outlines->of(i, stroke));
+            else
+                into.drawPath(eraseOutline(stroke));
         }
     }
+    if (outlines)
+        outlines->keepFirst(scene.eraseStrokes.size());
     painter.save();
     painter.drawImage(QRectF(0, 0, targetWidth, targetWidth), layer);
     if (!scene.caption.isEmpty()) {

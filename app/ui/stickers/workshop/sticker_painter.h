@@ -11,6 +11,7 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtGui/QPainterPath>
 
 class QPainter;
 
@@ -47,8 +48,33 @@ QPointF rotatedBy(QPointF v, double angle);
 QPointF frameToPicture(const StickerScene &scene, QPointF frame);
 QPointF pictureToFrame(const StickerScene &scene, QPointF picture);
 
-// Paints the scene into a square of `targetWidth` from the painter's origin.
-void paintSticker(QPainter &painter, const StickerScene &scene, double targetWidth);
+// The eraser strokes' outlines in picture space, kept from one frame to the
+// next by whoever paints them again and again (the canvas): outlining a
+// wide round stroke costs most of a frame, and a pan or a zoom changes no
+// outline, so only a stroke that changed is outlined again.
+class EraseOutlines {
+public:
+    const QPainterPath &of(qsizetype index, const EraseStroke &stroke);
+    // Forgets the strokes from `count` on (an undone or cleared stroke).
+    void keepFirst(qsizetype count);
+
+private:
+    struct Entry {
+        QList<QPointF> points;
+        double width = 0;
+        QPainterPath outline;
+        bool simple = false;
+    };
+    QList<Entry> m_entries;
+};
+
+// What a stroke clears, as a path to fill: the round-capped, round-joined
+// band along its points, or a disc for a single point.
+QPainterPath eraseOutline(const EraseStroke &stroke);
+
+// Paints the scene into a square of `targetWidth` from the painter's origin;
+// `outlines`, when given, keeps the strokes' outlines between calls.
+void paintSticker(QPainter &painter, const StickerScene &scene, double targetWidth, EraseOutlines *outlines = nullptr);
 // The saved sticker: 512 × 512 pixels, premultiplied.
 QImage renderSticker(const StickerScene &scene);
 // The transparency grid behind the canvas, in screen units; never saved.

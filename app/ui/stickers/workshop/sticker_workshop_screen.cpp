@@ -8,10 +8,10 @@
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/stickers/workshop/sticker_pack_create_screen.h"
+#include "ui/stickers/workshop/sticker_shelf_settings_screen.h"
 #include "ui/stickers/workshop/workshop_pack_editor.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/picture_source.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/search_field.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
@@ -55,10 +55,9 @@ QLabel *secondaryNote(const QString &text)
 
 QAbstractButton *segment(const QString &text)
 {
-    auto *button = new QPushButton(text);
+    QPushButton *button = makeOutlinedButton(text);
     button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(36);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
 
@@ -78,9 +77,7 @@ StickerWorkshopScreen::StickerWorkshopScreen(AppState &state, WorkshopStickerCal
     m_createAction = makeThemedIconButton(hugeIcon(0xF8B3), 22, l10n::tr(QStringLiteral("Создать набор")));
     m_createAction->setObjectName(QStringLiteral("workshop_create"));
     connect(m_shelfAction, &QAbstractButton::clicked, this, [this] {
-        spawnDetached(openAbove(new PlaceholderScreen({.name = QStringLiteral("StickerShelfSettingsScreen"),
-                                                       .title = l10n::tr(QStringLiteral("Наборы в чате")),
-                                                       .withBack = true})));
+        spawnDetached(openAbove(new StickerShelfSettingsScreen(m_state)));
     });
     connect(m_createAction, &QAbstractButton::clicked, this, [this] { spawnDetached(create()); });
     auto *bar = makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Стикеры")), {m_shelfAction, m_createAction},
@@ -92,7 +89,7 @@ StickerWorkshopScreen::StickerWorkshopScreen(AppState &state, WorkshopStickerCal
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(10);
     auto *segments = new QHBoxLayout;
-    segments->setSpacing(0);
+    segments->setSpacing(8);
     m_mineSegment = segment(l10n::tr(QStringLiteral("Мои стикеры")));
     m_mineSegment->setObjectName(QStringLiteral("workshop_mine"));
     m_catalogueSegment = segment(l10n::tr(QStringLiteral("Каталог")));
@@ -115,7 +112,7 @@ StickerWorkshopScreen::StickerWorkshopScreen(AppState &state, WorkshopStickerCal
     m_search->setObjectName(QStringLiteral("workshop_search"));
     connect(m_search, &QLineEdit::returnPressed, this, [this] { search(); });
     searchLine->addWidget(m_search, 1);
-    auto *find = new QPushButton(l10n::tr(QStringLiteral("Найти")));
+    QPushButton *find = makeOutlinedButton(l10n::tr(QStringLiteral("Найти")));
     find->setObjectName(QStringLiteral("workshop_find"));
     connect(find, &QPushButton::clicked, this, [this] { search(); });
     m_find = find;
@@ -329,7 +326,7 @@ void StickerWorkshopScreen::rebuildList()
             column->addWidget(packRow(pack, false));
         if (m_pages > 1) {
             auto *pager = new QHBoxLayout;
-            auto *back = new QPushButton(l10n::tr(QStringLiteral("Назад")));
+            QPushButton *back = makeOutlinedButton(l10n::tr(QStringLiteral("Назад")));
             back->setObjectName(QStringLiteral("workshop_previous"));
             back->setEnabled(m_page > 1);
             connect(back, &QPushButton::clicked, this, [this] { turnPage(-1); });
@@ -337,7 +334,7 @@ void StickerWorkshopScreen::rebuildList()
                                             + QString::number(std::max(m_pages, 1)),
                                         14, 500, false);
             shown->setObjectName(QStringLiteral("workshop_page"));
-            auto *next = new QPushButton(l10n::tr(QStringLiteral("Далее")));
+            QPushButton *next = makeOutlinedButton(l10n::tr(QStringLiteral("Далее")));
             next->setObjectName(QStringLiteral("workshop_next"));
             next->setEnabled(m_page < m_pages);
             connect(next, &QPushButton::clicked, this, [this] { turnPage(1); });

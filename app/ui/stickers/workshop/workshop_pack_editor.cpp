@@ -4,9 +4,10 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "theme/velmina_colors.h"
+#include "ui/auth/auth_input.h"
+#include "ui/composer/media_pickers.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/composer/media_pickers.h"
 #include "ui/stickers/workshop/sticker_image_editor.h"
 #include "ui/stickers/workshop/workshop_pack_preview.h"
 #include "ui/stickers/workshop/workshop_page_parts.h"
@@ -111,24 +112,18 @@ WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, Stick
     column->addWidget(m_progress);
 
     column->addWidget(fieldLabel(l10n::tr(QStringLiteral("Название"))));
-    m_title = new QLineEdit(m_pack.title());
-    m_title->setObjectName(QStringLiteral("workshop_editor_title"));
-    m_title->setMaxLength(kTitleLimit);
-    column->addWidget(m_title);
+    AuthTextField *titleBox = workshopLineField({}, kTitleLimit, QStringLiteral("workshop_editor_title"), m_pack.title());
+    m_title = titleBox->edit();
+    column->addWidget(titleBox);
     column->addWidget(fieldLabel(l10n::tr(QStringLiteral("Описание"))));
-    m_description = new QPlainTextEdit(m_pack.description());
-    m_description->setObjectName(QStringLiteral("workshop_editor_description"));
-    m_description->setTabChangesFocus(true);
-    const int line = m_description->fontMetrics().lineSpacing();
-    m_description->setMinimumHeight(2 * line + 16);
-    m_description->setMaximumHeight(3 * line + 16);
-    limitPlainText(m_description, kDescriptionLimit);
+    m_description =
+        workshopTextArea({}, 2, 3, kDescriptionLimit, QStringLiteral("workshop_editor_description"), m_pack.description());
     column->addWidget(m_description);
     column->addWidget(fieldLabel(l10n::tr(QStringLiteral("Теги через запятую · до пяти"))));
-    m_tags = new QLineEdit(tagsOf(m_pack).join(QStringLiteral(", ")));
-    m_tags->setObjectName(QStringLiteral("workshop_editor_tags"));
-    m_tags->setMaxLength(kTagsLimit);
-    column->addWidget(m_tags);
+    AuthTextField *tagsBox = workshopLineField({}, kTagsLimit, QStringLiteral("workshop_editor_tags"),
+                                               tagsOf(m_pack).join(QStringLiteral(", ")));
+    m_tags = tagsBox->edit();
+    column->addWidget(tagsBox);
 
     m_status = bodyTextLabel(QString(), 14, 400, true);
     m_status->setObjectName(QStringLiteral("workshop_editor_status"));
@@ -505,25 +500,20 @@ QWidget *namingDialog()
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(20, 20, 20, 16);
     column->addWidget(bodyTextLabel(l10n::tr(QStringLiteral("Новый стикер")), 18, 600, false));
-    auto *label = new QLineEdit;
-    label->setObjectName(QStringLiteral("workshop_naming_label"));
-    label->setPlaceholderText(l10n::tr(QStringLiteral("Название")));
-    label->setMaxLength(60);
-    column->addWidget(label);
-    auto *emoji = new QLineEdit;
-    emoji->setObjectName(QStringLiteral("workshop_naming_emoji"));
-    emoji->setPlaceholderText(l10n::tr(QStringLiteral("Эмодзи")));
-    emoji->setMaxLength(12);
-    column->addWidget(emoji);
+    AuthTextField *labelBox = workshopLineField(l10n::tr(QStringLiteral("Название")), 60, QStringLiteral("workshop_naming_label"));
+    QLineEdit *label = labelBox->edit();
+    column->addWidget(labelBox);
+    AuthTextField *emojiBox = workshopLineField(l10n::tr(QStringLiteral("Эмодзи")), 12, QStringLiteral("workshop_naming_emoji"));
+    QLineEdit *emoji = emojiBox->edit();
+    column->addWidget(emojiBox);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(l10n::tr(QStringLiteral("Отмена")));
+    QPushButton *cancel = makeOutlinedButton(l10n::tr(QStringLiteral("Отмена")));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { closeEnclosingLayer(dialog); });
-    auto *confirm = new QPushButton(l10n::tr(QStringLiteral("Добавить")));
-    confirm->setObjectName(QStringLiteral("workshop_naming_add"));
-    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, label, emoji] {
+    auto *confirm = new VelminaFilledButton(l10n::tr(QStringLiteral("Добавить")), [dialog, label, emoji] {
         closeEnclosingLayer(dialog, QVariant(QStringList{label->text(), emoji->text()}));
     });
+    confirm->setObjectName(QStringLiteral("workshop_naming_add"));
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);

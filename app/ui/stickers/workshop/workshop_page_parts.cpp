@@ -4,6 +4,7 @@
 #include "state/app_state.h"
 #include "state/stickers/sticker_workshop_api.h"
 #include "theme/velmina_colors.h"
+#include "ui/auth/auth_input.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -58,6 +59,28 @@ QScrollArea *workshopScroll(QWidget *content)
         scroll->setWidget(content);
     }
     return scroll;
+}
+
+AuthTextField *workshopLineField(const QString &hint, int maxLength, const QString &name, const QString &text)
+{
+    auto *field = new AuthTextField([hint](const QWidget *w) {
+        return velminaInputDecoration(w, VelminaColors::of(w), hint, {.borderRadius = 14});
+    });
+    field->setObjectName(name + QStringLiteral("_box"));
+    field->edit()->setObjectName(name);
+    field->setMaxLength(maxLength);
+    field->setText(text);
+    return field;
+}
+
+VelminaDialogTextField *workshopTextArea(const QString &hint, int minLines, int maxLines, int limit, const QString &name,
+                                         const QString &text)
+{
+    auto *field = new VelminaDialogTextField({.hintText = hint, .minLines = minLines, .maxLines = maxLines, .maxLength = limit});
+    field->setObjectName(name);
+    field->setPlainText(text.left(limit));
+    field->setTabChangesFocus(true);
+    return field;
 }
 
 void limitPlainText(QPlainTextEdit *field, int limit)

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QLineEdit;
 class QPainter;
 class QPlainTextEdit;
 class QScrollArea;
@@ -18,6 +19,8 @@ class QScrollArea;
 namespace velmina {
 
 class AppState;
+class AuthTextField;
+class VelminaDialogTextField;
 class PictureSource;
 class StickerWorkshopApi;
 
@@ -43,6 +46,12 @@ private:
 
 // A frameless scroll area over the page's colour.
 QScrollArea *workshopScroll(QWidget *content);
+// A one-line field in the app's filled look, `hint` inside it; its edit
+// carries `name` (the box it sits in is what goes into a layout).
+AuthTextField *workshopLineField(const QString &hint, int maxLength, const QString &name, const QString &text = {});
+// A field of a few lines in the same look, cut at `limit` characters.
+VelminaDialogTextField *workshopTextArea(const QString &hint, int minLines, int maxLines, int limit, const QString &name,
+                                         const QString &text = {});
 // Cuts what a paste or a keypress adds past `limit` characters at once.
 void limitPlainText(QPlainTextEdit *field, int limit);
 // "Отмена" / "Удалить" under the title; true for "Удалить".

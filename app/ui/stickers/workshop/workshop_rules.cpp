@@ -130,4 +130,15 @@ QStringList shelfArchivedKeys(const QStringList &loadedActive, const QStringList
     return archived;
 }
 
+Json shelfSaveBody(const StickerShelfData &loaded, const QStringList &editedActive)
+{
+    QStringList packKeys;
+    for (const StickerPackDefinition &pack : loaded.packs)
+        packKeys.append(pack.shelfKey());
+    const StickerShelfPreferences &stored = loaded.preferences;
+    return Json{{"expectedRevision", stored.revision},
+                {"activeKeys", textList(editedActive)},
+                {"archivedKeys", textList(shelfArchivedKeys(stored.activeKeys, stored.archivedKeys, packKeys, editedActive))}};
+}
+
 } // namespace velmina

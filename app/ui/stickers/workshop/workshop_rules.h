@@ -4,6 +4,7 @@
 // editor's body and its idea of "unsaved", the install body, the limits of
 // adding, and the shelf's archived keys.
 
+#include "models/sticker_shelf.h"
 #include "models/workshop_pack.h"
 #include "utils/json.h"
 
@@ -73,5 +74,8 @@ bool workshopAnimatedUploadAllowed(const std::optional<Json> &capabilities);
 // is not among the edited active keys, in that order.
 QStringList shelfArchivedKeys(const QStringList &loadedActive, const QStringList &loadedArchived,
                               const QStringList &packKeys, const QStringList &editedActive);
+// The PATCH "/shelf" body of a save: the loaded revision, the edited active
+// keys in order and every other known key as archived.
+Json shelfSaveBody(const StickerShelfData &loaded, const QStringList &editedActive);
 
 } // namespace velmina

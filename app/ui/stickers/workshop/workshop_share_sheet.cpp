@@ -59,21 +59,29 @@ void snackOn(const QPointer<QWidget> &page, const QString &text)
         host->showSnack(text);
 }
 
-QCoro::Task<> sendTo(QPointer<QPushButton> row, QPointer<QWidget> page, AppState &state, QString accountId,
-                     QString chatId, QString link)
+// A failed send's text is said in the sheet itself: the window's snack bars
+// sit under an open sheet, so one shown now would be hidden until the sheet
+// closed, and then speak of a send the person had moved on from.
+QCoro::Task<> sendTo(QPointer<QPushButton> row, QPointer<QLabel> failure, QPointer<QWidget> page, AppState &state,
+                     QString accountId, QString chatId, QString link)
 {
     if (state.currentUserId() != accountId) {
         closeEnclosingLayer(row);
         co_return;
     }
     row->setEnabled(false);
+    if (failure)
+        failure->hide();
     auto waiting = state.sending().sendTextMessage(chatId, link);
     const std::optional<QString> error = co_await std::move(waiting);
     if (!row)
         co_return;
     row->setEnabled(true);
     if (error) {
-        snackOn(QPointer<QWidget>(row.data()), *error);
+        if (failure) {
+            failure->setText(*error);
+            failure->show();
+        }
         co_return;
     }
     closeEnclosingLayer(row);
@@ -111,6 +119,16 @@ QCoro::Task<> showWorkshopShareSheet(QWidget *page, AppState &state, QString cod
         closeEnclosingLayer(copy);
     });
     column->addWidget(copy);
+    QLabel *failure = bodyTextLabel(QString(), 14, 500, false, true);
+    failure->setObjectName(QStringLiteral("workshop_share_failure"));
+    failure->setContentsMargins(16, 4, 16, 4);
+    whenThemed(failure, [](QWidget *w) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::WindowText, VelminaColors::of(w).danger());
+        w->setPalette(palette);
+    });
+    failure->hide();
+    column->addWidget(failure);
 
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
@@ -122,8 +140,9 @@ QCoro::Task<> showWorkshopShareSheet(QWidget *page, AppState &state, QString cod
         auto *row = rowButton(chatTitle, new InitialsAvatar(chatTitle, 20));
         row->setObjectName(QStringLiteral("workshop_share_chat_") + chat->id);
         const QPointer<QPushButton> guarded(row);
-        QObject::connect(row, &QPushButton::clicked, row, [guarded, opener, &state, accountId, id = chat->id, link = *link] {
-            spawnDetached(sendTo(guarded, opener, state, accountId, id, link));
+        const QPointer<QLabel> said(failure);
+        QObject::connect(row, &QPushButton::clicked, row, [guarded, said, opener, &state, accountId, id = chat->id, link = *link] {
+            spawnDetached(sendTo(guarded, said, opener, state, accountId, id, link));
         });
         rows->addWidget(row);
     }
