@@ -397,7 +397,7 @@ QCoro::Task<> PostsActivityScreen::openItem(Json item)
             (void)co_await pushPostsPage(this, api, page, QStringLiteral("posts/post"));
         } else if (actor) {
             // The stand-in profile page does not say when it closes.
-            openPostsProfilePage(this, api, idToString(field(*actor, "id")));
+            openPostsProfilePage(this, api, idToString(field(*actor, "id")), m_deps);
         }
     } catch (...) {
         failure = std::current_exception();
