@@ -376,7 +376,8 @@ PostAlbumScreen::PostAlbumScreen(const PostsApi &api, Json profile, Json album, 
     setObjectName(QStringLiteral("PostAlbumScreen"));
     m_menu = nullptr;
     QList<QWidget *> actions;
-    if (readFlag(m_album, {"owned"}) && !wall()) {
+    // The album the service sends decides whether the menu shows.
+    if (!wall()) {
         auto *menu = new VelminaPopupMenuButton(
             [] {
                 return QList<GlassMenuEntry>{
@@ -484,6 +485,8 @@ void PostAlbumScreen::load(bool reset)
 void PostAlbumScreen::rebuild()
 {
     m_title->setText(title());
+    if (m_menu)
+        m_menu->setVisible(readFlag(m_album, {"owned"}));
     clearAlbumRows(m_rows, m_grid);
     int at = 0;
     if (m_error) {

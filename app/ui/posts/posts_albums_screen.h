@@ -111,6 +111,7 @@ public:
     bool loading() const { return m_loading; }
     QString title() const;
     PostsSquareGrid *grid() const { return m_grid; }
+    // None on the wall album; shown only for an album the user owns.
     QWidget *menuButton() const { return m_menu; }
 
 private:

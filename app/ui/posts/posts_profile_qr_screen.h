@@ -27,7 +27,7 @@ class PostsQrCode : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSide = 250;
-    static constexpr double kQuietMargin = 10;
+    static constexpr double kQuietMargin = 16;
     static constexpr int kAvatarSide = 38;
     explicit PostsQrCode(const QString &text, QWidget *parent = nullptr);
     ~PostsQrCode() override;

@@ -151,7 +151,8 @@ TEST_F(PostsAlbumsTest, ARealAlbumIsAskedForWholeWithItsNewTitleAndNoSecondPage)
     control.post(QStringLiteral("/__test/posts/albums"), Json{{"albumId", id}, {"nextCursor", "2"}});
     PostAlbumScreen *page = showAlbum(kAnna, Json{{"id", id}, {"title", "Старое"}, {"kind", "photo"}});
     EXPECT_EQ(page->title(), QStringLiteral("Горы"));
-    EXPECT_TRUE(page->menuButton());
+    ASSERT_TRUE(page->menuButton());
+    EXPECT_TRUE(page->menuButton()->isVisibleTo(page));
     EXPECT_EQ(page->items().size(), 2u);
     const Json asked = requests(QStringLiteral("GET /api/posts/albums/:id"));
     ASSERT_EQ(asked.size(), 1u);
@@ -179,7 +180,7 @@ TEST_F(PostsAlbumsTest, TheEditorsLimitsHoldBeforeAnythingIsRead)
                                            one.listed ? std::optional(fakeAlbum(one.listed)) : std::nullopt,
                                            pickerOf(one.picked, QStringLiteral("mp4")));
         push(editor);
-        QTest::mouseClick(window.root->findChild<QWidget *>(QStringLiteral("PostAlbumAdd")), Qt::LeftButton);
+        QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("PostAlbumAdd")), Qt::LeftButton);
         if (one.refusal) {
             ASSERT_TRUE(processEventsUntil([&] { return snack() == QString::fromUtf8(one.refusal); })) << one.picked;
             EXPECT_FALSE(editor->busy());
@@ -195,30 +196,30 @@ TEST_F(PostsAlbumsTest, TheEditorsLimitsHoldBeforeAnythingIsRead)
 TEST_F(PostsAlbumsTest, SavingRefusesABlankTitleAndSendsTheTitleAsTyped)
 {
     openWindow(QSize(1200, 800), QStringLiteral("dark"));
-    auto *editor = new PostAlbumEditor(client(), QStringLiteral("photo"), std::nullopt, deps());
+    QPointer<PostAlbumEditor> editor = new PostAlbumEditor(client(), QStringLiteral("photo"), std::nullopt, deps());
     push(editor);
     QTest::mouseClick(editor->titleField(), Qt::LeftButton);
-    QTest::keyClicks(editor->titleField(), QStringLiteral("   "));
-    QTest::mouseClick(window.root->findChild<QWidget *>(QStringLiteral("PostAlbumSave")), Qt::LeftButton);
+    editor->titleField()->insert(QStringLiteral("   "));
+    QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("PostAlbumSave")), Qt::LeftButton);
     EXPECT_EQ(editor->error(), QStringLiteral("Укажите название"));
     EXPECT_TRUE(requests(QStringLiteral("POST /api/posts/albums")).empty());
     saveScreenshot(window.root.get(), QStringLiteral("posts_album_editor_dark_1200"));
     editor->titleField()->clear();
-    QTest::keyClicks(editor->titleField(), QStringLiteral("  Лето  "));
-    QTest::mouseClick(window.root->findChild<QWidget *>(QStringLiteral("PostAlbumSave")), Qt::LeftButton);
+    editor->titleField()->insert(QStringLiteral("  Лето  "));
+    QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("PostAlbumSave")), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return requests(QStringLiteral("POST /api/posts/albums")).size() == 1; }));
     const Json body = requests(QStringLiteral("POST /api/posts/albums"))[0]["body"];
     EXPECT_EQ(body.value("title", ""), "  Лето  ");
     EXPECT_EQ(body.value("visibility", ""), "everyone");
     EXPECT_FALSE(body.contains("expectedRevision"));
-    ASSERT_TRUE(processEventsUntil([&] { return !window.navigator->holdsPageOf(editor); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !editor || !window.navigator->holdsPageOf(editor); }));
 
     const Json made = control.get(QStringLiteral("/__test/posts/albums?userId=") + kAnna)["albums"];
     ASSERT_EQ(made.size(), 1u);
     auto *again = new PostAlbumEditor(client(), QStringLiteral("photo"), made[0], deps());
     push(again);
     EXPECT_EQ(again->titleField()->text(), QStringLiteral("  Лето  "));
-    QTest::mouseClick(window.root->findChild<QWidget *>(QStringLiteral("PostAlbumSave")), Qt::LeftButton);
+    QTest::mouseClick(again->findChild<QWidget *>(QStringLiteral("PostAlbumSave")), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return requests(QStringLiteral("PATCH /api/posts/albums/:id")).size() == 1; }));
     EXPECT_EQ(requests(QStringLiteral("PATCH /api/posts/albums/:id"))[0]["body"].value("expectedRevision", 0), 1);
 }

@@ -15,6 +15,7 @@
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
 
 namespace velmina::testing {
@@ -86,12 +87,13 @@ TEST_F(PostsProfileQrTest, TheAvatarSitsInTheMiddleAndTheSharedPictureIsTheCardA
     showQr(profile(true), QStringLiteral("dark"));
     ASSERT_TRUE(qr->avatar());
     EXPECT_EQ(qr->avatar()->geometry(), QRect(106, 106, 38, 38));
-    QTest::mouseClick(window.root->findChild<QPushButton *>(QStringLiteral("PostsQrShare")), Qt::LeftButton);
+    QTest::mouseClick(window.root->findChild<QAbstractButton *>(QStringLiteral("PostsQrShare")), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return share.shares == 1; }));
     EXPECT_EQ(share.mimeType, QStringLiteral("image/png"));
     EXPECT_EQ(share.text, kLink);
     ASSERT_TRUE(share.data.startsWith("\x89PNG"));
     const QImage picture = QImage::fromData(share.data, "PNG");
+    saveScreenshot(picture, QStringLiteral("posts_profile_qr_card_png"));
     EXPECT_EQ(picture.width(), 900);
     EXPECT_EQ(picture.height(), qr->card()->height() * 3);
 #ifdef VELMINA_TEST_READS_QR
@@ -104,16 +106,17 @@ TEST_F(PostsProfileQrTest, CopyingShowsTheSnackOncePerPress)
 {
     showQr(profile(false));
     QPushButton *copy = window.root->findChild<QPushButton *>(QStringLiteral("PostsQrCopy"));
-    QPointer<QWidget> first;
     for (int press = 0; press < 2; ++press) {
         QTest::mouseClick(copy, Qt::LeftButton);
         settleEvents();
         SnackBar *snack = window.overlays->currentSnack();
         ASSERT_TRUE(snack);
         EXPECT_EQ(snack->text(), QStringLiteral("Ссылка скопирована"));
-        EXPECT_NE(snack, first.data());
-        first = snack;
         EXPECT_EQ(QGuiApplication::clipboard()->text(), kLink);
+        // Gone once its time is up, with none queued behind it.
+        clock.advance(std::chrono::seconds(6));
+        settleEvents();
+        EXPECT_FALSE(window.overlays->currentSnack()) << press;
     }
 }
 

@@ -88,7 +88,7 @@ TEST_F(PostsProfileScreenTest, AClosedProfileShowsItsPanelInEverySectionAndAsksN
     showProfile(kBoris);
     EXPECT_TRUE(shown("PostsProfilePrivate"));
     saveScreenshot(window.root.get(), QStringLiteral("posts_profile_private_light_400"));
-    for (const QString section : {QStringLiteral("photos"), QStringLiteral("videos"), QStringLiteral("articles"), QStringLiteral("wall")}) {
+    for (const QString &section : {QStringLiteral("photos"), QStringLiteral("videos"), QStringLiteral("articles"), QStringLiteral("wall")}) {
         const int before = screen->loadsFinished();
         click(chip(section));
         waitLoads(before + 1);
@@ -189,6 +189,10 @@ TEST_F(PostsProfileScreenTest, ADoubleFollowPressSendsOneRequest)
     showProfile(kBoris);
     fault(Json{{"route", "PUT /api/posts/follows/:id"}, {"afterRoute", true}, {"hold", true}, {"times", 1}});
     click(followButton());
+    settleEvents();
+    // The second press finds the button disabled.
+    ASSERT_TRUE(followButton());
+    EXPECT_FALSE(followButton()->isEnabled());
     click(followButton());
     ASSERT_TRUE(processEventsUntil([&] { return requests(QStringLiteral("PUT /api/posts/follows/") + kBoris).size() == 1; }));
     screen->follow();

@@ -36,12 +36,13 @@ protected:
         settleEvents();
         return screen;
     }
+    // Typed over what the field held (keyClicks knows no Cyrillic keys).
     void type(const QString &text)
     {
         QTest::mouseClick(screen->queryField(), Qt::LeftButton);
         screen->queryField()->selectAll();
         QTest::keyClick(screen->queryField(), Qt::Key_Backspace);
-        QTest::keyClicks(screen->queryField(), text);
+        screen->queryField()->insert(text);
     }
     void submit() { QTest::keyClick(screen->queryField(), Qt::Key_Return); }
     void waitIdle()
@@ -191,30 +192,32 @@ TEST_F(PostsSearchScreenTest, PagingStartsUnder400PxFromTheEndAndOnce)
 {
     QStringList many;
     for (int i = 0; i < 30; ++i)
-        many << QStringLiteral("страница %1").arg(i);
+        many << QStringLiteral("страница %1\nвторая строка\nтретья строка\nчетвёртая строка").arg(i);
     seedPosts(kAnna, many);
-    showSearch();
+    showSearch(std::nullopt, QSize(400, 600));
     type(QStringLiteral("страница"));
     submit();
     waitIdle();
     ASSERT_TRUE(screen->nextCursor().has_value());
-    QScrollBar *bar = screen->list()->verticalScrollBar();
-    const auto leave = [&](int left) {
-        // The cards measure themselves as they are built: placed again
-        // until the end stays where it is.
-        for (int i = 0; i < 8; ++i) {
-            bar->setValue(bar->maximum() - left);
-            settleEvents();
-        }
-    };
     const auto pages = [&] {
         int count = 0;
         for (const Json &query : queries(kPostsSearch))
             count += query.contains("cursor") ? 1 : 0;
         return count;
     };
+    QScrollBar *bar = screen->list()->verticalScrollBar();
+    const auto leave = [&](int left) {
+        bar->setValue(bar->maximum() - left);
+        settleEvents();
+    };
+    // The cards measure themselves as they are built: far enough from the
+    // end, placed again until the last ones have their heights and the
+    // end stays where it is.
+    for (int i = 0; i < 8; ++i)
+        leave(1000);
+    ASSERT_EQ(pages(), 0);
     leave(401);
-    EXPECT_EQ(pages(), 0);
+    EXPECT_EQ(pages(), 0) << bar->value() << " of " << bar->maximum();
     fault(Json{{"route", kPostsSearch}, {"afterRoute", true}, {"hold", true}, {"times", 1}});
     leave(399);
     ASSERT_TRUE(processEventsUntil([&] { return pages() == 1; }));
@@ -240,13 +243,13 @@ TEST_F(PostsSearchScreenTest, APageOpenedWithAHashtagSearchesItUnasked)
 TEST_F(PostsSearchScreenTest, AFailureOffersARetryAndKeepsTheField)
 {
     showSearch(std::nullopt, QSize(1200, 800));
-    fault(Json{{"route", kPostsSearch}, {"status", 500}, {"body", Json{{"error", "Сервер устал"}}}, {"times", 1}});
+    fault(Json{{"route", kPostsSearch}, {"status", 409}, {"body", Json{{"error", "Сервис занят"}}}, {"times", 1}});
     type(QStringLiteral("весна"));
     submit();
     waitIdle();
     auto *retry = screen->findChild<QPushButton *>(QStringLiteral("PostsSearchRetry"));
     ASSERT_TRUE(retry && retry->isVisible());
-    EXPECT_TRUE(retry->text().endsWith(QStringLiteral(" · Повторить"))) << retry->text().toStdString();
+    EXPECT_EQ(retry->text(), QStringLiteral("Сервис занят · Повторить"));
     saveScreenshot(window.root.get(), QStringLiteral("posts_search_error_light_1200"));
     QTest::mouseClick(retry, Qt::LeftButton);
     waitIdle();
