@@ -26,6 +26,7 @@
 #include "app/road_privacy_accounts.h"
 #include "app/road_posts_comments.h"
 #include "app/road_posts_feed.h"
+#include "app/road_posts_profile.h"
 #include "app/road_posts_links.h"
 #include "app/road_profile_qr.h"
 #include "app/road_settings_search.h"
@@ -1388,6 +1389,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // over by a second start, in a run of its own.
         {"PostsComments",
          {postsCommentsRoad}},
+        // A posts profile from a card's author (followed and written to) and
+        // the search of a card's hashtag, in a run of their own.
+        {"PostsProfile",
+         {postsProfileRoad}},
         // The sticker panel of a chat: a send, the recent and favourite
         // stickers and a search, in a run of its own.
         {"Stickers",
@@ -1820,6 +1825,11 @@ TEST(AppRoad, APersonReadsTheFeedLikesVotesAndSharesAPost)
 TEST(AppRoad, APersonCommentsWithAPhotoAnswersEditsAndOpensANoticesPost)
 {
     runSignedIn(QStringLiteral("PostsComments"));
+}
+
+TEST(AppRoad, APersonFollowsAndWritesToAnAuthorAndFindsAHashtag)
+{
+    runSignedIn(QStringLiteral("PostsProfile"));
 }
 
 TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)

@@ -1,6 +1,7 @@
 #include "app/road_send_preview.h"
 
 #include "app/person_at_window.h"
+#include "app/road_support.h"
 
 #include "models/message.h"
 #include "state/app_state.h"

@@ -297,6 +297,7 @@ QWidget *PostsAlbumsScreen::albumCard(const Json &album)
     QLabel *label = bodyTextLabel(readText(album, {"title"}) + QStringLiteral(" · ") + QString::number(media.size()), 13,
                                   500, false, true);
     label->setObjectName(QStringLiteral("PostsAlbumLabel"));
+    label->setContentsMargins(10, 0, 10, 0);
     label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(label);

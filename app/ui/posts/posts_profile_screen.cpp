@@ -487,6 +487,8 @@ QWidget *PostsProfileScreen::buildCounters()
     };
     for (const Counter &counter : counters) {
         QPushButton *cell = makePostsRowButton(QStringLiteral("PostsProfileCounter"));
+        // A button takes no height from its layout.
+        cell->setMinimumHeight(58);
         cell->setProperty("counter", QString::fromLatin1(counter.list ? counter.list : "posts"));
         auto *lines = new QVBoxLayout(cell);
         lines->setContentsMargins(4, 6, 4, 6);
@@ -593,14 +595,24 @@ QWidget *PostsProfileScreen::buildChips()
 
 void PostsProfileScreen::rebuildFooter()
 {
+    const Json &profile = *m_profile;
+    const bool media = m_section == QLatin1String("photos") || m_section == QLatin1String("videos");
+    // The albums of the shown section stay as they are through a rebuild
+    // (a follow, a cover): a chip's tap, or a profile that can no longer be
+    // read, makes them anew.
+    PostsAlbumsScreen *kept = nullptr;
     while (QLayoutItem *item = m_footerRows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
+        QWidget *widget = item->widget();
+        auto *albums = qobject_cast<PostsAlbumsScreen *>(widget);
+        if (albums && media && !m_renewAlbums && readFlag(profile, {"canRead"})
+            && albums->property("section").toString() == m_section) {
+            kept = albums;
+        } else if (widget) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
-    const Json &profile = *m_profile;
     if (!readFlag(profile, {"canRead"})) {
         auto *panel = new PostsPanel(l10n::tr(QStringLiteral("Публикации для подписчиков")),
                                      l10n::tr(QStringLiteral("Отправьте запрос. Автор сможет одобрить вашу подписку.")),
@@ -609,7 +621,12 @@ void PostsProfileScreen::rebuildFooter()
         m_footerRows->addWidget(panel);
         return;
     }
-    if (m_section == QLatin1String("photos") || m_section == QLatin1String("videos")) {
+    m_renewAlbums = false;
+    if (kept) {
+        m_footerRows->addWidget(kept);
+        return;
+    }
+    if (media) {
         // Made anew for each section, so each kind keeps a state of its own.
         auto *albums = new PostsAlbumsScreen(m_api, profile, m_section == QLatin1String("photos") ? QStringLiteral("photo")
                                                                                                : QStringLiteral("video"),
@@ -637,6 +654,7 @@ void PostsProfileScreen::rebuildFooter()
 void PostsProfileScreen::chooseSection(const QString &section)
 {
     m_section = section;
+    m_renewAlbums = true;
     m_column->setPosts({});
     m_nextCursor.reset();
     if (m_profile)

@@ -122,6 +122,8 @@ private:
     int m_coverGeneration = 0;
     bool m_busy = false;
     bool m_loadingMore = false;
+    // The next footer makes the albums section anew.
+    bool m_renewAlbums = false;
     int m_loadsRunning = 0;
     int m_loadsFinished = 0;
 
