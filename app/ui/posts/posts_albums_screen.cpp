@@ -19,6 +19,7 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QComboBox>
@@ -28,6 +29,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
@@ -86,10 +88,25 @@ public:
     AlbumGlyphTile(VelminaIcon icon, int size, double radius, QWidget *parent = nullptr)
         : QWidget(parent), m_icon(std::move(icon)), m_size(size), m_radius(radius)
     {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    // None: the tile lets clicks through to what holds it.
+    std::function<void()> onClick;
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (onClick)
+            event->accept();
+        else
+            QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (onClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            onClick();
+        else
+            QWidget::mouseReleaseEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -149,25 +166,56 @@ PostsSquareGrid::PostsSquareGrid(int columns, int gap, QWidget *parent)
 
 void PostsSquareGrid::setCells(std::vector<QWidget *> cells)
 {
-    for (QWidget *old : m_cells)
-        if (std::find(cells.begin(), cells.end(), old) == cells.end()) {
+    const int count = static_cast<int>(cells.size());
+    auto given = std::make_shared<std::vector<QWidget *>>(std::move(cells));
+    for (QWidget *cell : *given)
+        cell->setParent(this);
+    setCells(count, [given](int index) { return (*given)[static_cast<std::size_t>(index)]; });
+    // Given whole: every cell is placed now.
+    for (int i = 0; i < count; ++i)
+        if (!m_cells[static_cast<std::size_t>(i)]) {
+            QWidget *made = (*given)[static_cast<std::size_t>(i)];
+            m_cells[static_cast<std::size_t>(i)] = made;
+            made->setGeometry(cellRect(i));
+            made->show();
+        }
+    m_make = {};
+}
+
+void PostsSquareGrid::setCells(int count, CellMaker make)
+{
+    for (const QPointer<QWidget> &old : m_cells)
+        if (old) {
             old->hide();
             old->deleteLater();
         }
-    m_cells = std::move(cells);
-    for (QWidget *cell : m_cells) {
-        cell->setParent(this);
-        cell->show();
-    }
+    m_cells.assign(static_cast<std::size_t>(std::max(0, count)), nullptr);
+    m_count = std::max(0, count);
+    m_make = std::move(make);
+    follow();
     place();
     updateGeometry();
 }
 
+QWidget *PostsSquareGrid::cell(int index) const
+{
+    return index >= 0 && index < m_count ? m_cells[static_cast<std::size_t>(index)].data() : nullptr;
+}
+
+std::vector<QWidget *> PostsSquareGrid::cells() const
+{
+    std::vector<QWidget *> made;
+    for (const QPointer<QWidget> &one : m_cells)
+        if (one)
+            made.push_back(one);
+    return made;
+}
+
 int PostsSquareGrid::heightForWidth(int width) const
 {
-    if (m_cells.empty())
+    if (m_count == 0)
         return 0;
-    const int rows = (static_cast<int>(m_cells.size()) + m_columns - 1) / m_columns;
+    const int rows = (m_count + m_columns - 1) / m_columns;
     const int side = std::max(1, (width - m_gap * (m_columns - 1)) / m_columns);
     return rows * side + (rows - 1) * m_gap;
 }
@@ -178,18 +226,70 @@ QSize PostsSquareGrid::sizeHint() const
     return {width, heightForWidth(width)};
 }
 
+QRect PostsSquareGrid::cellRect(int index) const
+{
+    const int side = std::max(1, (width() - m_gap * (m_columns - 1)) / m_columns);
+    return {index % m_columns * (side + m_gap), index / m_columns * (side + m_gap), side, side};
+}
+
 void PostsSquareGrid::resizeEvent(QResizeEvent *)
 {
     place();
 }
 
+void PostsSquareGrid::showEvent(QShowEvent *)
+{
+    follow();
+    place();
+}
+
+void PostsSquareGrid::moveEvent(QMoveEvent *)
+{
+    place();
+}
+
+// The scroll area the grid stands in: its scrolling brings cells near.
+void PostsSquareGrid::follow()
+{
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(up);
+        if (!area)
+            continue;
+        if (m_followed != area) {
+            m_followed = area;
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+        }
+        return;
+    }
+}
+
 void PostsSquareGrid::place()
 {
-    const int side = std::max(1, (width() - m_gap * (m_columns - 1)) / m_columns);
-    for (std::size_t i = 0; i < m_cells.size(); ++i) {
-        const int row = static_cast<int>(i) / m_columns;
-        const int column = static_cast<int>(i) % m_columns;
-        m_cells[i]->setGeometry(column * (side + m_gap), row * (side + m_gap), side, side);
+    // The band worth having: the view of the scroll area around the grid,
+    // a screenful above and below; the whole grid without one.
+    QRect band(0, 0, width(), heightForWidth(width()));
+    if (m_followed) {
+        auto *area = static_cast<QAbstractScrollArea *>(m_followed.data());
+        QWidget *viewport = area->viewport();
+        const QPoint top = mapFrom(viewport, QPoint(0, 0));
+        const int screen = viewport->height();
+        band = QRect(0, top.y() - screen, width(), 3 * screen);
+    }
+    for (int i = 0; i < m_count; ++i) {
+        const QRect rect = cellRect(i);
+        QPointer<QWidget> &cell = m_cells[static_cast<std::size_t>(i)];
+        const bool near = rect.intersects(band);
+        if (near && !cell && m_make) {
+            cell = m_make(i);
+            cell->setParent(this);
+            cell->show();
+        } else if (!near && cell && m_make) {
+            cell->hide();
+            cell->deleteLater();
+            cell = nullptr;
+        }
+        if (cell)
+            cell->setGeometry(rect);
     }
 }
 
@@ -290,6 +390,7 @@ QWidget *PostsAlbumsScreen::albumCard(const Json &album)
         cover = image;
     } else {
         cover = new AlbumGlyphTile(albumKindIcon(m_kind), 36, 20);
+        cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     cover->setObjectName(QStringLiteral("PostsAlbumCover"));
     cover->setProperty("glyph", photo == media.end() ? m_kind : QStringLiteral("photo"));
@@ -332,6 +433,7 @@ void PostsAlbumsScreen::rebuild()
     line->setContentsMargins(8, 6, 8, 6);
     line->setSpacing(12);
     auto *glyph = new AlbumGlyphTile(albumKindIcon(m_kind), 22, 12);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     glyph->setFixedSize(40, 40);
     line->addWidget(glyph);
     auto *texts = new QVBoxLayout;
@@ -463,24 +565,30 @@ void PostAlbumScreen::load(bool reset)
         }
         if (!self)
             co_return;
+        self->m_loading = false;
         if (answer) {
-            if (reset)
-                self->m_items.clear();
-            if (const Json *album = readObject(*answer, {"album"}))
-                self->m_album = *album;
-            const Json *items = field(*answer, "items");
-            for (Json &item : items ? postsMapList(*items) : albumMediaOf(self->m_album))
-                self->m_items.push_back(std::move(item));
-            // A real album comes whole: its request has no cursor, so a
-            // "nextCursor" would only ask for the same items again.
-            self->m_nextCursor = self->wall() ? albumCursorOf(*answer) : std::nullopt;
-            self->m_error.reset();
+            self->applyAnswer(*answer, reset);
         } else {
             self->m_error = failure;
+            self->rebuild();
         }
-        self->m_loading = false;
-        self->rebuild();
     }(this, m_api, std::move(path), reset));
+}
+
+void PostAlbumScreen::applyAnswer(const Json &answer, bool reset)
+{
+    if (reset)
+        m_items.clear();
+    if (const Json *album = readObject(answer, {"album"}))
+        m_album = *album;
+    const Json *items = field(answer, "items");
+    for (Json &item : items ? postsMapList(*items) : albumMediaOf(m_album))
+        m_items.push_back(std::move(item));
+    // A real album comes whole: its request has no cursor, so a
+    // "nextCursor" would only ask for the same items again.
+    m_nextCursor = wall() ? albumCursorOf(answer) : std::nullopt;
+    m_error.reset();
+    rebuild();
 }
 
 void PostAlbumScreen::rebuild()
@@ -502,25 +610,23 @@ void PostAlbumScreen::rebuild()
         m_rows->insertWidget(at++, empty, 0, Qt::AlignHCenter);
     }
     ++at; // the grid
-    std::vector<QWidget *> tiles;
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        const Json &item = m_items[i];
-        QPushButton *tile = makePostsRowButton(QStringLiteral("PostAlbumItem"));
-        tile->setProperty("kind", readText(item, {"kind"}));
-        auto *fill = new QVBoxLayout(tile);
-        fill->setContentsMargins(0, 0, 0, 0);
-        QWidget *shown = nullptr;
+    m_grid->setCells(static_cast<int>(m_items.size()), [this](int index) -> QWidget * {
+        const Json &item = m_items[static_cast<std::size_t>(index)];
+        QWidget *tile = nullptr;
         if (isAlbumPhoto(item)) {
-            shown = new PostPrivateImage(m_api, idToString(field(item, "id")), PostImageFit::cover, false);
-            shown->setAttribute(Qt::WA_TransparentForMouseEvents);
+            auto *image = new PostPrivateImage(m_api, idToString(field(item, "id")), PostImageFit::cover, false);
+            connect(image, &PostPrivateImage::clicked, this, [this, index] { openItem(index); });
+            tile = image;
         } else {
-            shown = new AlbumGlyphTile(albumPlayIcon(), 28, 10);
+            auto *glyph = new AlbumGlyphTile(albumPlayIcon(), 28, 10);
+            glyph->onClick = [this, index] { openItem(index); };
+            tile = glyph;
         }
-        fill->addWidget(shown);
-        connect(tile, &QPushButton::clicked, this, [this, i] { openItem(static_cast<int>(i)); });
-        tiles.push_back(tile);
-    }
-    m_grid->setCells(std::move(tiles));
+        tile->setObjectName(QStringLiteral("PostAlbumItem"));
+        tile->setProperty("kind", readText(item, {"kind"}));
+        tile->setCursor(Qt::PointingHandCursor);
+        return tile;
+    });
     if (m_loading) {
         auto *spinner = new VelminaSpinner(28, 2.5);
         spinner->setObjectName(QStringLiteral("PostAlbumLoading"));

@@ -17,6 +17,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,26 +33,43 @@ class QVBoxLayout;
 
 namespace velmina {
 
-// Its children in rows of `columns` square cells with a gap; as tall as
-// they need at its width (it never scrolls by itself).
+// Square cells in rows of `columns` with a gap, as tall as they need at
+// its width (it never scrolls by itself). Cells given whole are placed at
+// once; cells given by a maker are made only while near the view of the
+// scroll area around the grid (a screenful above and below) and let go
+// once far from it, so a grid of hundreds costs what a screenful costs.
 class PostsSquareGrid : public QWidget {
     Q_OBJECT
 public:
+    using CellMaker = std::function<QWidget *(int index)>;
+
     PostsSquareGrid(int columns, int gap, QWidget *parent = nullptr);
     void setCells(std::vector<QWidget *> cells);
-    const std::vector<QWidget *> &cells() const { return m_cells; }
+    void setCells(int count, CellMaker make);
+    int count() const { return m_count; }
+    // The cell at the index while it is made, else none.
+    QWidget *cell(int index) const;
+    // The cells made now, in index order.
+    std::vector<QWidget *> cells() const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void place();
+    void follow();
+    QRect cellRect(int index) const;
     int m_columns;
     int m_gap;
-    std::vector<QWidget *> m_cells;
+    int m_count = 0;
+    CellMaker m_make;
+    std::vector<QPointer<QWidget>> m_cells;
+    QPointer<QWidget> m_followed;
 };
 
 // The wall album a section offers: id "wall", the section's kind, the
@@ -99,6 +117,8 @@ public:
     PostAlbumScreen(const PostsApi &api, Json profile, Json album, PostsDeps deps = {}, QWidget *parent = nullptr);
 
     void load(bool reset);
+    // The page as an answer of the album's request makes it.
+    void applyAnswer(const Json &answer, bool reset);
     void openItem(int index);
     void runMenu(const QString &value);
     bool isRefreshing() const override { return m_loading; }

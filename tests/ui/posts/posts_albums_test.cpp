@@ -7,7 +7,7 @@
 // is refused while blanks around a word are sent, a new album is POSTed
 // without "expectedRevision" and an edited one PATCHed with it, the
 // gallery holds the photos only, at the tapped one, and a document opens
-// the file page.
+// the file page; a large album makes only the tiles near its view.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -19,6 +19,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace velmina::testing {
 namespace {
@@ -231,7 +233,7 @@ TEST_F(PostsAlbumsTest, TheGalleryHoldsThePhotosAtTheTappedOneAndADocumentOpensI
                               Json{{"kind", "file"}, {"name", "notes.pdf"}}});
     const Json made = seedAlbums(kAnna, Json::array({Json{{"title", "Смешанный"}, {"kind", "photo"}, {"media", items}}}));
     PostAlbumScreen *page = showAlbum(kAnna, made[0]);
-    const QList<QPushButton *> tiles = visible<QPushButton>("PostAlbumItem");
+    const QList<QWidget *> tiles = visible("PostAlbumItem");
     ASSERT_EQ(tiles.size(), 5);
     QTest::mouseClick(tiles[2], Qt::LeftButton);
     PostPhotoGallery *gallery = nullptr;
@@ -246,12 +248,28 @@ TEST_F(PostsAlbumsTest, TheGalleryHoldsThePhotosAtTheTappedOneAndADocumentOpensI
     window.navigator->pop();
     window.navigator->finishTransition();
     settleEvents();
-    QTest::mouseClick(visible<QPushButton>("PostAlbumItem")[4], Qt::LeftButton);
+    QTest::mouseClick(visible("PostAlbumItem")[4], Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] {
         auto *file = window.root->findChild<PostFileScreen *>();
         return file && file->isVisible();
     }));
     EXPECT_TRUE(page);
+}
+
+TEST_F(PostsAlbumsTest, ALargeAlbumMakesOnlyTheTilesNearItsView)
+{
+    const Json made = seedAlbums(kAnna, Json::array({Json{{"title", "Двести"}, {"kind", "photo"}, {"media", media("photo", 200)}}}));
+    PostAlbumScreen *page = showAlbum(kAnna, made[0]);
+    ASSERT_EQ(page->grid()->count(), 200);
+    EXPECT_FALSE(page->grid()->cell(199));
+    EXPECT_LT(page->grid()->cells().size(), 60u);
+    auto *list = window.root->findChild<QScrollArea *>(QStringLiteral("PostAlbumList"));
+    ASSERT_TRUE(list);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    settleEvents();
+    EXPECT_TRUE(page->grid()->cell(199));
+    EXPECT_FALSE(page->grid()->cell(0));
+    EXPECT_LT(page->grid()->cells().size(), 60u);
 }
 
 } // namespace
