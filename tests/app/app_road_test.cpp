@@ -1389,8 +1389,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // over by a second start, in a run of its own.
         {"PostsComments",
          {postsCommentsRoad}},
-        // A posts profile from a card's author (followed and written to) and
-        // the search of a card's hashtag, in a run of their own.
+        // A posts profile from a card's author (followed and written to), the
+        // search of a card's hashtag, and the own posts profile from the
+        // messenger's (an album made, the QR card's link copied), in a run
+        // of their own.
         {"PostsProfile",
          {postsProfileRoad}},
         // The sticker panel of a chat: a send, the recent and favourite
@@ -1827,7 +1829,7 @@ TEST(AppRoad, APersonCommentsWithAPhotoAnswersEditsAndOpensANoticesPost)
     runSignedIn(QStringLiteral("PostsComments"));
 }
 
-TEST(AppRoad, APersonFollowsAndWritesToAnAuthorAndFindsAHashtag)
+TEST(AppRoad, APersonFollowsAnAuthorFindsAHashtagAndMakesAnAlbum)
 {
     runSignedIn(QStringLiteral("PostsProfile"));
 }

@@ -953,7 +953,12 @@ void ProfileScreen::snack(const QString &text)
 
 void ProfileScreen::openPostsProfile()
 {
-    const QString id = shownUserId();
+    // The posts service knows people by their account's id: a profile
+    // opened by a handle (a link) goes by the id it loaded, and before that
+    // by none.
+    const QString id = isOwn() ? m_deps.state.currentUserId()
+                       : m_profile ? idToString(field(*m_profile, {"_id", "id"}))
+                                   : QString();
     if (id.isEmpty())
         return;
     // A client of its own for whoever is signed in now, which the page keeps.
