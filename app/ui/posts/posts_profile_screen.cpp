@@ -298,7 +298,9 @@ QCoro::Task<> PostsProfileScreen::loadOf(QPointer<PostsProfileScreen> self)
     self->m_nextCursor = cursor && !cursor->is_null() && !textForm(*cursor).isEmpty() ? std::optional(textForm(*cursor))
                                                                                       : std::nullopt;
     self->m_error.reset();
-    self->m_column->setPosts(std::move(items));
+    // The photos and videos sections show the albums in place of the cards.
+    const bool cards = section == QLatin1String("wall") || section == QLatin1String("articles");
+    self->m_column->setPosts(cards ? std::move(items) : std::vector<Json>());
     self->rebuild();
     self->fetchCover();
 }

@@ -116,6 +116,12 @@ TEST_F(PostsProfileScreenTest, TheSelectedChipReloadsTheProfileAndTheFirstPage)
     EXPECT_EQ(requests(QString::fromLatin1(kProfileRoute)).size(), profiles + 1);
     EXPECT_EQ(authorRequests(), pages + 1);
     EXPECT_EQ(screen->posts().size(), 1u);
+
+    // The photos show the albums in place of the cards.
+    click(chip(QStringLiteral("photos")));
+    waitLoads(3);
+    EXPECT_TRUE(screen->posts().empty());
+    EXPECT_TRUE(shown("PostsAlbumsScreen"));
 }
 
 TEST_F(PostsProfileScreenTest, CountersReadInFullOrCompactAndAClosedListIsInert)
