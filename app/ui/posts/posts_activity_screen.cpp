@@ -396,7 +396,7 @@ QCoro::Task<> PostsActivityScreen::openItem(Json item)
                                               comment ? std::optional(idToString(comment)) : std::nullopt, m_deps);
             (void)co_await pushPostsPage(this, api, page, QStringLiteral("posts/post"));
         } else if (actor) {
-            // The stand-in profile page does not say when it closes.
+            // The profile page is not awaited: the list reloads at once.
             openPostsProfilePage(this, api, idToString(field(*actor, "id")), m_deps);
         }
     } catch (...) {
