@@ -511,8 +511,9 @@ QWidget *PostsProfileScreen::buildCounters()
             const QString kind = QString::fromLatin1(counter.list);
             const QString title = l10n::tr(QString::fromUtf8(counter.label));
             connect(cell, &QPushButton::clicked, this, [this, kind, title] {
-                reloadAfter(pushPostsPage(this, m_api, new PostsPeopleScreen(m_api, m_profileId, kind, title),
-                                          QStringLiteral("posts/people/") + kind));
+                auto *people = new PostsPeopleScreen(m_api, m_profileId, kind, title);
+                people->setDeps(m_deps);
+                reloadAfter(pushPostsPage(this, m_api, people, QStringLiteral("posts/people/") + kind));
             });
         }
         columns->addWidget(cell, 1);
@@ -535,10 +536,10 @@ QWidget *PostsProfileScreen::buildActions()
         if (const qint64 pending = profileCount(profile, "pending"); pending > 0) {
             auto *requests = new VelminaFilledButton(
                 l10n::trFormat(QStringLiteral("Запросы на подписку · {0}"), {pending}), [this] {
-                    reloadAfter(pushPostsPage(this, m_api,
-                                              new PostsPeopleScreen(m_api, m_profileId, QStringLiteral("requests"),
-                                                                    l10n::tr(QStringLiteral("Запросы на подписку"))),
-                                              QStringLiteral("posts/people/requests")));
+                    auto *people = new PostsPeopleScreen(m_api, m_profileId, QStringLiteral("requests"),
+                                                         l10n::tr(QStringLiteral("Запросы на подписку")));
+                    people->setDeps(m_deps);
+                    reloadAfter(pushPostsPage(this, m_api, people, QStringLiteral("posts/people/requests")));
                 });
             requests->setObjectName(QStringLiteral("PostsProfileRequests"));
             whenThemed(requests, [](QWidget *button) {

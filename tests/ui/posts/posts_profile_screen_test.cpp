@@ -303,6 +303,41 @@ TEST_F(PostsProfileScreenTest, WritingOpensTheChatTitledWithTheNameOrSaysItIsUna
     ASSERT_TRUE(processEventsUntil([&] { return snack() == QStringLiteral("Чат недоступен"); }));
 }
 
+TEST_F(PostsProfileScreenTest, AFollowersProfileOpenedFromTheListCanBeWrittenTo)
+{
+    QString titled;
+    PostsDeps withChats = deps();
+    withChats.chatPage = [&titled](QString, QString title) -> QWidget * {
+        titled = title;
+        return new QLabel(QStringLiteral("чат"));
+    };
+    setFields(kAnna, Json{{"lists", Json{{"followers", true}, {"following", true}}}});
+    showProfile(kAnna, QSize(400, 760), QStringLiteral("light"), withChats);
+    QPushButton *followers = nullptr;
+    for (QPushButton *cell : screen->findChildren<QPushButton *>(QStringLiteral("PostsProfileCounter")))
+        if (cell->isVisibleTo(window.root.get()) && cell->property("counter").toString() == QLatin1String("followers"))
+            followers = cell;
+    click(followers);
+    QPushButton *boris = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QPushButton *tile : window.root->findChildren<QPushButton *>(QStringLiteral("PostsPersonTile")))
+            if (tile->isVisible() && tile->findChild<QLabel *>(QStringLiteral("PostsPersonName"))->text() == QLatin1String("Boris Petrov"))
+                boris = tile;
+        return boris != nullptr;
+    }));
+    click(boris);
+    PostsProfileScreen *his = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (PostsProfileScreen *one : window.root->findChildren<PostsProfileScreen *>())
+            if (one != screen && one->isVisible() && one->profile())
+                his = one;
+        return his != nullptr;
+    }));
+    screen = his;
+    click(shown("PostsProfileMessage"));
+    ASSERT_TRUE(processEventsUntil([&] { return titled == QStringLiteral("Boris Petrov"); }));
+}
+
 TEST(PostsProfileCoverTest, TheCoverIsDecodedAtTheWindowsWidthWithinBounds)
 {
     const struct {
