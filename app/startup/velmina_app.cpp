@@ -340,12 +340,12 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                        : std::function<QWidget *(const QString &, const QString &)>(),
                                          .buildProfilePage = m_deps.state ? std::function<QWidget *(const QString &)>(
                                              [this](const QString &ref) -> QWidget * {
-                                                 return new ProfileScreen({.state = *m_deps.state}, ref);
+                                                 return new ProfileScreen({.state = *m_deps.state, .posts = appPostsDeps(*m_deps.state, m_lifecycle, &chatPages())}, ref);
                                              })
                                                                           : std::function<QWidget *(const QString &)>(),
                                          .buildPostsPage = m_deps.state ? std::function<QWidget *(const QString &)>(
                                              [this](const QString &ref) -> QWidget * {
-                                                 return buildPostsLinkPage(*m_deps.state, m_navigator, ref, appPostsDeps(*m_deps.state, m_lifecycle));
+                                                 return buildPostsLinkPage(*m_deps.state, m_navigator, ref, appPostsDeps(*m_deps.state, m_lifecycle, &chatPages()));
                                              })
                                                                         : std::function<QWidget *(const QString &)>(),
                                          .buildStickerPackPage = m_deps.state ? std::function<QWidget *(const QString &)>(

@@ -27,6 +27,7 @@
 #include "app/road_posts_comments.h"
 #include "app/road_posts_editor.h"
 #include "app/road_posts_feed.h"
+#include "app/road_posts_profile.h"
 #include "app/road_posts_links.h"
 #include "app/road_profile_qr.h"
 #include "app/road_settings_search.h"
@@ -1394,6 +1395,12 @@ const std::vector<SignedInRun> &signedInRuns()
         // poll, published after the quick consent, in a run of its own.
         {"PostsEditor",
          {postsEditorRoad}},
+        // A posts profile from a card's author (followed and written to), the
+        // search of a card's hashtag, and the own posts profile from the
+        // messenger's (an album made, the QR card's link copied), in a run
+        // of their own.
+        {"PostsProfile",
+         {postsProfileRoad}},
         // The sticker panel of a chat: a send, the recent and favourite
         // stickers and a search, in a run of its own.
         {"Stickers",
@@ -1832,6 +1839,11 @@ TEST(AppRoad, APersonCommentsWithAPhotoAnswersEditsAndOpensANoticesPost)
 TEST(AppRoad, APersonWritesAPostWithAPhotoAndAPollConsentsAndSeesItFirstInTheFeed)
 {
     runSignedIn(QStringLiteral("PostsEditor"));
+}
+
+TEST(AppRoad, APersonFollowsAnAuthorFindsAHashtagAndMakesAnAlbum)
+{
+    runSignedIn(QStringLiteral("PostsProfile"));
 }
 
 TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)

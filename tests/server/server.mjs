@@ -68,6 +68,7 @@ import postsRoutes from './routes/posts.mjs';
 import giftRoutes from './routes/gifts.mjs';
 import postsPublishingRoutes from './routes/posts-publishing.mjs';
 import postsCommentRoutes from './routes/posts-comments.mjs';
+import postsProfileRoutes from './routes/posts-profile.mjs';
 import storyRoutes from './routes/stories.mjs';
 import winterRoutes from './routes/winter.mjs';
 
@@ -97,6 +98,7 @@ const ROUTE_MODULES = [
   broadcastRoutes,
   broadcastManagementRoutes,
   // Before the posts routes: its paths would otherwise read as a post's id.
+  postsProfileRoutes,
   postsPublishingRoutes,
   // Before the posts' own: its fixed paths are not post ids.
   postsCommentRoutes,

@@ -1,6 +1,10 @@
 #include "ui/chat_info/appearance_quick_sheet.h"
 #include "ui/chat_info/profile_screen.h"
 
+#include "state/posts/posts_api.h"
+#include "ui/posts/posts_pages.h"
+#include "ui/posts/posts_profile_screen.h"
+
 #include "ui/gifts/gift_pages.h"
 #include "ui/gifts/profile_gifts.h"
 
@@ -342,7 +346,7 @@ ProfileScreen::ProfileScreen(Deps deps, std::optional<QString> userId, QWidget *
     auto *posts = makeThemedIconButton(hugeIcon(0xF58C), 22, l10n::tr(QStringLiteral("Публикации пользователя")));
     posts->setObjectName(QStringLiteral("profile-posts"));
     connect(posts, &QToolButton::clicked, this,
-            [this] { openStandIn(QStringLiteral("PostsProfileScreen"), l10n::tr(QStringLiteral("Публикации"))); });
+            [this] { openPostsProfile(); });
     auto *share = makeThemedIconButton(hugeIcon(0xF3E4), 22, l10n::tr(QStringLiteral("Поделиться ссылкой на профиль")));
     share->setObjectName(QStringLiteral("profile-share"));
     connect(share, &QToolButton::clicked, this, [this] { shareProfileLink(); });
@@ -728,7 +732,7 @@ QWidget *ProfileScreen::buildHeader()
                                if (self)
                                    spawnDetached(withoutResult(openInRightPanel(
                                        self, new ProfileScreen({.state = self->m_deps.state, .copyText = self->m_deps.copyText,
-                                                                .files = self->m_deps.files},
+                                                                .files = self->m_deps.files, .posts = self->m_deps.posts},
                                                                partner))));
                            }}));
         rest->addWidget(new ProfileGifts(m_deps.state, id, name, m_pictures, openProfileGifts(this)));
@@ -945,6 +949,22 @@ void ProfileScreen::snack(const QString &text)
 {
     if (OverlayHost *host = OverlayHost::of(this))
         host->replaceSnack(text);
+}
+
+void ProfileScreen::openPostsProfile()
+{
+    // The posts service knows people by their account's id: a profile
+    // opened by a handle (a link) goes by the id it loaded, and before that
+    // by none.
+    const QString id = isOwn() ? m_deps.state.currentUserId()
+                       : m_profile ? idToString(field(*m_profile, {"_id", "id"}))
+                                   : QString();
+    if (id.isEmpty())
+        return;
+    // A client of its own for whoever is signed in now, which the page keeps.
+    const PostsApi api(m_deps.state);
+    spawnDetached(withoutResult(pushPostsPage(this, api, new PostsProfileScreen(api, id, false, true, m_deps.posts),
+                                              QStringLiteral("posts/profile/") + id)));
 }
 
 void ProfileScreen::openStandIn(const QString &name, const QString &title)

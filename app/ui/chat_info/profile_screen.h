@@ -11,6 +11,7 @@
 // nothing.
 
 #include "ui/layout/navigator.h"
+#include "ui/posts/posts_deps.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -46,6 +47,8 @@ public:
         std::function<void(const QString &)> copyText{};
         // The editor's photo picker; the system's dialog when unset.
         FilePicker *files = nullptr;
+        // What the user's posts profile, opened from here, needs of the app.
+        PostsDeps posts{};
     };
     // No id, or the signed-in user's: the own profile.
     ProfileScreen(Deps deps, std::optional<QString> userId, QWidget *parent = nullptr);
@@ -100,6 +103,8 @@ private:
     void showRatingInfo();
     void shareProfileLink();
     void openStandIn(const QString &name, const QString &title);
+    // The shown user's posts profile, pushed in the account's scope.
+    void openPostsProfile();
     bool interactionBlocked() const;
     bool temporarilyBlocked() const;
     std::optional<QString> avatarUrl() const;

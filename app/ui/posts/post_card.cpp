@@ -468,7 +468,7 @@ void PostCard::buildBody(QVBoxLayout *column)
     AppState &state = m_api.appState();
     const Json author = postAuthor(m_post);
     const QString authorId = idToString(field(author, "id"));
-    const auto openAuthor = [this, authorId] { openPostsProfilePage(this, m_api, authorId); };
+    const auto openAuthor = [this, authorId] { openPostsProfilePage(this, m_api, authorId, m_deps); };
 
     // The author line.
     auto *head = new QHBoxLayout;
@@ -524,7 +524,7 @@ void PostCard::buildBody(QVBoxLayout *column)
     if (const std::optional<QString> text = postText(m_post)) {
         m_text = new PostExpandableText(
             *text, m_fullText,
-            PostTextActions{.onHashtagTap = [this](const QString &tag) { openPostsSearchPage(this, m_api, tag); },
+            PostTextActions{.onHashtagTap = [this](const QString &tag) { openPostsSearchPage(this, m_api, tag, m_deps); },
                             .onMentionTap = [this](const QString &handle) {
                                 spawnDetached(openPostsProfileByHandle(this, m_api, handle));
                             },

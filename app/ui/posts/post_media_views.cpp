@@ -257,17 +257,19 @@ void PostPrivateImage::wheelEvent(QWheelEvent *event)
 
 // ---- the gallery
 
-PostPhotoGallery::PostPhotoGallery(const PostsApi &api, std::vector<Json> photos, int initialIndex, QWidget *parent)
+PostPhotoGallery::PostPhotoGallery(const PostsApi &api, std::vector<Json> photos, int initialIndex, QWidget *parent,
+                                   std::optional<QString> fixedTitle, bool fullResolution)
     : NavigatorPage(parent)
     , m_photos(std::move(photos))
     , m_page(std::clamp(initialIndex, 0, std::max(0, static_cast<int>(m_photos.size()) - 1)))
+    , m_fixedTitle(std::move(fixedTitle))
 {
     setObjectName(QStringLiteral("PostPhotoGallery"));
     GlassAppBar *bar = makeSecondaryScreenAppBar(QString(), {}, makePageBackButton(this), this);
     m_title = bar->findChild<QLabel *>();
     auto *pager = new QStackedWidget;
     for (const Json &photo : m_photos) {
-        auto *image = new PostPrivateImage(api, idToString(field(photo, "id")), PostImageFit::contain, true);
+        auto *image = new PostPrivateImage(api, idToString(field(photo, "id")), PostImageFit::contain, fullResolution);
         image->setZoomable(true);
         m_pages.push_back(image);
         pager->addWidget(image);
@@ -301,6 +303,8 @@ PostPhotoGallery::PostPhotoGallery(const PostsApi &api, std::vector<Json> photos
 
 QString PostPhotoGallery::title() const
 {
+    if (m_fixedTitle)
+        return *m_fixedTitle;
     return l10n::trFormat(QStringLiteral("Фото {0} из {1}"), {m_page + 1, static_cast<int>(m_photos.size())});
 }
 

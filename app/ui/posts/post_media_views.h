@@ -95,7 +95,9 @@ private:
 class PostPhotoGallery : public NavigatorPage {
     Q_OBJECT
 public:
-    PostPhotoGallery(const PostsApi &api, std::vector<Json> photos, int initialIndex, QWidget *parent = nullptr);
+    // `fixedTitle`: the bar's title whatever the page (an album's gallery).
+    PostPhotoGallery(const PostsApi &api, std::vector<Json> photos, int initialIndex, QWidget *parent = nullptr,
+                     std::optional<QString> fixedTitle = std::nullopt, bool fullResolution = true);
     int page() const { return m_page; }
     QString title() const;
     void showPage(int index);
@@ -107,6 +109,7 @@ protected:
 private:
     std::vector<Json> m_photos;
     int m_page;
+    std::optional<QString> m_fixedTitle;
     QLabel *m_title;
     std::vector<PostPrivateImage *> m_pages;
     QPushButton *m_previous;

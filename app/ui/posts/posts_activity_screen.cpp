@@ -396,8 +396,8 @@ QCoro::Task<> PostsActivityScreen::openItem(Json item)
                                               comment ? std::optional(idToString(comment)) : std::nullopt, m_deps);
             (void)co_await pushPostsPage(this, api, page, QStringLiteral("posts/post"));
         } else if (actor) {
-            // The stand-in profile page does not say when it closes.
-            openPostsProfilePage(this, api, idToString(field(*actor, "id")));
+            // The profile page is not awaited: the list reloads at once.
+            openPostsProfilePage(this, api, idToString(field(*actor, "id")), m_deps);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -54,6 +54,12 @@ struct PostsDeps {
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString name, QString path, bool video)> previewMedia{};
     // The comments' consent, the editor and the attachments' picker.
     PostsDiscussionDeps discussion{};
+    // The messenger's pages a posts profile opens: a chat's page with the
+    // shell's whole wiring, titled as given until the chat has loaded, and
+    // the editor of the account's data. Empty: "Написать" answers "Чат
+    // недоступен" and the account data cannot be edited from here.
+    std::function<QWidget *(QString chatId, QString title)> chatPage{};
+    std::function<QWidget *()> accountEditPage{};
 };
 
 } // namespace velmina

@@ -1,36 +1,16 @@
 #include "ui/posts/posts_link_pages.h"
 
-#include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/posts/posts_api.h"
 #include "ui/posts/post_detail_screen.h"
 #include "ui/posts/posts_activity_screen.h"
 #include "ui/posts/posts_captcha_dialog.h"
 #include "ui/posts/posts_pages.h"
-#include "ui/widgets/placeholder_screen.h"
+#include "ui/posts/posts_profile_screen.h"
 
 #include <QtCore/QPointer>
 
 namespace velmina {
-
-namespace {
-
-// The named stand-in of a posts page, holding the client the page will use.
-class PostsLinkPlaceholder : public PlaceholderScreen {
-public:
-    PostsLinkPlaceholder(const QString &name, const QString &reference, PostsApi client)
-        : PlaceholderScreen({.name = name, .title = l10n::tr(QStringLiteral("Публикации")), .withBack = true})
-        , m_client(std::move(client))
-    {
-        setProperty("reference", reference);
-    }
-    const PostsApi &client() const { return m_client; }
-
-private:
-    PostsApi m_client;
-};
-
-} // namespace
 
 QString postsLinkRouteName(const QString &reference)
 {
@@ -57,7 +37,9 @@ QWidget *buildPostsLinkPage(AppState &state, QWidget *window, const QString &ref
     const std::optional<QString> account = client.accountId();
     if (name == QLatin1String("PostsActivityScreen"))
         return new PostsAccountScope(state, account, new PostsActivityScreen(client, {}, std::move(deps)));
-    return new PostsAccountScope(state, account, new PostsLinkPlaceholder(name, reference, std::move(client)));
+    auto *profile = new PostsProfileScreen(client, reference.mid(int(qstrlen("profile:"))), false, true, std::move(deps));
+    profile->setProperty("reference", reference);
+    return new PostsAccountScope(state, account, profile);
 }
 
 } // namespace velmina

@@ -4,8 +4,7 @@
 // links and notification taps), in the scope of the account signed in now:
 // a post by its id or slug, a posts profile, or the posts notifications,
 // each with a client of its own for that account (the notifications' one
-// asks the window for the captcha dialog). Until the section's profile
-// screen exists, a profile is its named placeholder.
+// asks the window for the captcha dialog).
 
 #include "ui/posts/posts_deps.h"
 

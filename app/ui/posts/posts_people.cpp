@@ -321,7 +321,7 @@ QWidget *PostsPeopleScreen::entryCard(const Json &entry)
     }
     row->addLayout(texts, 1);
     const QString personId = idToString(field(user, "id"));
-    connect(tile, &QPushButton::clicked, this, [this, personId] { openPostsProfilePage(this, m_api, personId); });
+    connect(tile, &QPushButton::clicked, this, [this, personId] { openPostsProfilePage(this, m_api, personId, m_deps); });
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(tile, 1);

@@ -7,6 +7,7 @@
 // a post, paged with the service's cursor.
 
 #include "state/posts/posts_api.h"
+#include "ui/posts/posts_deps.h"
 #include "ui/layout/navigator.h"
 #include "ui/widgets/refreshable_list.h"
 #include "utils/json.h"
@@ -104,6 +105,8 @@ public:
     PostsPeopleScreen(const PostsApi &api, QString profileId, QString kind, QString title,
                       std::optional<QString> postId = std::nullopt, QWidget *parent = nullptr);
 
+    // What a person's profile, opened from a row, needs of the app.
+    void setDeps(PostsDeps deps) { m_deps = std::move(deps); }
     // The first page's path (`next`: the next page's, with the cursor).
     PostsPath requestPath(bool next = false) const;
     void load(bool reset);
@@ -128,6 +131,7 @@ private:
     QString m_profileId;
     QString m_kind;
     std::optional<QString> m_postId;
+    PostsDeps m_deps;
     std::vector<Json> m_items;
     std::optional<QString> m_nextCursor;
     std::optional<QString> m_error;

@@ -6,8 +6,14 @@
 #include "ui/posts/post_editor_screen.h"
 #include "ui/posts/posts_legal_screen.h"
 #include "ui/posts/posts_pages.h"
+#include "ui/posts/posts_profile_screen.h"
+#include "ui/posts/posts_search_screen.h"
+#include "ui/widgets/velmina_headers.h"
+#include "ui/widgets/widget_style.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "utils/async.h"
+
+#include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
 
@@ -26,16 +32,22 @@ void openPlaceholder(QWidget *context, const PostsApi &api, const QString &name,
 
 } // namespace
 
-void openPostsProfilePage(QWidget *context, const PostsApi &api, const QString &profileId)
+void openPostsProfilePage(QWidget *context, const PostsApi &api, const QString &profileId, PostsDeps deps)
 {
-    openPlaceholder(context, api, QStringLiteral("PostsProfileScreen"), l10n::tr(QStringLiteral("Профиль")),
-                    QStringLiteral("posts/profile/") + profileId);
+    spawnDetached(withoutResult(pushPostsPage(context, api, new PostsProfileScreen(api, profileId, false, true, std::move(deps)),
+                                              QStringLiteral("posts/profile/") + profileId)));
 }
 
-void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &query)
+void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &query, PostsDeps deps)
 {
-    openPlaceholder(context, api, QStringLiteral("PostsSearchScreen"), l10n::tr(QStringLiteral("Поиск")),
-                    QStringLiteral("posts/search/") + query);
+    auto *page = new NavigatorPage;
+    page->setObjectName(QStringLiteral("PostsSearchPage"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new VelminaPageScaffold(
+        makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Поиск")), {}, makePageBackButton(page), page),
+        new PostsSearchScreen(api, query, true, std::move(deps))));
+    spawnDetached(withoutResult(pushPostsPage(context, api, page, QStringLiteral("posts/search/") + query)));
 }
 
 QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, PostsDeps deps, std::optional<Json> post)

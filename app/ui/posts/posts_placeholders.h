@@ -1,8 +1,8 @@
 #pragma once
 
-// The posts pages that other parts of the section open before they are
-// built: named placeholders of the profile, the search and the editor,
-// each a page of its own in the client's account scope.
+// The posts pages other parts of the section open, each a page of its own
+// in the client's account scope: the profile, the search, the editor, and
+// named placeholders of the pages not built yet.
 
 #include "ui/posts/posts_deps.h"
 #include "utils/json.h"
@@ -19,9 +19,11 @@ namespace velmina {
 class AppState;
 class PostsApi;
 
-void openPostsProfilePage(QWidget *context, const PostsApi &api, const QString &profileId);
+// `deps`: what the profile's "Написать", cover and albums need (none: a
+// chat cannot be opened from it and no file can be picked).
+void openPostsProfilePage(QWidget *context, const PostsApi &api, const QString &profileId, PostsDeps deps = {});
 // `query`: the hashtag with "#".
-void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &query);
+void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &query, PostsDeps deps = {});
 
 // The post editor (the real one) for a new post (none) or the post given:
 // the post it published, or none when it was left without publishing.

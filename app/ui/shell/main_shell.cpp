@@ -643,7 +643,7 @@ void MainShell::setDetailOpen(int tab, bool open)
     relayout();
 }
 
-PostsDeps MainShell::postsDeps() const { return appPostsDeps(m_deps.state, m_deps.lifecycle); }
+PostsDeps MainShell::postsDeps() const { return appPostsDeps(m_deps.state, m_deps.lifecycle, m_chatPages); }
 
 std::optional<QString> MainShell::userScope() const
 {

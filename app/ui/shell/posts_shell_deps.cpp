@@ -4,7 +4,11 @@
 #include "state/media/media_preparation.h"
 #include "state/media/media_state.h"
 #include "state/posts/posts_api.h"
+#include "ui/chat/chat_page_factory.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chat_info/profile_edit_screen.h"
 #include "ui/composer/forward_chat_picker.h"
+#include "ui/layout/navigator.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/composer/media_preview_screen.h"
 #include "ui/posts/posts_consent.h"
@@ -79,7 +83,7 @@ QCoro::Task<std::optional<std::vector<PostUploadFile>>> pickCommentFiles(QPointe
 } // namespace
 
 
-PostsDeps appPostsDeps(AppState &appState, AppLifecycle *lifecycle)
+PostsDeps appPostsDeps(AppState &appState, AppLifecycle *lifecycle, const ChatPageFactory *chatPages)
 {
     PostsDeps deps;
     deps.lifecycle = lifecycle;
@@ -96,6 +100,20 @@ PostsDeps appPostsDeps(AppState &appState, AppLifecycle *lifecycle)
     deps.discussion.consent = [base = deps, state = &appState](QWidget *host, QString category) {
         return ensurePostsConsent(base, host, PostsApi(*state), std::move(category));
     };
+    if (chatPages) {
+        deps.chatPage = [pages = QPointer<const ChatPageFactory>(chatPages)](QString chatId, QString title) -> QWidget * {
+            if (!pages)
+                return nullptr;
+            auto page = std::make_shared<QPointer<QWidget>>();
+            QWidget *chat = pages->build(ChatSelection{.chatId = std::move(chatId), .title = std::move(title)}, true, [page] {
+                if (*page)
+                    Navigator::popPageOf(*page);
+            });
+            *page = chat;
+            return chat;
+        };
+    }
+    deps.accountEditPage = [state = &appState]() -> QWidget * { return new ProfileEditScreen({.state = *state}); };
     return deps;
 }
 

@@ -11,7 +11,10 @@ namespace velmina {
 
 class AppLifecycle;
 class AppState;
+class ChatPageFactory;
 
-PostsDeps appPostsDeps(AppState &appState, AppLifecycle *lifecycle);
+// `chatPages`: the shell's factory, so a chat a posts profile opens has
+// the microphone, the player and the lifecycle (none: no chat pages).
+PostsDeps appPostsDeps(AppState &appState, AppLifecycle *lifecycle, const ChatPageFactory *chatPages = nullptr);
 
 } // namespace velmina

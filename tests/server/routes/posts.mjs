@@ -23,8 +23,8 @@
 // /__test/posts/record the reports and views sent. GET and PATCH /settings
 // keep each reader's settings record (409 when "expectedRevision" is not
 // its "revision"); POST /recommendations/read marks the feed notice read.
-// GET /?mode&limit[&category][&author][&cursor] is a page of a feed (see
-// the route).
+// GET /?mode[&limit][&category][&author][&kind][&q][&cursor] is a page of a
+// feed (see the route).
 
 import { randomBytes } from 'node:crypto';
 import { bytesReply, failure } from '../lib/app.mjs';
@@ -231,9 +231,10 @@ export default function postsRoutes(app, deps) {
     return { ok: true };
   }, { auth: true });
 
-  // The feeds: GET /?mode&limit[&category][&author][&cursor], newest first,
-  // "limit" posts a page; "nextCursor" (absent on the last page) goes back
-  // as "cursor". "author" narrows any mode to one author's posts, as the
+  // The feeds: GET /?mode[&limit][&category][&author][&kind][&q][&cursor],
+  // newest first, "limit" posts a page (12 without one); "nextCursor"
+  // (absent on the last page) goes back as "cursor". "kind" narrows to
+  // posts or articles, "q" to the posts whose text holds it (any case). "author" narrows any mode to one author's posts, as the
   // mode "author" needs; "category" narrows to a topic. "following" holds
   // the authors the reader follows, "bookmarks" the reader's favourites,
   // the other modes every post the reader has not hidden.
@@ -241,7 +242,7 @@ export default function postsRoutes(app, deps) {
     header(headers);
     const mode = String(query.mode ?? '');
     if (!FEED_MODES.has(mode)) throw failure(400, 'mode: лента');
-    const limit = Number(query.limit);
+    const limit = query.limit === undefined ? 12 : Number(query.limit);
     if (!Number.isInteger(limit) || limit < 1 || limit > 50) throw failure(400, 'limit: от 1 до 50');
     if (mode === 'author' && query.author === undefined) throw failure(400, 'author: автор');
     const hidden = setOf(posts().hidden, user.id);
@@ -252,6 +253,8 @@ export default function postsRoutes(app, deps) {
       .filter((post) => !hidden.has(post.id) && !hidden.has(`author:${post.author.id}`))
       .filter((post) => query.author === undefined || post.author.id === String(query.author))
       .filter((post) => query.category === undefined || post.category === String(query.category))
+      .filter((post) => query.kind === undefined || (post.kind ?? 'post') === String(query.kind))
+      .filter((post) => query.q === undefined || String(post.text ?? '').toLowerCase().includes(String(query.q).toLowerCase()))
       .filter((post) => mode !== 'following' || follows.has(post.author.id))
       .filter((post) => mode !== 'bookmarks' || bookmarks.has(post.id))
       .sort((a, b) => Date.parse(b.publishedAt) - Date.parse(a.publishedAt));
@@ -291,9 +294,12 @@ export default function postsRoutes(app, deps) {
     header(headers);
     const wanted = String(query.q ?? '').trim().toLowerCase();
     if (!wanted) throw failure(400, 'q: запрос');
+    // Besides the accounts, the people a test adds (POST
+    // /__test/posts/search-people, routes/posts-profile.mjs).
     const found = [...store.users.values()]
       .filter((u) => (u.handle ?? '').toLowerCase().includes(wanted) || (u.username ?? '').toLowerCase().includes(wanted))
-      .map((u) => userView(u.id));
+      .map((u) => ({ ...userView(u.id), numericId: u.numericId }))
+      .concat((posts().searchPeople ?? []).filter((p) => String(p.name ?? '').toLowerCase().includes(wanted)));
     return page(found, query.before);
   }, { auth: true });
 

@@ -1,0 +1,233 @@
+#include "app/road_posts_profile.h"
+
+#include "app/person_at_window.h"
+#include "app/road_posts_links.h"
+#include "app/road_support.h"
+#include "state/app_state.h"
+#include "support/test_support.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chat_info/profile_screen.h"
+#include "ui/layout/navigator.h"
+#include "ui/posts/post_card.h"
+#include "ui/posts/post_card_column.h"
+#include "ui/posts/post_rich_text.h"
+#include "ui/posts/posts_albums_screen.h"
+#include "ui/posts/posts_profile_qr_screen.h"
+#include "ui/posts/posts_profile_screen.h"
+#include "ui/posts/posts_search_screen.h"
+#include "ui/posts/posts_tab.h"
+#include "ui/shell/main_shell.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+namespace {
+
+// The seeded post of Boris's with "#весна" in its text
+// (tests/server/routes/posts.mjs).
+const QString kBorisPost = QStringLiteral("6650a1f0c0ffee00000000f3");
+const QString kBorisProfile = QStringLiteral("6650a1f0c0ffee0000000002");
+
+PostCard *profileRoadCard(PostsTab *tab, const QString &id)
+{
+    for (const auto &[index, card] : tab->column()->builtCards())
+        if (readText(card->post(), {"id"}) == id && card->isVisible())
+            return card;
+    return nullptr;
+}
+
+// A point of the text's viewport over its hashtag, where a person taps.
+std::optional<QPoint> profileRoadHashtag(PostRichText *text)
+{
+    QWidget *viewport = text->viewport();
+    for (int y = 2; y < viewport->height(); y += 4)
+        for (int x = 2; x < viewport->width(); x += 4)
+            if (text->tapAt(QPoint(x, y)).startsWith(QLatin1String("hashtag:")))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
+QAbstractButton *profileRoadButton(QWidget *page, const char *name)
+{
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>(QString::fromLatin1(name)))
+        if (button->isVisible())
+            return button;
+    return nullptr;
+}
+
+QString profileRoadPicture(const QString &name, QColor colour)
+{
+    const QString path = QDir(qEnvironmentVariable("HOME")).filePath(name);
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture.save(path, "PNG") ? path : QString();
+}
+
+} // namespace
+
+void postsProfileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Посты")), "the posts entry"));
+    PostsTab *tab = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        tab = visibleOne<PostsTab>(window);
+        return tab && tab->active() && !tab->loading() && !tab->posts().empty();
+    }, 15000)) << "the posts tab showed no feed";
+
+    // Boris's name on his card opens his posts profile.
+    PostCard *card = nullptr;
+    ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
+        card = profileRoadCard(tab, kBorisPost);
+        return card ? card->findChild<QLabel *>(QStringLiteral("PostAuthorName")) : nullptr;
+    })) << "Boris's card never came into view";
+    ASSERT_TRUE(clickWidget(person, card->findChild<QLabel *>(QStringLiteral("PostAuthorName")), "Boris's name"));
+    PostsProfileScreen *profile = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        profile = visibleOne<PostsProfileScreen>(window);
+        return profile && profile->profile() && pageSettled(profile);
+    }, 15000)) << "the name opened no posts profile";
+    EXPECT_EQ(readText(*profile->profile(), {"id"}), kBorisProfile);
+    person.shoot(QStringLiteral("posts_profile_boris"));
+
+    // Followed at once: his profile is public.
+    ASSERT_TRUE(clickWidget(person, profileRoadButton(profile, "PostsProfileFollow"), "«Подписаться»"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !profile->busy() && profile->profile() && readText(*profile->profile(), {"relationship"}) == QLatin1String("accepted");
+    }, 15000)) << "the follow did not reach the service";
+    QAbstractButton *follow = profileRoadButton(profile, "PostsProfileFollow");
+    ASSERT_TRUE(follow);
+    EXPECT_EQ(follow->text(), QStringLiteral("Вы подписаны · отписаться"));
+    person.shoot(QStringLiteral("posts_profile_following"));
+
+    // "Написать": the chat with him, titled with his name, then back.
+    ASSERT_TRUE(clickWidget(person, profileRoadButton(profile, "PostsProfileMessage"), "«Написать»"));
+    ChatDetailScreen *chat = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        chat = visibleOne<ChatDetailScreen>(window);
+        return chat && pageSettled(chat);
+    }, 15000)) << "«Написать» opened no chat";
+    person.shoot(QStringLiteral("posts_profile_chat"));
+    const QPointer<ChatDetailScreen> chatShown(chat);
+    ASSERT_TRUE(Navigator::of(chat));
+    person.press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !chatShown || !chatShown->isVisible(); }, 10000)) << "the chat stayed";
+    ASSERT_TRUE(processEventsUntil([&] { return profile->isVisible(); }));
+
+    // Back to the feed, and the card's hashtag finds its posts.
+    const QPointer<PostsProfileScreen> profileShown(profile);
+    person.press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !profileShown || !profileShown->isVisible(); }, 10000))
+        << "the profile stayed";
+    PostRichText *text = nullptr;
+    ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
+        card = profileRoadCard(tab, kBorisPost);
+        text = card ? card->findChild<PostRichText *>() : nullptr;
+        return text && profileRoadHashtag(text) ? text : nullptr;
+    })) << "the card's text never came into view";
+    const std::optional<QPoint> tag = profileRoadHashtag(text);
+    ASSERT_TRUE(tag);
+    person.clickAt(person.pointOf(text->viewport(), *tag));
+    PostsSearchScreen *search = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        search = visibleOne<PostsSearchScreen>(window);
+        return search && search->searched() && !search->loading();
+    }, 15000)) << "the hashtag opened no search";
+    EXPECT_EQ(search->lastQuery(), QStringLiteral("#весна"));
+    ASSERT_FALSE(search->results().empty());
+    EXPECT_EQ(readText(search->results().front(), {"id"}), kBorisPost);
+    person.shoot(QStringLiteral("posts_search_hashtag"));
+    const QPointer<PostsSearchScreen> searchShown(search);
+    person.press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !searchShown || !searchShown->isVisible(); }, 10000))
+        << "the search stayed";
+    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
+    EXPECT_TRUE(processEventsUntil([&] { return !tab->active(); }));
+
+    // The messenger's own profile, from a link a second start hands over,
+    // opens her posts profile.
+    handOverPostsLink(QStringLiteral("velmina://profile/") + state.currentUserId());
+    ProfileScreen *messenger = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        messenger = visibleOne<ProfileScreen>(window);
+        return messenger && !messenger->isLoading() && messenger->profile() && pageSettled(messenger);
+    }, 15000)) << "the link opened no profile";
+    EXPECT_TRUE(messenger->isOwn());
+    person.shoot(QStringLiteral("posts_messenger_profile"));
+    ASSERT_TRUE(clickWidget(person, profileRoadButton(messenger, "profile-posts"), "the profile's publications"));
+    PostsProfileScreen *own = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        own = visibleOne<PostsProfileScreen>(window);
+        return own && own->profile() && pageSettled(own);
+    }, 15000)) << "the messenger's profile opened no posts profile; on top: "
+               << (Navigator::of(messenger) ? Navigator::of(messenger)->topRouteName().toStdString() : std::string("none"))
+               << (own ? (own->error() ? own->error()->toStdString() : std::string(" (no error)")) : std::string(" (no page)"));
+    EXPECT_EQ(readText(*own->profile(), {"id"}), state.currentUserId());
+
+    // An album of two photos, from the "Фото" section.
+    QAbstractButton *photos = nullptr;
+    for (QAbstractButton *chip : own->findChildren<QAbstractButton *>(QStringLiteral("PostsProfileChip")))
+        if (chip->isVisible() && chip->property("section").toString() == QLatin1String("photos"))
+            photos = chip;
+    ASSERT_TRUE(clickWidget(person, photos, "the chip «Фото»"));
+    QAbstractButton *create = nullptr;
+    ASSERT_TRUE(scrollIntoReach(person, own->column(), [&]() -> QWidget * {
+        return create = profileRoadButton(own, "PostsAlbumCreate");
+    })) << "«Создать альбом» never showed";
+    ASSERT_TRUE(clickWidget(person, create, "«Создать альбом»"));
+    PostAlbumEditor *editor = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        editor = visibleOne<PostAlbumEditor>(window);
+        return editor && pageSettled(editor);
+    }, 15000)) << "no album editor opened";
+    ASSERT_TRUE(clickWidget(person, editor->titleField(), "the album's name"));
+    person.type(QStringLiteral("Walk"));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->titleField()->text() == QLatin1String("Walk"); }));
+    const QStringList pictures{profileRoadPicture(QStringLiteral("road_album_first.png"), QColor(40, 120, 200)),
+                               profileRoadPicture(QStringLiteral("road_album_second.png"), QColor(200, 120, 40))};
+    for (const QString &path : pictures) {
+        ASSERT_FALSE(path.isEmpty());
+        const std::size_t before = editor->media().size();
+        ASSERT_TRUE(clickWidget(person, profileRoadButton(editor, "PostAlbumAdd"), "«Добавить фотографии»"));
+        ASSERT_TRUE(pickInFileDialog(window, path));
+        ASSERT_TRUE(processEventsUntil([&] { return editor->media().size() == before + 1 && !editor->busy(); }, 15000))
+            << "the photo was not uploaded: " << editor->error().value_or(QString()).toStdString();
+    }
+    person.shoot(QStringLiteral("posts_album_editor"));
+    const QPointer<PostAlbumEditor> editorShown(editor);
+    ASSERT_TRUE(clickWidget(person, profileRoadButton(editor, "PostAlbumSave"), "«Сохранить»"));
+    ASSERT_TRUE(processEventsUntil([&] { return !editorShown || !editorShown->isVisible(); }, 15000)) << "the editor stayed";
+    PostsAlbumsScreen *albums = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        albums = visibleOne<PostsAlbumsScreen>(window);
+        return albums && !albums->loading() && albums->albums().size() == 1;
+    }, 15000)) << "the new album is not in the section";
+    EXPECT_EQ(readText(albums->albums().front(), {"title"}), QStringLiteral("Walk"));
+    EXPECT_EQ(albums->albums().front()["media"].size(), 2u);
+    person.shoot(QStringLiteral("posts_profile_albums"));
+
+    // The QR card's link copied.
+    ASSERT_TRUE(scrollIntoReach(person, own->column(), [&]() -> QWidget * { return profileRoadButton(own, "PostsProfileQr"); }));
+    ASSERT_TRUE(clickWidget(person, profileRoadButton(own, "PostsProfileQr"), "«QR-код профиля»"));
+    PostsProfileQrScreen *qr = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        qr = visibleOne<PostsProfileQrScreen>(window);
+        return qr && pageSettled(qr);
+    }, 15000)) << "no QR card opened";
+    person.shoot(QStringLiteral("posts_profile_qr"));
+    ASSERT_TRUE(clickWidget(person, profileRoadButton(qr, "PostsQrCopy"), "«Копировать ссылку»"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return QGuiApplication::clipboard()->text() == readText(*own->profile(), {"url"});
+    })) << "the link did not reach the clipboard";
+}
+
+} // namespace velmina::testing

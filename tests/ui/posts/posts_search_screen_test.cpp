@@ -1,0 +1,261 @@
+// The posts search against the test server: blanks and typing send
+// nothing, a hashtag query reaches both modes' paths whole, a mode switch
+// clears and searches people, the older of two quick searches lands
+// nowhere, a person without a handle shows the numeric id, paging starts
+// under 400 px from the end and once, a page opened with a hashtag searches
+// it unasked, an empty submit mid-search ends the bar, and a failure offers
+// "Повторить".
+
+#include "ui/posts/posts_view_test.h"
+
+#include "ui/posts/post_card_column.h"
+#include "ui/posts/posts_search_screen.h"
+#include "ui/widgets/search_field.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+namespace velmina::testing {
+namespace {
+
+const char *const kPostsSearch = "GET /api/posts";
+const char *const kPeopleSearch = "GET /api/posts/people/search";
+
+class PostsSearchScreenTest : public PostsViewTest {
+protected:
+    PostsSearchScreen *showSearch(std::optional<QString> initial = std::nullopt, QSize size = QSize(400, 760),
+                                  const QString &theme = QStringLiteral("light"))
+    {
+        openWindow(size, theme);
+        screen = new PostsSearchScreen(client(), std::move(initial), true, deps());
+        push(screen);
+        settleEvents();
+        return screen;
+    }
+    // Typed over what the field held (keyClicks knows no Cyrillic keys).
+    void type(const QString &text)
+    {
+        QTest::mouseClick(screen->queryField(), Qt::LeftButton);
+        screen->queryField()->selectAll();
+        QTest::keyClick(screen->queryField(), Qt::Key_Backspace);
+        screen->queryField()->insert(text);
+    }
+    void submit() { QTest::keyClick(screen->queryField(), Qt::Key_Return); }
+    void waitIdle()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return !screen->loading(); }));
+        settleEvents();
+    }
+    // The "q" and the query of each search of the route, in order.
+    std::vector<Json> queries(const char *route)
+    {
+        std::vector<Json> found;
+        for (const Json &request : requests(QString::fromLatin1(route)))
+            if (request.value("query", Json::object()).contains("q"))
+                found.push_back(request.value("query", Json::object()));
+        return found;
+    }
+    bool shows(const char *name)
+    {
+        auto *area = screen->findChild<QStackedWidget *>();
+        return area && area->currentWidget() && area->currentWidget()->objectName() == QLatin1String(name);
+    }
+    void seedPosts(const QString &userId, const QStringList &texts)
+    {
+        Json posts = Json::array();
+        for (const QString &text : texts)
+            posts.push_back(Json{{"text", text.toStdString()}});
+        control.post(QStringLiteral("/__test/posts"), Json{{"userId", userId.toStdString()}, {"posts", posts}});
+    }
+    QStringList texts()
+    {
+        QStringList found;
+        for (const Json &result : screen->results())
+            found << readText(result, {"text"});
+        return found;
+    }
+
+    QPointer<PostsSearchScreen> screen;
+};
+
+TEST_F(PostsSearchScreenTest, BlanksAndTypingSendNothingAndTheHintStays)
+{
+    showSearch();
+    EXPECT_TRUE(shows("PostsSearchHint"));
+    type(QStringLiteral("   "));
+    submit();
+    type(QStringLiteral("весна"));
+    settleEvents();
+    EXPECT_TRUE(queries(kPostsSearch).empty());
+    EXPECT_TRUE(queries(kPeopleSearch).empty());
+    EXPECT_TRUE(shows("PostsSearchHint"));
+    EXPECT_FALSE(screen->searched());
+    saveScreenshot(window.root.get(), QStringLiteral("posts_search_hint_light_400"));
+
+    QTest::mouseClick(screen->findButton(), Qt::LeftButton);
+    waitIdle();
+    ASSERT_EQ(queries(kPostsSearch).size(), 1u);
+    EXPECT_EQ(screen->results().size(), 1u);
+}
+
+TEST_F(PostsSearchScreenTest, AHashtagQueryReachesBothModesWholeAndTheSwitchClears)
+{
+    seedPosts(kAnna, {QStringLiteral("Про #тема слово и горы"), QStringLiteral("Другое")});
+    showSearch();
+    type(QStringLiteral("  #тема слово "));
+    submit();
+    waitIdle();
+    const std::vector<Json> posts = queries(kPostsSearch);
+    ASSERT_EQ(posts.size(), 1u);
+    // Unencoded, the "#" would end the path and the service would see no
+    // "q" at all, and the blank would split it.
+    EXPECT_EQ(posts[0].value("q", ""), "#тема слово");
+    EXPECT_EQ(posts[0].value("mode", ""), "new");
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Про #тема слово и горы")});
+    saveScreenshot(window.root.get(), QStringLiteral("posts_search_posts_light_400"));
+
+    QTest::mouseClick(screen->chip(QStringLiteral("people")), Qt::LeftButton);
+    // The posts go in the same step as the switch.
+    EXPECT_TRUE(screen->results().empty());
+    EXPECT_TRUE(screen->list()->posts().empty());
+    waitIdle();
+    const std::vector<Json> people = queries(kPeopleSearch);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people[0].value("q", ""), "#тема слово");
+    EXPECT_EQ(screen->mode(), QStringLiteral("people"));
+    EXPECT_TRUE(shows("PostsSearchNothing"));
+    saveScreenshot(window.root.get(), QStringLiteral("posts_search_nothing_light_400"));
+}
+
+TEST_F(PostsSearchScreenTest, ThePeopleModeShowsTheHandleOrTheNumericId)
+{
+    control.post(QStringLiteral("/__test/posts/search-people"),
+                 Json{{"people", Json::array({Json{{"id", "6650a1f0c0ffee0000000777"}, {"name", "Borislav"}, {"numericId", 4242}}})}});
+    showSearch(std::nullopt, QSize(1200, 800), QStringLiteral("dark"));
+    QTest::mouseClick(screen->chip(QStringLiteral("people")), Qt::LeftButton);
+    type(QStringLiteral("Boris"));
+    submit();
+    waitIdle();
+    QStringList subtitles;
+    for (QLabel *label : screen->list()->findChildren<QLabel *>(QStringLiteral("PostsSearchPersonSubtitle")))
+        subtitles << label->text();
+    subtitles.sort();
+    EXPECT_EQ(subtitles, (QStringList{QStringLiteral("@boris"), QStringLiteral("ID 4242")}));
+    saveScreenshot(window.root.get(), QStringLiteral("posts_search_people_dark_1200"));
+}
+
+TEST_F(PostsSearchScreenTest, TheOlderOfTwoQuickSearchesLandsNowhere)
+{
+    seedPosts(kAnna, {QStringLiteral("первый запрос"), QStringLiteral("второй запрос")});
+    showSearch();
+    fault(Json{{"route", kPostsSearch}, {"afterRoute", true}, {"hold", true}, {"times", 1}});
+    type(QStringLiteral("первый"));
+    submit();
+    ASSERT_TRUE(processEventsUntil([&] { return queries(kPostsSearch).size() == 1; }));
+    type(QStringLiteral("второй"));
+    submit();
+    waitIdle();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("второй запрос")});
+    control.post(QStringLiteral("/__test/release"));
+    // The held answer arrives after the newer one and changes nothing.
+    ASSERT_TRUE(processEventsUntil([&] { return screen->answers() == 2; }));
+    settleEvents();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("второй запрос")});
+    EXPECT_FALSE(screen->loading());
+}
+
+TEST_F(PostsSearchScreenTest, AnEmptySubmitMidSearchEndsTheBar)
+{
+    showSearch();
+    fault(Json{{"route", kPostsSearch}, {"afterRoute", true}, {"hold", true}, {"times", 1}});
+    type(QStringLiteral("весна"));
+    submit();
+    ASSERT_TRUE(processEventsUntil([&] { return queries(kPostsSearch).size() == 1; }));
+    EXPECT_TRUE(screen->findChild<QProgressBar *>(QStringLiteral("PostsSearchLoading"))->isVisible());
+    type(QString());
+    submit();
+    EXPECT_FALSE(screen->loading());
+    EXPECT_FALSE(screen->findChild<QProgressBar *>(QStringLiteral("PostsSearchLoading"))->isVisible());
+    EXPECT_TRUE(shows("PostsSearchHint"));
+    control.post(QStringLiteral("/__test/release"));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->answers() == 1; }));
+    settleEvents();
+    EXPECT_TRUE(screen->results().empty());
+    EXPECT_TRUE(shows("PostsSearchHint"));
+}
+
+TEST_F(PostsSearchScreenTest, PagingStartsUnder400PxFromTheEndAndOnce)
+{
+    QStringList many;
+    for (int i = 0; i < 30; ++i)
+        many << QStringLiteral("страница %1\nвторая строка\nтретья строка\nчетвёртая строка").arg(i);
+    seedPosts(kAnna, many);
+    showSearch(std::nullopt, QSize(400, 600));
+    type(QStringLiteral("страница"));
+    submit();
+    waitIdle();
+    ASSERT_TRUE(screen->nextCursor().has_value());
+    const auto pages = [&] {
+        int count = 0;
+        for (const Json &query : queries(kPostsSearch))
+            count += query.contains("cursor") ? 1 : 0;
+        return count;
+    };
+    QScrollBar *bar = screen->list()->verticalScrollBar();
+    const auto leave = [&](int left) {
+        bar->setValue(bar->maximum() - left);
+        settleEvents();
+    };
+    // The cards measure themselves as they are built: far enough from the
+    // end, placed again until the last ones have their heights and the
+    // end stays where it is.
+    for (int i = 0; i < 8; ++i)
+        leave(1000);
+    ASSERT_EQ(pages(), 0);
+    leave(401);
+    EXPECT_EQ(pages(), 0) << bar->value() << " of " << bar->maximum();
+    fault(Json{{"route", kPostsSearch}, {"afterRoute", true}, {"hold", true}, {"times", 1}});
+    leave(399);
+    ASSERT_TRUE(processEventsUntil([&] { return pages() == 1; }));
+    leave(100);
+    leave(0);
+    EXPECT_EQ(pages(), 1);
+    control.post(QStringLiteral("/__test/release"));
+    waitIdle();
+    EXPECT_EQ(screen->results().size(), 24u);
+}
+
+TEST_F(PostsSearchScreenTest, APageOpenedWithAHashtagSearchesItUnasked)
+{
+    showSearch(QStringLiteral("#весна"));
+    waitIdle();
+    EXPECT_EQ(screen->queryField()->text(), QStringLiteral("#весна"));
+    ASSERT_EQ(queries(kPostsSearch).size(), 1u);
+    EXPECT_EQ(queries(kPostsSearch)[0].value("q", ""), "#весна");
+    ASSERT_EQ(screen->results().size(), 1u);
+    EXPECT_EQ(readText(screen->results()[0], {"id"}), kBorisMediaPost);
+}
+
+TEST_F(PostsSearchScreenTest, AFailureOffersARetryAndKeepsTheField)
+{
+    showSearch(std::nullopt, QSize(1200, 800));
+    fault(Json{{"route", kPostsSearch}, {"status", 409}, {"body", Json{{"error", "Сервис занят"}}}, {"times", 1}});
+    type(QStringLiteral("весна"));
+    submit();
+    waitIdle();
+    auto *retry = screen->findChild<QPushButton *>(QStringLiteral("PostsSearchRetry"));
+    ASSERT_TRUE(retry && retry->isVisible());
+    EXPECT_EQ(retry->text(), QStringLiteral("Сервис занят · Повторить"));
+    saveScreenshot(window.root.get(), QStringLiteral("posts_search_error_light_1200"));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    waitIdle();
+    EXPECT_FALSE(retry->isVisible());
+    EXPECT_EQ(screen->results().size(), 1u);
+}
+
+} // namespace
+} // namespace velmina::testing
