@@ -9,6 +9,7 @@
 #include "ui/chat_info/profile_screen.h"
 #include "ui/layout/navigator.h"
 #include "ui/posts/post_card.h"
+#include "ui/posts/post_card_parts.h"
 #include "ui/posts/post_card_column.h"
 #include "ui/posts/post_rich_text.h"
 #include "ui/posts/posts_albums_screen.h"
@@ -88,9 +89,22 @@ void postsProfileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     PostCard *card = nullptr;
     ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
         card = profileRoadCard(tab, kBorisPost);
-        return card ? card->findChild<QLabel *>(QStringLiteral("PostAuthorName")) : nullptr;
+        return card ? card->findChild<PostCardSurface *>() : nullptr;
     })) << "Boris's card never came into view";
-    ASSERT_TRUE(clickWidget(person, card->findChild<QLabel *>(QStringLiteral("PostAuthorName")), "Boris's name"));
+    const QPointer<PostCardSurface> surface = card->findChild<PostCardSurface *>();
+    ASSERT_TRUE(person.clickWhenSteady(
+        surface, [&]() -> std::optional<QPoint> {
+            if (!surface || !surface->isVisible())
+                return std::nullopt;
+            // The card paints the name on the first line of its author line.
+            for (PostCardPart *part : surface->parts())
+                if (dynamic_cast<PostCardHeadText *>(part)) {
+                    const QRect line = part->geometry();
+                    return person.pointOf(surface, line.topLeft() + QPoint(4, line.height() / 2 - 9));
+                }
+            return std::nullopt;
+        },
+        "Boris's name"));
     PostsProfileScreen *profile = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         profile = visibleOne<PostsProfileScreen>(window);

@@ -29,7 +29,7 @@ protected:
         if (!window.root)
             openWindow(size, theme);
         screen = new PostsActivityScreen(client(), {.onUnreadCountChanged = [this](int count) { reported.push_back(count); },
-                                                    .zone = QTimeZone(2 * 3600)},
+                                                    .zone = zone},
                                          deps());
         push(screen);
         return screen;
@@ -60,8 +60,19 @@ protected:
         return tile->findChild<QLabel *>(QStringLiteral("PostsActivitySubtitle"))->text();
     }
 
+    // A zone where it is about noon now: the seeded notices, minutes, a day
+    // and two days old, then fall on three dates whatever the hour of the run
+    // (a fixed zone put "5 minutes ago" and "20 minutes ago" on two dates in
+    // the quarter hour after its midnight).
+    static QTimeZone middayZone()
+    {
+        const int secondsOfDay = QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay() / 1000;
+        return QTimeZone(12 * 3600 - secondsOfDay / 3600 * 3600);
+    }
+
     QPointer<PostsActivityScreen> screen;
     std::vector<int> reported;
+    const QTimeZone zone = middayZone();
 };
 
 TEST_F(PostsActivityScreenTest, TheSeededNoticesUnderTheirDatesUnreadOnesTinted)
@@ -118,8 +129,8 @@ TEST_F(PostsActivityScreenTest, TodayTodayAndYesterdayGiveTwoHeaders)
     ASSERT_TRUE(loaded());
     const QStringList headers = screen->headers();
     ASSERT_GE(headers.size(), 2);
-    EXPECT_EQ(headers[0], postsDateLabel(Json(at(0)), QTimeZone(2 * 3600)));
-    EXPECT_EQ(headers[1], postsDateLabel(Json(at(24)), QTimeZone(2 * 3600)));
+    EXPECT_EQ(headers[0], postsDateLabel(Json(at(0)), zone));
+    EXPECT_EQ(headers[1], postsDateLabel(Json(at(24)), zone));
 }
 
 TEST_F(PostsActivityScreenTest, ReactionsAskForLikesThenTheCursorGoesBackIntact)
