@@ -268,7 +268,7 @@ QCoro::Task<> reportPostsContent(QWidget *context, PostsApi api, QString postId,
         showPostsSnack(shown, l10n::tr(QStringLiteral("Жалоба отправлена. Решение примет модератор.")));
 }
 
-QCoro::Task<> openPostsProfileByHandle(QWidget *context, PostsApi api, QString handle)
+QCoro::Task<> openPostsProfileByHandle(QWidget *context, PostsApi api, QString handle, PostsDeps deps)
 {
     QPointer<QWidget> shown(context);
     try {
@@ -277,7 +277,7 @@ QCoro::Task<> openPostsProfileByHandle(QWidget *context, PostsApi api, QString h
             co_return;
         for (const Json &person : postsMapList(field(answer, "items") ? *field(answer, "items") : Json())) {
             if (handleOf(person).toLower() == handle.toLower()) {
-                openPostsProfilePage(shown, api, idToString(field(person, "id")));
+                openPostsProfilePage(shown, api, idToString(field(person, "id")), std::move(deps));
                 co_return;
             }
         }
@@ -526,7 +526,7 @@ void PostCard::buildBody(QVBoxLayout *column)
             *text, m_fullText,
             PostTextActions{.onHashtagTap = [this](const QString &tag) { openPostsSearchPage(this, m_api, tag, m_deps); },
                             .onMentionTap = [this](const QString &handle) {
-                                spawnDetached(openPostsProfileByHandle(this, m_api, handle));
+                                spawnDetached(openPostsProfileByHandle(this, m_api, handle, m_deps));
                             },
                             .launcher = m_deps.launcher},
             m_textExpanded);
@@ -757,6 +757,7 @@ void PostCard::runMenu(const QString &key)
     if (key == QLatin1String("reactions")) {
         auto *people = new PostsPeopleScreen(m_api, idToString(field(postAuthor(m_post), "id")), QStringLiteral("1"),
                                              l10n::tr(QStringLiteral("Кому понравилось")), postId(m_post));
+        people->setDeps(m_deps);
         spawnDetached(withoutResult(pushPostsPage(this, m_api, people, QStringLiteral("posts/reactions"))));
         return;
     }

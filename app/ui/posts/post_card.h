@@ -49,7 +49,7 @@ bool postCardSeen(const QRect &cardInWindow, const QSize &window);
 QCoro::Task<> reportPostsContent(QWidget *context, PostsApi api, QString postId,
                                  std::optional<QString> commentId = std::nullopt);
 // The posts profile of the person with the handle (without "@").
-QCoro::Task<> openPostsProfileByHandle(QWidget *context, PostsApi api, QString handle);
+QCoro::Task<> openPostsProfileByHandle(QWidget *context, PostsApi api, QString handle, PostsDeps deps = {});
 // The record's "url", else https://<site>/posts/<slug or id>.
 QString postShareLink(const Json &post);
 // The share menu: into chats (one message per chosen chat, in order, until

@@ -515,9 +515,9 @@ QWidget *PostCommentsScreen::makeCard(const Json &comment, QWidget *parent)
     PostCommentCard::Callbacks callbacks;
     callbacks.onAction = [this](const QString &action, const Json &one) { spawnDetached(runCommentAction(action, one)); };
     callbacks.onParent = [this](const Json &one) { jumpToParent(one); };
-    callbacks.onAuthor = [this](const QString &id) { openPostsProfilePage(this, m_api, id); };
+    callbacks.onAuthor = [this](const QString &id) { openPostsProfilePage(this, m_api, id, m_deps); };
     callbacks.onHashtag = [this](const QString &tag) { openPostsSearchPage(this, m_api, tag); };
-    callbacks.onMention = [this](const QString &handle) { spawnDetached(openPostsProfileByHandle(this, m_api, handle)); };
+    callbacks.onMention = [this](const QString &handle) { spawnDetached(openPostsProfileByHandle(this, m_api, handle, m_deps)); };
     callbacks.onMedia = [this](const Json &media) { openMedia(media); };
     return new PostCommentCard(m_api, comment, m_post, m_focusId && commentId(comment) == *m_focusId,
                                std::move(callbacks), parent);

@@ -22,6 +22,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 #include "ui/posts/posts_people.h"
+#include "ui/posts/posts_profile_screen.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -51,6 +52,7 @@ protected:
             pickedWith = extensions;
             co_return nextPick;
         };
+        with.chatPage = chatPage;
         screen = new PostCommentsScreen(client(), post, std::move(focus), false, with);
         push(screen);
         settleEvents();
@@ -114,6 +116,7 @@ protected:
     }
 
     QPointer<PostCommentsScreen> screen;
+    std::function<QWidget *(QString, QString)> chatPage;
     QStringList consentAsked;
     bool consentAllows = true;
     std::function<void()> whileAsked;
@@ -225,6 +228,38 @@ TEST_F(PostCommentsScreenTest, TheSeededDiscussionMenusADeletedCommentAndAnAnswe
     ASSERT_TRUE(processEventsUntil([&] { return !own->loading() && !own->cards().empty(); }));
     EXPECT_EQ(own->cards().front()->menuKeys(), (QStringList{"reply", "delete", "report"}));
     EXPECT_FALSE(own->titleBar());
+}
+
+// A commenter's profile gets the discussion's tools: without them its
+// "Написать" could only say the chat is unavailable.
+TEST_F(PostCommentsScreenTest, ACommentersProfileOpenedFromTheCommentCanBeWrittenTo)
+{
+    QString titled;
+    chatPage = [&titled](QString, QString title) -> QWidget * {
+        titled = title;
+        auto *page = new QLabel(QStringLiteral("чат"));
+        page->setObjectName(QStringLiteral("test-chat-page"));
+        return page;
+    };
+    open(seededPost(kBorisMediaPost));
+    ASSERT_TRUE(loaded());
+    PostCommentCard *dmitry = cardWithText(QStringLiteral("Отличные **фото**!"));
+    ASSERT_TRUE(dmitry);
+    QTest::mouseClick(dmitry->findChild<QWidget *>(QStringLiteral("PostCommentAvatar")), Qt::LeftButton);
+    PostsProfileScreen *his = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        his = window.root->findChild<PostsProfileScreen *>();
+        return his && his->isVisible() && his->profile();
+    }));
+    auto *write = his->findChild<QPushButton *>(QStringLiteral("PostsProfileMessage"));
+    ASSERT_TRUE(write);
+    ASSERT_TRUE(processEventsUntil([&] { return write->isVisible(); }));
+    QTest::mouseClick(write, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto *page = window.root->findChild<QWidget *>(QStringLiteral("test-chat-page"));
+        return page && page->isVisible();
+    })) << "the profile had no way to the chat";
+    EXPECT_FALSE(titled.isEmpty());
 }
 
 TEST_F(PostCommentsScreenTest, AJumpToTheParentFocusesItFirst)
