@@ -132,6 +132,7 @@ TEST_F(WorkshopPackEditorTest, ARowDraggedByItsHandleMovesAndARefusedSaveKeepsTh
     EXPECT_EQ(list->rows()[0].key, QStringLiteral("s2"));
     EXPECT_EQ(list->rows()[2].title, QStringLiteral("Стикер 3")) << "numbered by the new place";
     EXPECT_TRUE(editor->unsaved());
+    saveScreenshot(&root, QStringLiteral("workshop_editor_rows_moved"));
 
     control.post(QStringLiteral("/__test/fault"),
                  Json{{"route", kEditorPatch.toStdString()}, {"status", 409}, {"body", {{"error", "Набор изменился"}}}});

@@ -24,6 +24,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmina {
 namespace {
 
@@ -40,7 +42,7 @@ QPushButton *rowButton(const QString &text, QWidget *leading)
     auto *row = new QPushButton;
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
-    row->setMinimumHeight(56);
+    row->setMinimumHeight(std::max(56, leading->minimumHeight() + 12));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(16, 6, 16, 6);
     line->setSpacing(12);
