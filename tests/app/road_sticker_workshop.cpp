@@ -17,6 +17,7 @@
 #include "ui/stickers/workshop/workshop_row_list.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -126,6 +127,7 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
     person.type(QStringLiteral("Мяу"));
     ASSERT_TRUE(processEventsUntil([&] { return maker->scene().caption == u"Мяу"; }));
     person.shoot(QStringLiteral("workshop_03_maker"));
+    const QPointer<StickerImageEditor> firstMaker(maker);
     ASSERT_TRUE(person.click(maker->button(QStringLiteral("sticker_editor_done")), "Готово"));
     QLineEdit *label = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (label = shownNamed<QLineEdit>(QStringLiteral("workshop_naming_label"))); }))
@@ -140,10 +142,40 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
     EXPECT_EQ(uploads.back()["fields"].value("label", std::string()), "Котик");
     person.shoot(QStringLiteral("workshop_04_added"));
 
+    // A second sticker, straight from the maker, dragged by its handle above
+    // the first; the share's save sends the new order.
+    auto *editorScroll = editor->findChild<QScrollArea *>();
+    ASSERT_TRUE(scrollIntoReach(person, editorScroll, editor->addButton()));
+    ASSERT_TRUE(person.click(editor->addButton(), "Добавить стикер"));
+    ASSERT_TRUE(person.clickFound([] { return shownNamed(QStringLiteral("workshop_source_1")); }, "Файл"));
+    ASSERT_TRUE(pickInFileDialog(window, picturePath)) << "Файл opened no file dialog, or it stayed open";
+    // The first maker may still be on its way out.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (maker = shownPage<StickerImageEditor>()) && maker != firstMaker.data() && maker->pictureLoaded();
+    })) << "the second picture did not open in the sticker maker";
+    ASSERT_TRUE(person.click(maker->button(QStringLiteral("sticker_editor_done")), "Готово"));
+    ASSERT_TRUE(processEventsUntil([&] { return (label = shownNamed<QLineEdit>(QStringLiteral("workshop_naming_label"))); }))
+        << "no naming dialog for the second sticker";
+    ASSERT_TRUE(person.click(label, "Название"));
+    person.type(QStringLiteral("Второй"));
+    ASSERT_TRUE(person.clickFound([] { return shownNamed(QStringLiteral("workshop_naming_add")); }, "Добавить"));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->items().size() == 2 && !editor->busy(); }))
+        << "the second sticker was not added";
+    WorkshopRowList *rows = editor->rowList();
+    ASSERT_TRUE(scrollIntoReach(person, editorScroll, rows));
+    const QPoint rowHandle = rows->handleRect(1).center();
+    person.dragAt(person.pointOf(rows, rowHandle), person.pointOf(rows, QPoint(rowHandle.x(), rows->rowRect(0).top() + 4)));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->items()[0].label == u"Второй"; }))
+        << "the drag did not put the second sticker first";
+    person.shoot(QStringLiteral("workshop_04b_rows_moved"));
+
     // Its link, copied.
+    ASSERT_TRUE(scrollIntoReach(person, editorScroll, editor->shareButton()));
     ASSERT_TRUE(person.click(editor->shareButton(), "Поделиться набором"));
     ASSERT_TRUE(person.clickFound([] { return shownNamed(QStringLiteral("workshop_share_copy")); }, "Копировать ссылку"));
     ASSERT_TRUE(processEventsUntil([&] { return !editor->busy(); }));
+    ASSERT_EQ(editor->pack().stickers().size(), 2);
+    EXPECT_EQ(editor->pack().stickers()[0].label, QStringLiteral("Второй")) << "the save before sharing sent the moved order";
     const QString link = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(link.startsWith(QStringLiteral("https://") + siteWebHost() + QStringLiteral("/?stickerPack="))) << link.toStdString();
     EXPECT_EQ(link.size() - link.indexOf(QLatin1Char('=')) - 1, 43) << "a private token";

@@ -1,7 +1,8 @@
 // The shelf settings page over the test server: the default arrangement,
 // a row dragged by its handle, archiving and showing again with the limit
 // of 10, what a save sends (the vanished keys too) and that two presses
-// send one, a refused save that keeps the edits, and a failed load.
+// send one, a refused save that keeps the edits, a failed load, and the
+// rows as a screen reader finds them.
 
 #include "ui/signed_in_window_test.h"
 
@@ -9,6 +10,7 @@
 #include "ui/stickers/workshop/sticker_shelf_settings_screen.h"
 #include "ui/stickers/workshop/workshop_row_list.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -188,6 +190,26 @@ TEST_F(StickerShelfSettingsTest, ARefusedSaveSaysWhyAndKeepsTheEditsForAnotherTr
     QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return answer->has_value(); }));
     EXPECT_EQ(control.receivedBodies(kShelfPatch).size(), 2u);
+}
+
+TEST_F(StickerShelfSettingsTest, AScreenReaderReadsEachRowAndPressesItsButton)
+{
+    open();
+    WorkshopRowList *active = screen->activeList();
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(active);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->childCount(), int(kDefaultActive.size()));
+    QAccessibleInterface *first = rows->child(0);
+    EXPECT_EQ(first->text(QAccessible::Name), active->rows()[0].title + QStringLiteral(", 3 стикера · Создан мной"));
+    EXPECT_TRUE(first->state().readOnly) << "the row itself does nothing; its button does";
+    ASSERT_EQ(first->childCount(), 1);
+    QAccessibleInterface *archive = first->child(0);
+    EXPECT_EQ(archive->text(QAccessible::Name), QStringLiteral("В архив"));
+    archive->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(screen->activeKeys(), kDefaultActive.mid(1));
+    EXPECT_EQ(screen->archivedList()->rows()[0].key, kDefaultActive[0]);
+    EXPECT_EQ(rows->childCount(), int(kDefaultActive.size()) - 1);
 }
 
 TEST_F(StickerShelfSettingsTest, AFailedLoadShowsItsTextAndRetryLoadsTheShelf)

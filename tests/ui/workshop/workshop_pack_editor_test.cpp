@@ -1,15 +1,17 @@
 // The pack editor over the test server: what a save sends and when it sends
 // nothing, the order of a moved sticker, moderation after a save, the
 // question on leaving with changes (also for text typed while a save ran),
-// and deletion.
+// the rows dragged by their handles and read aloud, and deletion.
 
 #include "ui/signed_in_window_test.h"
 
 #include "ui/composer/media_pickers.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/stickers/workshop/workshop_pack_editor.h"
+#include "ui/stickers/workshop/workshop_row_list.h"
 
 #include <QtCore/QBuffer>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -64,6 +66,22 @@ protected:
                 return button;
         return nullptr;
     }
+    // A press at `start`, moved in small steps to `to`, released there.
+    void dragFrom(QWidget *on, QPoint start, QPoint to)
+    {
+        QTest::mousePress(on, Qt::LeftButton, {}, start);
+        const int steps = std::max(1, std::abs(to.y() - start.y()) / 8);
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(on, start + (to - start) * i / steps);
+        QTest::mouseRelease(on, Qt::LeftButton, {}, to);
+    }
+    QStringList ids(WorkshopPackEditor *editor)
+    {
+        QStringList out;
+        for (const WorkshopSticker &sticker : editor->items())
+            out << sticker.id;
+        return out;
+    }
     // The back action, as the page's back button asks it.
     void goBack() { spawnDetached(withoutResult(navigator->maybePop())); settle(); }
 
@@ -94,6 +112,85 @@ TEST_F(WorkshopPackEditorTest, TwoSavePressesSendOnePatchWithTheMovedOrder)
                                    R"("itemIds":["s2","s3","s1"],"expectedRevision":1})");
     EXPECT_EQ(editor->pack().revision(), 2);
     EXPECT_FALSE(editor->unsaved());
+}
+
+TEST_F(WorkshopPackEditorTest, ARowDraggedByItsHandleMovesAndARefusedSaveKeepsTheOrderWithItsText)
+{
+    WorkshopPackEditor *editor = open(editedPack("p-e8"));
+    WorkshopRowList *list = editor->rowList();
+    ASSERT_EQ(list->rows().size(), 3);
+    const int bottom = 3 * list->rowHeight() - 4;
+
+    // A press on the row's text, however far it is carried, moves nothing.
+    dragFrom(list, QPoint(list->handleRect(0).left() - 120, list->rowRect(0).center().y()),
+             QPoint(list->handleRect(0).left() - 120, bottom));
+    EXPECT_EQ(ids(editor), (QStringList{"s1", "s2", "s3"}));
+    EXPECT_FALSE(editor->unsaved());
+
+    dragFrom(list, list->handleRect(0).center(), QPoint(list->handleRect(0).center().x(), bottom));
+    EXPECT_EQ(ids(editor), (QStringList{"s2", "s3", "s1"}));
+    EXPECT_EQ(list->rows()[0].key, QStringLiteral("s2"));
+    EXPECT_EQ(list->rows()[2].title, QStringLiteral("Стикер 3")) << "numbered by the new place";
+    EXPECT_TRUE(editor->unsaved());
+    saveScreenshot(&root, QStringLiteral("workshop_editor_rows_moved"));
+
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", kEditorPatch.toStdString()}, {"status", 409}, {"body", {{"error", "Набор изменился"}}}});
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(idle(editor));
+    settle();
+    EXPECT_EQ(snackText(), QStringLiteral("Набор изменился"));
+    EXPECT_EQ(ids(editor), (QStringList{"s2", "s3", "s1"})) << "the arranged order stays for another try";
+    EXPECT_EQ(list->rows()[0].key, QStringLiteral("s2"));
+    EXPECT_TRUE(editor->unsaved());
+
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(idle(editor));
+    const std::vector<Json> bodies = control.receivedBodies(kEditorPatch);
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(dumpJson(bodies[1]["itemIds"]), R"(["s2","s3","s1"])");
+    EXPECT_FALSE(editor->unsaved());
+}
+
+TEST_F(WorkshopPackEditorTest, WhileASaveRunsAHandleMovesNothing)
+{
+    WorkshopPackEditor *editor = open(editedPack("p-e9"));
+    WorkshopRowList *list = editor->rowList();
+    typeInto(editor->titleField(), QStringLiteral("!"));
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", kEditorPatch.toStdString()}, {"afterRoute", true}, {"hold", true}});
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(kEditorPatch) == 1; }));
+    dragFrom(list, list->handleRect(0).center(), QPoint(list->handleRect(0).center().x(), 3 * list->rowHeight() - 4));
+    EXPECT_EQ(ids(editor), (QStringList{"s1", "s2", "s3"}));
+    control.post(QStringLiteral("/__test/release"), Json::object());
+    ASSERT_TRUE(idle(editor));
+    EXPECT_EQ(dumpJson(control.receivedBodies(kEditorPatch)[0]["itemIds"]), R"(["s1","s2","s3"])");
+}
+
+TEST_F(WorkshopPackEditorTest, AScreenReaderReadsEachRowAndItsButtonRemovesTheSticker)
+{
+    Json pack = editedPack("p-e10");
+    pack["items"][1]["label"] = "Зевает";
+    WorkshopPackEditor *editor = open(pack);
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(editor->rowList());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->childCount(), 3);
+    EXPECT_EQ(rows->child(0)->text(QAccessible::Name), QStringLiteral("Стикер 1, Удерживайте для переноса"));
+    QAccessibleInterface *yawning = rows->child(1);
+    EXPECT_EQ(yawning->text(QAccessible::Name), QStringLiteral("Зевает, Удерживайте для переноса"));
+    ASSERT_EQ(yawning->childCount(), 1);
+    QAccessibleInterface *remove = yawning->child(0);
+    EXPECT_EQ(remove->text(QAccessible::Name), QStringLiteral("Удалить стикер из набора"));
+    EXPECT_EQ(rows->childAt(remove->rect().center().x(), remove->rect().center().y()), yawning);
+    ASSERT_NE(remove->actionInterface(), nullptr);
+    remove->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    ASSERT_TRUE(buttonNamed(QStringLiteral("Удалить")));
+    QTest::mouseClick(buttonNamed(QStringLiteral("Удалить")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(ids(editor), (QStringList{"s1", "s3"}));
+    EXPECT_EQ(rows->childCount(), 2);
+    EXPECT_TRUE(editor->unsaved());
 }
 
 TEST_F(WorkshopPackEditorTest, ModerationSendsThePatchThenSubmitWithItsRevisionAndNoneAfterAFailedPatch)

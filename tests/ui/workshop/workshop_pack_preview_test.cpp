@@ -1,7 +1,8 @@
 // The pack preview over the test server: what adding sends for each kind of
 // code, which buttons an own, an added and a foreign pack show, that removing
 // closes the page, that taps reach only a preview that sends stickers, and
-// that another account sees only the notice. The shared pack screen loads by
+// that another account sees only the notice. A screen reader reads the
+// grid's cells by their labels. The shared pack screen loads by
 // code and offers a retry.
 
 #include "ui/signed_in_window_test.h"
@@ -10,6 +11,7 @@
 #include "ui/stickers/workshop/workshop_pack_preview.h"
 #include "ui/stickers/workshop/workshop_sticker_grid.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -138,6 +140,26 @@ TEST_F(WorkshopPackPreviewTest, TapsReachOnlyAPreviewThatSendsStickers)
     const QPointer<WorkshopPackPreview> guarded(sending);
     QTest::mouseClick(sending->grid(), Qt::LeftButton, {}, sending->grid()->cellRect(1).center());
     ASSERT_TRUE(processEventsUntil([&] { return !guarded || !onTop(guarded); }));
+    EXPECT_EQ(sent, QStringList{QStringLiteral("/api/sticker-workshop/media/a/2.webp")});
+}
+
+TEST_F(WorkshopPackPreviewTest, AScreenReaderReadsTheCellsAndPressesOnlyWhereTapsSend)
+{
+    WorkshopPackPreview *quiet = open(foreignPack(false), std::nullopt, false);
+    QAccessibleInterface *cells = QAccessible::queryAccessibleInterface(quiet->grid());
+    ASSERT_NE(cells, nullptr);
+    ASSERT_EQ(cells->childCount(), 2);
+    EXPECT_EQ(cells->child(0)->text(QAccessible::Name), QStringLiteral("Кот"));
+    EXPECT_EQ(cells->child(1)->text(QAccessible::Name), QStringLiteral("Стикер 2")) << "no label: its place";
+    EXPECT_EQ(cells->child(1)->actionInterface(), nullptr) << "a callback-less preview offers no press";
+    navigator->pop();
+    settle();
+
+    WorkshopPackPreview *sending = open(foreignPack(false), std::nullopt, true);
+    QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(sending->grid())->child(1);
+    ASSERT_NE(cell->actionInterface(), nullptr);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
     EXPECT_EQ(sent, QStringList{QStringLiteral("/api/sticker-workshop/media/a/2.webp")});
 }
 

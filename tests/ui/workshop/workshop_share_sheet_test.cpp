@@ -1,11 +1,13 @@
 // The share sheet: the copied link is plain text with the snack on the
 // opening page, a failed send says why in the sheet and keeps it, and
-// after an account switch both rows only close it.
+// after an account switch both rows only close it. The chats wear the chat
+// list's avatars.
 
 #include "ui/signed_in_window_test.h"
 
 #include "ui/layout/overlay_host.h"
 #include "ui/stickers/workshop/workshop_share_sheet.h"
+#include "ui/widgets/chat_identity_avatar.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -19,6 +21,7 @@ namespace {
 
 const QString kShareCode = QStringLiteral("public.0123456789abcdef01234567");
 const QString kShareChat = QStringLiteral("6650a1f0c0ffee00000000f1");
+const QString kShareGroup = QStringLiteral("6650a1f0c0ffee00000000f2");
 
 class WorkshopShareSheetTest : public SignedInWindowTest {
 protected:
@@ -27,7 +30,10 @@ protected:
         ASSERT_TRUE(TestServer::instance().ensureStarted());
         signInOnSeededServer();
         overlays = new OverlayHost(&root, clock);
-        load(Json::array({listedPrivateChat(kShareChat, kBoris, "Борис", 60)}));
+        Json group{{"_id", kShareGroup.toStdString()}, {"type", "group"}, {"name", "Клуб"}, {"avatar", "/uploads/club.png"},
+                   {"participants", Json::array({userMap(kAnna, "Анна"), userMap(kBoris, "Борис")})}, {"updatedAt", at(30)}};
+        group["lastMessage"] = messageMap(QStringLiteral("m-g"), kShareGroup, kBoris, 30, "всем привет");
+        load(Json::array({listedPrivateChat(kShareChat, kBoris, "Борис", 60), group}));
         page = new QWidget;
         showPage(page, QSize(420, 800));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -59,6 +65,26 @@ TEST_F(WorkshopShareSheetTest, CopyingPutsThePlainLinkOnTheClipboardAndSaysSo)
     ASSERT_TRUE(processEventsUntil([&] { return *closed; }));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/?stickerPack=") + kShareCode));
     EXPECT_EQ(snackText(), QStringLiteral("Ссылка скопирована"));
+}
+
+TEST_F(WorkshopShareSheetTest, EachChatRowWearsTheChatListsAvatar)
+{
+    const auto avatarOf = [&](const QString &chat) -> const ChatIdentityAvatar * {
+        QAbstractButton *shown = row(QStringLiteral("workshop_share_chat_") + chat);
+        return shown ? shown->findChild<ChatIdentityAvatar *>() : nullptr;
+    };
+    const ChatIdentityAvatar *club = avatarOf(kShareGroup);
+    ASSERT_TRUE(club);
+    EXPECT_EQ(club->look().avatar.name, QStringLiteral("Клуб"));
+    ASSERT_TRUE(club->look().avatar.imageUrl);
+    EXPECT_TRUE(club->look().avatar.imageUrl->endsWith(QStringLiteral("/uploads/club.png"))) << club->look().avatar.imageUrl->toStdString();
+    ASSERT_TRUE(club->look().badge) << "a group shows its kind";
+    EXPECT_EQ(club->accessibleName(), QStringLiteral("Группа"));
+    const ChatIdentityAvatar *boris = avatarOf(kShareChat);
+    ASSERT_TRUE(boris);
+    EXPECT_EQ(boris->look().avatar.name, QStringLiteral("Борис"));
+    EXPECT_FALSE(boris->look().avatar.imageUrl);
+    EXPECT_FALSE(boris->look().badge);
 }
 
 TEST_F(WorkshopShareSheetTest, AFailedSendSaysWhyAndKeepsTheSheetForAnotherTry)

@@ -11,6 +11,7 @@
 #include "ui/stickers/workshop/sticker_image_editor.h"
 #include "ui/stickers/workshop/workshop_pack_preview.h"
 #include "ui/stickers/workshop/workshop_page_parts.h"
+#include "ui/stickers/workshop/workshop_row_list.h"
 #include "ui/stickers/workshop/workshop_share_sheet.h"
 #include "ui/stickers/workshop/workshop_sticker_grid.h"
 #include "ui/widgets/network_picture_source.h"
@@ -33,7 +34,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -154,9 +154,22 @@ WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, Stick
     m_animationNote = bodyTextLabel(QString(), 14, 400, true, true);
     m_animationNote->setObjectName(QStringLiteral("workshop_editor_animation_note"));
     column->addWidget(m_animationNote);
-    m_rowsHolder = new QVBoxLayout;
-    m_rowsHolder->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_rowsHolder);
+    m_rows = new WorkshopRowList({iconly(0xE925), l10n::tr(QStringLiteral("Удалить стикер из набора"))}, true);
+    m_rows->setObjectName(QStringLiteral("workshop_editor_rows"));
+    m_rows->setAccessibleName(l10n::tr(QStringLiteral("Стикеры набора")));
+    m_rows->setLeading(kRowImage + 8, [this](QPainter &painter, int index, const QRectF &square) {
+        if (index < m_items.size())
+            paintWorkshopSticker(painter, square, m_pictures, m_state.mediaUrlContext().apiOrigin + m_items[index].url,
+                                 m_rows);
+    });
+    if (m_pictures)
+        connect(m_pictures, &PictureSource::changed, m_rows, qOverload<>(&QWidget::update));
+    connect(m_rows, &WorkshopRowList::moved, this, [this](int from, int to) { moveSticker(from, to); });
+    connect(m_rows, &WorkshopRowList::actionPressed, this, [this](int index) {
+        if (index < m_items.size())
+            spawnDetached(removeSticker(m_items[index].id));
+    });
+    column->addWidget(m_rows);
 
     const auto action = [this, column](const QString &text, const QString &name, auto run) {
         auto *button = makeOutlinedButton(text);
@@ -249,9 +262,8 @@ void WorkshopPackEditor::setBusy(bool busy)
     m_progress->setVisible(busy);
     for (QAbstractButton *button : {m_save, m_add, m_addAnimation, m_share, m_submit, m_withdraw, m_delete})
         button->setEnabled(!busy);
-    if (m_rows)
-        for (QAbstractButton *button : m_rows->findChildren<QAbstractButton *>())
-            button->setEnabled(!busy);
+    m_rows->setActionEnabled(!busy);
+    m_rows->setReorderEnabled(!busy);
 }
 
 void WorkshopPackEditor::refreshPackParts()
@@ -268,38 +280,14 @@ void WorkshopPackEditor::rebuildRows()
 {
     m_count->setText(l10n::trFormat(QStringLiteral("{0} / 60 стикеров · удерживайте, чтобы переместить."),
                                     {int(m_items.size())}));
-    auto *rows = new QWidget;
-    auto *list = new QVBoxLayout(rows);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(6);
-    const QString origin = m_state.mediaUrlContext().apiOrigin;
+    QList<WorkshopRow> rows;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const WorkshopSticker &sticker = m_items[i];
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("workshop_editor_row"));
-        row->setProperty("stickerId", sticker.id);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 4, 0, 4);
-        line->setSpacing(12);
-        line->addWidget(new WorkshopStickerImage(m_pictures, origin + sticker.url, kRowImage));
-        auto *texts = new QVBoxLayout;
-        texts->addWidget(bodyTextLabel(sticker.label.isEmpty()
-                                           ? l10n::trFormat(QStringLiteral("Стикер {0}"), {int(i + 1)})
-                                           : sticker.label,
-                                       15, 500, false));
-        texts->addWidget(bodyTextLabel(l10n::tr(QStringLiteral("Удерживайте для переноса")), 13, 400, true));
-        line->addLayout(texts, 1);
-        auto *remove = makeThemedIconButton(iconly(0xE925), 20, l10n::tr(QStringLiteral("Удалить стикер из набора")));
-        remove->setObjectName(QStringLiteral("workshop_editor_remove"));
-        connect(remove, &QToolButton::clicked, this, [this, id = sticker.id] { spawnDetached(removeSticker(id)); });
-        line->addWidget(remove);
-        list->addWidget(row);
+        rows.append({sticker.id,
+                     sticker.label.isEmpty() ? l10n::trFormat(QStringLiteral("Стикер {0}"), {int(i + 1)}) : sticker.label,
+                     l10n::tr(QStringLiteral("Удерживайте для переноса"))});
     }
-    if (m_rows)
-        m_rows->deleteLater();
-    m_rows = rows;
-    m_rowsHolder->addWidget(rows);
-    setBusy(m_busy);
+    m_rows->setRows(std::move(rows));
 }
 
 void WorkshopPackEditor::moveSticker(qsizetype from, qsizetype to)

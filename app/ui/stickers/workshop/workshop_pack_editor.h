@@ -22,13 +22,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace velmina {
 
 class AppState;
 class FilePicker;
 class PictureSource;
+class WorkshopRowList;
 
 class WorkshopPackEditor : public NavigatorPage {
     Q_OBJECT
@@ -59,7 +59,7 @@ public:
     QAbstractButton *deleteButton() const { return m_delete; }
     QLabel *statusLabel() const { return m_status; }
     QLabel *reasonLabel() const { return m_reason; }
-    QWidget *rowsContent() const { return m_rows; }
+    WorkshopRowList *rowList() const { return m_rows; }
 
 private:
     using Action = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -106,8 +106,7 @@ private:
     QLabel *m_shareNote = nullptr;
     QLabel *m_reason = nullptr;
     QLabel *m_count = nullptr;
-    QVBoxLayout *m_rowsHolder = nullptr;
-    QWidget *m_rows = nullptr;
+    WorkshopRowList *m_rows = nullptr;
     QAbstractButton *m_save = nullptr;
     QAbstractButton *m_add = nullptr;
     QAbstractButton *m_addAnimation = nullptr;

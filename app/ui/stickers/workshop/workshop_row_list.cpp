@@ -24,8 +24,23 @@ WorkshopRowList::WorkshopRowList(Action action, bool reorderable, QWidget *paren
     , m_action(std::move(action))
     , m_reorderable(reorderable)
 {
+    installPaintedItemsAccessibility();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setMouseTracking(true);
+}
+
+void WorkshopRowList::setLeading(int rowHeight, LeadingPainter paint)
+{
+    m_rowHeight = rowHeight;
+    m_leading = std::move(paint);
+    updateGeometry();
+    update();
+}
+
+QRectF WorkshopRowList::leadingSquare(const QRect &rect) const
+{
+    const double side = rect.height() - 8;
+    return {double(kRowListInset), rect.top() + 4.0, side, side};
 }
 
 void WorkshopRowList::setRows(QList<WorkshopRow> rows)
@@ -55,7 +70,7 @@ QRect WorkshopRowList::rowRect(int index) const
 {
     if (index < 0 || index >= m_rows.size())
         return {};
-    return {0, index * kRowHeight, width(), kRowHeight};
+    return {0, index * m_rowHeight, width(), m_rowHeight};
 }
 
 QRect WorkshopRowList::handleRect(int index) const
@@ -75,12 +90,12 @@ QRect WorkshopRowList::actionRect(int index) const
     return {right - kButtonSide, row.center().y() - kButtonSide / 2, kButtonSide, kButtonSide};
 }
 
-QSize WorkshopRowList::sizeHint() const { return {320, int(m_rows.size()) * kRowHeight}; }
-QSize WorkshopRowList::minimumSizeHint() const { return {200, int(m_rows.size()) * kRowHeight}; }
+QSize WorkshopRowList::sizeHint() const { return {320, int(m_rows.size()) * m_rowHeight}; }
+QSize WorkshopRowList::minimumSizeHint() const { return {200, int(m_rows.size()) * m_rowHeight}; }
 
 int WorkshopRowList::rowAt(int y) const
 {
-    const int index = y / kRowHeight;
+    const int index = y / m_rowHeight;
     return y >= 0 && index < m_rows.size() ? index : -1;
 }
 
@@ -88,8 +103,8 @@ int WorkshopRowList::dropIndex(int y) const
 {
     // The slot among the other rows that the lifted row's centre is over,
     // given back counted before the row leaves its place.
-    const double centre = y - m_grabOffset + kRowHeight / 2.0;
-    const int slot = std::clamp(int(std::floor(centre / kRowHeight + 0.5)), 0, int(m_rows.size()) - 1);
+    const double centre = y - m_grabOffset + m_rowHeight / 2.0;
+    const int slot = std::clamp(int(std::floor(centre / m_rowHeight + 0.5)), 0, int(m_rows.size()) - 1);
     return slot <= *m_dragFrom ? slot : slot + 1;
 }
 
@@ -106,7 +121,17 @@ void WorkshopRowList::paintRow(QPainter &painter, int index, const QRect &rect, 
     const WorkshopRow &row = m_rows[index];
     const QRect action = actionRect(index).translated(0, rect.top() - rowRect(index).top());
     const int textRight = action.left() - 8;
-    const QRect text(kRowListInset, rect.top() + 10, std::max(0, textRight - kRowListInset), rect.height() - 20);
+    int textLeft = kRowListInset;
+    if (m_leading) {
+        const QRectF square = leadingSquare(rect);
+        painter.save();
+        m_leading(painter, index, square);
+        painter.restore();
+        textLeft = int(std::ceil(square.right())) + 12;
+    }
+    // The two lines keep the plain row's block, at the middle of a taller row.
+    constexpr int textBlock = kRowHeight - 20;
+    const QRect text(textLeft, rect.center().y() + 1 - textBlock / 2, std::max(0, textRight - textLeft), textBlock);
 
     QFont titleFont = theme.textTheme.bodyMedium.withSize(16).withWeight(600).font(scale);
     QFont subtitleFont = theme.textTheme.bodyMedium.withSize(13).withWeight(400).font(scale);
@@ -155,11 +180,11 @@ void WorkshopRowList::paintEvent(QPaintEvent *)
         if (i == *m_dragFrom)
             continue;
         const int place = shown < slot ? shown : shown + 1;
-        paintRow(painter, i, QRect(0, place * kRowHeight, width(), kRowHeight), false);
+        paintRow(painter, i, QRect(0, place * m_rowHeight, width(), m_rowHeight), false);
         ++shown;
     }
-    const int top = std::clamp(m_dragY - m_grabOffset, 0, std::max(0, height() - kRowHeight));
-    paintRow(painter, *m_dragFrom, QRect(0, top, width(), kRowHeight), true);
+    const int top = std::clamp(m_dragY - m_grabOffset, 0, std::max(0, height() - m_rowHeight));
+    paintRow(painter, *m_dragFrom, QRect(0, top, width(), m_rowHeight), true);
 }
 
 void WorkshopRowList::mousePressEvent(QMouseEvent *event)
@@ -213,6 +238,32 @@ void WorkshopRowList::mouseReleaseEvent(QMouseEvent *event)
     const std::optional<int> pressed = std::exchange(m_pressedAction, std::nullopt);
     if (pressed && m_actionEnabled && actionRect(*pressed).contains(at))
         Q_EMIT actionPressed(*pressed);
+}
+
+QString WorkshopRowList::itemName(int index) const
+{
+    if (index < 0 || index >= m_rows.size())
+        return {};
+    const WorkshopRow &row = m_rows[index];
+    return row.subtitle.isEmpty() ? row.title : row.title + QStringLiteral(", ") + row.subtitle;
+}
+
+QString WorkshopRowList::itemKey(int index) const
+{
+    return index >= 0 && index < m_rows.size() ? m_rows[index].key : QString();
+}
+
+std::vector<PaintedItems::ItemPart> WorkshopRowList::itemParts(int index) const
+{
+    if (index < 0 || index >= m_rows.size())
+        return {};
+    return {ItemPart{m_action.tooltip, actionRect(index)}};
+}
+
+void WorkshopRowList::pressItemPart(int index, int part)
+{
+    if (part == 0 && m_actionEnabled && !m_dragFrom && index >= 0 && index < m_rows.size())
+        Q_EMIT actionPressed(index);
 }
 
 bool WorkshopRowList::event(QEvent *event)

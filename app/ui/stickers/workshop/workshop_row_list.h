@@ -3,13 +3,16 @@
 // Rows painted in one view: a title with a line under it, one icon button
 // at the end of each row and, where the list may be reordered, a handle
 // that drags its row to another place. Only the handle starts a drag, so a
-// scroll or a press on the row's text moves nothing.
+// scroll or a press on the row's text moves nothing. A row may lead with a
+// picture of its own, painted by the owner of the list.
 
 #include "theme/velmina_icons.h"
+#include "ui/widgets/painted_items_accessibility.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
+#include <functional>
 #include <optional>
 
 namespace velmina {
@@ -20,7 +23,7 @@ struct WorkshopRow {
     QString subtitle;
 };
 
-class WorkshopRowList : public QWidget {
+class WorkshopRowList : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 64;
@@ -40,6 +43,11 @@ public:
     bool actionEnabled() const { return m_actionEnabled; }
     // While off, the handles are drawn faint and start no drag.
     void setReorderEnabled(bool enabled);
+    // Taller rows that open with a square picture `paint` draws for the
+    // row at that index; the square is the row's height less a margin.
+    using LeadingPainter = std::function<void(QPainter &, int index, const QRectF &square)>;
+    void setLeading(int rowHeight, LeadingPainter paint);
+    int rowHeight() const { return m_rowHeight; }
 
     QRect rowRect(int index) const;
     QRect actionRect(int index) const;
@@ -47,6 +55,16 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // A screen reader reads each row by its title and line and presses its
+    // button; the handle is for the mouse alone.
+    int itemCount() const override { return int(m_rows.size()); }
+    QString itemName(int index) const override;
+    QRect itemRect(int index) const override { return rowRect(index); }
+    QString itemKey(int index) const override;
+    bool itemsPressable() const override { return false; }
+    std::vector<ItemPart> itemParts(int index) const override;
+    void pressItemPart(int index, int part) override;
 
 Q_SIGNALS:
     void actionPressed(int index);
@@ -65,11 +83,14 @@ private:
     int rowAt(int y) const;
     int dropIndex(int y) const;
     void paintRow(QPainter &painter, int index, const QRect &rect, bool lifted) const;
+    QRectF leadingSquare(const QRect &rect) const;
 
     Action m_action;
     bool m_reorderable;
     bool m_actionEnabled = true;
     bool m_reorderEnabled = true;
+    int m_rowHeight = kRowHeight;
+    LeadingPainter m_leading;
     QList<WorkshopRow> m_rows;
     std::optional<int> m_dragFrom;
     int m_dragY = 0;

@@ -1,13 +1,15 @@
 #include "ui/stickers/workshop/workshop_share_sheet.h"
 
 #include "l10n/tr.h"
+#include "models/chat_type_label.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
 #include "theme/velmina_colors.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/stickers/workshop/workshop_rules.h"
-#include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/chat_identity_avatar.h"
+#include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
@@ -21,6 +23,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmina {
 namespace {
@@ -38,7 +42,7 @@ QPushButton *rowButton(const QString &text, QWidget *leading)
     auto *row = new QPushButton;
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
-    row->setMinimumHeight(56);
+    row->setMinimumHeight(std::max(56, leading->minimumHeight() + 12));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(16, 6, 16, 6);
     line->setSpacing(12);
@@ -135,9 +139,16 @@ QCoro::Task<> showWorkshopShareSheet(QWidget *page, AppState &state, QString cod
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     const ChatsState::ChatList chats = state.chats().sortedChats();
+    // The chats look as in the chat list: their pictures, kinds and presence.
+    NetworkPictureSource *pictures = NetworkPictureSource::forAccount(state, sheet);
     for (const ChatPtr &chat : chats ? *chats : std::vector<ChatPtr>{}) {
         const QString chatTitle = state.chats().chatTitle(chat.get());
-        auto *row = rowButton(chatTitle, new InitialsAvatar(chatTitle, 20));
+        auto *avatar = new ChatIdentityAvatar;
+        avatar->setPictureSource(pictures);
+        avatar->setLook(chatIdentityAvatarLook(*chat, accountId, state.chats().chatAvatarUrl(chat.get()),
+                                               state.chats().isPrivateChatBlocked(chat.get()), state.clock().nowMicros()),
+                        typeLabel(*chat, accountId));
+        auto *row = rowButton(chatTitle, avatar);
         row->setObjectName(QStringLiteral("workshop_share_chat_") + chat->id);
         const QPointer<QPushButton> guarded(row);
         const QPointer<QLabel> said(failure);

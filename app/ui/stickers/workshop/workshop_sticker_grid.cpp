@@ -1,5 +1,6 @@
 #include "ui/stickers/workshop/workshop_sticker_grid.h"
 
+#include "l10n/tr.h"
 #include "theme/velmina_colors.h"
 #include "ui/widgets/picture_source.h"
 #include "ui/stickers/workshop/workshop_page_parts.h"
@@ -19,7 +20,9 @@ WorkshopStickerGrid::WorkshopStickerGrid(PictureSource *pictures, QString apiOri
     , m_apiOrigin(std::move(apiOrigin))
     , m_onTap(std::move(onTap))
 {
+    installPaintedItemsAccessibility();
     setObjectName(QStringLiteral("workshop_sticker_grid"));
+    setAccessibleName(l10n::tr(QStringLiteral("Стикеры набора")));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -69,6 +72,25 @@ void WorkshopStickerGrid::paintEvent(QPaintEvent *)
         const QRectF square(cell.center() - QPointF(image / 2, image / 2), QSizeF(image, image));
         paintWorkshopSticker(painter, square, m_pictures, m_apiOrigin + m_stickers[i].url, this);
     }
+}
+
+QString WorkshopStickerGrid::itemName(int index) const
+{
+    if (index < 0 || index >= m_stickers.size())
+        return {};
+    const QString &label = m_stickers[index].label;
+    return label.isEmpty() ? l10n::trFormat(QStringLiteral("Стикер {0}"), {index + 1}) : label;
+}
+
+QString WorkshopStickerGrid::itemKey(int index) const
+{
+    return index >= 0 && index < m_stickers.size() ? m_stickers[index].id : QString();
+}
+
+void WorkshopStickerGrid::pressItem(int index)
+{
+    if (m_onTap && index >= 0 && index < m_stickers.size())
+        m_onTap(m_stickers[index]);
 }
 
 void WorkshopStickerGrid::mouseReleaseEvent(QMouseEvent *event)

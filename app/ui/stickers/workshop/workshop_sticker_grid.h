@@ -2,9 +2,11 @@
 
 // The stickers of a workshop pack as one painted grid: three columns, the
 // cells square, each picture fitted whole; a rounded square in the subtle
-// colour stands in while a picture loads.
+// colour stands in while a picture loads. A screen reader reads the cells
+// by their labels and presses them where a tap opens something.
 
 #include "models/workshop_pack.h"
+#include "ui/widgets/painted_items_accessibility.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -14,7 +16,7 @@ namespace velmina {
 
 class PictureSource;
 
-class WorkshopStickerGrid : public QWidget {
+class WorkshopStickerGrid : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     static constexpr int kColumns = 3;
@@ -29,6 +31,13 @@ public:
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
     QSize sizeHint() const override;
+
+    int itemCount() const override { return int(m_stickers.size()); }
+    QString itemName(int index) const override;
+    QRect itemRect(int index) const override { return cellRect(index); }
+    QString itemKey(int index) const override;
+    bool itemsPressable() const override { return bool(m_onTap); }
+    void pressItem(int index) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
