@@ -58,7 +58,8 @@ void BM_ShopFrame(benchmark::State &run)
                               .oldPrice = i % 3 == 0 ? std::optional<double>(150 + i) : std::nullopt,
                               .discount = i % 3 == 0 ? 15 : 0});
     LoadedPictures pictures;
-    GiftShopGrid grid(items, &pictures);
+    SystemClock clock;
+    GiftShopGrid grid(items, &pictures, clock);
     grid.resize(1200, grid.heightForWidth(1200));
     QImage canvas(grid.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : run) {

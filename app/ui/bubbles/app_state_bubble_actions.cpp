@@ -420,7 +420,8 @@ void AppStateBubbleActions::showSnack(const QString &text)
         host->showSnack(text);
 }
 
-void AppStateBubbleActions::openGiftCard(const GiftCard &card, bool mine, const QString &chatId)
+void AppStateBubbleActions::openGiftCard(const GiftCard &card, bool mine, const QString &chatId,
+                                         const DateTimeUs &sentAt)
 {
     if (!m_view)
         return;
@@ -430,14 +431,8 @@ void AppStateBubbleActions::openGiftCard(const GiftCard &card, bool mine, const 
     }
     const ChatPtr chat = m_state.chats().chatById(chatId);
     const QString name = chat ? m_state.chats().chatTitle(chat.get()) : QString();
-    const Json given{{"id", card.id.toStdString()},
-                     {"title", card.title.toStdString()},
-                     {"image", card.image.toStdString()},
-                     {"message", card.message.toStdString()},
-                     {"anonymous", card.anonymous},
-                     {"date", nullptr},
-                     {"to", {{"id", card.recipientId.toStdString()}, {"name", name.toStdString()}}}};
-    spawnDetached(showGiftDetails(m_view, PresentedGift::fromMap(given, m_state.mediaUrlContext().apiOrigin), true));
+    spawnDetached(showGiftDetails(
+        m_view, giftCardAsGiven(card, name, sentAt, m_state.mediaUrlContext().apiOrigin), true));
 }
 
 void AppStateBubbleActions::joinGroupCall(const Json &systemMeta, const QString &chatId)

@@ -58,7 +58,7 @@ public:
     void joinGroupCall(const Json &systemMeta, const QString &chatId) override;
     // The recipient's copy opens "Мои", the giver's the details of the gift
     // as given, its recipient named as the chat is.
-    void openGiftCard(const GiftCard &card, bool mine, const QString &chatId) override;
+    void openGiftCard(const GiftCard &card, bool mine, const QString &chatId, const DateTimeUs &sentAt) override;
     QCoro::Task<Json> forwardSource(QString messageId) override;
     QCoro::Task<bool> ensureChatKnown(QString chatId) override;
     void reportMessage(const QString &messageId) override;

@@ -426,7 +426,8 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         if (!row || !row->inputs.message)
             return;
         if (const std::optional<GiftCard> card = GiftCard::fromSystemMeta(row->inputs.message->systemMeta))
-            m_actions.openGiftCard(*card, row->inputs.isMine, row->inputs.message->chatId);
+            m_actions.openGiftCard(*card, row->inputs.isMine, row->inputs.message->chatId,
+                                   row->inputs.message->createdAt);
         return;
     }
     if (hit.kind == BubbleTarget::Kind::aiAction) {

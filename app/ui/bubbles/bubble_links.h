@@ -122,12 +122,14 @@ public:
         Q_UNUSED(systemMeta);
         Q_UNUSED(chatId);
     }
-    // A gift's card: `mine` on the giver's copy; the chat it stands in.
-    virtual void openGiftCard(const GiftCard &card, bool mine, const QString &chatId)
+    // A gift's card: `mine` on the giver's copy; the chat it stands in and
+    // when its message was sent.
+    virtual void openGiftCard(const GiftCard &card, bool mine, const QString &chatId, const DateTimeUs &sentAt)
     {
         Q_UNUSED(card);
         Q_UNUSED(mine);
         Q_UNUSED(chatId);
+        Q_UNUSED(sentAt);
     }
     // A poll's vote and close, sent without waiting on the answer (the
     // poll shows the server's state once the message changes), and the

@@ -6,6 +6,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_icons.h"
 #include "ui/gifts/gift_views.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/widgets/picture_source.h"
 
 #include <QtCore/QVariantAnimation>
@@ -35,17 +36,11 @@ QString elided(const QFont &font, const QString &text, double width)
     return QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, width));
 }
 
-void paintTileCard(QPainter &painter, const QRectF &rect, const VelminaColors &colors, bool pressed)
+void paintTileCard(QPainter &painter, const QRectF &rect, const VelminaColors &colors)
 {
-    QRectF card = rect;
-    if (pressed) {
-        // Pressed, the card draws at 96 % of its size.
-        const double dx = rect.width() * 0.02, dy = rect.height() * 0.02;
-        card = rect.adjusted(dx, dy, -dx, -dy);
-    }
     painter.setPen(QPen(colors.border, 1));
     painter.setBrush(colors.raised());
-    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius, kTileRadius);
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius, kTileRadius);
     painter.setBrush(Qt::NoBrush);
 }
 
@@ -247,34 +242,65 @@ void GiftTileGrid::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+void GiftTileGrid::easePressOn(Clock &clock)
+{
+    m_pressClock = &clock;
+    delete m_shrink;
+    m_shrink = new ClockTween(clock, 0, QEasingCurve::OutCubic, this);
+    connect(m_shrink, &ClockTween::valueChanged, this, [this] {
+        if (m_shrunk >= 0)
+            update(tileRect(m_shrunk));
+    });
+}
+
+double GiftTileGrid::pressScale(int index) const
+{
+    if (index != m_shrunk || !m_shrink)
+        return 1;
+    return 1 - (1 - GiftShopGrid::kPressedScale) * m_shrink->value();
+}
+
+void GiftTileGrid::showPressed(int index)
+{
+    m_pressed = index;
+    if (m_shrink) {
+        // Another tile pressed while the last one eases back: that one is
+        // whole at once, and the new one starts from its full size.
+        if (index >= 0 && index != m_shrunk) {
+            if (m_shrunk >= 0)
+                update(tileRect(m_shrunk));
+            easePressOn(*m_pressClock);
+            m_shrunk = index;
+        }
+        m_shrink->animateTo(index >= 0 ? 1 : 0, reducedMotionDuration(this, GiftShopGrid::kPressMotion));
+    }
+    update();
+}
+
 void GiftTileGrid::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_pressed = geometryFor(width()).indexAt(event->position(), m_count);
-    update();
+    showPressed(geometryFor(width()).indexAt(event->position(), m_count));
 }
 
 void GiftTileGrid::mouseReleaseEvent(QMouseEvent *event)
 {
-    const int pressed = std::exchange(m_pressed, -1);
-    update();
+    const int pressed = m_pressed;
+    showPressed(-1);
     if (event->button() != Qt::LeftButton || pressed < 0)
         return;
     if (geometryFor(width()).indexAt(event->position(), m_count) == pressed)
         Q_EMIT tapped(pressed);
 }
 
-void GiftTileGrid::leaveEvent(QEvent *)
-{
-    m_pressed = -1;
-    update();
-}
+void GiftTileGrid::leaveEvent(QEvent *) { showPressed(-1); }
 
-GiftShopGrid::GiftShopGrid(QList<GiftItem> items, PictureSource *pictures, QWidget *parent)
+GiftShopGrid::GiftShopGrid(QList<GiftItem> items, PictureSource *pictures, Clock &clock, QWidget *parent)
     : GiftTileGrid(pictures, parent), m_items(std::move(items))
 {
     setObjectName(QStringLiteral("gift-shop-grid"));
+    easePressOn(clock);
     setCount(int(m_items.size()));
 }
 
@@ -333,7 +359,16 @@ void GiftShopGrid::paintTile(QPainter &painter, int index, const QRectF &rect)
 {
     const GiftItem &item = m_items[index];
     const VelminaColors &colors = themeOf(this).colors;
-    paintTileCard(painter, rect, colors, pressed() == index);
+    // The whole card, picture and texts with it, shrinks about its centre.
+    const double scale = pressScale(index);
+    painter.save();
+    if (scale < 1) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(rect.center());
+        painter.scale(scale, scale);
+        painter.translate(-rect.center());
+    }
+    paintTileCard(painter, rect, colors);
     const QRectF inner = rect.adjusted(12, 12, -12, -12);
     prepareFaces(inner.width());
     const ShopTileFace &face = m_faces[index];
@@ -374,6 +409,7 @@ void GiftShopGrid::paintTile(QPainter &painter, int index, const QRectF &rect)
         painter.drawStaticText(badgeRect.center() - QPointF(face.badge.size().width(), face.badge.size().height()) / 2,
                                face.badge);
     }
+    painter.restore();
 }
 
 GiftGrid::GiftGrid(QList<PresentedGift> gifts, bool given, PictureSource *pictures, QWidget *parent)
@@ -407,7 +443,7 @@ void GiftGrid::paintTile(QPainter &painter, int index, const QRectF &rect)
 {
     const PresentedGift &gift = m_gifts[index];
     const VelminaColors &colors = themeOf(this).colors;
-    paintTileCard(painter, rect, colors, false);
+    paintTileCard(painter, rect, colors);
     const double scale = textScaleOf(this);
     const QFont title = pixelFont(font(), 14 * scale, QFont::DemiBold);
     const QFont line = pixelFont(font(), 12 * scale, QFont::Normal);

@@ -9,6 +9,7 @@
 #include "models/gifts.h"
 #include "theme/velmina_colors.h"
 #include "ui/widgets/painted_items_accessibility.h"
+#include "utils/clock.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -23,6 +24,7 @@ class QVariantAnimation;
 
 namespace velmina {
 
+class ClockTween;
 class PictureSource;
 
 // How tiles at most `maxTile` wide and `gap` apart fill a row `width` wide:
@@ -96,6 +98,9 @@ public:
     int itemCount() const override { return m_count; }
     QRect itemRect(int index) const override { return tileRect(index); }
     void pressItem(int index) override { Q_EMIT tapped(index); }
+    // The size a tile draws at now: 1, or less while it is pressed or
+    // easing back.
+    double pressScale(int index) const;
 
 Q_SIGNALS:
     void tapped(int index);
@@ -114,8 +119,13 @@ protected:
     void paintPicture(QPainter &painter, const QRectF &rect, const QString &url, const VelminaColors &colors,
                       qreal opacity = 1.0);
     int pressed() const { return m_pressed; }
+    // From then on a pressed tile eases to 96 % of its size and back over
+    // 130 ms (at once under reduced motion).
+    void easePressOn(Clock &clock);
 
 private:
+    void showPressed(int index);
+
     struct Fitted {
         qint64 sourceKey = 0; // 0: the icon
         QColor colour;
@@ -125,13 +135,20 @@ private:
     QHash<QString, Fitted> m_fitted;
     int m_count = 0;
     int m_pressed = -1;
+    Clock *m_pressClock = nullptr;
+    ClockTween *m_shrink = nullptr; // 1: shrunk all the way
+    int m_shrunk = -1;              // the tile pressed, or easing back from it
 };
 
-// One section of the shop: tiles at most 190 wide, 12 apart.
+// One section of the shop: tiles at most 190 wide, 12 apart, shrinking
+// while pressed.
 class GiftShopGrid final : public GiftTileGrid {
     Q_OBJECT
 public:
-    GiftShopGrid(QList<GiftItem> items, PictureSource *pictures, QWidget *parent = nullptr);
+    static constexpr Duration kPressMotion = std::chrono::milliseconds(130);
+    static constexpr double kPressedScale = 0.96;
+
+    GiftShopGrid(QList<GiftItem> items, PictureSource *pictures, Clock &clock, QWidget *parent = nullptr);
     const QList<GiftItem> &items() const { return m_items; }
     // "Роза, 150 ₽".
     QString itemName(int index) const override;

@@ -57,6 +57,19 @@ std::optional<GiftCard> GiftCard::fromMessage(const Json &message)
     return fromSystemMeta(meta ? std::optional<Json>(*meta) : std::nullopt);
 }
 
+PresentedGift giftCardAsGiven(const GiftCard &card, const QString &recipientName, const DateTimeUs &sentAt,
+                              const QString &apiOrigin)
+{
+    const Json given{{"id", card.id.toStdString()},
+                     {"title", card.title.toStdString()},
+                     {"image", card.image.toStdString()},
+                     {"message", card.message.toStdString()},
+                     {"anonymous", card.anonymous},
+                     {"date", formatIsoDateTime(sentAt).toStdString()},
+                     {"to", {{"id", card.recipientId.toStdString()}, {"name", recipientName.toStdString()}}}};
+    return PresentedGift::fromMap(given, apiOrigin);
+}
+
 QString giftCardHeadline(const GiftCard &card, bool mine)
 {
     if (mine)

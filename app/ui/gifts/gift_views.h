@@ -40,6 +40,11 @@ struct GiftCard {
     static std::optional<GiftCard> fromSystemMeta(const std::optional<Json> &systemMeta);
 };
 
+// The giver's copy of a card as a gift given to `recipientName`, dated by
+// when its message was sent: the card itself carries no date.
+PresentedGift giftCardAsGiven(const GiftCard &card, const QString &recipientName, const DateTimeUs &sentAt,
+                              const QString &apiOrigin);
+
 // "Вы подарили", "{0} дарит вам подарок" or "Вам подарок!".
 QString giftCardHeadline(const GiftCard &card, bool mine);
 // Only an official gift names its sender: "От: {0}" or "Отправитель не

@@ -336,7 +336,7 @@ QWidget *GiftsScreen::shopContent()
             return;
         if (!heading.isEmpty())
             column->addWidget(sectionHeading(heading));
-        auto *grid = new GiftShopGrid(items, m_deps.pictures);
+        auto *grid = new GiftShopGrid(items, m_deps.pictures, m_deps.state.clock());
         connect(grid, &GiftTileGrid::tapped, this, [this, items](int index) { spawnDetached(openItem(items[index])); });
         column->addWidget(grid);
     };

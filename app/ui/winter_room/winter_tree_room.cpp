@@ -155,6 +155,34 @@ private:
 };
 
 // A row that scrolls sideways, without bars, over the glass behind it.
+// A chip's width without its label and with it (the current chip's look),
+// measured on fresh buttons: a button keeps the size it measured before its
+// checked look changed.
+std::pair<int, int> chipWidths(QAbstractButton *chip, const QString &label)
+{
+    const QString key = chip->styleSheet() + QLatin1Char('|') + chip->font().key() + QLatin1Char('|') + label;
+    if (chip->property("measuredFor").toString() != key) {
+        const auto measure = [&](bool withLabel) {
+            QToolButton probe(chip->parentWidget());
+            probe.hide();
+            probe.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            probe.setAutoRaise(true);
+            probe.setCheckable(true);
+            probe.setChecked(withLabel);
+            probe.setIcon(chip->icon());
+            probe.setIconSize(chip->iconSize());
+            probe.setText(withLabel ? label : QString());
+            probe.setStyleSheet(chip->styleSheet());
+            probe.ensurePolished();
+            return probe.sizeHint().width();
+        };
+        chip->setProperty("narrowWidth", measure(false));
+        chip->setProperty("wideWidth", measure(true));
+        chip->setProperty("measuredFor", key);
+    }
+    return {chip->property("narrowWidth").toInt(), chip->property("wideWidth").toInt()};
+}
+
 QScrollArea *sidewaysArea(QWidget *parent)
 {
     auto *area = new QScrollArea(parent);
@@ -690,6 +718,10 @@ void WinterTreeRoom::buildPanel()
         });
         chips->addWidget(chip);
         m_chips.append(chip);
+        // The current chip grows by its label and the one before shrinks.
+        auto *growth = new ClockTween(m_deps.clock, tab == m_tab ? 1 : 0, QEasingCurve::Linear, chip);
+        connect(growth, &ClockTween::valueChanged, this, &WinterTreeRoom::placeChips);
+        m_chipGrowth.append(growth);
     }
     chips->addStretch(1);
     m_chipScroll->setWidget(chipRow);
@@ -707,6 +739,12 @@ void WinterTreeRoom::buildPanel()
     m_stripEffect = new QGraphicsOpacityEffect(m_strip);
     m_strip->setGraphicsEffect(m_stripEffect);
     rows->addWidget(m_strip);
+    m_stripBefore = new QLabel(panel);
+    m_stripBefore->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_stripBefore->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_stripBeforeEffect = new QGraphicsOpacityEffect(m_stripBefore);
+    m_stripBefore->setGraphicsEffect(m_stripBeforeEffect);
+    m_stripBefore->hide();
     m_panel = new ClockTween(m_deps.clock, 1, QEasingCurve::InOutCubic, this);
     m_stripFade = new ClockTween(m_deps.clock, 1, QEasingCurve::Linear, this);
     m_chevronTurn = new ClockTween(m_deps.clock, 1, QEasingCurve::InOutCubic, this);
@@ -720,11 +758,17 @@ void WinterTreeRoom::setTab(TreeRoomTab tab)
 {
     if (m_tab == tab)
         return;
+    const Duration fade = reducedMotionDuration(this, kPanelMotion);
+    // The new tab's tiles fade in where the old ones fade out, these as a
+    // picture that takes no clicks.
+    if (fade > Duration::zero() && m_strip->isVisible() && m_strip->height() > 0)
+        m_stripBefore->setPixmap(m_strip->viewport()->grab());
+    else
+        m_stripBefore->clear();
     m_tab = tab;
     fillStrip();
-    // The new tab's tiles fade in where the old ones stood.
     m_stripFade->animateTo(0, Duration::zero());
-    m_stripFade->animateTo(1, reducedMotionDuration(this, kPanelMotion));
+    m_stripFade->animateTo(1, fade);
     // The chips follow however the tab was chosen.
     sync();
 }
@@ -738,6 +782,13 @@ double WinterTreeRoom::toolbarOpacity() const { return m_toolbarShown->value(); 
 double WinterTreeRoom::panelReveal() const { return m_panel->value(); }
 
 double WinterTreeRoom::stripFade() const { return m_stripFade->value(); }
+
+double WinterTreeRoom::stripBeforeOpacity() const
+{
+    return m_stripBefore->isHidden() ? 0 : m_stripBeforeEffect->opacity();
+}
+
+double WinterTreeRoom::chipGrowth(TreeRoomTab tab) const { return m_chipGrowth[int(tab)]->value(); }
 
 double WinterTreeRoom::chevronTurn() const { return m_chevronTurn->value() * 2 - 1; }
 
@@ -760,8 +811,18 @@ void WinterTreeRoom::placeStrip()
     const double open = m_panel->value();
     m_strip->setFixedHeight(int(std::lround(kStripHeight * open)));
     m_strip->setVisible(open > 0);
-    m_stripEffect->setOpacity(m_stripFade->value());
-    m_stripEffect->setEnabled(m_stripFade->value() < 1);
+    const double fade = m_stripFade->value();
+    m_stripEffect->setOpacity(fade);
+    m_stripEffect->setEnabled(fade < 1);
+    const bool before = fade < 1 && open > 0 && !m_stripBefore->pixmap().isNull();
+    if (before) {
+        m_stripBefore->setGeometry(m_strip->x(), m_strip->y(), m_strip->viewport()->width(), m_strip->height());
+        m_stripBeforeEffect->setOpacity(1 - fade);
+        m_stripBefore->raise();
+    } else if (!m_stripBefore->pixmap().isNull()) {
+        m_stripBefore->clear();
+    }
+    m_stripBefore->setVisible(before);
     // The chevron points down while open (a quarter turn) and up while
     // closed, turning through its resting direction.
     const double turn = chevronTurn() * 90;
@@ -786,6 +847,24 @@ void WinterTreeRoom::placeStrip()
         arrow = turned;
     }
     m_chevron->setIcon(QIcon(arrow));
+}
+
+void WinterTreeRoom::placeChips()
+{
+    for (int i = 0; i < m_chips.size(); ++i) {
+        QAbstractButton *chip = m_chips[i];
+        const double grown = m_chipGrowth[i]->value();
+        const QString label = l10n::tr(QString::fromUtf8(kTabs[chip->property("treeTab").toInt()].label));
+        // A shrinking chip keeps its label, cut at its edge, until it is gone.
+        chip->setText(grown > 0 ? label : QString());
+        const auto [narrow, wide] = chipWidths(chip, label);
+        chip->setFixedWidth(int(std::lround(narrow + (wide - narrow) * grown)));
+    }
+    // Once the row has taken the current chip's width of now.
+    QTimer::singleShot(0, m_chipScroll, [scroll = QPointer<QScrollArea>(m_chipScroll), chip = QPointer<QAbstractButton>(tabChip(m_tab))] {
+        if (scroll && chip)
+            scroll->ensureWidgetVisible(chip, 8, 0);
+    });
 }
 
 QAbstractButton *WinterTreeRoom::tabChip(TreeRoomTab tab) const
@@ -1123,7 +1202,6 @@ void WinterTreeRoom::sync()
         const TabInfo &info = kTabs[int(tab)];
         const bool current = tab == m_tab;
         chip->setChecked(current);
-        chip->setText(current ? l10n::tr(QString::fromUtf8(info.label)) : QString());
         // The current chip: its label in the accent on a light accent fill.
         const QColor accent = VelminaColors::of(this).accent;
         const QString look = QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 6px 8px; }"
@@ -1140,11 +1218,9 @@ void WinterTreeRoom::sync()
                                                          : VelminaColors::of(this).textSec,
                                                  2)));
     }
-    // Once the row has taken the current chip's grown width.
-    QTimer::singleShot(0, m_chipScroll, [scroll = QPointer<QScrollArea>(m_chipScroll), chip = QPointer<QAbstractButton>(tabChip(m_tab))] {
-        if (scroll && chip)
-            scroll->ensureWidgetVisible(chip, 8, 0);
-    });
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chipGrowth[i]->animateTo(m_chips[i] == tabChip(m_tab) ? 1 : 0, reducedMotionDuration(this, kPanelMotion));
+    placeChips();
     m_chevron->setToolTip(l10n::tr(m_panelOpen ? QStringLiteral("Свернуть") : QStringLiteral("Украшать")));
     m_chevron->setAccessibleName(m_chevron->toolTip());
     const Duration panelMotion = reducedMotionDuration(this, kPanelMotion);

@@ -178,9 +178,11 @@ public:
 
     // What moves, as drawn now: the room picture's cross-fade to a new
     // mood, fire, gifts or extras (1 at rest), the toolbar's opacity, how
-    // far the tile strip is open and how far its tiles have faded in after a
-    // change of tab, and the chevron's turn (1 a quarter turn down: open;
-    // −1 up: closed).
+    // far the tile strip is open, how far its tiles have faded in after a
+    // change of tab and how much of the old tab's tiles still shows over
+    // them (0 once gone), how far a chip has grown by its label (1 the
+    // current one at rest, 0 the others), and the chevron's turn (1 a
+    // quarter turn down: open; −1 up: closed).
     static constexpr Duration kRoomFade = std::chrono::milliseconds(500);
     static constexpr Duration kPanelMotion = std::chrono::milliseconds(220);
     double roomFade() const;
@@ -188,6 +190,8 @@ public:
     double toolbarOpacity() const;
     double panelReveal() const;
     double stripFade() const;
+    double stripBeforeOpacity() const;
+    double chipGrowth(TreeRoomTab tab) const;
     double chevronTurn() const;
     // Whether the room's life runs on the fast beat and the lights repaint
     // on the slow one.
@@ -212,6 +216,7 @@ private:
     void placeLayers();
     void placeToolbar();
     void placeStrip();
+    void placeChips();
     void showSnack(const QString &text);
     QCoro::Task<> askToClear();
     QCoro::Task<std::optional<QString>> writeCard();
@@ -239,6 +244,7 @@ private:
     QWidget *m_toolbar = nullptr;
     QList<QAbstractButton *> m_tools;
     QList<QAbstractButton *> m_chips;
+    QList<ClockTween *> m_chipGrowth; // by chip
     QScrollArea *m_chipScroll = nullptr;
     QAbstractButton *m_chevron = nullptr;
     QScrollArea *m_strip = nullptr;
@@ -263,6 +269,9 @@ private:
     ClockTween *m_panel = nullptr;
     ClockTween *m_stripFade = nullptr;
     QGraphicsOpacityEffect *m_stripEffect = nullptr;
+    // The old tab's tiles, as a picture fading out over the new ones.
+    QLabel *m_stripBefore = nullptr;
+    QGraphicsOpacityEffect *m_stripBeforeEffect = nullptr;
     ClockTween *m_chevronTurn = nullptr;
     // The room's buttons fade to 0.35 while they cannot act.
     static constexpr Duration kButtonFade = std::chrono::milliseconds(180);

@@ -21,7 +21,7 @@ namespace {
 
 class GiftCardActions final : public BubbleActions {
 public:
-    QStringList opened; // "<id>:<mine>:<chat>"
+    QStringList opened; // "<id>:<mine>:<chat>:<sent at>"
 
     QString currentUserId() const override { return QStringLiteral("me"); }
     QCoro::Task<Json> searchGlobal(QString) override { co_return Json::object(); }
@@ -38,9 +38,9 @@ public:
     void copyToClipboard(const QString &) override {}
     void showSnack(const QString &) override {}
     UrlLauncher &launcher() override { return m_launcher; }
-    void openGiftCard(const GiftCard &card, bool mine, const QString &chatId) override
+    void openGiftCard(const GiftCard &card, bool mine, const QString &chatId, const DateTimeUs &sentAt) override
     {
-        opened << QStringLiteral("%1:%2:%3").arg(card.id).arg(mine).arg(chatId);
+        opened << QStringLiteral("%1:%2:%3:%4").arg(card.id).arg(mine).arg(chatId, formatIsoDateTime(sentAt));
     }
 
 private:
@@ -53,6 +53,7 @@ Json giftMessage(const char *id)
                 {"chatId", "chat-1"},
                 {"content", "Подарок: Роза"},
                 {"type", "text"},
+                {"createdAt", "2026-12-24T18:30:00.000Z"},
                 {"sender", {{"_id", "boris"}, {"username", "Boris Petrov"}}},
                 {"systemMeta", {{"gift", {{"id", "gift-7"}, {"title", "Роза"}, {"fromName", "Boris Petrov"}}}}}};
 }
@@ -99,7 +100,8 @@ TEST(GiftCardPress, APressOnTheCardHandsItOnWithWhoseCopyItIs)
         // Its corner counts as much as its middle.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, (card->topLeft() + QPointF(4, 4)).toPoint());
         ASSERT_TRUE(velmina::testing::processEventsUntil([&] { return !actions.opened.isEmpty(); }));
-        EXPECT_EQ(actions.opened, QStringList{QStringLiteral("gift-7:%1:chat-1").arg(mine)});
+        // The card carries no date: the message's send time goes with it.
+        EXPECT_EQ(actions.opened, QStringList{QStringLiteral("gift-7:%1:chat-1:2026-12-24T18:30:00.000Z").arg(mine)});
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui/gifts/gift_details_sheet.h"
 #include "ui/gifts/gifts_screen.h"
+#include "ui/gifts/gift_views.h"
 
 #include <QtCore/QDateTime>
 #include <QtWidgets/QLabel>
@@ -142,6 +143,25 @@ TEST_F(GiftDetailsSheetTest, AnAnswerOpensTheSendersShop)
     EXPECT_EQ(shop->person()->userId, kBoris);
     EXPECT_EQ(shop->tab(), GiftsTab::shop);
 }
+
+TEST_F(GiftDetailsSheetTest, TheGiversCardOpensDetailsDatedByItsMessage)
+{
+    GiftCard card;
+    card.id = QStringLiteral("gift-7");
+    card.title = QStringLiteral("Роза");
+    card.recipientId = kBoris;
+    // Sent at 21:30 here, stored as UTC.
+    const DateTimeUs sentAt = DateTimeUs::fromMicros(
+        QDateTime(QDate(2026, 12, 24), QTime(21, 30)).toUTC().toMSecsSinceEpoch() * 1000, true);
+    const PresentedGift given = giftCardAsGiven(card, QStringLiteral("Boris Petrov"), sentAt, QString());
+    ASSERT_TRUE(open(given, true));
+    auto *date = shown<QLabel>(QStringLiteral("gift-details-date"));
+    ASSERT_TRUE(date) << "the card's details show when it was sent";
+    EXPECT_EQ(date->text(), QStringLiteral("24 декабря 2026, 21:30"));
+    EXPECT_EQ(giftDetailsPersonText(given, true), QStringLiteral("Кому: Boris Petrov"));
+    close();
+}
+
 
 } // namespace
 } // namespace velmina::testing

@@ -567,6 +567,8 @@ TEST_F(TreeRoomPage, AtTheMenusWidthTheWheelBringsTheLastChipAndTileIntoView)
     ASSERT_GT(chips->horizontalScrollBar()->maximum(), 0) << "six chips and the chevron do not fit in 300";
     ASSERT_TRUE(reachedBy(chips, roomChip));
     QTest::mouseClick(roomChip, Qt::LeftButton);
+    // The chip grows by its label over the panel's motion.
+    clock.advance(WinterTreeRoom::kPanelMotion);
     ASSERT_TRUE(processEventsUntil([&] {
         const QRect shown(roomChip->mapTo(chips->viewport(), QPoint(0, 0)), roomChip->size());
         return roomChip->text() == QStringLiteral("Комната") && chips->viewport()->rect().contains(shown);
@@ -712,6 +714,51 @@ TEST_F(TreeRoomPage, TheRoomFadesToANewMoodAndThePanelFolds)
     EXPECT_DOUBLE_EQ(page->chevronTurn(), 1);
 }
 
+// A chip made current grows by its label over 220 ms while the one before
+// shrinks, keeping its label until it is gone; the old tab's tiles fade out
+// over the new ones fading in, and take none of their clicks.
+TEST_F(TreeRoomPage, TheChipsGrowAndShrinkAndTheTilesCrossFade)
+{
+    open();
+    clock.advance(WinterTreeRoom::kRoomFade);
+    QAbstractButton *toys = page->tabChip(TreeRoomTab::toys);
+    QAbstractButton *lights = page->tabChip(TreeRoomTab::lights);
+    const int narrow = lights->width();
+    const int toysWide = toys->width();
+    ASSERT_GT(toysWide, narrow + 20) << "the current chip carries its label";
+    ASSERT_EQ(page->tabChip(TreeRoomTab::emoji)->width(), narrow);
+
+    QTest::mouseClick(lights, Qt::LeftButton);
+    ASSERT_EQ(page->tab(), TreeRoomTab::lights);
+    EXPECT_EQ(lights->width(), narrow) << "the new chip does not jump to its size";
+    EXPECT_EQ(toys->width(), toysWide) << "nor the old one to its";
+    EXPECT_DOUBLE_EQ(page->stripFade(), 0);
+    EXPECT_DOUBLE_EQ(page->stripBeforeOpacity(), 1) << "the old tiles still show in full";
+
+    clock.advance(std::chrono::milliseconds(112));
+    const int lightsHalf = lights->width();
+    EXPECT_GT(toys->width(), narrow);
+    EXPECT_LT(toys->width(), toysWide);
+    EXPECT_EQ(toys->text(), QStringLiteral("Игрушки")) << "the shrinking chip keeps its label";
+    EXPECT_NEAR(page->stripFade(), 0.5, 0.05);
+    EXPECT_NEAR(page->stripBeforeOpacity(), 1 - page->stripFade(), 1e-9);
+    TreeRoomTile *first = page->tiles().value(0);
+    ASSERT_NE(first, nullptr);
+    QWidget *hit = root.childAt(first->mapTo(&root, first->rect().center()));
+    EXPECT_TRUE(hit == first || first->isAncestorOf(hit)) << "a click during the fade reaches the new tile";
+    saveScreenshot(&root, QStringLiteral("tree_room_tab_cross_fade"));
+
+    clock.advance(std::chrono::milliseconds(112));
+    QCoreApplication::processEvents();
+    EXPECT_GT(lightsHalf, narrow);
+    EXPECT_LT(lightsHalf, lights->width()) << "the new chip grows through the whole motion";
+    EXPECT_EQ(lights->text(), QStringLiteral("Огни"));
+    EXPECT_EQ(toys->width(), narrow);
+    EXPECT_TRUE(toys->text().isEmpty());
+    EXPECT_DOUBLE_EQ(page->stripFade(), 1);
+    EXPECT_DOUBLE_EQ(page->stripBeforeOpacity(), 0);
+}
+
 // Where the window asks for reduced motion everything stands at once.
 TEST_F(TreeRoomPage, UnderReducedMotionEveryChangeShowsAtOnce)
 {
@@ -729,6 +776,11 @@ TEST_F(TreeRoomPage, UnderReducedMotionEveryChangeShowsAtOnce)
     EXPECT_FALSE(page->roomFading());
     page->setTab(TreeRoomTab::room);
     EXPECT_DOUBLE_EQ(page->stripFade(), 1);
+    EXPECT_DOUBLE_EQ(page->stripBeforeOpacity(), 0) << "no picture of the old tiles lingers";
+    EXPECT_DOUBLE_EQ(page->chipGrowth(TreeRoomTab::room), 1);
+    EXPECT_DOUBLE_EQ(page->chipGrowth(TreeRoomTab::toys), 0);
+    EXPECT_EQ(page->tabChip(TreeRoomTab::toys)->width(), page->tabChip(TreeRoomTab::emoji)->width());
+    EXPECT_TRUE(page->tabChip(TreeRoomTab::toys)->text().isEmpty());
     page->editor().select(std::nullopt);
     EXPECT_FALSE(page->toolbar()->isVisible());
     QAbstractButton *chevron = nullptr;
