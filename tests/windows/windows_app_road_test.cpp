@@ -681,7 +681,7 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     const QImage beforeThumb = settled();
     ASSERT_FALSE(control("POST", QStringLiteral("/__test/messages"),
                          {{"chatId", kChatWithBoris.toStdString()}, {"senderId", kBoris.toStdString()}, {"count", 1},
-                          {"content", "👍"}, {"deliver", true}})
+                          {"fields", {{"content", "👍"}}}, {"deliver", true}})
                      .is_null());
     ASSERT_FALSE(changedFrom(beforeThumb, 20000, kIncomingArea).isNull()) << "the thumbs-up was not painted";
     QTest::qWait(500);
@@ -843,7 +843,7 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
         << "«Publish» sent no post";
     const std::vector<Json> published = requests(QStringLiteral("POST /api/posts"));
     ASSERT_EQ(published.size(), 1u);
-    EXPECT_EQ(readText(published[0], {"body", "text"}), annasPost) << published[0].dump();
+    EXPECT_EQ(readText(published[0].value("body", Json::object()), {"text"}), annasPost) << published[0].dump();
     ASSERT_FALSE(changedFrom(typed, 20000).isNull()) << "the editor stayed";
     shot(QStringLiteral("posts_feed_published"));
 
