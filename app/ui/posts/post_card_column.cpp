@@ -158,7 +158,10 @@ int PostsCardColumn::measure(QWidget *card, int width) const
         card->resize(width, std::max(1, card->sizeHint().height()));
         card->layout()->activate();
     }
-    return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+    // A row whose hint knows only its own text (a button holding a layout)
+    // keeps the height it was given.
+    return card->hasHeightForWidth() ? card->heightForWidth(width)
+                                     : std::max(card->sizeHint().height(), card->minimumHeight());
 }
 
 QWidget *PostsCardColumn::makeCard(int index)

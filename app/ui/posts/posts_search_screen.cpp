@@ -270,7 +270,6 @@ QWidget *PostsSearchScreen::personTile(const Json &person, QWidget *parent)
 {
     QPushButton *tile = makePostsRowButton(QStringLiteral("PostsSearchPerson"));
     tile->setParent(parent);
-    tile->setMinimumHeight(60);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(12);
@@ -291,6 +290,9 @@ QWidget *PostsSearchScreen::personTile(const Json &person, QWidget *parent)
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
+    // A button's hint knows only its own (empty) text: the row is held at its
+    // contents' height, else the next person's row lay over this one.
+    tile->setFixedHeight(std::max(60, row->sizeHint().height()));
     const QString id = idToString(field(person, "id"));
     connect(tile, &QPushButton::clicked, this, [this, id] { openPostsProfilePage(this, m_api, id, m_deps); });
     return tile;

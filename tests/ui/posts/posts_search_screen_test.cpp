@@ -19,6 +19,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
+
 namespace velmina::testing {
 namespace {
 
@@ -145,6 +147,18 @@ TEST_F(PostsSearchScreenTest, ThePeopleModeShowsTheHandleOrTheNumericId)
         subtitles << label->text();
     subtitles.sort();
     EXPECT_EQ(subtitles, (QStringList{QStringLiteral("@boris"), QStringLiteral("ID 4242")}));
+    // Each person's row stands below the one before, its two lines inside it.
+    QList<QWidget *> rows;
+    for (QWidget *row : screen->list()->findChildren<QWidget *>(QStringLiteral("PostsSearchPerson")))
+        if (row->isVisible())
+            rows << row;
+    ASSERT_EQ(rows.size(), 2);
+    std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+    EXPECT_GE(rows[1]->y(), rows[0]->y() + rows[0]->height()) << "the rows lie over each other";
+    for (QWidget *row : rows) {
+        auto *subtitle = row->findChild<QLabel *>(QStringLiteral("PostsSearchPersonSubtitle"));
+        EXPECT_LE(subtitle->mapTo(row, QPoint(0, subtitle->height())).y(), row->height());
+    }
     saveScreenshot(window.root.get(), QStringLiteral("posts_search_people_dark_1200"));
 }
 
