@@ -683,7 +683,10 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
                          {{"chatId", kChatWithBoris.toStdString()}, {"senderId", kBoris.toStdString()}, {"count", 1},
                           {"fields", {{"content", "👍"}}}, {"deliver", true}})
                      .is_null());
-    ASSERT_FALSE(changedFrom(beforeThumb, 20000, kIncomingArea).isNull()) << "the thumbs-up was not painted";
+    // Not `changedFrom`: waiting for the window to settle would wait out
+    // the playing itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changedPixels(beforeThumb, grabClient(), kIncomingArea) >= 60; }, 20000))
+        << "the thumbs-up was not painted";
     QTest::qWait(500);
     const auto movesWithin100ms = [] {
         const QImage first = grabClient();
