@@ -2,6 +2,7 @@
 
 #include "app/person_at_window.h"
 #include "app/road_posts_links.h"
+#include "app/road_posts_support.h"
 #include "app/road_support.h"
 #include "config/site_hosts.h"
 #include "l10n/tr.h"
@@ -74,14 +75,9 @@ bool sendAndWait(PersonAtWindow &person, PostCommentsScreen *screen, const std::
 
 void postsCommentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
+    PostsTab *tab = openPostsFeed(person, window);
+    ASSERT_TRUE(tab);
     MainShell *shell = visibleOne<MainShell>(window);
-    ASSERT_TRUE(shell);
-    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Посты")), "the posts entry"));
-    PostsTab *tab = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        tab = visibleOne<PostsTab>(window);
-        return tab && tab->active() && !tab->loading() && !tab->posts().empty();
-    }, 15000)) << "the posts tab showed no feed";
     PostCard *card = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return std::any_of(tab->posts().begin(), tab->posts().end(), [](const Json &p) {
         return readText(p, {"id"}) == kDiscussedPost;

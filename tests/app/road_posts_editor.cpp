@@ -1,6 +1,7 @@
 #include "app/road_posts_editor.h"
 
 #include "app/person_at_window.h"
+#include "app/road_posts_support.h"
 #include "app/road_support.h"
 #include "state/app_state.h"
 #include "support/test_support.h"
@@ -51,14 +52,9 @@ bool clickInForm(PersonAtWindow &person, QScrollArea *form, QWidget *control, co
 
 void postsEditorRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
+    PostsTab *tab = openPostsFeed(person, window, [](PostsTab &shown) { return shown.newPostRow()->isVisible(); });
+    ASSERT_TRUE(tab) << "the posts tab showed no feed with its new-post row";
     MainShell *shell = visibleOne<MainShell>(window);
-    ASSERT_TRUE(shell);
-    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Посты")), "the posts entry"));
-    PostsTab *tab = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        tab = visibleOne<PostsTab>(window);
-        return tab && tab->active() && !tab->loading() && !tab->posts().empty() && tab->newPostRow()->isVisible();
-    }, 15000)) << "the posts tab showed no feed with its new-post row";
     ASSERT_TRUE(scrollIntoReach(person, tab->column(), tab->newPostRow()));
     ASSERT_TRUE(clickWidget(person, tab->newPostRow(), "the new-post row"));
 

@@ -1,6 +1,7 @@
 #include "app/road_posts_feed.h"
 
 #include "app/person_at_window.h"
+#include "app/road_posts_support.h"
 #include "app/road_support.h"
 #include "api/socket/socket_test_support.h"
 #include "state/app_state.h"
@@ -30,15 +31,6 @@ namespace {
 // (tests/server/routes/posts.mjs).
 const QString kBorisMediaPost = QStringLiteral("6650a1f0c0ffee00000000f3");
 
-// Boris's card as the feed shows it now, built and in the list's view.
-PostCard *cardOf(PostsTab *tab, const QString &id)
-{
-    for (const auto &[index, card] : tab->column()->builtCards())
-        if (readText(card->post(), {"id"}) == id && card->isVisible())
-            return card;
-    return nullptr;
-}
-
 // The card's row of the video "clip.mp4".
 QPushButton *videoRowOf(PostCard *card)
 {
@@ -65,14 +57,9 @@ void postsFeedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         posts.push_back(Json{{"text", QStringLiteral("Заметка Бориса %1").arg(i).toStdString()}});
     ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/posts"), Json{{"userId", kBoris.toStdString()}, {"posts", posts}}));
 
+    PostsTab *tab = openPostsFeed(person, window, [](PostsTab &shown) { return !shown.chips().isEmpty(); });
+    ASSERT_TRUE(tab);
     MainShell *shell = visibleOne<MainShell>(window);
-    ASSERT_TRUE(shell);
-    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Посты")), "the posts entry"));
-    PostsTab *tab = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        tab = visibleOne<PostsTab>(window);
-        return tab && tab->active() && !tab->loading() && !tab->posts().empty() && !tab->chips().isEmpty();
-    }, 15000)) << "the posts tab showed no feed";
     person.shoot(QStringLiteral("posts_feed_for_you"));
 
     ASSERT_TRUE(clickWidget(person, tab->chip(QStringLiteral("Новые")), "the chip «Новые»"));
@@ -98,11 +85,11 @@ void postsFeedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     // Boris's post with the poll, photos and the video is the oldest: on
     // down to it.
-    ASSERT_TRUE(processEventsUntil([&] { return cardOf(tab, kBorisMediaPost) != nullptr; }, 20000))
+    ASSERT_TRUE(processEventsUntil([&] { return shownPostCard(tab, kBorisMediaPost) != nullptr; }, 20000))
         << "Boris's post was never built";
     PostCard *card = nullptr;
     ASSERT_TRUE(bringIntoReach(person, tab, [&]() -> QWidget * {
-        card = cardOf(tab, kBorisMediaPost);
+        card = shownPostCard(tab, kBorisMediaPost);
         return card ? card->likeButton() : nullptr;
     })) << "Boris's post never came into view";
     ASSERT_TRUE(clickWidget(person, card->likeButton(), "the like"));
@@ -113,7 +100,7 @@ void postsFeedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }, 15000)) << "the like did not reach the service";
 
     ASSERT_TRUE(bringIntoReach(person, tab, [&]() -> QWidget * {
-        card = cardOf(tab, kBorisMediaPost);
+        card = shownPostCard(tab, kBorisMediaPost);
         return card && !card->pollOptions().empty() ? card->pollOptions()[1] : nullptr;
     }));
     // On its box: the answer's line is wider than its text.
@@ -121,19 +108,19 @@ void postsFeedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.clickAt(person.pointOf(answer, QPoint(8, answer->height() / 2)));
     ASSERT_TRUE(processEventsUntil([&] { return answer->isChecked(); })) << "the poll's second answer was not picked";
     ASSERT_TRUE(bringIntoReach(person, tab, [&]() -> QWidget * {
-        card = cardOf(tab, kBorisMediaPost);
+        card = shownPostCard(tab, kBorisMediaPost);
         return card && card->voteButton() && card->voteButton()->isEnabled() ? card->voteButton() : nullptr;
     }));
     ASSERT_TRUE(clickWidget(person, card->voteButton(), "the vote"));
     EXPECT_TRUE(processEventsUntil([&] {
-        card = cardOf(tab, kBorisMediaPost);
+        card = shownPostCard(tab, kBorisMediaPost);
         return card && !card->pollVotes().empty() && card->pollVotes()[1];
     }, 15000)) << "the vote's results did not show";
     person.shoot(QStringLiteral("posts_feed_voted"));
 
     // Shared into the chat with Boris.
     ASSERT_TRUE(bringIntoReach(person, tab, [&]() -> QWidget * {
-        card = cardOf(tab, kBorisMediaPost);
+        card = shownPostCard(tab, kBorisMediaPost);
         return card ? card->shareButton() : nullptr;
     }));
     ASSERT_TRUE(clickWidget(person, card->shareButton(), "the share button"));
@@ -160,7 +147,7 @@ void postsFeedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     // His photos in the gallery, and back.
     ASSERT_TRUE(bringIntoReach(person, tab, [&]() -> QWidget * {
-        card = cardOf(tab, kBorisMediaPost);
+        card = shownPostCard(tab, kBorisMediaPost);
         PostPhotoGrid *grid = card ? card->findChild<PostPhotoGrid *>() : nullptr;
         return grid && !grid->tiles().empty() ? grid->tiles().front() : nullptr;
     }));
@@ -178,7 +165,7 @@ void postsFeedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // His video, and back.
     QPushButton *videoRow = nullptr;
     ASSERT_TRUE(bringIntoReach(person, tab, [&]() -> QWidget * {
-        card = cardOf(tab, kBorisMediaPost);
+        card = shownPostCard(tab, kBorisMediaPost);
         return videoRow = card ? videoRowOf(card) : nullptr;
     }));
     ASSERT_TRUE(clickWidget(person, videoRow, "the video"));

@@ -2,6 +2,7 @@
 
 #include "app/person_at_window.h"
 #include "app/road_posts_links.h"
+#include "app/road_posts_support.h"
 #include "app/road_support.h"
 #include "state/app_state.h"
 #include "support/test_support.h"
@@ -37,13 +38,6 @@ namespace {
 const QString kBorisPost = QStringLiteral("6650a1f0c0ffee00000000f3");
 const QString kBorisProfile = QStringLiteral("6650a1f0c0ffee0000000002");
 
-PostCard *profileRoadCard(PostsTab *tab, const QString &id)
-{
-    for (const auto &[index, card] : tab->column()->builtCards())
-        if (readText(card->post(), {"id"}) == id && card->isVisible())
-            return card;
-    return nullptr;
-}
 
 // A point of the text's viewport over its hashtag, where a person taps.
 std::optional<QPoint> profileRoadHashtag(PostRichText *text)
@@ -76,19 +70,14 @@ QString profileRoadPicture(const QString &name, QColor colour)
 
 void postsProfileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
+    PostsTab *tab = openPostsFeed(person, window);
+    ASSERT_TRUE(tab);
     MainShell *shell = visibleOne<MainShell>(window);
-    ASSERT_TRUE(shell);
-    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Посты")), "the posts entry"));
-    PostsTab *tab = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        tab = visibleOne<PostsTab>(window);
-        return tab && tab->active() && !tab->loading() && !tab->posts().empty();
-    }, 15000)) << "the posts tab showed no feed";
 
     // Boris's name on his card opens his posts profile.
     PostCard *card = nullptr;
     ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
-        card = profileRoadCard(tab, kBorisPost);
+        card = shownPostCard(tab, kBorisPost);
         return card ? card->findChild<PostCardSurface *>() : nullptr;
     })) << "Boris's card never came into view";
     const QPointer<PostCardSurface> surface = card->findChild<PostCardSurface *>();
@@ -144,7 +133,7 @@ void postsProfileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the profile stayed";
     PostRichText *text = nullptr;
     ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
-        card = profileRoadCard(tab, kBorisPost);
+        card = shownPostCard(tab, kBorisPost);
         text = card ? card->findChild<PostRichText *>() : nullptr;
         return text && profileRoadHashtag(text) ? text : nullptr;
     })) << "the card's text never came into view";
