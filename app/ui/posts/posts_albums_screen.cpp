@@ -11,6 +11,7 @@
 #include "ui/posts/post_video_screen.h"
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_pages.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/tab_pull_refresh.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -513,12 +514,8 @@ PostAlbumScreen::PostAlbumScreen(const PostsApi &api, Json profile, Json album, 
     m_grid->setObjectName(QStringLiteral("PostAlbumGrid"));
     m_rows->addWidget(m_grid);
     m_rows->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("PostAlbumList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = makePageScrollArea(QStringLiteral("PostAlbumList"));
     scroll->setWidget(list);
-    scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -776,11 +773,8 @@ PostAlbumEditor::PostAlbumEditor(const PostsApi &api, QString kind, std::optiona
     m_rows->setSpacing(6);
     column->addWidget(items);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = makePageScrollArea();
     scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_people.h"
 #include "ui/widgets/export_targets.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/profile_qr.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
@@ -108,11 +109,8 @@ PostsProfileQrScreen::PostsProfileQrScreen(const PostsApi &api, Json profile, Im
     copy->setObjectName(QStringLiteral("PostsQrCopy"));
     column->addWidget(copy, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = makePageScrollArea();
     scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
