@@ -41,21 +41,26 @@ GiftResult<Json> GiftsApi::answerOf(const HttpResult &result)
 
 QString GiftsApi::apiOrigin() const { return m_api.endpoints().currentApiOrigin(); }
 
+// Every awaited call is named first: g++ 12 destroys the copied arguments
+// of a call awaited in place twice (the group page's query was freed twice).
 QCoro::Task<GiftResult<Json>> GiftsApi::get(QString path, QList<QPair<QString, QString>> query)
 {
-    const HttpResult result = co_await m_api.get(QStringLiteral("/gifts") + path, std::move(query));
+    auto request = m_api.get(QStringLiteral("/gifts") + path, std::move(query));
+    const HttpResult result = co_await std::move(request);
     co_return answerOf(result);
 }
 
 QCoro::Task<GiftResult<Json>> GiftsApi::post(QString path, Json body)
 {
-    const HttpResult result = co_await m_api.postJson(QStringLiteral("/gifts") + path, std::move(body));
+    auto request = m_api.postJson(QStringLiteral("/gifts") + path, std::move(body));
+    const HttpResult result = co_await std::move(request);
     co_return answerOf(result);
 }
 
 QCoro::Task<GiftResult<GiftCatalog>> GiftsApi::catalog()
 {
-    const GiftResult<Json> answer = co_await get(QStringLiteral("/catalog"));
+    auto request = get(QStringLiteral("/catalog"));
+    const GiftResult<Json> answer = co_await std::move(request);
     if (!answer.ok())
         co_return giftFailed<GiftCatalog>(answer.failure);
     GiftCatalog catalog{isJsonTrue(field(*answer.value, "enabled")), {}};
@@ -71,7 +76,8 @@ QCoro::Task<GiftResult<GiftCatalog>> GiftsApi::catalog()
 
 QCoro::Task<GiftResult<QList<PresentedGift>>> GiftsApi::sent()
 {
-    const GiftResult<Json> answer = co_await get(QStringLiteral("/sent"));
+    auto request = get(QStringLiteral("/sent"));
+    const GiftResult<Json> answer = co_await std::move(request);
     if (!answer.ok())
         co_return giftFailed<QList<PresentedGift>>(answer.failure);
     std::optional<QList<PresentedGift>> gifts = PresentedGift::listFrom(field(*answer.value, "gifts"), apiOrigin());
@@ -82,7 +88,8 @@ QCoro::Task<GiftResult<QList<PresentedGift>>> GiftsApi::sent()
 
 QCoro::Task<GiftResult<PersonGifts>> GiftsApi::userGifts(QString userId)
 {
-    const GiftResult<Json> answer = co_await get(QStringLiteral("/user/") + pathSegment(userId));
+    auto request = get(QStringLiteral("/user/") + pathSegment(userId));
+    const GiftResult<Json> answer = co_await std::move(request);
     if (!answer.ok())
         co_return giftFailed<PersonGifts>(answer.failure);
     std::optional<QList<PresentedGift>> gifts = PresentedGift::listFrom(field(*answer.value, "gifts"), apiOrigin());
@@ -98,7 +105,8 @@ QCoro::Task<GiftResult<GroupGiftsPage>> GiftsApi::groupGifts(QString groupId, st
     QList<QPair<QString, QString>> query;
     if (before)
         query.append({QStringLiteral("before"), *before});
-    const GiftResult<Json> answer = co_await get(QStringLiteral("/group/") + pathSegment(groupId), std::move(query));
+    auto request = get(QStringLiteral("/group/") + pathSegment(groupId), std::move(query));
+    const GiftResult<Json> answer = co_await std::move(request);
     if (!answer.ok())
         co_return giftFailed<GroupGiftsPage>(answer.failure);
     std::optional<QList<PresentedGift>> gifts = PresentedGift::listFrom(field(*answer.value, "gifts"), apiOrigin());
@@ -111,7 +119,8 @@ QCoro::Task<GiftResult<GroupGiftsPage>> GiftsApi::groupGifts(QString groupId, st
 
 QCoro::Task<GiftResult<QList<GiftNotice>>> GiftsApi::unseen()
 {
-    const GiftResult<Json> answer = co_await get(QStringLiteral("/unseen"));
+    auto request = get(QStringLiteral("/unseen"));
+    const GiftResult<Json> answer = co_await std::move(request);
     if (!answer.ok())
         co_return giftFailed<QList<GiftNotice>>(answer.failure);
     QList<GiftNotice> notices;
@@ -132,7 +141,8 @@ QCoro::Task<GiftResult<GiftDone>> GiftsApi::markSeen(QStringList ids)
         list.push_back(toStd(id));
     Json body = Json::object();
     body["ids"] = std::move(list);
-    const GiftResult<Json> answer = co_await post(QStringLiteral("/seen"), std::move(body));
+    auto request = post(QStringLiteral("/seen"), std::move(body));
+    const GiftResult<Json> answer = co_await std::move(request);
     co_return answer.ok() ? giftDone(GiftDone{}) : giftFailed<GiftDone>(answer.failure);
 }
 
@@ -143,7 +153,8 @@ QCoro::Task<GiftResult<GiftDone>> GiftsApi::setVisibility(QString id, bool hidde
     const QString segment = id == QLatin1String("all") ? id : pathSegment(id);
     Json body = Json::object();
     body["hidden"] = hidden;
-    const GiftResult<Json> answer = co_await post(QStringLiteral("/") + segment + QStringLiteral("/visibility"), std::move(body));
+    auto request = post(QStringLiteral("/") + segment + QStringLiteral("/visibility"), std::move(body));
+    const GiftResult<Json> answer = co_await std::move(request);
     co_return answer.ok() ? giftDone(GiftDone{}) : giftFailed<GiftDone>(answer.failure);
 }
 
@@ -157,7 +168,8 @@ QCoro::Task<GiftResult<GiftOrder>> GiftsApi::createOrder(GiftItem item, QString 
     body["message"] = toStd(message);
     body["amount"] = double(item.price);
     body["requestKey"] = toStd(requestKey);
-    const GiftResult<Json> answer = co_await post(QStringLiteral("/orders"), std::move(body));
+    auto request = post(QStringLiteral("/orders"), std::move(body));
+    const GiftResult<Json> answer = co_await std::move(request);
     if (!answer.ok())
         co_return giftFailed<GiftOrder>(answer.failure);
     co_return giftDone(GiftOrder::fromMap(*answer.value));
@@ -165,7 +177,8 @@ QCoro::Task<GiftResult<GiftOrder>> GiftsApi::createOrder(GiftItem item, QString 
 
 QCoro::Task<GiftResult<GiftOrder>> GiftsApi::order(QString orderId)
 {
-    const GiftResult<Json> answer = co_await get(QStringLiteral("/orders/") + pathSegment(orderId));
+    auto request = get(QStringLiteral("/orders/") + pathSegment(orderId));
+    const GiftResult<Json> answer = co_await std::move(request);
     if (!answer.ok())
         co_return giftFailed<GiftOrder>(answer.failure);
     co_return giftDone(GiftOrder::fromMap(*answer.value));

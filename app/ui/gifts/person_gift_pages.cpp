@@ -208,8 +208,10 @@ QCoro::Task<> GroupGiftsScreen::load(bool more)
     const QPointer<GroupGiftsScreen> self(this);
     const QString account = m_deps.state.currentUserId();
     GiftsApi gifts = m_deps.state.gifts().client();
-    const GiftResult<GroupGiftsPage> answer =
-        co_await gifts.groupGifts(m_chatId, more ? m_next : std::optional<QString>());
+    // Named before it is awaited: g++ 12 destroys an awaited call's copied
+    // arguments twice.
+    auto page = gifts.groupGifts(m_chatId, more ? m_next : std::optional<QString>());
+    const GiftResult<GroupGiftsPage> answer = co_await std::move(page);
     if (!self)
         co_return;
     m_loading = false;
