@@ -368,6 +368,17 @@ private:
 
 class CaptureFeed;
 
+// What a track's streaming threads write: its last frame and its count of
+// buffers. Their callbacks hold this, never the track: a track whose last
+// owner lets go while a frame is being taken would otherwise be destroyed
+// on that streaming thread, and its capture pipeline freed from inside its
+// own sink, whose lock is held there.
+struct TrackTaps {
+    mutable std::mutex lock;
+    QImage frame;
+    std::atomic<qint64> buffers{0};
+};
+
 class GstTrack final : public MediaTrack {
 public:
     GstTrack(QString kind, QString source, bool remote)
@@ -393,7 +404,7 @@ public:
     // The appsrc of a line that sends this track; none gets nothing.
     void addSink(GstElement *appsrc);
     void removeSink(GstElement *appsrc);
-    qint64 buffersReceived() const override { return m_buffers.load(); }
+    qint64 buffersReceived() const override { return m_taps->buffers.load(); }
     QString mid() const override { return m_mid; }
     double playedPeak() const override
     {
@@ -429,16 +440,11 @@ public:
         gst_object_unref(*found);
         m_valves.erase(found);
     }
-    void countBuffer() { m_buffers.fetch_add(1); }
-    void setFrame(QImage frame)
-    {
-        const std::lock_guard lock(m_lock);
-        m_frame = std::move(frame);
-    }
+    const std::shared_ptr<TrackTaps> &taps() const { return m_taps; }
     QImage frame() const
     {
-        const std::lock_guard lock(m_lock);
-        return m_frame;
+        const std::lock_guard lock(m_taps->lock);
+        return m_taps->frame;
     }
 
 private:
@@ -455,40 +461,41 @@ private:
     bool m_remote;
     bool m_enabled = true;
     bool m_stopped = false;
-    std::atomic<qint64> m_buffers{0};
     mutable std::mutex m_lock;
     std::vector<GstElement *> m_valves;
-    QImage m_frame;
+    std::shared_ptr<TrackTaps> m_taps = std::make_shared<TrackTaps>();
     std::weak_ptr<AudioOutput> m_playedOn;
     std::unique_ptr<CaptureFeed> m_feed;
 };
 
 // Frames an appsink takes (RGBA) become the track's last frame.
-void showFramesOn(GstElement *appsink, const std::shared_ptr<GstTrack> &track)
+void showFramesOn(GstElement *appsink, const std::shared_ptr<TrackTaps> &taps)
 {
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink *sink, gpointer data) {
         GstSample *sample = gst_app_sink_pull_sample(sink);
         if (!sample)
             return GST_FLOW_OK;
-        auto t = static_cast<std::weak_ptr<GstTrack> *>(data)->lock();
+        TrackTaps &t = **static_cast<std::shared_ptr<TrackTaps> *>(data);
         GstCaps *sampleCaps = gst_sample_get_caps(sample);
         const GstStructure *s = sampleCaps ? gst_caps_get_structure(sampleCaps, 0) : nullptr;
         int width = 0, height = 0;
-        if (t && s && gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height)) {
+        if (s && gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height)) {
             GstMapInfo map;
             GstBuffer *buffer = gst_sample_get_buffer(sample);
             if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
                 const int stride = static_cast<int>(map.size / std::max(1, height));
-                t->setFrame(videoFrameImage(map.data, width, height, stride));
+                QImage frame = videoFrameImage(map.data, width, height, stride);
                 gst_buffer_unmap(buffer, &map);
+                const std::lock_guard lock(t.lock);
+                t.frame = std::move(frame);
             }
         }
         gst_sample_unref(sample);
         return GST_FLOW_OK;
     };
-    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new std::weak_ptr<GstTrack>(track),
-                               [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new std::shared_ptr<TrackTaps>(taps),
+                               [](gpointer data) { delete static_cast<std::shared_ptr<TrackTaps> *>(data); });
 }
 
 // What an appsink takes of a received voice goes into the output's mix;
@@ -557,7 +564,7 @@ public:
             gst_object_unref(out);
         }
         if (GstElement *preview = gst_bin_get_by_name(GST_BIN(m_pipeline), "preview")) {
-            showFramesOn(preview, track);
+            showFramesOn(preview, track->taps());
             gst_object_unref(preview);
         }
         if (m_echo.output)
@@ -1306,21 +1313,20 @@ private:
         if (!bin)
             return;
         GstElement *sinkElement = gst_bin_get_by_name(GST_BIN(bin), "sink");
-        auto *counted = new std::weak_ptr<GstTrack>(track);
+        auto *counted = new std::shared_ptr<TrackTaps>(track->taps());
         GstPad *sinkPad = gst_element_get_static_pad(sinkElement, "sink");
         gst_pad_add_probe(
             sinkPad, GST_PAD_PROBE_TYPE_BUFFER,
             [](GstPad *, GstPadProbeInfo *, gpointer data) {
-                if (auto t = static_cast<std::weak_ptr<GstTrack> *>(data)->lock())
-                    t->countBuffer();
+                (*static_cast<std::shared_ptr<TrackTaps> *>(data))->buffers.fetch_add(1);
                 return GST_PAD_PROBE_OK;
             },
-            counted, [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
+            counted, [](gpointer data) { delete static_cast<std::shared_ptr<TrackTaps> *>(data); });
         gst_object_unref(sinkPad);
         if (audio)
             playInto(sinkElement, track, pc->m_output->acquire());
         else
-            showFramesOn(sinkElement, track);
+            showFramesOn(sinkElement, track->taps());
         gst_object_unref(sinkElement);
         gst_bin_add(GST_BIN(pc->m_pipeline), bin);
         gst_element_sync_state_with_parent(bin);

@@ -216,12 +216,6 @@ TEST(AssistantComposerPanel, TilesAndTheirStates)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QTest::mouseMove(panel.windowHandle(), over);
     QCoreApplication::sendEvent(panel.windowHandle(), &wheel);
-    {
-        QWheelEvent direct(QPointF(20, 20), QPointF(panel.mapToGlobal(over)), QPoint(), QPoint(0, -240), Qt::NoButton,
-                           Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(panel.tile(ComposerAiAction::improve), &direct);
-        std::cerr << "after direct " << far->mapTo(&panel, QPoint()).x() << " accepted " << direct.isAccepted() << "\n";
-    }
     EXPECT_LT(far->mapTo(&panel, QPoint()).x(), before.x()) << "the wheel did not turn the row";
     panel.setState({.running = ComposerAiAction::shorten});
 

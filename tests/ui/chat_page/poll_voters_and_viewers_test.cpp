@@ -78,9 +78,12 @@ protected:
         return view;
     }
 
-    // Boris known here as a contact by another name.
+    // Boris known here as a contact by another name. The sign-in's own load
+    // of the contacts is waited for first: landing later, in any nested
+    // loop of the test, it would put back the server's name.
     void borisAsContact(const char *name)
     {
+        runTask(state->contacts().refreshContacts());
         state->contacts().setContacts({User::make({.id = kBoris, .username = QString::fromUtf8(name)})});
     }
 
