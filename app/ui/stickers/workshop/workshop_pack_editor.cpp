@@ -156,6 +156,7 @@ WorkshopPackEditor::WorkshopPackEditor(AppState &state, WorkshopPack pack, Stick
     column->addWidget(m_animationNote);
     m_rows = new WorkshopRowList({iconly(0xE925), l10n::tr(QStringLiteral("Удалить стикер из набора"))}, true);
     m_rows->setObjectName(QStringLiteral("workshop_editor_rows"));
+    m_rows->setInset(0);
     m_rows->setAccessibleName(l10n::tr(QStringLiteral("Стикеры набора")));
     m_rows->setLeading(kRowImage + 8, [this](QPainter &painter, int index, const QRectF &square) {
         if (index < m_items.size())

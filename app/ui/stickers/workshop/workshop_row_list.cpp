@@ -13,12 +13,6 @@
 #include <cmath>
 
 namespace velmina {
-namespace {
-
-constexpr int kRowListInset = 16;
-
-} // namespace
-
 WorkshopRowList::WorkshopRowList(Action action, bool reorderable, QWidget *parent)
     : QWidget(parent)
     , m_action(std::move(action))
@@ -37,10 +31,16 @@ void WorkshopRowList::setLeading(int rowHeight, LeadingPainter paint)
     update();
 }
 
+void WorkshopRowList::setInset(int inset)
+{
+    m_inset = inset;
+    update();
+}
+
 QRectF WorkshopRowList::leadingSquare(const QRect &rect) const
 {
     const double side = rect.height() - 8;
-    return {double(kRowListInset), rect.top() + 4.0, side, side};
+    return {double(m_inset), rect.top() + 4.0, side, side};
 }
 
 void WorkshopRowList::setRows(QList<WorkshopRow> rows)
@@ -78,7 +78,7 @@ QRect WorkshopRowList::handleRect(int index) const
     if (!m_reorderable || index < 0 || index >= m_rows.size())
         return {};
     const QRect row = rowRect(index);
-    return {row.right() - kRowListInset / 2 - kButtonSide + 1, row.center().y() - kButtonSide / 2, kButtonSide, kButtonSide};
+    return {row.right() - m_inset / 2 - kButtonSide + 1, row.center().y() - kButtonSide / 2, kButtonSide, kButtonSide};
 }
 
 QRect WorkshopRowList::actionRect(int index) const
@@ -86,7 +86,7 @@ QRect WorkshopRowList::actionRect(int index) const
     if (index < 0 || index >= m_rows.size())
         return {};
     const QRect row = rowRect(index);
-    const int right = m_reorderable ? handleRect(index).left() : row.right() - kRowListInset / 2 + 1;
+    const int right = m_reorderable ? handleRect(index).left() : row.right() - m_inset / 2 + 1;
     return {right - kButtonSide, row.center().y() - kButtonSide / 2, kButtonSide, kButtonSide};
 }
 
@@ -121,7 +121,7 @@ void WorkshopRowList::paintRow(QPainter &painter, int index, const QRect &rect, 
     const WorkshopRow &row = m_rows[index];
     const QRect action = actionRect(index).translated(0, rect.top() - rowRect(index).top());
     const int textRight = action.left() - 8;
-    int textLeft = kRowListInset;
+    int textLeft = m_inset;
     if (m_leading) {
         const QRectF square = leadingSquare(rect);
         painter.save();

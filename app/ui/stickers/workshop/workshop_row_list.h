@@ -48,6 +48,9 @@ public:
     using LeadingPainter = std::function<void(QPainter &, int index, const QRectF &square)>;
     void setLeading(int rowHeight, LeadingPainter paint);
     int rowHeight() const { return m_rowHeight; }
+    // The room at the row's two ends: a list that already sits inside a
+    // column's margins takes none, so its rows line up with the fields.
+    void setInset(int inset);
 
     QRect rowRect(int index) const;
     QRect actionRect(int index) const;
@@ -90,6 +93,7 @@ private:
     bool m_actionEnabled = true;
     bool m_reorderEnabled = true;
     int m_rowHeight = kRowHeight;
+    int m_inset = 16;
     LeadingPainter m_leading;
     QList<WorkshopRow> m_rows;
     std::optional<int> m_dragFrom;
