@@ -160,7 +160,8 @@ QCoro::Task<> showGiftDetails(QWidget *context, PresentedGift gift, bool sent, s
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    const std::optional<QVariant> result = co_await showAdaptiveModalSheet(context, sheet, options);
+    auto showing = showAdaptiveModalSheet(context, sheet, options);
+    const std::optional<QVariant> result = co_await std::move(showing);
     if (!result)
         co_return;
     const int chosen = result->toInt();

@@ -37,8 +37,8 @@ void GiftNoticePresenter::showQueued()
         return;
     m_showing = true;
     spawnDetached([](QPointer<GiftNoticePresenter> self, QList<GiftNotice> notices, QString account) -> QCoro::Task<> {
-        const bool openGifts = co_await showGiftNoticeDialog(self->m_shell, notices.first(), int(notices.size()) - 1,
-                                                             self->m_pictures);
+        auto showing = showGiftNoticeDialog(self->m_shell, notices.first(), int(notices.size()) - 1, self->m_pictures);
+        const bool openGifts = co_await std::move(showing);
         if (!self)
             co_return;
         self->m_showing = false;

@@ -78,10 +78,13 @@ QCoro::Task<> GiftPurchase::pay()
     const QPointer<GiftPurchase> self(this);
     GiftsApi gifts(m_deps.state.api());
     GiftResult<GiftOrder> answer;
-    if (waiting())
-        answer = co_await gifts.order(m_order->id);
-    else
-        answer = co_await gifts.createOrder(m_item, m_recipient->userId, anonymous, wish.trimmed(), m_requestKey);
+    if (waiting()) {
+        auto asking = gifts.order(m_order->id);
+        answer = co_await std::move(asking);
+    } else {
+        auto asking = gifts.createOrder(m_item, m_recipient->userId, anonymous, wish.trimmed(), m_requestKey);
+        answer = co_await std::move(asking);
+    }
     if (!self || m_disposed)
         co_return;
     m_busy = false;
@@ -132,7 +135,8 @@ QCoro::Task<> GiftPurchase::check()
     ++m_checks;
     const QPointer<GiftPurchase> self(this);
     GiftsApi gifts(m_deps.state.api());
-    const GiftResult<GiftOrder> answer = co_await gifts.order(m_order->id);
+    auto asking = gifts.order(m_order->id);
+    const GiftResult<GiftOrder> answer = co_await std::move(asking);
     if (!self || m_disposed)
         co_return;
     if (answer.ok() && m_deps.state.currentUserId() == m_orderAccount) {

@@ -92,7 +92,8 @@ GiftPurchaseSheet::GiftPurchaseSheet(const GiftPagesDeps &deps, GiftItem item, s
             .chooseRecipient = [self]() -> QCoro::Task<std::optional<GiftPerson>> {
                 if (!self)
                     co_return std::nullopt;
-                co_return co_await showRecipientSheet(self, self->m_deps.state, self->m_deps.pictures);
+                auto choosing = showRecipientSheet(self, self->m_deps.state, self->m_deps.pictures);
+                co_return co_await std::move(choosing);
             },
             .lifecycle = m_deps.lifecycle},
         item, std::move(person), this);
@@ -272,7 +273,8 @@ QCoro::Task<bool> showGiftPurchase(QWidget *context, GiftPagesDeps deps, GiftIte
     const QPointer<GiftPurchaseSheet> sheet(made);
     SheetOptions options;
     options.isScrollControlled = true;
-    const std::optional<QVariant> result = co_await showAdaptiveModalSheet(context, made, options);
+    auto showing = showAdaptiveModalSheet(context, made, options);
+    const std::optional<QVariant> result = co_await std::move(showing);
     // Closed: a check that ends later changes nothing.
     if (sheet)
         sheet->purchase().dispose();

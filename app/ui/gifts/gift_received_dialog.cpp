@@ -231,7 +231,8 @@ QCoro::Task<bool> showGiftNoticeDialog(QWidget *context, GiftNotice notice, int 
     options.barrierColor = QColor(0, 0, 0, 140);
     options.forward = reducedMotionDuration(context, std::chrono::milliseconds(380));
     options.enterScale = 0.86;
-    const std::optional<QVariant> result = co_await host->showDialog(view, options);
+    auto showing = host->showDialog(view, options);
+    const std::optional<QVariant> result = co_await std::move(showing);
     co_return result && result->toBool();
 }
 

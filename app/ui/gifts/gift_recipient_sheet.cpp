@@ -153,7 +153,8 @@ QCoro::Task<std::optional<GiftPerson>> showRecipientSheet(QWidget *context, AppS
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    const std::optional<QVariant> result = co_await showAdaptiveModalSheet(context, sheet, options);
+    auto showing = showAdaptiveModalSheet(context, sheet, options);
+    const std::optional<QVariant> result = co_await std::move(showing);
     if (!result)
         co_return std::nullopt;
     const int index = result->toInt();

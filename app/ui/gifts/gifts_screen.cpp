@@ -138,7 +138,8 @@ QCoro::Task<> GiftsScreen::load()
     // only while its tab is still the one shown.
     const auto same = [&] { return self && self->m_deps.state.currentUserId() == account; };
     if (tab == GiftsTab::shop) {
-        GiftResult<GiftCatalog> answer = co_await gifts.catalog();
+        auto asking = gifts.catalog();
+        GiftResult<GiftCatalog> answer = co_await std::move(asking);
         if (!same()) {
             if (self)
                 --m_loads;
@@ -151,7 +152,8 @@ QCoro::Task<> GiftsScreen::load()
             failure = answer.failure;
         }
     } else if (tab == GiftsTab::mine) {
-        GiftResult<PersonGifts> answer = co_await gifts.userGifts(account);
+        auto asking = gifts.userGifts(account);
+        GiftResult<PersonGifts> answer = co_await std::move(asking);
         if (!same()) {
             if (self)
                 --m_loads;
@@ -162,7 +164,8 @@ QCoro::Task<> GiftsScreen::load()
         else
             failure = answer.failure;
     } else {
-        GiftResult<QList<PresentedGift>> answer = co_await gifts.sent();
+        auto asking = gifts.sent();
+        GiftResult<QList<PresentedGift>> answer = co_await std::move(asking);
         if (!same()) {
             if (self)
                 --m_loads;
@@ -195,7 +198,8 @@ QCoro::Task<> GiftsScreen::setVisibility(QString id, bool hidden)
 {
     const QPointer<GiftsScreen> self(this);
     GiftsApi gifts = m_deps.state.gifts().client();
-    const GiftResult<GiftDone> answer = co_await gifts.setVisibility(id, hidden);
+    auto asking = gifts.setVisibility(id, hidden);
+    const GiftResult<GiftDone> answer = co_await std::move(asking);
     if (answer.ok()) {
         // Every gift list, this page's among them, reloads.
         if (self)
@@ -213,7 +217,8 @@ QCoro::Task<> GiftsScreen::openItem(GiftItem item)
     }
     const QPointer<GiftsScreen> self(this);
     m_buying = true;
-    const bool paid = co_await showGiftPurchase(this, m_deps, item, m_person);
+    auto buying = showGiftPurchase(this, m_deps, item, m_person);
+    const bool paid = co_await std::move(buying);
     if (!self)
         co_return;
     m_buying = false;
@@ -240,7 +245,8 @@ QCoro::Task<> GiftsScreen::openGift(PresentedGift gift)
             if (self)
                 spawnDetached(self->setVisibility(id, hidden));
         };
-    co_await showGiftDetails(this, gift, m_tab == GiftsTab::given, onHide);
+    auto showing = showGiftDetails(this, gift, m_tab == GiftsTab::given, onHide);
+    co_await std::move(showing);
 }
 
 QCoro::Task<> GiftsScreen::finishPendingOrders()
@@ -262,7 +268,8 @@ QCoro::Task<> GiftsScreen::finishPendingOrders()
         PendingGifts &pending = m_deps.state.gifts().pending();
         GiftsApi gifts = m_deps.state.gifts().client();
         for (const QString &id : pending.load(account)) {
-            const GiftResult<GiftOrder> answer = co_await gifts.order(id);
+            auto asking = gifts.order(id);
+            const GiftResult<GiftOrder> answer = co_await std::move(asking);
             if (!self)
                 co_return;
             if (!answer.ok()) {

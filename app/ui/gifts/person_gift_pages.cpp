@@ -147,7 +147,8 @@ QCoro::Task<> PersonGiftsScreen::load()
     const quint64 load = ++m_loads;
     const QString account = m_deps.state.currentUserId();
     GiftsApi gifts = m_deps.state.gifts().client();
-    const GiftResult<PersonGifts> answer = co_await gifts.userGifts(m_userId);
+    auto asking = gifts.userGifts(m_userId);
+    const GiftResult<PersonGifts> answer = co_await std::move(asking);
     // Only the latest load, for the account that asked, lands.
     if (!self || m_loads != load || m_deps.state.currentUserId() != account)
         co_return;

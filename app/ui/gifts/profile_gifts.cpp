@@ -65,7 +65,8 @@ void ProfileGifts::load()
         return;
     spawnDetached([](QPointer<ProfileGifts> self, quint64 load, QString userId, QString account) -> QCoro::Task<> {
         GiftsApi gifts(self->m_state.api());
-        const GiftResult<PersonGifts> answer = co_await gifts.userGifts(userId);
+        auto asking = gifts.userGifts(userId);
+        const GiftResult<PersonGifts> answer = co_await std::move(asking);
         // Only the latest load of this person, under the account it was
         // asked for, lands; a failure keeps what is shown.
         if (!self || self->m_loads != load || self->m_userId != userId || self->m_state.currentUserId() != account
