@@ -60,8 +60,7 @@ export default function postsLibraryRoutes(app, deps) {
   const service = () => deps.postsService;
   const usageOf = (id, media, userId) => {
     if (media.holder) return media.holder;
-    const drafts = service().state().publishing?.drafts?.get(userId);
-    for (const draft of drafts?.values() ?? []) if ((draft.media ?? []).some((one) => one.id === id)) return 'draft';
+    for (const draft of deps.postsDraftsOf(userId).values()) if ((draft.media ?? []).some((one) => one.id === id)) return 'draft';
     return 'unused';
   };
   const published = () => {

@@ -69,6 +69,8 @@ export default function postsPublishingRoutes(app, deps) {
     if (!mine().drafts.has(userId)) mine().drafts.set(userId, new Map());
     return mine().drafts.get(userId);
   };
+  // What routes/posts-library.mjs reads to know a draft's files.
+  deps.postsDraftsOf = draftsOf;
   const allows = (legal, category) => legal.accepted === true && legal.active === true
     && legal.categories.includes('profile') && legal.categories.includes(category);
 
