@@ -16,6 +16,9 @@
 #include "ui/posts/posts_clamped_text.h"
 #include "ui/posts/posts_drafts_screen.h"
 #include "ui/posts/posts_list_tile.h"
+#include "ui/posts/posts_media_library_screen.h"
+#include "ui/posts/posts_profile_screen.h"
+#include "ui/posts/posts_settings_screen.h"
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtCore/QRegularExpression>
@@ -67,6 +70,39 @@ protected:
 
     QPointer<PostsDraftsScreen> screen;
 };
+
+TEST_F(PostsDraftsScreenTest, TheSettingsRowsAndTheOwnProfilesMenuOpenThePages)
+{
+    openWindow();
+    auto *settings = new PostsSettingsScreen(client(), {}, nullptr, deps());
+    push(settings);
+    ASSERT_TRUE(processEventsUntil([&] { return settings->settings() && !settings->loading(); }));
+    const struct {
+        const char *row;
+        const char *route;
+        const char *page;
+    } rows[] = {
+        {"posts-settings-drafts", "posts/drafts", "PostsDraftsScreen"},
+        {"posts-settings-media-library", "posts/media-library", "PostsMediaLibraryScreen"},
+    };
+    for (const auto &row : rows) {
+        QTest::mouseClick(settings->rowButton(QString::fromLatin1(row.row)), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return window.navigator->topRouteName() == QLatin1String(row.route); })) << row.row;
+        window.navigator->finishTransition();
+        EXPECT_TRUE(shownNamed(QString::fromLatin1(row.page))) << row.page;
+        window.navigator->pop();
+        window.navigator->finishTransition();
+        settleEvents();
+    }
+
+    auto *profile = new PostsProfileScreen(client(), kAnna, false, true, deps());
+    push(profile);
+    ASSERT_TRUE(processEventsUntil([&] { return profile->profile().has_value(); }));
+    profile->runMenu(QStringLiteral("drafts"));
+    ASSERT_TRUE(processEventsUntil([&] { return window.navigator->topRouteName() == QLatin1String("posts/drafts"); }));
+    window.navigator->finishTransition();
+    EXPECT_TRUE(shownNamed(QStringLiteral("PostsDraftsScreen")));
+}
 
 TEST_F(PostsDraftsScreenTest, EachDraftShowsItsTitleKindDateAndAttachments)
 {
