@@ -5,27 +5,18 @@
 #include "services/posts/posts_notices.h"
 #include "services/posts/posts_values.h"
 #include "theme/velmina_icons.h"
-#include "ui/glass/glass_app_bar.h"
 #include "ui/posts/post_editor_screen.h"
 #include "ui/posts/post_glyphs.h"
-#include "ui/posts/posts_clamped_text.h"
-#include "ui/posts/posts_design.h"
 #include "ui/posts/posts_list_tile.h"
 #include "ui/posts/posts_pages.h"
-#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/settings_chips.h"
-#include "ui/widgets/tab_pull_refresh.h"
 #include "ui/widgets/velmina_dialog.h"
-#include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -83,17 +74,10 @@ PostsDraftsScreen::PostsDraftsScreen(const PostsApi &api, PostsDeps deps, QWidge
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("PostsDraftsScreen"));
-    GlassAppBar *bar = makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Черновики")), {}, makePageBackButton(this), this);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    m_rows = new QVBoxLayout(list);
-    m_rows->setContentsMargins(16, 12, 16, 16);
-    m_rows->setSpacing(10);
-    QLabel *explain = bodyTextLabel(
+    m_rows = makePostsListPage(
+        this, l10n::tr(QStringLiteral("Черновики")),
         l10n::tr(QStringLiteral("Ваши личные записи. Их видите только вы; публикация произойдёт после нажатия «Опубликовать» в редакторе.")),
-        14, 400, true, true);
-    explain->setObjectName(QStringLiteral("posts-drafts-explain"));
-    m_rows->addWidget(explain);
+        QStringLiteral("posts-drafts"), [this] { load(); });
     auto *starts = new ChipWrap;
     auto *newPost = new VelminaFilledButton(l10n::tr(QStringLiteral("Новый пост")),
                                             [this] { openEditor(QStringLiteral("post"), std::nullopt); },
@@ -108,16 +92,6 @@ PostsDraftsScreen::PostsDraftsScreen(const PostsApi &api, PostsDeps deps, QWidge
     m_rows->addWidget(starts);
     m_fixedRows = m_rows->count();
     m_rows->addStretch(1);
-    QScrollArea *scroll = makePageScrollArea(QStringLiteral("posts-drafts-list"));
-    scroll->setWidget(list);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new VelminaPageScaffold(bar, scroll));
-    // The pull works on a list shorter than the page too.
-    new TabPullRefresh(*this, *scroll, *bar, QStringLiteral("posts-drafts-refreshing"), [this]() -> QCoro::Task<> {
-        load();
-        co_return;
-    });
     load();
 }
 

@@ -3,8 +3,12 @@
 #include "theme/velmina_colors.h"
 #include "l10n/tr.h"
 #include "ui/posts/posts_clamped_text.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/posts/posts_design.h"
+#include "ui/widgets/layout_utils.h"
+#include "ui/widgets/tab_pull_refresh.h"
 #include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 
@@ -17,6 +21,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
@@ -38,6 +43,30 @@ VelminaAlertDialog *makePostsDeleteDialog(const QString &title, const QString &m
     auto *dialog = new VelminaAlertDialog({.title = title, .message = message, .actions = {cancel, confirm}});
     *shown = dialog;
     return dialog;
+}
+
+QVBoxLayout *makePostsListPage(QWidget *page, const QString &title, const QString &explanation, const QString &prefix,
+                               std::function<void()> refresh)
+{
+    GlassAppBar *bar = makeSecondaryScreenAppBar(title, {}, makePageBackButton(page), page);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(16, 12, 16, 16);
+    rows->setSpacing(10);
+    QLabel *explain = bodyTextLabel(explanation, 14, 400, true, true);
+    explain->setObjectName(prefix + QStringLiteral("-explain"));
+    rows->addWidget(explain);
+    QScrollArea *scroll = makePageScrollArea(prefix + QStringLiteral("-list"));
+    scroll->setWidget(list);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new VelminaPageScaffold(bar, scroll));
+    new TabPullRefresh(*page, *scroll, *bar, prefix + QStringLiteral("-refreshing"), [refresh = std::move(refresh)]() -> QCoro::Task<> {
+        refresh();
+        co_return;
+    });
+    return rows;
 }
 
 void clearPostsRowsFrom(QVBoxLayout *rows, int from)

@@ -23,6 +23,12 @@ class VelminaAlertDialog;
 // false, "Удалить" (filled) with true; the buttons carry the prefix and
 // "-cancel" or "-confirm" as their names.
 VelminaAlertDialog *makePostsDeleteDialog(const QString &title, const QString &message, const QString &namePrefix);
+// A list page's frame on the page: the app bar with the title and "Назад"
+// over a scrolling column, which a pull refreshes (a column shorter than
+// the page too), headed by the explanation; the column, for the page's
+// rows. The column and its parts carry the prefix in their names.
+QVBoxLayout *makePostsListPage(QWidget *page, const QString &title, const QString &explanation, const QString &prefix,
+                               std::function<void()> refresh);
 // Takes the rows from the index on out of the column and lets them go: a
 // list page makes the part below its fixed head again on every change.
 void clearPostsRowsFrom(QVBoxLayout *rows, int from);

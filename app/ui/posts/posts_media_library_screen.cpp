@@ -3,16 +3,12 @@
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_icons.h"
-#include "ui/glass/glass_app_bar.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_list_tile.h"
 #include "ui/posts/posts_pages.h"
-#include "ui/widgets/layout_utils.h"
-#include "ui/widgets/tab_pull_refresh.h"
 #include "ui/widgets/velmina_dialog.h"
-#include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
@@ -20,7 +16,6 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -79,30 +74,13 @@ PostsMediaLibraryScreen::PostsMediaLibraryScreen(const PostsApi &api, QWidget *p
     , m_api(api)
 {
     setObjectName(QStringLiteral("PostsMediaLibraryScreen"));
-    GlassAppBar *bar =
-        makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Загруженные файлы")), {}, makePageBackButton(this), this);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    m_rows = new QVBoxLayout(list);
-    m_rows->setContentsMargins(16, 12, 16, 16);
-    m_rows->setSpacing(10);
-    QLabel *explain = bodyTextLabel(
+    m_rows = makePostsListPage(
+        this, l10n::tr(QStringLiteral("Загруженные файлы")),
         l10n::tr(QStringLiteral("Здесь вложения, которые ещё не опубликованы. Удаляйте ненужные файлы, чтобы освободить место для "
                                 "загрузки. Обложка и файлы черновиков защищены.")),
-        14, 400, true, true);
-    explain->setObjectName(QStringLiteral("posts-library-explain"));
-    m_rows->addWidget(explain);
+        QStringLiteral("posts-library"), [this] { load(true); });
     m_fixedRows = m_rows->count();
     m_rows->addStretch(1);
-    QScrollArea *scroll = makePageScrollArea(QStringLiteral("posts-library-list"));
-    scroll->setWidget(list);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new VelminaPageScaffold(bar, scroll));
-    new TabPullRefresh(*this, *scroll, *bar, QStringLiteral("posts-library-refreshing"), [this]() -> QCoro::Task<> {
-        load(true);
-        co_return;
-    });
     load(true);
 }
 
