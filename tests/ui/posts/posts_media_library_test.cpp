@@ -272,6 +272,24 @@ TEST_F(PostsMediaLibraryTest, AFailedFirstLoadShowsTheRetryWithoutTheEmptyText)
     EXPECT_FALSE(shownNamed(QStringLiteral("posts-library-retry")));
 }
 
+TEST_F(PostsMediaLibraryTest, OneLoadAtATimeAndAnAnswerAfterThePageClosedIsDropped)
+{
+    fault(Json{{"route", kList.toStdString()}, {"afterRoute", true}, {"hold", true}});
+    open();
+    ASSERT_TRUE(processEventsUntil([&] { return requests(kList).size() == 1; }));
+    EXPECT_TRUE(shownNamed(QStringLiteral("posts-library-loading")));
+    screen->startRefresh();
+    settleEvents();
+    EXPECT_EQ(requests(kList).size(), 1u) << "a pull during a load asked again";
+    window.navigator->pop();
+    window.navigator->finishTransition();
+    ASSERT_TRUE(processEventsUntil([&] { return !screen; })) << "the page stayed";
+    control.post(QStringLiteral("/__test/release"));
+    ASSERT_TRUE(processEventsUntil([&] { return requests(kList).size() == 1; }));
+    settleEvents();
+    EXPECT_FALSE(window.overlays->currentSnack());
+}
+
 TEST_F(PostsMediaLibraryTest, AnEmptyLibrary)
 {
     fault(Json{{"route", kList.toStdString()}, {"status", 200}, {"body", Json{{"items", Json::array()}, {"nextCursor", nullptr}}}});
