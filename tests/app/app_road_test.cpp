@@ -25,6 +25,7 @@
 #include "app/road_profiles.h"
 #include "app/road_privacy_accounts.h"
 #include "app/road_posts_comments.h"
+#include "app/road_posts_drafts.h"
 #include "app/road_posts_editor.h"
 #include "app/road_posts_feed.h"
 #include "app/road_posts_profile.h"
@@ -1401,6 +1402,10 @@ const std::vector<SignedInRun> &signedInRuns()
         // of their own.
         {"PostsProfile",
          {postsProfileRoad}},
+        // A draft continued from "Настройки постов" → "Черновики" and a free
+        // upload deleted from "Загруженные файлы", in a run of its own.
+        {"PostsDrafts",
+         {postsDraftsRoad}},
         // The sticker panel of a chat: a send, the recent and favourite
         // stickers and a search, in a run of its own.
         {"Stickers",
@@ -1844,6 +1849,11 @@ TEST(AppRoad, APersonWritesAPostWithAPhotoAndAPollConsentsAndSeesItFirstInTheFee
 TEST(AppRoad, APersonFollowsAnAuthorFindsAHashtagAndMakesAnAlbum)
 {
     runSignedIn(QStringLiteral("PostsProfile"));
+}
+
+TEST(AppRoad, APersonContinuesADraftAndFreesAnUploadedFile)
+{
+    runSignedIn(QStringLiteral("PostsDrafts"));
 }
 
 TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)

@@ -692,6 +692,34 @@ async function main() {
     assertEqual((await call(info, 'POST', '/api/posts/moderation/decision-open/appeal', { body: { text: '' }, headers: as })).status, 200, 'appealed');
   });
 
+  await check('posts: the seeded drafts and a library of every usage, paged by "before"; only an unused file is freed', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    const token = (await call(info, 'POST', '/__test/token', { body: { userId: ANNA } })).json.token;
+    const as = { authorization: `Bearer ${token}`, 'x-velmina-posts': '1' };
+    const drafts = await call(info, 'GET', '/api/posts/drafts', { headers: as });
+    assertEqual(drafts.json.items.map((d) => [d.kind, d.title, d.media.length, typeof d.updatedAt]),
+      [['post', '', 1, 'string'], ['article', 'Заметки о весне', 0, 'string'], ['post', '', 0, 'string']], 'drafts');
+    const library = await call(info, 'GET', '/api/posts/media/library', { headers: as });
+    assertEqual(library.json.items.map((f) => f.usage), ['unused', 'unused', 'unused', 'draft', 'moderation', 'cover'], 'usages');
+    assertEqual([library.json.items[1].storedBytes, library.json.items[1].bytes, library.json.nextCursor], [1536, 900, null], 'sizes');
+    const [photo, scan, video, held] = library.json.items.map((f) => f.id);
+    assertEqual((await call(info, 'DELETE', `/api/posts/media/${held}`, { body: {}, headers: as })).status, 409, 'a draft holds it');
+    assertEqual((await call(info, 'DELETE', `/api/posts/media/${scan}`, { body: {}, headers: as })).status, 200, 'freed');
+    assertEqual((await call(info, 'DELETE', `/api/posts/media/${scan}`, { body: {}, headers: as })).status, 404, 'gone');
+    for (let i = 0; i < 20; i += 1) {
+      const boundary = 'library-check';
+      const form = Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="f${i}.txt"\r\n\r\nx\r\n--${boundary}--\r\n`);
+      await call(info, 'POST', '/api/posts/media', {
+        rawBody: form, headers: { ...as, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': form.length },
+      });
+    }
+    const first = await call(info, 'GET', '/api/posts/media/library', { headers: as });
+    assertEqual(first.json.items.length, 20, 'a page');
+    const next = await call(info, 'GET', `/api/posts/media/library?before=${first.json.nextCursor}`, { headers: as });
+    assertEqual([next.json.items[0].id, next.json.items.length, next.json.nextCursor], [photo, 5, null], 'the next page');
+    assert(next.json.items.some((f) => f.id === video), 'the older files follow');
+  });
+
   await check('stories: the feed, a publish keeping its field order, likes, reactions, hiding, statistics and deleting', async () => {
     await call(info, 'POST', '/__test/reset', { body: { store: true } });
     const as = async (userId) => ({ authorization: `Bearer ${(await call(info, 'POST', '/__test/token', { body: { userId } })).json.token}` });

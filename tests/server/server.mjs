@@ -69,6 +69,7 @@ import giftRoutes from './routes/gifts.mjs';
 import postsPublishingRoutes from './routes/posts-publishing.mjs';
 import postsCommentRoutes from './routes/posts-comments.mjs';
 import postsProfileRoutes from './routes/posts-profile.mjs';
+import postsLibraryRoutes from './routes/posts-library.mjs';
 import storyRoutes from './routes/stories.mjs';
 import winterRoutes from './routes/winter.mjs';
 
@@ -99,6 +100,8 @@ const ROUTE_MODULES = [
   broadcastManagementRoutes,
   // Before the posts routes: its paths would otherwise read as a post's id.
   postsProfileRoutes,
+  // Before the posts routes: "library" is not a media id.
+  postsLibraryRoutes,
   postsPublishingRoutes,
   // Before the posts' own: its fixed paths are not post ids.
   postsCommentRoutes,

@@ -18,6 +18,7 @@
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/post_rich_text.h"
 #include "ui/posts/post_video_screen.h"
+#include "ui/posts/posts_clamped_text.h"
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_people.h"
@@ -33,7 +34,6 @@
 #include <QtCore/QUuid>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QTextLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -62,68 +62,6 @@ QLabel *commentLine(const QString &text, double size, int weight, bool secondary
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
-
-// A text cut to a number of lines, the last ending in an ellipsis when the
-// text goes on.
-class ClampedText : public QWidget {
-public:
-    ClampedText(QString text, int lines, double size, int weight)
-        : m_text(std::move(text))
-        , m_lines(lines)
-    {
-        QFont shown = font();
-        shown.setPixelSize(static_cast<int>(size));
-        shown.setWeight(static_cast<QFont::Weight>(weight));
-        setFont(shown);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(fontMetrics().lineSpacing() * linesAt(std::max(1, width())));
-    }
-    const QString &text() const { return m_text; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { setFixedHeight(fontMetrics().lineSpacing() * linesAt(width())); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        // The theme's text colour: inside a button the palette's window text
-        // is the light theme's, unreadable on a dark card.
-        painter.setPen(VelminaColors::of(this).textMain);
-        const QFontMetrics metrics = fontMetrics();
-        const QStringList shown = laidOut(width());
-        for (int i = 0; i < shown.size(); ++i)
-            painter.drawText(QPoint(0, i * metrics.lineSpacing() + metrics.ascent()), shown[i]);
-    }
-
-private:
-    int linesAt(int width) const { return std::max<qsizetype>(1, laidOut(width).size()); }
-    QStringList laidOut(int width) const
-    {
-        QStringList out;
-        QString flat = m_text;
-        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        QTextLayout layout(flat, font());
-        layout.beginLayout();
-        int start = 0;
-        while (out.size() < m_lines) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(std::max(1, width));
-            start = line.textStart();
-            if (out.size() == m_lines - 1) {
-                out << fontMetrics().elidedText(flat.mid(start), Qt::ElideRight, std::max(1, width));
-                break;
-            }
-            out << flat.mid(start, line.textLength());
-        }
-        layout.endLayout();
-        return out;
-    }
-
-    QString m_text;
-    int m_lines;
-};
 
 QString commentMenuLabel(const QString &key)
 {
@@ -243,13 +181,13 @@ PostCommentCard::PostCommentCard(const PostsApi &api, Json comment, Json post, b
         auto *lines = new QVBoxLayout(m_parent);
         lines->setContentsMargins(10, 6, 10, 6);
         lines->setSpacing(2);
-        lines->addWidget(new ClampedText(
+        lines->addWidget(new PostsClampedText(
             l10n::trFormat(QStringLiteral("Ответ: {0}"),
                            {answered.isEmpty() ? QStringLiteral("исходный комментарий недоступен") : answered}),
             1, 12, 600));
         // The answered text as a preview: its markers would show as typed.
         if (info)
-            lines->addWidget(new ClampedText(notificationPreviewText(field(*info, "text")), 2, 12, 400));
+            lines->addWidget(new PostsClampedText(notificationPreviewText(field(*info, "text")), 2, 12, 400));
         m_parent->setEnabled(info.has_value());
         m_parent->setMinimumHeight(lines->sizeHint().height());
         whenThemed(m_parent, [](QWidget *widget) {

@@ -19,6 +19,7 @@
 #include <QtGui/QImageReader>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -211,7 +212,14 @@ void PostPrivateImage::paintEvent(QPaintEvent *)
                                                                                  : Qt::KeepAspectRatio) * m_zoom;
     const QRectF target(QPointF(width() / 2.0, height() / 2.0) + m_pan - QPointF(fitted.width() / 2, fitted.height() / 2),
                         fitted);
-    painter.setClipRect(rect());
+    if (m_radius > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        painter.setClipPath(corners);
+    } else {
+        painter.setClipRect(rect());
+    }
     painter.drawImage(target, m_image);
 }
 

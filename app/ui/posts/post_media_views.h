@@ -51,6 +51,8 @@ public:
     QPushButton *retryButton() const { return m_retry; }
     // The gallery's pages zoom with the wheel and pan with a drag.
     void setZoomable(bool zoomable) { m_zoomable = zoomable; }
+    // The picture's corners, rounded (0: square).
+    void setCornerRadius(double radius) { m_radius = radius; update(); }
     double zoom() const { return m_zoom; }
 
 Q_SIGNALS:
@@ -85,6 +87,7 @@ private:
     VelminaSpinner *m_spinner;
     QPushButton *m_retry;
     bool m_zoomable = false;
+    double m_radius = 0;
     double m_zoom = 1;
     QPointF m_pan;
     std::optional<QPointF> m_press;

@@ -4,7 +4,9 @@
 #include "services/posts/post_record.h"
 #include "state/posts/posts_api.h"
 #include "ui/posts/post_editor_screen.h"
+#include "ui/posts/posts_drafts_screen.h"
 #include "ui/posts/posts_legal_screen.h"
+#include "ui/posts/posts_media_library_screen.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_profile_screen.h"
 #include "ui/posts/posts_search_screen.h"
@@ -22,12 +24,6 @@ namespace {
 PlaceholderScreen *placeholder(const QString &name, const QString &title)
 {
     return new PlaceholderScreen({.name = name, .title = title, .withBack = true});
-}
-
-void openPlaceholder(QWidget *context, const PostsApi &api, const QString &name, const QString &title,
-                     const QString &route)
-{
-    spawnDetached(withoutResult(pushPostsPage(context, api, placeholder(name, title), route)));
 }
 
 } // namespace
@@ -69,16 +65,14 @@ QCoro::Task<> openPostsPrivacyPage(QWidget *context, const PostsApi &api)
                                        QStringLiteral("posts/privacy")));
 }
 
-void openPostsDraftsPage(QWidget *context, const PostsApi &api)
+void openPostsDraftsPage(QWidget *context, const PostsApi &api, PostsDeps deps)
 {
-    openPlaceholder(context, api, QStringLiteral("PostsDraftsScreen"), l10n::tr(QStringLiteral("Черновики")),
-                    QStringLiteral("posts/drafts"));
+    spawnDetached(withoutResult(pushPostsPage(context, api, new PostsDraftsScreen(api, std::move(deps)), QStringLiteral("posts/drafts"))));
 }
 
 void openPostsMediaLibraryPage(QWidget *context, const PostsApi &api)
 {
-    openPlaceholder(context, api, QStringLiteral("PostsMediaLibraryScreen"), l10n::tr(QStringLiteral("Загруженные файлы")),
-                    QStringLiteral("posts/media-library"));
+    spawnDetached(withoutResult(pushPostsPage(context, api, new PostsMediaLibraryScreen(api), QStringLiteral("posts/media-library"))));
 }
 
 void openPostsLegalPage(QWidget *context, AppState &state)

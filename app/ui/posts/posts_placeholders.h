@@ -32,7 +32,8 @@ QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi a
 // The pages the posts settings lead to (the legal page is the real one);
 // the privacy page's task ends when it has closed.
 QCoro::Task<> openPostsPrivacyPage(QWidget *context, const PostsApi &api);
-void openPostsDraftsPage(QWidget *context, const PostsApi &api);
+// `deps`: what the drafts' editor attaches files with.
+void openPostsDraftsPage(QWidget *context, const PostsApi &api, PostsDeps deps = {});
 void openPostsMediaLibraryPage(QWidget *context, const PostsApi &api);
 void openPostsLegalPage(QWidget *context, AppState &state);
 

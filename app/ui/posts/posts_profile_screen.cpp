@@ -761,7 +761,7 @@ void PostsProfileScreen::runMenu(const QString &value)
         if (editor)
             reloadAfter(pushPostsPage(this, m_api, editor, QStringLiteral("profile/edit")));
     } else if (value == QLatin1String("drafts")) {
-        openPostsDraftsPage(this, m_api);
+        openPostsDraftsPage(this, m_api, m_deps);
     } else if (value == QLatin1String("copy")) {
         copyLink();
     } else if (value == QLatin1String("share")) {

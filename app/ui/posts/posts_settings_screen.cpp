@@ -5,6 +5,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_pages.h"
@@ -167,11 +168,12 @@ PostsPath settingsRecordPath() { return PostsPath{{QStringLiteral("settings")}, 
 } // namespace
 
 PostsSettingsScreen::PostsSettingsScreen(const PostsApi &api, std::vector<Json> categories, UrlLauncher *launcher,
-                                         QWidget *parent)
+                                         PostsDeps deps, QWidget *parent)
     : NavigatorPage(parent)
     , m_api(api)
     , m_categories(std::move(categories))
     , m_launcher(launcher)
+    , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("PostsSettingsScreen"));
     m_stack = new QStackedWidget;
@@ -275,7 +277,7 @@ QWidget *PostsSettingsScreen::buildForm()
     auto *files = new PostsPanel(l10n::tr(QStringLiteral("Публикации и файлы")), std::nullopt, PostSymbol::file, form);
     auto *drafts = settingsLinkRow(QStringLiteral("posts-settings-drafts"), l10n::tr(QStringLiteral("Черновики")), {}, PostSymbol::file,
                            std::nullopt);
-    connect(drafts, &QPushButton::clicked, this, [this] { openPostsDraftsPage(this, m_api); });
+    connect(drafts, &QPushButton::clicked, this, [this] { openPostsDraftsPage(this, m_api, m_deps); });
     files->addChild(drafts);
     auto *library = settingsLinkRow(QStringLiteral("posts-settings-media-library"), l10n::tr(QStringLiteral("Загруженные файлы")),
                             l10n::tr(QStringLiteral("Уберите ненужные вложения, которые ещё не опубликованы")), std::nullopt,

@@ -9,6 +9,7 @@
 
 #include "state/posts/posts_api.h"
 #include "ui/layout/navigator.h"
+#include "ui/posts/posts_deps.h"
 #include "utils/json.h"
 
 #include <QtCore/QStringList>
@@ -31,9 +32,10 @@ class PostsSettingsScreen : public NavigatorPage {
     Q_OBJECT
 public:
     // `categories`: the records offered as interests ("_id", "title"), in
-    // their order. No launcher: the desktop's own.
+    // their order. No launcher: the desktop's own. `deps`: what the drafts'
+    // editor attaches files with.
     PostsSettingsScreen(const PostsApi &api, std::vector<Json> categories, UrlLauncher *launcher = nullptr,
-                        QWidget *parent = nullptr);
+                        PostsDeps deps = {}, QWidget *parent = nullptr);
 
     const std::optional<Json> &settings() const { return m_settings; }
     const std::optional<QString> &error() const { return m_error; }
@@ -60,6 +62,7 @@ private:
     PostsApi m_api;
     std::vector<Json> m_categories;
     UrlLauncher *m_launcher;
+    PostsDeps m_deps;
     std::optional<Json> m_settings;
     std::optional<QString> m_error;
     bool m_saving = false;

@@ -8,6 +8,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/posts/post_card_column.h"
 #include "ui/posts/post_glyphs.h"
@@ -198,7 +199,7 @@ QWidget *PostsTab::buildAppBar()
                 openPostsNotificationsPage(this, *m_client);
             } else if (key == QLatin1String("settings")) {
                 spawnDetached(withoutResult(openPostsPage(
-                    this, m_state, new PostsSettingsScreen(*m_client, m_categories, m_deps.launcher),
+                    this, m_state, new PostsSettingsScreen(*m_client, m_categories, m_deps.launcher, m_deps),
                     QStringLiteral("posts/settings"))));
             }
         });

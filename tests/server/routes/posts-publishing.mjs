@@ -31,6 +31,8 @@
 
 import { randomBytes } from 'node:crypto';
 import { failure } from '../lib/app.mjs';
+import { SAMPLE_IDS } from '../lib/store.mjs';
+import { seedDrafts } from './posts-library.mjs';
 
 const DOCUMENTS = [
   { id: 'terms', version: '2026-01' },
@@ -56,7 +58,8 @@ export default function postsPublishingRoutes(app, deps) {
   // Kept beside the posts records (emptied with them).
   const service = () => deps.postsService;
   const mine = () => (service().state().publishing ??= {
-    legalRequired: true, documents: DOCUMENTS, legal: new Map(), receipts: [], drafts: new Map(), published: new Map(),
+    legalRequired: true, documents: DOCUMENTS, legal: new Map(), receipts: [], published: new Map(),
+    drafts: new Map([[SAMPLE_IDS.anna, seedDrafts(service().state().media)]]),
   });
   const legalOf = (userId) => {
     if (!mine().legal.has(userId)) mine().legal.set(userId, emptyLegal());
@@ -66,6 +69,8 @@ export default function postsPublishingRoutes(app, deps) {
     if (!mine().drafts.has(userId)) mine().drafts.set(userId, new Map());
     return mine().drafts.get(userId);
   };
+  // What routes/posts-library.mjs reads to know a draft's files.
+  deps.postsDraftsOf = draftsOf;
   const allows = (legal, category) => legal.accepted === true && legal.active === true
     && legal.categories.includes('profile') && legal.categories.includes(category);
 

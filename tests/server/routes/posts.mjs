@@ -31,6 +31,7 @@ import { bytesReply, failure } from '../lib/app.mjs';
 import { emitTo } from '../lib/posting.mjs';
 import { isMultipart, parseMultipart } from '../lib/multipart.mjs';
 import { SAMPLE_IDS } from '../lib/store.mjs';
+import { seedLibraryFiles } from './posts-library.mjs';
 
 const CATEGORIES = [
   { _id: 'general', title: 'Общее' },
@@ -79,6 +80,7 @@ export default function postsRoutes(app, deps) {
     // On every server: the sample accounts' post with each kind of
     // attachment and their followers, following and requests.
     seedMediaPost(state);
+    seedLibraryFiles(state.media);
     peopleList(state, SAMPLE_IDS.anna, 'followers').push(entryOf(SAMPLE_IDS.boris), entryOf(SAMPLE_IDS.dmitry));
     peopleList(state, SAMPLE_IDS.anna, 'requests').push({ ...entryOf(SAMPLE_IDS.emma), id: 'request-emma' });
     peopleList(state, SAMPLE_IDS.boris, 'followers').push(entryOf(SAMPLE_IDS.anna));

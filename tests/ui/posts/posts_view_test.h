@@ -97,6 +97,22 @@ protected:
         window.navigator->finishTransition();
         QCoreApplication::processEvents();
     }
+    // The window's widget of that name that shows now.
+    template <typename T = QWidget>
+    T *shownNamed(const QString &name)
+    {
+        for (T *one : window.root->findChildren<T *>(name))
+            if (one->isVisible())
+                return one;
+        return nullptr;
+    }
+    // The same, once it shows.
+    QWidget *awaitShown(const QString &name)
+    {
+        QWidget *found = nullptr;
+        processEventsUntil([&] { return (found = shownNamed(name)) != nullptr; });
+        return found;
+    }
     PostsDeps deps()
     {
         PostsDeps made;
