@@ -533,6 +533,8 @@ void PostCard::buildBody(QVBoxLayout *column)
                             .launcher = m_deps.launcher},
             m_textExpanded);
         m_content->addPart(m_text);
+        // Painted, so read out through the surface with the author line.
+        m_content->setAccessibleName(m_content->accessibleName() + QLatin1Char('\n') + *text);
         if (!m_text->collapsible()) {
             column->addItem(m_text);
         } else {
