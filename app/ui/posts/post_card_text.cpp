@@ -101,8 +101,12 @@ void PostCardText::paint(QPainter &painter) const
         selection.format.setForeground(m_surface->palette().brush(QPalette::HighlightedText));
         context.selections.append(selection);
     }
-    painter.setClipRect(context.clip, Qt::IntersectClip);
+    // Drawn as a text view draws it: unclipped (the context's clip leaves
+    // out the lines outside) and without the surface's antialiasing, which
+    // the glyphs do not need.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     document.documentLayout()->draw(&painter, context);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     paintPostTextQuotes(painter, document, QPointF(0, 0), *m_look);
     painter.restore();
 }
