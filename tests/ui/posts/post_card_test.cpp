@@ -659,6 +659,7 @@ TEST_F(PostCardTest, TheTextsLinksAndHashtagsOpenWhereClickedADragSelectsAndCopi
     QCoreApplication::sendEvent(surface, &move);
     QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
     EXPECT_EQ(text->selectedText(), QStringLiteral("Цитата\nСмотри #весна и https://example.org/x\nКонец"));
+    saveScreenshot(window.root.get(), QStringLiteral("posts_card_text_selected"));
     QTest::keyClick(surface, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text->selectedText());
     EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
