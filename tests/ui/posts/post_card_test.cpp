@@ -5,8 +5,9 @@
 // multiple answers, "changeAllowed" and an ended poll; the menu of one's
 // own post or another's; sharing into three chats where the second send
 // fails; the share link without url or slug; a report with and without a
-// comment; and the view, recorded once after 1.5 s seen, never from a tab
-// that is not selected.
+// comment; the view, recorded once after 1.5 s seen, never from a tab
+// that is not selected; and the painted text, whose links and hashtags open
+// where they are clicked and whose selection copies as plain text.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -26,6 +27,7 @@
 #include "ui/widgets/velmina_states.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -670,6 +672,30 @@ TEST_F(PostCardTest, TheTextsLinksAndHashtagsOpenWhereClickedADragSelectsAndCopi
     QTest::mouseClick(surface, Qt::LeftButton, {}, *link);
     settleEvents();
     EXPECT_EQ(links.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/x"))});
+    EXPECT_TRUE(text->selectedText().isEmpty());
+
+    // The text's menu: with nothing selected only "Выделить всё", which
+    // selects the whole; then "Копировать" too.
+    const auto menuLabels = [&] {
+        QContextMenuEvent ask(QContextMenuEvent::Mouse, from, surface->mapToGlobal(from));
+        QCoreApplication::sendEvent(surface, &ask);
+        QStringList labels;
+        processEventsUntil([&] { return !menuRows().isEmpty(); });
+        for (QAbstractButton *row : menuRows())
+            labels << row->text();
+        return labels;
+    };
+    ASSERT_EQ(menuLabels(), QStringList{QStringLiteral("Выделить всё")});
+    QTest::mouseClick(menuRows()[0], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !text->selectedText().isEmpty(); }));
+    EXPECT_EQ(text->selectedText(), QStringLiteral("Цитата\nСмотри #весна и https://example.org/x\nКонец"));
+    EXPECT_EQ(menuLabels(), (QStringList{QStringLiteral("Копировать"), QStringLiteral("Выделить всё")}));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(menuRows()[0], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text->selectedText());
+    QTest::mouseClick(surface, Qt::LeftButton, {}, text->geometry().topLeft() + QPoint(20, 12));
+    settleEvents();
     EXPECT_TRUE(text->selectedText().isEmpty());
 
     // The theme's primary colours the link, in the dark theme too.
