@@ -11,8 +11,8 @@
 #include "ui/layout/navigator.h"
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_card_parts.h"
+#include "ui/posts/post_card_text.h"
 #include "ui/posts/post_card_column.h"
-#include "ui/posts/post_rich_text.h"
 #include "ui/posts/posts_albums_screen.h"
 #include "ui/posts/posts_profile_qr_screen.h"
 #include "ui/posts/posts_profile_screen.h"
@@ -39,12 +39,15 @@ const QString kBorisPost = QStringLiteral("6650a1f0c0ffee00000000f3");
 const QString kBorisProfile = QStringLiteral("6650a1f0c0ffee0000000002");
 
 
-// A point of the text's viewport over its hashtag, where a person taps.
-std::optional<QPoint> profileRoadHashtag(PostRichText *text)
+// A point of the card's body over its text's hashtag, where a person taps.
+std::optional<QPoint> profileRoadHashtag(const PostCard *card)
 {
-    QWidget *viewport = text->viewport();
-    for (int y = 2; y < viewport->height(); y += 4)
-        for (int x = 2; x < viewport->width(); x += 4)
+    const PostCardText *text = card->textPart();
+    if (!text)
+        return std::nullopt;
+    const QRect box = text->geometry();
+    for (int y = box.top() + 2; y < box.bottom(); y += 4)
+        for (int x = box.left() + 2; x < box.right(); x += 4)
             if (text->tapAt(QPoint(x, y)).startsWith(QLatin1String("hashtag:")))
                 return QPoint(x, y);
     return std::nullopt;
@@ -131,15 +134,16 @@ void postsProfileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.press(Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !profileShown || !profileShown->isVisible(); }, 10000))
         << "the profile stayed";
-    PostRichText *text = nullptr;
+    PostCardSurface *body = nullptr;
     ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
         card = shownPostCard(tab, kBorisPost);
-        text = card ? card->findChild<PostRichText *>() : nullptr;
-        return text && profileRoadHashtag(text) ? text : nullptr;
+        body = card ? card->findChild<PostCardSurface *>() : nullptr;
+        return body && profileRoadHashtag(card) ? body : nullptr;
     })) << "the card's text never came into view";
-    const std::optional<QPoint> tag = profileRoadHashtag(text);
+    const std::optional<QPoint> tag = profileRoadHashtag(card);
     ASSERT_TRUE(tag);
-    person.clickAt(person.pointOf(text->viewport(), *tag));
+    ASSERT_TRUE(person.reaches(body, person.pointOf(body, *tag))) << "the hashtag lies under something";
+    person.clickAt(person.pointOf(body, *tag));
     PostsSearchScreen *search = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         search = visibleOne<PostsSearchScreen>(window);

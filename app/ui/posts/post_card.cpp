@@ -12,6 +12,7 @@
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/navigator.h"
 #include "ui/posts/post_card_parts.h"
+#include "ui/posts/post_card_text.h"
 #include "ui/posts/post_comments_screen.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/post_media_views.h"
@@ -450,6 +451,7 @@ void PostCard::build()
         m_content->deleteLater();
     }
     m_text = nullptr;
+    m_textToggle = nullptr;
     m_pollOptions.clear();
     m_pollVotes.clear();
     m_vote = nullptr;
@@ -522,15 +524,38 @@ void PostCard::buildBody(QVBoxLayout *column)
         column->addWidget(heading);
     }
     if (const std::optional<QString> text = postText(m_post)) {
-        m_text = new PostExpandableText(
-            *text, m_fullText,
+        m_text = new PostCardText(
+            m_content, *text, m_fullText,
             PostTextActions{.onHashtagTap = [this](const QString &tag) { openPostsSearchPage(this, m_api, tag, m_deps); },
                             .onMentionTap = [this](const QString &handle) {
                                 spawnDetached(openPostsProfileByHandle(this, m_api, handle, m_deps));
                             },
                             .launcher = m_deps.launcher},
             m_textExpanded);
-        column->addWidget(m_text);
+        m_content->addPart(m_text);
+        // Painted, so read out through the surface with the author line.
+        m_content->setAccessibleName(m_content->accessibleName() + QLatin1Char('\n') + *text);
+        if (!m_text->collapsible()) {
+            column->addItem(m_text);
+        } else {
+            auto *block = new QVBoxLayout;
+            block->setSpacing(0);
+            block->addItem(m_text);
+            block->addSpacing(8);
+            m_textToggle = makePostsTextButton(QString(), [this] {
+                m_text->setExpanded(!m_text->expanded());
+                labelTextToggle();
+                // The column measures the card again at its new height.
+                m_content->layout()->invalidate();
+                m_content->updateGeometry();
+                m_content->update();
+            });
+            m_textToggle->setObjectName(QStringLiteral("PostTextToggle"));
+            labelTextToggle();
+            block->addWidget(m_textToggle, 0, Qt::AlignLeft);
+            block->addSpacing(8);
+            column->addLayout(block);
+        }
     }
     const std::vector<Json> photos = postPhotos(m_post);
     if (!photos.empty())
@@ -623,6 +648,12 @@ void PostCard::buildBody(QVBoxLayout *column)
         connect(row, &QPushButton::clicked, this, [this] { openPostCommentsPage(this, m_api, m_post, m_deps); });
         column->addWidget(row);
     }
+}
+
+void PostCard::labelTextToggle()
+{
+    m_textToggle->setText(m_text->expanded() ? l10n::tr(QStringLiteral("Свернуть"))
+                                             : l10n::tr(QStringLiteral("Показать полностью")));
 }
 
 QWidget *PostCard::buildPoll()

@@ -30,8 +30,8 @@ namespace velmina {
 
 class PostAction;
 class PostCardSurface;
+class PostCardText;
 class PostCardViews;
-class PostExpandableText;
 class VelminaPopupMenuButton;
 
 struct PostCardCallbacks {
@@ -90,6 +90,10 @@ public:
     const std::vector<QLabel *> &pollVotes() const { return m_pollVotes; }
     QPushButton *voteButton() const { return m_vote; }
     QLabel *stickerLabel() const { return m_sticker; }
+    // The text, painted on the card; none when the post has none.
+    PostCardText *textPart() const { return m_text; }
+    // "Показать полностью" / "Свернуть"; none when the text shows whole.
+    QPushButton *textToggle() const { return m_textToggle; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -102,6 +106,7 @@ private:
     QWidget *buildPoll();
     QLayout *buildCounters();
     void refreshDynamic();
+    void labelTextToggle();
     void run(std::function<QCoro::Task<>()> action);
     QCoro::Task<> react(int value);
     QCoro::Task<> vote();
@@ -128,7 +133,8 @@ private:
     QVBoxLayout *m_column = nullptr;
     PostCardSurface *m_content = nullptr;
     QWidget *m_pollBox = nullptr;
-    PostExpandableText *m_text = nullptr;
+    PostCardText *m_text = nullptr;
+    QPushButton *m_textToggle = nullptr;
     PostAction *m_like = nullptr;
     PostAction *m_dislike = nullptr;
     PostAction *m_comments = nullptr;

@@ -1,14 +1,21 @@
 #include "ui/posts/post_card_parts.h"
 
+#include "l10n/tr.h"
 #include "theme/media_settings.h"
 #include "theme/text_lines.h"
 #include "theme/theme_scope.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/widgets/account_status_badge.h"
+#include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/widget_style.h"
+#include "utils/async.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QClipboard>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QHelpEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLayout>
@@ -63,6 +70,24 @@ QStringList linesAt(const QString &text, double textWidth, const QFont &font, do
 
 } // namespace
 
+bool PostCardPart::mousePress(const QMouseEvent &event)
+{
+    return event.button() == Qt::LeftButton && takesPressAt(event.position().toPoint());
+}
+
+void PostCardPart::mouseRelease(const QMouseEvent &event)
+{
+    if (event.button() == Qt::LeftButton && takesPressAt(event.position().toPoint()))
+        press();
+}
+
+std::optional<Qt::CursorShape> PostCardPart::cursorAt(const QPoint &point) const
+{
+    if (takesPressAt(point))
+        return Qt::PointingHandCursor;
+    return std::nullopt;
+}
+
 QFont PostCardPart::cardFont(double size, int weight) const
 {
     return themeOf(m_surface).textTheme.bodyMedium.withSize(size).withWeight(weight).font(textScaleOf(m_surface));
@@ -70,7 +95,7 @@ QFont PostCardPart::cardFont(double size, int weight) const
 
 // ---- the author line
 
-PostCardHeadText::PostCardHeadText(const QWidget *surface, QString name, QString when, std::vector<Mark> marks,
+PostCardHeadText::PostCardHeadText(QWidget *surface, QString name, QString when, std::vector<Mark> marks,
                                    std::function<void()> onPress)
     : PostCardPart(surface)
     , m_name(std::move(name))
@@ -269,18 +294,17 @@ void PostCardSurface::paintEvent(QPaintEvent *)
         part->paint(painter);
 }
 
-PostCardPart *PostCardSurface::pressablePartAt(const QPoint &point) const
-{
-    for (PostCardPart *part : m_parts)
-        if (part->takesPressAt(point))
-            return part;
-    return nullptr;
-}
-
 void PostCardSurface::mouseMoveEvent(QMouseEvent *event)
 {
-    if (pressablePartAt(event->position().toPoint()))
-        setCursor(Qt::PointingHandCursor);
+    if (m_pressed)
+        m_pressed->mouseMove(*event);
+    const QPoint point = event->position().toPoint();
+    std::optional<Qt::CursorShape> shape;
+    for (const PostCardPart *part : m_parts)
+        if ((shape = part->cursorAt(point)))
+            break;
+    if (shape)
+        setCursor(*shape);
     else
         unsetCursor();
     QWidget::mouseMoveEvent(event);
@@ -294,27 +318,101 @@ void PostCardSurface::leaveEvent(QEvent *event)
 
 void PostCardSurface::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton ? pressablePartAt(event->position().toPoint()) : nullptr;
-    if (m_pressed)
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
+    m_pressed = nullptr;
+    for (PostCardPart *part : m_parts)
+        if (part->mousePress(*event)) {
+            m_pressed = part;
+            event->accept();
+            return;
+        }
+    QWidget::mousePressEvent(event);
 }
 
 void PostCardSurface::mouseReleaseEvent(QMouseEvent *event)
 {
-    PostCardPart *pressed = std::exchange(m_pressed, nullptr);
-    if (pressed && event->button() == Qt::LeftButton && pressed->takesPressAt(event->position().toPoint())) {
+    if (PostCardPart *pressed = std::exchange(m_pressed, nullptr)) {
         event->accept();
         // Last: the press may open a page that rebuilds the card.
-        pressed->press();
+        pressed->mouseRelease(*event);
         return;
     }
     QWidget::mouseReleaseEvent(event);
 }
 
+PostCardPart *PostCardSurface::selectedPart() const
+{
+    for (PostCardPart *part : m_parts)
+        if (!part->selectedText().isEmpty())
+            return part;
+    return nullptr;
+}
+
+void PostCardSurface::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        if (const PostCardPart *part = selectedPart())
+            QGuiApplication::clipboard()->setText(part->selectedText());
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        for (PostCardPart *part : m_parts)
+            if (part->selectable()) {
+                part->selectAll();
+                event->accept();
+                return;
+            }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PostCardSurface::contextMenuEvent(QContextMenuEvent *event)
+{
+    PostCardPart *text = nullptr;
+    for (PostCardPart *part : m_parts)
+        if (part->selectable() && part->geometry().contains(event->pos()))
+            text = part;
+    if (!text) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    QList<VelminaActionSheetItem> items;
+    if (!text->selectedText().isEmpty())
+        items.append({.value = QStringLiteral("copy"), .label = l10n::tr(QStringLiteral("Копировать"))});
+    items.append({.value = QStringLiteral("selectAll"), .label = l10n::tr(QStringLiteral("Выделить всё"))});
+    // The part is looked for again when the entry runs: the card may have
+    // been built anew meanwhile.
+    spawnDetached([](QPointer<PostCardSurface> self, QList<VelminaActionSheetItem> items, QPoint at) -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> shown =
+            showActionMenuAtPointer(self, std::move(items), l10n::tr(QStringLiteral("Текст")));
+        const std::optional<QString> chosen = co_await std::move(shown);
+        if (!self || !chosen)
+            co_return;
+        for (PostCardPart *part : self->m_parts) {
+            if (!part->selectable() || !part->geometry().contains(at))
+                continue;
+            if (*chosen == QLatin1String("copy") && !part->selectedText().isEmpty())
+                QGuiApplication::clipboard()->setText(part->selectedText());
+            else if (*chosen == QLatin1String("selectAll"))
+                part->selectAll();
+            co_return;
+        }
+    }(this, std::move(items), event->pos()));
+}
+
 bool PostCardSurface::event(QEvent *event)
 {
+    // The copy keys are the selection's before any shortcut's.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->matches(QKeySequence::Copy) && selectedPart())
+            || (key->matches(QKeySequence::SelectAll)
+                && std::any_of(m_parts.begin(), m_parts.end(), [](const PostCardPart *part) { return part->selectable(); }))) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         for (const PostCardPart *part : m_parts) {

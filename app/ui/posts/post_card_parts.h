@@ -7,7 +7,9 @@
 // layout put them: a feed page makes a dozen cards at once, and a label (its
 // text control, polish, palette and theme follower) cost far more to make
 // and lay out than its text costs to paint. A part that takes a press (the
-// name and the date open the author) is hit-tested by the surface.
+// name and the date open the author) is hit-tested by the surface; one that
+// takes the mouse itself (the post's text, which selects) is handed the
+// press and the moves and release after it.
 
 #include <QtCore/QRect>
 #include <QtCore/QString>
@@ -19,13 +21,14 @@
 #include <optional>
 #include <vector>
 
+class QMouseEvent;
 class QPainter;
 
 namespace velmina {
 
 class PostCardPart : public QLayoutItem {
 public:
-    explicit PostCardPart(const QWidget *surface)
+    explicit PostCardPart(QWidget *surface)
         : m_surface(surface)
     {
     }
@@ -40,6 +43,19 @@ public:
     // Whether a press at the point (the surface's) is the part's.
     virtual bool takesPressAt(const QPoint &) const { return false; }
     virtual void press() {}
+    // A press the part takes: the moves and the release after it are then
+    // the part's. By default a left press that `takesPressAt`, and a
+    // release over it runs `press`.
+    virtual bool mousePress(const QMouseEvent &event);
+    virtual void mouseMove(const QMouseEvent &) {}
+    virtual void mouseRelease(const QMouseEvent &event);
+    // The pointer over the point; none: the surface's own.
+    virtual std::optional<Qt::CursorShape> cursorAt(const QPoint &point) const;
+    // A part whose text selects: the selection's plain text, and all of it
+    // selected.
+    virtual bool selectable() const { return false; }
+    virtual QString selectedText() const { return {}; }
+    virtual void selectAll() {}
     // The tip shown over the point; empty: none.
     virtual QString toolTipAt(const QPoint &) const { return {}; }
     // The theme or the text scale changed: what was measured goes.
@@ -50,7 +66,7 @@ protected:
     // weight, at the window's text scale.
     QFont cardFont(double size, int weight) const;
 
-    const QWidget *m_surface;
+    QWidget *m_surface;
     QRect m_rect;
 };
 
@@ -62,7 +78,7 @@ public:
         enum class Kind { verified, recommended, internet } kind;
         QString toolTip;
     };
-    PostCardHeadText(const QWidget *surface, QString name, QString when, std::vector<Mark> marks,
+    PostCardHeadText(QWidget *surface, QString name, QString when, std::vector<Mark> marks,
                      std::function<void()> onPress);
 
     QSize sizeHint() const override;
@@ -140,7 +156,7 @@ public:
 // One line of small secondary text ("Изменено").
 class PostCardNote final : public PostCardPart {
 public:
-    PostCardNote(const QWidget *surface, QString text)
+    PostCardNote(QWidget *surface, QString text)
         : PostCardPart(surface)
         , m_text(std::move(text))
     {
@@ -156,7 +172,8 @@ private:
 
 // What a card's body stands on: it paints the parts added to it, hands a
 // press on a part to the part, shows a part's tip and points the pointer
-// over what takes a press. The parts stay their layout's.
+// over what takes a press. A selected text copies with the copy keys and
+// from the text's menu. The parts stay their layout's.
 class PostCardSurface final : public QWidget {
     Q_OBJECT
 public:
@@ -171,10 +188,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
-    PostCardPart *pressablePartAt(const QPoint &point) const;
+    PostCardPart *selectedPart() const;
 
     std::vector<PostCardPart *> m_parts;
     PostCardPart *m_pressed = nullptr;

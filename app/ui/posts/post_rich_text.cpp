@@ -1,12 +1,10 @@
 #include "ui/posts/post_rich_text.h"
 
-#include "l10n/tr.h"
 #include "services/open_link.h"
 #include "services/posts/post_markup.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/posts/posts_design.h"
 #include "ui/widgets/widget_style.h"
 
 #include <QtCore/QMimeData>
@@ -18,10 +16,9 @@
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextDocumentFragment>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QScrollBar>
+#include <cmath>
 
 namespace velmina {
 
@@ -42,102 +39,30 @@ constexpr int kTapTargetProperty = QTextFormat::UserProperty + 3;
 
 } // namespace
 
-PostRichText::PostRichText(const QString &text, PostTextActions actions, QWidget *parent)
-    : PageTextView(QStringLiteral("PostRichText"))
-    , m_text(text)
-    , m_actions(std::move(actions))
+PostTextLook postTextLook(const QWidget *widget, const PostTextActions &actions)
 {
-    setParent(parent);
-    if (!m_actions.launcher) {
-        m_ownLauncher = std::make_unique<DesktopUrlLauncher>();
-        m_actions.launcher = m_ownLauncher.get();
-    }
-    document()->setDocumentMargin(0);
-    viewport()->setMouseTracking(true);
-    whenThemed(this, [](QWidget *widget) { static_cast<PostRichText *>(widget)->rebuild(); });
-}
-
-PostRichText::~PostRichText() = default;
-
-void PostRichText::setText(const QString &text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    rebuild();
-}
-
-void PostRichText::rebuild()
-{
-    const VelminaTheme &theme = themeOf(this);
-    const double scale = textScaleOf(this);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Text, theme.scheme.onSurface);
-    colours.setColor(QPalette::Base, Qt::transparent);
-    setPalette(colours);
-
+    const VelminaTheme &theme = themeOf(widget);
+    const double scale = textScaleOf(widget);
     QFont base = theme.textTheme.bodyMedium.font(scale);
     base.setPixelSize(static_cast<int>(std::lround(kBaseSize * scale)));
-    const QString look = QStringLiteral("%1|%2|%3|%4|%5%6")
-                             .arg(base.key())
-                             .arg(theme.scheme.onSurface.rgba())
-                             .arg(theme.scheme.primary.rgba())
-                             .arg(scale)
-                             .arg(int(bool(m_actions.onHashtagTap)))
-                             .arg(int(bool(m_actions.onMentionTap)));
-    const QStringList lines = m_text.split(QLatin1Char('\n'));
-    if (look == m_builtLook && lines == m_lines)
-        return;
-    m_base = base;
-    m_tapColour = theme.scheme.primary;
-    m_scale = scale;
-
-    QTextCursor cursor(document());
-    // One edit: the document is laid out once at its end, not after every
-    // insert (a long text took seconds).
-    if (look != m_builtLook) {
-        m_builtLook = look;
-        m_lines = lines;
-        document()->setDefaultFont(base);
-        document()->clear();
-        cursor = QTextCursor(document());
-        cursor.beginEditBlock();
-        insertLines(cursor, 0, m_lines.size());
-        cursor.endEditBlock();
-    } else {
-        // Only the lines between the unchanged start and end are built
-        // again, always at least one of the old and one of the new: the
-        // edit then has a block to write into.
-        const qsizetype shorter = std::min(lines.size(), m_lines.size());
-        qsizetype head = 0;
-        while (head < shorter - 1 && lines[head] == m_lines[head])
-            ++head;
-        qsizetype tail = 0;
-        while (tail < shorter - head - 1 && lines[lines.size() - 1 - tail] == m_lines[m_lines.size() - 1 - tail])
-            ++tail;
-        const QTextBlock first = document()->findBlockByNumber(static_cast<int>(head));
-        const QTextBlock last = document()->findBlockByNumber(static_cast<int>(m_lines.size() - 1 - tail));
-        m_lines = lines;
-        cursor.beginEditBlock();
-        cursor.setPosition(first.position());
-        cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        insertLines(cursor, head, lines.size() - head - tail);
-        cursor.endEditBlock();
-    }
-    fitToText();
-    viewport()->update();
+    return PostTextLook{.base = base,
+                        .text = theme.scheme.onSurface,
+                        .tap = theme.scheme.primary,
+                        .scale = scale,
+                        .hashtags = bool(actions.onHashtagTap),
+                        .mentions = bool(actions.onMentionTap)};
 }
 
-void PostRichText::insertLines(QTextCursor &cursor, qsizetype first, qsizetype count)
+void insertPostTextLines(QTextCursor &cursor, const QStringList &lines, qsizetype first, qsizetype count,
+                         const PostTextLook &look)
 {
-    const double scale = m_scale;
+    const double scale = look.scale;
     for (qsizetype i = first; i < first + count; ++i) {
-        const PostTextLine line = classifyPostLine(m_lines[i]);
+        const PostTextLine line = classifyPostLine(lines[i]);
         QTextBlockFormat block;
         block.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
         QTextCharFormat style;
-        style.setFont(m_base);
+        style.setFont(look.base);
         switch (line.kind) {
         case PostLineKind::quote:
             block.setProperty(kQuoteProperty, true);
@@ -150,7 +75,7 @@ void PostRichText::insertLines(QTextCursor &cursor, qsizetype first, qsizetype c
             block.setTopMargin(10 * scale);
             block.setBottomMargin(6 * scale);
             {
-                QFont heading = m_base;
+                QFont heading = look.base;
                 heading.setPixelSize(static_cast<int>(std::lround(kHeadingSize * scale)));
                 heading.setWeight(QFont::DemiBold);
                 style.setFont(heading);
@@ -170,7 +95,7 @@ void PostRichText::insertLines(QTextCursor &cursor, qsizetype first, qsizetype c
         }
         if (line.kind == PostLineKind::bullet && !line.content.isEmpty())
             cursor.insertText(QStringLiteral("• "), style);
-        for (const PostTextSpan &span : postTextSpans(line.content, bool(m_actions.onHashtagTap), bool(m_actions.onMentionTap))) {
+        for (const PostTextSpan &span : postTextSpans(line.content, look.hashtags, look.mentions)) {
             QTextCharFormat format = style;
             if (span.style == PostTextSpan::Style::bold)
                 format.setFontWeight(QFont::DemiBold);
@@ -181,30 +106,41 @@ void PostRichText::insertLines(QTextCursor &cursor, qsizetype first, qsizetype c
                 // drops its old taps with its text.
                 format.setProperty(kTapProperty, static_cast<int>(span.tap));
                 format.setProperty(kTapTargetProperty, span.target);
-                format.setForeground(m_tapColour);
+                format.setForeground(look.tap);
             }
             cursor.insertText(span.text, format);
         }
     }
 }
 
-int PostRichText::tappableCount() const
+void fillPostTextDocument(QTextDocument &document, const QStringList &lines, const PostTextLook &look)
+{
+    document.setDefaultFont(look.base);
+    document.clear();
+    QTextCursor cursor(&document);
+    // One edit: the document is laid out once at its end, not after every
+    // insert (a long text took seconds).
+    cursor.beginEditBlock();
+    insertPostTextLines(cursor, lines, 0, lines.size(), look);
+    cursor.endEditBlock();
+}
+
+int postTextTappableCount(const QTextDocument &document)
 {
     int count = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (auto run = block.begin(); !run.atEnd(); ++run)
             if (run.fragment().charFormat().intProperty(kTapProperty) > 0)
                 ++count;
     return count;
 }
 
-QString PostRichText::tapAt(const QPoint &viewportPoint) const
+QString postTextTapAt(const QTextDocument &document, const QPointF &at)
 {
-    const QPointF at = viewportPoint + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const int position = document()->documentLayout()->hitTest(at, Qt::ExactHit);
+    const int position = document.documentLayout()->hitTest(at, Qt::ExactHit);
     if (position < 0)
         return {};
-    QTextCursor cursor(const_cast<QTextDocument *>(document()));
+    QTextCursor cursor(const_cast<QTextDocument *>(&document));
     cursor.setPosition(position);
     // The format of the character after the position, not the one before.
     cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
@@ -215,23 +151,39 @@ QString PostRichText::tapAt(const QPoint &viewportPoint) const
     return QString::fromLatin1(kinds[kind]) + cursor.charFormat().stringProperty(kTapTargetProperty);
 }
 
-bool PostRichText::runTapAt(const QPoint &viewportPoint)
+void paintPostTextQuotes(QPainter &painter, const QTextDocument &document, const QPointF &origin, const PostTextLook &look)
 {
-    const QString tap = tapAt(viewportPoint);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.tap);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.blockFormat().boolProperty(kQuoteProperty))
+            continue;
+        // The block's box is its text's; the bar runs over the inner space too.
+        const QRectF box = document.documentLayout()->blockBoundingRect(block).translated(origin);
+        painter.drawRect(QRectF(box.left(), box.top() - kQuoteInnerY * look.scale, kQuoteBar * look.scale,
+                                box.height() + 2 * kQuoteInnerY * look.scale));
+    }
+    painter.restore();
+}
+
+bool runPostTextTap(QWidget *context, const QString &tap, const PostTextActions &actions)
+{
     if (tap.isEmpty())
         return false;
     const QString target = tap.section(QLatin1Char(':'), 1);
-    if (tap.startsWith(QLatin1String("hashtag:")) && m_actions.onHashtagTap) {
-        m_actions.onHashtagTap(target);
-    } else if (tap.startsWith(QLatin1String("mention:")) && m_actions.onMentionTap) {
-        m_actions.onMentionTap(target);
+    if (tap.startsWith(QLatin1String("hashtag:")) && actions.onHashtagTap) {
+        actions.onHashtagTap(target);
+    } else if (tap.startsWith(QLatin1String("mention:")) && actions.onMentionTap) {
+        actions.onMentionTap(target);
     } else if (tap.startsWith(QLatin1String("link:"))) {
-        QPointer<PostRichText> self(this);
-        openLink(LinkContext{.launcher = *m_actions.launcher,
+        DesktopUrlLauncher desktop;
+        QPointer<QWidget> shown(context);
+        openLink(LinkContext{.launcher = actions.launcher ? *actions.launcher : desktop,
                              .showError =
-                                 [self](const QString &text) {
-                                     if (self)
-                                         if (OverlayHost *host = OverlayHost::of(self))
+                                 [shown](const QString &text) {
+                                     if (shown)
+                                         if (OverlayHost *host = OverlayHost::of(shown))
                                              host->showSnack(text);
                                  }},
                  QUrl(target));
@@ -239,22 +191,86 @@ bool PostRichText::runTapAt(const QPoint &viewportPoint)
     return true;
 }
 
+PostRichText::PostRichText(const QString &text, PostTextActions actions, QWidget *parent)
+    : PageTextView(QStringLiteral("PostRichText"))
+    , m_text(text)
+    , m_actions(std::move(actions))
+{
+    setParent(parent);
+    document()->setDocumentMargin(0);
+    viewport()->setMouseTracking(true);
+    whenThemed(this, [](QWidget *widget) { static_cast<PostRichText *>(widget)->rebuild(); });
+}
+
+PostRichText::~PostRichText() = default;
+
+void PostRichText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    rebuild();
+}
+
+void PostRichText::rebuild()
+{
+    const PostTextLook look = postTextLook(this, m_actions);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, look.text);
+    colours.setColor(QPalette::Base, Qt::transparent);
+    setPalette(colours);
+
+    const QStringList lines = m_text.split(QLatin1Char('\n'));
+    if (look == m_builtLook && lines == m_lines)
+        return;
+    if (look != m_builtLook) {
+        m_builtLook = look;
+        m_lines = lines;
+        fillPostTextDocument(*document(), m_lines, look);
+    } else {
+        // Only the lines between the unchanged start and end are built
+        // again, always at least one of the old and one of the new: the
+        // edit then has a block to write into.
+        const qsizetype shorter = std::min(lines.size(), m_lines.size());
+        qsizetype head = 0;
+        while (head < shorter - 1 && lines[head] == m_lines[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head - 1 && lines[lines.size() - 1 - tail] == m_lines[m_lines.size() - 1 - tail])
+            ++tail;
+        const QTextBlock first = document()->findBlockByNumber(static_cast<int>(head));
+        const QTextBlock last = document()->findBlockByNumber(static_cast<int>(m_lines.size() - 1 - tail));
+        m_lines = lines;
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.setPosition(first.position());
+        cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        insertPostTextLines(cursor, m_lines, head, lines.size() - head - tail, look);
+        cursor.endEditBlock();
+    }
+    fitToText();
+    viewport()->update();
+}
+
+int PostRichText::tappableCount() const { return postTextTappableCount(*document()); }
+
+QString PostRichText::tapAt(const QPoint &viewportPoint) const
+{
+    return postTextTapAt(*document(),
+                         viewportPoint + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+}
+
+bool PostRichText::runTapAt(const QPoint &viewportPoint) { return runPostTextTap(this, tapAt(viewportPoint), m_actions); }
+
 void PostRichText::paintEvent(QPaintEvent *event)
 {
     PageTextView::paintEvent(event);
+    if (!m_builtLook)
+        return;
     QPainter painter(viewport());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(themeOf(this).scheme.primary);
-    const double scale = textScaleOf(this);
-    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (!block.blockFormat().boolProperty(kQuoteProperty))
-            continue;
-        // The block's box is its text's; the bar runs over the inner space too.
-        const QRectF box = document()->documentLayout()->blockBoundingRect(block).translated(offset);
-        painter.drawRect(QRectF(box.left(), box.top() - kQuoteInnerY * scale, kQuoteBar * scale,
-                                box.height() + 2 * kQuoteInnerY * scale));
-    }
+    paintPostTextQuotes(painter, *document(), QPointF(-horizontalScrollBar()->value(), -verticalScrollBar()->value()),
+                        *m_builtLook);
 }
 
 void PostRichText::mousePressEvent(QMouseEvent *event)
@@ -285,45 +301,6 @@ QMimeData *PostRichText::createMimeDataFromSelection() const
     // The selection's text with the paragraph separators as line feeds.
     data->setText(textCursor().selection().toPlainText());
     return data;
-}
-
-PostExpandableText::PostExpandableText(const QString &text, bool alwaysExpanded, PostTextActions actions, bool expanded,
-                                       QWidget *parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_collapsible(!alwaysExpanded && postTextCollapsible(text))
-    , m_expanded(expanded)
-{
-    setObjectName(QStringLiteral("PostExpandableText"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    // Made with the text it shows: made empty, it was built once for nothing.
-    m_view = new PostRichText(shownText(), std::move(actions));
-    column->addWidget(m_view);
-    if (m_collapsible) {
-        column->addSpacing(8);
-        m_toggle = makePostsTextButton(QString(), [this] {
-            m_expanded = !m_expanded;
-            apply();
-        });
-        m_toggle->setObjectName(QStringLiteral("PostTextToggle"));
-        column->addWidget(m_toggle, 0, Qt::AlignLeft);
-        column->addSpacing(8);
-    }
-    apply();
-}
-
-QString PostExpandableText::shownText() const
-{
-    return m_collapsible && !m_expanded ? postTextPreview(m_text) + QStringLiteral("…") : m_text;
-}
-
-void PostExpandableText::apply()
-{
-    m_view->setText(shownText());
-    if (m_toggle)
-        m_toggle->setText(m_expanded ? l10n::tr(QStringLiteral("Свернуть")) : l10n::tr(QStringLiteral("Показать полностью")));
 }
 
 } // namespace velmina

@@ -4,18 +4,23 @@
 // (quotes with a bar, bullets, headings), bold and italic runs, and links,
 // hashtags and mentions a click follows. Built through text formats only,
 // never markup of the toolkit's own, so nothing in the text is read as
-// HTML. A selection may run across lines and copies as plain text.
-// `PostExpandableText` is a card's text: a preview of 6 lines and 360
-// characters with "…" and a control that shows the whole.
+// HTML. A selection may run across lines and copies as plain text. The
+// document is built by free functions, so that a card can paint a text of
+// its own without a text view (ui/posts/post_card_text.h).
 
 #include "ui/widgets/page_text_view.h"
 
+#include <QtCore/QPointF>
+#include <QtCore/QStringList>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 #include <functional>
-#include <memory>
-#include <vector>
+#include <optional>
 
-class QPushButton;
+class QPainter;
+class QTextCursor;
+class QTextDocument;
 
 namespace velmina {
 
@@ -29,6 +34,35 @@ struct PostTextActions {
     // Opens links; none: the desktop's own.
     UrlLauncher *launcher = nullptr;
 };
+
+// The fonts and colours a text is built in: a new look builds it again.
+struct PostTextLook {
+    QFont base;
+    QColor text;
+    QColor tap;
+    double scale = 1;
+    bool hashtags = false;
+    bool mentions = false;
+    bool operator==(const PostTextLook &) const = default;
+};
+// The look at the widget's theme and text scale, for the actions given.
+PostTextLook postTextLook(const QWidget *widget, const PostTextActions &actions);
+// Writes the lines [first, first + count) as blocks at the cursor, the
+// first into the cursor's block.
+void insertPostTextLines(QTextCursor &cursor, const QStringList &lines, qsizetype first, qsizetype count,
+                         const PostTextLook &look);
+// Empties the document and writes the lines in one edit: it is laid out
+// once, when it is next measured or painted.
+void fillPostTextDocument(QTextDocument &document, const QStringList &lines, const PostTextLook &look);
+// The tap at a point of the document: "link:", "hashtag:" or "mention:"
+// and its target; empty when there is none.
+QString postTextTapAt(const QTextDocument &document, const QPointF &at);
+int postTextTappableCount(const QTextDocument &document);
+// The quotes' bars, with the document's origin at `origin`.
+void paintPostTextQuotes(QPainter &painter, const QTextDocument &document, const QPointF &origin, const PostTextLook &look);
+// Runs a tap (as `postTextTapAt` gives it) with the actions; a link's
+// failure is said on the overlay of `context`. False for no tap.
+bool runPostTextTap(QWidget *context, const QString &tap, const PostTextActions &actions);
 
 class PostRichText : public PageTextView {
     Q_OBJECT
@@ -54,46 +88,16 @@ protected:
 
 private:
     void rebuild();
-    // The lines [first, first + count) of `m_lines` as blocks at the cursor,
-    // the first into the cursor's block.
-    void insertLines(QTextCursor &cursor, qsizetype first, qsizetype count);
 
     QString m_text;
     PostTextActions m_actions;
-    std::unique_ptr<UrlLauncher> m_ownLauncher;
     // The look the document was built in: the theme hooks call again on
     // polish, reparenting and palette changes, and a build in the same look
     // replaces only the lines that changed (a keystroke in a long text laid
     // the whole of it out again).
-    QString m_builtLook;
+    std::optional<PostTextLook> m_builtLook;
     QStringList m_lines;
-    QFont m_base;
-    QColor m_tapColour;
-    double m_scale = 1;
     QPoint m_pressedAt;
-};
-
-class PostExpandableText : public QWidget {
-    Q_OBJECT
-public:
-    // `expanded`: a card built again for the same post keeps its state.
-    PostExpandableText(const QString &text, bool alwaysExpanded, PostTextActions actions = {}, bool expanded = false,
-                       QWidget *parent = nullptr);
-
-    bool collapsible() const { return m_collapsible; }
-    bool expanded() const { return m_expanded; }
-    PostRichText *view() const { return m_view; }
-    QPushButton *toggle() const { return m_toggle; }
-
-private:
-    QString shownText() const;
-    void apply();
-
-    QString m_text;
-    bool m_collapsible;
-    bool m_expanded = false;
-    PostRichText *m_view;
-    QPushButton *m_toggle = nullptr;
 };
 
 } // namespace velmina

@@ -5,24 +5,30 @@
 // multiple answers, "changeAllowed" and an ended poll; the menu of one's
 // own post or another's; sharing into three chats where the second send
 // fails; the share link without url or slug; a report with and without a
-// comment; and the view, recorded once after 1.5 s seen, never from a tab
-// that is not selected.
+// comment; the view, recorded once after 1.5 s seen, never from a tab
+// that is not selected; and the painted text, whose links and hashtags open
+// where they are clicked and whose selection copies as plain text.
 
 #include "ui/posts/posts_view_test.h"
 
+#include "services/open_link.h"
 #include "theme/theme_scope.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_card_column.h"
 #include "ui/posts/post_card_parts.h"
+#include "ui/posts/post_card_text.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/post_media_views.h"
+#include "ui/posts/posts_search_screen.h"
 #include "ui/posts/post_rich_text.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -30,6 +36,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QTextBlock>
 #include <QtCore/QMimeData>
 #include <algorithm>
@@ -161,7 +168,7 @@ TEST_F(PostCardTest, TheAuthorsNameAndDateOpenTheProfileWhatLiesBesideThemDoesNo
         post["author"]["name"] = name.trimmed().toStdString();
         showCard(post);
         auto *surface = card->findChild<PostCardSurface *>();
-        auto *text = card->findChild<PostExpandableText *>();
+        const PostCardText *text = card->textPart();
         ASSERT_TRUE(surface && text);
         const QRect line = (*std::find_if(surface->parts().begin(), surface->parts().end(), [](PostCardPart *part) {
                                return dynamic_cast<PostCardHeadText *>(part) != nullptr;
@@ -573,9 +580,8 @@ TEST_F(PostCardTest, AnExpandedTextPushesTheNextCardDown)
     ASSERT_EQ(built.size(), 2u);
     PostCard *first = built[0].second;
     const int secondTop = built[1].second->geometry().top();
-    auto *text = first->findChild<PostExpandableText *>();
-    ASSERT_TRUE(text && text->toggle());
-    QTest::mouseClick(text->toggle(), Qt::LeftButton);
+    ASSERT_TRUE(first->textToggle());
+    QTest::mouseClick(first->textToggle(), Qt::LeftButton);
     settleEvents();
     built = column->builtCards();
     EXPECT_GT(built[1].second->geometry().top(), secondTop);
@@ -603,19 +609,139 @@ TEST_F(PostCardTest, TheColumnBuildsOnlyTheCardsNearTheViewport)
     EXPECT_GT(column->builtCards().front().first, 0);
 }
 
+class RecordingLinks final : public UrlLauncher {
+public:
+    bool launch(const QUrl &url, LaunchMode) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+// The card paints its text: a click on plain text does nothing, on a link
+// it opens the link, on a hashtag the search; a drag selects across lines
+// and the copy key copies it as plain text; a theme switch recolours it.
+TEST_F(PostCardTest, TheTextsLinksAndHashtagsOpenWhereClickedADragSelectsAndCopies)
+{
+    RecordingLinks links;
+    PostsDeps with = deps();
+    with.launcher = &links;
+    showCard(Json{{"id", "6650a1f0c0ffee0000000c02"},
+                  {"text", "> Цитата\nСмотри #весна и https://example.org/x\n## Конец"},
+                  {"author", Json{{"name", "Анна"}}}},
+             true, with);
+    PostCardText *text = card->textPart();
+    auto *surface = card->findChild<PostCardSurface *>();
+    ASSERT_TRUE(text && surface);
+    const auto pointOver = [&](const QString &tap) -> std::optional<QPoint> {
+        const QRect box = text->geometry();
+        for (int y = box.top() + 1; y < box.bottom(); y += 2)
+            for (int x = box.left() + 1; x < box.right(); x += 2)
+                if (text->tapAt(QPoint(x, y)) == tap)
+                    return QPoint(x, y);
+        return std::nullopt;
+    };
+    const auto searches = [&] { return window.root->findChildren<PostsSearchScreen *>().size(); };
+    const qsizetype searchesBefore = searches();
+
+    // Plain text: nothing opens.
+    QTest::mouseClick(surface, Qt::LeftButton, {}, text->geometry().topLeft() + QPoint(20, 12));
+    settleEvents();
+    EXPECT_TRUE(links.opened.isEmpty());
+    EXPECT_EQ(searches(), searchesBefore);
+
+    // A drag from the first line's start to the last's end selects the
+    // whole; the copy key copies it without markup.
+    const QPoint from = text->geometry().topLeft() + QPoint(1, 14);
+    const QRectF lastLine = text->document().documentLayout()->blockBoundingRect(text->document().lastBlock());
+    const QPoint to = text->geometry().topLeft() + QPoint(text->geometry().width() - 2, int(lastLine.center().y()));
+    QTest::mousePress(surface, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(surface->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(surface, &move);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
+    EXPECT_EQ(text->selectedText(), QStringLiteral("Цитата\nСмотри #весна и https://example.org/x\nКонец"));
+    saveScreenshot(window.root.get(), QStringLiteral("posts_card_text_selected"));
+    QTest::keyClick(surface, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text->selectedText());
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
+
+    // The link opens with the card's launcher, and a click ends the selection.
+    const std::optional<QPoint> link = pointOver(QStringLiteral("link:https://example.org/x"));
+    ASSERT_TRUE(link);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, *link);
+    settleEvents();
+    EXPECT_EQ(links.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/x"))});
+    EXPECT_TRUE(text->selectedText().isEmpty());
+
+    // The text's menu: with nothing selected only "Выделить всё", which
+    // selects the whole; then "Копировать" too.
+    const auto menuLabels = [&] {
+        QContextMenuEvent ask(QContextMenuEvent::Mouse, from, surface->mapToGlobal(from));
+        QCoreApplication::sendEvent(surface, &ask);
+        QStringList labels;
+        processEventsUntil([&] { return !menuRows().isEmpty(); });
+        for (QAbstractButton *row : menuRows())
+            labels << row->text();
+        return labels;
+    };
+    ASSERT_EQ(menuLabels(), QStringList{QStringLiteral("Выделить всё")});
+    QTest::mouseClick(menuRows()[0], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !text->selectedText().isEmpty(); }));
+    EXPECT_EQ(text->selectedText(), QStringLiteral("Цитата\nСмотри #весна и https://example.org/x\nКонец"));
+    EXPECT_EQ(menuLabels(), (QStringList{QStringLiteral("Копировать"), QStringLiteral("Выделить всё")}));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(menuRows()[0], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text->selectedText());
+    QTest::mouseClick(surface, Qt::LeftButton, {}, text->geometry().topLeft() + QPoint(20, 12));
+    settleEvents();
+    EXPECT_TRUE(text->selectedText().isEmpty());
+
+    // The theme's primary colours the link, in the dark theme too.
+    const auto linkColour = [&] {
+        const QTextBlock line = card->textPart()->document().findBlockByNumber(1);
+        for (auto it = line.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().startsWith(QStringLiteral("https://")))
+                return it.fragment().charFormat().foreground().color();
+        return QColor();
+    };
+    EXPECT_EQ(linkColour(), themeOf(surface).scheme.primary);
+    window.themes->setThemeKey(QStringLiteral("dark"));
+    settleEvents();
+    EXPECT_EQ(linkColour(), themeOf(surface).scheme.primary);
+    window.themes->setThemeKey(QStringLiteral("light"));
+    settleEvents();
+
+    // The hashtag opens the search for it.
+    const std::optional<QPoint> tag = pointOver(QStringLiteral("hashtag:#весна"));
+    ASSERT_TRUE(tag);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, *tag);
+    settleEvents();
+    EXPECT_EQ(searches(), searchesBefore + 1);
+}
+
 TEST_F(PostCardTest, TheTextCollapsesToSixLinesAndTheControlShowsTheWhole)
 {
-    openWindow();
-    auto *text = new PostExpandableText(QStringLiteral("1\n2\n3\n4\n5\n6\n7"), false);
-    push(text);
-    ASSERT_TRUE(text->collapsible());
-    EXPECT_EQ(text->view()->text(), QStringLiteral("1\n2\n3\n4\n5\n6…"));
-    EXPECT_EQ(text->toggle()->text(), QStringLiteral("Показать полностью"));
-    QTest::mouseClick(text->toggle(), Qt::LeftButton);
-    EXPECT_EQ(text->view()->text(), QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
-    EXPECT_EQ(text->toggle()->text(), QStringLiteral("Свернуть"));
-    EXPECT_FALSE(PostExpandableText(QStringLiteral("1\n2\n3\n4\n5\n6"), false).collapsible());
-    EXPECT_FALSE(PostExpandableText(QString(400, QLatin1Char('a')), true).collapsible());
+    showCard(Json{{"id", "6650a1f0c0ffee0000000c01"}, {"text", "1\n2\n3\n4\n5\n6\n7"}, {"author", Json{{"name", "Анна"}}}});
+    PostCardText *text = card->textPart();
+    ASSERT_TRUE(text && text->collapsible() && card->textToggle());
+    EXPECT_EQ(text->shownText(), QStringLiteral("1\n2\n3\n4\n5\n6…"));
+    EXPECT_EQ(text->document().toPlainText(), QStringLiteral("1\n2\n3\n4\n5\n6…"));
+    EXPECT_EQ(card->textToggle()->text(), QStringLiteral("Показать полностью"));
+    const int collapsed = text->geometry().height();
+    QTest::mouseClick(card->textToggle(), Qt::LeftButton);
+    settleEvents();
+    EXPECT_EQ(card->textPart()->document().toPlainText(), QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    EXPECT_GT(card->textPart()->geometry().height(), collapsed);
+    EXPECT_EQ(card->textToggle()->text(), QStringLiteral("Свернуть"));
+    // A new record of the same post keeps the text open.
+    card->setPost(card->post());
+    ASSERT_TRUE(card->textPart());
+    EXPECT_TRUE(card->textPart()->expanded());
+    PostCardSurface surface;
+    EXPECT_FALSE(PostCardText(&surface, QStringLiteral("1\n2\n3\n4\n5\n6"), false, {}, false).collapsible());
+    EXPECT_FALSE(PostCardText(&surface, QString(400, QLatin1Char('a')), true, {}, false).collapsible());
 
     // The line kinds: a bordered quote, a bullet sign, a larger heading;
     // a selection across them copies plain text.
