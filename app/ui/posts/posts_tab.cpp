@@ -8,6 +8,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/posts/post_card_column.h"
 #include "ui/posts/post_glyphs.h"
