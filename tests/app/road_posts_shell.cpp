@@ -77,8 +77,9 @@ void postsShellRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         privacy = visibleOne<PrivacySettingsScreen>(window);
         return privacy && privacy->loaded() && !privacy->refreshing();
     }, 10000)) << "the privacy page did not open";
-    QWidget *postsRow = privacy->findChild<QWidget *>(QStringLiteral("privacy-posts"));
-    ASSERT_TRUE(postsRow && clickWidget(person, postsRow, "Приватность постов"));
+    // The page builds its rows again as the account's settings come: the
+    // row is looked for anew until it stands still.
+    ASSERT_TRUE(clickShown(person, window, QStringLiteral("privacy-posts"), "Приватность постов"));
     PostsPrivacyScreen *posts = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         posts = visibleOne<PostsPrivacyScreen>(window);
