@@ -19,7 +19,10 @@
 #include "ui/posts/posts_profile_screen.h"
 #include "ui/posts/posts_search_screen.h"
 #include "ui/posts/posts_social_shell.h"
+#include "ui/posts/posts_settings_screen.h"
 #include "ui/posts/posts_tab.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/initials_avatar.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QScrollArea>
@@ -361,6 +364,80 @@ TEST_F(PostsSocialShellTest, ThePillsTheBadgeAndTheRowLookRightInBothThemesAndWi
                 settleEvents();
             }
         }
+    }
+}
+
+TEST_F(PostsSocialShellTest, TheBarOpensTheSavedPostsTheSettingsAndTheOwnProfile)
+{
+    showShell();
+    // The feed asks for the categories of its own first.
+    ASSERT_TRUE(processEventsUntil([&] { return !shell->feedPage()->loading(); }));
+    // "Настройки постов": the categories first; a failure says so and opens nothing.
+    const int depth = window.navigator->depth();
+    fault(Json{{"route", "GET /api/posts/categories"}, {"status", 400}, {"body", Json{{"error", "Темы недоступны"}}}});
+    QTest::mouseClick(shell->settingsButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return window.overlays->currentSnack() && window.overlays->currentSnack()->text() == QStringLiteral("Темы недоступны");
+    }));
+    EXPECT_EQ(window.navigator->depth(), depth);
+    QTest::mouseClick(shell->settingsButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return window.navigator->topRouteName() == QStringLiteral("posts/settings"); }));
+    window.navigator->finishTransition();
+    auto *settings = qobject_cast<PostsSettingsScreen *>(window.navigator->top()->findChild<PostsSettingsScreen *>());
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->chips().isEmpty()) << "the settings came without the categories";
+    ASSERT_TRUE(window.navigator->pop());
+    window.navigator->finishTransition();
+    settleEvents();
+
+    // "Сохранённое": the favourites as a page of their own.
+    QTest::mouseClick(shell->savedButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return window.navigator->topRouteName() == QStringLiteral("posts/bookmarks"); }));
+    window.navigator->finishTransition();
+    auto *saved = window.navigator->top()->findChild<PostsTab *>();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->choice().mode, QStringLiteral("bookmarks"));
+    ASSERT_TRUE(window.navigator->pop());
+    window.navigator->finishTransition();
+    settleEvents();
+
+    // "Мой профиль": the account's avatar, which selects the profile.
+    EXPECT_EQ(shell->profileButton()->toolTip(), QStringLiteral("Мой профиль"));
+    EXPECT_EQ(shell->avatar()->height(), 30);
+    QTest::mouseClick(shell->profileButton(), Qt::LeftButton);
+    EXPECT_EQ(shell->section(), PostsSocialShell::profile);
+    ASSERT_TRUE(shell->profilePage());
+    EXPECT_EQ(shell->profilePage()->property("storageKey").toString(), kAnna + QStringLiteral(":profile"));
+}
+
+TEST_F(PostsSocialShellTest, TheSelectedPillsFillFadesInUnlessMotionIsReduced)
+{
+    showShell();
+    window.media->setReducedMotion(false);
+    PostsSectionPill *search = shell->pill(PostsSocialShell::search);
+    shell->selectSection(PostsSocialShell::search);
+    // Not yet filled in the frame of the tap; filled once the fade has run.
+    EXPECT_LT(search->fill(), 1.0);
+    EXPECT_GT(shell->pill(PostsSocialShell::feed)->fill(), 0.0);
+    ASSERT_TRUE(processEventsUntil([&] { return search->fill() == 1.0 && shell->pill(PostsSocialShell::feed)->fill() == 0.0; }));
+    window.media->setReducedMotion(true);
+    shell->selectSection(PostsSocialShell::following);
+    EXPECT_EQ(shell->pill(PostsSocialShell::following)->fill(), 1.0);
+    EXPECT_EQ(search->fill(), 0.0);
+}
+
+TEST_F(PostsSocialShellTest, EachSectionOnANarrowWindow)
+{
+    for (const char *theme : {"light", "dark"}) {
+        showShell(true, QSize(400, 760), QString::fromLatin1(theme));
+        for (int section = 0; section < PostsSocialShell::kSections; ++section) {
+            shell->selectSection(section);
+            settleEvents();
+            EXPECT_TRUE(shell->pill(section)->selected());
+            saveScreenshot(window.root.get(), QStringLiteral("posts_shell_section_%1_%2").arg(section).arg(QString::fromLatin1(theme)));
+        }
+        window.root.reset();
+        settleEvents();
     }
 }
 
