@@ -26,6 +26,7 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -404,7 +405,7 @@ void PostsSocialShell::placeSection()
     m_stack->setCurrentIndex(m_section);
     for (int i = 0; i < kSections; ++i)
         m_pills[static_cast<size_t>(i)]->setSelected(i == m_section);
-    m_pillRow->ensureWidgetVisible(m_pills[static_cast<size_t>(m_section)], kPillGap * 2, 0);
+    revealSelectedPill();
     applyActive();
 }
 
@@ -517,6 +518,20 @@ void PostsSocialShell::setUnread(int count)
 {
     m_unread = count;
     m_pills[activity]->setBadge(count > 0 ? count : 0);
+    // A badge widens its pill.
+    revealSelectedPill();
+}
+
+void PostsSocialShell::revealSelectedPill()
+{
+    // After the row has laid the pills out anew.
+    QTimer::singleShot(0, this, [this] {
+        m_pillRow->widget()->layout()->activate();
+        // The row takes the strip's new width now, not on a later turn.
+        QEvent relayout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_pillRow, &relayout);
+        m_pillRow->ensureWidgetVisible(m_pills[static_cast<size_t>(m_section)], kPillGap * 2, 0);
+    });
 }
 
 bool PostsSocialShell::back()

@@ -137,6 +137,7 @@ private:
     void refreshUnread();
     static QCoro::Task<> loadUnread(QPointer<PostsSocialShell> self, PostsApi api, int serial);
     void setUnread(int count);
+    void revealSelectedPill();
     void openSaved();
     static QCoro::Task<> openSettings(QPointer<PostsSocialShell> self, PostsApi api, int serial);
 

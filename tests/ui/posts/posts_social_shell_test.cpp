@@ -432,8 +432,15 @@ TEST_F(PostsSocialShellTest, EachSectionOnANarrowWindow)
         showShell(true, QSize(400, 760), QString::fromLatin1(theme));
         for (int section = 0; section < PostsSocialShell::kSections; ++section) {
             shell->selectSection(section);
+            if (section == PostsSocialShell::activity)
+                ASSERT_TRUE(processEventsUntil([&] { return !shell->activityPage()->loading() && shell->unreadCount() > 0; }));
             settleEvents();
             EXPECT_TRUE(shell->pill(section)->selected());
+            // The selected pill, its badge included, whole in the row.
+            QScrollArea *row = shell->pillRow();
+            const QRect pill = shell->pill(section)->geometry().translated(-row->horizontalScrollBar()->value(), 0);
+            EXPECT_GE(pill.left(), 0);
+            EXPECT_LE(pill.right(), row->viewport()->width());
             saveScreenshot(window.root.get(), QStringLiteral("posts_shell_section_%1_%2").arg(section).arg(QString::fromLatin1(theme)));
         }
         window.root.reset();
