@@ -448,5 +448,34 @@ TEST_F(PostsSocialShellTest, EachSectionOnANarrowWindow)
     }
 }
 
+TEST_F(PostsSocialShellTest, SignedOutTheShellShowsNothingAndAsksNothing)
+{
+    showShell();
+    settleRefresh();
+    const UserPtr anna = state->currentUser();
+    const int before = summaries();
+    AppStateTestAccess::forgetCurrentUser(*state);
+    state->notifyListeners();
+    settleEvents();
+    EXPECT_FALSE(shell->api()->accountId());
+    EXPECT_FALSE(shell->feedPage());
+    EXPECT_FALSE(shell->pill(PostsSocialShell::feed)->isVisibleTo(shell));
+    EXPECT_FALSE(shell->savedButton()->isVisibleTo(shell));
+    notice();
+    clock.advance(std::chrono::seconds(1));
+    settleEvents();
+    EXPECT_EQ(summaries(), before);
+    // Back again: the bar, new pages, the number and her name on the avatar.
+    AppStateTestAccess::restoreCurrentUser(
+        *state, User::make({.id = anna->id, .username = QStringLiteral("anna"), .avatar = QStringLiteral(" /uploads/anna.png ")}));
+    state->notifyListeners();
+    settleEvents();
+    ASSERT_TRUE(shell->feedPage());
+    EXPECT_TRUE(shell->pill(PostsSocialShell::feed)->isVisibleTo(shell));
+    EXPECT_EQ(shell->avatar()->name(), QStringLiteral("anna"));
+    settleRefresh();
+    EXPECT_EQ(summaries(), before + 1);
+}
+
 } // namespace
 } // namespace velmina::testing
