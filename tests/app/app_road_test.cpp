@@ -29,6 +29,7 @@
 #include "app/road_posts_editor.h"
 #include "app/road_posts_feed.h"
 #include "app/road_posts_profile.h"
+#include "app/road_posts_shell.h"
 #include "app/road_posts_links.h"
 #include "app/road_profile_qr.h"
 #include "app/road_settings_search.h"
@@ -1406,6 +1407,11 @@ const std::vector<SignedInRun> &signedInRuns()
         // upload deleted from "Загруженные файлы", in a run of its own.
         {"PostsDrafts",
          {postsDraftsRoad}},
+        // The posts section's home: the badge risen by a notice, "События",
+        // "Профиль" and back with Escape, and the posts privacy set from the
+        // messenger's privacy settings, in a run of its own.
+        {"PostsShell",
+         {postsShellRoad}},
         // The sticker panel of a chat: a send, the recent and favourite
         // stickers and a search, in a run of its own.
         {"Stickers",
@@ -1854,6 +1860,11 @@ TEST(AppRoad, APersonFollowsAnAuthorFindsAHashtagAndMakesAnAlbum)
 TEST(AppRoad, APersonContinuesADraftAndFreesAnUploadedFile)
 {
     runSignedIn(QStringLiteral("PostsDrafts"));
+}
+
+TEST(AppRoad, APersonSeesThePostsBadgeRiseWalksTheSectionsAndSetsPostsPrivacy)
+{
+    runSignedIn(QStringLiteral("PostsShell"));
 }
 
 TEST(AppRoad, APersonSendsStickersKeepsFavouritesAndFindsCats)

@@ -8,6 +8,7 @@
 #include "ui/posts/posts_legal_screen.h"
 #include "ui/posts/posts_media_library_screen.h"
 #include "ui/posts/posts_pages.h"
+#include "ui/posts/posts_privacy_screen.h"
 #include "ui/posts/posts_profile_screen.h"
 #include "ui/posts/posts_search_screen.h"
 #include "ui/widgets/velmina_headers.h"
@@ -59,10 +60,7 @@ QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi a
 
 QCoro::Task<> openPostsPrivacyPage(QWidget *context, const PostsApi &api)
 {
-    return withoutResult(pushPostsPage(context, api,
-                                       placeholder(QStringLiteral("PostsPrivacyScreen"),
-                                                   l10n::tr(QStringLiteral("Подписчики, подписки и интернет"))),
-                                       QStringLiteral("posts/privacy")));
+    return withoutResult(pushPostsPage(context, api, new PostsPrivacyScreen(api), QStringLiteral("posts/privacy")));
 }
 
 void openPostsDraftsPage(QWidget *context, const PostsApi &api, PostsDeps deps)

@@ -29,8 +29,8 @@ void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &q
 // the post it published, or none when it was left without publishing.
 QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, PostsDeps deps, std::optional<Json> post);
 
-// The pages the posts settings lead to (the legal page is the real one);
-// the privacy page's task ends when it has closed.
+// The pages the posts settings lead to (the privacy and legal pages are
+// the real ones); the privacy page's task ends when it has closed.
 QCoro::Task<> openPostsPrivacyPage(QWidget *context, const PostsApi &api);
 // `deps`: what the drafts' editor attaches files with.
 void openPostsDraftsPage(QWidget *context, const PostsApi &api, PostsDeps deps = {});

@@ -3,15 +3,16 @@
 #include "l10n/tr.h"
 #include "models/user.h"
 #include "state/app_state.h"
+#include "state/posts/posts_api.h"
 #include "state/settings/account_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
 #include "ui/chat/chat_date_picker.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/posts/posts_placeholders.h"
 #include "ui/settings/account_rows.h"
 #include "ui/settings/settings_rows.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -425,14 +426,8 @@ void PrivacySettingsScreen::rebuild()
         {.title = l10n::tr(QStringLiteral("Приватность постов")),
          .subtitle = l10n::tr(QStringLiteral("Подписчики, подписки и доступ в интернете")),
          .icon = iconly(0xE928),
-         .onTap = [this] {
-             if (Navigator *navigator = Navigator::of(this))
-                 spawnDetached(withoutResult(navigator->push(
-                     new PlaceholderScreen({.name = QStringLiteral("PostsPrivacyScreen"),
-                                            .title = l10n::tr(QStringLiteral("Приватность постов")),
-                                            .withBack = true}),
-                     QStringLiteral("PostsPrivacyScreen"))));
-         }});
+         // A client of its own for whoever is signed in now.
+         .onTap = [this] { spawnDetached(openPostsPrivacyPage(this, PostsApi(m_state))); }});
     postsRow->setObjectName(QStringLiteral("privacy-posts"));
     posts->add(postsRow);
     column->addWidget(posts);

@@ -36,7 +36,7 @@
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/gifts/gift_notice_presenter.h"
 #include "ui/gifts/gift_pages.h"
-#include "ui/posts/posts_tab.h"
+#include "ui/posts/posts_social_shell.h"
 #include "ui/new_chat/create_chat_screen.h"
 #include "ui/new_chat/search_users_screen.h"
 #include "ui/settings/profile_qr_screen.h"
@@ -457,7 +457,10 @@ MainShell::MainShell(Deps deps, QWidget *parent)
         m_decision);
     m_contacts->setObjectName(QStringLiteral("large-contacts-workspace"));
     // 3: posts.
-    m_posts = new PostsTab(m_deps.state, {.active = m_currentTab == kPostsTab}, postsDeps());
+    m_posts = new PostsSocialShell(m_deps.state, m_currentTab == kPostsTab, [self] {
+        if (self)
+            self->selectTab(0);
+    }, postsDeps());
     QWidget *posts = m_posts;
     // 4: the menu beside the section picked from it; its shortcuts lead to
     // the tabs the bar does not hold.
@@ -621,8 +624,8 @@ void MainShell::selectTab(int index)
     m_currentTab = index;
     m_highlighted.reset();
     if (previous != index) {
-        // The feed loads, hears the service and reports its posts only
-        // while its tab is the one shown.
+        // The posts section loads, hears the service and reports its posts
+        // only while its tab is the one shown.
         m_posts->setActive(index == kPostsTab);
         m_pageScopes[previous]->setVisible(false);
         static_cast<TabEntrance *>(m_pages[previous]->child())->setActive(false);

@@ -44,7 +44,7 @@ class DesktopCommands;
 class LargeChatsWorkspace;
 class LargeSectionWorkspace;
 class LocalChatOptions;
-class PostsTab;
+class PostsSocialShell;
 struct PostsDeps;
 struct NewChatContext;
 
@@ -145,7 +145,7 @@ public:
     LargeChatsWorkspace *callsWorkspace() const { return m_calls; }
     LargeChatsWorkspace *contactsWorkspace() const { return m_contacts; }
     LargeSectionWorkspace *settingsWorkspace() const { return m_settings; }
-    PostsTab *postsTab() const { return m_posts; }
+    PostsSocialShell *postsShell() const { return m_posts; }
 
     // Whether commands are for this shell: it is shown and no page or
     // dialog covers it.
@@ -201,7 +201,7 @@ private:
     LargeChatsWorkspace *m_calls = nullptr;
     LargeChatsWorkspace *m_contacts = nullptr;
     LargeSectionWorkspace *m_settings = nullptr;
-    PostsTab *m_posts = nullptr;
+    PostsSocialShell *m_posts = nullptr;
     std::vector<std::function<void()>> m_commandRemovers;
     bool m_listeningToNotices = false;
     QWidget *m_audioBar = nullptr;

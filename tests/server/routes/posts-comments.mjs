@@ -23,7 +23,8 @@
 // POST /__test/posts/comments {"postId", "comments": [{"userId", "text",
 // "parentId"?, "media"?}], "atStart"?} adds comments (before the others with
 // "atStart"); POST /__test/posts/notices {"userId", "notices": [...]} adds
-// notices, newest first.
+// notices, newest first, with "posts_notification" to the reader. GET
+// /notifications/summary {unreadCount} counts the reader's unread notices.
 
 import { randomBytes } from 'node:crypto';
 import { failure } from '../lib/app.mjs';
@@ -208,6 +209,12 @@ export default function postsCommentRoutes(app, deps) {
     return answer;
   }, { auth: true });
 
+  // The badge's number: the reader's notices not read yet.
+  app.get('/api/posts/notifications/summary', ({ headers, user }) => {
+    kit().header(headers);
+    return { unreadCount: noticesOf(user.id).filter((n) => !n.readAt).length };
+  }, { auth: true });
+
   app.post('/api/posts/notifications/read-all', ({ headers, user }) => {
     kit().header(headers);
     const now = new Date(store.now()).toISOString();
@@ -295,6 +302,8 @@ export default function postsCommentRoutes(app, deps) {
     if (typeof body?.userId !== 'string' || !Array.isArray(body.notices)) throw failure(400, 'userId, notices');
     const list = noticesOf(body.userId);
     list.unshift(...body.notices.map((fields) => ({ _id: newId(), createdAt: new Date(store.now()).toISOString(), readAt: null, ...fields })));
+    if (body.notices.length > 0)
+      emitTo(deps, [body.userId], 'posts_notification', { id: list[0]._id, unreadCount: list.filter((n) => !n.readAt).length });
     return { ok: true, ids: body.notices.map((_, i) => list[i]._id) };
   });
 }

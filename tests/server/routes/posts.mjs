@@ -21,7 +21,8 @@
 // "people": [{"id", "name", "handle"?}]} adds entries to one; GET
 // /__test/posts/view?id&userId is a post as that reader sees it, GET
 // /__test/posts/record the reports and views sent. GET and PATCH /settings
-// keep each reader's settings record (409 when "expectedRevision" is not
+// keep each reader's settings record, its privacy keys checked (400 for a
+// visibility it does not offer or a switch that is not true or false; 409 when "expectedRevision" is not
 // its "revision"); POST /recommendations/read marks the feed notice read.
 // GET /?mode[&limit][&category][&author][&kind][&q][&cursor] is a page of a
 // feed (see the route).
@@ -53,6 +54,12 @@ export const SEED_POSTS = Object.freeze({
 const PEOPLE_PAGE = 20;
 const FEED_MODES = new Set(['for-you', 'recommended', 'following', 'new', 'bookmarks', 'author']);
 const HIDE_KINDS = new Set(['post', 'not-interested', 'author']);
+// Who sees a reader's followers, followings and reactions (400 for another).
+const VISIBILITY_CHOICES = {
+  followersVisibility: ['everyone', 'followers', 'nobody'],
+  followingVisibility: ['everyone', 'followers', 'nobody'],
+  reactionsVisibility: ['everyone', 'nobody'],
+};
 const REPORT_REASONS = new Set(['spam', 'abuse', 'harassment', 'threats', 'fraud', 'impersonation', 'copyright', 'illegal',
   'misinformation', 'other']);
 // A small picture for the seeded photos: a 12 × 8 PNG.
@@ -201,6 +208,12 @@ export default function postsRoutes(app, deps) {
     const record = settingsOf(user.id);
     if ((body?.expectedRevision ?? null) !== (record.revision ?? null)) throw failure(409, 'Настройки изменились. Обновите страницу.');
     const { expectedRevision, ...fields } = body;
+    for (const [key, allowed] of Object.entries(VISIBILITY_CHOICES)) {
+      if (fields[key] !== undefined && !allowed.includes(fields[key])) throw failure(400, `${key}: ${allowed.join(', ')}`);
+    }
+    for (const key of ['privateAccount', 'internetProfile']) {
+      if (fields[key] !== undefined && typeof fields[key] !== 'boolean') throw failure(400, `${key}: true или false`);
+    }
     const next = { ...fields, revision: (record.revision ?? 0) + 1 };
     posts().settings.set(user.id, next);
     return { ok: true };

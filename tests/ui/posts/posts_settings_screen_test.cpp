@@ -232,7 +232,8 @@ TEST_F(PostsSettingsScreenTest, ReturningFromThePrivacyPageReloadsAndDropsUnsave
     seedSettings(Json{{"revision", 2}, {"privateAccount", true}, {"interests", {"travel"}}});
     ASSERT_TRUE(window.navigator->pop());
     window.navigator->finishTransition();
-    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/posts/settings")) == 2; }));
+    // The page's first load, the privacy page's own, then the reload.
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/posts/settings")) == 3; }));
     ASSERT_TRUE(processEventsUntil([&] { return screen->settings() && field(*screen->settings(), "privateAccount"); }));
     settleEvents();
     EXPECT_FALSE(screen->switchFor(QStringLiteral("push"))->value());

@@ -1,0 +1,356 @@
+#include "ui/posts/posts_privacy_screen.h"
+
+#include "l10n/tr.h"
+#include "services/posts/posts_legal.h"
+#include "services/posts/posts_values.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "ui/posts/post_glyphs.h"
+#include "ui/posts/posts_design.h"
+#include "ui/posts/posts_internet_consent_screen.h"
+#include "ui/widgets/velmina_headers.h"
+#include "ui/widgets/velmina_states.h"
+#include "ui/widgets/velmina_switch.h"
+#include "ui/widgets/widget_style.h"
+#include "utils/async.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+
+namespace {
+
+const QString kEveryone = QStringLiteral("everyone");
+
+struct VisibilityChoice {
+    const char *key;
+    const char *title;
+    bool withFollowers;
+};
+const VisibilityChoice kVisibilityChoices[] = {
+    {"followersVisibility", "Кто видит подписчиков", true},
+    {"followingVisibility", "Кто видит подписки", true},
+    {"reactionsVisibility", "Кто видит список реакций", false},
+};
+
+// The label of a visibility value; a value of no known kind shows as sent.
+QString visibilityLabel(const QString &value)
+{
+    if (value == QLatin1String("everyone"))
+        return l10n::tr(QStringLiteral("Все"));
+    if (value == QLatin1String("followers"))
+        return l10n::tr(QStringLiteral("Мои подписчики"));
+    if (value == QLatin1String("nobody"))
+        return l10n::tr(QStringLiteral("Только я"));
+    return value;
+}
+
+QLabel *privacyLabel(const QString &text, int pixelSize, bool bold, QColor (*colour)(const QWidget *))
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    if (bold)
+        font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    whenThemed(label, [colour](QWidget *widget) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, colour(widget));
+        widget->setPalette(palette);
+    });
+    return label;
+}
+
+QColor privacyMain(const QWidget *widget) { return VelminaColors::of(widget).textMain; }
+QColor privacySecondary(const QWidget *widget) { return VelminaColors::of(widget).textSec; }
+QColor privacyDanger(const QWidget *widget) { return VelminaColors::of(widget).danger(); }
+
+PostsPath privacySettingsPath() { return PostsPath{{QStringLiteral("settings")}, {}}; }
+
+QCoro::Task<> fetchPrivacyPart(PostsApi api, PostsPath path, std::shared_ptr<Json> into)
+{
+    *into = co_await api.request("GET", std::move(path));
+}
+
+} // namespace
+
+PostsPrivacyScreen::PostsPrivacyScreen(const PostsApi &api, UrlLauncher *launcher, QWidget *parent)
+    : NavigatorPage(parent)
+    , m_api(api)
+    , m_launcher(launcher)
+{
+    setObjectName(QStringLiteral("PostsPrivacyScreen"));
+    m_stack = new QStackedWidget;
+
+    auto *waiting = new QWidget;
+    auto *centre = new QVBoxLayout(waiting);
+    centre->addStretch(1);
+    m_spinner = new VelminaSpinner(32, 2.5, waiting);
+    centre->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_retry = makePostsTextButton(QString(), [this] { load(); }, waiting);
+    m_retry->setObjectName(QStringLiteral("posts-privacy-retry"));
+    centre->addWidget(m_retry, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    m_stack->addWidget(waiting);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new VelminaContentFrame(buildForm()));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false);
+    m_stack->addWidget(scroll);
+
+    auto *saveColumn = new QWidget;
+    auto *bar = new QVBoxLayout(saveColumn);
+    bar->setContentsMargins(12, 8, 12, 12);
+    m_save = new VelminaFilledButton(l10n::tr(QStringLiteral("Сохранить")), [this] { spawnDetached(save()); },
+                                     postSymbolIcon(PostSymbol::check));
+    m_save->setObjectName(QStringLiteral("posts-privacy-save"));
+    m_save->setMetrics({.minHeight = 46});
+    m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bar->addWidget(m_save);
+    m_saveBar = new VelminaContentFrame(saveColumn);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(new VelminaPageScaffold(
+        makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Приватность постов")), {}, makePageBackButton(this), this),
+        m_stack, m_saveBar));
+    apply();
+    load();
+}
+
+QWidget *PostsPrivacyScreen::buildForm()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("PostsPrivacyForm"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(12);
+
+    const auto addSwitch = [this](PostsPanel *panel, const QString &key, const QString &title, QLabel *subtitle) {
+        auto *line = new QWidget;
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->setSpacing(12);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(privacyLabel(title, 15, true, privacyMain));
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+        auto *control = new VelminaSwitch(false, [this, key](bool on) {
+            if (!m_settings || m_saving)
+                return;
+            (*m_settings)[key.toStdString()] = on;
+            apply();
+        }, title, line);
+        control->setObjectName(QStringLiteral("posts-privacy-") + key);
+        row->addWidget(control);
+        m_switches[key] = control;
+        panel->addChild(line);
+    };
+
+    auto *profile = new PostsPanel(l10n::tr(QStringLiteral("Профиль и связи")), std::nullopt, PostSymbol::user, form);
+    addSwitch(profile, QStringLiteral("privateAccount"), l10n::tr(QStringLiteral("Закрытый профиль")),
+              privacyLabel(l10n::tr(QStringLiteral("Новые подписчики — после вашего одобрения")), 13, false, privacySecondary));
+    for (const VisibilityChoice &choice : kVisibilityChoices) {
+        const QString key = QString::fromLatin1(choice.key);
+        auto *line = new QWidget;
+        auto *rows = new QVBoxLayout(line);
+        rows->setContentsMargins(0, 4, 0, 4);
+        rows->setSpacing(6);
+        const QString title = l10n::tr(QString::fromUtf8(choice.title));
+        rows->addWidget(privacyLabel(title, 15, true, privacyMain));
+        auto *box = new QComboBox(line);
+        box->setObjectName(QStringLiteral("posts-privacy-") + key);
+        box->setAccessibleName(title);
+        styleChoiceBox(box, this);
+        connect(box, &QComboBox::activated, this, [this, box, key](int index) {
+            if (!m_settings || m_saving || index < 0)
+                return;
+            (*m_settings)[key.toStdString()] = box->itemData(index).toString().toStdString();
+            apply();
+        });
+        rows->addWidget(box);
+        m_choices[key] = box;
+        profile->addChild(line);
+    }
+    column->addWidget(profile);
+
+    auto *internet = new PostsPanel(l10n::tr(QStringLiteral("Доступ в интернете")), std::nullopt, PostSymbol::share, form);
+    m_internetHint = privacyLabel(QString(), 13, false, privacySecondary);
+    m_internetHint->setObjectName(QStringLiteral("posts-privacy-internet-hint"));
+    addSwitch(internet, QStringLiteral("internetProfile"), l10n::tr(QStringLiteral("Профиль в интернете")), m_internetHint);
+    m_consent = makePostsTextButton(l10n::tr(QStringLiteral("Разрешение и отзыв доступа")),
+                                    [this] { spawnDetached(openConsent()); }, internet);
+    m_consent->setObjectName(QStringLiteral("posts-privacy-consent"));
+    internet->addChild(m_consent);
+    column->addWidget(internet);
+
+    QLabel *note = privacyLabel(l10n::tr(QStringLiteral("Эти же настройки доступны из приватности мессенджера. Аватар, описание и "
+                                                        "день рождения используют общие настройки аккаунта.")),
+                                13, false, privacySecondary);
+    column->addWidget(note);
+    m_errorLabel = privacyLabel(QString(), 14, false, privacyDanger);
+    m_errorLabel->setObjectName(QStringLiteral("posts-privacy-error"));
+    column->addWidget(m_errorLabel);
+    column->addStretch(1);
+    return form;
+}
+
+bool PostsPrivacyScreen::internetAllowed() const
+{
+    if (!m_legal)
+        return false;
+    const Json *internet = field(*m_legal, "internet");
+    if (!internet || !internet->is_object())
+        return false;
+    const Json *active = field(*internet, "active");
+    return active && active->is_boolean() && active->get<bool>()
+           && postsLegalCategories(*internet).contains(QStringLiteral("profile"));
+}
+
+void PostsPrivacyScreen::apply()
+{
+    m_stack->setCurrentIndex(m_settings ? 1 : 0);
+    m_saveBar->setVisible(m_settings.has_value());
+    m_spinner->setVisible(!m_settings && !m_error);
+    m_retry->setVisible(!m_settings && m_error);
+    m_retry->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_settings && m_error);
+    m_errorLabel->setText(m_error.value_or(QString()));
+    const Json record = m_settings.value_or(Json::object());
+    const bool allowed = internetAllowed();
+    for (const auto &[key, control] : m_switches) {
+        const Json *value = field(record, key.toStdString());
+        control->setValue(value && value->is_boolean() && value->get<bool>());
+        control->setEnabled(!m_saving && (key != QLatin1String("internetProfile") || allowed));
+    }
+    m_internetHint->setText(
+        allowed ? l10n::tr(QStringLiteral("Публичные посты открываются без входа, если вы отдельно разрешили это в редакторе"))
+                : l10n::tr(QStringLiteral("Сначала отдельно разрешите публичный доступ")));
+    for (const VisibilityChoice &choice : kVisibilityChoices) {
+        QComboBox *box = m_choices.at(QString::fromLatin1(choice.key));
+        QStringList values{kEveryone};
+        if (choice.withFollowers)
+            values << QStringLiteral("followers");
+        values << QStringLiteral("nobody");
+        const Json *stored = field(record, choice.key);
+        const QString current = stored && stored->is_string() ? QString::fromStdString(stored->get<std::string>()) : kEveryone;
+        // A stored value this list does not offer stays shown (and is sent
+        // back) until another is picked.
+        if (!values.contains(current))
+            values << current;
+        const QSignalBlocker quiet(box);
+        box->clear();
+        for (const QString &value : values)
+            box->addItem(visibilityLabel(value), value);
+        box->setCurrentIndex(static_cast<int>(values.indexOf(current)));
+        box->setEnabled(!m_saving);
+    }
+    m_save->setEnabled(!m_saving);
+    m_save->setText(m_saving ? l10n::tr(QStringLiteral("Сохраняем…")) : l10n::tr(QStringLiteral("Сохранить")));
+    m_save->setAccessibleName(m_save->text());
+    m_save->updateGeometry();
+}
+
+void PostsPrivacyScreen::load()
+{
+    // Of loads side by side only the newest lands.
+    const int generation = ++m_loadGeneration;
+    ++m_loadsRunning;
+    spawnDetached([](QPointer<PostsPrivacyScreen> self, PostsApi api, int generation) -> QCoro::Task<> {
+        auto settings = std::make_shared<Json>();
+        auto legal = std::make_shared<Json>();
+        std::optional<QString> failure;
+        try {
+            std::vector<QCoro::Task<>> parts;
+            parts.push_back(fetchPrivacyPart(api, privacySettingsPath(), settings));
+            parts.push_back(fetchPrivacyPart(api, postsLegalPath(QStringLiteral("state")), legal));
+            co_await whenAll(std::move(parts));
+        } catch (...) {
+            failure = postsErrorText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        --self->m_loadsRunning;
+        if (generation != self->m_loadGeneration)
+            co_return;
+        if (failure) {
+            self->m_error = failure;
+        } else {
+            const Json *record = field(*settings, "settings");
+            self->m_settings = record && record->is_object() ? *record : Json::object();
+            self->m_legal = *legal;
+            self->m_error.reset();
+        }
+        self->apply();
+    }(this, m_api, generation));
+}
+
+QCoro::Task<> PostsPrivacyScreen::openConsent()
+{
+    QPointer<PostsPrivacyScreen> self(this);
+    auto open = openPostsInternetConsentScreen(this, m_api, m_launcher);
+    (void)co_await std::move(open);
+    if (self)
+        self->load();
+}
+
+Json PostsPrivacyScreen::saveBody() const
+{
+    Json body = m_settings.value_or(Json::object());
+    const Json *revision = field(body, "revision");
+    body["expectedRevision"] = revision ? *revision : Json();
+    return body;
+}
+
+QCoro::Task<> PostsPrivacyScreen::save()
+{
+    if (m_saving || !m_settings)
+        co_return;
+    m_saving = true;
+    apply();
+    QPointer<PostsPrivacyScreen> self(this);
+    const PostsApi api = m_api;
+    const Json body = saveBody();
+    std::optional<QString> failure;
+    try {
+        (void)co_await api.request("PATCH", privacySettingsPath(), body);
+    } catch (...) {
+        failure = postsErrorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    self->m_saving = false;
+    if (!failure) {
+        Navigator::popPageOf(self);
+        co_return;
+    }
+    self->m_error = failure;
+    self->apply();
+}
+
+VelminaSwitch *PostsPrivacyScreen::switchFor(const QString &key) const
+{
+    const auto found = m_switches.find(key);
+    return found == m_switches.end() ? nullptr : found->second;
+}
+
+QComboBox *PostsPrivacyScreen::choiceFor(const QString &key) const
+{
+    const auto found = m_choices.find(key);
+    return found == m_choices.end() ? nullptr : found->second;
+}
+
+} // namespace velmina
