@@ -58,12 +58,12 @@ void postsDraftsRoad(PersonAtWindow &person, QWidget &window, AppState &)
 {
     PostsTab *tab = openPostsFeed(person, window);
     ASSERT_TRUE(tab);
-    QAbstractButton *menu = nullptr;
-    for (QAbstractButton *one : tab->findChildren<QAbstractButton *>(QStringLiteral("posts-feed-menu")))
+    // The section's bar holds "Настройки постов".
+    QAbstractButton *open = nullptr;
+    for (QAbstractButton *one : window.findChildren<QAbstractButton *>(QStringLiteral("posts-shell-settings")))
         if (one->isVisible())
-            menu = one;
-    ASSERT_TRUE(clickWidget(person, menu, "the posts menu"));
-    ASSERT_TRUE(chooseInMenu(person, window, QStringLiteral("Настройки постов")));
+            open = one;
+    ASSERT_TRUE(clickWidget(person, open, "«Настройки постов»"));
     PostsSettingsScreen *settings = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         settings = visibleOne<PostsSettingsScreen>(window);
