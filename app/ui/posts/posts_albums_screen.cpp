@@ -39,6 +39,10 @@ namespace velmina {
 
 namespace {
 
+// An album's page and its editor keep to the posts pages' column on a wide
+// window, as the feed and the profile do.
+constexpr int kAlbumColumnWidth = 680;
+
 std::vector<Json> albumMediaOf(const Json &album)
 {
     return postsMapList(field(album, "media") ? *field(album, "media") : Json());
@@ -387,6 +391,8 @@ QWidget *PostsAlbumsScreen::albumCard(const Json &album)
     QWidget *cover = nullptr;
     if (photo != media.end()) {
         auto *image = new PostPrivateImage(m_api, idToString(field(*photo, "id")), PostImageFit::cover, false);
+        // The card's rounded top, which a styled background does not clip.
+        image->setCornerRadius(20, false);
         image->setAttribute(Qt::WA_TransparentForMouseEvents);
         cover = image;
     } else {
@@ -515,7 +521,7 @@ PostAlbumScreen::PostAlbumScreen(const PostsApi &api, Json profile, Json album, 
     m_rows->addWidget(m_grid);
     m_rows->addStretch(1);
     QScrollArea *scroll = makePageScrollArea(QStringLiteral("PostAlbumList"));
-    scroll->setWidget(list);
+    scroll->setWidget(centredColumnHolder(list, kAlbumColumnWidth));
     list->setAutoFillBackground(false);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -612,6 +618,8 @@ void PostAlbumScreen::rebuild()
         QWidget *tile = nullptr;
         if (isAlbumPhoto(item)) {
             auto *image = new PostPrivateImage(m_api, idToString(field(item, "id")), PostImageFit::cover, false);
+            // Rounded as the play tiles beside it.
+            image->setCornerRadius(10);
             connect(image, &PostPrivateImage::clicked, this, [this, index] { openItem(index); });
             tile = image;
         } else {
@@ -774,7 +782,7 @@ PostAlbumEditor::PostAlbumEditor(const PostsApi &api, QString kind, std::optiona
     column->addWidget(items);
     column->addStretch(1);
     QScrollArea *scroll = makePageScrollArea();
-    scroll->setWidget(body);
+    scroll->setWidget(centredColumnHolder(body, kAlbumColumnWidth));
     body->setAutoFillBackground(false);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);

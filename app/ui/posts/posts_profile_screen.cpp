@@ -431,7 +431,8 @@ QWidget *PostsProfileScreen::buildCoverBlock()
     });
     PostsAvatar *avatar = makeSocialAvatar(m_api.appState(), *m_profile, 39, true, block);
     avatar->setObjectName(QStringLiteral("PostsProfileAvatar"));
-    // The ring around the avatar, in the page's colour.
+    // The ring around the avatar, in the page's colour: over the cover,
+    // where it parts the two, and under the avatar.
     auto *ring = new QWidget(block);
     ring->setObjectName(QStringLiteral("PostsProfileAvatarRing"));
     ring->setFixedSize(88, 88);
@@ -440,8 +441,7 @@ QWidget *PostsProfileScreen::buildCoverBlock()
         widget->setStyleSheet(QStringLiteral("#PostsProfileAvatarRing{background:%1;border-radius:44px;}")
                                   .arg(VelminaColors::of(widget).bgBody.name(QColor::HexArgb)));
     });
-    ring->lower();
-    avatar->raise();
+    ring->stackUnder(avatar);
     class Placing : public QObject {
     public:
         Placing(QWidget *block, QWidget *cover, QWidget *qr, QWidget *menu, QWidget *ring, QWidget *avatar)

@@ -15,6 +15,8 @@
 
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/posts_albums_screen.h"
+#include "ui/posts/post_card_column.h"
+#include "ui/posts/posts_profile_screen.h"
 #include "ui/widgets/velmina_action_menu.h"
 
 #include <QtCore/QFile>
@@ -289,7 +291,27 @@ TEST_F(PostsAlbumsTest, TheSectionTheAlbumItsMenuAndTheGalleryHoldTheirLayoutInE
     for (const auto &one : cases) {
         const QString look = QStringLiteral("%1_%2").arg(QString::fromLatin1(one.theme)).arg(one.size.width());
         const QString theme = QString::fromLatin1(one.theme);
-        showSection(kAnna, QStringLiteral("photo"), one.size, theme);
+        // The section as the profile holds it, scrolled to its albums.
+        openWindow(one.size, theme);
+        auto *profile = new PostsProfileScreen(client(), kAnna, false, true, deps());
+        push(profile);
+        ASSERT_TRUE(processEventsUntil([&] { return profile->loadsFinished() >= 1; })) << look.toStdString();
+        settleEvents();
+        QPushButton *photos = nullptr;
+        for (QPushButton *chip : visible<QPushButton>("PostsProfileChip"))
+            if (chip->property("section").toString() == QLatin1String("photos"))
+                photos = chip;
+        ASSERT_TRUE(photos) << look.toStdString();
+        QTest::mouseClick(photos, Qt::LeftButton);
+        PostsAlbumsScreen *section = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            const QList<PostsAlbumsScreen *> shown = visible<PostsAlbumsScreen>("PostsAlbumsScreen");
+            section = shown.isEmpty() ? nullptr : shown.front();
+            return profile->loadsFinished() >= 2 && section && !section->loading() && section->albums().size() == 2;
+        })) << look.toStdString();
+        settleEvents();
+        profile->column()->verticalScrollBar()->setValue(profile->column()->verticalScrollBar()->maximum());
+        settleEvents();
         EXPECT_EQ(visible("PostsAlbumCreate").size(), 1) << look.toStdString();
         saveScreenshot(window.root.get(), QStringLiteral("posts_albums_own_") + look);
 

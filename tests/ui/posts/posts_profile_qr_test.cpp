@@ -123,7 +123,7 @@ TEST_F(PostsProfileQrTest, CopyingShowsTheSnackOncePerPress)
 
 TEST_F(PostsProfileQrTest, AWideWindowKeepsTheCardItsWidthInTheMiddle)
 {
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         showQr(profile(true), theme, QSize(1200, 800));
         QWidget *card = qr->card();
         ASSERT_TRUE(card);

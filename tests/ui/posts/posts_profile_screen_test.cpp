@@ -8,7 +8,8 @@
 // "Написать" opens the chat titled with the name or says "Чат недоступен".
 // The cover is decoded at the window's width × dpr within 1..1440 and
 // painted 180 high with corners of 24; without one, only its owner sees
-// the picture glyph that invites one.
+// the picture glyph that invites one, and the avatar's ring parts it from
+// the cover.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -401,6 +402,13 @@ TEST_F(PostsProfileScreenTest, OnlyTheOwnerSeesTheGlyphOnAnEmptyCover)
             for (int x = cover->width() / 2 - 26; x < cover->width() / 2 + 26; ++x)
                 marked += at(x, y) != plain ? 1 : 0;
         EXPECT_EQ(marked > 0, one.glyph) << one.id.toStdString() << ": " << marked << " marked pixels";
+        // The avatar's ring, in the page's colour, parts it from the cover.
+        QWidget *header = shown("PostsProfileCoverBlock");
+        ASSERT_TRUE(header);
+        const QImage block = header->grab().toImage();
+        const QColor page = block.pixelColor(QPointF(300 * ratio, 200 * ratio).toPoint());
+        EXPECT_NE(page, plain);
+        EXPECT_EQ(block.pixelColor(QPointF(60 * ratio, 135 * ratio).toPoint()), page) << one.id.toStdString();
         saveScreenshot(window.root.get(), QString::fromLatin1(one.shot));
     }
 }
