@@ -10,6 +10,7 @@
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/post_video_screen.h"
 #include "ui/posts/posts_design.h"
+#include "ui/posts/posts_legal_parts.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/tab_pull_refresh.h"
@@ -749,6 +750,7 @@ PostAlbumEditor::PostAlbumEditor(const PostsApi &api, QString kind, std::optiona
     m_title->setObjectName(QStringLiteral("PostAlbumTitle"));
     m_title->setMaxLength(100);
     m_title->setText(m_album ? readText(*m_album, {"title"}) : QString());
+    stylePostsLineEdit(m_title);
     column->addWidget(m_title);
     QLabel *counter = bodyTextLabel(QString(), 12, 400, true);
     counter->setAlignment(Qt::AlignRight);
@@ -807,10 +809,13 @@ void PostAlbumEditor::rebuild()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
         QWidget *leading = nullptr;
-        if (isAlbumPhoto(item))
-            leading = new PostPrivateImage(m_api, idToString(field(item, "id")), PostImageFit::cover, false);
-        else
+        if (isAlbumPhoto(item)) {
+            auto *image = new PostPrivateImage(m_api, idToString(field(item, "id")), PostImageFit::cover, false);
+            image->setCornerRadius(8);
+            leading = image;
+        } else {
             leading = new AlbumGlyphTile(albumPlayIcon(), 22, 8);
+        }
         leading->setFixedSize(48, 48);
         line->addWidget(leading);
         QLabel *name = bodyTextLabel(readText(item, {"name"}), 14, 400, false);

@@ -8,8 +8,8 @@
 // without "expectedRevision" and an edited one PATCHed with it, the
 // gallery holds the photos only, at the tapped one, and a document opens
 // the file page; a large album makes only the tiles near its view; the
-// section, the album page, its menu and the gallery keep their layout in
-// either theme at 400 and 1200 px.
+// section, the album page, its menu, the gallery and the editor keep their
+// layout in either theme at 400 and 1200 px.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -352,6 +352,17 @@ TEST_F(PostsAlbumsTest, TheSectionTheAlbumItsMenuAndTheGalleryHoldTheirLayoutInE
             labels << (row->text().isEmpty() ? row->accessibleName() : row->text());
         EXPECT_EQ(labels, (QStringList{QStringLiteral("Изменить альбом"), QStringLiteral("Удалить альбом")})) << look.toStdString();
         saveScreenshot(window.root.get(), QStringLiteral("posts_album_menu_") + look);
+
+        // The editor of the album: its name field as wide as the choice
+        // under it.
+        openWindow(one.size, theme);
+        auto *editor = new PostAlbumEditor(client(), QStringLiteral("photo"), made[0], deps());
+        push(editor);
+        settleEvents();
+        EXPECT_EQ(editor->titleField()->width(), editor->findChild<QWidget *>(QStringLiteral("PostAlbumVisibility"))->width())
+            << look.toStdString();
+        if (look != QLatin1String("dark_1200"))
+            saveScreenshot(window.root.get(), QStringLiteral("posts_album_editor_") + look);
     }
 }
 
