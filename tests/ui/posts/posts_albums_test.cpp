@@ -284,13 +284,9 @@ TEST_F(PostsAlbumsTest, TheSectionTheAlbumItsMenuAndTheGalleryHoldTheirLayoutInE
 {
     const Json made = seedAlbums(kAnna, Json::array({Json{{"title", "Горы"}, {"kind", "photo"}, {"media", media("photo", 5)}},
                                                      Json{{"title", "Море"}, {"kind", "photo"}, {"media", media("photo", 1)}}}));
-    const struct {
-        QSize size;
-        const char *theme;
-    } cases[] = {{QSize(400, 760), "light"}, {QSize(400, 760), "dark"}, {QSize(1200, 800), "light"}, {QSize(1200, 800), "dark"}};
-    for (const auto &one : cases) {
-        const QString look = QStringLiteral("%1_%2").arg(QString::fromLatin1(one.theme)).arg(one.size.width());
-        const QString theme = QString::fromLatin1(one.theme);
+    for (const PostsLook &one : postsLooks()) {
+        const QString &look = one.name;
+        const QString &theme = one.theme;
         // The section as the profile holds it, scrolled to its albums.
         openWindow(one.size, theme);
         auto *profile = new PostsProfileScreen(client(), kAnna, false, true, deps());

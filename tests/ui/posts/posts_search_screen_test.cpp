@@ -274,13 +274,9 @@ TEST_F(PostsSearchScreenTest, AFailureOffersARetryAndKeepsTheField)
 
 TEST_F(PostsSearchScreenTest, PostsAndPeopleStayWithinTheWindowInEitherThemeAndWidth)
 {
-    const struct {
-        QSize size;
-        const char *theme;
-    } cases[] = {{QSize(400, 760), "light"}, {QSize(400, 760), "dark"}, {QSize(1200, 800), "light"}, {QSize(1200, 800), "dark"}};
-    for (const auto &one : cases) {
-        const QString look = QStringLiteral("%1_%2").arg(QString::fromLatin1(one.theme)).arg(one.size.width());
-        showSearch(QStringLiteral("#весна"), one.size, QString::fromLatin1(one.theme));
+    for (const PostsLook &one : postsLooks()) {
+        const QString &look = one.name;
+        showSearch(QStringLiteral("#весна"), one.size, one.theme);
         waitIdle();
         ASSERT_TRUE(shows("PostsSearchPosts")) << look.toStdString();
         const QRect field(screen->queryField()->mapTo(window.root.get(), QPoint(0, 0)), screen->queryField()->size());
