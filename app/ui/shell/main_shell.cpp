@@ -573,7 +573,8 @@ NewChatContext MainShell::newChatContext()
     return {.state = &m_deps.state,
             .chatPage = [this](const ChatSelection &selection, std::function<void()> close) -> QWidget * {
                 return m_chatPages->build(selection, true, std::move(close));
-            }};
+            },
+            .posts = postsDeps()};
 }
 
 void MainShell::openNewChat()
