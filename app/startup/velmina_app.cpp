@@ -630,7 +630,8 @@ ChatPageFactory &VelminaApp::chatPages()
                                            .lifecycle = m_lifecycle,
                                            .messenger = m_deps.messenger,
                                            .protection = securityViewerProtection(m_security),
-                                           .stickerPicker = true},
+                                           .stickerPicker = true,
+                                           .posts = [this] { return appPostsDeps(*m_deps.state, m_lifecycle, &chatPages()); }},
                                           this);
     return *m_chatPages;
 }

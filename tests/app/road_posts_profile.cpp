@@ -1,12 +1,14 @@
 #include "app/road_posts_profile.h"
 
 #include "app/person_at_window.h"
-#include "app/road_posts_links.h"
 #include "app/road_posts_support.h"
 #include "app/road_support.h"
 #include "state/app_state.h"
 #include "support/test_support.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_header.h"
+#include "ui/chat_info/chat_info_screen.h"
+#include "ui/chat_info/chat_members_screen.h"
 #include "ui/chat_info/profile_screen.h"
 #include "ui/layout/navigator.h"
 #include "ui/posts/post_card.h"
@@ -37,6 +39,7 @@ namespace {
 // (tests/server/routes/posts.mjs).
 const QString kBorisPost = QStringLiteral("6650a1f0c0ffee00000000f3");
 const QString kBorisProfile = QStringLiteral("6650a1f0c0ffee0000000002");
+const QString kProfileRoadTeam = QStringLiteral("6650a1f0c0ffee00000000c3");
 
 
 // A point of the card's body over its text's hashtag, where a person taps.
@@ -160,14 +163,33 @@ void postsProfileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
     EXPECT_TRUE(processEventsUntil([&] { return !tab->active(); }));
 
-    // The messenger's own profile, from a link a second start hands over,
-    // opens her posts profile.
-    handOverPostsLink(QStringLiteral("velmina://profile/") + state.currentUserId());
+    // The messenger's own profile as a person finds it: her own row among
+    // the team's members.
+    ChatDetailScreen *team = openChatFromList(person, window, kProfileRoadTeam);
+    ASSERT_TRUE(team);
+    QWidget *title = team->header()->infoArea();
+    ASSERT_TRUE(person.clickWhenSteady(title, [&] { return std::optional(person.pointOf(title)); }, "the group header's title"));
+    ChatInfoScreen *info = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        info = visibleOne<ChatInfoScreen>(window);
+        return info && !info->isLoading() && info->chat() && pageSettled(info);
+    }, 15000)) << "the group header opened no information";
+    const auto membersTile = [&] { return info->part(QStringLiteral("chat-info-members")); };
+    ASSERT_TRUE(scrollIntoReach(person, info->list(), membersTile)) << "no members tile in reach";
+    ASSERT_TRUE(clickWidget(person, membersTile(), "the members tile"));
+    ChatMembersScreen *members = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        members = visibleOne<ChatMembersScreen>(window);
+        return members && !members->isLoading() && members->memberRow(state.currentUserId()) && pageSettled(members);
+    }, 15000)) << "the members page did not list her";
+    const auto ownRow = [&] { return members->memberRow(state.currentUserId()); };
+    ASSERT_TRUE(scrollIntoReach(person, members->list(), ownRow)) << "her row is out of reach";
+    ASSERT_TRUE(clickWidget(person, ownRow(), "her own row"));
     ProfileScreen *messenger = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         messenger = visibleOne<ProfileScreen>(window);
         return messenger && !messenger->isLoading() && messenger->profile() && pageSettled(messenger);
-    }, 15000)) << "the link opened no profile";
+    }, 15000)) << "her row opened no profile";
     EXPECT_TRUE(messenger->isOwn());
     person.shoot(QStringLiteral("posts_messenger_profile"));
     ASSERT_TRUE(clickWidget(person, profileRoadButton(messenger, "profile-posts"), "the profile's publications"));

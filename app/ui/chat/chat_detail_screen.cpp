@@ -211,7 +211,8 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
          .bringIntoView = [this](QString messageId) { return m_screen->history().bringMessageIntoView(std::move(messageId)); }});
 
     m_chatHeader = new ChatPageHeader(
-        m_state, this, {.launcher = &m_linkLauncher, .files = &m_filePicker},
+        m_state, this,
+        {.launcher = &m_linkLauncher, .files = &m_filePicker, .posts = [this] { return pageFactory().postsDeps(); }},
         {.chatId = [this] { return m_selection.chatId; },
          .mounted = [this] { return m_screen != nullptr; },
          .back =
@@ -1360,7 +1361,7 @@ void ChatDetailScreen::openForwardedProfile(const QString &userId)
 {
     if (userId.isEmpty())
         return;
-    auto *page = new ProfileScreen({.state = m_state}, userId);
+    auto *page = new ProfileScreen({.state = m_state, .posts = pageFactory().postsDeps()}, userId);
     spawnDetached(withoutResult(openInRightPanel(this, page)));
 }
 

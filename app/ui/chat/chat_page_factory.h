@@ -11,6 +11,7 @@
 #include "models/message.h"
 #include "ui/bubbles/file_viewer_app_hooks.h"
 #include "ui/layout/chat_open_requests.h"
+#include "ui/posts/posts_deps.h"
 
 #include <QtCore/QObject>
 #include <functional>
@@ -50,6 +51,9 @@ public:
         ViewerProtection protection{};
         // The pages' composers offer the sticker panel.
         bool stickerPicker = false;
+        // What a posts profile opened from a chat's pages (a member's
+        // profile, a sender's) needs of the app; none: no posts' tools.
+        std::function<PostsDeps()> posts{};
     };
 
     explicit ChatPageFactory(Wiring wiring, QObject *parent = nullptr);
@@ -67,6 +71,7 @@ public:
                            std::vector<MessagePtr> forwardMessages = {}, QString forwardComment = {}) const;
 
     const Wiring &wiring() const { return m_wiring; }
+    PostsDeps postsDeps() const { return m_wiring.posts ? m_wiring.posts() : PostsDeps{}; }
     // How many pages it built: what opens a chat is proven to come here.
     int built() const { return m_built; }
 

@@ -153,7 +153,10 @@ void ChatPageHeader::place(int width, int headerHeight, const QRect &framed, boo
 
 void ChatPageHeader::openInfo()
 {
-    auto *page = new ChatInfoScreen({.state = m_state, .launcher = m_deps.launcher, .files = m_deps.files},
+    auto *page = new ChatInfoScreen({.state = m_state,
+                                     .launcher = m_deps.launcher,
+                                     .files = m_deps.files,
+                                     .posts = m_deps.posts ? m_deps.posts() : PostsDeps{}},
                                     m_seams.chatId(), m_header->inputs().title);
     spawnDetached(withoutResult(openInRightPanel(m_page, page)));
 }

@@ -10,6 +10,7 @@
 
 #include "models/chat.h"
 #include "ui/chat/chat_header.h"
+#include "ui/posts/posts_deps.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -38,6 +39,8 @@ public:
         // The chat's information page opens beside the page with these.
         UrlLauncher *launcher = nullptr;
         FilePicker *files = nullptr;
+        // The posts' tools for the profiles the information page opens.
+        std::function<PostsDeps()> posts{};
     };
     struct Seams {
         // The chat the page shows, and whether the page still has its state.

@@ -1663,7 +1663,7 @@ QWidget *ChatInfoScreen::buildMembersTile()
 
 void ChatInfoScreen::openMembers()
 {
-    spawnDetached(withoutResult(openInRightPanel(this, new ChatMembersScreen(m_deps.state, m_chatId))));
+    spawnDetached(withoutResult(openInRightPanel(this, new ChatMembersScreen(m_deps.state, m_chatId, m_deps.posts))));
 }
 
 QWidget *ChatInfoScreen::buildParametersCard()

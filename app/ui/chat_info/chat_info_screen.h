@@ -13,6 +13,7 @@
 // or channel see its statistics.
 
 #include "ui/layout/navigator.h"
+#include "ui/posts/posts_deps.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -63,6 +64,9 @@ public:
         // Picks pictures (the chat's look, the edit sheets'); the system's
         // dialog when unset.
         FilePicker *files = nullptr;
+        // What a member's posts profile, opened from the members, needs of
+        // the app.
+        PostsDeps posts{};
     };
     ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget *parent = nullptr);
     ~ChatInfoScreen() override;

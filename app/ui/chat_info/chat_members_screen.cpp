@@ -211,10 +211,11 @@ QString memberHandleLine(const Json &member)
 
 } // namespace
 
-ChatMembersScreen::ChatMembersScreen(AppState &state, QString chatId, QWidget *parent)
+ChatMembersScreen::ChatMembersScreen(AppState &state, QString chatId, PostsDeps posts, QWidget *parent)
     : NavigatorPage(parent)
     , m_state(state)
     , m_chatId(std::move(chatId))
+    , m_posts(std::move(posts))
 {
     setObjectName(QStringLiteral("ChatMembersScreen"));
     m_pictures = NetworkPictureSource::forAccount(state, this);
@@ -564,7 +565,7 @@ void ChatMembersScreen::openProfile(const QString &memberId)
 {
     if (memberId.isEmpty())
         return;
-    auto *page = new ProfileScreen({.state = m_state}, memberId);
+    auto *page = new ProfileScreen({.state = m_state, .posts = m_posts}, memberId);
     spawnDetached(withoutResult(openInRightPanel(this, page)));
 }
 

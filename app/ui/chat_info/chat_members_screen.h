@@ -10,6 +10,7 @@
 
 #include "models/chat_member_search_index.h"
 #include "ui/layout/navigator.h"
+#include "ui/posts/posts_deps.h"
 #include "ui/chat_info/chat_members_rules.h"
 #include "utils/clock.h"
 #include "utils/json.h"
@@ -43,7 +44,9 @@ public:
     // Rows are made this many at a time as the list scrolls towards its end.
     static constexpr int kRowsAtOnce = 60;
 
-    ChatMembersScreen(AppState &state, QString chatId, QWidget *parent = nullptr);
+    // `posts`: what a member's posts profile, opened from their profile,
+    // needs of the app.
+    ChatMembersScreen(AppState &state, QString chatId, PostsDeps posts = {}, QWidget *parent = nullptr);
     ~ChatMembersScreen() override;
 
     const QString &chatId() const { return m_chatId; }
@@ -90,6 +93,7 @@ private:
 
     AppState &m_state;
     QString m_chatId;
+    PostsDeps m_posts;
     std::optional<Json> m_chat;
     bool m_loading = true;
     bool m_loadInFlight = false;

@@ -10,6 +10,7 @@
 #include "ui/new_chat/new_chat_rules.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
+#include "ui/posts/posts_deps.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
@@ -45,6 +46,9 @@ struct NewChatContext {
     // Where the documentation link goes; the desktop's handler when none.
     UrlLauncher *launcher = nullptr;
     CopyText copy = copyToSystemClipboard;
+    // What a person's posts profile, opened from their profile, needs of
+    // the app.
+    PostsDeps posts{};
 };
 
 // Starts the flow over the page `context`; completes when the flow and the

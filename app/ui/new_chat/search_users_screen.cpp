@@ -591,7 +591,7 @@ QWidget *SearchUsersScreen::userRow(const Json &user)
         profile = button;
         row->trailing()->addWidget(button);
         connect(button, &QToolButton::clicked, this, [this, id = facts.id] {
-            auto *page = new ProfileScreen({.state = *m_deps.state, .files = m_deps.picker}, id);
+            auto *page = new ProfileScreen({.state = *m_deps.state, .files = m_deps.picker, .posts = m_deps.posts}, id);
             spawnDetached(withoutResult(openInRightPanel(this, page)));
         });
     }

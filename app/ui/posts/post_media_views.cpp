@@ -201,6 +201,13 @@ void PostPrivateImage::resizeEvent(QResizeEvent *event)
         decodeIfNeeded();
 }
 
+void PostPrivateImage::setCornerRadius(double radius, bool bottomToo)
+{
+    m_cornerRadius = radius;
+    m_roundBottom = bottomToo;
+    update();
+}
+
 void PostPrivateImage::paintEvent(QPaintEvent *)
 {
     if (m_image.isNull())
@@ -212,11 +219,14 @@ void PostPrivateImage::paintEvent(QPaintEvent *)
                                                                                  : Qt::KeepAspectRatio) * m_zoom;
     const QRectF target(QPointF(width() / 2.0, height() / 2.0) + m_pan - QPointF(fitted.width() / 2, fitted.height() / 2),
                         fitted);
-    if (m_radius > 0) {
+    if (m_cornerRadius > 0) {
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath corners;
-        corners.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        painter.setClipPath(corners);
+        QPainterPath clip;
+        clip.setFillRule(Qt::WindingFill);
+        clip.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        if (!m_roundBottom)
+            clip.addRect(QRectF(0, height() / 2.0, width(), height() / 2.0));
+        painter.setClipPath(clip);
     } else {
         painter.setClipRect(rect());
     }

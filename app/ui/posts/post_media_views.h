@@ -51,8 +51,9 @@ public:
     QPushButton *retryButton() const { return m_retry; }
     // The gallery's pages zoom with the wheel and pan with a drag.
     void setZoomable(bool zoomable) { m_zoomable = zoomable; }
-    // The picture's corners, rounded (0: square).
-    void setCornerRadius(double radius) { m_radius = radius; update(); }
+    // The picture clipped to corners of that radius; the bottom ones stay
+    // square when `bottomToo` is false (a card's cover over its label).
+    void setCornerRadius(double radius, bool bottomToo = true);
     double zoom() const { return m_zoom; }
 
 Q_SIGNALS:
@@ -87,7 +88,8 @@ private:
     VelminaSpinner *m_spinner;
     QPushButton *m_retry;
     bool m_zoomable = false;
-    double m_radius = 0;
+    double m_cornerRadius = 0;
+    bool m_roundBottom = true;
     double m_zoom = 1;
     QPointF m_pan;
     std::optional<QPointF> m_press;

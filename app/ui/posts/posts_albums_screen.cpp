@@ -10,6 +10,7 @@
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/post_video_screen.h"
 #include "ui/posts/posts_design.h"
+#include "ui/posts/posts_legal_parts.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/tab_pull_refresh.h"
@@ -38,6 +39,10 @@
 namespace velmina {
 
 namespace {
+
+// An album's page and its editor keep to the posts pages' column on a wide
+// window, as the feed and the profile do.
+constexpr int kAlbumColumnWidth = 680;
 
 std::vector<Json> albumMediaOf(const Json &album)
 {
@@ -387,6 +392,8 @@ QWidget *PostsAlbumsScreen::albumCard(const Json &album)
     QWidget *cover = nullptr;
     if (photo != media.end()) {
         auto *image = new PostPrivateImage(m_api, idToString(field(*photo, "id")), PostImageFit::cover, false);
+        // The card's rounded top, which a styled background does not clip.
+        image->setCornerRadius(20, false);
         image->setAttribute(Qt::WA_TransparentForMouseEvents);
         cover = image;
     } else {
@@ -515,7 +522,7 @@ PostAlbumScreen::PostAlbumScreen(const PostsApi &api, Json profile, Json album, 
     m_rows->addWidget(m_grid);
     m_rows->addStretch(1);
     QScrollArea *scroll = makePageScrollArea(QStringLiteral("PostAlbumList"));
-    scroll->setWidget(list);
+    scroll->setWidget(centredColumnHolder(list, kAlbumColumnWidth));
     list->setAutoFillBackground(false);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -612,6 +619,8 @@ void PostAlbumScreen::rebuild()
         QWidget *tile = nullptr;
         if (isAlbumPhoto(item)) {
             auto *image = new PostPrivateImage(m_api, idToString(field(item, "id")), PostImageFit::cover, false);
+            // Rounded as the play tiles beside it.
+            image->setCornerRadius(10);
             connect(image, &PostPrivateImage::clicked, this, [this, index] { openItem(index); });
             tile = image;
         } else {
@@ -741,6 +750,7 @@ PostAlbumEditor::PostAlbumEditor(const PostsApi &api, QString kind, std::optiona
     m_title->setObjectName(QStringLiteral("PostAlbumTitle"));
     m_title->setMaxLength(100);
     m_title->setText(m_album ? readText(*m_album, {"title"}) : QString());
+    stylePostsLineEdit(m_title);
     column->addWidget(m_title);
     QLabel *counter = bodyTextLabel(QString(), 12, 400, true);
     counter->setAlignment(Qt::AlignRight);
@@ -774,7 +784,7 @@ PostAlbumEditor::PostAlbumEditor(const PostsApi &api, QString kind, std::optiona
     column->addWidget(items);
     column->addStretch(1);
     QScrollArea *scroll = makePageScrollArea();
-    scroll->setWidget(body);
+    scroll->setWidget(centredColumnHolder(body, kAlbumColumnWidth));
     body->setAutoFillBackground(false);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -799,10 +809,13 @@ void PostAlbumEditor::rebuild()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
         QWidget *leading = nullptr;
-        if (isAlbumPhoto(item))
-            leading = new PostPrivateImage(m_api, idToString(field(item, "id")), PostImageFit::cover, false);
-        else
+        if (isAlbumPhoto(item)) {
+            auto *image = new PostPrivateImage(m_api, idToString(field(item, "id")), PostImageFit::cover, false);
+            image->setCornerRadius(8);
+            leading = image;
+        } else {
             leading = new AlbumGlyphTile(albumPlayIcon(), 22, 8);
+        }
         leading->setFixedSize(48, 48);
         line->addWidget(leading);
         QLabel *name = bodyTextLabel(readText(item, {"name"}), 14, 400, false);

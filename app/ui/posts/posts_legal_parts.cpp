@@ -102,6 +102,20 @@ QLabel *makePostsLabel(const QString &text, double pixelSize, PostsTextRole role
     return label;
 }
 
+void stylePostsLineEdit(QLineEdit *edit)
+{
+    whenThemed(edit, [](QWidget *widget) {
+        const PostsDesign::TextField look = PostsDesign::of(widget).textField;
+        widget->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:none;border-radius:%2px;padding:%3px %4px;"
+                                             "color:%5;font-size:15px;}")
+                                  .arg(legalCss(look.fill))
+                                  .arg(look.radius)
+                                  .arg(look.padding.top() - 4)
+                                  .arg(look.padding.left())
+                                  .arg(legalCss(VelminaColors::of(widget).textMain)));
+    });
+}
+
 PostsLineField::PostsLineField(const QString &label, int maxLength, const QString &objectName, QWidget *parent)
     : QWidget(parent)
     , m_edit(new QLineEdit(this))
@@ -114,16 +128,7 @@ PostsLineField::PostsLineField(const QString &label, int maxLength, const QStrin
     m_edit->setMaxLength(maxLength);
     m_edit->setAccessibleName(label);
     m_edit->setPlaceholderText(label);
-    whenThemed(m_edit, [](QWidget *widget) {
-        const PostsDesign::TextField look = PostsDesign::of(widget).textField;
-        widget->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:none;border-radius:%2px;padding:%3px %4px;"
-                                             "color:%5;font-size:15px;}")
-                                  .arg(legalCss(look.fill))
-                                  .arg(look.radius)
-                                  .arg(look.padding.top() - 4)
-                                  .arg(look.padding.left())
-                                  .arg(legalCss(VelminaColors::of(widget).textMain)));
-    });
+    stylePostsLineEdit(m_edit);
     column->addWidget(m_edit);
 }
 

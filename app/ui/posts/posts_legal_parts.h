@@ -44,6 +44,10 @@ QString postsOperatorText();
 enum class PostsTextRole { main, secondary, error, danger, primary };
 QLabel *makePostsLabel(const QString &text, double pixelSize, PostsTextRole role, QWidget *parent = nullptr);
 
+// A field on the section's input fill, its corners and padding, as the
+// theme is when painted.
+void stylePostsLineEdit(QLineEdit *edit);
+
 // A single-line field under its label, on the section's input fill.
 class PostsLineField : public QWidget {
     Q_OBJECT

@@ -310,7 +310,8 @@ void PostsProfileScreen::fetchCover()
     const int generation = ++m_coverGeneration;
     const Json *cover = m_profile ? field(*m_profile, "cover") : nullptr;
     if (!cover) {
-        m_cover->setPicture(std::nullopt, true);
+        // The picture glyph invites a cover: only its owner can add one.
+        m_cover->setPicture(std::nullopt, own());
         return;
     }
     // Until the bytes come, and when they never do: the plain area.
@@ -353,7 +354,6 @@ void PostsProfileScreen::rebuild()
         return;
     }
     const std::optional<QImage> picture = m_cover ? m_cover->picture() : std::nullopt;
-    const bool coverIcon = m_cover && m_cover->showsIcon();
     while (QLayoutItem *item = m_headerRows->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -363,7 +363,7 @@ void PostsProfileScreen::rebuild()
     }
     const Json &profile = *m_profile;
     m_headerRows->addWidget(buildCoverBlock());
-    m_cover->setPicture(field(profile, "cover") ? picture : std::nullopt, !field(profile, "cover") || coverIcon);
+    m_cover->setPicture(field(profile, "cover") ? picture : std::nullopt, !field(profile, "cover") && own());
 
     m_headerRows->addWidget(profileText(readText(profile, {"name"}), 24, 600, false, "PostsProfileName"));
     if (const QString handle = readText(profile, {"handle"}); !handle.isEmpty())
@@ -431,7 +431,8 @@ QWidget *PostsProfileScreen::buildCoverBlock()
     });
     PostsAvatar *avatar = makeSocialAvatar(m_api.appState(), *m_profile, 39, true, block);
     avatar->setObjectName(QStringLiteral("PostsProfileAvatar"));
-    // The ring around the avatar, in the page's colour.
+    // The ring around the avatar, in the page's colour: over the cover,
+    // where it parts the two, and under the avatar.
     auto *ring = new QWidget(block);
     ring->setObjectName(QStringLiteral("PostsProfileAvatarRing"));
     ring->setFixedSize(88, 88);
@@ -440,8 +441,7 @@ QWidget *PostsProfileScreen::buildCoverBlock()
         widget->setStyleSheet(QStringLiteral("#PostsProfileAvatarRing{background:%1;border-radius:44px;}")
                                   .arg(VelminaColors::of(widget).bgBody.name(QColor::HexArgb)));
     });
-    ring->lower();
-    avatar->raise();
+    ring->stackUnder(avatar);
     class Placing : public QObject {
     public:
         Placing(QWidget *block, QWidget *cover, QWidget *qr, QWidget *menu, QWidget *ring, QWidget *avatar)

@@ -367,7 +367,8 @@ MainShell::MainShell(Deps deps, QWidget *parent)
                                        .messenger = m_deps.messenger,
                                        .transcripts = m_transcripts,
                                        .protection = securityViewerProtection(m_deps.security),
-                                       .stickerPicker = true},
+                                       .stickerPicker = true,
+                                       .posts = [this] { return postsDeps(); }},
                                       this);
     setObjectName(QStringLiteral("MainShell"));
     if (WinterGame *game = m_deps.winterGame) {
@@ -575,7 +576,8 @@ NewChatContext MainShell::newChatContext()
     return {.state = &m_deps.state,
             .chatPage = [this](const ChatSelection &selection, std::function<void()> close) -> QWidget * {
                 return m_chatPages->build(selection, true, std::move(close));
-            }};
+            },
+            .posts = postsDeps()};
 }
 
 void MainShell::openNewChat()

@@ -2,7 +2,8 @@
 // table and its menu, the first load's limit and the pages after it, the
 // server search while the list is partial, the add dialog, join requests,
 // slow mode, the admin log's entry, what the edit sheets send, and their
-// pictures.
+// pictures; a member's profile opens their posts profile with the app's
+// posts tools.
 
 #include "ui/signed_in_window_test.h"
 
@@ -17,9 +18,11 @@
 #include "ui/chat_info/chat_members_rules.h"
 #include "ui/chat_info/chat_members_screen.h"
 #include "ui/chat_info/chat_settings_screen.h"
+#include "ui/chat_info/profile_screen.h"
 #include "state/settings/appearance_settings.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/search_field.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -308,6 +311,43 @@ TEST_F(ChatMembersTest, TheOwnerPromotesAndRemovesAndSeesNoMenuOnTheirOwnRow)
     EXPECT_TRUE(processEventsUntil([&] { return !members->isLoading() && !members->memberRow(kBorisId); }))
         << "Boris is still listed";
     EXPECT_EQ(requests(QStringLiteral("POST /api/chats/:id/participants")).size(), 2u);
+}
+
+TEST_F(ChatMembersTest, AMembersProfileOpensTheirPostsProfileWithTheAppsPostsTools)
+{
+    // The app's posts tools, handed from the information page down to the
+    // posts profile a member's profile opens: here, its account editor.
+    int editors = 0;
+    PostsDeps posts;
+    posts.accountEditPage = [&editors]() -> QWidget * {
+        ++editors;
+        return new PlaceholderScreen({.name = QStringLiteral("AccountEditStandIn"), .title = QStringLiteral("Account"), .withBack = true});
+    };
+    info = new ChatInfoScreen({.state = *state, .files = &picker, .posts = posts}, kMembersTeam, QStringLiteral("Команда Velmina"));
+    showPage(info, {400, 820});
+    ASSERT_TRUE(processEventsUntil([&] { return !info->isLoading() && !info->statsLoading(); }));
+    settle();
+    click(info->part(QStringLiteral("chat-info-members")));
+    ASSERT_TRUE(processEventsUntil([&] {
+        members = shown<ChatMembersScreen>();
+        return members && !members->isLoading() && members->memberRow(kAnna);
+    })) << "the members tile opened no members";
+    settle();
+    click(members->memberRow(kAnna));
+    ProfileScreen *profile = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        profile = shown<ProfileScreen>();
+        return profile && !profile->isLoading() && profile->profile();
+    })) << "her row opened no profile";
+    EXPECT_TRUE(profile->isOwn());
+    click(profile->findChild<QWidget *>(QStringLiteral("profile-posts")));
+    QAbstractButton *edit = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (edit = shown<QAbstractButton>(QStringLiteral("PostsProfileEditAccount"))); }))
+        << "the profile opened no own posts profile";
+    settle();
+    click(edit);
+    EXPECT_TRUE(processEventsUntil([&] { return editors == 1 && shown<PlaceholderScreen>(QStringLiteral("AccountEditStandIn")); }))
+        << "the posts profile came without the app's account editor";
 }
 
 TEST_F(ChatMembersTest, ARemovalConfirmedAfterAnAccountSwitchSendsNothing)

@@ -7,12 +7,17 @@
 // is refused while blanks around a word are sent, a new album is POSTed
 // without "expectedRevision" and an edited one PATCHed with it, the
 // gallery holds the photos only, at the tapped one, and a document opens
-// the file page; a large album makes only the tiles near its view.
+// the file page; a large album makes only the tiles near its view; the
+// section, the album page, its menu, the gallery and the editor keep their
+// layout in either theme at 400 and 1200 px.
 
 #include "ui/posts/posts_view_test.h"
 
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/posts_albums_screen.h"
+#include "ui/posts/post_card_column.h"
+#include "ui/posts/posts_profile_screen.h"
+#include "ui/widgets/velmina_action_menu.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -49,18 +54,20 @@ protected:
                 found << widget;
         return found;
     }
-    PostsAlbumsScreen *showSection(const QString &profileId, const QString &kind)
+    PostsAlbumsScreen *showSection(const QString &profileId, const QString &kind, QSize size = QSize(400, 760),
+                                   const QString &theme = QStringLiteral("light"))
     {
-        openWindow();
+        openWindow(size, theme);
         auto *section = new PostsAlbumsScreen(client(), profileOf(profileId), kind, deps());
         push(section);
         EXPECT_TRUE(processEventsUntil([&] { return !section->loading(); }));
         settleEvents();
         return section;
     }
-    PostAlbumScreen *showAlbum(const QString &profileId, const Json &album)
+    PostAlbumScreen *showAlbum(const QString &profileId, const Json &album, QSize size = QSize(400, 760),
+                               const QString &theme = QStringLiteral("light"))
     {
-        openWindow();
+        openWindow(size, theme);
         auto *page = new PostAlbumScreen(client(), profileOf(profileId), album, deps());
         push(page);
         EXPECT_TRUE(processEventsUntil([&] { return !page->loading(); }));
@@ -245,6 +252,7 @@ TEST_F(PostsAlbumsTest, TheGalleryHoldsThePhotosAtTheTappedOneAndADocumentOpensI
     EXPECT_TRUE(gallery->pageImage(2));
     EXPECT_FALSE(gallery->pageImage(3));
     EXPECT_EQ(gallery->title(), QStringLiteral("Фотографии"));
+    saveScreenshot(window.root.get(), QStringLiteral("posts_album_gallery_light_400"));
     window.navigator->pop();
     window.navigator->finishTransition();
     settleEvents();
@@ -270,6 +278,88 @@ TEST_F(PostsAlbumsTest, ALargeAlbumMakesOnlyTheTilesNearItsView)
     EXPECT_TRUE(page->grid()->cell(199));
     EXPECT_FALSE(page->grid()->cell(0));
     EXPECT_LT(page->grid()->cells().size(), 60u);
+}
+
+TEST_F(PostsAlbumsTest, TheSectionTheAlbumItsMenuAndTheGalleryHoldTheirLayoutInEitherThemeAndWidth)
+{
+    const Json made = seedAlbums(kAnna, Json::array({Json{{"title", "Горы"}, {"kind", "photo"}, {"media", media("photo", 5)}},
+                                                     Json{{"title", "Море"}, {"kind", "photo"}, {"media", media("photo", 1)}}}));
+    for (const PostsLook &one : postsLooks()) {
+        const QString &look = one.name;
+        const QString &theme = one.theme;
+        // The section as the profile holds it, scrolled to its albums.
+        openWindow(one.size, theme);
+        auto *profile = new PostsProfileScreen(client(), kAnna, false, true, deps());
+        push(profile);
+        ASSERT_TRUE(processEventsUntil([&] { return profile->loadsFinished() >= 1; })) << look.toStdString();
+        settleEvents();
+        QPushButton *photos = nullptr;
+        for (QPushButton *chip : visible<QPushButton>("PostsProfileChip"))
+            if (chip->property("section").toString() == QLatin1String("photos"))
+                photos = chip;
+        ASSERT_TRUE(photos) << look.toStdString();
+        QTest::mouseClick(photos, Qt::LeftButton);
+        PostsAlbumsScreen *section = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            const QList<PostsAlbumsScreen *> shown = visible<PostsAlbumsScreen>("PostsAlbumsScreen");
+            section = shown.isEmpty() ? nullptr : shown.front();
+            return profile->loadsFinished() >= 2 && section && !section->loading() && section->albums().size() == 2;
+        })) << look.toStdString();
+        settleEvents();
+        profile->column()->verticalScrollBar()->setValue(profile->column()->verticalScrollBar()->maximum());
+        settleEvents();
+        EXPECT_EQ(visible("PostsAlbumCreate").size(), 1) << look.toStdString();
+        saveScreenshot(window.root.get(), QStringLiteral("posts_albums_own_") + look);
+
+        // The tiles are square and of one size, three to a row.
+        PostAlbumScreen *page = showAlbum(kAnna, made[0], one.size, theme);
+        const QList<QWidget *> tiles = visible("PostAlbumItem");
+        ASSERT_EQ(tiles.size(), 5) << look.toStdString();
+        for (QWidget *tile : tiles) {
+            EXPECT_EQ(tile->width(), tile->height()) << look.toStdString();
+            EXPECT_EQ(tile->size(), tiles[0]->size()) << look.toStdString();
+        }
+        EXPECT_EQ(tiles[3]->y(), tiles[0]->y() + tiles[0]->height() + 4) << look.toStdString();
+        if (look != QLatin1String("light_400"))
+            saveScreenshot(window.root.get(), QStringLiteral("posts_album_page_") + look);
+
+        QTest::mouseClick(tiles[1], Qt::LeftButton);
+        PostPhotoGallery *gallery = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            gallery = window.root->findChild<PostPhotoGallery *>();
+            return gallery && gallery->isVisible() && gallery->pageImage(1);
+        })) << look.toStdString();
+        settleEvents();
+        if (look != QLatin1String("light_400"))
+            saveScreenshot(window.root.get(), QStringLiteral("posts_album_gallery_") + look);
+        window.navigator->pop();
+        window.navigator->finishTransition();
+        settleEvents();
+
+        QTest::mouseClick(page->menuButton(), Qt::LeftButton);
+        GlassMenuPane *pane = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            pane = window.root->findChild<GlassMenuPane *>();
+            return pane && pane->isVisible();
+        })) << look.toStdString();
+        settleEvents();
+        QStringList labels;
+        for (QAbstractButton *row : pane->rows())
+            labels << (row->text().isEmpty() ? row->accessibleName() : row->text());
+        EXPECT_EQ(labels, (QStringList{QStringLiteral("Изменить альбом"), QStringLiteral("Удалить альбом")})) << look.toStdString();
+        saveScreenshot(window.root.get(), QStringLiteral("posts_album_menu_") + look);
+
+        // The editor of the album: its name field as wide as the choice
+        // under it.
+        openWindow(one.size, theme);
+        auto *editor = new PostAlbumEditor(client(), QStringLiteral("photo"), made[0], deps());
+        push(editor);
+        settleEvents();
+        EXPECT_EQ(editor->titleField()->width(), editor->findChild<QWidget *>(QStringLiteral("PostAlbumVisibility"))->width())
+            << look.toStdString();
+        if (look != QLatin1String("dark_1200"))
+            saveScreenshot(window.root.get(), QStringLiteral("posts_album_editor_") + look);
+    }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // one the avatar sits 38 × 38 in the middle; the code is black modules in
 // a white quiet zone; the shared picture is the card alone, 900 px wide,
 // PNG, and reads back to the profile's link; copying shows "Ссылка
-// скопирована" once per press.
+// скопирована" once per press; a wide window keeps the card its width, in
+// the middle.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -42,9 +43,9 @@ public:
 
 class PostsProfileQrTest : public PostsViewTest {
 protected:
-    PostsProfileQrScreen *showQr(Json profile, const QString &theme = QStringLiteral("light"))
+    PostsProfileQrScreen *showQr(Json profile, const QString &theme = QStringLiteral("light"), QSize size = QSize(400, 760))
     {
-        openWindow(QSize(400, 760), theme);
+        openWindow(size, theme);
         qr = new PostsProfileQrScreen(client(), std::move(profile), &share);
         push(qr);
         settleEvents();
@@ -117,6 +118,20 @@ TEST_F(PostsProfileQrTest, CopyingShowsTheSnackOncePerPress)
         clock.advance(std::chrono::seconds(6));
         settleEvents();
         EXPECT_FALSE(window.overlays->currentSnack()) << press;
+    }
+}
+
+TEST_F(PostsProfileQrTest, AWideWindowKeepsTheCardItsWidthInTheMiddle)
+{
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        showQr(profile(true), theme, QSize(1200, 800));
+        QWidget *card = qr->card();
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->width(), 300) << theme.toStdString();
+        const QPoint middle = card->mapTo(window.root.get(), card->rect().center());
+        EXPECT_NEAR(middle.x(), window.root->width() / 2, 2) << theme.toStdString();
+        EXPECT_EQ(qr->code()->size(), QSize(250, 250));
+        saveScreenshot(window.root.get(), QStringLiteral("posts_profile_qr_%1_1200").arg(theme));
     }
 }
 

@@ -4,7 +4,8 @@
 // nowhere, a person without a handle shows the numeric id, paging starts
 // under 400 px from the end and once, a page opened with a hashtag searches
 // it unasked, an empty submit mid-search ends the bar, and a failure offers
-// "Повторить".
+// "Повторить"; the posts and the people read within the window in either
+// theme at 400 and 1200 px.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -269,6 +270,27 @@ TEST_F(PostsSearchScreenTest, AFailureOffersARetryAndKeepsTheField)
     waitIdle();
     EXPECT_FALSE(retry->isVisible());
     EXPECT_EQ(screen->results().size(), 1u);
+}
+
+TEST_F(PostsSearchScreenTest, PostsAndPeopleStayWithinTheWindowInEitherThemeAndWidth)
+{
+    for (const PostsLook &one : postsLooks()) {
+        const QString &look = one.name;
+        showSearch(QStringLiteral("#весна"), one.size, one.theme);
+        waitIdle();
+        ASSERT_TRUE(shows("PostsSearchPosts")) << look.toStdString();
+        const QRect field(screen->queryField()->mapTo(window.root.get(), QPoint(0, 0)), screen->queryField()->size());
+        EXPECT_TRUE(window.root->rect().contains(field)) << look.toStdString();
+        saveScreenshot(window.root.get(), QStringLiteral("posts_search_hashtag_") + look);
+        QTest::mouseClick(screen->chip(QStringLiteral("people")), Qt::LeftButton);
+        waitIdle();
+        type(QStringLiteral("Boris"));
+        submit();
+        waitIdle();
+        EXPECT_TRUE(shows("PostsSearchPeople")) << look.toStdString();
+        if (look != QLatin1String("dark_1200"))
+            saveScreenshot(window.root.get(), QStringLiteral("posts_search_people_") + look);
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <QtTest/QTest>
 
+#include <vector>
+
 namespace velmina::testing {
 
 // Queued calls and deferred deletes run, a few rounds deep.
@@ -25,6 +27,22 @@ inline void settleEvents()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The four windows a screen is looked at in: 400 and 1200 wide, light and
+// dark; `name` ("light_400" and so on) ends its screenshots' names.
+struct PostsLook {
+    QSize size;
+    QString theme;
+    QString name;
+};
+inline std::vector<PostsLook> postsLooks()
+{
+    std::vector<PostsLook> looks;
+    for (const QSize size : {QSize(400, 760), QSize(1200, 800)})
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+            looks.push_back({size, theme, theme + QLatin1Char('_') + QString::number(size.width())});
+    return looks;
 }
 
 inline const QString kBorisMediaPost = QStringLiteral("6650a1f0c0ffee00000000f3");
