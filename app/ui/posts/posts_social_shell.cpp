@@ -2,6 +2,7 @@
 
 #include "config/media_urls.h"
 #include "l10n/tr.h"
+#include "l10n/tr_at.h"
 #include "models/user.h"
 #include "services/posts/posts_values.h"
 #include "state/app_state.h"
@@ -260,7 +261,7 @@ PostsSocialShell::PostsSocialShell(AppState &state, bool active, std::function<v
                               (kPillRowHeight - PostsSectionPill::kHeight) / 2);
     pills->setSpacing(kPillGap);
     for (int i = 0; i < kSections; ++i) {
-        auto *pill = new PostsSectionPill(sectionIcon(i), l10n::tr(QString::fromUtf8(kSectionEntries[i].label)), strip);
+        auto *pill = new PostsSectionPill(sectionIcon(i), l10n::trAt(QString::fromUtf8(kSectionEntries[i].label), "posts section"), strip);
         pill->setObjectName(QStringLiteral("posts-shell-section"));
         connect(pill, &QAbstractButton::clicked, this, [this, i] { selectSection(i); });
         pills->addWidget(pill);
