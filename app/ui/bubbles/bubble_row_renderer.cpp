@@ -302,7 +302,8 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
     if (entry.layout->mediaParts.videoSticker && m_videoStickers && !entry.layout->facts.messageId.isEmpty())
         media.videoSticker = &m_videoStickers->surfaceFor(
             entry.layout->facts.messageId,
-            {entry.layout->mediaUrl, entry.layout->media.size(), /*limitPlayTime=*/true, /*followAutoplaySetting=*/true});
+            {entry.layout->facts.mediaSource, entry.layout->media.size(), /*limitPlayTime=*/true,
+             /*followAutoplaySetting=*/true});
     // So is a video reaction's chip, for the newest reaction the row shows.
     if (const auto &reactions = entry.layout->reactions; reactions && !reactions->content.videoUrl.isEmpty()
         && m_roundVideos && !entry.layout->facts.messageId.isEmpty()) {

@@ -14,11 +14,16 @@
 #include "services/video_poster.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/message_records.h"
+#include "ui/message_list/message_list_view.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -366,6 +371,55 @@ TEST_F(VideoStickerSurfaceTest, AStickerGoneDuringItsStartLeavesNoPlayerOrLease)
     EXPECT_EQ(decoders.alive, 0);
     EXPECT_EQ(pool.length(), 0);
     EXPECT_TRUE(budget.waiters().empty());
+}
+
+TEST_F(VideoStickerSurfaceTest, AChatStickerPlaysWhileItsRowIsShownAndTheActionsHoldStopsIt)
+{
+    VideoStickerSurfaces chatStickers(services());
+    QWidget root;
+    auto *box = new QVBoxLayout(&root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *list = new MessageListView(&root);
+    box->addWidget(list);
+    BubbleRowRenderer renderer;
+    const ThemedBubbleLook look = themedBubbleLook(&root);
+    BubbleEnvironment env;
+    env.colors = look.colors;
+    env.currentUserId = QStringLiteral("me");
+    renderer.setEnvironment(env, look.font);
+    renderer.setVideoStickers(&chatStickers);
+    QObject::connect(&chatStickers, &VideoStickerSurfaces::changed, list, [list] { list->viewport()->update(); });
+    const Json sticker{{"_id", "s1"},
+                       {"type", "sticker"},
+                       {"fileUrl", kLoopCatClip.toStdString()},
+                       {"sender", {{"_id", "u2"}}},
+                       {"createdAt", "2026-03-01T10:16:00.000Z"}};
+    std::vector<BubbleRow> rows;
+    rows.push_back({false, {}, BubbleInputs{.message = record(sticker), .chatType = QStringLiteral("private")}});
+    renderer.setRows(std::move(rows));
+    list->setRenderer(&renderer);
+    list->setRows({{QStringLiteral("s1"), 1}});
+    root.resize(400, 400);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    list->layoutNow();
+    const auto playing = [&] {
+        const VideoStickerSurface *surface = chatStickers.find(QStringLiteral("s1"));
+        return surface && surface->isPlaying();
+    };
+    ASSERT_TRUE(processEventsUntil(playing)) << "the shown sticker does not play";
+    EXPECT_EQ(chatStickers.find(QStringLiteral("s1"))->url(), kLoopCatClip);
+
+    renderer.setMediaHeld(true); // the action popup opened over the list
+    EXPECT_FALSE(chatStickers.find(QStringLiteral("s1"))->hasPlayer());
+    EXPECT_EQ(pool.length(), 0);
+    renderer.setMediaHeld(false);
+    ASSERT_TRUE(processEventsUntil(playing)) << "the hold ended and the sticker stands still";
+
+    root.hide();
+    list->layoutNow();
+    advance(430ms);
+    EXPECT_FALSE(chatStickers.find(QStringLiteral("s1"))->hasPlayer()) << "a hidden list lets its sticker go";
 }
 
 } // namespace
