@@ -330,6 +330,9 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
         embedded ? 84 : 92, embedded ? 10 : 12, gridScroll);
     m_grid->setObjectName(QStringLiteral("sticker_grid"));
     gridScroll->setWidget(m_grid);
+    // The area fills its view's background, a pale band behind the cells on
+    // the picker's glass (glaring in dark themes): the glass shows instead.
+    m_grid->setAutoFillBackground(false);
     m_videoCells = new VideoStickerSurfaces(videoStickerServicesOf(state, m_options.lifecycle), this);
     connect(m_videoCells, &VideoStickerSurfaces::changed, m_grid, qOverload<>(&QWidget::update));
     connect(gridScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followVideoCells(); });

@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/empty_chat_greeting.h"
 #include "ui/bubbles/message_records.h"
 #include "ui/message_list/message_list_view.h"
 
@@ -420,6 +421,24 @@ TEST_F(VideoStickerSurfaceTest, AChatStickerPlaysWhileItsRowIsShownAndTheActions
     list->layoutNow();
     advance(430ms);
     EXPECT_FALSE(chatStickers.find(QStringLiteral("s1"))->hasPlayer()) << "a hidden list lets its sticker go";
+}
+
+TEST_F(VideoStickerSurfaceTest, TheGreetingsVideoStickerPlaysWithoutEndWhileTheCardIsShown)
+{
+    EmptyPrivateChatGreeting card(EmptyChatGreetingSuggestion{kLoopCatClip, false, true}, {}, nullptr);
+    card.setVideoStickerServices(services());
+    ASSERT_NE(card.videoSurface(), nullptr);
+    EXPECT_EQ(card.stickerLook(), EmptyPrivateChatGreeting::StickerLook::placeholder);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    settle();
+    ASSERT_TRUE(card.videoSurface()->isPlaying());
+    EXPECT_EQ(card.stickerLook(), EmptyPrivateChatGreeting::StickerLook::picture);
+    advance(12s);
+    EXPECT_TRUE(card.videoSurface()->isPlaying()) << "the greeting has no play window";
+    card.hide();
+    advance(430ms);
+    EXPECT_FALSE(card.videoSurface()->hasPlayer());
 }
 
 } // namespace
