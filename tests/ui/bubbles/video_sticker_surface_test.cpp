@@ -48,10 +48,16 @@ public:
         m_decoders.most = std::max(m_decoders.most, ++m_decoders.alive);
     }
     ~FakeClipPlayer() override { --m_decoders.alive; }
+    // A length below zero: the file does not open.
     void setSource(const QString &path) override
     {
         m_length = m_decoders.lengths.value(QFileInfo(path).fileName(), 1000);
-        QTimer::singleShot(0, this, [this] { Q_EMIT durationChanged(m_length); });
+        QTimer::singleShot(0, this, [this] {
+            if (m_length < 0)
+                Q_EMIT failed(QStringLiteral("broken clip"));
+            else
+                Q_EMIT durationChanged(m_length);
+        });
     }
     void play() override
     {
@@ -360,6 +366,48 @@ TEST_F(VideoStickerSurfaceTest, TheHoldPausesThenStopsAndTheAppInTheBackgroundSt
     lifecycle.set(LifecycleState::resumed);
     settle();
     EXPECT_TRUE(one.isPlaying()) << "back in front, the ended one plays again";
+}
+
+TEST_F(VideoStickerSurfaceTest, AFailedStartIsTriedAgainLaterAndLaterUntilOneSucceeds)
+{
+    decoders.lengths[QStringLiteral("cache-LoopCat1.mp4")] = -1;
+    VideoStickerSurface &one = surface();
+    one.setVisibleFraction(1.0);
+    settle();
+    ASSERT_EQ(decoders.opened, 1);
+    EXPECT_FALSE(one.holdsLease()) << "a failed start gives its lease back";
+    int opened = 1;
+    advance(20ms); // each look below is 20 ms before or after an attempt
+    for (const Duration delay : {700ms, 1400ms, 2800ms, 5000ms, 9000ms, 9000ms}) {
+        SCOPED_TRACE(delay.count());
+        advance(delay - 40ms);
+        EXPECT_EQ(decoders.opened, opened) << "not yet";
+        advance(40ms);
+        EXPECT_EQ(decoders.opened, ++opened);
+    }
+    decoders.lengths[QStringLiteral("cache-LoopCat1.mp4")] = 1000;
+    advance(9s);
+    EXPECT_TRUE(one.isPlaying());
+    EXPECT_EQ(one.retryCount(), 0) << "a success starts the count again";
+}
+
+TEST_F(VideoStickerSurfaceTest, AStickerWhoseDecoderATappedVideoTookWaitsAndPlaysOnceItIsFree)
+{
+    limit = 1;
+    VideoStickerSurface &one = surface();
+    one.setVisibleFraction(1.0);
+    settle();
+    ASSERT_TRUE(one.isPlaying());
+    int message = 0;
+    PassiveVideoLeasePtr taken = runTask(pool.acquire(&message, true, {}, [] { return true; }));
+    ASSERT_TRUE(taken && taken->isHeld()) << "the idle sticker gave its decoder up";
+    settle();
+    EXPECT_FALSE(one.hasPlayer());
+    EXPECT_EQ(budget.waiters(), std::vector<const void *>{&one}) << "it waits for the next free decoder";
+    taken->release();
+    settle();
+    EXPECT_TRUE(one.isPlaying());
+    EXPECT_LE(decoders.most, 1);
 }
 
 TEST_F(VideoStickerSurfaceTest, AStickerGoneDuringItsStartLeavesNoPlayerOrLease)
