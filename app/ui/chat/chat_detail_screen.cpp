@@ -166,6 +166,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -2124,6 +2125,12 @@ void ChatDetailScreen::makeVideoStickers()
         if (list)
             list->viewport()->update();
     });
+    // Nothing starts while the list is dragged; what left the view stops
+    // once it rests.
+    connect(m_list->verticalScrollBar(), &QScrollBar::sliderPressed, m_videoStickers,
+            [surfaces = m_videoStickers] { surfaces->setScrolling(true); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::sliderReleased, m_videoStickers,
+            [surfaces = m_videoStickers] { surfaces->setScrolling(false); });
 }
 
 void ChatDetailScreen::setAppLifecycle(AppLifecycle *lifecycle)
