@@ -22,6 +22,7 @@ MediaServices::MediaServices(Clock &clock, channel::BinaryMessenger *messenger, 
     , m_queue([performance] { return performance ? performance->mediaQueueConcurrency() : 2; })
     , m_leases([performance] { return performance ? performance->decodePoolSize() : 2; })
     , m_budget(m_leases)
+    , m_stickerBudget(m_leases)
     , m_posters(clock, m_videoChannel.get())
     , m_thumbnails(m_queue, [this](MediaThumbnailRequest request) { return m_posters.extractThumbnail(std::move(request)); })
     , m_accountMedia(clock)

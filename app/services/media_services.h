@@ -2,8 +2,8 @@
 
 // The shared media services of one running app, owned by the state: the
 // passive work queue and the decoder lease pool (sized by the performance
-// settings, read at every start), the one decoder budget of the passive
-// players, the memory caches and the host's frame grabber. One object, not
+// settings, read at every start), the waiting lists in front of it (the
+// live reaction chips', the video stickers'), the memory caches and the host's frame grabber. One object, not
 // statics, so a test or a second state gets its own.
 
 #include "services/media_memory_caches.h"
@@ -33,6 +33,8 @@ public:
     PassiveMediaWorkQueue &workQueue() { return m_queue; }
     PassiveVideoLeasePool &leases() { return m_leases; }
     PassiveDecoderBudget &decoderBudget() { return m_budget; }
+    // The video stickers wait in their own line, first come first served.
+    PassiveDecoderBudget &stickerDecoderBudget() { return m_stickerBudget; }
     VideoPoster &posters() { return m_posters; }
     MediaThumbnailCache &thumbnails() { return m_thumbnails; }
     AccountMediaCache &accountMedia() { return m_accountMedia; }
@@ -43,6 +45,7 @@ private:
     PassiveMediaWorkQueue m_queue;
     PassiveVideoLeasePool m_leases;
     PassiveDecoderBudget m_budget;
+    PassiveDecoderBudget m_stickerBudget;
     VideoPoster m_posters;
     MediaThumbnailCache m_thumbnails;
     AccountMediaCache m_accountMedia;

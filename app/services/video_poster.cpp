@@ -189,6 +189,39 @@ QCoro::Task<std::optional<QByteArray>> VideoPoster::loadVideoStickerPoster(QStri
     co_return frame->bytes;
 }
 
+QCoro::Task<std::optional<QByteArray>> VideoPoster::videoStickerPoster(QString key, QString file)
+{
+    for (auto it = m_stickerPosters.begin(); it != m_stickerPosters.end(); ++it)
+        if (it->first == key) {
+            m_stickerPosters.splice(m_stickerPosters.end(), m_stickerPosters, it);
+            // A copy: the kept bytes stay for the next sticker that asks.
+            std::optional<QByteArray> kept(m_stickerPosters.back().second);
+            co_return kept;
+        }
+    auto running = m_stickerCaptures.find(key);
+    if (running == m_stickerCaptures.end()) {
+        const std::weak_ptr<bool> alive = m_alive;
+        auto capture = [](VideoPoster *self, std::weak_ptr<bool> alive, QString key,
+                          QString file) -> QCoro::Task<std::optional<QByteArray>> {
+            auto loading = self->loadVideoStickerPoster(key, file);
+            std::optional<QByteArray> bytes = co_await std::move(loading);
+            if (alive.lock())
+                self->m_stickerCaptures.erase(key);
+            co_return bytes;
+        };
+        SharedTask<std::optional<QByteArray>> task(capture(this, alive, key, file));
+        // A capture that ended at once (no host) is not kept as running.
+        if (task.isDone()) {
+            auto result = task.result();
+            co_return co_await std::move(result);
+        }
+        running = m_stickerCaptures.emplace(key, std::move(task)).first;
+    }
+    const SharedTask<std::optional<QByteArray>> shared = running->second;
+    auto result = shared.result();
+    co_return co_await std::move(result);
+}
+
 QCoro::Task<std::optional<QByteArray>> VideoPoster::videoPosterThumbnail(QString source, bool local)
 {
     const QString target = local ? localPathOf(source) : source;

@@ -11,11 +11,13 @@
 #include "services/media_memory_caches.h"
 #include "utils/clock.h"
 #include "utils/completion.h"
+#include "utils/shared_task.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <deque>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -62,6 +64,9 @@ public:
     // A video sticker's poster: a 256 px PNG at 500 ms, else at 0 ms (a clip
     // shorter than half a second); kept among the last 32 under `key`.
     QCoro::Task<std::optional<QByteArray>> loadVideoStickerPoster(QString key, QString file);
+    // What a video sticker shows: the poster kept under `key` (now the most
+    // recent), else the capture already running for it, else a new one.
+    QCoro::Task<std::optional<QByteArray>> videoStickerPoster(QString key, QString file);
     // A pinned message's poster, 160 px at quality 70. `source` is a file
     // of this device ("file" URIs are turned into paths) or a resolved URL.
     QCoro::Task<std::optional<QByteArray>> videoPosterThumbnail(QString source, bool local);
@@ -87,6 +92,7 @@ private:
     int m_inFlight = 0;
     std::deque<std::shared_ptr<Completion<>>> m_waiting;
     std::list<std::pair<QString, QByteArray>> m_stickerPosters; // oldest first
+    std::map<QString, SharedTask<std::optional<QByteArray>>> m_stickerCaptures;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

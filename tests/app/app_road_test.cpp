@@ -1413,7 +1413,8 @@ const std::vector<SignedInRun> &signedInRuns()
         {"PostsShell",
          {postsShellRoad}},
         // The sticker panel of a chat: a send, the recent and favourite
-        // stickers and a search, in a run of its own.
+        // stickers, a search and a video sticker that plays and then rests
+        // on its poster, in a run of its own.
         {"Stickers",
          {stickersRoad}},
         // The sticker workshop from the panel: a pack made, a sticker picked,

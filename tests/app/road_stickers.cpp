@@ -7,6 +7,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "support/test_support.h"
+#include "ui/bubbles/video_sticker_surface.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/stickers/sticker_grid.h"
@@ -33,6 +34,16 @@ std::optional<QPoint> cellOf(PersonAtWindow &person, StickerPicker *picker, cons
         if (grid->entries().at(i).url() == url)
             return person.pointOf(grid, grid->cellRect(i).center());
     return std::nullopt;
+}
+
+// The cell of the sticker as the window shows it now.
+QImage cellLook(StickerPicker *picker, const QString &url)
+{
+    StickerGridView *grid = picker->grid();
+    for (int i = 0; i < grid->entries().size(); ++i)
+        if (grid->entries().at(i).url() == url)
+            return grid->grab(grid->cellRect(i)).toImage();
+    return {};
 }
 
 QPushButton *favoriteAction()
@@ -102,6 +113,33 @@ void stickersRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return picker->grid()->entries().size() == 6; }))
         << "the cats were not found";
     person.shoot(QStringLiteral("stickers_05_search"));
+
+    // Boris's video sticker is among them: it plays (its cell changes from
+    // look to look), and after its three loops rests on its poster.
+    const QString loopCat = QStringLiteral("/public/stickers/LoopCat1.mp4");
+    ASSERT_TRUE(cellOf(person, picker, loopCat)) << "Boris's video sticker was not found";
+    const QString address = stickerImageUrl(state.mediaUrlContext().apiOrigin, loopCat);
+    const VideoStickerSurface *cat = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        cat = picker->videoCells()->find(address);
+        return cat && cat->isPlaying() && !cat->frame().isNull();
+    }, 30000)) << "Boris's video sticker does not play";
+    const QImage playing = cellLook(picker, loopCat);
+    EXPECT_TRUE(processEventsUntil([&] {
+        const QImage now = cellLook(picker, loopCat);
+        return !now.isNull() && now != playing;
+    })) << "two looks at the playing sticker are the same";
+    person.shoot(QStringLiteral("stickers_06_video_playing"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        cat = picker->videoCells()->find(address);
+        return cat && cat->ended();
+    }, 20000)) << "the video sticker did not stop after its loops";
+    EXPECT_FALSE(cat->hasPlayer());
+    EXPECT_FALSE(cat->poster().isNull()) << "it has no poster to rest on";
+    const QImage resting = cellLook(picker, loopCat);
+    picker->grid()->repaint();
+    EXPECT_EQ(cellLook(picker, loopCat), resting) << "the resting sticker still moves";
+    person.shoot(QStringLiteral("stickers_07_video_poster"));
     ASSERT_TRUE(person.click(button, "the sticker button"));
     EXPECT_TRUE(processEventsUntil([&] { return !picker->isVisible(); })) << "the panel did not close";
 }

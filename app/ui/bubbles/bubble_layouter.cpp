@@ -1633,7 +1633,7 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     if (!layout.media.isNull())
         paintMediaParts(painter, layout.mediaParts, layout.media, layout.mediaUrl,
                         {f, layout.isMine, pictures, animationMs, media.roundVideo ? &*media.roundVideo : nullptr,
-                         layout.shapes.get()});
+                         layout.shapes.get(), media.videoSticker});
     if (!layout.capsule.isNull() && (!layout.media.isNull() || layout.attachment.kind == AttachmentKind::video)) {
         const QRectF &capsule = layout.capsule;
         const QColor fill = layout.mediaParts.capsuleColor;

@@ -36,6 +36,7 @@ namespace velmina {
 class LinkCardStore;
 class PictureSource;
 class StickerPackCardStore;
+class VideoStickerSurface;
 
 // What of a row the user changed and the list keeps by message id.
 struct BubbleRowState {
@@ -358,6 +359,8 @@ struct BubblePaintMedia {
     ReactionEmojiPainter reactionEmoji{};
     // Plays the animated emoji inside the message's text (none: glyphs).
     MessageTextLayout::InlineEmojiPainter inlineEmoji{};
+    // A video sticker's surface (none: its placeholder).
+    const VideoStickerSurface *videoSticker = nullptr;
 };
 
 class BubblePainter {

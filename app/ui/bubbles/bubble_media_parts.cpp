@@ -7,6 +7,7 @@
 #include "theme/velmina_icons.h"
 #include "ui/bubbles/bubble_frame.h"
 #include "ui/bubbles/bubble_media.h"
+#include "ui/bubbles/video_sticker_surface.h"
 #include "ui/widgets/picture_source.h"
 
 #include <QtGui/QFontMetricsF>
@@ -804,8 +805,14 @@ void paintMediaParts(QPainter &painter, const BubbleMediaParts &parts, const QRe
         shape.addRoundedRect(media, 20, 20);
         const QColor icon = withOpacity(f.colors.textSec, 0.34);
         if (parts.videoSticker) {
-            painter.fillPath(shape, QColor(0, 0, 0, 10));
-            VelminaIcons::paint(painter, QRectF(media.center() - QPointF(19, 19), QSizeF(38, 38)), glyphs::sticker(), icon);
+            const auto placeholder = [&](QPainter &p, const QRectF &box) {
+                p.fillPath(shape, QColor(0, 0, 0, 10));
+                VelminaIcons::paint(p, QRectF(box.center() - QPointF(19, 19), QSizeF(38, 38)), glyphs::sticker(), icon);
+            };
+            if (context.videoSticker)
+                context.videoSticker->paint(painter, media, placeholder);
+            else
+                placeholder(painter, media);
         } else if (paintCover(painter, media, shape, mediaUrl, context.pictures, context.animationMs, true)
                    != PictureSource::State::Phase::loaded) {
             VelminaIcons::paint(painter, QRectF(media.center() - QPointF(21, 21), QSizeF(42, 42)), glyphs::sticker(), icon);

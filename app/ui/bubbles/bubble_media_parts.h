@@ -24,6 +24,7 @@ class QPainter;
 namespace velmina {
 
 class PictureSource;
+class VideoStickerSurface;
 
 // ---- albums
 
@@ -216,6 +217,8 @@ struct MediaPaintContext {
     const RoundVideoLook *roundVideo = nullptr;
     // The row's kept outlines (none: built at each paint).
     KeptShapes *shapes = nullptr;
+    // A video sticker's poster or clip (none: its placeholder).
+    const VideoStickerSurface *videoSticker = nullptr;
 };
 // The album, view-once card, sticker or card in `media`, then the upload
 // overlay over it.

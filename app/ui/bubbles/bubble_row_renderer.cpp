@@ -297,6 +297,13 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         media.roundVideo = m_roundVideos->lookOf(id);
     }
     followRoundVideoRing(*entry.layout, row.key, media, animationMs);
+    // A video sticker's surface too: 140 across, three loops at most, as the
+    // autoplay setting allows.
+    if (entry.layout->mediaParts.videoSticker && m_videoStickers && !entry.layout->facts.messageId.isEmpty())
+        media.videoSticker = &m_videoStickers->surfaceFor(
+            entry.layout->facts.messageId,
+            {entry.layout->facts.mediaSource, entry.layout->media.size(), /*limitPlayTime=*/true,
+             /*followAutoplaySetting=*/true});
     // So is a video reaction's chip, for the newest reaction the row shows.
     if (const auto &reactions = entry.layout->reactions; reactions && !reactions->content.videoUrl.isEmpty()
         && m_roundVideos && !entry.layout->facts.messageId.isEmpty()) {
@@ -479,7 +486,7 @@ void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double
         follow(m_reactionPlayers, byRowAndPlace);
         follow(m_inlinePlayers, byRowAndPlace);
     }
-    if (!m_roundVideos)
+    if (!m_roundVideos && !m_videoStickers)
         return;
     QHash<QString, double> byMessage;
     for (const auto &[index, fraction] : rows) {
@@ -487,7 +494,17 @@ void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double
         if (row && !row->isDate && row->inputs.message && !row->inputs.message->id.isEmpty())
             byMessage[row->inputs.message->id] = std::max(byMessage.value(row->inputs.message->id, 0.0), fraction);
     }
-    m_roundVideos->setVisibleFractions(byMessage);
+    if (m_roundVideos)
+        m_roundVideos->setVisibleFractions(byMessage);
+    if (m_videoStickers)
+        m_videoStickers->setVisibleFractions(byMessage);
+}
+
+void BubbleRowRenderer::setVideoStickers(VideoStickerSurfaces *surfaces)
+{
+    m_videoStickers = surfaces;
+    if (surfaces)
+        surfaces->setTicker(!m_mediaHeld, m_mediaHeld);
 }
 
 std::vector<int> BubbleRowRenderer::rowsOfVoiceItem(const QString &messageId) const
@@ -546,6 +563,9 @@ void BubbleRowRenderer::setMediaHeld(bool held)
     if (m_mediaHeld == held)
         return;
     m_mediaHeld = held;
+    // The hold stops the video stickers too: paused, then let go.
+    if (m_videoStickers)
+        m_videoStickers->setTicker(!held, held);
     if (held)
         m_frameTimer.reset();
     else if (m_repaint)

@@ -11,6 +11,7 @@
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/round_video_bubble.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
+#include "ui/bubbles/video_sticker_surface.h"
 #include "ui/bubbles/video_poster_source.h"
 #include "ui/message_list/message_list_view.h"
 #include "ui/widgets/animated_emoji.h"
@@ -121,6 +122,10 @@ public:
     // at rest); the list's visible fractions reach them by message.
     void setRoundVideos(RoundVideoPlayers *players) { m_roundVideos = players; }
     RoundVideoPlayers *roundVideos() const { return m_roundVideos.data(); }
+    // The surfaces of the page's video stickers, by message (none: their
+    // placeholders); they follow the list's fractions and the hold.
+    void setVideoStickers(VideoStickerSurfaces *surfaces);
+    VideoStickerSurfaces *videoStickers() const { return m_videoStickers.data(); }
     // Also drops the layouts of rows far from those in view.
     void visibleFractions(const std::vector<std::pair<int, double>> &rows) override;
 
@@ -232,6 +237,7 @@ private:
     QPointer<VoicePlayback> m_playback;
     QPointer<VideoPosterSource> m_posters;
     QPointer<RoundVideoPlayers> m_roundVideos;
+    QPointer<VideoStickerSurfaces> m_videoStickers;
     std::function<QString()> m_accessToken;
     std::optional<double> m_screenWidth;
     std::function<void(const QString &)> m_repaintRow;

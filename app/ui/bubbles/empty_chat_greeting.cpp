@@ -9,6 +9,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
+#include "ui/bubbles/video_sticker_surface.h"
 #include "ui/widgets/picture_source.h"
 #include "ui/widgets/widget_style.h"
 
@@ -145,6 +146,33 @@ EmptyPrivateChatGreeting::EmptyPrivateChatGreeting(EmptyChatGreetingSuggestion s
     }
 }
 
+EmptyPrivateChatGreeting::~EmptyPrivateChatGreeting() = default;
+
+void EmptyPrivateChatGreeting::setVideoStickerServices(const VideoStickerServices &services)
+{
+    if (!m_suggestion.isVideo)
+        return;
+    m_video = std::make_unique<VideoStickerSurface>(
+        services, VideoStickerSurface::Options{m_suggestion.sticker, QSizeF(kStickerSide, kStickerSide),
+                                               /*limitPlayTime=*/false, /*followAutoplaySetting=*/false});
+    connect(m_video.get(), &VideoStickerSurface::changed, this, qOverload<>(&QWidget::update));
+    m_video->setVisibleFraction(isVisible() ? 1.0 : 0.0);
+}
+
+void EmptyPrivateChatGreeting::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    if (m_video)
+        m_video->setVisibleFraction(1.0);
+}
+
+void EmptyPrivateChatGreeting::hideEvent(QHideEvent *event)
+{
+    QAbstractButton::hideEvent(event);
+    if (m_video)
+        m_video->setVisibleFraction(0.0);
+}
+
 void EmptyPrivateChatGreeting::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
@@ -173,8 +201,9 @@ EmptyPrivateChatGreeting::StickerLook EmptyPrivateChatGreeting::stickerLook() co
 {
     if (m_suggestion.isAnimatedEmoji)
         return StickerLook::emoji;
-    // Video stickers have no player here yet: their placeholder stands.
-    if (m_suggestion.isVideo || !m_pictures)
+    if (m_suggestion.isVideo)
+        return m_video && m_video->hasPicture() ? StickerLook::picture : StickerLook::placeholder;
+    if (!m_pictures)
         return StickerLook::placeholder;
     const int pixels = int(std::ceil(kStickerSide * devicePixelRatioF()));
     const PictureSource::State state = m_pictures->pictureState(m_suggestion.sticker, pixels);
@@ -215,6 +244,10 @@ void EmptyPrivateChatGreeting::paintEvent(QPaintEvent *)
     const StickerLook look = stickerLook();
     if (look == StickerLook::emoji)
         return; // its view draws it
+    if (look == StickerLook::picture && m_video) {
+        m_video->paint(painter, QRectF(square), {});
+        return;
+    }
     if (look == StickerLook::picture) {
         const int pixels = int(std::ceil(kStickerSide * devicePixelRatioF()));
         const QImage image = m_pictures->pictureState(m_suggestion.sticker, pixels).image;

@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <functional>
+#include <memory>
 
 class QRandomGenerator;
 
@@ -17,6 +18,8 @@ namespace velmina {
 
 class AppState;
 class PictureSource;
+class VideoStickerSurface;
+struct VideoStickerServices;
 
 struct EmptyChatGreetingSuggestion {
     // An emoji text when `isAnimatedEmoji`, else a sticker's address.
@@ -42,7 +45,9 @@ bool isVideoStickerUrl(const StickerPackDefinition &pack);
 // The card: "Поздоровайтесь:" over the suggestion in a 124 px square; a tap
 // anywhere on it sends the suggestion. An emoji plays at 118 px on its
 // player, as an emoji message does; image stickers come from `pictures`;
-// video stickers and a sticker still loading show the sticker icon faintly,
+// a video sticker plays on its own surface once given the services (its
+// poster first, unlimited, whatever the autoplay setting); video stickers
+// without them and a sticker still loading show the sticker icon faintly,
 // one that failed shows it plainly.
 class EmptyPrivateChatGreeting : public QAbstractButton {
     Q_OBJECT
@@ -53,6 +58,10 @@ public:
                              std::function<void(const EmptyChatGreetingSuggestion &)> onSend,
                              PictureSource *pictures, AnimatedEmojiServices emoji = {},
                              QWidget *parent = nullptr);
+    ~EmptyPrivateChatGreeting() override;
+    // A video suggestion plays through these.
+    void setVideoStickerServices(const VideoStickerServices &services);
+    VideoStickerSurface *videoSurface() const { return m_video.get(); }
     const EmptyChatGreetingSuggestion &suggestion() const { return m_suggestion; }
     // The emoji's view, over the sticker's square; none for a sticker.
     AnimatedEmojiView *emojiView() const { return m_emojiView; }
@@ -67,9 +76,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     EmptyChatGreetingSuggestion m_suggestion;
+    std::unique_ptr<VideoStickerSurface> m_video;
     QPointer<PictureSource> m_pictures;
     AnimatedEmojiView *m_emojiView = nullptr;
 };

@@ -53,6 +53,7 @@
 #include "services/media_services.h"
 #include "services/voice_playback.h"
 #include "ui/bubbles/video_poster_source.h"
+#include "ui/bubbles/video_sticker_surface.h"
 #include "ui/bubbles/round_video_bubble.h"
 #include "platform/video_player.h"
 #include "services/media_services.h"
@@ -165,6 +166,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -411,6 +413,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
             LiveVideoServices{media.workQueue(), media.leases(), media.decoderBudget(), std::move(sources), saving},
             this);
         m_renderer->setRoundVideos(m_roundVideos);
+        makeVideoStickers();
         connect(m_roundVideos, &RoundVideoPlayers::changed, this, [list = QPointer<MessageListView>(m_list)] {
             if (list)
                 list->viewport()->update();
@@ -1607,6 +1610,8 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
                     spawnDetached(m_screen->sendGreeting(suggestion));
             },
             m_pictures, animatedEmojiServicesOf(this));
+        card->setVideoStickerServices(videoStickerServicesOf(
+            m_state, m_lifecycle, [this] { return m_makeVideoPlayer ? m_makeVideoPlayer() : makeVideoPlayer(); }));
         rows->addWidget(card, 0, Qt::AlignHCenter);
         rows->addWidget(new PeerThoughtsBubble(m_state, m_selection.chatId));
         // The header lies over the message area: the card keeps the list's
@@ -2109,11 +2114,33 @@ void ChatDetailScreen::followEmojiMotion()
         shouldAnimateEmoji(m_list, true, {m_options, [&state = m_state] { return state.currentUserId(); }}));
 }
 
+void ChatDetailScreen::makeVideoStickers()
+{
+    delete m_videoStickers;
+    m_videoStickers = new VideoStickerSurfaces(
+        videoStickerServicesOf(m_state, m_lifecycle,
+                               [this] { return m_makeVideoPlayer ? m_makeVideoPlayer() : makeVideoPlayer(); }),
+        this);
+    m_renderer->setVideoStickers(m_videoStickers);
+    connect(m_videoStickers, &VideoStickerSurfaces::changed, this, [list = QPointer<MessageListView>(m_list)] {
+        if (list)
+            list->viewport()->update();
+    });
+    // Nothing starts while the list is dragged; what left the view stops
+    // once it rests.
+    connect(m_list->verticalScrollBar(), &QScrollBar::sliderPressed, m_videoStickers,
+            [surfaces = m_videoStickers] { surfaces->setScrolling(true); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::sliderReleased, m_videoStickers,
+            [surfaces = m_videoStickers] { surfaces->setScrolling(false); });
+}
+
 void ChatDetailScreen::setAppLifecycle(AppLifecycle *lifecycle)
 {
     if (m_lifecycle)
         disconnect(m_lifecycle, nullptr, this, nullptr);
     m_lifecycle = lifecycle;
+    // The video stickers follow the window's lifecycle from their making.
+    makeVideoStickers();
     m_renderer->setForeground(!lifecycle || lifecycle->isResumed());
     if (lifecycle)
         connect(lifecycle, &AppLifecycle::stateChanged, this, [this](LifecycleState now) {

@@ -305,6 +305,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The page's video sticker surfaces, bound to the lifecycle it has now.
+    void makeVideoStickers();
     // The mini banner of a live session sits under this page's header
     // while it is shown: lower when the header has its second row.
     void placeMiniBanner(bool hasHeaderRow);
@@ -503,6 +505,7 @@ private:
     QMetaObject::Connection m_playbackConnection;
     class VideoPosterSource *m_videoPosters = nullptr;
     class RoundVideoPlayers *m_roundVideos = nullptr;
+    class VideoStickerSurfaces *m_videoStickers = nullptr;
     std::unique_ptr<ChatDetailScreenState> m_screen;
     MessageActionMenu *m_actionMenu = nullptr;
     MessageForwarding *m_forwarding = nullptr;

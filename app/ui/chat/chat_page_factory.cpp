@@ -1,6 +1,7 @@
 #include "ui/chat/chat_page_factory.h"
 
 #include "l10n/tr.h"
+#include "platform/app_lifecycle.h"
 #include "state/playback/voice_transcripts.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/layout/navigator.h"
@@ -15,16 +16,17 @@ namespace {
 
 // The panel under a page's composer: the picker embedded, staying open
 // after a pick, without its close button.
-ChatDetailScreen::StickerPickerFactory stickerPanel(AppState &state)
+ChatDetailScreen::StickerPickerFactory stickerPanel(AppState &state, AppLifecycle *lifecycle)
 {
-    return [&state](ChatDetailScreen::StickerPanelHooks hooks) -> QWidget * {
+    return [&state, lifecycle = QPointer<AppLifecycle>(lifecycle)](ChatDetailScreen::StickerPanelHooks hooks) -> QWidget * {
         auto *picker = new StickerPicker(state, nullptr,
                                          {.onStickerSelected = std::move(hooks.onPick),
                                           .onAnimatedEmojiSelected = std::move(hooks.onEmoji),
                                           .onClose = std::move(hooks.onClose),
                                           .embedded = true,
                                           .closeOnPick = false,
-                                          .showCloseButton = false});
+                                          .showCloseButton = false,
+                                          .lifecycle = lifecycle});
         picker->setObjectName(QStringLiteral("sticker_panel"));
         return picker;
     };
@@ -78,7 +80,7 @@ ChatDetailScreen *ChatPageFactory::wired(ChatDetailScreen *page) const
     if (m_wiring.protection.userSetting || m_wiring.protection.apply)
         page->setViewerProtection(m_wiring.protection);
     if (m_wiring.stickerPicker)
-        page->setStickerPickerFactory(stickerPanel(m_wiring.state));
+        page->setStickerPickerFactory(stickerPanel(m_wiring.state, m_wiring.lifecycle));
     return page;
 }
 

@@ -140,9 +140,7 @@ void StickerGridView::paintEvent(QPaintEvent *event)
             const StickerEntry &entry = m_entries.at(index);
             const QRectF cell(column * (side + m_spacing), row * (side + m_spacing), side, side);
             if (isVideoStickerUrl(entry.pack)) {
-                if (m_hooks.paintVideo)
-                    m_hooks.paintVideo(painter, cell, entry);
-                else
+                if (!m_hooks.paintVideo || !m_hooks.paintVideo(painter, cell, entry))
                     paintEmoji(painter, cell, entry.pack.emoji, this, 30);
                 continue;
             }

@@ -26,9 +26,9 @@ public:
         std::function<void(const StickerEntry &)> onHold;
         // The cell's picture: its absolute address, empty when none.
         std::function<QString(const StickerEntry &)> imageUrl;
-        // Draws a video sticker's cell instead of the picture; null: its
-        // emoji stands in.
-        std::function<void(QPainter &, const QRectF &, const StickerEntry &)> paintVideo;
+        // Draws a video sticker's cell instead of the picture; false (or
+        // null): nothing to show yet, its emoji stands in.
+        std::function<bool(QPainter &, const QRectF &, const StickerEntry &)> paintVideo;
     };
     StickerGridView(PictureSource *pictures, Clock &clock, Hooks hooks, double maxCell, double spacing,
                     QWidget *parent = nullptr);

@@ -11,6 +11,7 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/bubbles/video_sticker_surface.h"
 #include "ui/stickers/sticker_grid.h"
 #include "ui/stickers/workshop/sticker_workshop_screen.h"
 #include "ui/widgets/network_picture_source.h"
@@ -20,6 +21,7 @@
 #include "utils/async.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -312,10 +314,32 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
         {.onTap = [this](const StickerEntry &entry) { pickSticker(entry); },
          .onHold = [this](const StickerEntry &entry) { toggleFavorite(entry); },
          .imageUrl = [this](const StickerEntry &entry) { return imageUrl(entry); },
-         .paintVideo = {}},
+         .paintVideo = [this](QPainter &painter, const QRectF &cell, const StickerEntry &entry) {
+             // A cell as large as itself, three loops at most, whatever the
+             // autoplay setting says.
+             const QString url = imageUrl(entry);
+             if (url.isEmpty())
+                 return false;
+             const VideoStickerSurface &surface =
+                 m_videoCells->surfaceFor(url, {url, cell.size(), /*limitPlayTime=*/true, /*followAutoplaySetting=*/false});
+             if (!surface.hasPicture())
+                 return false;
+             surface.paint(painter, cell, {});
+             return true;
+         }},
         embedded ? 84 : 92, embedded ? 10 : 12, gridScroll);
     m_grid->setObjectName(QStringLiteral("sticker_grid"));
     gridScroll->setWidget(m_grid);
+    // The area fills its view's background, a pale band behind the cells on
+    // the picker's glass (glaring in dark themes): the glass shows instead.
+    m_grid->setAutoFillBackground(false);
+    m_videoCells = new VideoStickerSurfaces(videoStickerServicesOf(state, m_options.lifecycle), this);
+    connect(m_videoCells, &VideoStickerSurfaces::changed, m_grid, qOverload<>(&QWidget::update));
+    connect(gridScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followVideoCells(); });
+    // Nothing starts while the grid is dragged; what left the view stops
+    // when it rests.
+    connect(gridScroll->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_videoCells->setScrolling(true); });
+    connect(gridScroll->verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { m_videoCells->setScrolling(false); });
     m_empty = new QLabel(m_body);
     m_empty->setObjectName(QStringLiteral("sticker_empty_state"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -346,6 +370,7 @@ void StickerPicker::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutGrid();
+    followVideoCells();
 }
 
 void StickerPicker::layoutGrid() { static_cast<FittedScrollArea *>(m_gridScroll)->fit(); }
@@ -531,6 +556,47 @@ void StickerPicker::refresh()
     m_grid->setEntries(shownEntries());
     m_body->setCurrentWidget(m_gridScroll);
     layoutGrid();
+    followVideoCells();
+    // Once the grid took its new height.
+    QTimer::singleShot(0, this, [self = QPointer<StickerPicker>(this)] {
+        if (self)
+            self->followVideoCells();
+    });
+}
+
+void StickerPicker::followVideoCells()
+{
+    QHash<QString, double> shown;
+    QSet<QString> listed;
+    const QWidget *viewport = m_gridScroll->viewport();
+    const bool onScreen = isVisible() && m_grid->isVisible() && m_body->currentWidget() == m_gridScroll;
+    const QRect view(m_grid->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    const QList<StickerEntry> &entries = m_grid->entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!isVideoStickerUrl(entries.at(i).pack))
+            continue;
+        const QString url = imageUrl(entries.at(i));
+        listed.insert(url);
+        const QRect cell = m_grid->cellRect(i);
+        const QRect seen = cell.intersected(view);
+        if (onScreen && !seen.isEmpty() && !cell.isEmpty())
+            shown[url] = std::max(shown.value(url), double(seen.width()) * seen.height() / (double(cell.width()) * cell.height()));
+    }
+    // A sticker no longer in the grid lets its player go.
+    m_videoCells->retain([&](const QString &url) { return listed.contains(url); });
+    m_videoCells->setVisibleFractions(shown);
+}
+
+void StickerPicker::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followVideoCells();
+}
+
+void StickerPicker::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    followVideoCells();
 }
 
 void StickerPicker::pickSticker(const StickerEntry &entry)

@@ -25,8 +25,10 @@ class QToolButton;
 
 namespace velmina {
 
+class AppLifecycle;
 class AppState;
 class PictureSource;
+class VideoStickerSurfaces;
 class StickerGridView;
 class StickerStripView;
 
@@ -41,6 +43,8 @@ struct StickerPickerOptions {
     bool showCloseButton = true;
     // None: 0.68 of the window's height within 360 to 720.
     std::optional<double> height = std::nullopt;
+    // The window's lifecycle the video cells follow (none: always shown).
+    AppLifecycle *lifecycle = nullptr;
 };
 
 // The animated emoji section's grid; each pick goes to `onPick`. One
@@ -84,6 +88,8 @@ public:
     QToolButton *emojiSectionButton() const { return m_emojiSection; }
     QToolButton *stickerSectionButton() const { return m_stickerSection; }
     QWidget *emojiGrid() const { return m_emojiGrid; }
+    // The surfaces of the video cells, by the sticker's address.
+    VideoStickerSurfaces *videoCells() const { return m_videoCells; }
 
     // Reloads the shelf (the notice's retry does the same).
     void loadStickerPacks();
@@ -94,6 +100,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QCoro::Task<> runLoad(quint64 generation);
@@ -112,6 +120,8 @@ private:
     void closePicker();
     void refresh();
     void layoutGrid();
+    // Tells the video cells how much of each is in the grid's view.
+    void followVideoCells();
     QString imageUrl(const StickerEntry &entry) const;
     const StickerPackDefinition *currentPack() const;
     bool signedInIsShown() const;
@@ -155,6 +165,7 @@ private:
     StickerGridView *m_grid = nullptr;
     QLabel *m_empty = nullptr;
     QWidget *m_emojiGrid = nullptr;
+    VideoStickerSurfaces *m_videoCells = nullptr;
 };
 
 // Opens the picker in a sheet over the window (not embedded, closing on a
