@@ -61,6 +61,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sched.h>
 #include <optional>
@@ -102,6 +103,19 @@ qint64 anonymousKb()
         if (line.startsWith("Anonymous:"))
             return line.mid(10).trimmed().split(' ').front().toLongLong();
     return -1;
+}
+
+// With VELMINA_BENCH_HEAP_MARKS set, a block of 7,777,000 + n bytes is
+// made and freed at each figure of the memory probe (1 listed, 2 scrolled,
+// 3 left): a heap profiler's trace (VELMINA_BENCH_RUN_WRAPPER=heaptrack) cut
+// at that block's first allocation holds what was live at that moment.
+void traceMark(int n)
+{
+    if (qEnvironmentVariableIsEmpty("VELMINA_BENCH_HEAP_MARKS"))
+        return;
+    void *volatile p = std::malloc(std::size_t(7777000 + n));
+    static_cast<char *>(p)[0] = 1;
+    std::free(p);
 }
 
 bool runUntil(const std::function<bool()> &done, int ms)
@@ -252,6 +266,7 @@ int runTheApp(int argc, char **argv)
     } else {
         // The memory probe: the list, the long group scrolled, and back.
         const qint64 listed = anonymousKb();
+        traceMark(1);
         ChatsTab *tab = visible<ChatsTab>(window);
         ChatRowsView *rows = tab ? tab->rowsView() : nullptr;
         const QRect row = rows ? rows->rowRect(kLongGroup) : QRect();
@@ -266,6 +281,7 @@ int runTheApp(int argc, char **argv)
             code = 7;
         } else {
             const qint64 scrolled = anonymousKb();
+            traceMark(2);
             if (QWidget *back = chat->backButton(); back && back->isVisible())
                 QTest::mouseClick(back, Qt::LeftButton);
             else
@@ -279,6 +295,7 @@ int runTheApp(int argc, char **argv)
             QElapsedTimer settle;
             settle.start();
             runUntil([&] { return settle.elapsed() > 2000; }, 3000);
+            traceMark(3);
             std::printf("memory %lld %lld %lld %d\n", static_cast<long long>(listed), static_cast<long long>(scrolled),
                         static_cast<long long>(anonymousKb()), rowsHeld);
         }
