@@ -6,9 +6,11 @@
 // chats; the first frame by 300 ms with 1,000.
 //
 // BM_PrivateMemory is the memory probe: the process's anonymous memory
-// (/proc/self/smaps_rollup) with 10,000 chats listed, after the long group
-// was scrolled through 2,600 messages, and after leaving it. Budgets: 150 MB
-// with the chats and the scrolled chat; back within 10 MB after leaving it.
+// (/proc/self/smaps_rollup) with 10,000 chats listed (as kept, and once the
+// server's list has replaced them), after the long group was scrolled
+// through 2,600 messages, and after leaving it. Budgets: 150 MB with the
+// chats and the scrolled chat; back within 10 MB of before it was opened
+// after leaving it.
 //
 // Each figure is a start of this program of its own, composed as the Linux
 // host composes it (the app library linked in rather than loaded), in a
@@ -267,6 +269,16 @@ int runTheApp(int argc, char **argv)
         // The memory probe: the list, the long group scrolled, and back.
         const qint64 listed = anonymousKb();
         traceMark(1);
+        // The server's list lands after the kept one is painted, and replaces
+        // every record: the chat is opened once it has, so that what leaving
+        // the chat gives back is read against the same list.
+        MainShell *shell = window.findChild<MainShell *>();
+        const ChatPtr kept = shell ? shell->state().chats().chatById(kLongGroup) : nullptr;
+        runUntil([&] { return !shell || shell->state().chats().chatById(kLongGroup) != kept; }, 30000);
+        QElapsedTimer landed;
+        landed.start();
+        runUntil([&] { return landed.elapsed() > 2000; }, 3000);
+        const qint64 beforeOpen = anonymousKb();
         ChatsTab *tab = visible<ChatsTab>(window);
         ChatRowsView *rows = tab ? tab->rowsView() : nullptr;
         const QRect row = rows ? rows->rowRect(kLongGroup) : QRect();
@@ -296,7 +308,8 @@ int runTheApp(int argc, char **argv)
             settle.start();
             runUntil([&] { return settle.elapsed() > 2000; }, 3000);
             traceMark(3);
-            std::printf("memory %lld %lld %lld %d\n", static_cast<long long>(listed), static_cast<long long>(scrolled),
+            std::printf("memory %lld %lld %lld %lld %d\n", static_cast<long long>(listed),
+                        static_cast<long long>(beforeOpen), static_cast<long long>(scrolled),
                         static_cast<long long>(anonymousKb()), rowsHeld);
         }
     }
@@ -472,25 +485,27 @@ void BM_PrivateMemory(benchmark::State &run)
         run.SkipWithError(qPrintable(*failed));
         return;
     }
-    double listed = 0, scrolled = 0, left = 0, rows = 0;
+    double listed = 0, beforeOpen = 0, scrolled = 0, left = 0, rows = 0;
     for (auto _ : run) {
         QString output;
         const int code = account.run(QStringLiteral("memory"), &output);
         const QList<QByteArray> figures = fields(output, "memory");
-        if (code != 0 || figures.size() != 4) {
+        if (code != 0 || figures.size() != 5) {
             run.SkipWithError(qPrintable(QStringLiteral("the run failed (%1): %2").arg(code).arg(output)));
             return;
         }
         listed += figures[0].toDouble() / 1024.0;
-        scrolled += figures[1].toDouble() / 1024.0;
-        left += figures[2].toDouble() / 1024.0;
-        rows += figures[3].toDouble();
+        beforeOpen += figures[1].toDouble() / 1024.0;
+        scrolled += figures[2].toDouble() / 1024.0;
+        left += figures[3].toDouble() / 1024.0;
+        rows += figures[4].toDouble();
     }
     const double n = double(run.iterations());
     run.counters["listed_MB"] = listed / n;
+    run.counters["before_open_MB"] = beforeOpen / n;
     run.counters["scrolled_MB"] = scrolled / n;
     run.counters["left_MB"] = left / n;
-    run.counters["kept_after_leaving_MB"] = (left - listed) / n;
+    run.counters["kept_after_leaving_MB"] = (left - beforeOpen) / n;
     run.counters["rows_scrolled"] = rows / n;
 }
 BENCHMARK(BM_PrivateMemory)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
