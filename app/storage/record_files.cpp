@@ -4,17 +4,35 @@
 #include "config/preferences.h"
 #include "utils/atomic_file.h"
 #include "utils/file_write_queue.h"
+#include "utils/memory_trim.h"
+#include "utils/worker.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
+#include <atomic>
 #include <mutex>
 #include <utility>
 
 namespace velmina {
 
-// A record's text, made once: by the writer's thread, or by a reader that
-// came first.
+namespace {
+
+// A record at least this long is not kept in memory once its file holds
+// it: it is read from the file again when asked for. The chat list of a
+// large account is tens of megabytes, read once at a start and written at
+// each save; holding its text beside the list it was made of was a fifth of
+// such an account's private memory.
+constexpr qint64 kKeptInMemoryBelow = qint64(1) << 20;
+
+} // namespace
+
+// A record's text, made once (by the writer's thread, or by a reader that
+// came first), or read from its file whenever asked for.
 struct RecordFiles::Text {
+    struct FromFile {
+        QString path;
+    };
     explicit Text(Produce make)
         : produce(std::move(make))
     {
@@ -22,20 +40,31 @@ struct RecordFiles::Text {
     explicit Text(QByteArray ready)
         : bytes(std::move(ready))
     {
-        std::call_once(once, [] {});
+        std::call_once(once, [this] { made = true; });
     }
-    const QByteArray &get()
+    explicit Text(FromFile file)
+        : path(std::move(file.path))
     {
+    }
+    QByteArray get()
+    {
+        if (!path.isEmpty())
+            return readWholeFile(path).value_or(QByteArray());
         std::call_once(once, [this] {
             bytes = produce();
             produce = {};
+            made = true;
         });
         return bytes;
     }
+    // Made, and long enough to be read from its file instead.
+    bool worthReleasing() const { return path.isEmpty() && made && bytes.size() >= kKeptInMemoryBelow; }
 
     std::once_flag once;
+    std::atomic<bool> made = false;
     Produce produce;
     QByteArray bytes;
+    const QString path; // set: read from this file, never kept
 };
 
 RecordFiles::RecordFiles(QString folder, Preferences *legacy, QObject *parent, FileWriteQueue *writer)
@@ -94,10 +123,13 @@ RecordFiles::Reader RecordFiles::readerOf(const QString &key)
     const QString path = filePathOf(key);
     if (!entry.known && !path.isEmpty()) {
         m_writer.flush(path); // an earlier store's write of it lands first
-        if (QFileInfo::exists(path)) {
-            // Read once, by the first to ask: the reader, or a get here.
+        if (const QFileInfo file(path); file.exists()) {
+            // Read once, by the first to ask: the reader, or a get here; a
+            // long one is read from its file each time and never kept.
             entry.known = true;
-            entry.text = std::make_shared<Text>(Produce([path] { return readWholeFile(path).value_or(QByteArray()); }));
+            entry.text = file.size() >= kKeptInMemoryBelow
+                           ? std::make_shared<Text>(Text::FromFile{path})
+                           : std::make_shared<Text>(Produce([path] { return readWholeFile(path).value_or(QByteArray()); }));
         }
     }
     std::shared_ptr<Text> text = entryOf(key).text;
@@ -150,9 +182,11 @@ void RecordFiles::queueWrite(const QString &key, std::shared_ptr<Text> text, std
     const quint64 number = ++m_submitted;
     // The older copy leaves the preferences once the file holds the record
     // (or its removal is on the disk), never before.
-    auto done = [this, number, key](const std::optional<QString> &error) {
+    auto done = [this, number, key, kept = std::weak_ptr<Text>(text)](const std::optional<QString> &error) {
         if (!error && m_legacy && m_legacy->contains(key))
             m_legacy->remove(key);
+        if (!error)
+            releaseWritten(key, kept.lock());
         written(number, error);
     };
     // The text it replaces (tens of megabytes for a large chat list) is
@@ -162,6 +196,19 @@ void RecordFiles::queueWrite(const QString &key, std::shared_ptr<Text> text, std
     else
         m_writer.write(
             path, [text = std::move(text), older = std::move(older)] { return text->get(); }, this, std::move(done));
+}
+
+void RecordFiles::releaseWritten(const QString &key, std::shared_ptr<Text> text)
+{
+    const auto entry = m_entries.find(key);
+    if (!text || entry == m_entries.end() || entry->text != text || !text->worthReleasing())
+        return;
+    entry->text = std::make_shared<Text>(Text::FromFile{filePathOf(key)});
+    // Tens of megabytes are freed, and given back to the system, off the loop.
+    startOnWorker(*QThreadPool::globalInstance(), [text = std::move(text)]() mutable {
+        text.reset();
+        returnFreedMemory();
+    });
 }
 
 void RecordFiles::written(quint64 number, const std::optional<QString> &error)

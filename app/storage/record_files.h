@@ -21,8 +21,10 @@ class Preferences;
 // The large records of an account (the chat-list cache, the hidden and
 // cleared messages, the pending reads), each in a file of its own under
 // <data>/records, named by its key in base64url. Reads come from memory once
-// a record was read or set; writes go to the file write queue, so a burst of
-// saves of one record costs one write and none holds the UI loop.
+// a record was read or set, except that a record of a megabyte or more is
+// read from its file again once the file holds it; writes go to the file
+// write queue, so a burst of saves of one record costs one write and none
+// holds the UI loop.
 //
 // Older installs kept these records as preferences values under the same
 // keys: the first read of a key without a file takes the value over, and
@@ -68,6 +70,8 @@ private:
 
     Entry &entryOf(const QString &key);
     void queueWrite(const QString &key, std::shared_ptr<Text> text, std::shared_ptr<Text> older);
+    // A long text its file now holds is let go of, unless set again since.
+    void releaseWritten(const QString &key, std::shared_ptr<Text> text);
     void written(quint64 number, const std::optional<QString> &error);
 
     QString m_folder;

@@ -6,9 +6,11 @@
 // chats; the first frame by 300 ms with 1,000.
 //
 // BM_PrivateMemory is the memory probe: the process's anonymous memory
-// (/proc/self/smaps_rollup) with 10,000 chats listed, after the long group
-// was scrolled through 2,600 messages, and after leaving it. Budgets: 150 MB
-// with the chats and the scrolled chat; back within 10 MB after leaving it.
+// (/proc/self/smaps_rollup) with 10,000 chats listed (as kept, and once the
+// server's list has replaced them), after the long group was scrolled
+// through 2,600 messages, and after leaving it. Budgets: 150 MB with the
+// chats and the scrolled chat; back within 10 MB of before it was opened
+// after leaving it.
 //
 // Each figure is a start of this program of its own, composed as the Linux
 // host composes it (the app library linked in rather than loaded), in a
@@ -61,6 +63,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sched.h>
 #include <optional>
@@ -102,6 +105,19 @@ qint64 anonymousKb()
         if (line.startsWith("Anonymous:"))
             return line.mid(10).trimmed().split(' ').front().toLongLong();
     return -1;
+}
+
+// With VELMINA_BENCH_HEAP_MARKS set, a block of 7,777,000 + n bytes is
+// made and freed at each figure of the memory probe (1 listed, 2 scrolled,
+// 3 left): a heap profiler's trace (VELMINA_BENCH_RUN_WRAPPER=heaptrack) cut
+// at that block's first allocation holds what was live at that moment.
+void traceMark(int n)
+{
+    if (qEnvironmentVariableIsEmpty("VELMINA_BENCH_HEAP_MARKS"))
+        return;
+    void *volatile p = std::malloc(std::size_t(7777000 + n));
+    static_cast<char *>(p)[0] = 1;
+    std::free(p);
 }
 
 bool runUntil(const std::function<bool()> &done, int ms)
@@ -252,6 +268,17 @@ int runTheApp(int argc, char **argv)
     } else {
         // The memory probe: the list, the long group scrolled, and back.
         const qint64 listed = anonymousKb();
+        traceMark(1);
+        // The server's list lands after the kept one is painted, and replaces
+        // every record: the chat is opened once it has, so that what leaving
+        // the chat gives back is read against the same list.
+        MainShell *shell = window.findChild<MainShell *>();
+        const ChatPtr kept = shell ? shell->state().chats().chatById(kLongGroup) : nullptr;
+        runUntil([&] { return !shell || shell->state().chats().chatById(kLongGroup) != kept; }, 30000);
+        QElapsedTimer landed;
+        landed.start();
+        runUntil([&] { return landed.elapsed() > 2000; }, 3000);
+        const qint64 beforeOpen = anonymousKb();
         ChatsTab *tab = visible<ChatsTab>(window);
         ChatRowsView *rows = tab ? tab->rowsView() : nullptr;
         const QRect row = rows ? rows->rowRect(kLongGroup) : QRect();
@@ -266,6 +293,7 @@ int runTheApp(int argc, char **argv)
             code = 7;
         } else {
             const qint64 scrolled = anonymousKb();
+            traceMark(2);
             if (QWidget *back = chat->backButton(); back && back->isVisible())
                 QTest::mouseClick(back, Qt::LeftButton);
             else
@@ -279,7 +307,9 @@ int runTheApp(int argc, char **argv)
             QElapsedTimer settle;
             settle.start();
             runUntil([&] { return settle.elapsed() > 2000; }, 3000);
-            std::printf("memory %lld %lld %lld %d\n", static_cast<long long>(listed), static_cast<long long>(scrolled),
+            traceMark(3);
+            std::printf("memory %lld %lld %lld %lld %d\n", static_cast<long long>(listed),
+                        static_cast<long long>(beforeOpen), static_cast<long long>(scrolled),
                         static_cast<long long>(anonymousKb()), rowsHeld);
         }
     }
@@ -455,25 +485,27 @@ void BM_PrivateMemory(benchmark::State &run)
         run.SkipWithError(qPrintable(*failed));
         return;
     }
-    double listed = 0, scrolled = 0, left = 0, rows = 0;
+    double listed = 0, beforeOpen = 0, scrolled = 0, left = 0, rows = 0;
     for (auto _ : run) {
         QString output;
         const int code = account.run(QStringLiteral("memory"), &output);
         const QList<QByteArray> figures = fields(output, "memory");
-        if (code != 0 || figures.size() != 4) {
+        if (code != 0 || figures.size() != 5) {
             run.SkipWithError(qPrintable(QStringLiteral("the run failed (%1): %2").arg(code).arg(output)));
             return;
         }
         listed += figures[0].toDouble() / 1024.0;
-        scrolled += figures[1].toDouble() / 1024.0;
-        left += figures[2].toDouble() / 1024.0;
-        rows += figures[3].toDouble();
+        beforeOpen += figures[1].toDouble() / 1024.0;
+        scrolled += figures[2].toDouble() / 1024.0;
+        left += figures[3].toDouble() / 1024.0;
+        rows += figures[4].toDouble();
     }
     const double n = double(run.iterations());
     run.counters["listed_MB"] = listed / n;
+    run.counters["before_open_MB"] = beforeOpen / n;
     run.counters["scrolled_MB"] = scrolled / n;
     run.counters["left_MB"] = left / n;
-    run.counters["kept_after_leaving_MB"] = (left - listed) / n;
+    run.counters["kept_after_leaving_MB"] = (left - beforeOpen) / n;
     run.counters["rows_scrolled"] = rows / n;
 }
 BENCHMARK(BM_PrivateMemory)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -282,8 +282,13 @@ void letGoOfRecords(std::size_t count, Held... held)
 {
     if (count < kParallelReadFrom) // here, at once
         return;
+    // The records freed are given back to the system: ten thousand chats
+    // are tens of megabytes the heap would otherwise keep.
     startOnWorker(*QThreadPool::globalInstance(),
-                  [held = std::make_shared<std::tuple<Held...>>(std::move(held)...)]() mutable { held.reset(); });
+                  [held = std::make_shared<std::tuple<Held...>>(std::move(held)...)]() mutable {
+                      held.reset();
+                      returnFreedMemory();
+                  });
 }
 
 std::vector<quint64> digestChatMaps(const Json &list)

@@ -127,10 +127,15 @@ QImage PatternArtworks::renderArtwork(const QString &artwork, int width)
     const int height = std::max(1, static_cast<int>(std::lround(width * natural.height() / natural.width())));
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    svg.render(&painter, QRectF(0, 0, width, height));
-    return image;
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        svg.render(&painter, QRectF(0, 0, width, height));
+    }
+    // The picture is only ever a mask (its strokes keep the layer's colours
+    // where they are): its alpha is all that is kept across opens, a quarter
+    // of the memory of the colours (8 MB a 1080-wide picture).
+    return image.convertToFormat(QImage::Format_Alpha8);
 }
 
 void PatternArtworks::request(const ChatWallpaperSpec &spec, int decodeWidth)

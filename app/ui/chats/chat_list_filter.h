@@ -18,6 +18,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace velmina {
@@ -58,7 +59,10 @@ private:
         QSet<QString> members; // a custom folder's chats
     };
     struct Facts {
-        ChatPtr chat; // the record these are of (held, so its address is not reused)
+        // The record these are of. Not held: a list refresh replaces every
+        // record, and the old ones must go with the list; a record that is
+        // gone, or another at its address, is told by its owner.
+        std::weak_ptr<const Chat> chat;
         quint64 walk = 0;
         bool channel = false;
         bool botLike = false;

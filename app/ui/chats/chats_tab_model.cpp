@@ -383,7 +383,7 @@ ChatListFilter::Facts &ChatListFilter::factsOf(const ChatPtr &chat, const QStrin
 {
     Facts &facts = m_facts[chat.get()];
     facts.walk = m_walk;
-    if (facts.chat != chat) {
+    if (facts.chat.owner_before(chat) || chat.owner_before(facts.chat)) {
         facts = Facts{};
         facts.chat = chat;
         facts.walk = m_walk;
@@ -405,8 +405,10 @@ ChatListFilter::Facts &ChatListFilter::factsOf(const ChatPtr &chat, const QStrin
 void ChatListFilter::forgetUnseen(std::size_t listed)
 {
     // Records of chats that left the list, or were replaced, go once they
-    // outnumber the list: a walk stays one look a chat.
-    if (static_cast<std::size_t>(m_facts.size()) <= 2 * listed + 64)
+    // are a quarter of it: a sweep frees at least that many, so a walk stays
+    // a few looks a chat, and a refresh that replaced every chat leaves no
+    // table of the list before it.
+    if (static_cast<std::size_t>(m_facts.size()) <= listed + listed / 4 + 64)
         return;
     for (auto it = m_facts.begin(); it != m_facts.end();)
         it = it->walk + 1 < m_walk ? m_facts.erase(it) : std::next(it);

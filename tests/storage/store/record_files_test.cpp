@@ -142,6 +142,43 @@ TEST(RecordFiles, AReaderMadeHereReadsTheRecordOnAnotherThread)
     EXPECT_FALSE(runTask(records.flushed()));
 }
 
+// A record of a megabyte or more is not held in memory once its file holds
+// it (nor after a start read it): a later read answers what the file holds.
+// A set after the write answers from memory until its own write lands, and
+// a short record stays in memory as before.
+TEST(RecordFiles, ALongRecordIsReadFromItsFileOnceWritten)
+{
+    TempDir dir;
+    const QString folder = dir.file(QStringLiteral("records"));
+    const QByteArray longText(qsizetype(1) << 20, 'x');
+    const QString shortKey = QStringLiteral("short");
+    {
+        RecordFiles records(folder, nullptr);
+        records.setLater(kChats, [longText] { return longText; });
+        records.setString(shortKey, QStringLiteral("kept"));
+        EXPECT_EQ(records.getBytes(kChats), longText); // from memory while its write waits
+        EXPECT_FALSE(runTask(records.flushed()));
+        EXPECT_EQ(readFile(records.filePathOf(kChats)), longText);
+
+        writeFile(records.filePathOf(kChats), "changed on the disk");
+        writeFile(records.filePathOf(shortKey), "changed on the disk");
+        EXPECT_EQ(records.getBytes(kChats), QByteArray("changed on the disk"));
+        EXPECT_EQ(records.getString(shortKey), QStringLiteral("kept"));
+
+        records.setString(kChats, QString::fromLatin1(longText + "y"));
+        EXPECT_EQ(records.getBytes(kChats), longText + "y");
+        EXPECT_FALSE(runTask(records.flushed()));
+        EXPECT_EQ(readFile(records.filePathOf(kChats)), longText + "y");
+    }
+    // The next start's reader reads the long file without keeping it.
+    RecordFiles records(folder, nullptr);
+    const RecordFiles::Reader read = records.readerOf(kChats);
+    EXPECT_EQ(read(), longText + "y");
+    writeFile(records.filePathOf(kChats), "written by another start");
+    EXPECT_EQ(read(), QByteArray("written by another start"));
+    EXPECT_EQ(records.getBytes(kChats), QByteArray("written by another start"));
+}
+
 // A burst that finds the writer busy costs one more write, of the newest
 // contents; a read in the meantime answers the newest value.
 TEST(RecordFiles, ABurstOfSavesIsCoalescedAndTheNewestLands)

@@ -224,6 +224,31 @@ TEST(ChatListFilter, AKeptFilterGivesWhatAFreshOneGivesThroughEachChange)
     EXPECT_EQ(unread.value("custom"), 2);
 }
 
+// A refresh replaces every record of the list: the kept filter holds none of
+// the records it was given before, so they go with the list they were in,
+// and a record that replaces one (at any address) is worked out afresh.
+TEST(ChatListFilter, AKeptFilterHoldsNoRecordOfAnEarlierList)
+{
+    const QString me = QStringLiteral("me");
+    const ChatFolder all = folderOf("all");
+    const auto listOf = [](int unread) {
+        std::vector<ChatPtr> list;
+        for (int i = 0; i < 200; ++i)
+            list.push_back(Chat::make({.id = QStringLiteral("c%1").arg(i), .type = "channel", .unreadCount = unread}));
+        return list;
+    };
+    ChatListFilter kept;
+    std::vector<ChatPtr> first = listOf(0);
+    std::vector<std::weak_ptr<const Chat>> earlier(first.begin(), first.end());
+    EXPECT_EQ(kept.unreadPerFolder(first, {all}, me, {}).value("all"), 0);
+
+    first.clear(); // the state lets go of the list it replaced
+    const std::vector<ChatPtr> second = listOf(1);
+    EXPECT_EQ(kept.filter(second, all, me, {}).shown.size(), 200u);
+    EXPECT_EQ(kept.unreadPerFolder(second, {all}, me, {}).value("all"), 200);
+    EXPECT_TRUE(std::all_of(earlier.begin(), earlier.end(), [](const auto &chat) { return chat.expired(); }));
+}
+
 // ---- gestures -------------------------------------------------------------------
 
 TEST(ChatsPull, DeadZoneHalfWayAndTheOpeningDistance)

@@ -109,6 +109,29 @@ TEST(PatternPainter, AnEmptyAreaPaintsNothing)
     EXPECT_EQ(out.pixel(5, 5), 0u);
 }
 
+// The app's picture keeps only the artwork's alpha, which is all the mask
+// reads: the wallpaper it paints is the one its full colours paint.
+TEST(PatternPainter, TheKeptMaskPaintsWhatTheFullPictureDoes)
+{
+    const ChatWallpaperSpec &ocean = preset("loc_ocean");
+    const QImage mask = PatternArtworks::renderArtwork(ocean.artwork, 360);
+    ASSERT_FALSE(mask.isNull());
+    EXPECT_EQ(mask.format(), QImage::Format_Alpha8);
+    const QImage full = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage fromMask = paint({180, 320}, ocean, mask);
+    const QImage fromFull = paint({180, 320}, ocean, full);
+    const QImage bare = paint({180, 320}, ocean);
+    int widest = 0;
+    int strokes = 0;
+    for (int y = 0; y < fromMask.height(); ++y)
+        for (int x = 0; x < fromMask.width(); ++x) {
+            widest = std::max(widest, channelGap(fromMask.pixel(x, y), fromFull.pixel(x, y)));
+            strokes += channelGap(fromMask.pixel(x, y), bare.pixel(x, y)) > 4 ? 1 : 0;
+        }
+    EXPECT_LE(widest, 2);
+    EXPECT_GT(strokes, 100); // the pattern shows
+}
+
 // A window with its own chat look whose pictures are counted.
 class WallpaperWindow : public ::testing::Test {
 protected:
