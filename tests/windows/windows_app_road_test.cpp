@@ -98,13 +98,14 @@ constexpr QPoint kRailMenuItem{36, 458};
 // notice and the new-post row.
 constexpr QPoint kRailPostsItem{36, 394};
 constexpr QRect kFeedPostsArea{400, 330, 640, 360};
-// The feed's new-post row under the notice, and in the editor it opens
-// (over the window, its form a centred column): the middle of the text
-// field under the kind selector and the markup chips, and «Publish» at the
-// right of the app bar. As the Linux window lays them out at this size:
-// the row 249-929 by 173-225, the text 211-895 by 247-439, the publish
-// button ending at 1112 (6-50 high), «Publish» narrower from that end.
-constexpr QPoint kNewPostRow{386, 195};
+// The feed's new-post row under the section pills and the notice, and in
+// the editor it opens (over the window, its form a centred column): the
+// middle of the text field under the kind selector and the markup chips,
+// and «Publish» at the right of the app bar. As the Linux window lays them
+// out at this size: the row 249-929 by 221-273, the text 211-895 by
+// 247-439, the publish button ending at 1112 (6-50 high), «Publish»
+// narrower from that end.
+constexpr QPoint kNewPostRow{386, 243};
 constexpr QPoint kEditorText{552, 340};
 constexpr QPoint kEditorPublish{1074, 28};
 constexpr QPoint kMenuList{240, 300};

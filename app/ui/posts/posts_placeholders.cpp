@@ -13,21 +13,11 @@
 #include "ui/posts/posts_search_screen.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/widget_style.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "utils/async.h"
 
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
-
-namespace {
-
-PlaceholderScreen *placeholder(const QString &name, const QString &title)
-{
-    return new PlaceholderScreen({.name = name, .title = title, .withBack = true});
-}
-
-} // namespace
 
 void openPostsProfilePage(QWidget *context, const PostsApi &api, const QString &profileId, PostsDeps deps)
 {

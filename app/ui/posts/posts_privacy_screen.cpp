@@ -7,6 +7,7 @@
 #include "theme/velmina_colors.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/posts_design.h"
+#include "ui/posts/posts_form_page.h"
 #include "ui/posts/posts_internet_consent_screen.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
@@ -89,43 +90,13 @@ PostsPrivacyScreen::PostsPrivacyScreen(const PostsApi &api, UrlLauncher *launche
     , m_launcher(launcher)
 {
     setObjectName(QStringLiteral("PostsPrivacyScreen"));
-    m_stack = new QStackedWidget;
-
-    auto *waiting = new QWidget;
-    auto *centre = new QVBoxLayout(waiting);
-    centre->addStretch(1);
-    m_spinner = new VelminaSpinner(32, 2.5, waiting);
-    centre->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_retry = makePostsTextButton(QString(), [this] { load(); }, waiting);
-    m_retry->setObjectName(QStringLiteral("posts-privacy-retry"));
-    centre->addWidget(m_retry, 0, Qt::AlignHCenter);
-    centre->addStretch(1);
-    m_stack->addWidget(waiting);
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new VelminaContentFrame(buildForm()));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->widget()->setAutoFillBackground(false);
-    m_stack->addWidget(scroll);
-
-    auto *saveColumn = new QWidget;
-    auto *bar = new QVBoxLayout(saveColumn);
-    bar->setContentsMargins(12, 8, 12, 12);
-    m_save = new VelminaFilledButton(l10n::tr(QStringLiteral("Сохранить")), [this] { spawnDetached(save()); },
-                                     postSymbolIcon(PostSymbol::check));
-    m_save->setObjectName(QStringLiteral("posts-privacy-save"));
-    m_save->setMetrics({.minHeight = 46});
-    m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bar->addWidget(m_save);
-    m_saveBar = new VelminaContentFrame(saveColumn);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new VelminaPageScaffold(
-        makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Приватность постов")), {}, makePageBackButton(this), this),
-        m_stack, m_saveBar));
+    const PostsFormPage frame = buildPostsFormPage(this, l10n::tr(QStringLiteral("Приватность постов")), QStringLiteral("posts-privacy"),
+                                                   buildForm(), [this] { load(); }, [this] { spawnDetached(save()); });
+    m_stack = frame.stack;
+    m_spinner = frame.spinner;
+    m_retry = frame.retry;
+    m_saveBar = frame.saveBar;
+    m_save = frame.save;
     apply();
     load();
 }

@@ -23,6 +23,7 @@
 #include "ui/widgets/tab_pull_refresh.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"

@@ -8,6 +8,7 @@
 #include "ui/glass/glass_app_bar.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/posts_design.h"
+#include "ui/posts/posts_form_page.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_placeholders.h"
 #include "ui/posts/posts_recommendation_notice.h"
@@ -176,44 +177,14 @@ PostsSettingsScreen::PostsSettingsScreen(const PostsApi &api, std::vector<Json> 
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("PostsSettingsScreen"));
-    m_stack = new QStackedWidget;
-
-    auto *waiting = new QWidget;
-    auto *centre = new QVBoxLayout(waiting);
-    centre->addStretch(1);
-    m_spinner = new VelminaSpinner(32, 2.5, waiting);
-    centre->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_retry = makePostsTextButton(QString(), [this] { load(); }, waiting);
-    m_retry->setObjectName(QStringLiteral("posts-settings-retry"));
-    centre->addWidget(m_retry, 0, Qt::AlignHCenter);
-    centre->addStretch(1);
-    m_stack->addWidget(waiting);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidget(new VelminaContentFrame(buildForm()));
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->widget()->setAutoFillBackground(false);
-    m_stack->addWidget(m_scroll);
-
-    // As wide as the panels' column.
-    auto *saveColumn = new QWidget;
-    auto *bar = new QVBoxLayout(saveColumn);
-    bar->setContentsMargins(12, 8, 12, 12);
-    m_save = new VelminaFilledButton(l10n::tr(QStringLiteral("Сохранить")), [this] { spawnDetached(save()); },
-                                     postSymbolIcon(PostSymbol::check));
-    m_save->setObjectName(QStringLiteral("posts-settings-save"));
-    m_save->setMetrics({.minHeight = 46});
-    m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bar->addWidget(m_save);
-    m_saveBar = new VelminaContentFrame(saveColumn);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new VelminaPageScaffold(
-        makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Настройки постов")), {}, makePageBackButton(this), this), m_stack,
-        m_saveBar));
+    const PostsFormPage frame = buildPostsFormPage(this, l10n::tr(QStringLiteral("Настройки постов")), QStringLiteral("posts-settings"),
+                                                   buildForm(), [this] { load(); }, [this] { spawnDetached(save()); });
+    m_stack = frame.stack;
+    m_spinner = frame.spinner;
+    m_retry = frame.retry;
+    m_scroll = frame.scroll;
+    m_saveBar = frame.saveBar;
+    m_save = frame.save;
     apply();
     load();
 }
