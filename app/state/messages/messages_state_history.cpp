@@ -201,7 +201,12 @@ QCoro::Task<std::optional<int>> MessagesState::mergeRemoteHistoryPage(QString ch
         }
         incoming.push_back(std::move(message));
     }
-    if (!aroundId && page->oldestId && !page->oldestId->isEmpty())
+    // An older page moves the cursor on; the newest page sets it only when
+    // nothing older is held by a cursor yet: synced again (the open chat's
+    // refresh) under pages already held, it would send paging back to just
+    // under the newest page, through pages already held.
+    const bool older = beforeId && !beforeId->isEmpty();
+    if (!aroundId && page->oldestId && !page->oldestId->isEmpty() && (older || !m_historyCursor.contains(chatId)))
         m_historyCursor.insert(chatId, *page->oldestId);
 
     if ((beforeId && !beforeId->isEmpty()) || (aroundId && !aroundId->isEmpty())) {

@@ -119,6 +119,24 @@ TEST_F(HistoryTest, OlderPagesFollowTheCursorUntilAPageBelowFifty)
         EXPECT_FALSE(messages()[i]->createdAt < messages()[i - 1]->createdAt);
 }
 
+// The newest page synced again (the open chat refreshed) while older pages
+// are held: paging goes on from the oldest held, not again from under the
+// newest page, where every page would be one already held.
+TEST_F(HistoryTest, ASyncOfTheNewestPageLeavesTheCursorAtTheOldestHeld)
+{
+    post(170);
+    runTask(area().loadChatHistory(kServerChat));
+    runTask(area().loadOlderMessages(kServerChat));
+    ASSERT_EQ(storedIds().size(), 100);
+    runTask(area().syncChatMessages(kServerChat));
+    EXPECT_EQ(storedIds().size(), 100);
+    runTask(area().loadOlderMessages(kServerChat));
+    EXPECT_EQ(storedIds().size(), 150) << "the page after the sync was one already held";
+    runTask(area().loadOlderMessages(kServerChat));
+    EXPECT_EQ(storedIds().size(), 170);
+    EXPECT_FALSE(area().hasMoreHistory(kServerChat));
+}
+
 TEST_F(HistoryTest, TheMembersOnlyAnswerDropsAGroupsHistoryAndAFailureShowsItsText)
 {
     chats().storeMessage(message(messageMap(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaa11"), kTeamChat, kBoris, 1)));
