@@ -119,7 +119,11 @@ protected:
         QDir().mkpath(dir.file(QStringLiteral("outside")));
         window = showNavigatorTestWindow(clock, {400, 760}, QStringLiteral("light"));
     }
-    void TearDown() override { window.root.reset(); }
+    void TearDown() override
+    {
+        window.root.reset();
+        finishNotebookWrites(*store);
+    }
 
     QString add(Json assets = Json::array(), const QString &title = QStringLiteral("Поездка"))
     {

@@ -65,7 +65,11 @@ protected:
         QDir().mkpath(dir.file(QStringLiteral("outside")));
         window = showNavigatorTestWindow(clock, {GetParam().width, 820}, QString::fromLatin1(GetParam().theme));
     }
-    void TearDown() override { window.root.reset(); }
+    void TearDown() override
+    {
+        window.root.reset();
+        finishNotebookWrites(*store);
+    }
     QString suffix() const
     {
         return QStringLiteral("_%1_%2").arg(GetParam().width).arg(QString::fromLatin1(GetParam().theme));

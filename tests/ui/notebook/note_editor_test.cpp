@@ -119,12 +119,7 @@ protected:
     {
         disk.release();
         window.root.reset();
-        // An editor closed with unsaved changes saves them as it goes: the
-        // store's queue is let finish before the store and its disk go.
-        try {
-            runTask(store->mutate([](NotebookEntries &) { throw StateError(QStringLiteral("nothing to write")); }));
-        } catch (const StateError &) {
-        }
+        finishNotebookWrites(*store);
     }
 
     QString add(const QString &title, const QString &text, bool markdown = false,

@@ -5,6 +5,8 @@
 
 #include "storage/notebook/notebook_store.h"
 #include "storage/secure_storage_interface.h"
+#include "support/test_support.h"
+#include "utils/storage_errors.h"
 
 namespace velmina::testing {
 
@@ -25,5 +27,16 @@ public:
         co_return channel::MethodReply::notImplemented();
     }
 };
+
+// Lets the store's queued writes finish before the store and the disk it
+// writes through go: a page closed with unsaved changes saves as it goes,
+// and a write still on its worker would reach a disk already gone.
+inline void finishNotebookWrites(NotebookStore &store)
+{
+    try {
+        runTask(store.mutate([](NotebookEntries &) { throw StateError(QStringLiteral("nothing to write")); }));
+    } catch (const StateError &) {
+    }
+}
 
 } // namespace velmina::testing
