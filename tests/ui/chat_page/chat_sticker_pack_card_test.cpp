@@ -87,7 +87,10 @@ TEST_F(ChatStickerPackCardTest, OpeningTheCardShowsThePackWhoseTapSendsIntoTheCh
     ASSERT_TRUE(processEventsUntil([&] {
         shared = qobject_cast<WorkshopSharedPackScreen *>(navigator->top());
         return shared && shared->preview() && !navigator->isTransitioning();
-    })) << "no shared pack screen over the chat";
+    })) << "no shared pack screen over the chat; on top: "
+        << (navigator->top() ? navigator->top()->metaObject()->className() : "nothing")
+        << (shared ? (shared->preview() ? ", its preview shown" : ", its preview not loaded") : "")
+        << ", workshop requests: " << requestsTo(QStringLiteral("GET /api/sticker-workshop/shared/:code"));
     WorkshopStickerGrid *grid = shared->preview()->grid();
     ASSERT_TRUE(grid);
     ASSERT_TRUE(processEventsUntil([&] { return grid->isVisible() && !grid->cellRect(0).isEmpty(); }));
