@@ -66,6 +66,10 @@ TEST_F(ChatStickerPackCardTest, OpeningTheCardShowsThePackWhoseTapSendsIntoTheCh
     spawnDetached(withoutResult(navigator->push(page, QStringLiteral("/"))));
     root->resize(420, 760);
     root->show();
+    // Counted before the card is placed: asking the test server turns the
+    // event loop, and the composer coming in meanwhile moves the card.
+    const int sendsBefore = requestsTo(QStringLiteral("POST /api/messages"))
+                            + int(control.receivedEvents(QStringLiteral("send_message")).size());
     MessageListView *list = page->list();
     QRectF open;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -79,8 +83,6 @@ TEST_F(ChatStickerPackCardTest, OpeningTheCardShowsThePackWhoseTapSendsIntoTheCh
                 open = target.rect;
         return !open.isEmpty() && list->viewport()->rect().contains(open.center().toPoint());
     })) << "the card's pack did not load";
-    const int sendsBefore = requestsTo(QStringLiteral("POST /api/messages"))
-                            + int(control.receivedEvents(QStringLiteral("send_message")).size());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, open.center().toPoint());
 
     WorkshopSharedPackScreen *shared = nullptr;
