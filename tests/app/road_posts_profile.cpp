@@ -113,9 +113,12 @@ void postsProfileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] {
         return !profile->busy() && profile->profile() && readText(*profile->profile(), {"relationship"}) == QLatin1String("accepted");
     }, 15000)) << "the follow did not reach the service";
-    QAbstractButton *follow = profileRoadButton(profile, "PostsProfileFollow");
-    ASSERT_TRUE(follow);
-    EXPECT_EQ(follow->text(), QStringLiteral("Вы подписаны · отписаться"));
+    // The page builds its buttons again after the answer, a turn later.
+    QAbstractButton *follow = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] {
+        follow = profileRoadButton(profile, "PostsProfileFollow");
+        return follow && follow->text() == QStringLiteral("Вы подписаны · отписаться");
+    })) << "the follow button reads " << (follow ? follow->text().toStdString() : std::string("nothing (none shown)"));
     person.shoot(QStringLiteral("posts_profile_following"));
 
     // "Написать": the chat with him, titled with his name, then back.
