@@ -134,15 +134,19 @@ TEST_F(ChatEventsTest, PollAndChecklistStatesReplaceTheStoredOnes)
 {
     const QString id = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaa07");
     chats().storeMessage(message(messageMap(id, kServerChat, kBoris, 5)));
+    // Each replacement tells the views. Not counted exactly: the sign-in's
+    // own loads may land meanwhile (under load they do) and tell them too.
     const qint64 version = chats().messagesVersion();
     deliver("checklist_update",
             Json{{"messageId", id.toStdString()},
                  {"checklist", Json{{"title", "Дела"}, {"items", Json::array({Json{{"text", "хлеб"}, {"done", true}}, 7})}}}});
     EXPECT_EQ(messages().byId(id)->checklist,
               (Json{{"title", "Дела"}, {"items", Json::array({Json{{"text", "хлеб"}, {"done", true}}})}}));
+    const qint64 afterChecklist = chats().messagesVersion();
+    EXPECT_GT(afterChecklist, version);
     deliver("poll_vote_update", Json{{"messageId", id.toStdString()}, {"poll", Json{{"question", "Когда?"}}}});
     EXPECT_EQ(messages().byId(id)->poll, (Json{{"question", "Когда?"}}));
-    EXPECT_EQ(chats().messagesVersion(), version + 2);
+    EXPECT_GT(chats().messagesVersion(), afterChecklist);
 
     // Not stored: a checklist changes nothing and tells nobody, a poll still tells.
     const int before = notifications;

@@ -45,7 +45,14 @@ protected:
         push(screen);
         return screen;
     }
-    bool loaded() { return processEventsUntil([&] { return screen && !screen->loading(); }); }
+    // The page's tiles are shown a turn after the rebuild that made them.
+    bool loaded()
+    {
+        if (!processEventsUntil([&] { return screen && !screen->loading(); }))
+            return false;
+        settleEvents();
+        return true;
+    }
     QAbstractButton *deleteButton(const QString &key)
     {
         PostsListTile *tile = screen->tile(key);
@@ -297,6 +304,7 @@ TEST_F(PostsDraftsScreenTest, AKeyIsEncodedInThePathAndAFailedDeletionShowsItsTe
     EXPECT_EQ(sent[0]["body"], (Json{{"expectedRevision", 3}}));
     ASSERT_TRUE(processEventsUntil([&] { return requests(kDraftsList).size() == 2 && !screen->loading(); }))
         << "the list did not load again";
+    settleEvents();
     EXPECT_TRUE(screen->busyKeys().isEmpty());
     EXPECT_FALSE(screen->tile(QStringLiteral("a/b c")));
     EXPECT_EQ(screen->drafts().size(), 3u) << "the service's own drafts";

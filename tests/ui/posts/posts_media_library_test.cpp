@@ -47,7 +47,14 @@ protected:
         push(screen);
         return screen;
     }
-    bool loaded() { return processEventsUntil([&] { return screen && !screen->loading(); }); }
+    // The page's tiles are shown a turn after the rebuild that made them.
+    bool loaded()
+    {
+        if (!processEventsUntil([&] { return screen && !screen->loading(); }))
+            return false;
+        settleEvents();
+        return true;
+    }
     QAbstractButton *action(const QString &id)
     {
         PostsListTile *tile = screen->tile(id);
@@ -200,7 +207,14 @@ TEST_F(PostsMediaLibraryTest, AFileGoesOnlyAfterTheAnswerAndTwoCanGoAtOnce)
 
     // Another free file goes meanwhile.
     askToDelete(kVideo, "confirm");
-    ASSERT_TRUE(processEventsUntil([&] { return !screen->tile(kVideo); }));
+    // Every rebuild makes its tiles anew, shown a turn later: the page is
+    // read once the answer took the file out and the rebuilt tiles are shown.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return std::none_of(screen->items().begin(), screen->items().end(),
+                            [](const Json &item) { return idToString(field(item, "id")) == kVideo; });
+    }));
+    settleEvents();
+    EXPECT_FALSE(screen->tile(kVideo));
     EXPECT_TRUE(screen->deleting().contains(kScan));
     EXPECT_TRUE(screen->tile(kScan));
 
