@@ -87,10 +87,7 @@ PostsPrivacyScreen::PostsPrivacyScreen(const PostsApi &api, UrlLauncher *launche
                                         .loaded = [this](const std::vector<Json> &answers) { m_legal = answers.front(); },
                                         .applyRest = [this] { applyRest(); }});
     QWidget *form = buildForm();
-    const PostsFormPage &frame = m_record->attach(l10n::tr(QStringLiteral("Приватность постов")), QStringLiteral("posts-privacy"),
-                                                  form, m_errorLabel);
-    m_retry = frame.retry;
-    m_save = frame.save;
+    m_record->attach(l10n::tr(QStringLiteral("Приватность постов")), QStringLiteral("posts-privacy"), form, m_errorLabel);
 }
 
 QWidget *PostsPrivacyScreen::buildForm()

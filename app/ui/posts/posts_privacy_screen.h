@@ -53,8 +53,8 @@ public:
     QComboBox *choiceFor(const QString &key) const;
     QLabel *internetHint() const { return m_internetHint; }
     QPushButton *consentButton() const { return m_consent; }
-    QPushButton *retryButton() const { return m_retry; }
-    VelminaFilledButton *saveButton() const { return m_save; }
+    QPushButton *retryButton() const { return m_record->frame().retry; }
+    VelminaFilledButton *saveButton() const { return m_record->frame().save; }
 
 private:
     QWidget *buildForm();
@@ -66,12 +66,10 @@ private:
     PostsSettingsRecord *m_record = nullptr;
     std::optional<Json> m_legal;
 
-    QPushButton *m_retry = nullptr;
     std::map<QString, QComboBox *> m_choices;
     QLabel *m_internetHint = nullptr;
     QPushButton *m_consent = nullptr;
     QLabel *m_errorLabel = nullptr;
-    VelminaFilledButton *m_save = nullptr;
 };
 
 } // namespace velmina

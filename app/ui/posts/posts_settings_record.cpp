@@ -37,13 +37,12 @@ PostsSettingsRecord::PostsSettingsRecord(NavigatorPage *page, const PostsApi &ap
 {
 }
 
-const PostsFormPage &PostsSettingsRecord::attach(const QString &title, const QString &name, QWidget *form, QLabel *errorLabel)
+void PostsSettingsRecord::attach(const QString &title, const QString &name, QWidget *form, QLabel *errorLabel)
 {
     m_frame = buildPostsFormPage(m_page, title, name, form, [this] { load(); }, [this] { spawnDetached(save()); });
     m_errorLabel = errorLabel;
     apply();
     load();
-    return m_frame;
 }
 
 VelminaSwitch *PostsSettingsRecord::addSwitch(const QString &key, const QString &title, QWidget *line)

@@ -49,7 +49,8 @@ public:
 
     // Builds the page's frame around its form (whose `errorLabel` shows a
     // failure over the loaded record), shows it and starts the first load.
-    const PostsFormPage &attach(const QString &title, const QString &name, QWidget *form, QLabel *errorLabel);
+    void attach(const QString &title, const QString &name, QWidget *form, QLabel *errorLabel);
+    const PostsFormPage &frame() const { return m_frame; }
 
     // Of loads side by side only the newest lands.
     void load();

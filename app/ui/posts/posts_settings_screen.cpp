@@ -189,10 +189,7 @@ PostsSettingsScreen::PostsSettingsScreen(const PostsApi &api, std::vector<Json> 
              },
          .applyRest = [this] { applyRest(); }});
     QWidget *form = buildForm();
-    const PostsFormPage &frame = m_record->attach(l10n::tr(QStringLiteral("Настройки постов")), QStringLiteral("posts-settings"),
-                                                  form, m_errorLabel);
-    m_retry = frame.retry;
-    m_save = frame.save;
+    m_record->attach(l10n::tr(QStringLiteral("Настройки постов")), QStringLiteral("posts-settings"), form, m_errorLabel);
 }
 
 QWidget *PostsSettingsScreen::buildForm()

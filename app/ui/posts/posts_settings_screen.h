@@ -46,8 +46,8 @@ public:
 
     VelminaSwitch *switchFor(const QString &key) const { return m_record->switchFor(key); }
     QList<QPushButton *> chips() const { return m_chips; }
-    QPushButton *retryButton() const { return m_retry; }
-    VelminaFilledButton *saveButton() const { return m_save; }
+    QPushButton *retryButton() const { return m_record->frame().retry; }
+    VelminaFilledButton *saveButton() const { return m_record->frame().save; }
     QPushButton *rowButton(const QString &objectName) const;
 
 private:
@@ -62,11 +62,9 @@ private:
     PostsSettingsRecord *m_record = nullptr;
     QStringList m_interests;
 
-    QPushButton *m_retry = nullptr;
     QLabel *m_errorLabel = nullptr;
     QList<QPushButton *> m_chips;
     QList<QPushButton *> m_rows;
-    VelminaFilledButton *m_save = nullptr;
 };
 
 } // namespace velmina
