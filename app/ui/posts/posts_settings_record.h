@@ -54,6 +54,8 @@ public:
 
     // Of loads side by side only the newest lands.
     void load();
+    // Shows the record (or the wait, or the failure and its retry), locked
+    // while a save runs; then the page's own parts.
     void apply();
     // Sets a key of the record and shows it; nothing while none is loaded or
     // a save runs.
