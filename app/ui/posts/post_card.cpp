@@ -621,6 +621,8 @@ void PostCard::buildBody(QVBoxLayout *column)
         m_content->addPart(edited);
         column->addItem(edited);
     }
+    if (m_text && column->count() > 0 && column->itemAt(column->count() - 1) == m_text)
+        m_text->setEndsBody(true);
     auto *rule = new PostCardRule(m_content);
     m_content->addPart(rule);
     column->addItem(rule);

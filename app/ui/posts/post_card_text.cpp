@@ -6,9 +6,12 @@
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
+#include <QtGui/QTextLayout>
 #include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QApplication>
+#include <algorithm>
 #include <cmath>
 
 namespace velmina {
@@ -69,7 +72,15 @@ QTextDocument &PostCardText::laidOut(int width) const
 
 int PostCardText::heightForWidth(int width) const
 {
-    return static_cast<int>(std::ceil(laidOut(width).size().height()));
+    const QTextDocument &document = laidOut(width);
+    qreal trailing = 0;
+    const QTextBlock last = document.lastBlock();
+    if (const QTextLayout *layout = last.layout(); m_endsBody && layout && layout->lineCount() > 0) {
+        const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+        const qreal textBottom = layout->position().y() + line.y() + line.height() + last.blockFormat().bottomMargin();
+        trailing = std::max<qreal>(0, document.size().height() - textBottom);
+    }
+    return static_cast<int>(std::ceil(document.size().height() - trailing));
 }
 
 QSize PostCardText::sizeHint() const

@@ -33,6 +33,14 @@ public:
     QString shownText() const;
     const QTextDocument &document() const;
 
+    // Whether the text ends the card's body, right above the rule. A line
+    // taller than its font (the line height of 1.5) has all its extra room
+    // below it, which the last line would leave blank under the text on top
+    // of the rule's own spacing: a text that ends the body ends at its last
+    // line's text (and the last block's own margin) instead. Above another
+    // part of the body the room stays, as the body's spacing counts on it.
+    void setEndsBody(bool endsBody) { m_endsBody = endsBody; }
+
     // The tap under a point of the surface: "link:", "hashtag:" or
     // "mention:" and its target; empty when there is none.
     QString tapAt(const QPoint &point) const;
@@ -63,6 +71,7 @@ private:
     QString m_text;
     bool m_collapsible;
     bool m_expanded;
+    bool m_endsBody = false;
     PostTextActions m_actions;
     mutable std::unique_ptr<QTextDocument> m_document;
     mutable std::optional<PostTextLook> m_look;

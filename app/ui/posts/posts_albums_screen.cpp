@@ -12,6 +12,7 @@
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_legal_parts.h"
 #include "ui/posts/posts_pages.h"
+#include "ui/posts/posts_request.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/tab_pull_refresh.h"
 #include "ui/widgets/velmina_action_menu.h"
@@ -356,16 +357,10 @@ void PostsAlbumsScreen::load(bool reset)
     if (!reset && m_nextCursor)
         path.query.append({QStringLiteral("before"), *m_nextCursor});
     spawnDetached([](QPointer<PostsAlbumsScreen> self, PostsApi api, PostsPath path, bool reset) -> QCoro::Task<> {
-        std::optional<Json> answer;
-        std::optional<QString> failure;
-        try {
-            answer = co_await api.request("GET", path);
-        } catch (...) {
-            failure = postsErrorText(std::current_exception());
-        }
+        const PostsOutcome outcome = co_await requestOrFailure(api, "GET", path);
         if (!self)
             co_return;
-        if (answer) {
+        if (const std::optional<Json> &answer = outcome.answer) {
             if (reset)
                 self->m_albums.clear();
             for (Json &album : postsMapList(field(*answer, "items") ? *field(*answer, "items") : Json()))
@@ -373,7 +368,7 @@ void PostsAlbumsScreen::load(bool reset)
             self->m_nextCursor = albumCursorOf(*answer);
             self->m_error.reset();
         } else {
-            self->m_error = failure;
+            self->m_error = outcome.failure;
         }
         self->m_loading = false;
         self->rebuild();
@@ -560,20 +555,14 @@ void PostAlbumScreen::load(bool reset)
         path = {{QStringLiteral("albums"), idToString(field(m_album, "id"))}, {}};
     }
     spawnDetached([](QPointer<PostAlbumScreen> self, PostsApi api, PostsPath path, bool reset) -> QCoro::Task<> {
-        std::optional<Json> answer;
-        std::optional<QString> failure;
-        try {
-            answer = co_await api.request("GET", path);
-        } catch (...) {
-            failure = postsErrorText(std::current_exception());
-        }
+        const PostsOutcome outcome = co_await requestOrFailure(api, "GET", path);
         if (!self)
             co_return;
         self->m_loading = false;
-        if (answer) {
-            self->applyAnswer(*answer, reset);
+        if (outcome.answer) {
+            self->applyAnswer(*outcome.answer, reset);
         } else {
-            self->m_error = failure;
+            self->m_error = outcome.failure;
             self->rebuild();
         }
     }(this, m_api, std::move(path), reset));
@@ -912,20 +901,15 @@ void PostAlbumEditor::save()
         body["expectedRevision"] = field(*m_album, "revision") ? *field(*m_album, "revision") : Json(nullptr);
     }
     spawnDetached([](QPointer<PostAlbumEditor> self, PostsApi api, QByteArray method, PostsPath path, Json body) -> QCoro::Task<> {
-        std::optional<QString> failure;
-        try {
-            (void)co_await api.request(method, path, body);
-        } catch (...) {
-            failure = postsErrorText(std::current_exception());
-        }
+        const PostsOutcome outcome = co_await requestOrFailure(api, method, path, body);
         if (!self)
             co_return;
         self->m_busy = false;
-        if (!failure) {
+        if (!outcome.failure) {
             Navigator::popPageOf(self);
             co_return;
         }
-        self->m_error = failure;
+        self->m_error = outcome.failure;
         self->rebuild();
     }(this, m_api, method, std::move(path), std::move(body)));
 }

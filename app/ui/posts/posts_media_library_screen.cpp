@@ -8,6 +8,7 @@
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_list_tile.h"
 #include "ui/posts/posts_pages.h"
+#include "ui/posts/posts_request.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -106,16 +107,10 @@ QCoro::Task<> PostsMediaLibraryScreen::runLoad(bool reset)
     QPointer<PostsMediaLibraryScreen> self(this);
     const PostsApi api = m_api;
     const PostsPath path = postsLibraryPath(reset ? std::nullopt : m_nextCursor);
-    std::optional<Json> answer;
-    std::optional<QString> failure;
-    try {
-        answer = co_await api.request("GET", path);
-    } catch (...) {
-        failure = postsErrorText(std::current_exception());
-    }
+    const PostsOutcome outcome = co_await requestOrFailure(api, "GET", path);
     if (!self)
         co_return;
-    if (answer) {
+    if (const std::optional<Json> &answer = outcome.answer) {
         if (reset)
             m_items.clear();
         const Json *items = field(*answer, "items");
@@ -124,7 +119,7 @@ QCoro::Task<> PostsMediaLibraryScreen::runLoad(bool reset)
         m_nextCursor = libraryCursorOf(*answer);
         m_error.reset();
     } else {
-        m_error = failure;
+        m_error = outcome.failure;
     }
     m_loading = false;
     rebuild();

@@ -8,6 +8,7 @@
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_pages.h"
+#include "ui/posts/posts_request.h"
 #include "ui/posts/posts_placeholders.h"
 #include "ui/widgets/avatar_viewer.h"
 #include "ui/widgets/network_picture_source.h"
@@ -238,16 +239,10 @@ void PostsPeopleScreen::load(bool reset)
     m_loading = true;
     rebuild();
     spawnDetached([](QPointer<PostsPeopleScreen> self, PostsApi api, PostsPath path, bool reset) -> QCoro::Task<> {
-        std::optional<Json> answer;
-        std::optional<QString> failure;
-        try {
-            answer = co_await api.request("GET", path);
-        } catch (...) {
-            failure = postsErrorText(std::current_exception());
-        }
+        const PostsOutcome outcome = co_await requestOrFailure(api, "GET", path);
         if (!self)
             co_return;
-        if (answer) {
+        if (const std::optional<Json> &answer = outcome.answer) {
             if (reset)
                 self->m_items.clear();
             for (Json &item : postsMapList(field(*answer, "items") ? *field(*answer, "items") : Json()))
@@ -256,7 +251,7 @@ void PostsPeopleScreen::load(bool reset)
             self->m_nextCursor = cursor && !cursor->is_null() ? std::optional(textForm(*cursor)) : std::nullopt;
             self->m_error.reset();
         } else {
-            self->m_error = failure;
+            self->m_error = outcome.failure;
         }
         self->m_loading = false;
         self->rebuild();
@@ -267,16 +262,11 @@ QCoro::Task<> PostsPeopleScreen::act(PostsBody body, QByteArray method, PostsPat
 {
     return [](QPointer<PostsPeopleScreen> self, PostsApi api, QByteArray method, PostsPath path,
               PostsBody body) -> QCoro::Task<> {
-        std::optional<QString> failure;
-        try {
-            (void)co_await api.request(method, path, body);
-        } catch (...) {
-            failure = postsErrorText(std::current_exception());
-        }
+        const PostsOutcome outcome = co_await requestOrFailure(api, method, path, body);
         if (!self)
             co_return;
-        if (failure)
-            showPostsSnack(self, *failure);
+        if (outcome.failure)
+            showPostsSnack(self, *outcome.failure);
         else
             self->load(true);
     }(this, m_api, std::move(method), std::move(path), std::move(body));

@@ -21,7 +21,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -75,13 +74,6 @@ QColor privacyMain(const QWidget *widget) { return VelminaColors::of(widget).tex
 QColor privacySecondary(const QWidget *widget) { return VelminaColors::of(widget).textSec; }
 QColor privacyDanger(const QWidget *widget) { return VelminaColors::of(widget).danger(); }
 
-PostsPath privacySettingsPath() { return PostsPath{{QStringLiteral("settings")}, {}}; }
-
-QCoro::Task<> fetchPrivacyPart(PostsApi api, PostsPath path, std::shared_ptr<Json> into)
-{
-    *into = co_await api.request("GET", std::move(path));
-}
-
 } // namespace
 
 PostsPrivacyScreen::PostsPrivacyScreen(const PostsApi &api, UrlLauncher *launcher, QWidget *parent)
@@ -90,15 +82,12 @@ PostsPrivacyScreen::PostsPrivacyScreen(const PostsApi &api, UrlLauncher *launche
     , m_launcher(launcher)
 {
     setObjectName(QStringLiteral("PostsPrivacyScreen"));
-    const PostsFormPage frame = buildPostsFormPage(this, l10n::tr(QStringLiteral("Приватность постов")), QStringLiteral("posts-privacy"),
-                                                   buildForm(), [this] { load(); }, [this] { spawnDetached(save()); });
-    m_stack = frame.stack;
-    m_spinner = frame.spinner;
-    m_retry = frame.retry;
-    m_saveBar = frame.saveBar;
-    m_save = frame.save;
-    apply();
-    load();
+    m_record = new PostsSettingsRecord(this, api,
+                                       {.alongside = {postsLegalPath(QStringLiteral("state"))},
+                                        .loaded = [this](const std::vector<Json> &answers) { m_legal = answers.front(); },
+                                        .applyRest = [this] { applyRest(); }});
+    QWidget *form = buildForm();
+    m_record->attach(l10n::tr(QStringLiteral("Приватность постов")), QStringLiteral("posts-privacy"), form, m_errorLabel);
 }
 
 QWidget *PostsPrivacyScreen::buildForm()
@@ -119,15 +108,9 @@ QWidget *PostsPrivacyScreen::buildForm()
         texts->addWidget(privacyLabel(title, 15, true, privacyMain));
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
-        auto *control = new VelminaSwitch(false, [this, key](bool on) {
-            if (!m_settings || m_saving)
-                return;
-            (*m_settings)[key.toStdString()] = on;
-            apply();
-        }, title, line);
+        VelminaSwitch *control = m_record->addSwitch(key, title, line);
         control->setObjectName(QStringLiteral("posts-privacy-") + key);
         row->addWidget(control);
-        m_switches[key] = control;
         panel->addChild(line);
     };
 
@@ -147,10 +130,8 @@ QWidget *PostsPrivacyScreen::buildForm()
         box->setAccessibleName(title);
         styleChoiceBox(box, this);
         connect(box, &QComboBox::activated, this, [this, box, key](int index) {
-            if (!m_settings || m_saving || index < 0)
-                return;
-            (*m_settings)[key.toStdString()] = box->itemData(index).toString().toStdString();
-            apply();
+            if (index >= 0)
+                m_record->edit(key, box->itemData(index).toString().toStdString());
         });
         rows->addWidget(box);
         m_choices[key] = box;
@@ -191,22 +172,12 @@ bool PostsPrivacyScreen::internetAllowed() const
            && postsLegalCategories(*internet).contains(QStringLiteral("profile"));
 }
 
-void PostsPrivacyScreen::apply()
+void PostsPrivacyScreen::applyRest()
 {
-    m_stack->setCurrentIndex(m_settings ? 1 : 0);
-    m_saveBar->setVisible(m_settings.has_value());
-    m_spinner->setVisible(!m_settings && !m_error);
-    m_retry->setVisible(!m_settings && m_error);
-    m_retry->setText(m_error.value_or(QString()));
-    m_errorLabel->setVisible(m_settings && m_error);
-    m_errorLabel->setText(m_error.value_or(QString()));
-    const Json record = m_settings.value_or(Json::object());
+    const bool saving = m_record->saving();
+    const Json record = m_record->settings().value_or(Json::object());
     const bool allowed = internetAllowed();
-    for (const auto &[key, control] : m_switches) {
-        const Json *value = field(record, key.toStdString());
-        control->setValue(value && value->is_boolean() && value->get<bool>());
-        control->setEnabled(!m_saving && (key != QLatin1String("internetProfile") || allowed));
-    }
+    m_record->switchFor(QStringLiteral("internetProfile"))->setEnabled(!saving && allowed);
     m_internetHint->setText(
         allowed ? l10n::tr(QStringLiteral("Публичные посты открываются без входа, если вы отдельно разрешили это в редакторе"))
                 : l10n::tr(QStringLiteral("Сначала отдельно разрешите публичный доступ")));
@@ -227,46 +198,13 @@ void PostsPrivacyScreen::apply()
         for (const QString &value : values)
             box->addItem(visibilityLabel(value), value);
         box->setCurrentIndex(static_cast<int>(values.indexOf(current)));
-        box->setEnabled(!m_saving);
+        box->setEnabled(!saving);
     }
-    m_save->setEnabled(!m_saving);
-    m_save->setText(m_saving ? l10n::tr(QStringLiteral("Сохраняем…")) : l10n::tr(QStringLiteral("Сохранить")));
-    m_save->setAccessibleName(m_save->text());
-    m_save->updateGeometry();
 }
 
 void PostsPrivacyScreen::load()
 {
-    // Of loads side by side only the newest lands.
-    const int generation = ++m_loadGeneration;
-    ++m_loadsRunning;
-    spawnDetached([](QPointer<PostsPrivacyScreen> self, PostsApi api, int generation) -> QCoro::Task<> {
-        auto settings = std::make_shared<Json>();
-        auto legal = std::make_shared<Json>();
-        std::optional<QString> failure;
-        try {
-            std::vector<QCoro::Task<>> parts;
-            parts.push_back(fetchPrivacyPart(api, privacySettingsPath(), settings));
-            parts.push_back(fetchPrivacyPart(api, postsLegalPath(QStringLiteral("state")), legal));
-            co_await whenAll(std::move(parts));
-        } catch (...) {
-            failure = postsErrorText(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        --self->m_loadsRunning;
-        if (generation != self->m_loadGeneration)
-            co_return;
-        if (failure) {
-            self->m_error = failure;
-        } else {
-            const Json *record = field(*settings, "settings");
-            self->m_settings = record && record->is_object() ? *record : Json::object();
-            self->m_legal = *legal;
-            self->m_error.reset();
-        }
-        self->apply();
-    }(this, m_api, generation));
+    m_record->load();
 }
 
 QCoro::Task<> PostsPrivacyScreen::openConsent()
@@ -276,46 +214,6 @@ QCoro::Task<> PostsPrivacyScreen::openConsent()
     (void)co_await std::move(open);
     if (self)
         self->load();
-}
-
-Json PostsPrivacyScreen::saveBody() const
-{
-    Json body = m_settings.value_or(Json::object());
-    const Json *revision = field(body, "revision");
-    body["expectedRevision"] = revision ? *revision : Json();
-    return body;
-}
-
-QCoro::Task<> PostsPrivacyScreen::save()
-{
-    if (m_saving || !m_settings)
-        co_return;
-    m_saving = true;
-    apply();
-    QPointer<PostsPrivacyScreen> self(this);
-    const PostsApi api = m_api;
-    const Json body = saveBody();
-    std::optional<QString> failure;
-    try {
-        (void)co_await api.request("PATCH", privacySettingsPath(), body);
-    } catch (...) {
-        failure = postsErrorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    self->m_saving = false;
-    if (!failure) {
-        Navigator::popPageOf(self);
-        co_return;
-    }
-    self->m_error = failure;
-    self->apply();
-}
-
-VelminaSwitch *PostsPrivacyScreen::switchFor(const QString &key) const
-{
-    const auto found = m_switches.find(key);
-    return found == m_switches.end() ? nullptr : found->second;
 }
 
 QComboBox *PostsPrivacyScreen::choiceFor(const QString &key) const

@@ -11,6 +11,7 @@
 
 #include "state/posts/posts_api.h"
 #include "ui/layout/navigator.h"
+#include "ui/posts/posts_settings_record.h"
 #include "utils/json.h"
 
 #include <map>
@@ -21,7 +22,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace velmina {
 
@@ -39,48 +39,37 @@ public:
     // after the consent page has closed.
     void load();
 
-    const std::optional<Json> &settings() const { return m_settings; }
+    const std::optional<Json> &settings() const { return m_record->settings(); }
     const std::optional<Json> &legalState() const { return m_legal; }
-    const std::optional<QString> &error() const { return m_error; }
-    bool saving() const { return m_saving; }
-    bool loading() const { return m_loadsRunning > 0; }
+    const std::optional<QString> &error() const { return m_record->error(); }
+    bool saving() const { return m_record->saving(); }
+    bool loading() const { return m_record->loading(); }
     // Whether an active internet consent covers the profile.
     bool internetAllowed() const;
     // The body a save sends now.
-    Json saveBody() const;
+    Json saveBody() const { return m_record->saveBody(); }
 
-    VelminaSwitch *switchFor(const QString &key) const;
+    VelminaSwitch *switchFor(const QString &key) const { return m_record->switchFor(key); }
     QComboBox *choiceFor(const QString &key) const;
     QLabel *internetHint() const { return m_internetHint; }
     QPushButton *consentButton() const { return m_consent; }
-    QPushButton *retryButton() const { return m_retry; }
-    VelminaFilledButton *saveButton() const { return m_save; }
+    QPushButton *retryButton() const { return m_record->frame().retry; }
+    VelminaFilledButton *saveButton() const { return m_record->frame().save; }
 
 private:
     QWidget *buildForm();
-    void apply();
+    void applyRest();
     QCoro::Task<> openConsent();
-    QCoro::Task<> save();
 
     PostsApi m_api;
     UrlLauncher *m_launcher;
-    std::optional<Json> m_settings;
+    PostsSettingsRecord *m_record = nullptr;
     std::optional<Json> m_legal;
-    std::optional<QString> m_error;
-    bool m_saving = false;
-    int m_loadGeneration = 0;
-    int m_loadsRunning = 0;
 
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_spinner = nullptr;
-    QPushButton *m_retry = nullptr;
-    std::map<QString, VelminaSwitch *> m_switches;
     std::map<QString, QComboBox *> m_choices;
     QLabel *m_internetHint = nullptr;
     QPushButton *m_consent = nullptr;
     QLabel *m_errorLabel = nullptr;
-    QWidget *m_saveBar = nullptr;
-    VelminaFilledButton *m_save = nullptr;
 };
 
 } // namespace velmina

@@ -7,6 +7,7 @@
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_people.h"
 #include "ui/posts/posts_placeholders.h"
+#include "ui/posts/posts_request.h"
 #include "ui/widgets/search_field.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
@@ -199,19 +200,13 @@ void PostsSearchScreen::search(bool reset)
     }
     refresh();
     spawnDetached([](QPointer<PostsSearchScreen> self, PostsApi api, PostsPath path, int generation) -> QCoro::Task<> {
-        std::optional<Json> answer;
-        std::optional<QString> failure;
-        try {
-            answer = co_await api.request("GET", path);
-        } catch (...) {
-            failure = postsErrorText(std::current_exception());
-        }
+        const PostsOutcome outcome = co_await requestOrFailure(api, "GET", path);
         if (!self)
             co_return;
         ++self->m_answers;
         if (self->m_generation != generation)
             co_return;
-        if (answer) {
+        if (const std::optional<Json> &answer = outcome.answer) {
             for (Json &item : postsMapList(field(*answer, "items") ? *field(*answer, "items") : Json()))
                 self->m_results.push_back(std::move(item));
             const Json *cursor = field(*answer, "nextCursor");
@@ -219,7 +214,7 @@ void PostsSearchScreen::search(bool reset)
                                      ? std::optional(textForm(*cursor))
                                      : std::nullopt;
         } else {
-            self->m_error = failure;
+            self->m_error = outcome.failure;
         }
         self->m_loading = false;
         self->refresh();

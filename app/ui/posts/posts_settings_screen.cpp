@@ -23,8 +23,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 
@@ -162,10 +160,6 @@ QPushButton *interestChip(const QString &title)
     return chip;
 }
 
-// Coroutines take their paths from a plain function: g++ 12 refuses a
-// braced list naming a frame variable inside one.
-PostsPath settingsRecordPath() { return PostsPath{{QStringLiteral("settings")}, {}}; }
-
 } // namespace
 
 PostsSettingsScreen::PostsSettingsScreen(const PostsApi &api, std::vector<Json> categories, UrlLauncher *launcher,
@@ -177,16 +171,25 @@ PostsSettingsScreen::PostsSettingsScreen(const PostsApi &api, std::vector<Json> 
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("PostsSettingsScreen"));
-    const PostsFormPage frame = buildPostsFormPage(this, l10n::tr(QStringLiteral("Настройки постов")), QStringLiteral("posts-settings"),
-                                                   buildForm(), [this] { load(); }, [this] { spawnDetached(save()); });
-    m_stack = frame.stack;
-    m_spinner = frame.spinner;
-    m_retry = frame.retry;
-    m_scroll = frame.scroll;
-    m_saveBar = frame.saveBar;
-    m_save = frame.save;
-    apply();
-    load();
+    m_record = new PostsSettingsRecord(
+        this, api,
+        {.loaded =
+             [this](const std::vector<Json> &) {
+                 // Chosen here and not saved yet, they stay chosen.
+                 for (const QString &id : readTextList(*m_record->settings(), {"interests"}))
+                     if (!m_interests.contains(id))
+                         m_interests.append(id);
+             },
+         .completeBody =
+             [this](Json &body) {
+                 Json chosen = Json::array();
+                 for (const QString &id : m_interests)
+                     chosen.push_back(id.toStdString());
+                 body["interests"] = chosen;
+             },
+         .applyRest = [this] { applyRest(); }});
+    QWidget *form = buildForm();
+    m_record->attach(l10n::tr(QStringLiteral("Настройки постов")), QStringLiteral("posts-settings"), form, m_errorLabel);
 }
 
 QWidget *PostsSettingsScreen::buildForm()
@@ -214,14 +217,7 @@ QWidget *PostsSettingsScreen::buildForm()
         const QString title = l10n::tr(QString::fromUtf8(row.title));
         layout->addWidget(settingsTexts(title, l10n::tr(QString::fromUtf8(row.subtitle)), line), 1);
         const QString key = QString::fromLatin1(row.key);
-        auto *control = new VelminaSwitch(false, [this, key](bool on) {
-            if (!m_settings || m_saving)
-                return;
-            (*m_settings)[key.toStdString()] = on;
-            apply();
-        }, title, line);
-        layout->addWidget(control);
-        m_switches[key] = control;
+        layout->addWidget(m_record->addSwitch(key, title, line));
         panel->addChild(line);
     };
 
@@ -264,11 +260,11 @@ QWidget *PostsSettingsScreen::buildForm()
         const QString id = readText(category, {"_id"});
         QPushButton *chip = interestChip(readText(category, {"title"}));
         connect(chip, &QPushButton::clicked, this, [this, id] {
-            if (m_saving)
+            if (m_record->saving())
                 return;
             if (!m_interests.removeOne(id))
                 m_interests.append(id);
-            apply();
+            m_record->apply();
         });
         wrap->add(chip);
         m_chips.append(chip);
@@ -287,61 +283,12 @@ QWidget *PostsSettingsScreen::buildForm()
     return form;
 }
 
-void PostsSettingsScreen::apply()
+void PostsSettingsScreen::applyRest()
 {
-    m_stack->setCurrentIndex(m_settings ? 1 : 0);
-    m_saveBar->setVisible(m_settings.has_value());
-    m_spinner->setVisible(!m_settings && !m_error);
-    m_retry->setVisible(!m_settings && m_error);
-    m_retry->setText(m_error.value_or(QString()));
-    m_errorLabel->setVisible(m_settings && m_error);
-    m_errorLabel->setText(m_error.value_or(QString()));
-    for (const auto &[key, control] : m_switches) {
-        const Json *value = m_settings ? field(*m_settings, key.toStdString()) : nullptr;
-        control->setValue(value && value->is_boolean() && value->get<bool>());
-        control->setEnabled(!m_saving);
-    }
     for (int i = 0; i < m_chips.size(); ++i) {
         m_chips[i]->setChecked(m_interests.contains(readText(m_categories[static_cast<size_t>(i)], {"_id"})));
-        m_chips[i]->setEnabled(!m_saving);
+        m_chips[i]->setEnabled(!m_record->saving());
     }
-    m_save->setEnabled(!m_saving);
-    m_save->setText(m_saving ? l10n::tr(QStringLiteral("Сохраняем…")) : l10n::tr(QStringLiteral("Сохранить")));
-    m_save->setAccessibleName(m_save->text());
-    m_save->updateGeometry();
-}
-
-void PostsSettingsScreen::load()
-{
-    // Of loads side by side only the newest lands: an older answer never
-    // replaces a newer record.
-    const int generation = ++m_loadGeneration;
-    ++m_loadsRunning;
-    spawnDetached([](QPointer<PostsSettingsScreen> self, PostsApi api, int generation) -> QCoro::Task<> {
-        std::optional<Json> answer;
-        std::optional<QString> failure;
-        try {
-            answer = co_await api.request("GET", settingsRecordPath());
-        } catch (...) {
-            failure = postsErrorText(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        --self->m_loadsRunning;
-        if (generation != self->m_loadGeneration)
-            co_return;
-        if (answer) {
-            const Json *record = field(*answer, "settings");
-            self->m_settings = record && record->is_object() ? *record : Json::object();
-            for (const QString &id : readTextList(*self->m_settings, {"interests"}))
-                if (!self->m_interests.contains(id))
-                    self->m_interests.append(id);
-            self->m_error.reset();
-        } else {
-            self->m_error = failure;
-        }
-        self->apply();
-    }(this, m_api, generation));
 }
 
 QCoro::Task<> PostsSettingsScreen::reloadAfterPrivacy()
@@ -350,50 +297,7 @@ QCoro::Task<> PostsSettingsScreen::reloadAfterPrivacy()
     auto open = openPostsPrivacyPage(this, m_api);
     co_await std::move(open);
     if (self)
-        self->load();
-}
-
-Json PostsSettingsScreen::saveBody() const
-{
-    Json body = m_settings.value_or(Json::object());
-    const Json *revision = field(body, "revision");
-    body["expectedRevision"] = revision ? *revision : Json();
-    Json chosen = Json::array();
-    for (const QString &id : m_interests)
-        chosen.push_back(id.toStdString());
-    body["interests"] = chosen;
-    return body;
-}
-
-QCoro::Task<> PostsSettingsScreen::save()
-{
-    if (m_saving || !m_settings)
-        co_return;
-    m_saving = true;
-    apply();
-    QPointer<PostsSettingsScreen> self(this);
-    const PostsApi api = m_api;
-    std::optional<QString> failure;
-    try {
-        (void)co_await api.request("PATCH", settingsRecordPath(), saveBody());
-    } catch (...) {
-        failure = postsErrorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    self->m_saving = false;
-    if (!failure) {
-        Navigator::popPageOf(self);
-        co_return;
-    }
-    self->m_error = failure;
-    self->apply();
-}
-
-VelminaSwitch *PostsSettingsScreen::switchFor(const QString &key) const
-{
-    const auto found = m_switches.find(key);
-    return found == m_switches.end() ? nullptr : found->second;
+        self->m_record->load();
 }
 
 QPushButton *PostsSettingsScreen::rowButton(const QString &objectName) const

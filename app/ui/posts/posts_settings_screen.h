@@ -10,17 +10,15 @@
 #include "state/posts/posts_api.h"
 #include "ui/layout/navigator.h"
 #include "ui/posts/posts_deps.h"
+#include "ui/posts/posts_settings_record.h"
 #include "utils/json.h"
 
 #include <QtCore/QStringList>
-#include <map>
 #include <optional>
 #include <vector>
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 
 namespace velmina {
 
@@ -37,49 +35,36 @@ public:
     PostsSettingsScreen(const PostsApi &api, std::vector<Json> categories, UrlLauncher *launcher = nullptr,
                         PostsDeps deps = {}, QWidget *parent = nullptr);
 
-    const std::optional<Json> &settings() const { return m_settings; }
-    const std::optional<QString> &error() const { return m_error; }
-    bool saving() const { return m_saving; }
+    const std::optional<Json> &settings() const { return m_record->settings(); }
+    const std::optional<QString> &error() const { return m_record->error(); }
+    bool saving() const { return m_record->saving(); }
     // Whether a load is waiting for its answer (an outdated one included).
-    bool loading() const { return m_loadsRunning > 0; }
+    bool loading() const { return m_record->loading(); }
     const QStringList &interests() const { return m_interests; }
     // The body a save sends now.
-    Json saveBody() const;
+    Json saveBody() const { return m_record->saveBody(); }
 
-    VelminaSwitch *switchFor(const QString &key) const;
+    VelminaSwitch *switchFor(const QString &key) const { return m_record->switchFor(key); }
     QList<QPushButton *> chips() const { return m_chips; }
-    QPushButton *retryButton() const { return m_retry; }
-    VelminaFilledButton *saveButton() const { return m_save; }
+    QPushButton *retryButton() const { return m_record->frame().retry; }
+    VelminaFilledButton *saveButton() const { return m_record->frame().save; }
     QPushButton *rowButton(const QString &objectName) const;
 
 private:
     QWidget *buildForm();
-    void apply();
-    void load();
+    void applyRest();
     QCoro::Task<> reloadAfterPrivacy();
-    QCoro::Task<> save();
 
     PostsApi m_api;
     std::vector<Json> m_categories;
     UrlLauncher *m_launcher;
     PostsDeps m_deps;
-    std::optional<Json> m_settings;
-    std::optional<QString> m_error;
-    bool m_saving = false;
+    PostsSettingsRecord *m_record = nullptr;
     QStringList m_interests;
-    int m_loadGeneration = 0;
-    int m_loadsRunning = 0;
 
-    QStackedWidget *m_stack = nullptr;
-    QPushButton *m_retry = nullptr;
-    QWidget *m_spinner = nullptr;
-    QScrollArea *m_scroll = nullptr;
     QLabel *m_errorLabel = nullptr;
-    std::map<QString, VelminaSwitch *> m_switches;
     QList<QPushButton *> m_chips;
     QList<QPushButton *> m_rows;
-    QWidget *m_saveBar = nullptr;
-    VelminaFilledButton *m_save = nullptr;
 };
 
 } // namespace velmina

@@ -38,8 +38,10 @@
 #include <QtWidgets/QStyle>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QTextBlock>
+#include <QtGui/QTextLayout>
 #include <QtCore/QMimeData>
 #include <algorithm>
+#include <cmath>
 
 namespace velmina::testing {
 namespace {
@@ -781,6 +783,57 @@ TEST_F(PostCardTest, TheTextCollapsesToSixLinesAndTheControlShowsTheWhole)
     EXPECT_TRUE(linkColour().isValid());
     EXPECT_NE(linkColour(), light);
     EXPECT_EQ(linkColour(), themeOf(rich).scheme.primary);
+}
+
+
+// The text's line height puts a line's extra room below it. A text that
+// ends the body ends at its last line's text, so only the rule's spacing
+// stands between it and the rule; above a photo the room stays, and the
+// rest of that card keeps its spacing.
+TEST_F(PostCardTest, ATextThatEndsTheBodyLeavesOnlyTheRulesSpacingAboveIt)
+{
+    const auto partsOf = [](PostCard *card) {
+        std::pair<PostCardText *, PostCardRule *> parts{card->textPart(), nullptr};
+        for (PostCardPart *part : card->findChild<PostCardSurface *>()->parts())
+            if (auto *rule = dynamic_cast<PostCardRule *>(part))
+                parts.second = rule;
+        return parts;
+    };
+    const auto lastLineBottom = [](const QTextDocument &document) {
+        const QTextLayout *layout = document.lastBlock().layout();
+        const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+        return static_cast<int>(std::ceil(layout->position().y() + line.y() + line.height()));
+    };
+    for (const char *theme : {"light", "dark"}) {
+        for (const int width : {400, 1200}) {
+            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(theme)).arg(width);
+            openWindow(QSize(width, 900), QString::fromLatin1(theme));
+            auto *column = new PostsCardColumn(client(), deps(), true);
+            column->setPosts({Json{{"id", "6650a1f0c0ffee0000000b01"},
+                                   {"text", "Первая строка\nВторая строка без вложений"},
+                                   {"author", Json{{"name", "Анна"}}}},
+                              seededPost(kBorisMediaPost)});
+            push(column);
+            settleEvents();
+            const auto built = column->builtCards();
+            ASSERT_EQ(built.size(), 2u) << tag.toStdString();
+
+            const auto [text, rule] = partsOf(built[0].second);
+            ASSERT_TRUE(text && rule);
+            const QTextDocument &document = text->document();
+            ASSERT_EQ(document.blockCount(), 2);
+            EXPECT_LT(lastLineBottom(document), std::ceil(document.size().height())) << tag.toStdString();
+            EXPECT_EQ(text->geometry().height(), lastLineBottom(document)) << tag.toStdString();
+            EXPECT_EQ(rule->geometry().top(), text->geometry().bottom() + 1 + built[0].second->findChild<PostCardSurface *>()->layout()->spacing())
+                << tag.toStdString();
+
+            const auto [photoText, photoRule] = partsOf(built[1].second);
+            ASSERT_TRUE(photoText && photoRule);
+            EXPECT_EQ(photoText->geometry().height(), std::ceil(photoText->document().size().height())) << tag.toStdString();
+            saveScreenshot(window.root.get(), QStringLiteral("posts_card_text_only_") + tag);
+            window = {};
+        }
+    }
 }
 
 } // namespace

@@ -241,6 +241,48 @@ TEST_F(PostsSettingsScreenTest, ReturningFromThePrivacyPageReloadsAndDropsUnsave
     EXPECT_EQ(screen->interests(), (QStringList{QStringLiteral("tech"), QStringLiteral("general"), QStringLiteral("travel")}));
 }
 
+// The rows to other pages stay open while a save runs. A reload that lands
+// meanwhile (the privacy page's return) shows the newer record but keeps
+// the form locked, and the refused save's late answer then only says why:
+// it never puts back the record it sent.
+TEST_F(PostsSettingsScreenTest, AReloadDuringASaveKeepsTheFormLockedAndTheLateRefusalKeepsTheNewerRecord)
+{
+    seedSettings(Json{{"revision", 1}});
+    showScreen();
+    toggle(QStringLiteral("push"));
+    // Someone else saved meanwhile: the service refuses the stale revision.
+    seedSettings(Json{{"revision", 2}, {"mentions", true}});
+    fault(Json{{"route", "PATCH /api/posts/settings"}, {"afterRoute", true}, {"hold", true}});
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("PATCH /api/posts/settings")) == 1; }));
+    QTest::mouseClick(screen->rowButton(QStringLiteral("posts-settings-privacy")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return window.navigator->topRouteName() == QStringLiteral("posts/privacy"); }));
+    window.navigator->finishTransition();
+    ASSERT_TRUE(window.navigator->pop());
+    window.navigator->finishTransition();
+    // The page's first load, the privacy page's own, then the reload.
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/posts/settings")) == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->loading() && field(*screen->settings(), "revision")->get<int>() == 2; }));
+    settleEvents();
+    EXPECT_TRUE(screen->saving());
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    EXPECT_FALSE(screen->switchFor(QStringLiteral("mentions"))->isEnabled());
+    EXPECT_TRUE(screen->switchFor(QStringLiteral("mentions"))->value());
+    EXPECT_FALSE(screen->switchFor(QStringLiteral("push"))->value());
+
+    control.post(QStringLiteral("/__test/release"));
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->saving(); }));
+    settleEvents();
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(screen->error(), QStringLiteral("Настройки изменились. Обновите страницу."));
+    EXPECT_TRUE(errorLabel()->isVisible());
+    EXPECT_EQ(field(*screen->settings(), "revision")->get<int>(), 2);
+    EXPECT_FALSE(screen->switchFor(QStringLiteral("push"))->value());
+    EXPECT_TRUE(screen->switchFor(QStringLiteral("mentions"))->value());
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_EQ(stored(), (Json{{"revision", 2}, {"mentions", true}}));
+}
+
 TEST_F(PostsSettingsScreenTest, HowTheFeedWorksOpensTheNoticeDialogAndItsAnswerChangesNothingHere)
 {
     seedSettings(Json{{"revision", 1}});
