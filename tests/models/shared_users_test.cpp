@@ -23,8 +23,8 @@ TEST(SharedUsers, EqualRecordsAreSharedAndADifferingOneKeepsItsOwn)
     EXPECT_EQ(users.share(user(R"({"_id": "a1", "username": "Анна", "isOnline": true})")), anna);
     const UserPtr renamed = user(R"({"_id": "a1", "username": "Аня", "isOnline": true})");
     EXPECT_EQ(users.share(renamed), renamed);
-    const UserPtr offline = user(R"({"_id": "a1", "username": "Анна", "isOnline": false})");
-    EXPECT_EQ(users.share(offline), offline);
+    const UserPtr pictured = user(R"({"_id": "a1", "username": "Анна", "isOnline": true, "avatar": "a.png"})");
+    EXPECT_EQ(users.share(pictured), pictured);
     const UserPtr settings = user(R"({"_id": "a1", "username": "Анна", "isOnline": true, "settings": {"theme": "dark"}})");
     EXPECT_EQ(users.share(settings), settings);
     const UserPtr boris = user(R"({"_id": "b2", "username": "Анна", "isOnline": true})");

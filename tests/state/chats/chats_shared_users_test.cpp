@@ -15,6 +15,8 @@ Json chatWithLastMessageFrom(int i, const QString &sender)
     const QString id = QStringLiteral("c-share-") + QString::number(i);
     Json chat = privateChat(id, QStringLiteral("peer-") + QString::number(i));
     chat["lastMessage"] = messageMap(id + QStringLiteral("-m"), id, sender, i);
+    if (sender == kAnna)
+        chat["lastMessage"]["sender"] = userMap(kAnna, "Анна"); // as she is a member
     return chat;
 }
 
@@ -52,6 +54,27 @@ TEST_F(ChatsTest, ALongListFromTheServerHoldsEachUserOnce)
     std::vector<ChatPtr> others;
     for (const ChatPtr &chat : chats().chats())
         if (chat->id != QStringLiteral("c-share-7"))
+            others.push_back(chat);
+    expectOneRecordOfAnna(others, 1499);
+}
+
+TEST_F(ChatsTest, ALongListMergedWithTheListedOneKeepsEachUserOnce)
+{
+    Json list = Json::array();
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(chatWithLastMessageFrom(i, kAnna));
+    load(list);
+    // Every chat changed: each is merged with its listed record.
+    for (Json &chat : list)
+        chat["unreadCount"] = 3;
+    list[9]["participants"][0]["avatar"] = "new.png";
+    load(list);
+    const ChatPtr changed = chats().chatById(QStringLiteral("c-share-9"));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->participants[0]->avatar, QStringLiteral("new.png"));
+    std::vector<ChatPtr> others;
+    for (const ChatPtr &chat : chats().chats())
+        if (chat->id != QStringLiteral("c-share-9"))
             others.push_back(chat);
     expectOneRecordOfAnna(others, 1499);
 }
