@@ -847,18 +847,26 @@ void ChatsState::saveChatsCache()
     // Chats are immutable and shared: the list is copied as pointers and
     // written out on the writer's thread, so a save costs the loop a copy.
     records->setLater(*key, [chats = m_chats, savedAt = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros()))] {
-        QByteArray text;
-        {
-            Json list = Json::array();
-            for (const ChatPtr &chat : chats)
-                if (chat->id != kLocalNotesId)
-                    list.push_back(compactChatRecord(chat->toJson()));
-            const Json record{{"savedAt", savedAt.toStdString()}, {"chats", std::move(list)}};
-            text = QByteArray::fromStdString(dumpJson(record)); // a failed write waits for the next
+        // The record {"savedAt": …, "chats": […]} is written chat by chat, as
+        // its one tree would dump it: that tree of a large list was several
+        // times the text's size, passing through the writer's arena, where
+        // the records made meanwhile by its other threads broke it up.
+        QByteArray text = QByteArray::fromStdString("{\"savedAt\":" + dumpJson(Json(savedAt.toStdString())) +
+                                                    ",\"chats\":[");
+        bool first = true;
+        for (const ChatPtr &chat : chats) {
+            if (chat->id == kLocalNotesId)
+                continue;
+            if (!first)
+                text += ',';
+            first = false;
+            const std::string one = dumpJson(compactChatRecord(chat->toJson()));
+            text.append(one.data(), qsizetype(one.size()));
         }
-        // A large list's records and their text passed through the writer's
-        // arena (several times the text's size): the heap kept them mapped
-        // for the rest of the run unless given back here.
+        text += "]}"; // a failed write waits for the next
+        // A large list's text grew through the writer's arena: the heap kept
+        // what it passed through mapped for the rest of the run unless given
+        // back here.
         if (chats.size() >= 1024)
             returnFreedMemory();
         return text;
