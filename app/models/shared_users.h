@@ -3,10 +3,10 @@
 // One record for each user met while a list of chats is read: a large
 // account's list names the signed-in user in every private chat and most
 // last messages' senders again as a member, and each read as a record of
-// its own held ten thousands of copies of a few users (17 of the 40 MB of a
-// 10,000-chat list). A user is shared only with an equal record, so what is
-// read is what is held; records are immutable, and an equal one in its
-// place changes nothing a reader can tell.
+// its own held tens of thousands of copies of a few users (the members
+// alone 17 MB of a 10,000-chat list's 55). A user is shared only with an
+// equal record, so what is read is what is held; records are immutable,
+// and an equal one in its place changes nothing a reader can tell.
 //
 // Safe to share between the threads of one read.
 
