@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "models/builtin_chat_identity.h"
 #include "models/record_json.h"
+#include "models/shared_users.h"
 #include "utils/json_slots.h"
 #include "utils/message_read_cursor.h"
 #include "utils/text_rules.h"
@@ -30,7 +31,7 @@ bool isNotesChat(const Chat &chat)
 
 // Users of a list value, those that give none dropped; false when a map in
 // it is rejected.
-bool readUsers(const Json *value, std::vector<UserPtr> &users)
+bool readUsers(const Json *value, std::vector<UserPtr> &users, SharedUsers *shared)
 {
     if (!value || !value->is_array())
         return true;
@@ -38,7 +39,7 @@ bool readUsers(const Json *value, std::vector<UserPtr> &users)
     for (const Json &element : *value) {
         UserPtr user = User::fromAny(element);
         if (user)
-            users.push_back(std::move(user));
+            users.push_back(shared ? shared->share(std::move(user)) : std::move(user));
         else if (element.is_object())
             return false;
     }
@@ -84,11 +85,11 @@ bool hiddenFor(const Json &entry, const QString &userId)
     return false;
 }
 
-MessagePtr lastMessageOf(const Json *value, const Json &chat, const Clock &clock)
+MessagePtr lastMessageOf(const Json *value, const Json &chat, const Clock &clock, SharedUsers *users)
 {
     if (!value || !value->is_object())
         return nullptr;
-    MessagePtr message = Message::fromJson(*value, clock);
+    MessagePtr message = Message::fromJson(*value, clock, users);
     if (!message)
         return nullptr;
     if (message->chatId.isEmpty())
@@ -157,19 +158,22 @@ Json normalizePinnedMessages(const Json &list, const std::optional<QString> &use
     return entries;
 }
 
-ChatPtr Chat::fromJson(const Json &json, const std::optional<QString> &userId, const Clock &clock)
+ChatPtr Chat::fromJson(const Json &json, const std::optional<QString> &userId, const Clock &clock,
+                       SharedUsers *users)
 {
     constexpr const auto &K = kChatKeys;
     const auto v = K.scan(json);
     auto at = [&v](std::size_t slot) { return v[slot]; };
 
     Chat chat;
-    if (!readUsers(at(K("participants")), chat.participants) || !readUsers(at(K("admins")), chat.admins))
+    if (!readUsers(at(K("participants")), chat.participants, users) || !readUsers(at(K("admins")), chat.admins, users))
         return nullptr;
     if (const Json *owner = at(K("owner"))) {
         chat.owner = User::fromAny(*owner);
         if (!chat.owner && owner->is_object())
             return nullptr;
+        if (users)
+            chat.owner = users->share(std::move(chat.owner));
     }
     chat.id = optionalText(K.first(v, {K("_id"), K("id"), K("messageId"), K("message_id")})).value_or(QString());
     if (const Json *type = at(K("type")))
@@ -198,7 +202,7 @@ ChatPtr Chat::fromJson(const Json &json, const std::optional<QString> &userId, c
         chatMemberCount(&json, 0, static_cast<qint64>(chat.participants.size()));
     if (const Json *member = at(K("isMember")); member && member->is_boolean())
         chat.isMember = member->get<bool>();
-    chat.lastMessage = lastMessageOf(at(K("lastMessage")), json, clock);
+    chat.lastMessage = lastMessageOf(at(K("lastMessage")), json, clock, users);
     chat.updatedAt = dateTimeOf(at(K("updatedAt")));
     chat.mutedUntil = dateTimeOf(at(K("mutedUntil")));
     chat.unreadCount = integerOrText(at(K("unreadCount"))).value_or(0);

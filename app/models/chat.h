@@ -19,6 +19,7 @@
 namespace velmina {
 
 class Clock;
+class SharedUsers;
 struct Chat;
 using ChatPtr = std::shared_ptr<const Chat>;
 
@@ -64,7 +65,10 @@ struct Chat {
     // hidden). Null only when the owner's, a participant's or an
     // administrator's map is rejected (User::fromJson); nothing else in the
     // map can reject it. The clock dates a last message without "createdAt".
-    static ChatPtr fromJson(const Json &json, const std::optional<QString> &userId, const Clock &clock);
+    // `users`, when given, shares each member and sender with an equal record
+    // already read (one record of the signed-in user across a whole list).
+    static ChatPtr fromJson(const Json &json, const std::optional<QString> &userId, const Clock &clock,
+                            SharedUsers *users = nullptr);
     // The stored form, keys in a fixed order; fromJson reads it back.
     Json toJson() const;
     // The value toJson writes under the key; null when it writes none.

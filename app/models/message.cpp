@@ -5,6 +5,7 @@
 #include <QtCore/QUrl>
 
 #include "models/record_json.h"
+#include "models/shared_users.h"
 #include "utils/clock.h"
 #include "utils/json_slots.h"
 #include "utils/text_rules.h"
@@ -176,7 +177,7 @@ std::optional<Json> normalizeReplyMarkup(const Json &markup)
     return out.take();
 }
 
-MessagePtr Message::fromJson(const Json &json, const Clock &clock)
+MessagePtr Message::fromJson(const Json &json, const Clock &clock, SharedUsers *users)
 {
     constexpr const auto &K = kMessageKeys;
     const auto v = K.scan(json);
@@ -188,6 +189,8 @@ MessagePtr Message::fromJson(const Json &json, const Clock &clock)
         m.sender = User::fromAny(*senderValue);
         if (!m.sender && senderValue->is_object())
             return nullptr;
+        if (users)
+            m.sender = users->share(std::move(m.sender));
     }
     if (const Json *id = K.first(v, {K("_id"), K("id")}))
         m.id = textForm(*id);

@@ -21,6 +21,7 @@
 namespace velmina {
 
 class Clock;
+class SharedUsers;
 struct Message;
 using MessagePtr = std::shared_ptr<const Message>;
 
@@ -99,7 +100,8 @@ struct Message {
     // Reads every server and stored shape. Null only when the sender's map is
     // rejected (User::fromJson); callers parsing socket events drop the event
     // then. A missing or unreadable "createdAt" is the clock's local now.
-    static MessagePtr fromJson(const Json &json, const Clock &clock);
+    // `users`, when given, shares the sender with an equal record already read.
+    static MessagePtr fromJson(const Json &json, const Clock &clock, SharedUsers *users = nullptr);
     // The stored form, keys in a fixed order; fromJson reads it back.
     Json toJson() const;
     // The value toJson writes under the key; null when it writes none.

@@ -21,6 +21,8 @@ struct ProfileChannel {
     // its id is blank; anything else is absent.
     static std::optional<ProfileChannel> fromJson(const Json &value);
     Json toJson() const;
+
+    friend bool operator==(const ProfileChannel &, const ProfileChannel &) = default;
 };
 
 } // namespace velmina

@@ -71,6 +71,9 @@ struct User {
     // The value toJson writes under the key; null when it writes none.
     Json operator[](std::string_view key) const;
 
+    // Every field equal (records read alike from equal maps).
+    friend bool operator==(const User &, const User &) = default;
+
     struct Changes {
         std::optional<QString> avatar{};
         std::optional<QString> customName{};

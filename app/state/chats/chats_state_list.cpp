@@ -12,6 +12,7 @@
 #include "config/preferences.h"
 #include "storage/record_files.h"
 #include "l10n/tr.h"
+#include "models/shared_users.h"
 #include "storage/indexed_message_store.h"
 #include "utils/async.h"
 #include "utils/json_items.h"
@@ -301,13 +302,15 @@ std::vector<quint64> digestChatMaps(const Json &list)
     return digests;
 }
 
-// Reads nothing but its arguments: safe on any thread.
-ChatPtr readChatMap(const Json &map, const std::optional<QString> &userId, const Clock &clock)
+// Reads nothing but its arguments: safe on any thread. The maps of one
+// list share `users`, so each user is held once for the whole list.
+ChatPtr readChatMap(const Json &map, const std::optional<QString> &userId, const Clock &clock,
+                    SharedUsers *users = nullptr)
 {
     if (!map.is_object())
         return nullptr;
     try {
-        return Chat::fromJson(map, userId, clock);
+        return Chat::fromJson(map, userId, clock, users);
     } catch (...) {
         return nullptr; // one entry that cannot be read does not stop the others
     }
@@ -400,8 +403,9 @@ ChatsState::ListRead ChatsState::readChatList(const Json &list, QHash<QString, L
     }
     read.chats.resize(list.size());
     read.read.assign(list.size(), 0);
+    SharedUsers users;
     forEachMapIndex(toRead.size(), [&](std::size_t k) {
-        read.chats[toRead[k]] = readChatMap(list[toRead[k]], userId, clock);
+        read.chats[toRead[k]] = readChatMap(list[toRead[k]], userId, clock, &users);
         read.read[toRead[k]] = 1;
     });
     if (merge) {
@@ -843,18 +847,26 @@ void ChatsState::saveChatsCache()
     // Chats are immutable and shared: the list is copied as pointers and
     // written out on the writer's thread, so a save costs the loop a copy.
     records->setLater(*key, [chats = m_chats, savedAt = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros()))] {
-        QByteArray text;
-        {
-            Json list = Json::array();
-            for (const ChatPtr &chat : chats)
-                if (chat->id != kLocalNotesId)
-                    list.push_back(compactChatRecord(chat->toJson()));
-            const Json record{{"savedAt", savedAt.toStdString()}, {"chats", std::move(list)}};
-            text = QByteArray::fromStdString(dumpJson(record)); // a failed write waits for the next
+        // The record {"savedAt": …, "chats": […]} is written chat by chat, as
+        // its one tree would dump it: that tree of a large list was several
+        // times the text's size, passing through the writer's arena, where
+        // the records made meanwhile by its other threads broke it up.
+        QByteArray text = QByteArray::fromStdString("{\"savedAt\":" + dumpJson(Json(savedAt.toStdString())) +
+                                                    ",\"chats\":[");
+        bool first = true;
+        for (const ChatPtr &chat : chats) {
+            if (chat->id == kLocalNotesId)
+                continue;
+            if (!first)
+                text += ',';
+            first = false;
+            const std::string one = dumpJson(compactChatRecord(chat->toJson()));
+            text.append(one.data(), qsizetype(one.size()));
         }
-        // A large list's records and their text passed through the writer's
-        // arena (several times the text's size): the heap kept them mapped
-        // for the rest of the run unless given back here.
+        text += "]}"; // a failed write waits for the next
+        // A large list's text grew through the writer's arena: the heap kept
+        // what it passed through mapped for the rest of the run unless given
+        // back here.
         if (chats.size() >= 1024)
             returnFreedMemory();
         return text;
@@ -881,10 +893,11 @@ std::vector<ChatPtr> ChatsState::readCachedChats(const std::optional<QByteArray>
     std::vector<ChatPtr> restored;
     if (!text || text->isEmpty())
         return restored;
+    SharedUsers users;
     // A large account's record is tens of megabytes: read chat by chat, it
     // is never one tree in memory.
     forEachJsonListItem(std::string_view(text->constData(), std::size_t(text->size())), "chats", [&](const Json &map) {
-        ChatPtr chat = readChatMap(map, userId, clock);
+        ChatPtr chat = readChatMap(map, userId, clock, &users);
         if (chat && !chat->id.isEmpty() && !isChatWithOnlyMe(*chat, userId.value_or(QString())))
             restored.push_back(std::move(chat));
     });

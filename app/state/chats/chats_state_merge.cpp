@@ -93,32 +93,40 @@ MessagePtr ChatsState::withStoredCopy(const MessagePtr &last, const QString &cha
 
 UserPtr ChatsState::mergeParticipant(const UserPtr &server, const UserPtr &known)
 {
+    User merged;
     if (!server->status && !server->lastSeen) {
         const auto orKnown = [](const auto &mine, const auto &theirs) { return mine ? mine : theirs; };
-        return User::make({.id = server->id,
-                           .username = server->username.isEmpty() ? known->username : server->username,
-                           .numericId = orKnown(server->numericId, known->numericId),
-                           .handle = orKnown(server->handle, known->handle),
-                           .email = orKnown(server->email, known->email),
-                           .avatar = orKnown(server->avatar, known->avatar),
-                           .bio = orKnown(server->bio, known->bio),
-                           .isVerified = server->isVerified || known->isVerified,
-                           .isTester = server->isTester || known->isTester,
-                           .isOnline = known->isOnline,
-                           .lastSeen = known->lastSeen,
-                           .status = known->status,
-                           .isBot = server->isBot || known->isBot,
-                           .role = orKnown(server->role, known->role),
-                           .settings = orKnown(server->settings, known->settings),
-                           .privacy = orKnown(server->privacy, known->privacy)});
+        merged = User{.id = server->id,
+                      .username = server->username.isEmpty() ? known->username : server->username,
+                      .numericId = orKnown(server->numericId, known->numericId),
+                      .handle = orKnown(server->handle, known->handle),
+                      .email = orKnown(server->email, known->email),
+                      .avatar = orKnown(server->avatar, known->avatar),
+                      .bio = orKnown(server->bio, known->bio),
+                      .isVerified = server->isVerified || known->isVerified,
+                      .isTester = server->isTester || known->isTester,
+                      .isOnline = known->isOnline,
+                      .lastSeen = known->lastSeen,
+                      .status = known->status,
+                      .isBot = server->isBot || known->isBot,
+                      .role = orKnown(server->role, known->role),
+                      .settings = orKnown(server->settings, known->settings),
+                      .privacy = orKnown(server->privacy, known->privacy)};
+    } else {
+        merged = *server;
+        merged.isVerified = server->isVerified || known->isVerified;
+        merged.isTester = server->isTester || known->isTester;
+        merged.lastSeen = server->lastSeen ? server->lastSeen : known->lastSeen;
+        merged.privacy = server->privacy ? server->privacy : known->privacy;
+        merged.settings = server->settings ? server->settings : known->settings;
     }
-    User copy = *server;
-    copy.isVerified = server->isVerified || known->isVerified;
-    copy.isTester = server->isTester || known->isTester;
-    copy.lastSeen = server->lastSeen ? server->lastSeen : known->lastSeen;
-    copy.privacy = server->privacy ? server->privacy : known->privacy;
-    copy.settings = server->settings ? server->settings : known->settings;
-    return User::make(std::move(copy));
+    // Most merges change nothing: the record read (one for each user of the
+    // list) is kept then, not a copy of it for every chat it is a member of.
+    if (merged == *server)
+        return server;
+    if (merged == *known)
+        return known;
+    return User::make(std::move(merged));
 }
 
 std::vector<UserPtr> ChatsState::mergeParticipants(const Chat &known, const Chat &merged) const
