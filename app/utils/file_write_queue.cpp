@@ -8,33 +8,7 @@
 #include <QtCore/QMetaObject>
 #include <exception>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace velmina {
-
-namespace {
-
-// The writer gives way to the UI loop when both want one core: at the same
-// priority the scheduler let a write of the 10,000 pending reads (about two
-// milliseconds of making its text and of the file system's work) run ahead
-// of the loop, which then stood still as long, now and then. Nothing waits
-// on a write but a flush, and the loop asleep in one leaves it the core.
-void yieldToTheLoop()
-{
-#ifdef Q_OS_WIN
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-#else
-    // The nice value is the thread's own on Linux.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-#endif
-}
-
-} // namespace
 
 struct FileWriteQueue::Told {
     explicit Told(WorkerBell *bell)
@@ -195,7 +169,6 @@ void FileWriteQueue::flush(const QString &path)
 
 void FileWriteQueue::run()
 {
-    yieldToTheLoop();
     for (;;) {
         QString path;
         Job job;

@@ -16,13 +16,6 @@
 #include <random>
 #include <thread>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 using namespace velmina;
 using velmina::testing::processEventsUntil;
 using velmina::testing::readFile;
@@ -324,41 +317,4 @@ TEST(FileWriteQueueStop, QueuedWritesLandAndLaterOnesAreWrittenByTheirCaller)
     EXPECT_TRUE(processEventsUntil([&] { return told.has_value(); }));
     EXPECT_EQ(*told, std::nullopt);
     writer.stop(); // a second stop is harmless
-}
-
-namespace {
-
-// The scheduler's rank of the calling thread: higher is more favoured.
-int threadRank()
-{
-#ifdef Q_OS_WIN
-    return GetThreadPriority(GetCurrentThread());
-#else
-    return -getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-#endif
-}
-
-} // namespace
-
-// On one core the writer must give way to the UI loop (a write of ten
-// thousand pending reads ran ahead of the loop for milliseconds), while the
-// thread that queues stays as it was.
-TEST(FileWriteQueueRank, TheWriterRanksBelowTheThreadThatQueues)
-{
-    TempDir dir;
-    FileWriteQueue writer;
-    const int caller = threadRank();
-#ifndef Q_OS_WIN
-    if (caller <= -19)
-        GTEST_SKIP() << "the tests run at the lowest rank already";
-#endif
-    std::optional<int> writerRank;
-    writer.write(dir.file(QStringLiteral("ranked.json")), [&] {
-        writerRank = threadRank();
-        return QByteArray("{}");
-    });
-    writer.flush();
-    ASSERT_TRUE(writerRank.has_value());
-    EXPECT_LT(*writerRank, caller);
-    EXPECT_EQ(threadRank(), caller);
 }
