@@ -8,6 +8,7 @@
 
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat_look/chat_look.h"
 #include "utils/async.h"
 #include "ui/message_list/message_list_view.h"
 
@@ -80,13 +81,15 @@ struct ShownPage {
     QImage frame;
 };
 
-void BM_OpenChatToFirstPaint(benchmark::State &run)
+// Each page opens in `window` (null: as a window of its own) and its first
+// frame is painted.
+void openToFirstPaint(benchmark::State &run, QWidget *window)
 {
     const auto account = accountWithHistory(int(run.range(0)));
     QImage frame(900, 700, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : run) {
         ChatDetailScreen page(*account->state, {.chatId = QString::fromStdString(kChat), .title = QStringLiteral("Чат")},
-                              true, [] {});
+                              true, [] {}, window);
         page.resize(frame.size());
         page.show();
         paint(page, frame);
@@ -97,7 +100,25 @@ void BM_OpenChatToFirstPaint(benchmark::State &run)
     }
     run.SetItemsProcessed(run.iterations());
 }
+
+// As the app opens a chat: in its window, whose chat look (the wallpaper's
+// rendered pattern among it) outlives the pages opened in it.
+void BM_OpenChatToFirstPaint(benchmark::State &run)
+{
+    QWidget window;
+    new ChatLook(&window);
+    window.resize(900, 700);
+    window.show();
+    openToFirstPaint(run, &window);
+}
 BENCHMARK(BM_OpenChatToFirstPaint)->Arg(10)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// The page as a window of its own, which the app never opens: each one
+// makes its own chat look and renders the wallpaper's pattern again, on a
+// worker that shares the core. Kept to compare with the figures measured
+// this way before.
+void BM_OpenChatInItsOwnWindowToFirstPaint(benchmark::State &run) { openToFirstPaint(run, nullptr); }
+BENCHMARK(BM_OpenChatInItsOwnWindowToFirstPaint)->Arg(10)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_PaintScrolledFrame(benchmark::State &run)
 {

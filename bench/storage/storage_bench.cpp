@@ -13,6 +13,7 @@
 #include "state/media/media_state.h"
 #include "state/messages/messages_state.h"
 #include "storage/record_files.h"
+#include "utils/memory_trim.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -199,6 +200,13 @@ void BM_QueueAndConfirmReadBlock(benchmark::State &run)
     messages.queuePendingRead(chatIdOf(0), QString::fromStdString(isoAt(19'999)));
     messages.confirmReadCursor(chatIdOf(0), QString::fromStdString(isoAt(19'999)));
     account.settle();
+    // The setup's ten thousand saves in one turn leave thousands of small
+    // freed chunks (the superseded writes' waiters among them): the heap's
+    // next large request walked them all (the C library consolidating its
+    // free chunks, up to 6 ms of the loop's own time), in the first measured
+    // read as often as in the warm-up's. The app queues its reads one at a
+    // time; the setup's leftovers are consolidated before the measure.
+    returnFreedMemory();
     int n = 0;
     measure(run, account, [&] {
         const QString chat = chatIdOf(n++ % 10'000);
