@@ -705,8 +705,11 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
 #ifdef VELMINA_ROAD_VIDEO
     // Send him a video from the attach menu's "Видео": its poster, a frame
     // the host grabs, shows in the chat.
+    // The seeded colour bars' green may show at the area's top edge, how
+    // far depends on the day's date chips: the poster is counted above it.
     const QImage answered = settled();
-    EXPECT_EQ(testVideoGreen(answered, kMessageArea), 0);
+    const int greenBefore = testVideoGreen(answered, kMessageArea);
+    EXPECT_LT(greenBefore, 200) << "the video's green before it was sent";
     click(kAttachButton);
     ASSERT_FALSE(changedFrom(answered, 10000).isNull()) << "the attach menu did not open";
     shot(QStringLiteral("attach_menu"));
@@ -733,7 +736,7 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     click(kPreviewSend);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasVideoFrom(history(kChatWithBoris), kAnna); }, 60000))
         << "the video did not reach the server";
-    EXPECT_TRUE(QTest::qWaitFor([] { return testVideoGreen(grabClient(), kMessageArea) > 500; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testVideoGreen(grabClient(), kMessageArea) > greenBefore + 500; }, 30000))
         << "no poster in the chat";
     settled();
     shot(QStringLiteral("video_poster"));
