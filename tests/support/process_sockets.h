@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
+#include <QtCore/QStringList>
 #include <optional>
 
 namespace velmina::testing {
@@ -24,10 +25,11 @@ inline QSet<QString> ownSocketInodes()
 }
 
 // This process's UDP sockets, those bound to `port` when one is given.
-inline int ownUdpSockets(std::optional<int> port = std::nullopt)
+// Each as its table's local and remote address ("0100007F:A1B2 00000000:0000").
+inline QStringList ownUdpSocketAddresses(std::optional<int> port = std::nullopt)
 {
     const QSet<QString> own = ownSocketInodes();
-    int count = 0;
+    QStringList found;
     for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
         QFile file(QString::fromLatin1(table));
         if (!file.open(QIODevice::ReadOnly))
@@ -38,10 +40,15 @@ inline int ownUdpSockets(std::optional<int> port = std::nullopt)
             if (fields.size() < 10 || !own.contains(QString::fromLatin1(fields[9])))
                 continue;
             if (!port || fields[1].split(':').value(1).toInt(nullptr, 16) == *port)
-                ++count;
+                found << QString::fromLatin1(fields[1] + ' ' + fields[2]);
         }
     }
-    return count;
+    return found;
+}
+
+inline int ownUdpSockets(std::optional<int> port = std::nullopt)
+{
+    return static_cast<int>(ownUdpSocketAddresses(port).size());
 }
 
 } // namespace velmina::testing

@@ -157,7 +157,8 @@ TEST_F(CallsMediaServerTest, CallsGiveBackTheirThreadsDescriptorsAndSockets)
         after = heldNow();
         return after.threads <= before.threads && after.descriptors <= before.descriptors && after.udpSockets == 0;
     }, 20000)) << "threads " << after.threads << " (" << before.threads << " before), descriptors " << after.descriptors
-               << " (" << before.descriptors << "), UDP sockets " << after.udpSockets;
+               << " (" << before.descriptors << "), UDP sockets " << after.udpSockets << ": "
+               << velmina::testing::ownUdpSocketAddresses().join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(CallsMediaServerTest, AnnaCallsBorisTheMediaConnectAndHerHangUpIdlesBoth)
