@@ -10,6 +10,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -77,12 +78,60 @@ RecordFiles::RecordFiles(QString folder, Preferences *legacy, QObject *parent, F
 
 RecordFiles::~RecordFiles() { flushNow(); }
 
+namespace {
+
+QString fileNameOf(const QString &key)
+{
+    return QString::fromLatin1(key.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+}
+
+QString changeFilePrefixOf(const QString &key) { return fileNameOf(key) + QStringLiteral(".changes-"); }
+
+} // namespace
+
 QString RecordFiles::filePathOf(const QString &key) const
 {
     if (m_folder.isEmpty())
         return {};
-    return m_folder + QLatin1Char('/') + QString::fromLatin1(key.toUtf8().toBase64(QByteArray::Base64UrlEncoding)) +
-           QStringLiteral(".json");
+    return m_folder + QLatin1Char('/') + fileNameOf(key) + QStringLiteral(".json");
+}
+
+QString RecordFiles::changeFilePathOf(const QString &key, quint64 number) const
+{
+    return m_folder + QLatin1Char('/') + changeFilePrefixOf(key) + QString::number(number);
+}
+
+RecordFiles::Entry &RecordFiles::changesEntryOf(const QString &key)
+{
+    Entry &entry = m_entries[key];
+    if (entry.changesKnown)
+        return entry;
+    entry.changesKnown = true;
+    if (m_folder.isEmpty())
+        return entry;
+    const QString prefix = changeFilePrefixOf(key);
+    std::vector<quint64> numbers;
+    for (const QString &name : QDir(m_folder).entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
+        bool ok = false;
+        const quint64 number = QStringView(name).mid(prefix.size()).toULongLong(&ok);
+        if (ok && number > 0)
+            numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (const quint64 number : numbers) {
+        const QString path = changeFilePathOf(key, number);
+        m_writer.flush(path); // an earlier store's changes land first
+        const QByteArray bytes = readWholeFile(path).value_or(QByteArray());
+        // A line a crash cut short has no line break: it is left out.
+        for (qsizetype start = 0, end; (end = bytes.indexOf('\n', start)) >= 0; start = end + 1)
+            if (end > start)
+                entry.changes.push_back(bytes.mid(start, end - start));
+        entry.changeFiles.push_back(number);
+    }
+    // Never appended to again: its last line may be cut short.
+    if (!numbers.empty())
+        entry.nextChangeFile = numbers.back() + 1;
+    return entry;
 }
 
 RecordFiles::Entry &RecordFiles::entryOf(const QString &key)
@@ -172,30 +221,73 @@ void RecordFiles::remove(const QString &key)
     queueWrite(key, nullptr, std::move(older));
 }
 
+const std::vector<QByteArray> &RecordFiles::changesOf(const QString &key) { return changesEntryOf(key).changes; }
+
+void RecordFiles::appendChange(const QString &key, const QByteArray &line)
+{
+    Entry &entry = changesEntryOf(key);
+    entry.changes.push_back(line);
+    if (m_folder.isEmpty())
+        return; // kept in memory only
+    if (!m_folderMade)
+        m_folderMade = QDir().mkpath(m_folder);
+    if (entry.changeFiles.empty() || entry.changeFiles.back() != entry.nextChangeFile)
+        entry.changeFiles.push_back(entry.nextChangeFile);
+    const quint64 number = ++m_submitted;
+    m_unwritten.insert(number);
+    m_writer.append(changeFilePathOf(key, entry.nextChangeFile), line + '\n', this,
+                    [this, number](const std::optional<QString> &error) { written(number, error); });
+}
+
 void RecordFiles::queueWrite(const QString &key, std::shared_ptr<Text> text, std::shared_ptr<Text> older)
 {
+    // The new text takes in every change made so far: later ones go to a
+    // new file, and the older files go once the text is on the disk.
+    Entry &entry = changesEntryOf(key);
+    entry.changes.clear();
+    std::vector<quint64> takenIn = entry.changeFiles;
+    if (!takenIn.empty())
+        entry.nextChangeFile = takenIn.back() + 1;
     const QString path = filePathOf(key);
     if (path.isEmpty())
         return; // kept in memory only
     if (!m_folderMade)
         m_folderMade = QDir().mkpath(m_folder);
     const quint64 number = ++m_submitted;
+    m_unwritten.insert(number);
     // The older copy leaves the preferences once the file holds the record
     // (or its removal is on the disk), never before.
-    auto done = [this, number, key, kept = std::weak_ptr<Text>(text)](const std::optional<QString> &error) {
+    auto done = [this, number, key, kept = std::weak_ptr<Text>(text), takenIn](const std::optional<QString> &error) {
         if (!error && m_legacy && m_legacy->contains(key))
             m_legacy->remove(key);
-        if (!error)
+        if (!error) {
             releaseWritten(key, kept.lock());
+            removeChangeFiles(key, takenIn);
+        }
         written(number, error);
     };
     // The text it replaces (tens of megabytes for a large chat list) is
     // freed on the writer's thread, not in the loop.
     if (!text)
         m_writer.remove(path, this, std::move(done), [older = std::move(older)] {});
-    else
+    else if (takenIn.empty())
         m_writer.write(
             path, [text = std::move(text), older = std::move(older)] { return text->get(); }, this, std::move(done));
+    else // after the changes it takes in, which must never land after it
+        m_writer.writeBehind(
+            path, [text = std::move(text), older = std::move(older)] { return text->get(); }, this, std::move(done));
+}
+
+void RecordFiles::removeChangeFiles(const QString &key, const std::vector<quint64> &numbers)
+{
+    std::vector<quint64> &files = m_entries[key].changeFiles;
+    for (const quint64 number : numbers) {
+        const auto it = std::find(files.begin(), files.end(), number);
+        if (it == files.end())
+            continue; // removed by a later write's callback
+        files.erase(it);
+        m_writer.remove(changeFilePathOf(key, number));
+    }
 }
 
 void RecordFiles::releaseWritten(const QString &key, std::shared_ptr<Text> text)
@@ -213,7 +305,11 @@ void RecordFiles::releaseWritten(const QString &key, std::shared_ptr<Text> text)
 
 void RecordFiles::written(quint64 number, const std::optional<QString> &error)
 {
-    m_written = std::max(m_written, number);
+    // Writes of different files land in the order the writer reaches them,
+    // not the order they were asked for: every change up to m_written is on
+    // the disk only once none of them waits.
+    m_unwritten.erase(number);
+    m_written = m_unwritten.empty() ? m_submitted : *m_unwritten.begin() - 1;
     if (error)
         m_writeError = error;
     else if (m_written >= m_submitted)
@@ -240,9 +336,14 @@ QCoro::Task<std::optional<QString>> RecordFiles::flushed()
 
 void RecordFiles::flushNow()
 {
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        if (const QString path = filePathOf(it.key()); !path.isEmpty())
-            m_writer.flush(path);
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        const QString path = filePathOf(it.key());
+        if (path.isEmpty())
+            continue;
+        for (const quint64 number : it->changeFiles)
+            m_writer.flush(changeFilePathOf(it.key(), number));
+        m_writer.flush(path);
+    }
 }
 
 } // namespace velmina

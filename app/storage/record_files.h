@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -25,6 +26,14 @@ class Preferences;
 // read from its file again once the file holds it; writes go to the file
 // write queue, so a burst of saves of one record costs one write and none
 // holds the UI loop.
+//
+// A record can also take small changes, each appended to a change file
+// beside it, so that a change costs its own few bytes on the disk and not
+// the whole record's: its owner reads the record and then the changes made
+// since, and folds them into a whole write now and then. A whole write
+// starts a new change file and removes the older ones once it is on the
+// disk; a crash before that leaves changes the record already holds, read
+// again in order, which changes nothing.
 //
 // Older installs kept these records as preferences values under the same
 // keys: the first read of a key without a file takes the value over, and
@@ -54,6 +63,14 @@ public:
     void setLater(const QString &key, Produce produce);
     void remove(const QString &key);
 
+    // A change to the record, one line of text without a line break: on
+    // the disk after every change and write queued before it.
+    void appendChange(const QString &key, const QByteArray &line);
+    // Every change made since the record's text was set, or, for a text
+    // read from its file, every change whole on the disk, then those made
+    // since; in the order they were made.
+    const std::vector<QByteArray> &changesOf(const QString &key);
+
     // Ends once every change made so far is on the disk; answers the error
     // text of a write that failed.
     QCoro::Task<std::optional<QString>> flushed();
@@ -66,10 +83,17 @@ private:
     struct Entry {
         bool known = false; // false: not read yet
         std::shared_ptr<Text> text; // null: no record
+        bool changesKnown = false; // false: the change files not looked for yet
+        std::vector<QByteArray> changes; // since the text
+        std::vector<quint64> changeFiles; // numbers of those that may be on the disk, oldest first
+        quint64 nextChangeFile = 1; // the file new changes go to
     };
 
     Entry &entryOf(const QString &key);
+    Entry &changesEntryOf(const QString &key);
+    QString changeFilePathOf(const QString &key, quint64 number) const;
     void queueWrite(const QString &key, std::shared_ptr<Text> text, std::shared_ptr<Text> older);
+    void removeChangeFiles(const QString &key, const std::vector<quint64> &numbers);
     // A long text its file now holds is let go of, unless set again since.
     void releaseWritten(const QString &key, std::shared_ptr<Text> text);
     void written(quint64 number, const std::optional<QString> &error);
@@ -81,6 +105,7 @@ private:
     bool m_folderMade = false;
     quint64 m_submitted = 0;
     quint64 m_written = 0;
+    std::set<quint64> m_unwritten;
     std::optional<QString> m_writeError;
     std::vector<std::pair<quint64, std::shared_ptr<Completion<std::optional<QString>>>>> m_flushWaiters;
 };

@@ -121,6 +121,19 @@ std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &by
     return std::nullopt;
 }
 
+std::optional<QString> appendFileSynced(const QString &path, const QByteArray &bytes, FileLayer &layer)
+{
+    const bool made = !QFileInfo::exists(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !layer.syncFile(file))
+        return QStringLiteral("cannot append to %1: %2").arg(path, file.errorString());
+    if (made && !layer.syncFolder(QFileInfo(path).absolutePath()))
+        return QStringLiteral("cannot sync the folder of %1").arg(path);
+    return std::nullopt;
+}
+
 std::optional<QByteArray> readWholeFile(const QString &path)
 {
     QFile file(path);

@@ -45,6 +45,11 @@ std::optional<QString> writeFileSynced(const QString &path, const QByteArray &by
                                        FileLayer &layer = FileLayer::system());
 std::optional<QString> replaceFile(const QString &from, const QString &to, FileLayer &layer = FileLayer::system());
 
+// Appends `bytes` to `path` (made when missing) and flushes them, and a new
+// file's name, to the disk. A crash can leave only a prefix of `bytes`.
+std::optional<QString> appendFileSynced(const QString &path, const QByteArray &bytes,
+                                        FileLayer &layer = FileLayer::system());
+
 // Reads a whole file; absent when it does not exist or cannot be read.
 std::optional<QByteArray> readWholeFile(const QString &path);
 

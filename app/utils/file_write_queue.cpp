@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaObject>
+#include <algorithm>
 #include <exception>
 
 namespace velmina {
@@ -80,6 +81,24 @@ void FileWriteQueue::write(const QString &path, Produce produce, QObject *contex
     enqueue(path, std::move(job));
 }
 
+void FileWriteQueue::writeBehind(const QString &path, Produce produce, QObject *context, Done done)
+{
+    Job job;
+    job.produce = std::move(produce);
+    if (done)
+        job.waiters.push_back(waiterFor(context, std::move(done)));
+    enqueue(path, std::move(job), true);
+}
+
+void FileWriteQueue::append(const QString &path, QByteArray bytes, QObject *context, Done done)
+{
+    Job job;
+    job.appended = std::move(bytes);
+    if (done)
+        job.waiters.push_back(waiterFor(context, std::move(done)));
+    enqueue(path, std::move(job));
+}
+
 void FileWriteQueue::remove(const QString &path, QObject *context, Done done, std::function<void()> keep)
 {
     Job job;
@@ -90,7 +109,7 @@ void FileWriteQueue::remove(const QString &path, QObject *context, Done done, st
     enqueue(path, std::move(job));
 }
 
-void FileWriteQueue::enqueue(const QString &path, Job job)
+void FileWriteQueue::enqueue(const QString &path, Job job, bool behind)
 {
     // A superseded job is handed to the thread to be dropped there: what it
     // holds can be large.
@@ -113,10 +132,20 @@ void FileWriteQueue::enqueue(const QString &path, Job job)
             for (Waiter &waiter : job.waiters)
                 waiters.push_back(std::move(waiter));
             job.waiters = std::move(waiters);
-            superseded = std::move(it->produce);
-            *it = std::move(job);
-            if (superseded)
-                m_dropped.push_back(std::move(superseded));
+            if (!job.produce && !job.removal) {
+                // Only more to append: what waits stays, the bytes join.
+                it->appended += job.appended;
+                it->waiters = std::move(job.waiters);
+            } else {
+                superseded = std::move(it->produce);
+                *it = std::move(job);
+                if (superseded)
+                    m_dropped.push_back(std::move(superseded));
+            }
+            if (behind) {
+                m_order.erase(std::find(m_order.begin(), m_order.end(), path));
+                m_order.push_back(path);
+            }
         }
     }
     m_wake.notify_all();
@@ -204,13 +233,15 @@ void FileWriteQueue::runJob(const QString &path, Job job)
         if (job.removal) {
             if (QFileInfo::exists(path) && !QFile::remove(path))
                 error = QStringLiteral("cannot remove %1").arg(path);
-        } else {
+        } else if (job.produce) {
             try {
                 error = writeFileAtomic(path, job.produce(), QStringLiteral(".tmp"), m_layer);
             } catch (const std::exception &failure) {
                 error = QString::fromUtf8(failure.what());
             }
         }
+        if (!error && !job.appended.isEmpty())
+            error = appendFileSynced(path, job.appended, m_layer);
         job.produce = {}; // what it holds goes here, not on the caller's thread
         for (Waiter &waiter : job.waiters) {
             if (waiter.told)

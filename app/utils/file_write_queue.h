@@ -22,7 +22,8 @@ namespace velmina {
 // were first queued, and writes each crash-safely (writeFileAtomic). A file
 // queued again before the thread reached it keeps its place and takes the
 // newer contents, so a burst of saves costs one write and an older contents
-// never lands after a newer one.
+// never lands after a newer one. Appends to a file queued meanwhile join
+// into one.
 class FileWriteQueue {
 public:
     // Makes the contents on the writer thread: it must read only what it
@@ -42,6 +43,13 @@ public:
     FileWriteQueue &operator=(const FileWriteQueue &) = delete;
 
     void write(const QString &path, Produce produce, QObject *context = nullptr, Done done = {});
+    // As write, but it lands after everything queued before it, also when it
+    // takes the place of a write of the file still waiting: for a file whose
+    // contents take in what other files held until then.
+    void writeBehind(const QString &path, Produce produce, QObject *context = nullptr, Done done = {});
+    // Appends the bytes to the file (after any write queued before) and
+    // flushes them to the disk (appendFileSynced).
+    void append(const QString &path, QByteArray bytes, QObject *context = nullptr, Done done = {});
     // Removes the file (after any write queued before); `keep` is dropped
     // on the writer's thread (what the file held).
     void remove(const QString &path, QObject *context = nullptr, Done done = {}, std::function<void()> keep = {});
@@ -77,11 +85,12 @@ private:
     static Waiter waiterFor(QObject *context, Done done);
     struct Job {
         bool removal = false;
-        Produce produce;
+        Produce produce; // empty: the file is only appended to
+        QByteArray appended; // after the write or removal
         std::vector<Waiter> waiters;
     };
 
-    void enqueue(const QString &path, Job job);
+    void enqueue(const QString &path, Job job, bool behind = false);
     // Writes (or removes) one file and tells its waiters.
     void runJob(const QString &path, Job job);
     void submitHeld(const QString *path);

@@ -107,6 +107,8 @@ public:
     void flushPendingReadCursors();
     void restorePendingReadChats();
     void savePendingReadChats();
+    // One read queued (a cursor) or dropped (none), beside the record.
+    void savePendingReadChange(const QString &chatId, const std::optional<QString> &cursor);
     void applyMessagesReadUpdate(const QString &chatId, const QString &readerId, const std::optional<Json> &viewsMap,
                                  const std::optional<Json> &viewer, const std::optional<QString> &readThrough);
     bool canShowChatMessages(const QString &chatId) const;

@@ -49,6 +49,14 @@ bool hasReader(const std::optional<Json> &readBy, const QString &readerId)
 }
 
 // The stored record: a JSON text, read leniently (anything else is empty).
+
+// A read queued or dropped is one line beside the record, in the record's
+// own form ({account: {chat: cursor}}, null for a dropped read), so that it
+// costs its own bytes and not the whole record's (600 KB with ten thousand
+// reads waiting); the record is written whole again once this many lines
+// gathered, and when a start has read them, which keeps a start's replay
+// of them short.
+constexpr std::size_t kPendingReadChangesBeforeWhole = 2048;
 } // namespace
 
 void MessagesState::markReadIfOpen(const QString &chatIdGiven)
@@ -114,7 +122,7 @@ void MessagesState::queuePendingRead(const QString &chatId, const QString &curso
 {
     m_pendingReadsAccount = state().currentUserId();
     m_pendingReadCursors.insert(chatId, cursor);
-    savePendingReadChats();
+    savePendingReadChange(chatId, cursor);
 }
 
 void MessagesState::confirmReadCursor(const QString &chatId, const QString &cursor)
@@ -126,7 +134,7 @@ void MessagesState::confirmReadCursor(const QString &chatId, const QString &curs
 void MessagesState::dropPendingRead(const QString &chatId)
 {
     if (m_pendingReadCursors.remove(chatId) > 0)
-        savePendingReadChats();
+        savePendingReadChange(chatId, std::nullopt);
 }
 
 void MessagesState::emitReadMark(const QString &chatId, const QString &cursor)
@@ -213,10 +221,59 @@ void MessagesState::restorePendingReadChats()
                         m_pendingReadCursors.insert(QString::fromStdString(read.key()), textForm(read.value()));
             }
     }
+    // Then the reads queued and dropped since it was written whole, in order.
+    const std::vector<QByteArray> &changes = records->changesOf(kPendingReadsKey);
+    const bool hadChanges = !changes.empty();
+    for (const QByteArray &line : changes) {
+        const std::optional<Json> change = parseJson(line);
+        if (!change || !change->is_object())
+            continue;
+        for (auto it = change->begin(); it != change->end(); ++it) {
+            if (!it.value().is_object())
+                continue;
+            if (it.key() != account.toStdString()) {
+                Json &theirs = (*others)[it.key()];
+                if (!theirs.is_object())
+                    theirs = Json::object();
+                theirs.merge_patch(it.value());
+                if (theirs.empty())
+                    others->erase(it.key());
+                continue;
+            }
+            for (auto read = it.value().begin(); read != it.value().end(); ++read) {
+                if (read.key().empty())
+                    continue;
+                const QString chatId = QString::fromStdString(read.key());
+                if (read.value().is_null())
+                    m_pendingReadCursors.remove(chatId);
+                else
+                    m_pendingReadCursors.insert(chatId, textForm(read.value()));
+            }
+        }
+    }
     // The older record named no account and held no cursors: nothing of it
     // could ever be sent, so it is only removed.
     if (preferences->contains(kOlderPendingReadsKey))
         preferences->remove(kOlderPendingReadsKey);
+    if (hadChanges)
+        savePendingReadChats();
+}
+
+void MessagesState::savePendingReadChange(const QString &chatId, const std::optional<QString> &cursor)
+{
+    RecordFiles *records = state().records();
+    const QString account = m_pendingReadsAccount;
+    if (!records || account.isEmpty())
+        return;
+    if (records->changesOf(kPendingReadsKey).size() + 1 >= kPendingReadChangesBeforeWhole) {
+        savePendingReadChats();
+        return;
+    }
+    Json reads = Json::object();
+    reads[chatId.toStdString()] = cursor ? Json(cursor->toStdString()) : Json(nullptr);
+    Json change = Json::object();
+    change[account.toStdString()] = std::move(reads);
+    records->appendChange(kPendingReadsKey, QByteArray::fromStdString(dumpJson(change)));
 }
 
 void MessagesState::savePendingReadChats()

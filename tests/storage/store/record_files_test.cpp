@@ -3,12 +3,15 @@
 #include "support/test_support.h"
 #include "utils/file_write_queue.h"
 #include "utils/json.h"
+#include "utils/async.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <condition_variable>
@@ -203,6 +206,145 @@ TEST(RecordFiles, ABurstOfSavesIsCoalescedAndTheNewestLands)
     EXPECT_LE(made, 2); // the superseded texts were never made
 }
 
+QStringList changeFilesIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.changes-*")}, QDir::Files, QDir::Name);
+}
+
+// The changes beside a record are read after it, in order, by the next
+// start too, until a whole write takes them in and its callback removes
+// their files; a line a crash cut short is no change, and nothing is
+// appended after it.
+TEST(RecordFiles, ChangesBesideARecordAreReadUntilAWholeWriteTakesThemIn)
+{
+    TempDir dir;
+    const QString folder = dir.file(QStringLiteral("records"));
+    const QString key = QStringLiteral("pending_read_chats_v2");
+    using Lines = std::vector<QByteArray>;
+    {
+        RecordFiles records(folder, nullptr);
+        records.setString(key, QStringLiteral("whole 1"));
+        records.appendChange(key, "a");
+        records.appendChange(key, "b");
+        EXPECT_EQ(records.changesOf(key), (Lines{"a", "b"}));
+        EXPECT_FALSE(runTask(records.flushed()));
+    }
+    ASSERT_EQ(changeFilesIn(folder).size(), 1);
+    QFile cut(folder + QLatin1Char('/') + changeFilesIn(folder).front());
+    ASSERT_TRUE(cut.open(QIODevice::Append));
+    cut.write("cut sho");
+    cut.close();
+    {
+        RecordFiles records(folder, nullptr);
+        EXPECT_EQ(records.getString(key), QStringLiteral("whole 1"));
+        EXPECT_EQ(records.changesOf(key), (Lines{"a", "b"}));
+        records.appendChange(key, "c");
+        EXPECT_FALSE(runTask(records.flushed()));
+        EXPECT_EQ(changeFilesIn(folder).size(), 2);
+        records.setString(key, QStringLiteral("whole 2"));
+        EXPECT_TRUE(records.changesOf(key).empty());
+        records.appendChange(key, "d");
+        EXPECT_FALSE(runTask(records.flushed()));
+        ASSERT_TRUE(processEventsUntil([&] { return changeFilesIn(folder).size() == 1; }));
+    }
+    RecordFiles records(folder, nullptr);
+    EXPECT_EQ(records.getString(key), QStringLiteral("whole 2"));
+    EXPECT_EQ(records.changesOf(key), (Lines{"d"}));
+}
+
+// Records the files the writer flushes to the disk, in the order it comes
+// to them; holds the syncs of the files whose names start with one of
+// `held` until each is let go.
+class OrderLayer final : public FileLayer {
+public:
+    explicit OrderLayer(QStringList held)
+        : m_held(std::move(held))
+    {
+    }
+    bool syncFile(QFile &file) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_synced.push_back(QFileInfo(file.fileName()).fileName());
+        m_wake.wait(lock, [&] {
+            return std::none_of(m_held.cbegin(), m_held.cend(),
+                                [&](const QString &held) { return file.fileName().startsWith(held); });
+        });
+        lock.unlock();
+        return FileLayer::syncFile(file);
+    }
+    void open(const QString &held)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held.removeAll(held);
+        }
+        m_wake.notify_all();
+    }
+    QStringList synced()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_synced;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QStringList m_held;
+    QStringList m_synced;
+};
+
+// A whole write that takes in what a change file held lands after the
+// changes queued before it, even in the place of an earlier write of its
+// file still waiting; appends queued meanwhile join into one.
+TEST(FileWriteQueue, AWriteBehindLandsAfterTheChangesQueuedBeforeIt)
+{
+    TempDir dir;
+    OrderLayer layer({dir.file(QStringLiteral("first"))});
+    FileWriteQueue writer(layer);
+    writer.write(dir.file(QStringLiteral("first")), [] { return QByteArray("held"); });
+    writer.write(dir.file(QStringLiteral("record")), [] { return QByteArray("whole 1"); });
+    writer.append(dir.file(QStringLiteral("changes")), "a\n");
+    writer.writeBehind(dir.file(QStringLiteral("record")), [] { return QByteArray("whole 2"); });
+    writer.append(dir.file(QStringLiteral("changes")), "b\n");
+    layer.open(dir.file(QStringLiteral("first")));
+    writer.flush();
+    EXPECT_EQ(layer.synced(), (QStringList{QStringLiteral("first.tmp"), QStringLiteral("changes"), QStringLiteral("record.tmp")}));
+    EXPECT_EQ(readFile(dir.file(QStringLiteral("record"))), QByteArray("whole 2"));
+    EXPECT_EQ(readFile(dir.file(QStringLiteral("changes"))), QByteArray("a\nb\n"));
+}
+
+// Files land in the order the writer reaches them: a flush ends only once
+// every change asked for before it is on the disk, not once the newest is.
+TEST(RecordFiles, AFlushWaitsForAnEarlierChangeThatLandsLast)
+{
+    TempDir dir;
+    const QString folder = dir.file(QStringLiteral("records"));
+    const QString first = dir.file(QStringLiteral("first"));
+    const QString slow = RecordFiles(folder, nullptr).filePathOf(QStringLiteral("slow"));
+    OrderLayer layer({first, slow});
+    FileWriteQueue writer(layer);
+    RecordFiles records(folder, nullptr, nullptr, &writer);
+    writer.write(first, [] { return QByteArray("holds the writer"); });
+    records.setString(QStringLiteral("quick"), QStringLiteral("q1"));
+    records.setString(QStringLiteral("slow"), QStringLiteral("s"));
+    records.setString(QStringLiteral("quick"), QStringLiteral("q2")); // in the place of q1, before the slow one
+    bool flushed = false;
+    spawnDetached([](RecordFiles &files, bool &done) -> QCoro::Task<> {
+        co_await files.flushed();
+        done = true;
+    }(records, flushed));
+    layer.open(first);
+    // Once the writer is at the slow record, the quick one's callback is
+    // the loop's.
+    ASSERT_TRUE(processEventsUntil([&] { return layer.synced().size() == 3; }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readFile(records.filePathOf(QStringLiteral("quick"))), QByteArray("q2"));
+    EXPECT_FALSE(flushed) << "the slow record is not on the disk yet";
+    layer.open(slow);
+    EXPECT_TRUE(processEventsUntil([&] { return flushed; }));
+}
+
 TEST(Preferences, TheChangesOfOneTurnAreOneWriteAndAReadSeesThemAtOnce)
 {
     TempDir dir;
@@ -288,6 +430,22 @@ TEST(RecordFilesCrash, AKillDuringABurstLeavesTheLastAcknowledgedOrALaterWholeRe
         const std::optional<Json> record = parseJson(*text);
         ASSERT_TRUE(record && record->is_object()) << "a torn record";
         EXPECT_GE(record->value("n", qint64(0)), acknowledged);
+
+        // The changed record as its last whole write and the changes since
+        // make it: every change up to one at or after the acknowledged, none
+        // replayed over a later one.
+        Json changed = parseJson(records.getBytes(QStringLiteral("changed_record")).value_or("{}")).value_or(Json());
+        ASSERT_TRUE(changed.is_object()) << "a torn record";
+        for (const QByteArray &line : records.changesOf(QStringLiteral("changed_record"))) {
+            const std::optional<Json> change = parseJson(line);
+            ASSERT_TRUE(change && change->is_object()) << line.toStdString();
+            changed[change->value("k", std::string())] = (*change)["v"];
+            changed["n"] = (*change)["v"];
+        }
+        const qint64 through = changed.value("n", qint64(0));
+        EXPECT_GE(through, acknowledged);
+        for (qint64 n = std::max<qint64>(1, through - 6); n <= through; ++n)
+            EXPECT_EQ(changed.value("c" + std::to_string(n % 7), qint64(0)), n) << "through " << through;
     }
 }
 

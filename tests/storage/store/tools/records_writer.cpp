@@ -2,6 +2,9 @@
 // records_writer <data folder>. Each burst sets the chat-list record to
 // {"n": <n>, ...} and the preferences "p<n>" and "last" to n, a turn of the
 // event loop apart; once the burst is on the disk it prints its last n.
+// Each n also changes a second record: {"k": "c<n % 7>", "v": n} appended
+// beside it, and every third n the record is written whole as its changes
+// made it ({"c0": ..., "c6": ..., "n": n}, with a filler).
 
 #include "config/preferences.h"
 #include "storage/record_files.h"
@@ -18,14 +21,22 @@ using namespace velmina;
 namespace {
 
 const QString kRecord = QStringLiteral("cached_chats_v2_u1");
+const QString kChanged = QStringLiteral("changed_record");
 
 QCoro::Task<> saveForever(Preferences &preferences, RecordFiles &records)
 {
     // A record of about a megabyte keeps each write busy long enough for
     // kills to land in it.
     const std::string filler(1 << 20, 'x');
+    Json changed = Json{{"filler", std::string(1 << 18, 'y')}};
     for (qint64 n = 1;; ++n) {
         records.setString(kRecord, QString::fromStdString(dumpJson(Json{{"n", n}, {"chats", filler}})));
+        const std::string key = "c" + std::to_string(n % 7);
+        records.appendChange(kChanged, QByteArray::fromStdString(dumpJson(Json{{"k", key}, {"v", n}})));
+        changed[key] = n;
+        changed["n"] = n;
+        if (n % 3 == 0)
+            records.setString(kChanged, QString::fromStdString(dumpJson(changed)));
         preferences.setInt(QStringLiteral("p%1").arg(n), n);
         preferences.setInt(QStringLiteral("last"), n);
         QTimer turn;
