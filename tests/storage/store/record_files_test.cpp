@@ -293,6 +293,37 @@ private:
     QStringList m_synced;
 };
 
+// The disk as a crash would leave it while a whole write is on its way
+// holds the record before it and every change it takes in; once it landed,
+// the record and only the changes made after it.
+TEST(RecordFiles, ACrashBeforeAWholeWriteLandsLosesNoChange)
+{
+    TempDir dir;
+    const QString folder = dir.file(QStringLiteral("records"));
+    const QString key = QStringLiteral("pending_read_chats_v2");
+    using Lines = std::vector<QByteArray>;
+    const QString recordPath = RecordFiles(folder, nullptr).filePathOf(key);
+    OrderLayer layer({recordPath});
+    FileWriteQueue writer(layer);
+    RecordFiles records(folder, nullptr, nullptr, &writer);
+    records.appendChange(key, "a");
+    records.appendChange(key, "b");
+    records.setString(key, QStringLiteral("a b"));
+    records.appendChange(key, "c");
+    ASSERT_TRUE(processEventsUntil([&] { return layer.synced().contains(QFileInfo(recordPath).fileName() + ".tmp"); }));
+    {
+        RecordFiles start(folder, nullptr);
+        EXPECT_FALSE(start.getString(key));
+        EXPECT_EQ(start.changesOf(key), (Lines{"a", "b"}));
+    }
+    layer.open(recordPath);
+    EXPECT_FALSE(runTask(records.flushed()));
+    ASSERT_TRUE(processEventsUntil([&] { return changeFilesIn(folder).size() == 1; }));
+    RecordFiles start(folder, nullptr);
+    EXPECT_EQ(start.getString(key), QStringLiteral("a b"));
+    EXPECT_EQ(start.changesOf(key), (Lines{"c"}));
+}
+
 // A whole write that takes in what a change file held lands after the
 // changes queued before it, even in the place of an earlier write of its
 // file still waiting; appends queued meanwhile join into one.
