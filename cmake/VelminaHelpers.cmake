@@ -129,10 +129,6 @@ function(velmina_add_test_area area)
     set_tests_properties(${target} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   if(WIN32)
-    # A suite's program is linked by LLVM's linker: GNU ld took five minutes
-    # of a cold build's cores for these links alone (75 s for the chat
-    # page's). The shipped programs keep the toolchain's own linker.
-    target_link_options(${target} PRIVATE -fuse-ld=lld)
     # Cross-built: run under Wine (tests/CMakeLists.txt), all under "native".
     set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS};native" FIXTURES_REQUIRED windows_wine)
     add_dependencies(velmina_windows_tests ${target})
