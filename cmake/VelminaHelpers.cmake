@@ -91,7 +91,7 @@ endfunction()
 # command (tests/support/run-in-xvfb), PLATFORM is its Qt platform (offscreen by default);
 # RESOURCE_LOCK keeps it from running beside the other entries that name it.
 function(velmina_add_test_area area)
-  cmake_parse_arguments(ARG "NO_QT" "PLATFORM;RESOURCE_LOCK" "LIBS;LABELS;TEST_ARGS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT;OWN_DESKTOP" "PLATFORM;RESOURCE_LOCK" "LIBS;LABELS;TEST_ARGS;LAUNCHER" ${ARGN})
   if(NOT ARG_PLATFORM)
     set(ARG_PLATFORM offscreen)
   endif()
@@ -108,6 +108,11 @@ function(velmina_add_test_area area)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   else()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmina_test_support)
+    target_precompile_headers(${target} REUSE_FROM velmina_test_support)
+    # Most areas' moc unit is empty or small: loading the shared header
+    # (a quarter of a gigabyte) cost it 3 s, far more than it saves there.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   if(ARG_LAUNCHER)
     add_test(NAME ${target} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> --gtest_brief=1 ${ARG_TEST_ARGS})
@@ -131,6 +136,23 @@ function(velmina_add_test_area area)
     # Qt release) are read through Wine's Z: drive.
     file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/qt.conf"
       "[Paths]\nPrefix=Z:${QT6_INSTALL_PREFIX}\nTranslations=Z:/usr/share/qt6/translations\n")
+    if(ARG_OWN_DESKTOP)
+      # A widget suite's windows want the keyboard, which one window of a
+      # Wine desktop has at a time. Such suites took turns on the build's
+      # prefix, the one desktop, and their turns were most of the Windows
+      # suites' time; each now has a prefix of its own (its own wineserver
+      # and desktop, made by its own start) and runs beside the others.
+      set(own_prefix "${CMAKE_BINARY_DIR}/wine-prefix-${target}")
+      set(wine_run "${CMAKE_BINARY_DIR}/wine-run")
+      add_test(NAME ${target}_wine_start COMMAND "${wine_run}" start)
+      add_test(NAME ${target}_wine_stop COMMAND "${wine_run}" stop)
+      set_tests_properties(${target}_wine_start PROPERTIES FIXTURES_SETUP ${target}_wine LABELS native TIMEOUT 300
+        ENVIRONMENT "VELMINA_WINEPREFIX=${own_prefix}")
+      set_tests_properties(${target}_wine_stop PROPERTIES FIXTURES_CLEANUP ${target}_wine LABELS native
+        ENVIRONMENT "VELMINA_WINEPREFIX=${own_prefix}")
+      set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED ${target}_wine
+        ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;VELMINA_WINEPREFIX=${own_prefix}")
+    endif()
   endif()
 endfunction()
 
