@@ -735,6 +735,11 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     // Places still match `reused` unless a removed chat was taken out.
     const std::size_t alignedCount = dropped.isEmpty() ? reused.size() : 0;
     std::vector<ChatPtr> previous = std::exchange(m_chats, std::move(fresh));
+    // The positions are keyed by the ids of the records listed before: kept,
+    // each would hold its replaced record's id, a small piece of every page
+    // the replaced list was read into, and none of those pages could be
+    // given back. They are found again from this list when next asked.
+    m_chatPositions = {};
     m_lastLoadAt = now;
     state().session().startHealthTimer();
 

@@ -565,6 +565,32 @@ TEST_F(CachedListTest, ASaveWhileTheCacheIsReadKeepsTheCachedRecord)
     EXPECT_EQ(cachedIds(), (QStringList{kChatB, kChatG}));
 }
 
+// Once the server's list has replaced the cached one, nothing the list keeps
+// holds a part of a replaced record: each piece of one left in use keeps
+// the memory the whole cached list was read into from being given back.
+TEST_F(CachedListTest, TheServersListLetsGoOfEveryPartOfTheCachedRecords)
+{
+    cache(kAnna, {kChatB, kChatG});
+    chats().restoreCachedChats();
+    drain();
+    ChatPtr cached = chats().chatById(kChatB); // looked up as the window does
+    ASSERT_TRUE(cached);
+    const std::weak_ptr<const Chat> record = cached;
+    QString cachedId = cached->id;
+    cached.reset();
+
+    load(Json::array({privateChat(kChatG), privateChat(kChatB)}));
+
+    EXPECT_TRUE(record.expired());
+    EXPECT_TRUE(cachedId.isDetached()); // only this copy of its text is left
+    // The lookups go on from the new list.
+    const ChatPtr listed = chats().chatById(kChatB);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->id, kChatB);
+    ASSERT_TRUE(chats().chatById(kChatG));
+    EXPECT_EQ(chats().chatById(kChatG)->id, kChatG);
+}
+
 // A read of the cache lands only while nothing newer has: not in the next
 // account, not over the server's list, not over a later read.
 TEST_F(CachedListTest, AReadOvertakenByANewerListLandsNowhere)
