@@ -571,7 +571,9 @@ TEST_F(CachedListTest, ASaveWhileTheCacheIsReadKeepsTheCachedRecord)
 TEST_F(CachedListTest, TheServersListLetsGoOfEveryPartOfTheCachedRecords)
 {
     cache(kAnna, {kChatB, kChatG});
+    hold();
     chats().restoreCachedChats();
+    release();
     drain();
     ChatPtr cached = chats().chatById(kChatB); // looked up as the window does
     ASSERT_TRUE(cached);
