@@ -468,7 +468,10 @@ void ChatsState::mergeOnWorker(const Json &list, const QHash<QString, LoadedChat
             return;
         ChatMergeView::Merged merged = view.mergeWithListed(*listed[static_cast<std::size_t>(read.listedAt[i])], *chat);
         read.lookUpStored[i] = merged.lookUpStored;
-        read.merged[i] = view.zeroUnreadWhenCleared(Chat::make(std::move(merged.chat)));
+        // Most chats of a long answer are as listed: the record read is kept
+        // rather than a copy of it for each (the copies and the freed reads
+        // broke up the heap the new list lives in).
+        read.merged[i] = view.zeroUnreadWhenCleared(merged.asServer ? chat : Chat::make(std::move(merged.chat)));
     });
 }
 

@@ -630,6 +630,38 @@ TEST_F(CachedListTest, AReadOvertakenByANewerListLandsNowhere)
     }
 }
 
+// A chat merged with the listed one is the server's record as read when the
+// listed one adds nothing to it; what it adds makes a merged record.
+TEST_F(ChatsTest, AMergeThatAddsNothingTakesTheServersRecordAsItIs)
+{
+    Json map = privateChat(kChatB);
+    map["lastMessage"] = messageMap(QStringLiteral("m1"), kChatB, kBoris, 0);
+    struct Case {
+        const char *name;
+        std::function<void(Json &known)> change;
+        bool asServer;
+    };
+    const Case cases[] = {
+        {"the same", [](Json &) {}, true},
+        {"its pins known", [](Json &known) { known["pinnedMessages"] = Json::array({Json{{"messageId", "m0"}}}); }, false},
+        {"its last message read", [](Json &known) { known["lastMessage"]["readBy"] = Json::array({"u1"}); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json knownMap = map;
+        c.change(knownMap);
+        const ChatPtr known = Chat::fromJson(knownMap, kAnna, clock);
+        const ChatPtr server = Chat::fromJson(map, kAnna, clock);
+        ASSERT_TRUE(known && server);
+        const ChatMergeView::Merged merged = chats().mergeView().mergeWithListed(*known, *server);
+        EXPECT_EQ(merged.asServer, c.asServer);
+        if (c.asServer) {
+            EXPECT_EQ(merged.chat.lastMessage, server->lastMessage);
+            EXPECT_EQ(merged.chat.participants, server->participants);
+        }
+    }
+}
+
 // A long answer is merged on a worker with the list as it was when the
 // answer came. That merge lands only where nothing it read has changed
 // since: a chat replaced meanwhile, a message hidden or a read queued is
