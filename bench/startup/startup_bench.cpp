@@ -306,7 +306,15 @@ int runTheApp(int argc, char **argv)
             // What the page let go of is given back over the next turns.
             QElapsedTimer settle;
             settle.start();
-            runUntil([&] { return settle.elapsed() > 2000; }, 3000);
+            runUntil(
+                [&] {
+                    // The app's own loop deletes what was let go of as soon
+                    // as control is back in it; this one runs no loop, and
+                    // does so itself.
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    return settle.elapsed() > 2000;
+                },
+                3000);
             traceMark(3);
             std::printf("memory %lld %lld %lld %lld %d\n", static_cast<long long>(listed),
                         static_cast<long long>(beforeOpen), static_cast<long long>(scrolled),

@@ -81,6 +81,7 @@ public:
     struct Merged {
         Chat chat;
         bool lookUpStored = false;
+        bool asServer = false; // nothing known was added: the server's record will do
     };
     Merged mergeWithListed(const Chat &known, const Chat &server) const;
     // The last message a merge keeps: the server's unless excluded, merged

@@ -468,7 +468,10 @@ void ChatsState::mergeOnWorker(const Json &list, const QHash<QString, LoadedChat
             return;
         ChatMergeView::Merged merged = view.mergeWithListed(*listed[static_cast<std::size_t>(read.listedAt[i])], *chat);
         read.lookUpStored[i] = merged.lookUpStored;
-        read.merged[i] = view.zeroUnreadWhenCleared(Chat::make(std::move(merged.chat)));
+        // Most chats of a long answer are as listed: the record read is kept
+        // rather than a copy of it for each (the copies and the freed reads
+        // broke up the heap the new list lives in).
+        read.merged[i] = view.zeroUnreadWhenCleared(merged.asServer ? chat : Chat::make(std::move(merged.chat)));
     });
 }
 
@@ -735,6 +738,11 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     // Places still match `reused` unless a removed chat was taken out.
     const std::size_t alignedCount = dropped.isEmpty() ? reused.size() : 0;
     std::vector<ChatPtr> previous = std::exchange(m_chats, std::move(fresh));
+    // The positions are keyed by the ids of the records listed before: kept,
+    // each would hold its replaced record's id, a small piece of every page
+    // the replaced list was read into, and none of those pages could be
+    // given back. They are found again from this list when next asked.
+    m_chatPositions = {};
     m_lastLoadAt = now;
     state().session().startHealthTimer();
 

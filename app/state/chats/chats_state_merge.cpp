@@ -538,6 +538,8 @@ ChatMergeView::Merged ChatMergeView::mergeWithListed(const Chat &known, const Ch
         merged.chat.pinnedMessages = known.pinnedMessages;
     else
         merged.chat.pinnedMessages = std::nullopt;
+    merged.asServer = merged.chat.participants == server.participants && merged.chat.lastMessage == server.lastMessage &&
+                      merged.chat.pinnedMessages == server.pinnedMessages;
     return merged;
 }
 

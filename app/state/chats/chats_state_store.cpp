@@ -90,20 +90,33 @@ MessagePtr ChatsState::mergeWithStored(const MessagePtr &incoming, const Message
 {
     if (!isSameMessage(*incoming, stored))
         return incoming;
-    Message merged = *incoming;
-    merged.readBy = mergeReadBy(incoming->readBy, stored.readBy);
-    merged.readPreviewUsers = mergeReadPreviewUsers(incoming->readPreviewUsers, stored.readPreviewUsers);
+    std::optional<Json> readBy = mergeReadBy(incoming->readBy, stored.readBy);
+    std::optional<Json> readPreviewUsers = mergeReadPreviewUsers(incoming->readPreviewUsers, stored.readPreviewUsers);
+    std::optional<qint64> views = incoming->views;
     if (!incoming->views)
-        merged.views = stored.views;
+        views = stored.views;
     else if (stored.views)
-        merged.views = std::max(*incoming->views, *stored.views);
-    merged.isRead = incoming->isRead || stored.isRead || !emptyList(merged.readBy);
-    merged.clientMessageId = nonEmptyOr(incoming->clientMessageId);
-    if (!merged.clientMessageId)
-        merged.clientMessageId = nonEmptyOr(stored.clientMessageId);
-    if (!merged.clientMessageId && LocalIdSource::isTempId(stored.id))
-        merged.clientMessageId = stored.id;
-    merged.tempId = nonEmptyOr(incoming->tempId) ? incoming->tempId : nonEmptyOr(stored.tempId);
+        views = std::max(*incoming->views, *stored.views);
+    const bool isRead = incoming->isRead || stored.isRead || !emptyList(readBy);
+    std::optional<QString> clientMessageId = nonEmptyOr(incoming->clientMessageId);
+    if (!clientMessageId)
+        clientMessageId = nonEmptyOr(stored.clientMessageId);
+    if (!clientMessageId && LocalIdSource::isTempId(stored.id))
+        clientMessageId = stored.id;
+    std::optional<QString> tempId = nonEmptyOr(incoming->tempId) ? incoming->tempId : nonEmptyOr(stored.tempId);
+    // A list's answer brings every chat's last message again, most of them
+    // as known: the record read is kept then, not copied for each chat (the
+    // copy and the freed read of ten thousand broke up the heap).
+    if (readBy == incoming->readBy && readPreviewUsers == incoming->readPreviewUsers && views == incoming->views &&
+        isRead == incoming->isRead && clientMessageId == incoming->clientMessageId && tempId == incoming->tempId)
+        return incoming;
+    Message merged = *incoming;
+    merged.readBy = std::move(readBy);
+    merged.readPreviewUsers = std::move(readPreviewUsers);
+    merged.views = views;
+    merged.isRead = isRead;
+    merged.clientMessageId = std::move(clientMessageId);
+    merged.tempId = std::move(tempId);
     return Message::make(std::move(merged));
 }
 

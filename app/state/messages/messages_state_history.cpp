@@ -10,6 +10,7 @@
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
+#include "models/shared_users.h"
 #include "state/chats/chats_state.h"
 #include "state/media/media_state.h"
 #include "state/sending/send_errors.h"
@@ -138,10 +139,13 @@ QCoro::Task<std::optional<MessagesState::Page>> MessagesState::loadMessagesPage(
             page.oldestId = oldest;
     }
     const std::int64_t now = clock().nowMicros();
+    // A page names a few senders over and over: each is held once, not
+    // once a message (a long group's history was thousands of copies).
+    SharedUsers senders;
     for (const Json &entry : *list) {
         if (!entry.is_object() || readFlag(entry, {"deletedForEveryone"}))
             continue;
-        MessagePtr message = Message::fromJson(entry, clock());
+        MessagePtr message = Message::fromJson(entry, clock(), &senders);
         if (!message)
             continue;
         message = chats.normalizeMessage(message);

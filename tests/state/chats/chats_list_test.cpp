@@ -565,6 +565,34 @@ TEST_F(CachedListTest, ASaveWhileTheCacheIsReadKeepsTheCachedRecord)
     EXPECT_EQ(cachedIds(), (QStringList{kChatB, kChatG}));
 }
 
+// Once the server's list has replaced the cached one, nothing the list keeps
+// holds a part of a replaced record: each piece of one left in use keeps
+// the memory the whole cached list was read into from being given back.
+TEST_F(CachedListTest, TheServersListLetsGoOfEveryPartOfTheCachedRecords)
+{
+    cache(kAnna, {kChatB, kChatG});
+    hold();
+    chats().restoreCachedChats();
+    release();
+    drain();
+    ChatPtr cached = chats().chatById(kChatB); // looked up as the window does
+    ASSERT_TRUE(cached);
+    const std::weak_ptr<const Chat> record = cached;
+    QString cachedId = cached->id;
+    cached.reset();
+
+    load(Json::array({privateChat(kChatG), privateChat(kChatB)}));
+
+    EXPECT_TRUE(record.expired());
+    EXPECT_TRUE(cachedId.isDetached()); // only this copy of its text is left
+    // The lookups go on from the new list.
+    const ChatPtr listed = chats().chatById(kChatB);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->id, kChatB);
+    ASSERT_TRUE(chats().chatById(kChatG));
+    EXPECT_EQ(chats().chatById(kChatG)->id, kChatG);
+}
+
 // A read of the cache lands only while nothing newer has: not in the next
 // account, not over the server's list, not over a later read.
 TEST_F(CachedListTest, AReadOvertakenByANewerListLandsNowhere)
@@ -599,6 +627,38 @@ TEST_F(CachedListTest, AReadOvertakenByANewerListLandsNowhere)
         // from an empty one.
         cache(kAnna, {});
         TearDown();
+    }
+}
+
+// A chat merged with the listed one is the server's record as read when the
+// listed one adds nothing to it; what it adds makes a merged record.
+TEST_F(ChatsTest, AMergeThatAddsNothingTakesTheServersRecordAsItIs)
+{
+    Json map = privateChat(kChatB);
+    map["lastMessage"] = messageMap(QStringLiteral("m1"), kChatB, kBoris, 0);
+    struct Case {
+        const char *name;
+        std::function<void(Json &known)> change;
+        bool asServer;
+    };
+    const Case cases[] = {
+        {"the same", [](Json &) {}, true},
+        {"its pins known", [](Json &known) { known["pinnedMessages"] = Json::array({Json{{"messageId", "m0"}}}); }, false},
+        {"its last message read", [](Json &known) { known["lastMessage"]["readBy"] = Json::array({"u1"}); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json knownMap = map;
+        c.change(knownMap);
+        const ChatPtr known = Chat::fromJson(knownMap, kAnna, clock);
+        const ChatPtr server = Chat::fromJson(map, kAnna, clock);
+        ASSERT_TRUE(known && server);
+        const ChatMergeView::Merged merged = chats().mergeView().mergeWithListed(*known, *server);
+        EXPECT_EQ(merged.asServer, c.asServer);
+        if (c.asServer) {
+            EXPECT_EQ(merged.chat.lastMessage, server->lastMessage);
+            EXPECT_EQ(merged.chat.participants, server->participants);
+        }
     }
 }
 

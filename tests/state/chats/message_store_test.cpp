@@ -97,6 +97,38 @@ TEST_F(MessageStoreTest, AnEditKeepsReadersAndNeverLowersViews)
     EXPECT_EQ(stored->views, 7);
 }
 
+// The copy that arrives again is kept as it came when what is known of the
+// message adds nothing to it; else a record with both is made.
+TEST_F(MessageStoreTest, AMessageKnownWithNothingMoreIsKeptAsItArrived)
+{
+    const Json arrived = soon(QStringLiteral("s1"), kChatG, kBoris, 0);
+    struct Case {
+        const char *name;
+        std::function<void(Json &known)> change;
+        bool keptAsArrived;
+    };
+    const Case cases[] = {
+        {"the same", [](Json &) {}, true},
+        {"read by someone", [](Json &known) { known["readBy"] = Json::array({"u1"}); }, false},
+        {"more views", [](Json &known) { known["views"] = 4; }, false},
+        {"read", [](Json &known) { known["isRead"] = true; }, false},
+        {"its echo's id", [](Json &known) { known["clientMessageId"] = "temp_5"; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json known = arrived;
+        c.change(known);
+        const MessagePtr incoming = message(arrived);
+        const MessagePtr stored = message(known);
+        const MessagePtr merged = ChatsState::mergeWithStored(incoming, *stored);
+        EXPECT_EQ(merged == incoming, c.keptAsArrived);
+        EXPECT_EQ(merged->readBy, stored->readBy);
+        EXPECT_EQ(merged->views, stored->views);
+        EXPECT_EQ(merged->isRead, stored->isRead);
+        EXPECT_EQ(merged->clientMessageId, stored->clientMessageId);
+    }
+}
+
 TEST_F(MessageStoreTest, InsertionKeepsTimeOrderAndArrivalOrderAmongEqualTimes)
 {
     chats().storeMessage(message(soon(QStringLiteral("a"), kChatB, kBoris, 10)));

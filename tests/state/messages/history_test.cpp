@@ -99,6 +99,23 @@ TEST_F(HistoryTest, AnEditMadeWhileTheNewestPageWasOnItsWayStays)
     EXPECT_NE(messages().byId(server[2])->content, std::nullopt) << "the rest is the page's";
 }
 
+// A page names its senders once a message: the messages of one sender hold
+// one record of them, not a copy each.
+TEST_F(HistoryTest, APagesMessagesOfOneSenderShareTheirSendersRecord)
+{
+    post(3);
+    runTask(area().loadChatHistory(kServerChat));
+    std::vector<UserPtr> senders;
+    for (const MessagePtr &m : messages())
+        if (m->chatId == kServerChat)
+            senders.push_back(m->sender);
+    ASSERT_EQ(senders.size(), 3u);
+    ASSERT_TRUE(senders[0]);
+    EXPECT_EQ(senders[0]->id, kBoris);
+    EXPECT_EQ(senders[1], senders[0]);
+    EXPECT_EQ(senders[2], senders[0]);
+}
+
 TEST_F(HistoryTest, OlderPagesFollowTheCursorUntilAPageBelowFifty)
 {
     post(120);
