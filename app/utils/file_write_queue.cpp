@@ -72,22 +72,23 @@ FileWriteQueue &FileWriteQueue::shared()
     return *queue;
 }
 
-void FileWriteQueue::write(const QString &path, Produce produce, QObject *context, Done done)
+FileWriteQueue::Job FileWriteQueue::writeJob(Produce produce, QObject *context, Done done)
 {
     Job job;
     job.produce = std::move(produce);
     if (done)
         job.waiters.push_back(waiterFor(context, std::move(done)));
-    enqueue(path, std::move(job));
+    return job;
+}
+
+void FileWriteQueue::write(const QString &path, Produce produce, QObject *context, Done done)
+{
+    enqueue(path, writeJob(std::move(produce), context, std::move(done)));
 }
 
 void FileWriteQueue::writeBehind(const QString &path, Produce produce, QObject *context, Done done)
 {
-    Job job;
-    job.produce = std::move(produce);
-    if (done)
-        job.waiters.push_back(waiterFor(context, std::move(done)));
-    enqueue(path, std::move(job), true);
+    enqueue(path, writeJob(std::move(produce), context, std::move(done)), true);
 }
 
 void FileWriteQueue::append(const QString &path, QByteArray bytes, QObject *context, Done done)

@@ -89,6 +89,7 @@ private:
         QByteArray appended; // after the write or removal
         std::vector<Waiter> waiters;
     };
+    static Job writeJob(Produce produce, QObject *context, Done done);
 
     void enqueue(const QString &path, Job job, bool behind = false);
     // Writes (or removes) one file and tells its waiters.
