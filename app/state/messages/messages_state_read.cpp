@@ -206,32 +206,19 @@ void MessagesState::restorePendingReadChats()
     m_pendingReadsAccount = account;
     if (!preferences || !records || account.isEmpty())
         return;
-    if (const std::optional<QByteArray> text = records->getBytes(kPendingReadsKey)) {
-        Json parsed = parseJson(*text).value_or(Json::object());
-        if (parsed.is_object())
-            for (auto it = parsed.begin(); it != parsed.end(); ++it) {
-                if (!it.value().is_object())
-                    continue;
-                if (it.key() != account.toStdString()) {
-                    (*others)[it.key()] = it.value(); // other accounts' reads stay as they are
-                    continue;
-                }
-                for (auto read = it.value().begin(); read != it.value().end(); ++read)
-                    if (!read.key().empty())
-                        m_pendingReadCursors.insert(QString::fromStdString(read.key()), textForm(read.value()));
-            }
-    }
-    // Then the reads queued and dropped since it was written whole, in order.
-    const std::vector<QByteArray> &changes = records->changesOf(kPendingReadsKey);
-    const bool hadChanges = !changes.empty();
-    for (const QByteArray &line : changes) {
-        const std::optional<Json> change = parseJson(line);
-        if (!change || !change->is_object())
-            continue;
-        for (auto it = change->begin(); it != change->end(); ++it) {
+    // The record and each change line beside it have one form, {account:
+    // {chat: cursor}}, read the same way: the record first, then the lines
+    // in order, each over what came before (null drops a read; the record
+    // holds none). Other accounts' reads are kept as they are.
+    const std::string own = account.toStdString();
+    auto apply = [&](const QByteArray &text) {
+        const std::optional<Json> reads = parseJson(text);
+        if (!reads || !reads->is_object())
+            return;
+        for (auto it = reads->begin(); it != reads->end(); ++it) {
             if (!it.value().is_object())
                 continue;
-            if (it.key() != account.toStdString()) {
+            if (it.key() != own) {
                 Json &theirs = (*others)[it.key()];
                 if (!theirs.is_object())
                     theirs = Json::object();
@@ -250,7 +237,13 @@ void MessagesState::restorePendingReadChats()
                     m_pendingReadCursors.insert(chatId, textForm(read.value()));
             }
         }
-    }
+    };
+    if (const std::optional<QByteArray> text = records->getBytes(kPendingReadsKey))
+        apply(*text);
+    const std::vector<QByteArray> &changes = records->changesOf(kPendingReadsKey);
+    const bool hadChanges = !changes.empty();
+    for (const QByteArray &line : changes)
+        apply(line);
     // The older record named no account and held no cursors: nothing of it
     // could ever be sent, so it is only removed.
     if (preferences->contains(kOlderPendingReadsKey))
