@@ -83,15 +83,18 @@ function(velmina_test_code target)
 endfunction()
 
 # velmina_add_test_area(<area> LIBS <libs…> LABELS <labels…> [NO_QT] [TEST_ARGS <args…>]
-#                       [LAUNCHER <command…>] [PLATFORM <qpa>] [RESOURCE_LOCK <lock>])
+#                       [LAUNCHER <command…>] [PLATFORM <qpa>] [RESOURCE_LOCK <lock>]
+#                       [PARTS <name=filter…>] [SKIP <tests…>] [OWN_DESKTOP])
 # One GoogleTest executable per area, one CTest entry per executable (a
 # suite that needs the test server starts it once, not once per test);
 # TEST_ARGS are added to that entry's command (an area that splits its
-# entry in parts by a filter); LAUNCHER runs the binary through another
+# entry in parts by a filter); PARTS splits a long area into entries run
+# side by side (test_<area>_<name>, the rest under test_<area>); SKIP
+# leaves tests out of every entry; LAUNCHER runs the binary through another
 # command (tests/support/run-in-xvfb), PLATFORM is its Qt platform (offscreen by default);
 # RESOURCE_LOCK keeps it from running beside the other entries that name it.
 function(velmina_add_test_area area)
-  cmake_parse_arguments(ARG "NO_QT;OWN_DESKTOP" "PLATFORM;RESOURCE_LOCK" "LIBS;LABELS;TEST_ARGS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT;OWN_DESKTOP" "PLATFORM;RESOURCE_LOCK" "LIBS;LABELS;TEST_ARGS;LAUNCHER;PARTS;SKIP" ${ARGN})
   if(NOT ARG_PLATFORM)
     set(ARG_PLATFORM offscreen)
   endif()
@@ -114,45 +117,74 @@ function(velmina_add_test_area area)
     set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
       TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
-  if(ARG_LAUNCHER)
-    add_test(NAME ${target} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> --gtest_brief=1 ${ARG_TEST_ARGS})
-  else()
-    # By the target's name, so that a cross build's emulator (Wine) runs it.
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 ${ARG_TEST_ARGS})
-  endif()
+  # The area's entries: the whole area, or with PARTS each part (name=filter)
+  # an entry of its own and the rest under the area's name. SKIP names the
+  # tests every entry leaves out.
+  set(entries ${target})
+  set(left_out_of_${target} ${ARG_SKIP})
+  foreach(part IN LISTS ARG_PARTS)
+    string(REGEX REPLACE "=.*$" "" name "${part}")
+    string(REGEX REPLACE "^[^=]*=" "" filter "${part}")
+    list(APPEND entries ${target}_${name})
+    set(taken_by_${target}_${name} "${filter}")
+    set(left_out_of_${target}_${name} ${ARG_SKIP})
+    list(APPEND left_out_of_${target} "${filter}")
+  endforeach()
+  set(taken_by_${target} "*")
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
-    ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
-  if(ARG_RESOURCE_LOCK)
-    set_tests_properties(${target} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
-  endif()
+  foreach(entry IN LISTS entries)
+    set(filter "${taken_by_${entry}}")
+    if(left_out_of_${entry})
+      string(JOIN ":" left_out ${left_out_of_${entry}})
+      string(APPEND filter "-${left_out}")
+    endif()
+    set(filter_args "")
+    if(NOT filter STREQUAL "*")
+      set(filter_args "--gtest_filter=${filter}")
+    endif()
+    if(ARG_LAUNCHER)
+      add_test(NAME ${entry} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> --gtest_brief=1 ${filter_args} ${ARG_TEST_ARGS})
+    else()
+      # By the target's name, so that a cross build's emulator (Wine) runs it.
+      add_test(NAME ${entry} COMMAND ${target} --gtest_brief=1 ${filter_args} ${ARG_TEST_ARGS})
+    endif()
+    set_tests_properties(${entry} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
+      ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+    if(ARG_RESOURCE_LOCK)
+      set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
+    if(WIN32)
+      # Cross-built: run under Wine (tests/CMakeLists.txt), all under "native".
+      set_tests_properties(${entry} PROPERTIES LABELS "${ARG_LABELS};native" FIXTURES_REQUIRED windows_wine)
+      if(ARG_OWN_DESKTOP)
+        # A widget suite's windows want the keyboard, which one window of a
+        # Wine desktop has at a time. Such suites took turns on the build's
+        # prefix, the one desktop, and their turns were most of the Windows
+        # suites' time; each entry now has a prefix of its own (its own
+        # wineserver and desktop, made by its own start) and runs beside the
+        # others.
+        set(own_prefix "${CMAKE_BINARY_DIR}/wine-prefix-${entry}")
+        set(wine_run "${CMAKE_BINARY_DIR}/wine-run")
+        add_test(NAME ${entry}_wine_start COMMAND "${wine_run}" start)
+        add_test(NAME ${entry}_wine_stop COMMAND "${wine_run}" stop)
+        set_tests_properties(${entry}_wine_start PROPERTIES FIXTURES_SETUP ${entry}_wine LABELS native TIMEOUT 300
+          ENVIRONMENT "VELMINA_WINEPREFIX=${own_prefix}")
+        set_tests_properties(${entry}_wine_stop PROPERTIES FIXTURES_CLEANUP ${entry}_wine LABELS native
+          ENVIRONMENT "VELMINA_WINEPREFIX=${own_prefix}")
+        # These are the long Windows suites: started before the short ones.
+        set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED ${entry}_wine COST 50
+          ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;VELMINA_WINEPREFIX=${own_prefix}")
+      endif()
+    endif()
+  endforeach()
   if(WIN32)
-    # Cross-built: run under Wine (tests/CMakeLists.txt), all under "native".
-    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS};native" FIXTURES_REQUIRED windows_wine)
     add_dependencies(velmina_windows_tests ${target})
     # Qt's own translations: the Windows prefix has none; Debian's (the same
     # Qt release) are read through Wine's Z: drive.
     file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/qt.conf"
       "[Paths]\nPrefix=Z:${QT6_INSTALL_PREFIX}\nTranslations=Z:/usr/share/qt6/translations\n")
-    if(ARG_OWN_DESKTOP)
-      # A widget suite's windows want the keyboard, which one window of a
-      # Wine desktop has at a time. Such suites took turns on the build's
-      # prefix, the one desktop, and their turns were most of the Windows
-      # suites' time; each now has a prefix of its own (its own wineserver
-      # and desktop, made by its own start) and runs beside the others.
-      set(own_prefix "${CMAKE_BINARY_DIR}/wine-prefix-${target}")
-      set(wine_run "${CMAKE_BINARY_DIR}/wine-run")
-      add_test(NAME ${target}_wine_start COMMAND "${wine_run}" start)
-      add_test(NAME ${target}_wine_stop COMMAND "${wine_run}" stop)
-      set_tests_properties(${target}_wine_start PROPERTIES FIXTURES_SETUP ${target}_wine LABELS native TIMEOUT 300
-        ENVIRONMENT "VELMINA_WINEPREFIX=${own_prefix}")
-      set_tests_properties(${target}_wine_stop PROPERTIES FIXTURES_CLEANUP ${target}_wine LABELS native
-        ENVIRONMENT "VELMINA_WINEPREFIX=${own_prefix}")
-      set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED ${target}_wine
-        ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;VELMINA_WINEPREFIX=${own_prefix}")
-    endif()
   endif()
 endfunction()
 
