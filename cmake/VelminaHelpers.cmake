@@ -84,7 +84,7 @@ endfunction()
 
 # velmina_add_test_area(<area> LIBS <libs…> LABELS <labels…> [NO_QT] [TEST_ARGS <args…>]
 #                       [LAUNCHER <command…>] [PLATFORM <qpa>] [RESOURCE_LOCK <lock>]
-#                       [PARTS <name=filter…>] [SKIP <tests…>] [OWN_DESKTOP])
+#                       [PARTS <name=filter…>] [SKIP <tests…>] [OWN_DESKTOP] [COST <n>])
 # One GoogleTest executable per area, one CTest entry per executable (a
 # suite that needs the test server starts it once, not once per test);
 # TEST_ARGS are added to that entry's command (an area that splits its
@@ -92,9 +92,12 @@ endfunction()
 # side by side (test_<area>_<name>, the rest under test_<area>); SKIP
 # leaves tests out of every entry; LAUNCHER runs the binary through another
 # command (tests/support/run-in-xvfb), PLATFORM is its Qt platform (offscreen by default);
-# RESOURCE_LOCK keeps it from running beside the other entries that name it.
+# RESOURCE_LOCK keeps it from running beside the other entries that name it;
+# COST starts a long area's entries before the short ones (a clean build has
+# no times of earlier runs for ctest to order by, and a long suite begun
+# last is a phase's tail).
 function(velmina_add_test_area area)
-  cmake_parse_arguments(ARG "NO_QT;OWN_DESKTOP" "PLATFORM;RESOURCE_LOCK" "LIBS;LABELS;TEST_ARGS;LAUNCHER;PARTS;SKIP" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT;OWN_DESKTOP" "PLATFORM;RESOURCE_LOCK;COST" "LIBS;LABELS;TEST_ARGS;LAUNCHER;PARTS;SKIP" ${ARGN})
   if(NOT ARG_PLATFORM)
     set(ARG_PLATFORM offscreen)
   endif()
@@ -155,6 +158,9 @@ function(velmina_add_test_area area)
     if(ARG_RESOURCE_LOCK)
       set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
+    if(ARG_COST)
+      set_tests_properties(${entry} PROPERTIES COST ${ARG_COST})
+    endif()
     if(WIN32)
       # Cross-built: run under Wine (tests/CMakeLists.txt), all under "native".
       set_tests_properties(${entry} PROPERTIES LABELS "${ARG_LABELS};native" FIXTURES_REQUIRED windows_wine)
@@ -173,8 +179,7 @@ function(velmina_add_test_area area)
           ENVIRONMENT "VELMINA_WINEPREFIX=${own_prefix}")
         set_tests_properties(${entry}_wine_stop PROPERTIES FIXTURES_CLEANUP ${entry}_wine LABELS native
           ENVIRONMENT "VELMINA_WINEPREFIX=${own_prefix}")
-        # These are the long Windows suites: started before the short ones.
-        set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED ${entry}_wine COST 50
+        set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED ${entry}_wine
           ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;VELMINA_WINEPREFIX=${own_prefix}")
       endif()
     endif()
