@@ -11,7 +11,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QThreadPool>
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <utility>
 
