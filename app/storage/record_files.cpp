@@ -11,7 +11,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QThreadPool>
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -29,19 +28,21 @@ constexpr qint64 kKeptInMemoryBelow = qint64(1) << 20;
 } // namespace
 
 // A record's text, made once (by the writer's thread, or by a reader that
-// came first), or read from its file whenever asked for.
+// came first), or read from its file whenever asked for. A long text the
+// writer made as it wrote it is not kept: it is made again if read before
+// its file holds it, and read from the file after.
 struct RecordFiles::Text {
     struct FromFile {
         QString path;
     };
-    explicit Text(Produce make)
-        : produce(std::move(make))
+    explicit Text(MakeText how)
+        : make(std::move(how))
     {
     }
     explicit Text(QByteArray ready)
-        : bytes(std::move(ready))
+        : made(true)
+        , bytes(std::move(ready))
     {
-        std::call_once(once, [this] { made = true; });
     }
     explicit Text(FromFile file)
         : path(std::move(file.path))
@@ -51,21 +52,73 @@ struct RecordFiles::Text {
     {
         if (!path.isEmpty())
             return readWholeFile(path).value_or(QByteArray());
-        std::call_once(once, [this] {
-            bytes = produce();
-            produce = {};
-            made = true;
-        });
+        const std::lock_guard lock(mutex);
+        if (!made)
+            keep(wholeText(make));
         return bytes;
     }
-    // Made, and long enough to be read from its file instead.
-    bool worthReleasing() const { return path.isEmpty() && made && bytes.size() >= kKeptInMemoryBelow; }
+    // Hands the text to the writer's sink.
+    void writeTo(TextSink &sink)
+    {
+        if (!path.isEmpty())
+            return sink.add(get());
+        const std::lock_guard lock(mutex);
+        if (made)
+            return sink.add(bytes);
+        KeepingSink keeping(sink);
+        make(keeping);
+        if (keeping.kept)
+            keep(std::move(*keeping.kept));
+        else
+            streamed = true;
+    }
+    // Long enough to be read from its file instead, once that holds it.
+    bool worthReleasing()
+    {
+        const std::lock_guard lock(mutex);
+        return path.isEmpty() && (streamed || (made && bytes.size() >= kKeptInMemoryBelow));
+    }
+    bool holdsBytes()
+    {
+        const std::lock_guard lock(mutex);
+        return made;
+    }
 
-    std::once_flag once;
-    std::atomic<bool> made = false;
-    Produce produce;
+    std::mutex mutex;
+    MakeText make;
+    bool made = false;
+    bool streamed = false; // written as made, not kept
     QByteArray bytes;
     const QString path; // set: read from this file, never kept
+
+private:
+    // Passes the pieces on, keeping a copy while the text is short.
+    class KeepingSink final : public TextSink {
+    public:
+        explicit KeepingSink(TextSink &to)
+            : m_to(to)
+        {
+        }
+        using TextSink::add;
+        void add(std::string_view piece) override
+        {
+            if (kept && kept->size() + qsizetype(piece.size()) < kKeptInMemoryBelow)
+                kept->append(piece.data(), qsizetype(piece.size()));
+            else
+                kept.reset();
+            m_to.add(piece);
+        }
+        std::optional<QByteArray> kept = QByteArray();
+
+    private:
+        TextSink &m_to;
+    };
+    void keep(QByteArray text)
+    {
+        bytes = std::move(text);
+        made = true;
+        make = {};
+    }
 };
 
 RecordFiles::RecordFiles(QString folder, Preferences *legacy, QObject *parent, FileWriteQueue *writer)
@@ -178,7 +231,9 @@ RecordFiles::Reader RecordFiles::readerOf(const QString &key)
             entry.known = true;
             entry.text = file.size() >= kKeptInMemoryBelow
                            ? std::make_shared<Text>(Text::FromFile{path})
-                           : std::make_shared<Text>(Produce([path] { return readWholeFile(path).value_or(QByteArray()); }));
+                           : std::make_shared<Text>(MakeText([path](TextSink &sink) {
+                                 sink.add(readWholeFile(path).value_or(QByteArray()));
+                             }));
         }
     }
     std::shared_ptr<Text> text = entryOf(key).text;
@@ -207,9 +262,14 @@ void RecordFiles::setString(const QString &key, const QString &text)
 
 void RecordFiles::setLater(const QString &key, Produce produce)
 {
+    setLater(key, wholeAsPieces(std::move(produce)));
+}
+
+void RecordFiles::setLater(const QString &key, MakeText make)
+{
     Entry &entry = m_entries[key];
     entry.known = true;
-    std::shared_ptr<Text> older = std::exchange(entry.text, std::make_shared<Text>(std::move(produce)));
+    std::shared_ptr<Text> older = std::exchange(entry.text, std::make_shared<Text>(std::move(make)));
     queueWrite(key, entry.text, std::move(older));
 }
 
@@ -272,10 +332,12 @@ void RecordFiles::queueWrite(const QString &key, std::shared_ptr<Text> text, std
         m_writer.remove(path, this, std::move(done), [older = std::move(older)] {});
     else if (takenIn.empty())
         m_writer.write(
-            path, [text = std::move(text), older = std::move(older)] { return text->get(); }, this, std::move(done));
+            path, MakeText([text = std::move(text), older = std::move(older)](TextSink &sink) { text->writeTo(sink); }),
+            this, std::move(done));
     else // after the changes it takes in, which must never land after it
         m_writer.writeBehind(
-            path, [text = std::move(text), older = std::move(older)] { return text->get(); }, this, std::move(done));
+            path, [text = std::move(text), older = std::move(older)](TextSink &sink) { text->writeTo(sink); }, this,
+            std::move(done));
 }
 
 void RecordFiles::removeChangeFiles(const QString &key, const std::vector<quint64> &numbers)
@@ -296,10 +358,13 @@ void RecordFiles::releaseWritten(const QString &key, std::shared_ptr<Text> text)
     if (!text || entry == m_entries.end() || entry->text != text || !text->worthReleasing())
         return;
     entry->text = std::make_shared<Text>(Text::FromFile{filePathOf(key)});
-    // Tens of megabytes are freed, and given back to the system, off the loop.
-    startOnWorker(*QThreadPool::globalInstance(), [text = std::move(text)]() mutable {
+    // Tens of megabytes (or what made them) are freed, and given back to the
+    // system, off the loop.
+    const bool heldBytes = text->holdsBytes();
+    startOnWorker(*QThreadPool::globalInstance(), [text = std::move(text), heldBytes]() mutable {
         text.reset();
-        returnFreedMemory();
+        if (heldBytes)
+            returnFreedMemory();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/completion.h"
+#include "utils/text_sink.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
@@ -59,8 +60,11 @@ public:
     Reader readerOf(const QString &key);
     void setString(const QString &key, const QString &text);
     // The record's text is made on the writer's thread: `produce` reads only
-    // what it owns. A read before it ran makes the text there and then.
+    // what it owns. A read before it ran makes the text there and then. A
+    // long text is best made a piece at a time (`make`): the writer writes
+    // it as it comes and, past a megabyte, never holds it whole.
     void setLater(const QString &key, Produce produce);
+    void setLater(const QString &key, MakeText make);
     void remove(const QString &key);
 
     // A change to the record, one line of text without a line break: on

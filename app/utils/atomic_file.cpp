@@ -1,10 +1,14 @@
 #include "utils/atomic_file.h"
 
+#include "utils/thread_pace.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -12,6 +16,7 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -114,6 +119,134 @@ std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &by
     const QString side = path + sideSuffix;
     if (auto error = writeFileSynced(side, bytes, layer))
         return error;
+    if (auto error = replaceFile(side, path, layer)) {
+        QFile::remove(side);
+        return error;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// One write call's worth: the kernel's copy of it into the page cache is a
+// small part of a stretch.
+constexpr std::size_t kWritePiece = std::size_t(128) << 10;
+
+// Writes what it is handed in pieces of kWritePiece, breathing after each
+// piece handed and each write.
+class FileSink final : public TextSink {
+public:
+    FileSink(QFile &file, ThreadPace &pace)
+        : m_file(file)
+        , m_pace(pace)
+    {
+        m_buffer.reserve(kWritePiece);
+    }
+    using TextSink::add;
+    void add(std::string_view piece) override
+    {
+        while (!piece.empty() && m_ok) {
+            if (m_buffer.empty() && piece.size() >= kWritePiece) {
+                writeOut(piece.substr(0, kWritePiece)); // a long piece goes out as it is
+                piece.remove_prefix(kWritePiece);
+                continue;
+            }
+            const std::size_t taken = std::min(piece.size(), kWritePiece - m_buffer.size());
+            m_buffer.append(piece.substr(0, taken));
+            piece.remove_prefix(taken);
+            if (m_buffer.size() >= kWritePiece)
+                writeBuffer();
+        }
+        m_pace.breathe();
+    }
+    bool finish()
+    {
+        if (!m_buffer.empty() && m_ok)
+            writeBuffer();
+        return m_ok;
+    }
+
+private:
+    void writeBuffer()
+    {
+        writeOut(m_buffer);
+        m_buffer.clear(); // keeps its room for the next piece
+    }
+    void writeOut(std::string_view bytes)
+    {
+        const qint64 at = m_file.pos();
+        m_ok = m_file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+#ifdef Q_OS_LINUX
+        // The piece starts on its way to the disk now: the sync at the end
+        // would otherwise hand the kernel every page at once, a stretch of
+        // milliseconds before it sleeps.
+        if (m_ok)
+            ::sync_file_range(m_file.handle(), at, off_t(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#else
+        Q_UNUSED(at);
+#endif
+        m_pace.breathe();
+    }
+
+    QFile &m_file;
+    ThreadPace &m_pace;
+    std::string m_buffer;
+    bool m_ok = true;
+};
+
+// The file a rename replaces is freed in that call, and its cached pages
+// with it: for a long record, milliseconds of the kernel's time in one
+// stretch. Dropped from the cache beforehand, a megabyte at a time, they
+// cost the rename nothing. The file's contents are untouched (a reader
+// reads them from the disk instead).
+void dropCachedPages(const QString &path, ThreadPace &pace)
+{
+#ifdef Q_OS_LINUX
+    constexpr off_t kStep = off_t(1) << 20;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat file {};
+    if (::fstat(fd, &file) == 0)
+        for (off_t at = 0; at < file.st_size; at += kStep) {
+            ::posix_fadvise(fd, at, kStep, POSIX_FADV_DONTNEED);
+            pace.breathe();
+        }
+    ::close(fd);
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(pace);
+#endif
+}
+
+} // namespace
+
+std::optional<QString> writeFileAtomic(const QString &path, const MakeText &make, const QString &sideSuffix,
+                                       FileLayer &layer, ThreadPace &pace)
+{
+    const QString side = path + sideSuffix;
+    QDir().mkpath(QFileInfo(side).absolutePath());
+    QFile file(side);
+    // Unbuffered: each piece is one write call, not many small ones.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return QStringLiteral("cannot open %1: %2").arg(side, file.errorString());
+    FileSink sink(file, pace);
+    try {
+        make(sink);
+    } catch (...) {
+        file.close();
+        QFile::remove(side);
+        throw;
+    }
+    if (!sink.finish() || !layer.syncFile(file)) {
+        const QString error = file.errorString();
+        file.close();
+        QFile::remove(side);
+        return QStringLiteral("cannot write %1: %2").arg(side, error);
+    }
+    file.close();
+    pace.breathe();
+    dropCachedPages(path, pace);
     if (auto error = replaceFile(side, path, layer)) {
         QFile::remove(side);
         return error;

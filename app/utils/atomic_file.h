@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/text_sink.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <optional>
@@ -7,6 +9,8 @@
 class QFile;
 
 namespace velmina {
+
+class ThreadPace;
 
 // The system calls behind the crash-safe writes, one virtual each so that a
 // test can record their order or make one fail.
@@ -36,6 +40,14 @@ public:
 std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &bytes,
                                        const QString &sideSuffix = QStringLiteral(".tmp"),
                                        FileLayer &layer = FileLayer::system());
+
+// As writeFileAtomic, for a text made a piece at a time: the pieces go to
+// the side file as they come, a few hundred kilobytes per system call, and
+// `pace` breathes between every step, so that no stretch of making or
+// writing a long text holds the thread's core for long. The whole text is
+// never in memory at once.
+std::optional<QString> writeFileAtomic(const QString &path, const MakeText &make, const QString &sideSuffix,
+                                       FileLayer &layer, ThreadPace &pace);
 
 // The two halves of writeFileAtomic, for callers that retry the second one:
 // writes `bytes` to `path` (replacing its content) and flushes them to disk;

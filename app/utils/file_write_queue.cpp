@@ -1,5 +1,6 @@
 #include "utils/file_write_queue.h"
 
+#include "utils/thread_pace.h"
 #include "utils/worker.h"
 
 #include <QtCore/QCoreApplication>
@@ -72,10 +73,10 @@ FileWriteQueue &FileWriteQueue::shared()
     return *queue;
 }
 
-FileWriteQueue::Job FileWriteQueue::writeJob(Produce produce, QObject *context, Done done)
+FileWriteQueue::Job FileWriteQueue::writeJob(MakeText make, QObject *context, Done done)
 {
     Job job;
-    job.produce = std::move(produce);
+    job.make = std::move(make);
     if (done)
         job.waiters.push_back(waiterFor(context, std::move(done)));
     return job;
@@ -83,12 +84,22 @@ FileWriteQueue::Job FileWriteQueue::writeJob(Produce produce, QObject *context, 
 
 void FileWriteQueue::write(const QString &path, Produce produce, QObject *context, Done done)
 {
-    enqueue(path, writeJob(std::move(produce), context, std::move(done)));
+    write(path, wholeAsPieces(std::move(produce)), context, std::move(done));
 }
 
 void FileWriteQueue::writeBehind(const QString &path, Produce produce, QObject *context, Done done)
 {
-    enqueue(path, writeJob(std::move(produce), context, std::move(done)), true);
+    writeBehind(path, wholeAsPieces(std::move(produce)), context, std::move(done));
+}
+
+void FileWriteQueue::write(const QString &path, MakeText make, QObject *context, Done done)
+{
+    enqueue(path, writeJob(std::move(make), context, std::move(done)));
+}
+
+void FileWriteQueue::writeBehind(const QString &path, MakeText make, QObject *context, Done done)
+{
+    enqueue(path, writeJob(std::move(make), context, std::move(done)), true);
 }
 
 void FileWriteQueue::append(const QString &path, QByteArray bytes, QObject *context, Done done)
@@ -104,7 +115,7 @@ void FileWriteQueue::remove(const QString &path, QObject *context, Done done, st
 {
     Job job;
     job.removal = true;
-    job.produce = [keep = std::move(keep)] { return QByteArray(); };
+    job.make = [keep = std::move(keep)](TextSink &) {};
     if (done)
         job.waiters.push_back(waiterFor(context, std::move(done)));
     enqueue(path, std::move(job));
@@ -114,7 +125,7 @@ void FileWriteQueue::enqueue(const QString &path, Job job, bool behind)
 {
     // A superseded job is handed to the thread to be dropped there: what it
     // holds can be large.
-    Produce superseded;
+    MakeText superseded;
     {
         std::unique_lock lock(m_mutex);
         if (m_stopped) {
@@ -133,12 +144,12 @@ void FileWriteQueue::enqueue(const QString &path, Job job, bool behind)
             for (Waiter &waiter : job.waiters)
                 waiters.push_back(std::move(waiter));
             job.waiters = std::move(waiters);
-            if (!job.produce && !job.removal) {
+            if (!job.make && !job.removal) {
                 // Only more to append: what waits stays, the bytes join.
                 it->appended += job.appended;
                 it->waiters = std::move(job.waiters);
             } else {
-                superseded = std::move(it->produce);
+                superseded = std::move(it->make);
                 *it = std::move(job);
                 if (superseded)
                     m_dropped.push_back(std::move(superseded));
@@ -202,7 +213,7 @@ void FileWriteQueue::run()
     for (;;) {
         QString path;
         Job job;
-        std::vector<Produce> dropped;
+        std::vector<MakeText> dropped;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] { return m_stopping || !m_order.empty(); });
@@ -234,16 +245,17 @@ void FileWriteQueue::runJob(const QString &path, Job job)
         if (job.removal) {
             if (QFileInfo::exists(path) && !QFile::remove(path))
                 error = QStringLiteral("cannot remove %1").arg(path);
-        } else if (job.produce) {
+        } else if (job.make) {
             try {
-                error = writeFileAtomic(path, job.produce(), QStringLiteral(".tmp"), m_layer);
+                ThreadPace pace;
+                error = writeFileAtomic(path, job.make, QStringLiteral(".tmp"), m_layer, pace);
             } catch (const std::exception &failure) {
                 error = QString::fromUtf8(failure.what());
             }
         }
         if (!error && !job.appended.isEmpty())
             error = appendFileSynced(path, job.appended, m_layer);
-        job.produce = {}; // what it holds goes here, not on the caller's thread
+        job.make = {}; // what it holds goes here, not on the caller's thread
         for (Waiter &waiter : job.waiters) {
             if (waiter.told)
                 waiter.told->line.ringAfter([&] { waiter.told->error = error; });

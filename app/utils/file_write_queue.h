@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/atomic_file.h"
+#include "utils/text_sink.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
@@ -23,11 +24,15 @@ namespace velmina {
 // queued again before the thread reached it keeps its place and takes the
 // newer contents, so a burst of saves costs one write and an older contents
 // never lands after a newer one. Appends to a file queued meanwhile join
-// into one.
+// into one. The thread shares its core with the UI loop: a text is written
+// as it is made, in short steps with the core given back between them
+// (ThreadPace), so that a save of tens of megabytes never holds the loop
+// for a scheduler's tick.
 class FileWriteQueue {
 public:
     // Makes the contents on the writer thread: it must read only what it
-    // owns (a copy, shared immutable values).
+    // owns (a copy, shared immutable values). A long text is better made
+    // a piece at a time (MakeText), which the writer writes as it comes.
     using Produce = std::function<QByteArray()>;
     // Told on the thread of its context, in the order the writes were
     // queued, once the contents (or newer ones) are on the disk; the error
@@ -43,10 +48,12 @@ public:
     FileWriteQueue &operator=(const FileWriteQueue &) = delete;
 
     void write(const QString &path, Produce produce, QObject *context = nullptr, Done done = {});
+    void write(const QString &path, MakeText make, QObject *context = nullptr, Done done = {});
     // As write, but it lands after everything queued before it, also when it
     // takes the place of a write of the file still waiting: for a file whose
     // contents take in what other files held until then.
     void writeBehind(const QString &path, Produce produce, QObject *context = nullptr, Done done = {});
+    void writeBehind(const QString &path, MakeText make, QObject *context = nullptr, Done done = {});
     // Appends the bytes to the file (after any write queued before) and
     // flushes them to the disk (appendFileSynced).
     void append(const QString &path, QByteArray bytes, QObject *context = nullptr, Done done = {});
@@ -85,11 +92,11 @@ private:
     static Waiter waiterFor(QObject *context, Done done);
     struct Job {
         bool removal = false;
-        Produce produce; // empty: the file is only appended to
+        MakeText make; // empty: the file is only appended to
         QByteArray appended; // after the write or removal
         std::vector<Waiter> waiters;
     };
-    static Job writeJob(Produce produce, QObject *context, Done done);
+    static Job writeJob(MakeText make, QObject *context, Done done);
 
     void enqueue(const QString &path, Job job, bool behind = false);
     // Writes (or removes) one file and tells its waiters.
@@ -104,7 +111,7 @@ private:
     std::deque<QString> m_order;
     QHash<QString, Job> m_pending;
     QHash<QString, QHash<const void *, std::function<void()>>> m_held;
-    std::vector<Produce> m_dropped;
+    std::vector<MakeText> m_dropped;
     QString m_inFlight;
     bool m_busy = false;
     bool m_stopping = false;

@@ -180,6 +180,12 @@ BENCHMARK(BM_IdleBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_SaveChatListBlock(benchmark::State &run)
 {
     LargeAccount account;
+    // The setup's answer of ten thousand chats, made and freed in the loop,
+    // leaves its small chunks in the heap's free lists: the loop's first
+    // large request after it walked them all, 17-31 ms of its own time in
+    // the first turn of the first save (as in BM_QueueAndConfirmReadBlock
+    // below). The figure is of the saves, not of the setup.
+    returnFreedMemory();
     measure(run, account, [&] { account.state->chats().saveChatsCache(); });
 }
 BENCHMARK(BM_SaveChatListBlock)->Unit(benchmark::kMillisecond)->Iterations(20);

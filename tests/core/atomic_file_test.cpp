@@ -3,10 +3,12 @@
 
 #include "support/test_support.h"
 #include "utils/atomic_file.h"
+#include "utils/thread_pace.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +31,7 @@ public:
     bool syncFile(QFile &file) override
     {
         calls.push_back("sync file " + relative(file.fileName()));
-        return FileLayer::syncFile(file);
+        return !failSync && FileLayer::syncFile(file);
     }
     bool rename(const QString &from, const QString &to) override
     {
@@ -43,6 +45,7 @@ public:
     }
 
     std::vector<std::string> calls;
+    bool failSync = false;
     bool failFolder = false;
 
 private:
@@ -75,6 +78,56 @@ TEST(WriteFileAtomic, AFolderThatCannotBeSyncedIsReportedNotTakenForSuccess)
     const auto error = writeFileAtomic(dir.file(QStringLiteral("x.json")), "one", QStringLiteral(".tmp"), layer);
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->contains(QStringLiteral("sync the folder"))) << error->toStdString();
+}
+
+// Pieces of many lengths, a few longer than one write call.
+void makePieces(TextSink &sink)
+{
+    for (int i = 0; i < 300; ++i)
+        sink.add(QByteArray(i * 37 % 5000 + (i % 50 == 0 ? 300'000 : 0), char('a' + i % 26)));
+}
+
+TEST(WriteFileAtomic, ATextWrittenAsItIsMadeLandsWholeInTheSameSteps)
+{
+    TempDir dir;
+    RecordingLayer layer(dir.path());
+    ThreadPace pace;
+    const QString path = dir.file(QStringLiteral("x.json"));
+    ASSERT_FALSE(writeFileAtomic(path, makePieces, QStringLiteral(".tmp"), layer, pace));
+    EXPECT_EQ(readWholeFile(path), wholeText(makePieces));
+    const std::vector<std::string> steps = {"sync file x.json.tmp", "rename x.json.tmp -> x.json", "sync folder "};
+    EXPECT_EQ(layer.calls, steps);
+}
+
+// Part of the text is on the disk when the making or the sync fails: the
+// old file stays, whole, and no side file is left.
+TEST(WriteFileAtomic, ATextThatFailsPartWayLeavesTheOldFile)
+{
+    struct Case {
+        const char *name;
+        bool makerThrows;
+        bool syncFails;
+    };
+    for (const Case &failure : {Case{"the maker throws", true, false}, Case{"the sync fails", false, true}}) {
+        SCOPED_TRACE(failure.name);
+        TempDir dir;
+        RecordingLayer layer(dir.path());
+        layer.failSync = failure.syncFails;
+        ThreadPace pace;
+        const QString path = dir.file(QStringLiteral("x.json"));
+        ASSERT_FALSE(writeFileAtomic(path, "old"));
+        const MakeText make = [&](TextSink &sink) {
+            makePieces(sink);
+            if (failure.makerThrows)
+                throw std::runtime_error("the list went away");
+        };
+        if (failure.makerThrows)
+            EXPECT_THROW(writeFileAtomic(path, make, QStringLiteral(".tmp"), layer, pace), std::runtime_error);
+        else
+            EXPECT_TRUE(writeFileAtomic(path, make, QStringLiteral(".tmp"), layer, pace));
+        EXPECT_EQ(readWholeFile(path), QByteArray("old"));
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
+    }
 }
 
 } // namespace

@@ -854,30 +854,23 @@ void ChatsState::saveChatsCache()
         return;
     // Chats are immutable and shared: the list is copied as pointers and
     // written out on the writer's thread, so a save costs the loop a copy.
-    records->setLater(*key, [chats = m_chats, savedAt = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros()))] {
-        // The record {"savedAt": …, "chats": […]} is written chat by chat, as
-        // its one tree would dump it: that tree of a large list was several
-        // times the text's size, passing through the writer's arena, where
-        // the records made meanwhile by its other threads broke it up.
-        QByteArray text = QByteArray::fromStdString("{\"savedAt\":" + dumpJson(Json(savedAt.toStdString())) +
-                                                    ",\"chats\":[");
+    records->setLater(*key, [chats = m_chats, savedAt = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros()))](
+                                TextSink &text) {
+        // The record {"savedAt": …, "chats": […]} is handed out chat by
+        // chat, as its one tree would dump it, and written as it comes: a
+        // large list's text (tens of megabytes) is never whole in memory,
+        // and its making is cut into steps short enough for the loop.
+        text.add("{\"savedAt\":" + dumpJson(Json(savedAt.toStdString())) + ",\"chats\":[");
         bool first = true;
         for (const ChatPtr &chat : chats) {
             if (chat->id == kLocalNotesId)
                 continue;
             if (!first)
-                text += ',';
+                text.add(",");
             first = false;
-            const std::string one = dumpJson(compactChatRecord(chat->toJson()));
-            text.append(one.data(), qsizetype(one.size()));
+            text.add(dumpJson(compactChatRecord(chat->toJson())));
         }
-        text += "]}"; // a failed write waits for the next
-        // A large list's text grew through the writer's arena: the heap kept
-        // what it passed through mapped for the rest of the run unless given
-        // back here.
-        if (chats.size() >= 1024)
-            returnFreedMemory();
-        return text;
+        text.add("]}"); // a failed write waits for the next
     });
 }
 
