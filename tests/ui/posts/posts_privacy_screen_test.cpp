@@ -192,6 +192,12 @@ TEST_F(PostsPrivacyScreenTest, ASaveLocksTheFormAndARefusedOneKeepsTheEditsWithT
     EXPECT_FALSE(screen->choiceFor(QStringLiteral("reactionsVisibility"))->isEnabled());
     EXPECT_TRUE(screen->consentButton()->isEnabled());
     saveScreenshot(window.root.get(), QStringLiteral("posts_privacy_saving_light_400"));
+    // The held answer is let go and lands before the store is reset: a held
+    // answer the reset dropped was sent again by the network layer over a
+    // fresh connection, and that stale save of the first half then landed
+    // in the second half's store whenever it came after its seed.
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "PATCH /api/posts/settings"}});
+    ASSERT_TRUE(processEventsUntil([&] { return closed(); }));
     window = {};
 
     // The record changed elsewhere: the service refuses the stale revision.
