@@ -17,13 +17,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr Duration kRetryDelays[ContactsState::kMaxRetries] = {2s, 5s, 15s, 30s};
+constexpr Duration kContactsRetryDelays[ContactsState::kMaxRetries] = {2s, 5s, 15s, 30s};
 
 const QString kAliasesKeyPrefix = QStringLiteral("contact_aliases_v2_");
 // The record's earlier form; removed at every save.
 const QString kLegacyAliasesKey = QStringLiteral("contact_aliases_json");
 
-QString retryText()
+QString contactsRetryText()
 {
     return l10n::tr("Не удалось выполнить действие. Повторите попытку.");
 }
@@ -33,10 +33,10 @@ QString failureText(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const HttpClientError &error) {
-        return describeRequestError(error.error(), retryText());
+        return describeRequestError(error.error(), contactsRetryText());
     } catch (...) {
     }
-    return describeRequestError(nullptr, retryText());
+    return describeRequestError(nullptr, contactsRetryText());
 }
 
 // The body of a refused or failed request, as far as one reached us.
@@ -161,7 +161,7 @@ void ContactsState::scheduleRetry()
 {
     if (m_retryTimer || m_retryAttempt >= kMaxRetries)
         return;
-    const Duration delay = kRetryDelays[m_retryAttempt];
+    const Duration delay = kContactsRetryDelays[m_retryAttempt];
     ++m_retryAttempt;
     // Taken with the failed load: no retry runs for an account left
     // meanwhile. The timer goes with this area, so it never fires after it.
@@ -255,7 +255,7 @@ QCoro::Task<std::optional<QString>> ContactsState::editContact(QString userId, s
             co_return std::nullopt;
         }
         if (!result.isResponse() && !result.error().response)
-            co_return describeRequestError(result.error(), retryText());
+            co_return describeRequestError(result.error(), contactsRetryText());
         const Json *body = bodyOf(result);
         co_return (body && body->is_object() ? readOptionalText(*body, {"error"}) : std::nullopt)
             .value_or(l10n::tr("Ошибка"));

@@ -17,7 +17,7 @@ namespace velmina {
 
 namespace {
 
-QString unavailable() { return l10n::tr(QStringLiteral("Недоступное вложение")); }
+QString attachmentUnavailable() { return l10n::tr(QStringLiteral("Недоступное вложение")); }
 
 QString albumIdOf(const Message &message)
 {
@@ -175,11 +175,11 @@ QCoro::Task<Json> NotebookState::assetOf(NotebookStore &store, const Message &me
         const QString canonical = QFileInfo(url.toLocalFile()).canonicalFilePath();
         const QString media = QFileInfo(state().sending().localNotesMediaDir(accountId)).canonicalFilePath();
         if (!isInside(canonical, media))
-            throw FormatError(unavailable());
+            throw FormatError(attachmentUnavailable());
         file = canonical;
     } else {
         if (!noted.holds() || state().currentUserId() != accountId || !isServiceOrigin(context, resolved))
-            throw FormatError(unavailable());
+            throw FormatError(attachmentUnavailable());
         FileDownloadService &downloads = state().downloads().service();
         QCoro::Task<std::optional<QString>> looking = downloads.videoNoteCacheFile(resolved, false);
         const std::optional<QString> cached = co_await noted.waitFor(std::move(looking));

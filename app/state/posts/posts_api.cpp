@@ -19,7 +19,7 @@ const QByteArray kPostsHeader = QByteArrayLiteral("X-Velmina-Posts");
 
 [[noreturn]] void stateError(const QString &message) { throw PostsError(PostsError::Kind::state, message); }
 [[noreturn]] void argumentError(const QString &message) { throw PostsError(PostsError::Kind::argument, message); }
-[[noreturn]] void accountChanged() { stateError(l10n::tr(QStringLiteral("Аккаунт изменился"))); }
+[[noreturn]] void throwAccountChanged() { stateError(l10n::tr(QStringLiteral("Аккаунт изменился"))); }
 
 bool isObjectId(const QString &text)
 {
@@ -56,7 +56,7 @@ PostsApi::PostsApi(AppState &state, CaptchaStep onCaptchaRequired)
 void PostsApi::ensureAccount() const
 {
     if (!m_accountId || !m_state->currentUser() || m_state->currentUser()->id != *m_accountId)
-        accountChanged();
+        throwAccountChanged();
 }
 
 AccountMediaCache &PostsApi::mediaCache() const
@@ -118,7 +118,7 @@ QCoro::Task<Json> PostsApi::requestOf(PostsApi self, QByteArray method, PostsPat
         co_return postsMap(result.response().body);
     } catch (const StaleAnswer &) {
     }
-    accountChanged();
+    throwAccountChanged();
 }
 
 QCoro::Task<> PostsApi::raise(HttpError error) const
@@ -140,7 +140,7 @@ QCoro::Task<> PostsApi::raiseOf(PostsApi self, HttpError error)
             auto dialog = self.m_onCaptchaRequired();
             co_await noted.waitFor(std::move(dialog));
         } catch (const StaleAnswer &) {
-            accountChanged();
+            throwAccountChanged();
         }
         self.ensureAccount();
         if (!self.m_state->sending().captchaChallenge())
@@ -189,7 +189,7 @@ QCoro::Task<QByteArray> PostsApi::mediaBytesOf(PostsApi self, QString mediaId)
         co_return co_await noted.waitFor(std::move(loading));
     } catch (const StaleAnswer &) {
     }
-    accountChanged();
+    throwAccountChanged();
 }
 
 QCoro::Task<QByteArray> PostsApi::profileCoverBytes(QString userId) const
@@ -209,7 +209,7 @@ QCoro::Task<QByteArray> PostsApi::profileCoverBytesOf(PostsApi self, QString use
         co_return co_await noted.waitFor(std::move(loading));
     } catch (const StaleAnswer &) {
     }
-    accountChanged();
+    throwAccountChanged();
 }
 
 QCoro::Task<QByteArray> PostsApi::fetchProtected(PostsApi client, QString path)
@@ -228,7 +228,7 @@ QCoro::Task<QByteArray> PostsApi::fetchProtected(PostsApi client, QString path)
         co_return result.response().raw;
     } catch (const StaleAnswer &) {
     }
-    accountChanged();
+    throwAccountChanged();
 }
 
 QCoro::Task<QByteArray> PostsApi::protectedBytes(QString key, QString path) const

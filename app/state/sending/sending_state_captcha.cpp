@@ -26,7 +26,7 @@ namespace {
 QString checkFailed() { return l10n::tr(QStringLiteral("Не удалось проверить код. Попробуйте ещё раз.")); }
 QString unreachable() { return l10n::tr(QStringLiteral("Не удалось связаться с сервером проверки.")); }
 
-QString trimmedText(const Json &map, const char *key)
+QString trimmedCaptchaField(const Json &map, const char *key)
 {
     const Json *value = field(map, key);
     return value && !value->is_null() ? textForm(*value).trimmed() : QString();
@@ -42,12 +42,12 @@ std::optional<Json> SendingState::captchaChallenge() const
 void SendingState::recordCaptchaChallenge(const Json &data)
 {
     const Json map = data.is_object() ? data : Json::object();
-    QString svg = trimmedText(map, "svg");
+    QString svg = trimmedCaptchaField(map, "svg");
     if (svg.isEmpty() && m_captchaChallenge)
-        svg = trimmedText(*m_captchaChallenge, "svg");
-    QString message = trimmedText(map, "captchaMessage");
+        svg = trimmedCaptchaField(*m_captchaChallenge, "svg");
+    QString message = trimmedCaptchaField(map, "captchaMessage");
     if (message.isEmpty())
-        message = trimmedText(map, "error");
+        message = trimmedCaptchaField(map, "error");
     if (message.isEmpty())
         message = l10n::tr(QStringLiteral("Подтвердите, что сообщение отправляет человек."));
     m_captchaChallenge = Json{{"svg", svg.toStdString()}, {"message", message.toStdString()}};
@@ -82,7 +82,7 @@ void SendingState::onCaptchaSuccess()
 
 void SendingState::onCaptchaError(const Json &payload)
 {
-    const QString text = payload.is_object() ? trimmedText(payload, "message")
+    const QString text = payload.is_object() ? trimmedCaptchaField(payload, "message")
                                              : (payload.is_null() ? QString() : textForm(payload).trimmed());
     completeCaptchaCheck(text.isEmpty() ? l10n::tr(QStringLiteral("Неверный ответ. Попробуйте ещё раз.")) : text);
 }
@@ -132,10 +132,10 @@ QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
             m_captchaChallenge.reset();
             running->result.complete(std::nullopt);
             state().notifyListeners();
-        } else if (!trimmedText(map, "svg").isEmpty()) {
+        } else if (!trimmedCaptchaField(map, "svg").isEmpty()) {
             recordCaptchaChallenge(map);
         } else {
-            const QString error = trimmedText(map, "error");
+            const QString error = trimmedCaptchaField(map, "error");
             running->result.complete(error.isEmpty() ? checkFailed() : error);
         }
     });
@@ -172,17 +172,17 @@ QCoro::Task<std::optional<QString>> SendingState::submitCaptcha(QString code)
                 state().notifyListeners();
                 co_return std::nullopt;
             }
-            const QString error = trimmedText(map, "error");
+            const QString error = trimmedCaptchaField(map, "error");
             co_return error.isEmpty() ? checkFailed() : error;
         }
         const HttpError &error = result.error();
         const Json *body = error.body();
         if (body && body->is_object()) {
-            const QString image = trimmedText(*body, "captcha");
+            const QString image = trimmedCaptchaField(*body, "captcha");
             if (!image.isEmpty())
                 recordCaptchaChallenge(Json{{"svg", image.toStdString()},
                                             {"error", body->contains("error") ? (*body)["error"] : Json()}});
-            const QString text = trimmedText(*body, "error");
+            const QString text = trimmedCaptchaField(*body, "error");
             co_return text.isEmpty() ? describeRequestError(error, unreachable()) : text;
         }
         co_return describeRequestError(error, unreachable());

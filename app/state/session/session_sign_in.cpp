@@ -19,7 +19,7 @@ namespace {
 
 const QString kQrCookieName = QStringLiteral("velmina_qr_claim=");
 
-QString retryText()
+QString signInRetryText()
 {
     return l10n::tr("Не удалось выполнить действие. Повторите попытку.");
 }
@@ -205,7 +205,7 @@ QCoro::Task<SignInOutcome> SessionState::loginWithTwoFactor(
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return SignInOutcome::error(failureText(failure, retryText()));
+    co_return SignInOutcome::error(failureText(failure, signInRetryText()));
 }
 
 QCoro::Task<SignInOutcome> SessionState::verifyEmailCode(
@@ -252,7 +252,7 @@ QCoro::Task<SignInOutcome> SessionState::verifyEmailCode(
             }
             // Without a token the address is confirmed and nobody is signed in.
         } else if (isTransportFailure(result)) {
-            outcome = SignInOutcome::error(describeRequestError(result.error(), retryText()));
+            outcome = SignInOutcome::error(describeRequestError(result.error(), signInRetryText()));
         } else {
             outcome = SignInOutcome::error(refusalText(result).value_or(l10n::tr("Ошибка верификации")));
         }
@@ -262,7 +262,7 @@ QCoro::Task<SignInOutcome> SessionState::verifyEmailCode(
         failure = std::current_exception();
     }
     if (failure)
-        outcome = SignInOutcome::error(failureText(failure, retryText()));
+        outcome = SignInOutcome::error(failureText(failure, signInRetryText()));
     state().notifyListeners();
     co_return outcome;
 }
@@ -310,7 +310,7 @@ QCoro::Task<PasswordResetOutcome> SessionState::resetPassword(QString resetToken
             co_return PasswordResetOutcome::error(*text);
         co_return PasswordResetOutcome::error(l10n::tr("Не удалось сбросить пароль"));
     }
-    co_return PasswordResetOutcome::error(describeRequestError(result.error(), retryText()));
+    co_return PasswordResetOutcome::error(describeRequestError(result.error(), signInRetryText()));
 }
 
 QCoro::Task<Json> SessionState::generateQrLogin()

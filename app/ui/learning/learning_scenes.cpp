@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "ui/learning/scenes/learning_scene_builders.h"
+#include "ui/learning/scenes/scene_support.h"
 
 #include <cmath>
 #include <iterator>
@@ -10,7 +11,7 @@ namespace velmina {
 
 namespace {
 
-QString sceneText(const char *text) { return l10n::tr(QString::fromUtf8(text)); }
+using learning_scenes::sceneText;
 
 struct SceneRecord {
     const char *title;

@@ -32,7 +32,7 @@ constexpr double kQuoteInnerY = 8;
 constexpr double kQuoteOuterY = 6;
 constexpr double kEmptyLineHeight = 10.5;
 // Which block is a quote (its bar is painted over the text's box).
-constexpr int kQuoteProperty = QTextFormat::UserProperty + 1;
+constexpr int kPostQuoteProperty = QTextFormat::UserProperty + 1;
 // Which tap a run of text carries (a PostTextSpan::Tap) and its target.
 constexpr int kTapProperty = QTextFormat::UserProperty + 2;
 constexpr int kTapTargetProperty = QTextFormat::UserProperty + 3;
@@ -65,7 +65,7 @@ void insertPostTextLines(QTextCursor &cursor, const QStringList &lines, qsizetyp
         style.setFont(look.base);
         switch (line.kind) {
         case PostLineKind::quote:
-            block.setProperty(kQuoteProperty, true);
+            block.setProperty(kPostQuoteProperty, true);
             block.setLeftMargin((kQuoteBar + kQuoteInnerX) * scale);
             block.setRightMargin(kQuoteInnerX * scale);
             block.setTopMargin((kQuoteOuterY + kQuoteInnerY) * scale);
@@ -157,7 +157,7 @@ void paintPostTextQuotes(QPainter &painter, const QTextDocument &document, const
     painter.setPen(Qt::NoPen);
     painter.setBrush(look.tap);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (!block.blockFormat().boolProperty(kQuoteProperty))
+        if (!block.blockFormat().boolProperty(kPostQuoteProperty))
             continue;
         // The block's box is its text's; the bar runs over the inner space too.
         const QRectF box = document.documentLayout()->blockBoundingRect(block).translated(origin);

@@ -49,7 +49,7 @@ QString settingsCss(const QColor &c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-QLabel *settingsLabel(const QString &text, int pixelSize, bool bold, QWidget *parent)
+QLabel *postsSettingsLabel(const QString &text, int pixelSize, bool bold, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -72,13 +72,13 @@ QWidget *settingsTexts(const QString &title, const QString &subtitle, QWidget *p
     column->setSpacing(2);
     // In the text colour by a style sheet: inside a row button's sheet a
     // palette is not heeded.
-    QLabel *above = settingsLabel(title, 15, true, box);
+    QLabel *above = postsSettingsLabel(title, 15, true, box);
     whenThemed(above, [](QWidget *widget) {
         widget->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(settingsCss(VelminaColors::of(widget).textMain)));
     });
     column->addWidget(above);
     if (!subtitle.isEmpty()) {
-        QLabel *below = settingsLabel(subtitle, 13, false, box);
+        QLabel *below = postsSettingsLabel(subtitle, 13, false, box);
         whenThemed(below, [](QWidget *widget) {
             widget->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(settingsCss(VelminaColors::of(widget).textSec)));
         });
@@ -199,7 +199,7 @@ QWidget *PostsSettingsScreen::buildForm()
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
-    m_errorLabel = settingsLabel(QString(), 14, false, form);
+    m_errorLabel = postsSettingsLabel(QString(), 14, false, form);
     m_errorLabel->setObjectName(QStringLiteral("posts-settings-error"));
     whenThemed(m_errorLabel, [](QWidget *widget) {
         QPalette palette = widget->palette();

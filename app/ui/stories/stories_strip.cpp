@@ -32,7 +32,7 @@ namespace velmina {
 
 namespace {
 
-constexpr int kSide = 16;
+constexpr int kStripMargin = 16;
 constexpr int kTop = 10;
 constexpr int kGap = 16;
 constexpr int kAddWidth = 60;
@@ -72,7 +72,7 @@ void showSnack(QWidget *context, const QString &text)
         host->showSnack(text);
 }
 
-QByteArray readPicked(const PickedFile &file)
+QByteArray readPickedStory(const PickedFile &file)
 {
     std::unique_ptr<QIODevice> device;
     if (file.openStream)
@@ -148,7 +148,7 @@ QCoro::Task<> StoriesStrip::startNewStory(QWidget *context, AppState &state, Fil
     if (!screen || !picked || picked->empty())
         co_return;
     const PickedFile file = picked->front();
-    auto work = [file] { return readPicked(file); };
+    auto work = [file] { return readPickedStory(file); };
     auto reading = runOnWorker<QByteArray>(std::move(work));
     const QByteArray bytes = co_await std::move(reading);
     if (!screen)
@@ -212,7 +212,7 @@ void StoriesFeedHorizontalList::layEntries()
     // walk the row again for each.
     m_entries.clear();
     m_entries.reserve(m_groups.size() + 1);
-    int x = kSide;
+    int x = kStripMargin;
     for (int i = 0; i <= int(m_groups.size()); ++i) {
         const int w = i == 0 ? kAddWidth : storyRingId(m_groups[i - 1]).isEmpty() ? 0 : kRingColumn;
         m_entries.push_back({x, w});
@@ -229,7 +229,7 @@ QRect StoriesFeedHorizontalList::entryRect(int entry) const
 int StoriesFeedHorizontalList::contentWidth() const
 {
     const Entry &last = m_entries.back();
-    return last.left + last.width + kSide;
+    return last.left + last.width + kStripMargin;
 }
 
 void StoriesFeedHorizontalList::setPictureSource(PictureSource *pictures)
@@ -287,7 +287,7 @@ void StoriesFeedHorizontalList::paintEvent(QPaintEvent *)
     case StripFace::empty: {
         const QRect add = entryRect(0);
         paintAddTile(p, add);
-        paintEmptyCard(p, QRect(add.right() + 1 + kGap, kTop, width() - kSide - add.right() - 1 - kGap, kRing));
+        paintEmptyCard(p, QRect(add.right() + 1 + kGap, kTop, width() - kStripMargin - add.right() - 1 - kGap, kRing));
         return;
     }
     case StripFace::rings: {
@@ -313,7 +313,7 @@ void StoriesFeedHorizontalList::paintLoading(QPainter &p)
     const VelminaColors &colors = VelminaColors::of(this);
     QPainterPath shapes;
     for (int i = 0; i < 5; ++i) {
-        const double x = kSide + i * (kRingColumn + kGap) + (kRingColumn - kRing) / 2.0;
+        const double x = kStripMargin + i * (kRingColumn + kGap) + (kRingColumn - kRing) / 2.0;
         shapes.addEllipse(QRectF(x, kTop, kRing, kRing));
         shapes.addRoundedRect(QRectF(x + 5, kTop + kRing + 8, 50, 10), 5, 5);
     }
