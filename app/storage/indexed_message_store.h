@@ -147,6 +147,19 @@ public:
     // is not one message's counts for every chat), so that work derived from
     // a chat's messages can tell it is still current without comparing them.
     quint64 chatStamp(const QString &chatId) const { return std::max(m_wholeChangedAt, m_chatChangedAt.value(chatId)); }
+    // The stamps as they are now, for a worker to read while the store goes
+    // on: the copy shares the table's data, so taking one costs a handle.
+    struct ChatStamps {
+        QHash<QString, quint64> chats;
+        quint64 whole = 0;
+        quint64 of(const QString &chatId) const { return std::max(whole, chats.value(chatId)); }
+    };
+    ChatStamps chatStamps() const { return {m_chatChangedAt, m_wholeChangedAt}; }
+    // No stamp moved since the copy was taken.
+    bool stampsAre(const ChatStamps &stamps) const
+    {
+        return stamps.whole == m_wholeChangedAt && stamps.chats.isSharedWith(m_chatChangedAt);
+    }
 
     // The chat's messages in list order; empty when it has none.
     MessageView messagesOf(const QString &chatId) const;

@@ -5,7 +5,10 @@
 // records and paints. The figure is the whole way; the counters split it:
 // decode_ms and read_ms (on workers), merge_ms and paint_ms (the UI
 // thread's share, whose budget is the merge's: 30 ms every chat changed,
-// 10 ms unchanged).
+// 10 ms unchanged). paint_ms is the one repaint of a window painted before
+// the answer came: timing the first paint of a window made for the run (its
+// backing store and fonts new) and then a second paint into an image of its
+// own counted two paints and the window's first, none of them the list's.
 
 #include "support/signed_in_account.h"
 
@@ -16,6 +19,7 @@
 #include "ui/chats/chats_tab.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
@@ -77,13 +81,26 @@ QByteArray answerBytes(int count)
     return QByteArray::fromStdString(list.dump());
 }
 
-// The chats tab of a signed-in account, shown.
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// The chats tab of a signed-in account, shown and painted once, as the
+// window is on screen when an answer comes.
 struct ShownList {
     bench::SignedInAccount account;
     QWidget root;
     LocalChatOptions options{account.preferences};
     ChatsTab *tab = nullptr;
     QImage frame;
+    PaintCount rowPaints;
 
     ShownList()
     {
@@ -97,6 +114,11 @@ struct ShownList {
         root.show();
         QCoreApplication::processEvents();
         frame = QImage(root.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&frame);
+        root.render(&painter);
+        painter.end();
+        QCoreApplication::processEvents();
+        tab->rowsView()->installEventFilter(&rowPaints);
     }
 };
 
@@ -135,13 +157,15 @@ void BM_AnswerBytesToPaintedList(benchmark::State &run)
         read += msSince(timer);
         ChatsStateTestAccess::merge(chats, *list, std::move(maps));
         merge += msSince(timer);
+        // The turn after the landing: what it posted, and the window painted
+        // again through its backing store, as on screen.
+        const int paintsBefore = shown->rowPaints.paints;
         QCoreApplication::processEvents();
-        QPainter painter(&shown->frame);
-        shown->root.render(&painter);
-        painter.end();
         paint += msSince(timer);
         if (shown->tab->rowsView()->itemCount() < count)
             run.SkipWithError("the list did not show every chat");
+        if (shown->rowPaints.paints == paintsBefore || shown->tab->rowsView()->paintedRows() == 0)
+            run.SkipWithError("the rows were not painted again");
         run.PauseTiming();
         shown.reset();
         run.ResumeTiming();

@@ -109,6 +109,7 @@ public:
     // Every table is still the one copied: what the worker made of them
     // holds now.
     bool stillCurrent(const ChatMergeView::Tables &live, quint64 mergeInputs) const;
+    quint64 mergeInputs() const { return m_mergeInputs; }
 
 private:
     QString m_userId;

@@ -22,6 +22,7 @@
 #include "state/chats/chat_merge_view.h"
 #include "state/chat_states/chat_states.h"
 #include "state/state_area.h"
+#include "storage/indexed_message_store.h"
 #include "utils/clock.h"
 #include "utils/debounced_timer.h"
 #include "utils/shared_task.h"
@@ -39,8 +40,6 @@
 class QThreadPool;
 
 namespace velmina {
-
-class IndexedMessageStore;
 
 class ChatsState final : public StateArea {
 public:
@@ -117,6 +116,8 @@ public:
     ChatList sortedChats();
     int unreadChatsCount() const;
     static bool comesBefore(const Chat &a, const Chat &b);
+    // What comesBefore compares is the same for both.
+    static bool sortsAlike(const Chat &a, const Chat &b);
     // A listed chat replaced by `copy` that differs from it only in presence:
     // the sorted view keeps its order for it.
     void replacePresenceOnly(const ChatPtr &replaced, const ChatPtr &copy);
@@ -304,9 +305,11 @@ private:
     using LastAnswer = std::pair<quint64, ListKeys>; // the list's digest, each map's id and digest
     // The list as shown and what a merge reads, when an answer was handed
     // to a worker: the worker merges the chats it reads with these.
+    struct PreparedLanding;
     struct ListSnapshot {
         ChatMergeSnapshot inputs;
         std::vector<ChatPtr> chats;
+        IndexedMessageStore::ChatStamps storeStamps;
     };
     struct ListRead {
         std::shared_ptr<const LastAnswer> answer;
@@ -325,6 +328,9 @@ private:
         std::vector<qsizetype> listedAt;
         std::vector<ChatPtr> merged;
         std::vector<char> lookUpStored;
+        // The landing's tables made ready beside the merge; none where the
+        // worker could not tell what the list would hold.
+        std::shared_ptr<PreparedLanding> prepared;
     };
     struct LoadedChat;
     // `shown` is taken by value and let go of before the read ends, so that
@@ -333,6 +339,10 @@ private:
                                  std::shared_ptr<const LastAnswer> last, const std::optional<QString> &userId,
                                  const Clock &clock, std::shared_ptr<const ListSnapshot> merge = nullptr);
     static void mergeOnWorker(const Json &list, const QHash<QString, LoadedChat> &shown, ListRead &read);
+    static std::shared_ptr<PreparedLanding> prepareLanding(const QHash<QString, LoadedChat> &shown, const ListRead &read);
+    // The prepared tables taken for the list now landed, when it holds the
+    // chats they were made for at the same places; false: nothing taken.
+    bool adoptPreparedLanding(PreparedLanding &prepared, const ListSnapshot &snapshot, const QSet<QString> &keptLocal);
     std::shared_ptr<const ListSnapshot> listSnapshot() const;
     QCoro::Task<ListRead> readOnWorker(std::shared_ptr<const Json> list) const;
     // Answers handed to a worker to read.
@@ -429,6 +439,17 @@ private:
         bool open = false;
     };
     QHash<QString, LoadedChat> m_loadedChats;
+    // What landing a long answer needs of the list it makes, made on the
+    // worker that merged it: the list as it would land (the notes first,
+    // as the snapshot had them), its display order, each id's first place
+    // and what the next load reads of each chat. The landing takes what
+    // still fits the list it made and works out the rest.
+    struct PreparedLanding {
+        std::vector<ChatPtr> list;
+        ChatList sorted;
+        QHash<QString, qsizetype> positions;
+        QHash<QString, LoadedChat> loaded;
+    };
     // Grows when a hidden, deleting, cleared or pinned record changes: any of
     // them can change what a merge makes of the same map.
     quint64 m_mergeInputs = 0;

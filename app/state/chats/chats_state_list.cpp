@@ -360,7 +360,8 @@ ChatPtr ChatsState::reusableLoadedChat(const LoadedChat *listed, const QString &
 std::shared_ptr<const ChatsState::ListSnapshot> ChatsState::listSnapshot() const
 {
     const ChatMergeView live = mergeView();
-    return std::make_shared<const ListSnapshot>(ListSnapshot{ChatMergeSnapshot(live.tables(), m_mergeInputs), m_chats});
+    return std::make_shared<const ListSnapshot>(
+        ListSnapshot{ChatMergeSnapshot(live.tables(), m_mergeInputs), m_chats, store().chatStamps()});
 }
 
 ChatPtr ChatsState::parseChat(const Json &map) const { return readChatMap(map, state().currentUserId(), clock()); }
@@ -473,6 +474,109 @@ void ChatsState::mergeOnWorker(const Json &list, const QHash<QString, LoadedChat
         // broke up the heap the new list lives in).
         read.merged[i] = view.zeroUnreadWhenCleared(merged.asServer ? chat : Chat::make(std::move(merged.chat)));
     });
+    read.prepared = prepareLanding(shown, read);
+}
+
+std::shared_ptr<ChatsState::PreparedLanding> ChatsState::prepareLanding(const QHash<QString, LoadedChat> &shown,
+                                                                        const ListRead &read)
+{
+    const ListSnapshot &snapshot = *read.merge;
+    const ChatMergeView view = snapshot.inputs.view();
+    const ListKeys &keys = read.answer->second;
+    auto prepared = std::make_shared<PreparedLanding>();
+    std::vector<ChatPtr> &list = prepared->list;
+    list.reserve(keys.size() + 1);
+    // The notes stay first as they were, unless the landing makes them again.
+    if (!snapshot.chats.empty() && snapshot.chats.front()->id == kLocalNotesId)
+        list.push_back(snapshot.chats.front());
+    // Each place as the landing fills it when nothing changed meanwhile: the
+    // worker's merge, a chat the list did not have as read, a map shown as
+    // it is with the chat it showed. A listed chat whose pins the landing
+    // merges stands in as read: its id holds the place, and the landing
+    // sets what it made there.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ChatPtr chat;
+        if (read.read[i]) {
+            if (!read.ready[i])
+                continue;
+            chat = read.merged[i] ? read.merged[i] : read.ready[i];
+        } else if (const auto entry = shown.constFind(keys[i].first); entry != shown.constEnd()) {
+            chat = entry->shown;
+        }
+        if (!chat)
+            return nullptr;
+        list.push_back(std::move(chat));
+    }
+    prepared->positions.reserve(static_cast<qsizetype>(list.size()));
+    // Backwards, so a repeated id keeps its first place, as indexOfChat does.
+    for (std::size_t i = list.size(); i-- > 0;)
+        prepared->positions.insert(list[i]->id, static_cast<qsizetype>(i));
+    QHash<QString, LoadedChat> &loaded = prepared->loaded;
+    loaded.reserve(static_cast<qsizetype>(keys.size()));
+    for (const auto &[id, digest] : keys)
+        if (!id.isEmpty())
+            loaded.insert(id, LoadedChat{.digest = digest});
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto entry = loaded.find(list[i]->id);
+        if (entry == loaded.end())
+            continue;
+        entry->shown = list[i];
+        entry->index = i;
+        entry->storeStamp = snapshot.storeStamps.of(list[i]->id);
+        entry->mergeInputs = snapshot.inputs.mergeInputs();
+        entry->open = view.isChatOpen(list[i]->id);
+    }
+    auto sorted = std::make_shared<std::vector<ChatPtr>>(list);
+    std::stable_sort(sorted->begin(), sorted->end(),
+                     [](const ChatPtr &a, const ChatPtr &b) { return comesBefore(*a, *b); });
+    prepared->sorted = std::move(sorted);
+    return prepared;
+}
+
+bool ChatsState::adoptPreparedLanding(PreparedLanding &prepared, const ListSnapshot &snapshot,
+                                      const QSet<QString> &keptLocal)
+{
+    const std::vector<ChatPtr> &list = prepared.list;
+    // The same ids at the same places: the places hold, and only the chats
+    // the landing made otherwise (a stored copy of a last message, one kept
+    // as shown) are set again.
+    if (list.size() != m_chats.size())
+        return false;
+    std::vector<std::size_t> replaced;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == m_chats[i])
+            continue;
+        if (list[i]->id != m_chats[i]->id)
+            return false;
+        replaced.push_back(i);
+    }
+    m_chatPositions = std::move(prepared.positions);
+    QHash<QString, LoadedChat> &loaded = prepared.loaded;
+    const auto refresh = [this](QHash<QString, LoadedChat>::iterator entry) {
+        entry->storeStamp = store().chatStamp(entry.key());
+        entry->mergeInputs = m_mergeInputs;
+        entry->open = state().isChatOpen(entry.key());
+    };
+    // What the worker read of the store, the merge's inputs and the open
+    // chat moved meanwhile (a history cleared by this answer): every entry
+    // is looked at again.
+    const bool asRead = store().stampsAre(snapshot.storeStamps) && snapshot.inputs.mergeInputs() == m_mergeInputs &&
+                        snapshot.inputs.view().tables().openChatId == mergeView().tables().openChatId;
+    if (!asRead)
+        for (auto entry = loaded.begin(); entry != loaded.end(); ++entry)
+            if (entry->shown)
+                refresh(entry);
+    for (const std::size_t i : replaced) {
+        const auto entry = loaded.find(m_chats[i]->id);
+        if (entry == loaded.end() || entry->index != i)
+            continue;
+        entry->shown = m_chats[i];
+        refresh(entry);
+    }
+    for (const QString &id : keptLocal)
+        if (const auto entry = loaded.find(id); entry != loaded.end())
+            entry->digest = 0; // never the same map again: read the next one
+    return true;
 }
 
 void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked)
@@ -678,7 +782,8 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
             fresh[i] = std::move(chat);
         }
     }
-    maps.merge.reset(); // its hold on the chats listed before goes before they are let go of
+    // Its hold on the chats listed before goes with them, on a worker.
+    std::shared_ptr<const ListSnapshot> snapshot = std::move(maps.merge);
 
     // Places in the answer, needed only to weigh removed, locally made and
     // newly arrived chats.
@@ -741,25 +846,12 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     // The positions are keyed by the ids of the records listed before: kept,
     // each would hold its replaced record's id, a small piece of every page
     // the replaced list was read into, and none of those pages could be
-    // given back. They are found again from this list when next asked.
-    m_chatPositions = {};
+    // given back. They are found again from this list when next asked (or
+    // taken from the worker's below), and the old ones freed on a worker.
+    QHash<QString, qsizetype> previousPositions = std::exchange(m_chatPositions, {});
     m_lastLoadAt = now;
     state().session().startHealthTimer();
 
-    // What this load shows, for the next one. When every chat was kept, the
-    // ids and digests are the previous load's: its entries are refreshed in
-    // place rather than a table of ten thousand built again.
-    QHash<QString, LoadedChat> loaded;
-    const bool refreshInPlace =
-        allReused && dropped.isEmpty() && static_cast<qsizetype>(keys.size()) == m_loadedChats.size();
-    if (refreshInPlace) {
-        loaded = std::move(m_loadedChats);
-    } else {
-        loaded.reserve(static_cast<qsizetype>(keys.size()));
-        for (const auto &[id, digest] : keys)
-            if (!id.isEmpty())
-                loaded.insert(id, LoadedChat{.digest = digest});
-    }
     for (std::size_t i = 0; i < m_chats.size(); ++i) {
         const ChatPtr &chat = m_chats[i];
         // A chat kept as it was keeps its blocked flag too.
@@ -777,28 +869,54 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     ensureLocalNotesChat();
     applyContactInfo();
 
-    for (std::size_t i = 0; i < m_chats.size(); ++i) {
-        const ChatPtr &chat = m_chats[i];
-        const auto entry = loaded.find(chat->id);
-        if (entry == loaded.end())
-            continue;
-        if (keptLocal.contains(chat->id))
-            entry->digest = 0; // never the same map again: read the next one
-        entry->shown = chat;
-        entry->index = i;
-        entry->storeStamp = store().chatStamp(chat->id);
-        entry->mergeInputs = m_mergeInputs;
-        entry->open = state().isChatOpen(chat->id);
+    // What this load shows, for the next one: made on the worker while the
+    // list landed holds the chats it was made for. Else, when every chat was
+    // kept, the ids and digests are the previous load's: its entries are
+    // refreshed in place rather than a table of ten thousand built again.
+    QHash<QString, LoadedChat> loaded;
+    ChatList sortedBefore;
+    std::vector<ChatPtr> sortedKeyBefore;
+    std::shared_ptr<PreparedLanding> prepared = std::move(maps.prepared);
+    if (prepared && snapshot && adoptPreparedLanding(*prepared, *snapshot, keptLocal)) {
+        loaded = std::move(prepared->loaded);
+        // sortedChats keeps this order for chats replaced by ones that sort alike.
+        sortedBefore = std::exchange(m_sorted, std::move(prepared->sorted));
+        sortedKeyBefore = std::exchange(m_sortedKey, std::move(prepared->list));
+    } else {
+        const bool refreshInPlace =
+            allReused && dropped.isEmpty() && static_cast<qsizetype>(keys.size()) == m_loadedChats.size();
+        if (refreshInPlace) {
+            loaded = std::move(m_loadedChats);
+        } else {
+            loaded.reserve(static_cast<qsizetype>(keys.size()));
+            for (const auto &[id, digest] : keys)
+                if (!id.isEmpty())
+                    loaded.insert(id, LoadedChat{.digest = digest});
+        }
+        for (std::size_t i = 0; i < m_chats.size(); ++i) {
+            const ChatPtr &chat = m_chats[i];
+            const auto entry = loaded.find(chat->id);
+            if (entry == loaded.end())
+                continue;
+            if (keptLocal.contains(chat->id))
+                entry->digest = 0; // never the same map again: read the next one
+            entry->shown = chat;
+            entry->index = i;
+            entry->storeStamp = store().chatStamp(chat->id);
+            entry->mergeInputs = m_mergeInputs;
+            entry->open = state().isChatOpen(chat->id);
+        }
+        if (refreshInPlace) // an answer naming one chat twice leaves another's entry behind
+            loaded.removeIf([this](const QHash<QString, LoadedChat>::iterator &it) {
+                return it->index >= m_chats.size() || m_chats[it->index] != it->shown;
+            });
     }
-    if (refreshInPlace) // an answer naming one chat twice leaves another's entry behind
-        loaded.removeIf([this](const QHash<QString, LoadedChat>::iterator &it) {
-            return it->index >= m_chats.size() || m_chats[it->index] != it->shown;
-        });
     // With the list before go the chats the answer's maps were read into
-    // before they were merged.
+    // before they were merged, and the tables and order made of them.
     const std::size_t records = previous.size() + static_cast<std::size_t>(m_loadedChats.size()) + maps.chats.size();
     letGoOfRecords(records, std::move(previous), std::exchange(m_loadedChats, std::move(loaded)), std::move(maps.chats),
-                   std::move(maps.ready), std::move(maps.merged));
+                   std::move(maps.ready), std::move(maps.merged), std::move(previousPositions), std::move(sortedBefore),
+                   std::move(sortedKeyBefore), std::move(prepared), std::move(snapshot));
 
     m_retryAttempt = 0;
     m_retryTimer.reset();

@@ -38,6 +38,11 @@ bool ChatsState::comesBefore(const Chat &a, const Chat &b)
     return *ta > *tb;
 }
 
+bool ChatsState::sortsAlike(const Chat &a, const Chat &b)
+{
+    return a.isPinned == b.isPinned && activityOf(a) == activityOf(b);
+}
+
 const Chat *ChatsState::presenceBaseOf(const ChatPtr &chat) const
 {
     const auto it = m_presenceOnlyBase.find(chat.get());
@@ -73,15 +78,22 @@ ChatsState::ChatList ChatsState::sortedChats()
     if (sameLength && m_sortedKey == m_chats)
         return m_sorted;
     if (sameLength) {
-        bool presenceOnly = true;
+        // A chat replaced by a copy that changed only presence, or by one
+        // that sorts alike at the same place (the stable order is made of the
+        // places and what is compared), keeps its place in the order.
+        bool inPlace = true;
         QHash<const Chat *, ChatPtr> replacements;
-        for (std::size_t i = 0; i < m_chats.size() && presenceOnly; ++i) {
+        for (std::size_t i = 0; i < m_chats.size() && inPlace; ++i) {
             if (m_sortedKey[i] == m_chats[i])
                 continue;
-            presenceOnly = presenceBaseOf(m_sortedKey[i]) == presenceBaseOf(m_chats[i]);
+            inPlace = presenceBaseOf(m_sortedKey[i]) == presenceBaseOf(m_chats[i]) ||
+                      sortsAlike(*m_sortedKey[i], *m_chats[i]);
+            // A chat listed twice must be replaced by the same one at both places.
+            const auto known = replacements.constFind(m_sortedKey[i].get());
+            inPlace = inPlace && (known == replacements.constEnd() || *known == m_chats[i]);
             replacements.insert(m_sortedKey[i].get(), m_chats[i]);
         }
-        if (presenceOnly) {
+        if (inPlace) {
             auto swapped = std::make_shared<std::vector<ChatPtr>>(*m_sorted);
             for (ChatPtr &chat : *swapped)
                 if (const auto it = replacements.constFind(chat.get()); it != replacements.constEnd())

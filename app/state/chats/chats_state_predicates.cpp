@@ -121,7 +121,9 @@ bool ChatsState::isPrivateChatBlocked(const Chat *chat) const
         return true;
     if (chat->type != u"private")
         return false;
-    return chat->isBlocked || chat->blockedByMe || chat->blockedByPeer || isBlockedInChatJson(chat->toJson());
+    // The record keeps every block a chat's map can name in these flags: its
+    // map is not made again for each row painted.
+    return chat->isBlocked || chat->blockedByMe || chat->blockedByPeer;
 }
 
 bool ChatsState::isPrivateChatBlocked(const Json &chat) const
@@ -206,9 +208,7 @@ bool ChatsState::canSendToChat(const Chat *chat) const
         return false;
     if (chat->type == u"channel" && !isChatOwnerOrAdmin(chat))
         return false;
-    if (chat->isBlocked || chat->blockedByMe || chat->blockedByPeer)
-        return false;
-    return !isBlockedInChatJson(chat->toJson());
+    return !(chat->isBlocked || chat->blockedByMe || chat->blockedByPeer);
 }
 
 bool ChatsState::canSeeChatMembers(const Json &chat, const QString &userId)

@@ -754,6 +754,107 @@ TEST_F(ChatsTest, AMergeMadeOnAWorkerLandsOnlyWhereWhatItReadIsUnchanged)
     }
 }
 
+// The worker that merges a long answer also makes the landing's tables (the
+// places of the ids, the display order, what the next load reuses); the
+// landing takes them only while they fit the list it made, whatever came
+// meanwhile.
+TEST_F(ChatsTest, AListLandedWithItsWorkersTablesIsFoundOrderedAndReusedAsOneMadeHere)
+{
+    const auto chatId = [](int i) { return QStringLiteral("65b00000000000000000aa%1").arg(i, 2, 10, QLatin1Char('0')); };
+    const auto lastOf = [&](int i, qint64 at) {
+        return messageMap(chatId(i) + QStringLiteral("m%1").arg(at), chatId(i), kBoris, at);
+    };
+    // Pinned, dated, undated and sorting alike, so that the order has ties.
+    const auto answerAt = [&](qint64 shift) {
+        Json list = Json::array();
+        for (int i = 0; i < 6; ++i) {
+            Json chat = privateChat(chatId(i));
+            if (i != 4)
+                chat["lastMessage"] = lastOf(i, i == 3 ? 30 + shift : 10 * i + shift);
+            chat["isPinned"] = i == 5;
+            if (i == 0)
+                chat["pinnedMessages"] = Json::array(); // merged where it lands
+            list.push_back(chat);
+        }
+        return list;
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const Json &answer)> meanwhile;
+        std::function<void()> check;
+        int readAgain = -1; // a chat a message changed meanwhile: kept as shown, its next map read again
+        bool takesTables = true;
+    };
+    const auto nothing = [](const Json &) {};
+    const auto inOrder = [this] {
+        std::vector<ChatPtr> ordered = chats().chats();
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const ChatPtr &a, const ChatPtr &b) { return ChatsState::comesBefore(*a, *b); });
+        return ordered;
+    };
+    const std::vector<Case> cases{
+        {"nothing comes", nothing, nullptr},
+        {"the store holds a last message as read",
+         [this](const Json &answer) {
+             Json read = answer[1]["lastMessage"];
+             read["readBy"] = Json::array({kAnna.toStdString()});
+             chats().storeMessage(message(read), {.countUnread = false});
+         },
+         [&] {
+             const ChatPtr chat = chats().chatById(chatId(1));
+             ASSERT_TRUE(chat && chat->lastMessage);
+             EXPECT_TRUE(chat->lastMessage->isRead);
+         },
+         1},
+        {"a message arrives in a listed chat",
+         [&](const Json &) { chats().storeMessage(message(lastOf(2, 500))); },
+         [&] {
+             const ChatPtr chat = chats().chatById(chatId(2));
+             ASSERT_TRUE(chat && chat->lastMessage);
+             EXPECT_EQ(chat->lastMessage->id, chatId(2) + QStringLiteral("m500")) << "the answer, older, replaced it";
+             EXPECT_EQ(chats().sortedChats()->at(1)->id, chatId(2)) << "first after the pinned chat";
+         },
+         2},
+        {"a chat is opened", [&](const Json &) { state->setOpenChatId(chatId(1)); }, nullptr},
+        {"a chat comes that the answer lacks",
+         [this](const Json &) {
+             chats().addLocallyCreated(Chat::fromJson(privateChat(QStringLiteral("65b00000000000000000bb01")),
+                                                      kAnna, clock));
+         },
+         [this] { EXPECT_TRUE(chats().chatById(QStringLiteral("65b00000000000000000bb01"))); }, -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        chats().clearAccount(false);
+        state->setOpenChatId(std::nullopt);
+        chats().ensureLocalNotesChat();
+        load(answerAt(0));
+        const Json answer = answerAt(100);
+        const quint64 askedAt = ChatsStateTestAccess::localChanges(chats());
+        ChatsStateTestAccess::ListRead read = ChatsStateTestAccess::readOnWorker(chats(), answer);
+        ASSERT_TRUE(ChatsStateTestAccess::prepared(read));
+        c.meanwhile(answer);
+        ChatsStateTestAccess::landAsked(chats(), answer, std::move(read), askedAt);
+        EXPECT_EQ(ChatsStateTestAccess::placesKnown(chats()) > 0, c.takesTables);
+        if (c.check)
+            c.check();
+
+        const std::vector<ChatPtr> listed = chats().chats();
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(chats().chatById(listed[i]->id), listed[i]) << "at " << i;
+        EXPECT_EQ(*chats().sortedChats(), inOrder());
+
+        // The same answer again, on a worker or here: every chat it lists is
+        // kept as it is.
+        ChatsStateTestAccess::ListRead again = ChatsStateTestAccess::readOnWorker(chats(), answer);
+        ChatsStateTestAccess::land(chats(), answer, std::move(again));
+        for (const ChatPtr &chat : listed)
+            if (chat->id.startsWith(u"65b00000000000000000aa") && (c.readAgain < 0 || chat->id != chatId(c.readAgain)))
+                EXPECT_EQ(chats().chatById(chat->id), chat) << qPrintable(chat->id);
+        EXPECT_EQ(*chats().sortedChats(), inOrder());
+    }
+}
+
 TEST_F(ChatsTest, ALoadKeepsTheReadStateTheStoreHasSeen)
 {
     Json last = messageMap(QStringLiteral("m1"), kChatB, kBoris, 10);

@@ -40,6 +40,16 @@ public:
     {
         chats.applyLoadedChats(list, std::nullopt, std::move(read));
     }
+    // The landing of a list asked for when the local change count was `askedAt`.
+    static void landAsked(ChatsState &chats, const Json &list, ListRead read, quint64 askedAt)
+    {
+        chats.applyLoadedChats(list, ChatsState::ListAsked{askedAt, statesChanges(chats)}, std::move(read));
+    }
+    // The worker made the landing's tables for this read.
+    static bool prepared(const ListRead &read) { return read.prepared != nullptr; }
+    // How many ids have their place known without a look-up: the landing took
+    // the worker's table (the list's own is made at the first look-up).
+    static qsizetype placesKnown(const ChatsState &chats) { return chats.m_chatPositions.size(); }
     // The worker's merge of the map at `place`; none where it merged nothing.
     static ChatPtr mergedOnWorker(const ListRead &read, std::size_t place)
     {
