@@ -4,6 +4,7 @@
 #include "services/posts/post_record.h"
 #include "services/posts/posts_values.h"
 #include "state/app_state.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_comments_screen.h"
 #include "ui/posts/posts_captcha_dialog.h"
