@@ -14,22 +14,16 @@ endfunction()
 # most a batch of files each: a new file changes only its own folder's units,
 # and names private to a file clash only with its folder's, so a file's
 # private helpers, fixtures and macros carry names that say what they are.
-# GROUP_DEPTH <n> cuts by the first n folders under the target's own instead
-# (the app's libraries: their many small folders each paid a whole unit's
-# header cost for a file or two); names private to a file must then differ
-# across that wider group.
-# The tests and benches (VELMINA_UNITY_BATCH) take 32 files a unit, which
-# builds them in two thirds of the time 8 take; the app's libraries
-# (VELMINA_APP_UNITY_BATCH), cut by top folder, 16: nearly all their units
-# are then full, and a full unit of 32 held 2 GB while it compiled, which a
-# build of one job a core cannot hold at once. Sources with their own compile definitions stay
+# The app's libraries (VELMINA_APP_UNITY_BATCH) and the tests and benches
+# (VELMINA_UNITY_BATCH) take 32 files a unit, which builds them in two
+# thirds of the time 8 take. Sources with their own compile definitions stay
 # on their own (CMake leaves them out). VELMINA_UNITY=OFF builds file by file.
 # velmina_unity(<target> [BATCH <files>])
 option(VELMINA_UNITY "Compile each folder's sources a few at a time as one unit" ON)
 set(VELMINA_UNITY_BATCH 32 CACHE STRING "Most source files in one unity unit of the tests and benches")
-set(VELMINA_APP_UNITY_BATCH 16 CACHE STRING "Most source files in one unity unit of the app's libraries")
+set(VELMINA_APP_UNITY_BATCH 32 CACHE STRING "Most source files in one unity unit of the app's libraries")
 function(velmina_unity target)
-  cmake_parse_arguments(ARG "" "BATCH;GROUP_DEPTH" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
   if(NOT VELMINA_UNITY)
     return()
   endif()
@@ -52,12 +46,6 @@ function(velmina_unity target)
   set(unit 0)
   foreach(full ${cpps})
     get_filename_component(dir "${full}" DIRECTORY)
-    if(ARG_GROUP_DEPTH)
-      file(RELATIVE_PATH rel "${source_dir}" "${dir}")
-      string(REPLACE "/" ";" parts "${rel}/")
-      list(SUBLIST parts 0 ${ARG_GROUP_DEPTH} parts)
-      string(JOIN "/" dir ${parts})
-    endif()
     if(NOT dir STREQUAL previous_dir OR count EQUAL batch)
       math(EXPR unit "${unit} + 1")
       set(count 0)
