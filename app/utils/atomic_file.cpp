@@ -213,6 +213,7 @@ std::optional<QString> writeSynced(const QString &path, const MakeText &make, Fi
         QFile::remove(path);
         return QStringLiteral("cannot write %1: %2").arg(path, error);
     }
+    pace.rested(); // the sync waited for the disk
     return std::nullopt;
 }
 
@@ -223,9 +224,9 @@ MakeText onePiece(const QByteArray &bytes)
 
 } // namespace
 
-// The bytes go out as one piece: under a stretch (every small write) the
-// pace never rests, and the early start to the disk and the dropped pages
-// of the replaced file cost a few system calls.
+// The bytes go out as one piece: a write shorter than a stretch (every
+// small one) never rests, and the early start to the disk and the dropped
+// pages of the replaced file cost it a few system calls.
 std::optional<QString> writeFileSynced(const QString &path, const QByteArray &bytes, FileLayer &layer)
 {
     ThreadPace pace;
@@ -245,7 +246,6 @@ std::optional<QString> writeFileAtomic(const QString &path, const MakeText &make
     const QString side = path + sideSuffix;
     if (auto error = writeSynced(side, make, layer, pace))
         return error;
-    pace.breathe();
     dropCachedPages(path, pace);
     if (auto error = replaceFile(side, path, layer)) {
         QFile::remove(side);
