@@ -102,7 +102,7 @@ private:
             // The room for the longest text kept, taken at once: grown as it
             // came, a copy of half a megabyte into pages touched for the
             // first time was one step of a millisecond on the writer's thread.
-            // Untouched, the room costs no memory.
+            // What the text does not fill is given back once it is whole.
             kept->reserve(kKeptInMemoryBelow);
         }
         using TextSink::add;
