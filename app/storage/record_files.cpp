@@ -67,9 +67,10 @@ struct RecordFiles::Text {
             return sink.add(bytes);
         KeepingSink keeping(sink);
         make(keeping);
-        if (keeping.kept)
+        if (keeping.kept) {
+            keeping.kept->squeeze(); // in place: the room it did not use goes back
             keep(std::move(*keeping.kept));
-        else
+        } else
             streamed = true;
     }
     // Long enough to be read from its file instead, once that holds it.
@@ -98,6 +99,11 @@ private:
         explicit KeepingSink(TextSink &to)
             : m_to(to)
         {
+            // The room for the longest text kept, taken at once: grown as it
+            // came, a copy of half a megabyte into pages touched for the
+            // first time was one step of a millisecond on the writer's thread.
+            // What the text does not fill is given back once it is whole.
+            kept->reserve(kKeptInMemoryBelow);
         }
         using TextSink::add;
         void add(std::string_view piece) override

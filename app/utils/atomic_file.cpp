@@ -88,21 +88,6 @@ FileLayer &FileLayer::system()
     return layer;
 }
 
-std::optional<QString> writeFileSynced(const QString &path, const QByteArray &bytes, FileLayer &layer)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !layer.syncFile(file)) {
-        const QString error = file.errorString();
-        file.close();
-        QFile::remove(path);
-        return QStringLiteral("cannot write %1: %2").arg(path, error);
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> replaceFile(const QString &from, const QString &to, FileLayer &layer)
 {
     if (!layer.rename(from, to))
@@ -110,19 +95,6 @@ std::optional<QString> replaceFile(const QString &from, const QString &to, FileL
     // Until the folder is on the disk, a power cut can bring the old name back.
     if (!layer.syncFolder(QFileInfo(to).absolutePath()))
         return QStringLiteral("cannot sync the folder of %1").arg(to);
-    return std::nullopt;
-}
-
-std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &bytes, const QString &sideSuffix,
-                                       FileLayer &layer)
-{
-    const QString side = path + sideSuffix;
-    if (auto error = writeFileSynced(side, bytes, layer))
-        return error;
-    if (auto error = replaceFile(side, path, layer)) {
-        QFile::remove(side);
-        return error;
-    }
     return std::nullopt;
 }
 
@@ -140,7 +112,6 @@ public:
         : m_file(file)
         , m_pace(pace)
     {
-        m_buffer.reserve(kWritePiece);
     }
     using TextSink::add;
     void add(std::string_view piece) override
@@ -219,33 +190,62 @@ void dropCachedPages(const QString &path, ThreadPace &pace)
 #endif
 }
 
-} // namespace
-
-std::optional<QString> writeFileAtomic(const QString &path, const MakeText &make, const QString &sideSuffix,
-                                       FileLayer &layer, ThreadPace &pace)
+// Writes the text to `path` (replacing its content) and flushes it to the
+// disk; the file is removed when that fails.
+std::optional<QString> writeSynced(const QString &path, const MakeText &make, FileLayer &layer, ThreadPace &pace)
 {
-    const QString side = path + sideSuffix;
-    QDir().mkpath(QFileInfo(side).absolutePath());
-    QFile file(side);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
     // Unbuffered: each piece is one write call, not many small ones.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return QStringLiteral("cannot open %1: %2").arg(side, file.errorString());
+        return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
     FileSink sink(file, pace);
     try {
         make(sink);
     } catch (...) {
         file.close();
-        QFile::remove(side);
+        QFile::remove(path);
         throw;
     }
     if (!sink.finish() || !layer.syncFile(file)) {
         const QString error = file.errorString();
         file.close();
-        QFile::remove(side);
-        return QStringLiteral("cannot write %1: %2").arg(side, error);
+        QFile::remove(path);
+        return QStringLiteral("cannot write %1: %2").arg(path, error);
     }
-    file.close();
-    pace.breathe();
+    pace.rested(); // the sync waited for the disk
+    return std::nullopt;
+}
+
+MakeText onePiece(const QByteArray &bytes)
+{
+    return [&bytes](TextSink &sink) { sink.add(bytes); };
+}
+
+} // namespace
+
+// The bytes go out as one piece: a write shorter than a stretch (every
+// small one) never rests, and the early start to the disk and the dropped
+// pages of the replaced file cost it a few system calls.
+std::optional<QString> writeFileSynced(const QString &path, const QByteArray &bytes, FileLayer &layer)
+{
+    ThreadPace pace;
+    return writeSynced(path, onePiece(bytes), layer, pace);
+}
+
+std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &bytes, const QString &sideSuffix,
+                                       FileLayer &layer)
+{
+    ThreadPace pace;
+    return writeFileAtomic(path, onePiece(bytes), sideSuffix, layer, pace);
+}
+
+std::optional<QString> writeFileAtomic(const QString &path, const MakeText &make, const QString &sideSuffix,
+                                       FileLayer &layer, ThreadPace &pace)
+{
+    const QString side = path + sideSuffix;
+    if (auto error = writeSynced(side, make, layer, pace))
+        return error;
     dropCachedPages(path, pace);
     if (auto error = replaceFile(side, path, layer)) {
         QFile::remove(side);

@@ -13,6 +13,10 @@ namespace velmina {
 class ThreadPace {
 public:
     void breathe();
+    // The thread has just waited (for the disk): the core was the others'
+    // meanwhile, and a stretch starts now. Without it, a small write that
+    // waited for its sync would rest again for nothing.
+    void rested() { m_since = std::chrono::steady_clock::now(); }
 
 private:
     // Short enough that a loop turn and a stretch together stay well under

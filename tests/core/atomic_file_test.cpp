@@ -100,15 +100,18 @@ TEST(WriteFileAtomic, ATextWrittenAsItIsMadeLandsWholeInTheSameSteps)
 }
 
 // Part of the text is on the disk when the making or the sync fails: the
-// old file stays, whole, and no side file is left.
+// old file stays, whole, and no side file is left. Bytes written whole take
+// the same way.
 TEST(WriteFileAtomic, ATextThatFailsPartWayLeavesTheOldFile)
 {
     struct Case {
         const char *name;
         bool makerThrows;
         bool syncFails;
+        bool asBytes = false;
     };
-    for (const Case &failure : {Case{"the maker throws", true, false}, Case{"the sync fails", false, true}}) {
+    for (const Case &failure : {Case{"the maker throws", true, false}, Case{"the sync fails", false, true},
+                                Case{"the sync of bytes fails", false, true, true}}) {
         SCOPED_TRACE(failure.name);
         TempDir dir;
         RecordingLayer layer(dir.path());
@@ -123,6 +126,8 @@ TEST(WriteFileAtomic, ATextThatFailsPartWayLeavesTheOldFile)
         };
         if (failure.makerThrows)
             EXPECT_THROW(writeFileAtomic(path, make, QStringLiteral(".tmp"), layer, pace), std::runtime_error);
+        else if (failure.asBytes)
+            EXPECT_TRUE(writeFileAtomic(path, wholeText(makePieces), QStringLiteral(".tmp"), layer));
         else
             EXPECT_TRUE(writeFileAtomic(path, make, QStringLiteral(".tmp"), layer, pace));
         EXPECT_EQ(readWholeFile(path), QByteArray("old"));

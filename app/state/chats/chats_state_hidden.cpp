@@ -69,15 +69,25 @@ void ChatsState::saveHiddenMessages()
         return;
     // The sets are shared, not copied, and read on the writer's thread: a
     // change here detaches them first.
-    records->setLater(scopedKey(kHiddenBase, userId), [hidden = m_hidden] {
-        Json record = Json::object();
+    records->setLater(scopedKey(kHiddenBase, userId), [hidden = m_hidden](TextSink &text) {
+        // The record {"chatId": ["id", …], …} is handed out chat by chat, as
+        // its one tree would dump it: made whole, ten thousand chats' tree was
+        // one stretch of milliseconds on the writer's thread, which shares
+        // its core with the loop; in pieces, the writer rests between them.
+        text.add("{");
+        bool first = true;
         for (auto it = hidden.constBegin(); it != hidden.constEnd(); ++it) {
             Json ids = Json::array();
             for (const QString &id : it->order)
                 ids.push_back(id.toStdString());
-            appendNewField(record, it.key().toStdString(), std::move(ids));
+            std::string field = first ? std::string() : std::string(",");
+            first = false;
+            field += dumpJson(Json(it.key().toStdString()));
+            field += ':';
+            field += dumpJson(ids);
+            text.add(field);
         }
-        return QByteArray::fromStdString(dumpJson(record));
+        text.add("}");
     });
 }
 

@@ -4,6 +4,8 @@
 #include "chats_test_support.h"
 
 #include "config/preferences.h"
+#include "storage/record_files.h"
+#include "utils/atomic_file.h"
 
 namespace velmina::testing {
 namespace {
@@ -112,6 +114,83 @@ TEST_F(ChatsTest, HiddenSetsAndClearedTimesSurviveARestartOfTheAccount)
     signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
     EXPECT_EQ(chats().hiddenIds(kChatB), (QStringList{"b", "a"}));
     EXPECT_EQ(chats().clearedHistoryAt(kChatG)->micros, parseIsoDateTime(QString::fromStdString(at(5)))->micros);
+}
+
+// The record as it was written before it was made chat by chat: one tree of
+// the table, in the table's order, dumped whole. Stored records are read
+// back by that form.
+QByteArray hiddenRecordAsOneTree(const QHash<QString, HiddenMessageSet> &hidden)
+{
+    Json record = Json::object();
+    for (auto it = hidden.constBegin(); it != hidden.constEnd(); ++it) {
+        Json ids = Json::array();
+        for (const QString &id : it->order)
+            ids.push_back(id.toStdString());
+        appendNewField(record, it.key().toStdString(), std::move(ids));
+    }
+    return QByteArray::fromStdString(dumpJson(record));
+}
+
+// The saved record is byte for byte the one tree's dump, and the next start
+// of the account reads every set back in its order; a second save before
+// the first reached the disk leaves the newer text.
+TEST_F(ChatsTest, TheHiddenRecordKeepsItsBytesAndReadsBack)
+{
+    using Sets = std::vector<std::pair<QString, QStringList>>;
+    const struct {
+        const char *name;
+        Sets sets;
+        QByteArray expected; // when the order of the table does not matter
+    } cases[] = {
+        {"nothing hidden", {}, "{}"},
+        {"one chat, ids needing escapes",
+         {{QStringLiteral("c-\"q\\"), {QStringLiteral("a\nb"), QStringLiteral("ё"), QString(QChar(1))}}},
+         "{\"c-\\\"q\\\\\":[\"a\\nb\",\"ё\",\"\\u0001\"]}"},
+        {"several chats",
+         {{kChatB, {QStringLiteral("m2"), QStringLiteral("m1")}},
+          {kChatG, {QStringLiteral("temp_1")}},
+          {QStringLiteral("c-\t/\u00e9"), {QStringLiteral("\"x\""), QStringLiteral("\\")}},
+          {QStringLiteral("c-only-empty"), {QString()}}, // a set with nothing in it stays as []
+          {QStringLiteral("c-many"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}}},
+         {}},
+    };
+    int account = 0;
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const QString user = QStringLiteral("hidden-user-%1").arg(++account);
+        make(QStringLiteral("https://127.0.0.1:9"));
+        signIn(user, {tokenFor(user), QStringLiteral("r")});
+        for (const auto &[chatId, ids] : entry.sets)
+            chats().hideMessageIds(chatId, ids);
+        chats().saveHiddenMessages();
+        const QString path =
+            state->records()->filePathOf(QStringLiteral("hidden_messages_by_chat_user_") + user);
+        ASSERT_FALSE(runTask(state->records()->flushed()));
+        const QByteArray saved = readWholeFile(path).value_or("(no file)");
+        EXPECT_EQ(saved, hiddenRecordAsOneTree(ChatsStateTestAccess::hidden(chats())));
+        if (!entry.expected.isEmpty()) {
+            EXPECT_EQ(saved, entry.expected);
+        }
+
+        if (!entry.sets.empty()) {
+            // Saved twice more, the second before the first is on the disk:
+            // the newer text is the one left.
+            chats().hideMessageIds(entry.sets.front().first, {QStringLiteral("later")});
+            chats().saveHiddenMessages();
+            chats().hideMessageIds(entry.sets.back().first, {QStringLiteral("latest")});
+            chats().saveHiddenMessages();
+            ASSERT_FALSE(runTask(state->records()->flushed()));
+            EXPECT_EQ(readWholeFile(path).value_or("(no file)"),
+                      hiddenRecordAsOneTree(ChatsStateTestAccess::hidden(chats())));
+        }
+
+        const QHash<QString, HiddenMessageSet> before = ChatsStateTestAccess::hidden(chats());
+        make(QStringLiteral("https://127.0.0.1:9"));
+        signIn(user, {tokenFor(user), QStringLiteral("r")});
+        EXPECT_EQ(ChatsStateTestAccess::hidden(chats()).size(), before.size());
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+            EXPECT_EQ(chats().hiddenIds(it.key()), it->order) << it.key().toStdString();
+    }
 }
 
 TEST_F(ChatsTest, TheFirstAccountAdoptsTheUnscopedRecordsAndNoOtherDoes)

@@ -50,6 +50,8 @@ public:
     // How many ids have their place known without a look-up: the landing took
     // the worker's table (the list's own is made at the first look-up).
     static qsizetype placesKnown(const ChatsState &chats) { return chats.m_chatPositions.size(); }
+    // The hidden sets as the state keeps them, in its own order.
+    static const QHash<QString, HiddenMessageSet> &hidden(const ChatsState &chats) { return chats.m_hidden; }
     // The worker's merge of the map at `place`; none where it merged nothing.
     static ChatPtr mergedOnWorker(const ListRead &read, std::size_t place)
     {
