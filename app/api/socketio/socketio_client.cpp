@@ -241,7 +241,10 @@ void SocketIoClient::onFrame(const QString &text)
     // A listener may get another frame in (a nested event loop), so the
     // bytes are taken out for the time of this one.
     std::string bytes = std::move(m_frameBytes);
-    bytes.resize(static_cast<std::size_t>(m_frameEncoder.requiredSpace(text.size())));
+    // Grown only: a resize fills what it adds, and the encoder overwrites it.
+    const auto space = static_cast<std::size_t>(m_frameEncoder.requiredSpace(text.size()));
+    if (bytes.size() < space)
+        bytes.resize(space);
     const char *end = m_frameEncoder.appendToBuffer(bytes.data(), text);
     const std::size_t size = static_cast<std::size_t>(end - bytes.data());
     const std::weak_ptr<bool> alive = m_alive;
