@@ -2,6 +2,9 @@
 
 #include "utils/json_depth.h"
 
+#include <algorithm>
+#include <limits>
+
 #ifdef VELMINA_HAVE_SIMDJSON
 #include <simdjson.h>
 #endif
@@ -20,40 +23,70 @@ const Json *listIn(const Json &value, std::string_view key)
 
 #ifdef VELMINA_HAVE_SIMDJSON
 
-Json jsonOf(simdjson::dom::element element)
+bool jsonOfWithin(simdjson::dom::element element, int maxDepth, Json &out)
 {
     using Type = simdjson::dom::element_type;
     switch (element.type()) {
     case Type::ARRAY: {
-        Json list = Json::array();
-        auto &items = list.get_ref<Json::array_t &>();
-        for (const simdjson::dom::element item : simdjson::dom::array(element))
-            items.push_back(jsonOf(item));
-        return list;
+        if (maxDepth <= 0)
+            return false;
+        const simdjson::dom::array list(element);
+        out = Json::array();
+        auto &items = out.get_ref<Json::array_t &>();
+        // The tape knows the count: no list grows by steps (each a move of
+        // every value before it).
+        items.reserve(list.size());
+        for (const simdjson::dom::element item : list)
+            if (!jsonOfWithin(item, maxDepth - 1, items.emplace_back()))
+                return false;
+        return true;
     }
     case Type::OBJECT: {
-        Json object = Json::object();
-        auto &fields = object.get_ref<Json::object_t &>();
-        for (const simdjson::dom::key_value_pair field : simdjson::dom::object(element))
-            fields[std::string(field.key)] = jsonOf(field.value);
-        return object;
+        if (maxDepth <= 0)
+            return false;
+        const simdjson::dom::object object(element);
+        out = Json::object();
+        auto &fields = out.get_ref<Json::object_t &>();
+        fields.reserve(object.size());
+        for (const simdjson::dom::key_value_pair field : object) {
+            const auto same = std::find_if(fields.begin(), fields.end(),
+                                           [&](const auto &f) { return f.first == field.key; });
+            Json &value = same != fields.end() ? same->second : fields.emplace_back(std::string(field.key), nullptr).second;
+            if (!jsonOfWithin(field.value, maxDepth - 1, value))
+                return false;
+        }
+        return true;
     }
     case Type::INT64: {
         const std::int64_t n = element.get_int64().value_unsafe();
-        return n >= 0 ? Json(static_cast<std::uint64_t>(n)) : Json(n);
+        out = n >= 0 ? Json(static_cast<std::uint64_t>(n)) : Json(n);
+        return true;
     }
     case Type::UINT64:
-        return Json(element.get_uint64().value_unsafe());
+        out = element.get_uint64().value_unsafe();
+        return true;
     case Type::DOUBLE:
-        return Json(element.get_double().value_unsafe());
+        out = element.get_double().value_unsafe();
+        return true;
     case Type::STRING:
-        return Json(std::string(element.get_string().value_unsafe()));
+        out = std::string(element.get_string().value_unsafe());
+        return true;
     case Type::BOOL:
-        return Json(element.get_bool().value_unsafe());
+        out = element.get_bool().value_unsafe();
+        return true;
     case Type::NULL_VALUE:
-        return Json(nullptr);
+        out = nullptr;
+        return true;
     }
-    return Json(nullptr);
+    out = nullptr;
+    return true;
+}
+
+Json jsonOf(simdjson::dom::element element)
+{
+    Json out;
+    jsonOfWithin(element, std::numeric_limits<int>::max(), out);
+    return out;
 }
 
 #endif

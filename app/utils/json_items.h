@@ -26,8 +26,12 @@ bool forEachJsonListItem(std::string_view text, std::string_view key, const std:
 
 #ifdef VELMINA_HAVE_SIMDJSON
 // The value nlohmann's reader would have built: non-negative whole numbers
-// unsigned, a repeated key keeping its last value.
+// unsigned, a repeated key keeping its last value (in its first place).
 Json jsonOf(simdjson::dom::element element);
+// The same into `out`, unless a list or object nests more than `maxDepth`
+// levels deep (false then, as jsonDepthWithin judges the text): a parse
+// that checks its limit on the tree instead of a second pass over the text.
+bool jsonOfWithin(simdjson::dom::element element, int maxDepth, Json &out);
 #endif
 
 } // namespace velmina

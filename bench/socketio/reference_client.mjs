@@ -1,10 +1,10 @@
 // The reference side of the Socket.IO burst bench: socket.io-client 4 (from
 // the test server's packages) in this node process, against burst_server.mjs.
-//   node reference_client.mjs <origin> <ca file> <events> <round trips>
+//   node reference_client.mjs <origin> <ca file> <events> <round trips> [<warm-up events>]
 // Prints one line of JSON: {"received", "faults", "seconds", "cpuUs",
 // "peakRssKb", "rttUs": [...]} with the CPU of the whole process from the
 // burst request to the last event and the time from the first event to the
-// last.
+// last. A warm-up burst, when asked for, comes first and is not counted.
 
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
@@ -15,9 +15,10 @@ const serverDir = join(dirname(fileURLToPath(import.meta.url)), '../../tests/ser
 const require = createRequire(join(serverDir, 'package.json'));
 const { io } = require('socket.io-client');
 
-const [origin, caPath, eventsArg, roundTripsArg] = process.argv.slice(2);
+const [origin, caPath, eventsArg, roundTripsArg, warmUpArg] = process.argv.slice(2);
 const events = Number(eventsArg);
 const roundTrips = Number(roundTripsArg);
+const warmUp = Number(warmUpArg ?? 0);
 
 const socket = io(origin, {
   transports: ['websocket'],
@@ -35,6 +36,21 @@ function finish(result) {
 socket.on('connect_error', (err) => finish({ error: String(err?.message ?? err) }));
 
 socket.once('connect', () => {
+  if (warmUp <= 0) {
+    measure();
+    return;
+  }
+  let warmed = 0;
+  const onWarmUp = () => {
+    if (++warmed < warmUp) return;
+    socket.off('receive_message', onWarmUp);
+    measure();
+  };
+  socket.on('receive_message', onWarmUp);
+  socket.emit('burst', { count: warmUp });
+});
+
+function measure() {
   let received = 0;
   let faults = 0;
   let first = 0n;
@@ -57,7 +73,7 @@ socket.once('connect', () => {
     );
   });
   socket.emit('burst', { count: events });
-});
+}
 
 async function roundTrip(i, out) {
   for (; i < roundTrips; ++i) {

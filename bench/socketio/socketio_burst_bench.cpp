@@ -8,6 +8,16 @@
 // Peak memory is the resident peak of the client's process during its burst:
 // ours is this process (its peak is reset before each burst), the reference
 // is a fresh node process.
+//
+// Each client takes a warm-up burst on its link before the measured one, so
+// neither is timed while it warms (the reference is a fresh node whose
+// compiler still learns the event path; ours has run before in this process).
+//
+// Pinned runs: the node processes inherit this process's cores unless told
+// otherwise, and on our client's core they would take turns with it, so
+//   VELMINA_BENCH_SERVER_CPUS=10 VELMINA_BENCH_REFERENCE_CPUS=11 taskset -c 14
+//     bench_socketio --benchmark_filter=BurstSideBySide
+// gives each client a core of its own, alike, and the server another.
 
 #include "api/socketio/socketio_client.h"
 #include "utils/clock.h"
@@ -30,6 +40,7 @@ using namespace velmina::socketio;
 namespace {
 
 constexpr int kEvents = 100'000;
+constexpr int kWarmUpEvents = 20'000;
 constexpr int kRoundTrips = 2'000;
 constexpr int kRounds = 5;
 
@@ -83,6 +94,17 @@ double peakMemoryMb()
     return 0;
 }
 
+// Starts node with `arguments` on the cores the environment variable names
+// ("10", "10-11"), or on this process's own when it names none.
+void startNode(QProcess &process, const char *cpusVariable, const QStringList &arguments)
+{
+    const QString cpus = qEnvironmentVariable(cpusVariable);
+    if (cpus.isEmpty())
+        process.start(QStringLiteral("node"), arguments);
+    else
+        process.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), cpus, QStringLiteral("node")} + arguments);
+}
+
 QString loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -94,10 +116,8 @@ class BurstServer {
 public:
     BurstServer()
     {
-        m_process.setProgram(QStringLiteral("node"));
-        m_process.setArguments({kBenchDir + QStringLiteral("burst_server.mjs")});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
+        startNode(m_process, "VELMINA_BENCH_SERVER_CPUS", {kBenchDir + QStringLiteral("burst_server.mjs")});
         QByteArray line;
         while (!line.contains('\n') && m_process.waitForReadyRead(30000))
             line += m_process.readAllStandardOutput();
@@ -134,6 +154,9 @@ Figures runOurs(const BurstServer &server, int events, int roundTrips, int liste
     options.ssl.setCaCertificates(roots);
     SocketIoClient client(options, clock);
 
+    // The burst being taken: the warm-up, then the measured one; each numbers
+    // its events from 0.
+    int expected = 0;
     int received = 0;
     int faults = 0;
     QElapsedTimer sinceFirst;
@@ -150,18 +173,24 @@ Figures runOurs(const BurstServer &server, int events, int roundTrips, int liste
             while (busy.nsecsElapsed() < listenerCostUs * 1000LL) {
             }
         }
-        if (++received == events)
+        if (++received == expected)
             seconds = static_cast<double>(sinceFirst.nsecsElapsed()) / 1e9;
     });
     client.connect();
     while (!client.isConnected())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    auto burst = [&](int count) {
+        expected = count;
+        received = 0;
+        client.emit(QStringLiteral("burst"), Json::array({Json{{"count", count}}}));
+        while (received < count)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    burst(kWarmUpEvents);
 
     resetPeakMemory();
     const double cpuStart = cpuUs();
-    client.emit(QStringLiteral("burst"), Json::array({Json{{"count", events}}}));
-    while (received < events)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    burst(events);
     const double cpu = cpuUs() - cpuStart;
     Figures figures;
     figures.eventsPerSecond = events / seconds;
@@ -190,8 +219,9 @@ Figures runReference(const BurstServer &server, int events, int roundTrips)
 {
     QProcess node;
     node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    node.start(QStringLiteral("node"), {kBenchDir + QStringLiteral("reference_client.mjs"), server.origin, server.caPath,
-                                        QString::number(events), QString::number(roundTrips)});
+    startNode(node, "VELMINA_BENCH_REFERENCE_CPUS",
+              {kBenchDir + QStringLiteral("reference_client.mjs"), server.origin, server.caPath, QString::number(events),
+               QString::number(roundTrips), QString::number(kWarmUpEvents)});
     node.waitForFinished(300000);
     const Json json = Json::parse(node.readAllStandardOutput().toStdString(), nullptr, false);
     if (!json.is_object() || json.value("received", 0) != events || json.value("faults", 1) != 0)
@@ -258,6 +288,15 @@ void BM_BurstSideBySide(benchmark::State &state)
                  r.rttMedianUs, r.rttP99Us, "ours/ref", o.eventsPerSecond / r.eventsPerSecond,
                  o.cpuUsPerEvent / r.cpuUsPerEvent, o.peakMb / r.peakMb, o.rttMedianUs / r.rttMedianUs,
                  o.rttP99Us / r.rttP99Us);
+    // Each round's figure beside the medians shows which side moved.
+    auto rounds = [](const std::vector<Figures> &runs) {
+        QString text;
+        for (const Figures &f : runs)
+            text += QStringLiteral(" %1").arg(f.cpuUsPerEvent, 0, 'f', 2);
+        return text;
+    };
+    std::fprintf(stderr, "cpu us/ev by round: ours%s, reference%s\n\n", qPrintable(rounds(ours)),
+                 qPrintable(rounds(reference)));
 }
 BENCHMARK(BM_BurstSideBySide)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

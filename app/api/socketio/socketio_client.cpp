@@ -6,6 +6,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QUrl>
+#include <QtCore/QVarLengthArray>
 #include <QtWebSockets/QWebSocket>
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,10 @@ constexpr std::size_t kMaxEarlyEvents = 256;
 
 // A WebSocket frame's header at its longest.
 constexpr qint64 kFrameHeaderBytes = 14;
+
+// The frame buffer kept between frames at most; the service's events are
+// well under it.
+constexpr std::size_t kKeptFrameBytes = 64 * 1024;
 
 } // namespace
 
@@ -230,10 +235,23 @@ void SocketIoClient::emit(const QString &event, Json args, AckCallback ack)
 
 void SocketIoClient::onFrame(const QString &text)
 {
-    // The one conversion of the frame; every step after it reads views into
-    // these bytes until the payload is parsed.
-    const QByteArray utf8 = text.toUtf8();
-    onEnginePacket(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    // The one conversion of the frame, into a buffer kept from frame to
+    // frame (a frame's own would be one more allocation each); every step
+    // after it reads views into these bytes until the payload is parsed.
+    // A listener may get another frame in (a nested event loop), so the
+    // bytes are taken out for the time of this one.
+    std::string bytes = std::move(m_frameBytes);
+    // Grown only: a resize fills what it adds, and the encoder overwrites it.
+    const auto space = static_cast<std::size_t>(m_frameEncoder.requiredSpace(text.size()));
+    if (bytes.size() < space)
+        bytes.resize(space);
+    const char *end = m_frameEncoder.appendToBuffer(bytes.data(), text);
+    const std::size_t size = static_cast<std::size_t>(end - bytes.data());
+    const std::weak_ptr<bool> alive = m_alive;
+    onEnginePacket(std::string_view(bytes.data(), size));
+    // After a rare large frame its buffer goes rather than being kept.
+    if (!alive.expired() && bytes.capacity() <= kKeptFrameBytes)
+        m_frameBytes = std::move(bytes);
 }
 
 void SocketIoClient::onEnginePacket(std::string_view frame)
@@ -569,7 +587,8 @@ void SocketIoClient::flushBuffer()
 
 bool SocketIoClient::dispatch(std::string_view event, const Json &args, const Reply &reply)
 {
-    std::vector<std::pair<ListenerId, std::shared_ptr<ReplyListener>>> targets;
+    // An event has one or two listeners: held here, not allocated per event.
+    QVarLengthArray<std::pair<ListenerId, std::shared_ptr<ReplyListener>>, 4> targets;
     for (const Entry &entry : m_listeners)
         if (entry.event == event)
             targets.emplace_back(entry.id, entry.listener);

@@ -37,6 +37,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QStringEncoder>
 #include <QtNetwork/QAbstractSocket>
 #include <QtNetwork/QSslConfiguration>
 #include <climits>
@@ -159,6 +160,9 @@ private:
 
     ClientOptions m_options;
     Clock &m_clock;
+    // Each text frame is whole: no state carries from one to the next.
+    QStringEncoder m_frameEncoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::string m_frameBytes;
     std::function<double()> m_random;
 
     State m_state = State::Idle;

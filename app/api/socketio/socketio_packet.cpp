@@ -51,8 +51,12 @@ bool payloadFits(PacketType type, const Json &payload)
 constexpr std::size_t kFastParseMaxBytes = 64 * 1024;
 #endif
 
-// A parsed payload, or discarded when the text is not JSON.
-Json parsePayload(std::string_view body)
+enum class Parsed { Json, NotJson, TooDeep };
+
+// The payload parsed into `payload`. The nesting limit is judged on the text
+// before nlohmann's reader runs, and on the tree simdjson built (the same
+// verdict, without a second pass over the text).
+Parsed parsePayload(std::string_view body, Json &payload)
 {
 #ifdef VELMINA_HAVE_SIMDJSON
     if (body.size() <= kFastParseMaxBytes) {
@@ -60,12 +64,15 @@ Json parsePayload(std::string_view body)
         thread_local simdjson::dom::parser parser;
         simdjson::dom::element root;
         if (parser.parse(body.data(), body.size()).get(root) == simdjson::SUCCESS)
-            return jsonOf(root);
+            return velmina::jsonOfWithin(root, velmina::kMaxJsonDepth, payload) ? Parsed::Json : Parsed::TooDeep;
         // What simdjson refuses (numbers beyond its range among them) is
         // judged by nlohmann's reader, so both paths accept the same texts.
     }
 #endif
-    return Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+    if (!velmina::jsonDepthWithin(body))
+        return Parsed::TooDeep;
+    payload = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+    return payload.is_discarded() ? Parsed::NotJson : Parsed::Json;
 }
 
 bool payloadRequired(PacketType type)
@@ -126,15 +133,17 @@ std::optional<Packet> decodePacket(std::string_view text, std::string *error)
     }
 
     if (i < text.size()) {
-        const std::string_view body = text.substr(i);
-        if (!velmina::jsonDepthWithin(body))
+        Json &payload = packet.data.emplace();
+        switch (parsePayload(text.substr(i), payload)) {
+        case Parsed::TooDeep:
             return refuse(error, "payload nested too deep");
-        Json payload = parsePayload(body);
-        if (payload.is_discarded())
+        case Parsed::NotJson:
             return refuse(error, "payload is not JSON");
+        case Parsed::Json:
+            break;
+        }
         if (!payloadFits(packet.type, payload))
             return refuse(error, "invalid payload");
-        packet.data = std::move(payload);
     } else if (payloadRequired(packet.type)) {
         return refuse(error, "missing payload");
     }

@@ -186,6 +186,56 @@ TEST(SocketPacket, RefusesPayloadsNestedDeeperThanTheLimit)
     EXPECT_EQ(error, "open packet nested too deep");
 }
 
+// Payloads are read by simdjson where the build has it and by nlohmann's
+// reader otherwise (and beyond what simdjson takes): both give the same
+// values, and the nesting limit counts lists and objects alike, on either.
+TEST(SocketPacket, PayloadsReadAsTheJsonReaderReadsThem)
+{
+    const std::string texts[] = {
+        R"(["e",{"a":1,"b":{"c":[1,-2,3.5,"x",null,true,false]},"d":[],"e":{}}])",
+        R"(["e",{"a":1,"b":2,"a":3}])", // a repeated key keeps its last value, in its first place
+        R"(["e",0,18446744073709551615,-9223372036854775808,1e300,-0.0])",
+        R"(["e",18446744073709551616])", // beyond 64 bits: nlohmann's reader
+        R"(["e","Привет \u00e9 \ud83d\udc4b \"q\" \\"])",
+        R"(["e",[[[[{"k":[{}]}]]]]])",
+    };
+    for (const std::string &text : texts) {
+        const auto decoded = decodePacket("2" + text);
+        ASSERT_TRUE(decoded) << text;
+        EXPECT_EQ(decoded->data->dump(), Json::parse(text).dump()) << text;
+    }
+
+    const auto objects = [](int depth) {
+        std::string text = "1";
+        for (int i = 0; i < depth; ++i)
+            text = R"({"a":)" + text + "}";
+        return text;
+    };
+    const auto mixed = [](int depth) {
+        std::string text = "[]";
+        for (int i = 1; i < depth; ++i)
+            text = i % 2 ? R"({"a":)" + text + "}" : "[" + text + "]";
+        return text;
+    };
+    const struct {
+        std::string payload; // inside the event's own list, one level deep
+        bool decodes;
+    } cases[] = {
+        {objects(velmina::kMaxJsonDepth - 1), true},
+        {objects(velmina::kMaxJsonDepth), false},
+        {mixed(velmina::kMaxJsonDepth - 1), true},
+        {mixed(velmina::kMaxJsonDepth), false},
+        {"[" + mixed(velmina::kMaxJsonDepth) + ",18446744073709551616]", false},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        EXPECT_EQ(decodePacket(R"(2["e",)" + c.payload + "]", &error).has_value(), c.decodes) << c.payload.substr(0, 40);
+        if (!c.decodes) {
+            EXPECT_EQ(error, "payload nested too deep");
+        }
+    }
+}
+
 TEST(SocketPacket, EncodesEmitsAndCarriesTextUnchanged)
 {
     Packet connect = packet(PacketType::Connect, Json{{"token", "a.b.c"}});

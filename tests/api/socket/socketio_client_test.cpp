@@ -556,6 +556,24 @@ TEST_F(FaultyPeerTest, BurstOfEventsArrivesWholeInOrderAndOnce)
     EXPECT_TRUE(client->isConnected());
 }
 
+// An owner may drop the client from inside one of its events: the frames
+// read after that one are not delivered, and the link closes.
+TEST_F(FaultyPeerTest, ListenerThatDestroysTheClientEndsItsLink)
+{
+    auto client = peerClient();
+    int delivered = 0;
+    client->on(QStringLiteral("e"), [&](const Json &) {
+        ++delivered;
+        client.reset();
+    });
+    client->connect();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("connect")));
+
+    peer.command({{"cmd", "send"}, {"frames", {R"(42["e",1])", R"(42["e",2])", R"(42["e",3])"}}});
+    ASSERT_TRUE(peer.waitFor([](const Json &e) { return e.value("event", "") == "closed"; }));
+    EXPECT_EQ(delivered, 1);
+}
+
 TEST_F(FaultyPeerTest, ClientStopsReadingWhileItsListenersFallBehind)
 {
     // Slices of 64 KiB: far less than the backlog the network holds by the
