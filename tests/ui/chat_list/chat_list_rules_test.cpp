@@ -196,6 +196,10 @@ TEST(ChatListFilter, AKeptFilterGivesWhatAFreshOneGivesThroughEachChange)
         {"a draft in the empty chat", [&] { drafts.insert("p2"); }, 0},
         {"a chat put into the custom folder", [&] { folders[4].chatIds.append("c1"); }, 0},
         {"a chat read", [&] { replaced("b1", [](Chat &c) { c.unreadCount = 0; }); }, 1},
+        {"a person's chat becomes a bot's",
+         [&] { replaced("g1", [&](Chat &c) { c.participants = {self, bot}; }); }, 1},
+        {"a bot's chat becomes a person's",
+         [&] { replaced("b1", [&](Chat &c) { c.participants = {self, person}; c.unreadCount = 3; }); }, 1},
         {"a chat left the list",
          [&] { std::erase_if(chats, [](const ChatPtr &c) { return c->id == u"p2"; }); }, 0},
         {"another account", [&] { me = QStringLiteral("other"); }, 5},
@@ -215,12 +219,14 @@ TEST(ChatListFilter, AKeptFilterGivesWhatAFreshOneGivesThroughEachChange)
                   ChatListFilter().unreadPerFolder(chats, folders, me, looks(-1)));
         EXPECT_EQ(kept.factsWorkedOut() - before, step.workedOut);
     }
-    // The counts themselves at the end: c1 (5) and c2 (1) unread, g1 marked,
-    // p1 archived, b1 read, p2 gone; g1 and c1 in the custom folder.
+    // The counts themselves at the end: c1 (5), c2 (1) and b1 (3, a person's
+    // now) unread, g1 (a bot's now) marked, p1 archived, p2 gone; g1 and c1
+    // in the custom folder.
     const QHash<QString, int> unread = kept.unreadPerFolder(chats, folders, me, looks(revision));
-    EXPECT_EQ(unread.value("all"), 3);
+    EXPECT_EQ(unread.value("all"), 4);
     EXPECT_EQ(unread.value("channels"), 2);
     EXPECT_EQ(unread.value("personal"), 1);
+    EXPECT_EQ(unread.value("bots"), 1);
     EXPECT_EQ(unread.value("custom"), 2);
 }
 
