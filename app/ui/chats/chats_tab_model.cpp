@@ -88,7 +88,13 @@ void ChatsTabModel::update()
     // changed, so a busy account costs a hidden list nothing.
     if (!m_paneVisible && m_inputsBuilt && m_inputs.userId == userId)
         return;
-    m_inputs = selectInputs();
+    ChatsTabInputs inputs = selectInputs();
+    // A list made again of the same records in the same order (an answer
+    // that changed no chat) is the list held: what was worked out of it
+    // stands, rather than ten thousand chats looked up again.
+    if (m_inputs.chats && inputs.chats && inputs.chats != m_inputs.chats && *inputs.chats == *m_inputs.chats)
+        inputs.chats = m_inputs.chats;
+    m_inputs = std::move(inputs);
     ++m_inputBuilds;
     m_inputsBuilt = true;
 

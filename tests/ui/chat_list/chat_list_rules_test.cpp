@@ -609,6 +609,62 @@ TEST_F(ChatsModelTest, TheArchiveRowOnlyInAllAndNothingFoundElsewhere)
     EXPECT_EQ(model.archivedChats().size(), 5u);
 }
 
+// The model keeps what it worked out from list to list: through each change
+// it lists and counts in every folder what a model made afresh does, and a
+// list made again of the same chats in the same order works nothing out again.
+TEST_F(ChatsModelTest, AKeptModelListsAndCountsAsAFreshOneThroughEachChange)
+{
+    const auto person = chat("c-person", "private", 2, Json::array({userMap(kAnna), userMap("u-b")}));
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        bool listsAgain = true;
+    };
+    const std::vector<Step> steps{
+        {"the list", [&] { standardList(); }},
+        {"the same answer again", [&] { standardList(); }},
+        {"the same chats sorted again",
+         [&] {
+             const std::vector<ChatPtr> listed = state->chats().chats();
+             ChatsStateTestAccess::setChats(state->chats(), std::vector<ChatPtr>(listed.rbegin(), listed.rend()));
+         },
+         false},
+        {"a chat changed",
+         [&] { load(Json::array({withMessage(chat("c-channel", "channel", 7), 60), withMessage(person, 50),
+                                 chat("c-empty", "private", 0, Json::array({userMap(kAnna), userMap("u-e")}))})); }},
+        {"a draft added", [&] { state->drafts().setChatDraft("c-empty", QStringLiteral("черновик")); }},
+        {"a chat became a bot's",
+         [&] { load(Json::array({withMessage(chat("c-channel", "channel", 7), 60),
+                                 withMessage(chat("c-person", "private", 2, Json::array({userMap(kAnna), botUser()})), 50),
+                                 chat("c-empty", "private", 0, Json::array({userMap(kAnna), userMap("u-e")}))})); }},
+        {"a chat removed",
+         [&] { load(Json::array({withMessage(chat("c-channel", "channel", 7), 60),
+                                 withMessage(chat("c-person", "private", 2, Json::array({userMap(kAnna), botUser()})), 50)})); }},
+        {"a chat archived", [&] { archive("c-person"); }},
+    };
+    ChatsTabModel kept(*state);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const int builds = kept.listBuilds();
+        kept.update();
+        EXPECT_EQ(kept.listBuilds() > builds, step.listsAgain);
+        ChatsTabModel fresh(*state);
+        fresh.update();
+        EXPECT_EQ(kept.folderUnread(), fresh.folderUnread());
+        for (const ChatFolder &folder : fresh.folders()) {
+            kept.showFolder(folder.folderId);
+            fresh.showFolder(folder.folderId);
+            EXPECT_EQ(ids(kept.shownChats()), ids(fresh.shownChats())) << folder.folderId.toStdString();
+            EXPECT_EQ(ids(kept.archivedChats()), ids(fresh.archivedChats())) << folder.folderId.toStdString();
+        }
+        kept.showFolder(QStringLiteral("all"));
+        kept.update(); // what the fresh model's first update loaded (the drafts)
+    }
+    EXPECT_EQ(ids(kept.shownChats()), QStringList({"c-channel", "local_notes"}));
+    EXPECT_EQ(ids(kept.archivedChats()), QStringList({"c-person"}));
+}
+
 TEST_F(ChatsModelTest, AnEmptyPrivateChatShowsWhileItHasADraft)
 {
     standardList();
