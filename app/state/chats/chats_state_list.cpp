@@ -1224,11 +1224,16 @@ void ChatsState::ensureLocalNotesChat()
         std::count_if(m_chats.begin(), m_chats.end(), isNotes) == 1)
         return;
     std::erase_if(m_chats, isNotes);
-    m_chats.insert(m_chats.begin(), Chat::make({.id = kLocalNotesId,
-                                                .type = QStringLiteral("velmina_system"),
-                                                .name = l10n::tr(QStringLiteral("Заметки")),
-                                                .lastMessage = m_localNotesLastMessage,
-                                                .unreadCount = 0}));
+    const QString name = l10n::tr(QStringLiteral("Заметки"));
+    ChatPtr notes = m_madeNotes.lock();
+    if (!notes || notes->lastMessage != m_localNotesLastMessage || notes->name != name)
+        notes = Chat::make({.id = kLocalNotesId,
+                            .type = QStringLiteral("velmina_system"),
+                            .name = name,
+                            .lastMessage = m_localNotesLastMessage,
+                            .unreadCount = 0});
+    m_madeNotes = notes;
+    m_chats.insert(m_chats.begin(), std::move(notes));
 }
 
 ChatPtr ChatsState::withVisibleLastMessage(const ChatPtr &chat) const

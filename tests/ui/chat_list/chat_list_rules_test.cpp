@@ -622,7 +622,7 @@ TEST_F(ChatsModelTest, AKeptModelListsAndCountsAsAFreshOneThroughEachChange)
     };
     const std::vector<Step> steps{
         {"the list", [&] { standardList(); }},
-        {"the same answer again", [&] { standardList(); }},
+        {"the same answer again", [&] { standardList(); }, false},
         {"the same chats sorted again",
          [&] {
              const std::vector<ChatPtr> listed = state->chats().chats();
