@@ -16,7 +16,7 @@ bool whole(double value)
 
 } // namespace
 
-InitialsAvatarCache::InitialsAvatarCache(int capacity) : m_pictures(std::max(1, capacity)) {}
+InitialsAvatarCache::InitialsAvatarCache(qsizetype bytes) : m_pictures(std::max<qsizetype>(1, bytes)) {}
 
 bool InitialsAvatarCache::paint(QPainter &painter, const QRectF &square, const QString &key,
                                 const std::function<void(QPainter &, const QRectF &)> &draw)
@@ -46,9 +46,15 @@ bool InitialsAvatarCache::paint(QPainter &painter, const QRectF &square, const Q
             QPainter into(image.get());
             draw(into, QRectF(QPointF(0, 0), square.size()));
         }
-        picture = image.get();
-        m_pictures.insert(full, image.release());
         ++m_drawn;
+        // One larger than the whole cache is painted once and not kept.
+        const qsizetype bytes = image->sizeInBytes();
+        if (bytes > m_pictures.maxCost()) {
+            painter.drawImage(square.topLeft(), *image);
+            return true;
+        }
+        picture = image.get();
+        m_pictures.insert(full, image.release(), bytes);
     }
     painter.drawImage(square.topLeft(), *picture);
     return true;

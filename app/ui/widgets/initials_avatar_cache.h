@@ -5,8 +5,9 @@
 // circle, a third of a chat row's paint. A picture is keyed by everything it
 // is drawn from (what `paintInitialsAvatar` gives as its key, the size and
 // the pixel ratio), so a changed name, colour, theme, size or ratio draws a
-// new one; the least recently painted go first once `capacity` are kept.
-// One a list, owned by the view that paints it.
+// new one; the least recently painted go first once they hold more than
+// `bytes` (4 MB: about 330 of a chat row's at a ratio of 1, 80 at 2). One
+// a list, owned by the view that paints it.
 
 #include <QtCore/QCache>
 #include <QtCore/QString>
@@ -21,7 +22,7 @@ namespace velmina {
 
 class InitialsAvatarCache {
 public:
-    explicit InitialsAvatarCache(int capacity = 256);
+    explicit InitialsAvatarCache(qsizetype bytes = 4 * 1024 * 1024);
 
     // Paints the square from the picture kept under `key`, drawing it with
     // `draw` (into a square at 0, 0 of the same size) when none is. False,

@@ -215,7 +215,7 @@ TEST(Avatars, KeptInitialsPaintAsDrawnAndAnyChangeDrawsAfresh)
         EXPECT_EQ(paint(c.look, c.side, c.ratio, &cache, c.at), kept) << "painted again from what was kept";
     }
 
-    InitialsAvatarCache small(2);
+    InitialsAvatarCache small(2 * 56 * 56 * 4); // two pictures of 56 × 56
     for (const char *name : {"Анна", "Борис", "Вера"})
         paint({QString::fromUtf8(name), classic}, 56, 1, &small);
     EXPECT_EQ(small.size(), 2);
