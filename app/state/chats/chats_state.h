@@ -439,6 +439,14 @@ private:
         bool open = false;
     };
     QHash<QString, LoadedChat> m_loadedChats;
+    // A table of the answer's ids with their maps' digests, each entry empty
+    // until it is filled with the chat the list shows for it.
+    static QHash<QString, LoadedChat> loadedChatsOf(const ListKeys &keys);
+    static void fillLoadedChat(LoadedChat &entry, ChatPtr shown, std::size_t index, quint64 storeStamp,
+                               quint64 mergeInputs, bool open);
+    // The notes chat as last made: a landing lists it again rather than an
+    // equal copy, so that a list of the same chats is the same list.
+    std::weak_ptr<const Chat> m_madeNotes;
     // What landing a long answer needs of the list it makes, made on the
     // worker that merged it: the list as it would land (the notes first,
     // as the snapshot had them), its display order, each id's first place

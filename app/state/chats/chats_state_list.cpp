@@ -338,6 +338,26 @@ quint64 digestOfDigests(const std::vector<quint64> &digests)
 
 } // namespace
 
+QHash<QString, ChatsState::LoadedChat> ChatsState::loadedChatsOf(const ListKeys &keys)
+{
+    QHash<QString, LoadedChat> loaded;
+    loaded.reserve(static_cast<qsizetype>(keys.size()));
+    for (const auto &[id, digest] : keys)
+        if (!id.isEmpty())
+            loaded.insert(id, LoadedChat{.digest = digest});
+    return loaded;
+}
+
+void ChatsState::fillLoadedChat(LoadedChat &entry, ChatPtr shown, std::size_t index, quint64 storeStamp,
+                                quint64 mergeInputs, bool open)
+{
+    entry.shown = std::move(shown);
+    entry.index = index;
+    entry.storeStamp = storeStamp;
+    entry.mergeInputs = mergeInputs;
+    entry.open = open;
+}
+
 const ChatsState::LoadedChat *ChatsState::listedLoadedChat(const QString &id) const
 {
     if (id.isEmpty())
@@ -512,19 +532,12 @@ std::shared_ptr<ChatsState::PreparedLanding> ChatsState::prepareLanding(const QH
     for (std::size_t i = list.size(); i-- > 0;)
         prepared->positions.insert(list[i]->id, static_cast<qsizetype>(i));
     QHash<QString, LoadedChat> &loaded = prepared->loaded;
-    loaded.reserve(static_cast<qsizetype>(keys.size()));
-    for (const auto &[id, digest] : keys)
-        if (!id.isEmpty())
-            loaded.insert(id, LoadedChat{.digest = digest});
+    loaded = loadedChatsOf(keys);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto entry = loaded.find(list[i]->id);
-        if (entry == loaded.end())
-            continue;
-        entry->shown = list[i];
-        entry->index = i;
-        entry->storeStamp = snapshot.storeStamps.of(list[i]->id);
-        entry->mergeInputs = snapshot.inputs.mergeInputs();
-        entry->open = view.isChatOpen(list[i]->id);
+        if (entry != loaded.end())
+            fillLoadedChat(*entry, list[i], i, snapshot.storeStamps.of(list[i]->id), snapshot.inputs.mergeInputs(),
+                           view.isChatOpen(list[i]->id));
     }
     auto sorted = std::make_shared<std::vector<ChatPtr>>(list);
     std::stable_sort(sorted->begin(), sorted->end(),
@@ -552,10 +565,9 @@ bool ChatsState::adoptPreparedLanding(PreparedLanding &prepared, const ListSnaps
     }
     m_chatPositions = std::move(prepared.positions);
     QHash<QString, LoadedChat> &loaded = prepared.loaded;
-    const auto refresh = [this](QHash<QString, LoadedChat>::iterator entry) {
-        entry->storeStamp = store().chatStamp(entry.key());
-        entry->mergeInputs = m_mergeInputs;
-        entry->open = state().isChatOpen(entry.key());
+    const auto refresh = [this](QHash<QString, LoadedChat>::iterator entry, ChatPtr shown) {
+        fillLoadedChat(*entry, std::move(shown), entry->index, store().chatStamp(entry.key()), m_mergeInputs,
+                       state().isChatOpen(entry.key()));
     };
     // What the worker read of the store, the merge's inputs and the open
     // chat moved meanwhile (a history cleared by this answer): every entry
@@ -565,13 +577,11 @@ bool ChatsState::adoptPreparedLanding(PreparedLanding &prepared, const ListSnaps
     if (!asRead)
         for (auto entry = loaded.begin(); entry != loaded.end(); ++entry)
             if (entry->shown)
-                refresh(entry);
+                refresh(entry, entry->shown);
     for (const std::size_t i : replaced) {
         const auto entry = loaded.find(m_chats[i]->id);
-        if (entry == loaded.end() || entry->index != i)
-            continue;
-        entry->shown = m_chats[i];
-        refresh(entry);
+        if (entry != loaded.end() && entry->index == i)
+            refresh(entry, m_chats[i]);
     }
     for (const QString &id : keptLocal)
         if (const auto entry = loaded.find(id); entry != loaded.end())
@@ -888,10 +898,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         if (refreshInPlace) {
             loaded = std::move(m_loadedChats);
         } else {
-            loaded.reserve(static_cast<qsizetype>(keys.size()));
-            for (const auto &[id, digest] : keys)
-                if (!id.isEmpty())
-                    loaded.insert(id, LoadedChat{.digest = digest});
+            loaded = loadedChatsOf(keys);
         }
         for (std::size_t i = 0; i < m_chats.size(); ++i) {
             const ChatPtr &chat = m_chats[i];
@@ -900,11 +907,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
                 continue;
             if (keptLocal.contains(chat->id))
                 entry->digest = 0; // never the same map again: read the next one
-            entry->shown = chat;
-            entry->index = i;
-            entry->storeStamp = store().chatStamp(chat->id);
-            entry->mergeInputs = m_mergeInputs;
-            entry->open = state().isChatOpen(chat->id);
+            fillLoadedChat(*entry, chat, i, store().chatStamp(chat->id), m_mergeInputs, state().isChatOpen(chat->id));
         }
         if (refreshInPlace) // an answer naming one chat twice leaves another's entry behind
             loaded.removeIf([this](const QHash<QString, LoadedChat>::iterator &it) {
@@ -1221,11 +1224,16 @@ void ChatsState::ensureLocalNotesChat()
         std::count_if(m_chats.begin(), m_chats.end(), isNotes) == 1)
         return;
     std::erase_if(m_chats, isNotes);
-    m_chats.insert(m_chats.begin(), Chat::make({.id = kLocalNotesId,
-                                                .type = QStringLiteral("velmina_system"),
-                                                .name = l10n::tr(QStringLiteral("Заметки")),
-                                                .lastMessage = m_localNotesLastMessage,
-                                                .unreadCount = 0}));
+    const QString name = l10n::tr(QStringLiteral("Заметки"));
+    ChatPtr notes = m_madeNotes.lock();
+    if (!notes || notes->lastMessage != m_localNotesLastMessage || notes->name != name)
+        notes = Chat::make({.id = kLocalNotesId,
+                            .type = QStringLiteral("velmina_system"),
+                            .name = name,
+                            .lastMessage = m_localNotesLastMessage,
+                            .unreadCount = 0});
+    m_madeNotes = notes;
+    m_chats.insert(m_chats.begin(), std::move(notes));
 }
 
 ChatPtr ChatsState::withVisibleLastMessage(const ChatPtr &chat) const

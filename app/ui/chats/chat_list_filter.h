@@ -7,8 +7,10 @@
 // changed in place: a change is another record), the folders changed or the
 // account did; what the chat states say of it is read again only when their
 // revision moved. A new message in one of 10,000 chats so costs one look per
-// chat, not the folder rules for every chat. Built with the tab's model,
-// in chats_tab_model.cpp.
+// chat, not the folder rules for every chat. Whether a chat is a bot's is
+// worked out only when a folder of bots or of persons asks: it reads every
+// participant of the record, and the folder of all chats never needs it. Built
+// with the tab's model, in chats_tab_model.cpp.
 
 #include "models/chat.h"
 #include "models/chat_folder.h"
@@ -65,7 +67,7 @@ private:
         std::weak_ptr<const Chat> chat;
         quint64 walk = 0;
         bool channel = false;
-        bool botLike = false;
+        enum class Bot : char { unknown, no, yes } bot = Bot::unknown;
         bool unread = false;
         bool emptyPrivate = false; // hidden unless it has a draft
         qint64 statesRevision = -2;
@@ -78,9 +80,10 @@ private:
     };
 
     static Rule ruleOf(const ChatFolder &folder);
-    static bool matches(const Rule &rule, const Facts &facts, const QString &chatId);
+    bool matches(const Rule &rule, Facts &facts, const Chat &chat) const;
+    bool botLike(Facts &facts, const Chat &chat) const;
     void forAccount(const QString &userId, std::size_t listed);
-    Facts &factsOf(const ChatPtr &chat, const QString &userId, const Looks &looks);
+    Facts &factsOf(const ChatPtr &chat, const Looks &looks);
     void forgetUnseen(std::size_t listed);
 
     QString m_userId;

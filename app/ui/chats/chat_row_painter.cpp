@@ -327,7 +327,8 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
         const double d = 2 * m_density.avatarRadius;
         ChatIdentityAvatarLook avatar = row.avatar;
         avatar.avatar.base = m_avatarBase;
-        paintChatIdentityAvatar(p, QRectF(left, top, d, d), avatar, false, colors, m_theme.dark, m_pictures);
+        paintChatIdentityAvatar(p, QRectF(left, top, d, d), avatar, false, colors, m_theme.dark, m_pictures,
+                                m_avatarCache);
         if (m_garland)
             m_garland->paint(p, QRectF(left, top, d, d));
     }

@@ -60,6 +60,8 @@ public:
         m_pictures = pictures;
         m_garland = garland;
     }
+    // Where the avatars' initials are kept between paints; none: drawn each time.
+    void setAvatarCache(InitialsAvatarCache *cache) { m_avatarCache = cache; }
 
     // The row's height: the density's padding around the taller of the
     // avatar and the text column.
@@ -114,6 +116,7 @@ private:
     const VelminaTheme &m_theme;
     QColor m_avatarBase = avatarBaseColor(true, {});
     PictureSource *m_pictures = nullptr;
+    InitialsAvatarCache *m_avatarCache = nullptr;
     std::optional<WinterAvatarGarland> m_garland;
     ChatRowOptions m_options;
     Sizes m_sizes;

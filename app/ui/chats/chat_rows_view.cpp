@@ -91,6 +91,7 @@ const ChatRowPainter &ChatRowsView::rowPainter()
         m_painterKey = key;
         m_painter = std::make_unique<ChatRowPainter>(theme, key.scale, m_options);
         m_painter->setAvatars(avatarBaseColorFor(this), m_pictures.data(), key.garland);
+        m_painter->setAvatarCache(&m_avatarCache);
     }
     return *m_painter;
 }

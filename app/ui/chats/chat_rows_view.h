@@ -10,6 +10,7 @@
 // asks for the row's menu.
 
 #include "ui/chats/chat_row_painter.h"
+#include "ui/widgets/initials_avatar_cache.h"
 #include "ui/widgets/animated_emoji.h"
 #include "ui/widgets/painted_items_accessibility.h"
 #include "ui/widgets/secondary_click.h"
@@ -140,6 +141,8 @@ private:
     };
     PainterKey m_painterKey;
     std::unique_ptr<ChatRowPainter> m_painter;
+    // The rows' initials, kept from one paint to the next.
+    InitialsAvatarCache m_avatarCache;
     QPointer<PictureSource> m_pictures;
     double m_rowHeight = 76;
     int m_pressed = -1;

@@ -88,7 +88,13 @@ void ChatsTabModel::update()
     // changed, so a busy account costs a hidden list nothing.
     if (!m_paneVisible && m_inputsBuilt && m_inputs.userId == userId)
         return;
-    m_inputs = selectInputs();
+    ChatsTabInputs inputs = selectInputs();
+    // A list made again of the same records in the same order (an answer
+    // that changed no chat) is the list held: what was worked out of it
+    // stands, rather than ten thousand chats looked up again.
+    if (m_inputs.chats && inputs.chats && inputs.chats != m_inputs.chats && *inputs.chats == *m_inputs.chats)
+        inputs.chats = m_inputs.chats;
+    m_inputs = std::move(inputs);
     ++m_inputBuilds;
     m_inputsBuilt = true;
 
@@ -350,7 +356,14 @@ ChatListFilter::Rule ChatListFilter::ruleOf(const ChatFolder &folder)
     return rule;
 }
 
-bool ChatListFilter::matches(const Rule &rule, const Facts &facts, const QString &chatId)
+bool ChatListFilter::botLike(Facts &facts, const Chat &chat) const
+{
+    if (facts.bot == Facts::Bot::unknown)
+        facts.bot = isBotLikeChat(chat, m_userId) ? Facts::Bot::yes : Facts::Bot::no;
+    return facts.bot == Facts::Bot::yes;
+}
+
+bool ChatListFilter::matches(const Rule &rule, Facts &facts, const Chat &chat) const
 {
     switch (rule.kind) {
     case Rule::Kind::all:
@@ -358,11 +371,11 @@ bool ChatListFilter::matches(const Rule &rule, const Facts &facts, const QString
     case Rule::Kind::channels:
         return facts.channel;
     case Rule::Kind::bots:
-        return facts.botLike;
+        return botLike(facts, chat);
     case Rule::Kind::personal:
-        return !facts.channel && !facts.botLike;
+        return !facts.channel && !botLike(facts, chat);
     case Rule::Kind::custom:
-        return rule.members.contains(chatId);
+        return rule.members.contains(chat.id);
     }
     return false;
 }
@@ -379,7 +392,7 @@ void ChatListFilter::forAccount(const QString &userId, std::size_t listed)
         m_facts.reserve(static_cast<qsizetype>(listed));
 }
 
-ChatListFilter::Facts &ChatListFilter::factsOf(const ChatPtr &chat, const QString &userId, const Looks &looks)
+ChatListFilter::Facts &ChatListFilter::factsOf(const ChatPtr &chat, const Looks &looks)
 {
     Facts &facts = m_facts[chat.get()];
     facts.walk = m_walk;
@@ -388,7 +401,6 @@ ChatListFilter::Facts &ChatListFilter::factsOf(const ChatPtr &chat, const QStrin
         facts.chat = chat;
         facts.walk = m_walk;
         facts.channel = chat->type == u"channel";
-        facts.botLike = isBotLikeChat(*chat, userId);
         facts.unread = chat->unreadCount > 0;
         facts.emptyPrivate = isHiddenEmptyChat(*chat, false);
         ++m_factsWorkedOut;
@@ -429,7 +441,7 @@ ChatListFilter::Filtered ChatListFilter::filter(const std::vector<ChatPtr> &chat
     for (const ChatPtr &chat : chats) {
         if (!chat)
             continue;
-        Facts &facts = factsOf(chat, userId, looks);
+        Facts &facts = factsOf(chat, looks);
         if (facts.archived) {
             // The archive row stands only in the folder of all chats.
             if (all)
@@ -438,7 +450,7 @@ ChatListFilter::Filtered ChatListFilter::filter(const std::vector<ChatPtr> &chat
         }
         if (facts.shownRule != m_shownVersion) {
             facts.shownRule = m_shownVersion;
-            facts.inShown = matches(m_shownRule, facts, chat->id);
+            facts.inShown = matches(m_shownRule, facts, *chat);
         }
         if (!facts.inShown)
             continue;
@@ -468,21 +480,21 @@ QHash<QString, int> ChatListFilter::unreadPerFolder(const std::vector<ChatPtr> &
     for (const ChatPtr &chat : chats) {
         if (!chat)
             continue;
-        Facts &facts = factsOf(chat, userId, looks);
+        Facts &facts = factsOf(chat, looks);
         if (!(facts.unread || facts.marked) || facts.archived)
             continue;
         if (facts.countedRules != m_countedVersion) {
             facts.countedRules = m_countedVersion;
             facts.counted = 0;
             for (std::size_t f = 0; f < bitFolders; ++f)
-                if (matches(m_countedRules[f], facts, chat->id))
+                if (matches(m_countedRules[f], facts, *chat))
                     facts.counted |= quint64(1) << f;
         }
         for (std::size_t f = 0; f < bitFolders; ++f)
             if (facts.counted & (quint64(1) << f))
                 ++counts[f];
         for (std::size_t f = bitFolders; f < m_countedRules.size(); ++f)
-            if (matches(m_countedRules[f], facts, chat->id))
+            if (matches(m_countedRules[f], facts, *chat))
                 ++counts[f];
     }
     forgetUnseen(chats.size());

@@ -106,12 +106,13 @@ ChatIdentityAvatarLook chatIdentityAvatarLook(const Chat &chat, const QString &u
 }
 
 void paintChatIdentityAvatar(QPainter &painter, const QRectF &rect, const ChatIdentityAvatarLook &look, bool filled,
-                             const VelminaColors &colors, bool dark, PictureSource *pictures)
+                             const VelminaColors &colors, bool dark, PictureSource *pictures,
+                             InitialsAvatarCache *cache)
 {
     if (look.builtin)
         paintBuiltinChatAvatar(painter, rect, *look.builtin, filled, colors);
     else
-        paintInitialsAvatar(painter, rect, look.avatar, pictures);
+        paintInitialsAvatar(painter, rect, look.avatar, pictures, cache);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (look.badge) {

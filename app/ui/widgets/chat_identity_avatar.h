@@ -55,9 +55,10 @@ ChatIdentityAvatarLook chatIdentityAvatarLook(const Chat &chat, const QString &u
 
 // Paints the look into a square (56 in the chat list; the badge and the dot
 // keep their size, the avatar fills the square), the badge and the dot
-// ringed with the page colour.
+// ringed with the page colour; the initials from `cache` when one is given.
 void paintChatIdentityAvatar(QPainter &painter, const QRectF &rect, const ChatIdentityAvatarLook &look, bool filled,
-                             const VelminaColors &colors, bool dark, PictureSource *pictures = nullptr);
+                             const VelminaColors &colors, bool dark, PictureSource *pictures = nullptr,
+                             InitialsAvatarCache *cache = nullptr);
 
 // The same as a 56 × 56 widget, labelled with the chat's kind.
 class ChatIdentityAvatar : public QWidget {

@@ -5,6 +5,7 @@
 #include "theme/text_style.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
+#include "ui/widgets/initials_avatar_cache.h"
 #include "ui/widgets/picture_source.h"
 #include "ui/winter/winter_theme_scope.h"
 
@@ -38,7 +39,9 @@ constexpr std::array<double, 7> kLightnessShift{0.0, -0.07, 0.05, -0.13, 0.08, -
 
 QString avatarInitials(const QString &name)
 {
-    const QStringList pieces = name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    // Made once a thread: compiling it took most of the time of this call.
+    static thread_local const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList pieces = name.trimmed().split(blanks, Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return QStringLiteral("?");
     if (pieces.size() == 1)
@@ -87,24 +90,35 @@ bool isIgnoredAvatarUrl(const QString &url, const QString &host)
     return !own.isEmpty() && !ignored.isEmpty() && (own == ignored || own.endsWith(QLatin1Char('.') + ignored));
 }
 
-static void paintAvatarDisc(QPainter &painter, const QRectF &rect, const AvatarLook &look, PictureSource *pictures)
+static void paintAvatarDisc(QPainter &painter, const QRectF &rect, const AvatarLook &look, PictureSource *pictures,
+                            InitialsAvatarCache *cache)
 {
     const double radius = std::min(rect.width(), rect.height()) / 2;
     if (radius <= 0)
         return;
     const QRectF square(rect.center() - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath circle;
-    circle.addEllipse(square);
-    painter.setClipPath(circle, Qt::IntersectClip);
     const QColor disc = avatarDiscColor(look.base, avatarColorIndex(look.name));
-
     QImage picture;
     if (pictures && look.imageUrl && !look.imageUrl->trimmed().isEmpty() && !isIgnoredAvatarUrl(*look.imageUrl)) {
         const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         picture = pictures->picture(*look.imageUrl, static_cast<int>(std::lround(2 * radius * ratio)));
     }
+    // The initials as they were drawn before: the same letters, disc, ink
+    // and font (the size and the ratio the cache adds) draw the same picture.
+    if (cache && picture.isNull() && !look.icon) {
+        const QString key = avatarInitials(look.name) + u'|' + QString::number(disc.rgba(), 16) + u'|' +
+                            QString::number(readableTextOn(look.base).rgba(), 16) + u'|' + QApplication::font().key();
+        AvatarLook initials{.name = look.name, .base = look.base};
+        if (cache->paint(painter, square, key, [&](QPainter &into, const QRectF &at) {
+                paintAvatarDisc(into, at, initials, nullptr, nullptr);
+            }))
+            return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(square);
+    painter.setClipPath(circle, Qt::IntersectClip);
     painter.fillRect(square, disc);
     if (!picture.isNull()) {
         // Cover: the shorter side fills the circle.
@@ -182,9 +196,10 @@ static void paintAvatarDisc(QPainter &painter, const QRectF &rect, const AvatarL
     painter.restore();
 }
 
-void paintInitialsAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look, PictureSource *pictures)
+void paintInitialsAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look, PictureSource *pictures,
+                         InitialsAvatarCache *cache)
 {
-    paintAvatarDisc(painter, rect, look, pictures);
+    paintAvatarDisc(painter, rect, look, pictures, cache);
     if (look.garland) {
         const double side = std::min(rect.width(), rect.height());
         look.garland->paint(painter, QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));

@@ -18,6 +18,7 @@ class QPainter;
 
 namespace velmina {
 
+class InitialsAvatarCache;
 class PictureSource;
 
 // The host of the public initials-picture service: its pictures only
@@ -52,9 +53,10 @@ struct AvatarLook {
 };
 
 // Paints the avatar into the square `rect`, clipped to its circle. The
-// picture comes from `pictures` when one is given and has arrived.
+// picture comes from `pictures` when one is given and has arrived; the
+// initials from `cache`, when one is given, as it drew them before.
 void paintInitialsAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look,
-                         PictureSource *pictures = nullptr);
+                         PictureSource *pictures = nullptr, InitialsAvatarCache *cache = nullptr);
 
 // Repaints the widget whenever the pictures it shows from change.
 void watchPictureSource(QWidget &widget, QPointer<PictureSource> &slot, PictureSource *pictures);

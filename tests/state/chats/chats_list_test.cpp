@@ -845,12 +845,13 @@ TEST_F(ChatsTest, AListLandedWithItsWorkersTablesIsFoundOrderedAndReusedAsOneMad
         EXPECT_EQ(*chats().sortedChats(), inOrder());
 
         // The same answer again, on a worker or here: every chat it lists is
-        // kept as it is.
+        // kept as it is, and so is the notes chat.
         ChatsStateTestAccess::ListRead again = ChatsStateTestAccess::readOnWorker(chats(), answer);
         ChatsStateTestAccess::land(chats(), answer, std::move(again));
         for (const ChatPtr &chat : listed)
             if (chat->id.startsWith(u"65b00000000000000000aa") && (c.readAgain < 0 || chat->id != chatId(c.readAgain)))
                 EXPECT_EQ(chats().chatById(chat->id), chat) << qPrintable(chat->id);
+        EXPECT_EQ(chats().chatById(ChatsState::kLocalNotesId), listed.front());
         EXPECT_EQ(*chats().sortedChats(), inOrder());
     }
 }

@@ -196,6 +196,10 @@ TEST(ChatListFilter, AKeptFilterGivesWhatAFreshOneGivesThroughEachChange)
         {"a draft in the empty chat", [&] { drafts.insert("p2"); }, 0},
         {"a chat put into the custom folder", [&] { folders[4].chatIds.append("c1"); }, 0},
         {"a chat read", [&] { replaced("b1", [](Chat &c) { c.unreadCount = 0; }); }, 1},
+        {"a person's chat becomes a bot's",
+         [&] { replaced("g1", [&](Chat &c) { c.participants = {self, bot}; }); }, 1},
+        {"a bot's chat becomes a person's",
+         [&] { replaced("b1", [&](Chat &c) { c.participants = {self, person}; c.unreadCount = 3; }); }, 1},
         {"a chat left the list",
          [&] { std::erase_if(chats, [](const ChatPtr &c) { return c->id == u"p2"; }); }, 0},
         {"another account", [&] { me = QStringLiteral("other"); }, 5},
@@ -215,12 +219,14 @@ TEST(ChatListFilter, AKeptFilterGivesWhatAFreshOneGivesThroughEachChange)
                   ChatListFilter().unreadPerFolder(chats, folders, me, looks(-1)));
         EXPECT_EQ(kept.factsWorkedOut() - before, step.workedOut);
     }
-    // The counts themselves at the end: c1 (5) and c2 (1) unread, g1 marked,
-    // p1 archived, b1 read, p2 gone; g1 and c1 in the custom folder.
+    // The counts themselves at the end: c1 (5), c2 (1) and b1 (3, a person's
+    // now) unread, g1 (a bot's now) marked, p1 archived, p2 gone; g1 and c1
+    // in the custom folder.
     const QHash<QString, int> unread = kept.unreadPerFolder(chats, folders, me, looks(revision));
-    EXPECT_EQ(unread.value("all"), 3);
+    EXPECT_EQ(unread.value("all"), 4);
     EXPECT_EQ(unread.value("channels"), 2);
     EXPECT_EQ(unread.value("personal"), 1);
+    EXPECT_EQ(unread.value("bots"), 1);
     EXPECT_EQ(unread.value("custom"), 2);
 }
 
@@ -601,6 +607,62 @@ TEST_F(ChatsModelTest, TheArchiveRowOnlyInAllAndNothingFoundElsewhere)
     model.selectFolder("all");
     EXPECT_EQ(model.content(), ChatsListContent::ArchivedOnly);
     EXPECT_EQ(model.archivedChats().size(), 5u);
+}
+
+// The model keeps what it worked out from list to list: through each change
+// it lists and counts in every folder what a model made afresh does, and a
+// list made again of the same chats in the same order works nothing out again.
+TEST_F(ChatsModelTest, AKeptModelListsAndCountsAsAFreshOneThroughEachChange)
+{
+    const auto person = chat("c-person", "private", 2, Json::array({userMap(kAnna), userMap("u-b")}));
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        bool listsAgain = true;
+    };
+    const std::vector<Step> steps{
+        {"the list", [&] { standardList(); }},
+        {"the same answer again", [&] { standardList(); }, false},
+        {"the same chats sorted again",
+         [&] {
+             const std::vector<ChatPtr> listed = state->chats().chats();
+             ChatsStateTestAccess::setChats(state->chats(), std::vector<ChatPtr>(listed.rbegin(), listed.rend()));
+         },
+         false},
+        {"a chat changed",
+         [&] { load(Json::array({withMessage(chat("c-channel", "channel", 7), 60), withMessage(person, 50),
+                                 chat("c-empty", "private", 0, Json::array({userMap(kAnna), userMap("u-e")}))})); }},
+        {"a draft added", [&] { state->drafts().setChatDraft("c-empty", QStringLiteral("черновик")); }},
+        {"a chat became a bot's",
+         [&] { load(Json::array({withMessage(chat("c-channel", "channel", 7), 60),
+                                 withMessage(chat("c-person", "private", 2, Json::array({userMap(kAnna), botUser()})), 50),
+                                 chat("c-empty", "private", 0, Json::array({userMap(kAnna), userMap("u-e")}))})); }},
+        {"a chat removed",
+         [&] { load(Json::array({withMessage(chat("c-channel", "channel", 7), 60),
+                                 withMessage(chat("c-person", "private", 2, Json::array({userMap(kAnna), botUser()})), 50)})); }},
+        {"a chat archived", [&] { archive("c-person"); }},
+    };
+    ChatsTabModel kept(*state);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const int builds = kept.listBuilds();
+        kept.update();
+        EXPECT_EQ(kept.listBuilds() > builds, step.listsAgain);
+        ChatsTabModel fresh(*state);
+        fresh.update();
+        EXPECT_EQ(kept.folderUnread(), fresh.folderUnread());
+        for (const ChatFolder &folder : fresh.folders()) {
+            kept.showFolder(folder.folderId);
+            fresh.showFolder(folder.folderId);
+            EXPECT_EQ(ids(kept.shownChats()), ids(fresh.shownChats())) << folder.folderId.toStdString();
+            EXPECT_EQ(ids(kept.archivedChats()), ids(fresh.archivedChats())) << folder.folderId.toStdString();
+        }
+        kept.showFolder(QStringLiteral("all"));
+        kept.update(); // what the fresh model's first update loaded (the drafts)
+    }
+    EXPECT_EQ(ids(kept.shownChats()), QStringList({"c-channel", "local_notes"}));
+    EXPECT_EQ(ids(kept.archivedChats()), QStringList({"c-person"}));
 }
 
 TEST_F(ChatsModelTest, AnEmptyPrivateChatShowsWhileItHasADraft)

@@ -6,6 +6,7 @@
 #include "theme/velmina_colors.h"
 #include "ui/widgets/chat_identity_avatar.h"
 #include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/initials_avatar_cache.h"
 #include "ui/widgets/picture_source.h"
 
 #include <QtGui/QPainter>
@@ -152,6 +153,76 @@ TEST(Avatars, PictureSource)
     }
     EXPECT_FALSE(isIgnoredAvatarUrl(QStringLiteral("https://notui-avatars.com/a.png")));
     EXPECT_FALSE(isIgnoredAvatarUrl(QStringLiteral("/uploads/a.png")));
+}
+
+// A list keeps the initials it painted as pictures: each paints as drawing
+// it would, a changed name, colour, palette, size or pixel ratio draws a
+// picture of its own, a square off the pixel grid is drawn as before, and
+// the least recently painted go first.
+TEST(Avatars, KeptInitialsPaintAsDrawnAndAnyChangeDrawsAfresh)
+{
+    const auto paint = [](const AvatarLook &look, double side, double ratio, InitialsAvatarCache *cache,
+                          QPointF at = {3, 4}) {
+        QImage image(QSize(64, 64) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(0xF4, 0xEE, 0xE6));
+        QPainter painter(&image);
+        paintInitialsAvatar(painter, QRectF(at, QSizeF(side, side)), look, nullptr, cache);
+        painter.end();
+        return image;
+    };
+    // Blended once as a picture rather than twice (the disc, then the
+    // letters), a pixel may round one step apart.
+    const auto largestStep = [](const QImage &a, const QImage &b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        return largest;
+    };
+    const QColor classic = avatarBaseColor(true, {});
+    const QColor accent = avatarBaseColor(false, QColor(0xE0, 0x60, 0x20));
+    struct Case {
+        const char *what;
+        AvatarLook look;
+        double side = 56;
+        double ratio = 1;
+        int drawn = 1; // pictures the cache draws for it
+        QPointF at{3, 4};
+    };
+    const std::vector<Case> cases{
+        {"a first name", {QStringLiteral("Анна Берг"), classic}},
+        {"the same again", {QStringLiteral("Анна Берг"), classic}, 56, 1, 0},
+        {"other initials", {QStringLiteral("Борис"), classic}},
+        {"the same initials in another colour", {QStringLiteral("Алла Белова"), classic}},
+        {"another palette", {QStringLiteral("Анна Берг"), accent}},
+        {"another size", {QStringLiteral("Анна Берг"), classic}, 44},
+        {"another pixel ratio", {QStringLiteral("Анна Берг"), classic}, 56, 2},
+        {"an emoji", {QStringLiteral("😀 anna"), classic}},
+        {"off the pixel grid", {QStringLiteral("Анна Берг"), classic}, 56, 1, 0, {3.5, 4}},
+    };
+    ASSERT_NE(avatarColorIndex(QStringLiteral("Алла Белова")), avatarColorIndex(QStringLiteral("Анна Берг")));
+    InitialsAvatarCache cache;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = cache.drawn();
+        const QImage kept = paint(c.look, c.side, c.ratio, &cache, c.at);
+        EXPECT_EQ(cache.drawn() - before, c.drawn);
+        EXPECT_LE(largestStep(kept, paint(c.look, c.side, c.ratio, nullptr, c.at)), 1);
+        EXPECT_EQ(paint(c.look, c.side, c.ratio, &cache, c.at), kept) << "painted again from what was kept";
+    }
+
+    InitialsAvatarCache small(2 * 56 * 56 * 4); // two pictures of 56 × 56
+    for (const char *name : {"Анна", "Борис", "Вера"})
+        paint({QString::fromUtf8(name), classic}, 56, 1, &small);
+    EXPECT_EQ(small.size(), 2);
+    paint({QStringLiteral("Вера"), classic}, 56, 1, &small);
+    EXPECT_EQ(small.drawn(), 3) << "the newest is kept";
+    paint({QStringLiteral("Анна"), classic}, 56, 1, &small);
+    EXPECT_EQ(small.drawn(), 4) << "the oldest went";
 }
 
 // Badges in order, the presence dot only for people in open private chats,
