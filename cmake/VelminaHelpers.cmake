@@ -17,21 +17,19 @@ endfunction()
 # GROUP_DEPTH <n> cuts by the first n folders under the target's own
 # instead; names private to a file must then differ across that wider group.
 # MAX_KB <kb> also closes a unit before the file that would take its
-# sources past that size: a unit's memory grows with its code, not its
-# count of files.
+# sources past that size, for code whose memory grows with its size.
 # The tests and benches take 32 files a unit (VELMINA_UNITY_BATCH), which
 # builds them in two thirds of the time 8 take. The app's libraries are cut
 # by their top folder (app/state, app/ui ...) at 16 files a unit
 # (VELMINA_APP_UNITY_FILES): most of their 98 folders hold one to four
 # files, and each such unit paid the whole headers' cost for them. Cold, at
-# 3 jobs, that took both libraries from 133 units and 1,614-1,776
-# core-seconds to about 1,300. At 32 files a unit it cost about the same
-# (1,362) but a unit held 2.0 GB while it compiled. At 16 most units hold
-# 0.5 to 1.3 GiB; app/state's heaviest held 1.5, and the size limit on
-# velmina_core (app/CMakeLists.txt) splits those. A screens' unit's memory
-# follows the headers it reads more than its size, so velmina_ui has no
-# such limit: its heaviest units (the shell, the chat page, the thread
-# screen) hold 1.3 to 1.55 GiB.
+# 3 jobs and -O2, that took their units from 95 and 1,973 core-seconds
+# (cut by folder at 32) to 69 and 1,619, and the heaviest unit from 2.0 GiB
+# to 1.6; at 32 files a unit cut by top folder a unit held 2.0 GiB. The size
+# limit on velmina_core (app/CMakeLists.txt) splits app/state's heaviest
+# units. A screens' unit's memory follows the headers it reads more than its
+# size or count of files, so velmina_ui has no such limit: its heaviest (the
+# shell, the chat info and chat screens) hold 1.4 to 1.6 GiB.
 # Sources with their own compile definitions stay on their own (CMake
 # leaves them out). VELMINA_UNITY=OFF builds file by file.
 # velmina_unity(<target> [BATCH <files>] [GROUP_DEPTH <folders>] [MAX_KB <kb>])
