@@ -14,16 +14,30 @@ endfunction()
 # most a batch of files each: a new file changes only its own folder's units,
 # and names private to a file clash only with its folder's, so a file's
 # private helpers, fixtures and macros carry names that say what they are.
-# The app's libraries (VELMINA_APP_UNITY_BATCH) and the tests and benches
-# (VELMINA_UNITY_BATCH) take 32 files a unit, which builds them in two
-# thirds of the time 8 take. Sources with their own compile definitions stay
-# on their own (CMake leaves them out). VELMINA_UNITY=OFF builds file by file.
-# velmina_unity(<target> [BATCH <files>])
+# GROUP_DEPTH <n> cuts by the first n folders under the target's own
+# instead; names private to a file must then differ across that wider group.
+# MAX_KB <kb> also closes a unit before the file that would take its
+# sources past that size, for code whose memory grows with its size.
+# The tests and benches take 32 files a unit (VELMINA_UNITY_BATCH), which
+# builds them in two thirds of the time 8 take. The app's libraries are cut
+# by their top folder (app/state, app/ui ...) at 16 files a unit
+# (VELMINA_APP_UNITY_FILES): most of their 98 folders hold one to four
+# files, and each such unit paid the whole headers' cost for them. Cold, at
+# 3 jobs and -O2, that took their units from 95 and 1,973 core-seconds
+# (cut by folder at 32) to 69 and 1,619, and the heaviest unit from 2.0 GiB
+# to 1.6; at 32 files a unit cut by top folder a unit held 2.0 GiB. The size
+# limit on velmina_core (app/CMakeLists.txt) splits app/state's heaviest
+# units. A screens' unit's memory follows the headers it reads more than its
+# size or count of files, so velmina_ui has no such limit: its heaviest (the
+# shell, the chat info and chat screens) hold 1.4 to 1.6 GiB.
+# Sources with their own compile definitions stay on their own (CMake
+# leaves them out). VELMINA_UNITY=OFF builds file by file.
+# velmina_unity(<target> [BATCH <files>] [GROUP_DEPTH <folders>] [MAX_KB <kb>])
 option(VELMINA_UNITY "Compile each folder's sources a few at a time as one unit" ON)
 set(VELMINA_UNITY_BATCH 32 CACHE STRING "Most source files in one unity unit of the tests and benches")
-set(VELMINA_APP_UNITY_BATCH 32 CACHE STRING "Most source files in one unity unit of the app's libraries")
+set(VELMINA_APP_UNITY_FILES 16 CACHE STRING "Most source files in one unity unit of the app's libraries (cut by top folder)")
 function(velmina_unity target)
-  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH;GROUP_DEPTH;MAX_KB" "" ${ARGN})
   if(NOT VELMINA_UNITY)
     return()
   endif()
@@ -43,15 +57,34 @@ function(velmina_unity target)
   list(SORT cpps)
   set(previous_dir "")
   set(count 0)
+  set(bytes 0)
   set(unit 0)
+  set(max_bytes 0)
+  if(ARG_MAX_KB)
+    math(EXPR max_bytes "${ARG_MAX_KB} * 1024")
+  endif()
   foreach(full ${cpps})
     get_filename_component(dir "${full}" DIRECTORY)
-    if(NOT dir STREQUAL previous_dir OR count EQUAL batch)
+    if(ARG_GROUP_DEPTH)
+      file(RELATIVE_PATH rel "${source_dir}" "${dir}")
+      string(REPLACE "/" ";" parts "${rel}/")
+      list(SUBLIST parts 0 ${ARG_GROUP_DEPTH} parts)
+      string(JOIN "/" dir ${parts})
+    endif()
+    set(size 0)
+    if(ARG_MAX_KB)
+      file(SIZE "${full}" size)
+    endif()
+    math(EXPR after "${bytes} + ${size}")
+    if(NOT dir STREQUAL previous_dir OR count EQUAL batch
+       OR (ARG_MAX_KB AND count GREATER 0 AND after GREATER max_bytes))
       math(EXPR unit "${unit} + 1")
       set(count 0)
+      set(bytes 0)
       set(previous_dir "${dir}")
     endif()
     math(EXPR count "${count} + 1")
+    math(EXPR bytes "${bytes} + ${size}")
     set_property(SOURCE "${full}" TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${target}_${unit}")
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)

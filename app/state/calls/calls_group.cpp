@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
+#include "utils/async.h"
 
 namespace velmina {
 

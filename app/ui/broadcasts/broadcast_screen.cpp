@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "theme/color_utils.h"
+#include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"

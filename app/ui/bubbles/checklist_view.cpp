@@ -5,6 +5,7 @@
 #include "theme/text_lines.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "theme/velmina_icons.h"
+#include "ui/bubbles/poll_view.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>

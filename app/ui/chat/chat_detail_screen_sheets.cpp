@@ -13,6 +13,7 @@
 #include "state/message_actions/message_actions.h"
 #include "state/previews/message_previews.h"
 #include "storage/local_chat_options.h"
+#include "ui/chat/in_chat_search_panel.h"
 #include "ui/widgets/auto_delete_timer_sheet.h"
 #include "ui/chat/chat_date_picker.h"
 #include "ui/chat/chat_days.h"

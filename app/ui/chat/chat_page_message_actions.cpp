@@ -18,6 +18,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/stickers/sticker_picker.h"
 #include "ui/stickers/workshop/workshop_pack_preview.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "utils/async.h"
 
 #include <QtGui/QClipboard>

@@ -10,6 +10,7 @@
 #include "ui/chat/video_circle_backdrop.h"
 #include "ui/composer/video_circle_recording_preview.h"
 #include "ui/glass/clock_tween.h"
+#include "ui/glass/glass_surface.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"

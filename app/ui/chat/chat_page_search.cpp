@@ -4,6 +4,7 @@
 #include "state/message_view/chat_message_view.h"
 #include "ui/chat/in_chat_search_panel.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_dialog.h"
 
 #include <QtWidgets/QWidget>
 

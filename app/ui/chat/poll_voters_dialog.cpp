@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
+#include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/bubbles/user_id_resolver.h"

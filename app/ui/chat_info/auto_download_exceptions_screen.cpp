@@ -16,6 +16,7 @@
 #include "ui/layout/screen_utils.h"
 #include "ui/widgets/page_background.h"
 #include "ui/widgets/velmina_action_menu.h"
+#include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"

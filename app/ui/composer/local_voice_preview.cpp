@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "services/audio_player.h"
+#include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
 #include "ui/playback/playback_glyphs.h"

@@ -7,6 +7,7 @@
 #include "ui/gifts/gift_confetti.h"
 #include "ui/gifts/gift_views.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/picture_source.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>

@@ -5,6 +5,7 @@
 #include "services/gifts_api.h"
 #include "state/app_state.h"
 #include "state/gifts/gifts_state.h"
+#include "theme/media_settings.h"
 #include "theme/text_lines.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_icons.h"

@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "services/posts/post_editor_rules.h"
 #include "services/posts/posts_uploads.h"
+#include "state/app_state.h"
 #include "ui/posts/post_editor_session.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/post_media_views.h"

@@ -5,6 +5,7 @@
 #include "platform/video_player.h"
 #include "services/posts/posts_values.h"
 #include "state/app_state.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/playback/playback_glyphs.h"
 #include "ui/posts/posts_design.h"
 #include "ui/widgets/velmina_headers.h"

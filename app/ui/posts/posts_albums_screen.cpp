@@ -6,6 +6,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/post_video_screen.h"

@@ -1,6 +1,7 @@
 #include "ui/posts/posts_form_page.h"
 
 #include "l10n/tr.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/posts_design.h"
 #include "ui/layout/navigator.h"

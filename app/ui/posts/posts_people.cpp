@@ -4,6 +4,7 @@
 #include "services/posts/posts_values.h"
 #include "state/app_state.h"
 #include "theme/theme_scope.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/posts_design.h"

@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "services/posts/post_record.h"
 #include "state/posts/posts_api.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/posts/post_editor_screen.h"
 #include "ui/posts/posts_drafts_screen.h"
 #include "ui/posts/posts_legal_screen.h"

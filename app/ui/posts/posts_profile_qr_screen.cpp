@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_pages.h"

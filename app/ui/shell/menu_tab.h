@@ -6,6 +6,7 @@
 // workspace beside it; otherwise they push it. A compact header takes the
 // profile card's place as the list scrolls past it.
 
+#include "theme/velmina_icons.h"
 #include "ui/layout/settings_pages_by_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"

@@ -1,5 +1,6 @@
 #include "ui/storage/storage_widgets.h"
 
+#include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 #include "ui/widgets/velmina_dialog.h"
