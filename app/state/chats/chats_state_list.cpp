@@ -896,7 +896,9 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         const ChatPtr &chat = m_chats[i];
         // A chat kept as it was keeps its blocked flag too.
         const bool same = i < alignedCount && reused[i];
-        if (chat->type != u"private" || same)
+        // The kept ones first: a look at each record's type would reach ten
+        // thousand records a reconnect did not touch.
+        if (same || chat->type != u"private")
             continue;
         // Only blocked chats are kept: the table is read with "not blocked"
         // for a chat it lacks, and ten thousand inserts of that were a
