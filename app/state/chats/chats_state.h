@@ -310,6 +310,10 @@ private:
         ChatMergeSnapshot inputs;
         std::vector<ChatPtr> chats;
         IndexedMessageStore::ChatStamps storeStamps;
+        // The list's loads and clears when it was taken: while neither moved,
+        // the table of what the last load showed is the one the worker read.
+        quint64 listLoads = 0;
+        quint64 listClears = 0;
     };
     struct ListRead {
         std::shared_ptr<const LastAnswer> answer;
@@ -328,6 +332,12 @@ private:
         std::vector<qsizetype> listedAt;
         std::vector<ChatPtr> merged;
         std::vector<char> lookUpStored;
+        // By place, for a map shown as it is: the chat shown for it, where
+        // the worker found it still what a merge would make of it by the
+        // snapshot (listed where the last load put it, the store's stamp, the
+        // merge's inputs and the open chat as they were); null where it was
+        // not. The landing takes these whole while nothing they read moved.
+        std::vector<ChatPtr> kept;
         // The landing's tables made ready beside the merge; none where the
         // worker could not tell what the list would hold.
         std::shared_ptr<PreparedLanding> prepared;

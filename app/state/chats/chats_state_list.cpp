@@ -380,8 +380,8 @@ ChatPtr ChatsState::reusableLoadedChat(const LoadedChat *listed, const QString &
 std::shared_ptr<const ChatsState::ListSnapshot> ChatsState::listSnapshot() const
 {
     const ChatMergeView live = mergeView();
-    return std::make_shared<const ListSnapshot>(
-        ListSnapshot{ChatMergeSnapshot(live.tables(), m_mergeInputs), m_chats, store().chatStamps()});
+    return std::make_shared<const ListSnapshot>(ListSnapshot{ChatMergeSnapshot(live.tables(), m_mergeInputs), m_chats,
+                                                             store().chatStamps(), m_listLoads, m_listClears});
 }
 
 ChatPtr ChatsState::parseChat(const Json &map) const { return readChatMap(map, state().currentUserId(), clock()); }
@@ -459,6 +459,24 @@ void ChatsState::mergeOnWorker(const Json &list, const QHash<QString, LoadedChat
     forEachMapIndex(places.size(), [&](std::size_t k) {
         const std::size_t i = places[k];
         read.ready[i] = readyForList(view, read.chats[i]);
+    });
+    // The chats shown as they are: the same look the landing makes of each
+    // by the live state, here by the snapshot, so that the landing need only
+    // see that nothing it was read from moved.
+    read.kept.resize(count);
+    const quint64 mergeInputs = read.merge->inputs.mergeInputs();
+    forEachMapIndex(count, [&](std::size_t i) {
+        if (read.read[i])
+            return;
+        const auto entry = shown.constFind(keys[i].first);
+        if (entry == shown.constEnd() || !entry->shown || entry->digest != keys[i].second)
+            return;
+        const bool same = entry->index < listed.size() && listed[entry->index] == entry->shown &&
+                          entry->mergeInputs == mergeInputs &&
+                          entry->storeStamp == read.merge->storeStamps.of(entry.key()) &&
+                          entry->open == view.isChatOpen(entry.key());
+        if (same)
+            read.kept[i] = entry->shown;
     });
     // Where each chat was listed: the last load's entry for its map's id
     // while it still names the listed object, else the first place of its id.
@@ -597,6 +615,9 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
 
 void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked, ListRead maps)
 {
+    // Nothing landed or cleared the list since the worker was handed its table.
+    const bool sameLoadedTable =
+        maps.merge && maps.merge->listLoads == m_listLoads && maps.merge->listClears == m_listClears;
     ++m_listLoads; // a cache still being read is older than this
     m_cacheReadOpen = false;
     const QString userId = state().currentUserId();
@@ -625,6 +646,11 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     const bool workerMerged = maps.merge && maps.merge->inputs.stillCurrent(view.tables(), m_mergeInputs);
     const bool listAsMerged = workerMerged && m_chats == maps.merge->chats;
     const auto fromWorker = [&](std::size_t i) { return workerMerged && maps.read[i]; };
+    // The worker's verdicts on the chats shown as they are hold while the
+    // list, the table it judged by, the store and the merge's inputs are as
+    // it read them; else each chat is looked at again here.
+    const bool keptAsJudged = listAsMerged && sameLoadedTable && maps.kept.size() == list.size() &&
+                              store().stampsAre(maps.merge->storeStamps);
     constexpr qsizetype kNotListed = -2;
 
     std::vector<ChatPtr> fresh;
@@ -650,6 +676,10 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
             if (!stillListed)
                 maps.merged[i] = nullptr;
             toRead.push_back(i);
+            continue;
+        }
+        if (keptAsJudged && maps.kept[i]) {
+            read[i] = std::move(maps.kept[i]);
             continue;
         }
         const LoadedChat *listed = listedLoadedChat(keys[i].first);
@@ -866,7 +896,9 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         const ChatPtr &chat = m_chats[i];
         // A chat kept as it was keeps its blocked flag too.
         const bool same = i < alignedCount && reused[i];
-        if (chat->type != u"private" || same)
+        // The kept ones first: a look at each record's type would reach ten
+        // thousand records a reconnect did not touch.
+        if (same || chat->type != u"private")
             continue;
         // Only blocked chats are kept: the table is read with "not blocked"
         // for a chat it lacks, and ten thousand inserts of that were a

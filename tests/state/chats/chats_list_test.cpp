@@ -856,6 +856,85 @@ TEST_F(ChatsTest, AListLandedWithItsWorkersTablesIsFoundOrderedAndReusedAsOneMad
     }
 }
 
+// The same answer again: the worker judges which shown chats stay as they
+// are by the list, the store and the merge's inputs as it was handed them.
+// The landing keeps those verdicts only while none of that moved; a change
+// meanwhile has each chat looked at again here.
+TEST_F(ChatsTest, TheSameAnswerAgainKeepsTheWorkersVerdictsOnlyWhileNothingTheyReadMoved)
+{
+    const auto chatId = [](int i) { return QStringLiteral("65b00000000000000000cc%1").arg(i, 2, 10, QLatin1Char('0')); };
+    const auto lastOf = [&](int i) { return messageMap(chatId(i) + QStringLiteral("m1"), chatId(i), kBoris, 10 + i); };
+    Json answer = Json::array();
+    for (int i = 0; i < 3; ++i) {
+        Json chat = privateChat(chatId(i));
+        chat["lastMessage"] = lastOf(i);
+        chat["unreadCount"] = 1;
+        answer.push_back(chat);
+    }
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+        std::function<void(const ChatPtr &landed, const ChatPtr &before)> check; // of the middle chat
+        bool othersKept = true;
+    };
+    const std::vector<Case> cases{
+        {"nothing moves", [] {}, [](const ChatPtr &landed, const ChatPtr &before) { EXPECT_EQ(landed, before); }},
+        {"the store holds its last message as read",
+         [&] {
+             Json read = lastOf(1);
+             read["readBy"] = Json::array({kAnna.toStdString()});
+             chats().storeMessage(message(read), {.countUnread = false});
+         },
+         [](const ChatPtr &landed, const ChatPtr &) {
+             ASSERT_TRUE(landed->lastMessage);
+             EXPECT_TRUE(landed->lastMessage->isRead);
+         }},
+        {"its last message is hidden", [&] { chats().hideMessageIds(chatId(1), {chatId(1) + QStringLiteral("m1")}); },
+         [](const ChatPtr &landed, const ChatPtr &) { EXPECT_FALSE(landed->lastMessage); }, false},
+        {"it is opened", [&] { state->setOpenChatId(chatId(1)); },
+         [](const ChatPtr &landed, const ChatPtr &before) { EXPECT_NE(landed, before) << "kept as judged closed"; }},
+        {"it is replaced",
+         [&] {
+             const ChatPtr listed = chats().chatById(chatId(1));
+             ASSERT_TRUE(chats().replaceChat(listed->copyWith({.unreadCount = 7})));
+         },
+         [](const ChatPtr &landed, const ChatPtr &before) { EXPECT_NE(landed, before); }},
+        {"another list lands",
+         [&] {
+             Json other = answer;
+             other[1]["lastMessage"] = messageMap(chatId(1) + QStringLiteral("m2"), chatId(1), kBoris, 40);
+             load(other);
+         },
+         [](const ChatPtr &landed, const ChatPtr &before) {
+             EXPECT_NE(landed, before);
+             EXPECT_TRUE(landed->lastMessage);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        chats().clearAccount(false);
+        state->setOpenChatId(std::nullopt);
+        load(answer);
+        std::vector<ChatPtr> before;
+        for (int i = 0; i < 3; ++i)
+            before.push_back(chats().chatById(chatId(i)));
+        ChatsStateTestAccess::ListRead read = ChatsStateTestAccess::readOnWorker(chats(), answer);
+        for (std::size_t i = 0; i < 3; ++i)
+            ASSERT_EQ(ChatsStateTestAccess::keptOnWorker(read, i), before[i]) << "the worker judged it kept, at " << i;
+        c.meanwhile();
+        ChatsStateTestAccess::land(chats(), answer, std::move(read));
+        const ChatPtr landed = chats().chatById(chatId(1));
+        ASSERT_TRUE(landed);
+        c.check(landed, before[1]);
+        if (c.othersKept) {
+            EXPECT_EQ(chats().chatById(chatId(0)), before[0]);
+            EXPECT_EQ(chats().chatById(chatId(2)), before[2]);
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(chats().chats()[static_cast<std::size_t>(i) + 1]->id, chatId(i)) << "notes first, then the answer";
+    }
+}
+
 TEST_F(ChatsTest, ALoadKeepsTheReadStateTheStoreHasSeen)
 {
     Json last = messageMap(QStringLiteral("m1"), kChatB, kBoris, 10);

@@ -52,6 +52,12 @@ public:
     static qsizetype placesKnown(const ChatsState &chats) { return chats.m_chatPositions.size(); }
     // The hidden sets as the state keeps them, in its own order.
     static const QHash<QString, HiddenMessageSet> &hidden(const ChatsState &chats) { return chats.m_hidden; }
+    // The worker's verdict on the map at `place`, shown as it is: the chat
+    // it found still shown for it; none where it found none.
+    static ChatPtr keptOnWorker(const ListRead &read, std::size_t place)
+    {
+        return place < read.kept.size() ? read.kept[place] : nullptr;
+    }
     // The worker's merge of the map at `place`; none where it merged nothing.
     static ChatPtr mergedOnWorker(const ListRead &read, std::size_t place)
     {
