@@ -101,6 +101,10 @@ struct Chat {
     QString displayTitle(const std::optional<QString> &userId) const;
     // The avatar shown for the chat: its own, else a private chat's peer's.
     std::optional<QString> peerAvatarUrl(const std::optional<QString> &userId) const;
+    // Whether the record says the chat is blocked, by the signed-in user or by
+    // the other side: the server sends the general flag, the one-sided ones,
+    // or both, so each alone counts.
+    bool blockedByEitherSide() const { return isBlocked || blockedByMe || blockedByPeer; }
     // A kind "bot" chat, or a private chat with a bot among its participants.
     bool isBotConversation() const;
     // The first participant of a private chat that is a bot and not `userId`.

@@ -25,6 +25,10 @@ namespace {
 // such an account's private memory.
 constexpr qint64 kKeptInMemoryBelow = qint64(1) << 20;
 
+// The room a kept copy takes beyond the length its record had last time:
+// a save after one more id hidden or one more chat fits without growing.
+constexpr qint64 kKeptRoomToSpare = qint64(4) << 10;
+
 } // namespace
 
 // A record's text, made once (by the writer's thread, or by a reader that
@@ -57,15 +61,16 @@ struct RecordFiles::Text {
             keep(wholeText(make));
         return bytes;
     }
-    // Hands the text to the writer's sink.
-    void writeTo(TextSink &sink)
+    // Hands the text to the writer's sink; `expected` is about how long it
+    // will be (negative when nothing says).
+    void writeTo(TextSink &sink, qsizetype expected)
     {
         if (!path.isEmpty())
             return sink.add(get());
         const std::lock_guard lock(mutex);
         if (made)
             return sink.add(bytes);
-        KeepingSink keeping(sink);
+        KeepingSink keeping(sink, expected);
         make(keeping);
         if (keeping.kept) {
             keeping.kept->squeeze(); // in place: the room it did not use goes back
@@ -84,6 +89,20 @@ struct RecordFiles::Text {
         const std::lock_guard lock(mutex);
         return made;
     }
+    // About how long a record's new text will be, on the writer's thread:
+    // a record's saves are about as long as each other. The text it
+    // replaces, else the file this write replaces; negative when neither
+    // says.
+    static qsizetype expectedLength(Text *older, const QString &path)
+    {
+        if (older) {
+            const std::lock_guard lock(older->mutex);
+            if (older->made)
+                return older->bytes.size();
+        }
+        const QFileInfo file(path);
+        return file.exists() ? qsizetype(file.size()) : -1;
+    }
 
     std::mutex mutex;
     MakeText make;
@@ -96,14 +115,18 @@ private:
     // Passes the pieces on, keeping a copy while the text is short.
     class KeepingSink final : public TextSink {
     public:
-        explicit KeepingSink(TextSink &to)
+        KeepingSink(TextSink &to, qsizetype expected)
             : m_to(to)
         {
-            // The room for the longest text kept, taken at once: grown as it
-            // came, a copy of half a megabyte into pages touched for the
-            // first time was one step of a millisecond on the writer's thread.
-            // What the text does not fill is given back once it is whole.
-            kept->reserve(kKeptInMemoryBelow);
+            // The room for the text, taken at once: grown as it came, a copy
+            // of half a megabyte into pages touched for the first time was one
+            // step of a millisecond on the writer's thread. The record's length
+            // last time says how much, with a little to spare, so that a record
+            // of a few bytes does not take the longest kept text's megabyte;
+            // without a length known, the copy grows as the text comes. What
+            // the text does not fill is given back once it is whole.
+            if (expected >= 0)
+                kept->reserve(std::min(expected + expected / 8 + kKeptRoomToSpare, kKeptInMemoryBelow));
         }
         using TextSink::add;
         void add(std::string_view piece) override
@@ -337,13 +360,18 @@ void RecordFiles::queueWrite(const QString &key, std::shared_ptr<Text> text, std
     if (!text)
         m_writer.remove(path, this, std::move(done), [older = std::move(older)] {});
     else if (takenIn.empty())
-        m_writer.write(
-            path, MakeText([text = std::move(text), older = std::move(older)](TextSink &sink) { text->writeTo(sink); }),
-            this, std::move(done));
+        m_writer.write(path,
+                       MakeText([text = std::move(text), older = std::move(older), path](TextSink &sink) {
+                           text->writeTo(sink, Text::expectedLength(older.get(), path));
+                       }),
+                       this, std::move(done));
     else // after the changes it takes in, which must never land after it
         m_writer.writeBehind(
-            path, [text = std::move(text), older = std::move(older)](TextSink &sink) { text->writeTo(sink); }, this,
-            std::move(done));
+            path,
+            [text = std::move(text), older = std::move(older), path](TextSink &sink) {
+                text->writeTo(sink, Text::expectedLength(older.get(), path));
+            },
+            this, std::move(done));
 }
 
 void RecordFiles::removeChangeFiles(const QString &key, const std::vector<quint64> &numbers)

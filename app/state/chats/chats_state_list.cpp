@@ -903,7 +903,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         // Only blocked chats are kept: the table is read with "not blocked"
         // for a chat it lacks, and ten thousand inserts of that were a
         // sixth of an answer's landing.
-        if (chat->isBlocked || chat->blockedByMe || chat->blockedByPeer)
+        if (chat->blockedByEitherSide())
             m_chatBlocked.insert(chat->id, true);
         else
             m_chatBlocked.remove(chat->id);

@@ -121,9 +121,9 @@ bool ChatsState::isPrivateChatBlocked(const Chat *chat) const
         return true;
     if (chat->type != u"private")
         return false;
-    // The record keeps every block a chat's map can name in these flags: its
+    // The record keeps every block a chat's map can name in its flags: its
     // map is not made again for each row painted.
-    return chat->isBlocked || chat->blockedByMe || chat->blockedByPeer;
+    return chat->blockedByEitherSide();
 }
 
 bool ChatsState::isPrivateChatBlocked(const Json &chat) const
@@ -208,7 +208,7 @@ bool ChatsState::canSendToChat(const Chat *chat) const
         return false;
     if (chat->type == u"channel" && !isChatOwnerOrAdmin(chat))
         return false;
-    return !(chat->isBlocked || chat->blockedByMe || chat->blockedByPeer);
+    return !chat->blockedByEitherSide();
 }
 
 bool ChatsState::canSeeChatMembers(const Json &chat, const QString &userId)

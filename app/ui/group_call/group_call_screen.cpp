@@ -105,7 +105,7 @@ std::vector<UserPtr> groupCallInviteCandidates(AppState &state)
     if (!chats)
         return out;
     for (const ChatPtr &chat : *chats) {
-        if (!chat || chat->type != u"private" || chat->isBlocked || chat->blockedByMe || chat->blockedByPeer)
+        if (!chat || chat->type != u"private" || chat->blockedByEitherSide())
             continue;
         for (const UserPtr &user : chat->participants)
             if (user && user->id != me) {

@@ -100,6 +100,22 @@ TEST_F(ChatRecord, FieldsFromEveryServerShape)
         c.check(*read(c.json));
 }
 
+// The server may send any one of the three flags without the others: each
+// alone blocks the chat.
+TEST_F(ChatRecord, BlockedByEitherSideTakesAnyOneFlag)
+{
+    const struct {
+        bool general, byMe, byPeer, blocked;
+    } cases[] = {
+        {false, false, false, false}, {true, false, false, true}, {false, true, false, true},
+        {false, false, true, true},   {false, true, true, true},
+    };
+    for (const auto &c : cases) {
+        const ChatPtr chat = Chat::make({.isBlocked = c.general, .blockedByMe = c.byMe, .blockedByPeer = c.byPeer});
+        EXPECT_EQ(chat->blockedByEitherSide(), c.blocked) << c.general << c.byMe << c.byPeer;
+    }
+}
+
 TEST_F(ChatRecord, PinnedByTheSignedInUserOnly)
 {
     const char *json = R"({"pinnedBy": ["u1", "u2"]})";
