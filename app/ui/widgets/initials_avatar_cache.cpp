@@ -18,7 +18,7 @@ bool whole(double value)
 
 InitialsAvatarCache::InitialsAvatarCache(qsizetype bytes) : m_pictures(std::max<qsizetype>(1, bytes)) {}
 
-bool InitialsAvatarCache::paint(QPainter &painter, const QRectF &square, const QString &key,
+bool InitialsAvatarCache::paint(QPainter &painter, const QRectF &square, const InitialsAvatarFace &face,
                                 const std::function<void(QPainter &, const QRectF &)> &draw)
 {
     // A picture stands in for the drawing only pixel for pixel: translated
@@ -33,13 +33,11 @@ bool InitialsAvatarCache::paint(QPainter &painter, const QRectF &square, const Q
     if (!whole(device.left()) || !whole(device.top()) || !whole(device.width()) || !whole(device.height()) ||
         device.isEmpty())
         return false;
-    const QString full = key + u'|' + QString::number(device.width()) + u'x' + QString::number(device.height()) + u'@' +
-                         QString::number(ratio);
+    const Key full{face, static_cast<int>(std::lround(device.width())), static_cast<int>(std::lround(device.height())),
+                   ratio};
     const QImage *picture = m_pictures.object(full);
     if (!picture) {
-        auto image = std::make_unique<QImage>(static_cast<int>(std::lround(device.width())),
-                                              static_cast<int>(std::lround(device.height())),
-                                              QImage::Format_ARGB32_Premultiplied);
+        auto image = std::make_unique<QImage>(full.width, full.height, QImage::Format_ARGB32_Premultiplied);
         image->setDevicePixelRatio(ratio);
         image->fill(Qt::transparent);
         {

@@ -84,6 +84,12 @@ TEST(Avatars, Initials)
         {QStringLiteral("😀x"), QStringLiteral("😀X")},
         {QStringLiteral("anna 🎉"), QStringLiteral("A🎉")},
         {QStringLiteral("𝒜"), QStringLiteral("𝒜")},
+        // Words part at ASCII blanks only; any blank is trimmed off the ends.
+        {QStringLiteral("anna\tmaria\n petrova"), QStringLiteral("AP")},
+        {QStringLiteral("anna\u00A0maria petrova"), QStringLiteral("AP")},
+        {QStringLiteral("Анна\u2003Берг"), QStringLiteral("АН")},
+        {QStringLiteral("\u3000ёжик\u00A0"), QStringLiteral("ЁЖ")},
+        {QStringLiteral("\u00A0 \u2003"), QStringLiteral("?")},
     };
     for (const auto &[name, initials] : cases) {
         const QString made = avatarInitials(name);
