@@ -4,6 +4,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
+#include <cmath>
+
 namespace velmina {
 
 namespace {
