@@ -1,6 +1,7 @@
 #include "ui/chats/chat_row_painter.h"
 
 #include "ui/widgets/account_status_badge.h"
+#include "ui/widgets/one_line_text.h"
 
 #include "l10n/tr.h"
 #include "models/animated_emoji.h"
@@ -29,13 +30,30 @@ QString oneLine(const QString &text)
     return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar(0x2028), QLatin1Char(' '));
 }
 
-// Up to `lines` lines of plain text, the last elided when text remains.
+// The text in the painter's font, elided to the box and drawn on its left,
+// centred on the box's height.
+void drawElided(QPainter &p, const QString &text, const QRectF &box)
+{
+    OneLineText line(text, p);
+    line.elide(box.width());
+    line.draw(p, box, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// The text in `font`, set on the painter and shaped once for its measures
+// and its drawing.
+OneLineText shapedIn(QPainter &p, const QFont &font, const QString &text)
+{
+    p.setFont(font);
+    return OneLineText(text, p);
+}
+
+// Up to `lines` lines of plain text (the painter's font is `font`), the
+// last elided when text remains.
 void drawLines(QPainter &p, const QFont &font, const QString &text, const QRectF &box, int lines)
 {
     const QFontMetricsF metrics(font);
     if (lines <= 1) {
-        p.drawText(QRectF(box.left(), box.top(), box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   metrics.elidedText(oneLine(text), Qt::ElideRight, box.width()));
+        drawElided(p, oneLine(text), QRectF(box.left(), box.top(), box.width(), metrics.height()));
         return;
     }
     QTextLayout layout(text, font);
@@ -51,8 +69,7 @@ void drawLines(QPainter &p, const QFont &font, const QString &text, const QRectF
         line.setLineWidth(box.width());
         const bool more = i == lines - 1 && line.textStart() + line.textLength() < text.size();
         QString part = text.mid(line.textStart(), more ? -1 : line.textLength()).trimmed();
-        p.drawText(QRectF(box.left(), y, box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   metrics.elidedText(oneLine(part), Qt::ElideRight, box.width()));
+        drawElided(p, oneLine(part), QRectF(box.left(), y, box.width(), metrics.height()));
         y += metrics.height();
     }
     layout.endLayout();
@@ -248,12 +265,23 @@ double ChatRowPainter::trailingWidth(const ChatRowValues &row) const
 {
     if (row.selectionMode)
         return 24;
+    const double time = row.timeText.isEmpty() ? 0
+                        : QFontMetricsF(row.unreadCount > 0 || row.markedUnread ? m_timeUnread : m_time)
+                              .horizontalAdvance(row.timeText);
+    const double badge =
+        row.unreadCount >= 1 ? QFontMetricsF(m_badge).horizontalAdvance(unreadBadgeText(row.unreadCount)) : 0;
+    return trailingWidth(row, time, badge);
+}
+
+double ChatRowPainter::trailingWidth(const ChatRowValues &row, double timeWidth, double badgeWidth) const
+{
+    if (row.selectionMode)
+        return 24;
     double width = 0;
     if (!row.timeText.isEmpty())
-        width = QFontMetricsF(row.unreadCount > 0 || row.markedUnread ? m_timeUnread : m_time)
-                    .horizontalAdvance(row.timeText) + (row.isPinned ? 15 : 0);
+        width = timeWidth + (row.isPinned ? 15 : 0);
     if (row.unreadCount >= 1)
-        width = std::max(width, QFontMetricsF(m_badge).horizontalAdvance(unreadBadgeText(row.unreadCount)) + 12);
+        width = std::max(width, badgeWidth + 12);
     else if (row.markedUnread)
         width = std::max(width, 12.0);
     else if (row.showDeliveryMark)
@@ -265,21 +293,25 @@ QRectF ChatRowPainter::badgeRect(const QRectF &rect, const ChatRowValues &row) c
 {
     if (row.selectionMode || row.unreadCount < 1)
         return {};
+    return badgeRect(rect, row, QFontMetricsF(m_badge).horizontalAdvance(unreadBadgeText(row.unreadCount)));
+}
+
+QRectF ChatRowPainter::badgeRect(const QRectF &rect, const ChatRowValues &row, double textWidth) const
+{
     const double right = rect.right() - m_sizes.side;
     double top = rect.top() + m_density.padding;
     if (!row.timeText.isEmpty())
         top += 2 + QFontMetricsF(m_time).height();
     top += m_sizes.badgeGap;
     const double height = QFontMetricsF(m_badge).height() + 4;
-    const double width = std::max(height, QFontMetricsF(m_badge).horizontalAdvance(unreadBadgeText(row.unreadCount)) + 12);
+    const double width = std::max(height, textWidth + 12);
     return {right - width, top, width, height};
 }
 
-ChatRowPainter::TitleLine ChatRowPainter::titleLine(const QRectF &rect, const ChatRowValues &row) const
+ChatRowPainter::TitleLine ChatRowPainter::titleLine(const QRectF &rect, const ChatRowValues &row, double trailing) const
 {
     TitleLine line{};
     line.left = rect.left() + m_sizes.side + (m_options.avatars ? 2 * m_density.avatarRadius + m_sizes.avatarGap : 0);
-    const double trailing = trailingWidth(row);
     const double textRight = rect.right() - m_sizes.side - (trailing > 0 ? trailing + kTrailingGap : 0);
     line.width = std::max(0.0, textRight - line.left);
     const double columnHeight =
@@ -295,14 +327,14 @@ ChatRowPainter::TitleLine ChatRowPainter::titleLine(const QRectF &rect, const Ch
         line.liveWidth = 7 + 7 + 4 + QFontMetricsF(m_live).horizontalAdvance(line.live);
     }
     line.room = std::max(0.0, line.left + line.width - line.x - line.liveWidth);
-    line.text = QFontMetricsF(row.isPinned ? m_titlePinned : m_title).elidedText(oneLine(row.title), Qt::ElideRight, line.room);
     return line;
 }
 
 QRectF ChatRowPainter::titleRect(const QRectF &rect, const ChatRowValues &row) const
 {
-    const TitleLine line = titleLine(rect, row);
-    const double shown = QFontMetricsF(row.isPinned ? m_titlePinned : m_title).horizontalAdvance(line.text);
+    const TitleLine line = titleLine(rect, row, trailingWidth(row));
+    const QFontMetricsF metrics(row.isPinned ? m_titlePinned : m_title);
+    const double shown = metrics.horizontalAdvance(metrics.elidedText(oneLine(row.title), Qt::ElideRight, line.room));
     return {line.x, line.top, std::min(shown, line.room), m_titleHeight};
 }
 
@@ -321,6 +353,14 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
     const double top = rect.top() + m_density.padding;
     const double left = rect.left() + m_sizes.side;
     const double right = rect.right() - m_sizes.side;
+
+    // The trailing column's texts, measured for the title's room and drawn
+    // from the same shaping.
+    const bool unread = row.unreadCount > 0 || row.markedUnread;
+    const bool trails = !row.selectionMode;
+    const OneLineText time = shapedIn(p, unread ? m_timeUnread : m_time, trails ? row.timeText : QString());
+    const OneLineText badge =
+        shapedIn(p, m_badge, trails && row.unreadCount >= 1 ? unreadBadgeText(row.unreadCount) : QString());
 
     // Avatar: the chat's initials on its colour until pictures arrive.
     if (m_options.avatars) {
@@ -349,15 +389,13 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
         }
     } else {
         double y = top;
-        const bool unread = row.unreadCount > 0 || row.markedUnread;
         if (!row.timeText.isEmpty()) {
             y += 2;
-            const QFont &font = unread ? m_timeUnread : m_time;
-            const QFontMetricsF metrics(font);
-            const double w = metrics.horizontalAdvance(row.timeText);
-            p.setFont(font);
+            const QFontMetricsF metrics(unread ? m_timeUnread : m_time);
+            const double w = time.width();
+            p.setFont(unread ? m_timeUnread : m_time);
             p.setPen(unread ? colors.accent : withOpacity(colors.textSec, 0.60));
-            p.drawText(QRectF(right - w, y, w + 1, metrics.height()), Qt::AlignRight | Qt::AlignVCenter, row.timeText);
+            time.draw(p, QRectF(right - w, y, w + 1, metrics.height()), Qt::AlignRight | Qt::AlignVCenter);
             if (row.isPinned)
                 VelminaIcons::paint(p, QRectF(right - w - 15, y + (metrics.height() - 12) / 2, 12, 12),
                                     chatsIcons::pin(), withOpacity(colors.textSec, 0.55));
@@ -365,7 +403,7 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
         }
         y += m_sizes.badgeGap;
         if (row.unreadCount >= 1) {
-            const QRectF pill = badgeRect(rect, row);
+            const QRectF pill = badgeRect(rect, row, badge.width());
             QColor fill = colors.accent;
             QColor text = colors.onPrimary();
             if (row.isMuted) {
@@ -377,7 +415,7 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
             p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
             p.setFont(m_badge);
             p.setPen(text);
-            p.drawText(pill, Qt::AlignCenter, unreadBadgeText(row.unreadCount));
+            badge.draw(p, pill, Qt::AlignCenter);
         } else if (row.markedUnread) {
             p.setPen(Qt::NoPen);
             p.setBrush(row.isMuted ? withOpacity(colors.textSec, 0.45) : colors.accent);
@@ -391,7 +429,7 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
     // Text column, centred in the row.
     const bool previewLine = showsPreviewLine(row);
     const int lines = previewLinesFor(row);
-    const TitleLine titled = titleLine(rect, row);
+    const TitleLine titled = titleLine(rect, row, trailingWidth(row, time.width(), badge.width()));
     double y = titled.top;
     double x = titled.x;
     const double width = titled.width;
@@ -404,14 +442,12 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
         badges.paint(p, QPointF(titled.left, y + (m_titleHeight - badges.size) / 2));
     const QString &liveText = titled.live;
     const double liveWidth = titled.liveWidth;
-    const QFont &titleFont = row.isPinned ? m_titlePinned : m_title;
-    const QFontMetricsF titleMetrics(titleFont);
-    const QString &title = titled.text;
-    p.setFont(titleFont);
+    OneLineText title = shapedIn(p, row.isPinned ? m_titlePinned : m_title, oneLine(row.title));
+    title.elide(titled.room);
     p.setPen(colors.textMain);
-    p.drawText(QRectF(x, y, titled.room, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    title.draw(p, QRectF(x, y, titled.room, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter);
     if (!liveText.isEmpty()) {
-        double lx = x + titleMetrics.horizontalAdvance(title) + 7;
+        double lx = x + title.width() + 7;
         p.setPen(Qt::NoPen);
         p.setBrush(colors.danger());
         p.drawEllipse(QRectF(lx, y + (m_titleHeight - 7) / 2, 7, 7));
@@ -439,12 +475,11 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
         const QString text = row.preview.value_or(QString());
         const PreviewForm form = previewFormOf(row);
         if (form == PreviewForm::draft) {
-            const QString label = l10n::tr(QStringLiteral("Черновик: "));
-            const double labelWidth = std::min(room, QFontMetricsF(m_draftLabel).horizontalAdvance(label));
-            p.setFont(m_draftLabel);
+            OneLineText label = shapedIn(p, m_draftLabel, l10n::tr(QStringLiteral("Черновик: ")));
+            const double labelWidth = std::min(room, label.width());
+            label.elide(labelWidth);
             p.setPen(m_theme.scheme.error);
-            p.drawText(QRectF(x, y, labelWidth, m_previewHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetricsF(m_draftLabel).elidedText(label, Qt::ElideRight, labelWidth));
+            label.draw(p, QRectF(x, y, labelWidth, m_previewHeight), Qt::AlignLeft | Qt::AlignVCenter);
             p.setFont(m_preview);
             p.setPen(withOpacity(colors.textSec, 0.85));
             drawLines(p, m_preview, text, QRectF(x + labelWidth, y, room - labelWidth, m_previewHeight), 1);

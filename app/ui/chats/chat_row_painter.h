@@ -104,14 +104,19 @@ public:
     QRectF titleRect(const QRectF &rect, const ChatRowValues &row) const;
 
 private:
+    // The trailing column's width, from the time's and the unread count's
+    // advances when they are measured already.
     double trailingWidth(const ChatRowValues &row) const;
+    double trailingWidth(const ChatRowValues &row, double timeWidth, double badgeWidth) const;
+    QRectF badgeRect(const QRectF &rect, const ChatRowValues &row, double textWidth) const;
     // The title line: where the text column starts and how wide it is, where
-    // the title starts after its badge, its room and its shown text.
+    // the title starts after its badge and its room, beside a trailing
+    // column `trailing` wide.
     struct TitleLine {
         double left, width, x, room, liveWidth, top;
-        QString text, live;
+        QString live;
     };
-    TitleLine titleLine(const QRectF &rect, const ChatRowValues &row) const;
+    TitleLine titleLine(const QRectF &rect, const ChatRowValues &row, double trailing) const;
 
     const VelminaTheme &m_theme;
     QColor m_avatarBase = avatarBaseColor(true, {});

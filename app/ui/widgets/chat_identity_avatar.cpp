@@ -5,6 +5,7 @@
 #include "models/chat_type_label.h"
 #include "theme/color_utils.h"
 #include "theme/theme_scope.h"
+#include "ui/widgets/initials_avatar_cache.h"
 #include "ui/widgets/picture_source.h"
 
 #include <QtGui/QPainter>
@@ -113,24 +114,39 @@ void paintChatIdentityAvatar(QPainter &painter, const QRectF &rect, const ChatId
         paintBuiltinChatAvatar(painter, rect, *look.builtin, filled, colors);
     else
         paintInitialsAvatar(painter, rect, look.avatar, pictures, cache);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    // The badge and the dot are ringed with the page colour; kept, each is
+    // painted from a picture a pixel larger on every side, so that nothing
+    // its edge blends is cut off.
+    const auto paintMark = [&](const QRectF &mark, const AvatarMarkFace &face) {
+        const auto draw = [&](QPainter &into, const QRectF &at) {
+            into.save();
+            into.setRenderHint(QPainter::Antialiasing);
+            into.setPen(QPen(face.ring, face.ringWidth));
+            into.setBrush(face.fill);
+            const double inset = face.ringWidth / 2;
+            into.drawEllipse(at.adjusted(inset, inset, -inset, -inset));
+            if (face.icon) {
+                const double icon = 12.5;
+                VelminaIcons::paint(into, QRectF(at.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
+                                    *face.icon, face.iconColour);
+            }
+            into.restore();
+        };
+        const QRectF framed = mark.adjusted(-1, -1, 1, 1);
+        if (!cache || !cache->paint(painter, framed, face, [&](QPainter &into, const QRectF &at) {
+                into.setRenderHints(painter.renderHints());
+                draw(into, at.adjusted(1, 1, -1, -1));
+            }))
+            draw(painter, mark);
+    };
     if (look.badge) {
         // Offset 1 beyond the frame's bottom-right corner.
         const QRectF badge(rect.right() + 1 - kBadge, rect.bottom() + 1 - kBadge, kBadge, kBadge);
-        painter.setPen(QPen(colors.bgBody, 2));
-        painter.setBrush(colors.surface);
-        painter.drawEllipse(badge.adjusted(1, 1, -1, -1));
-        const double icon = 12.5;
-        VelminaIcons::paint(painter, QRectF(badge.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
-                            look.badge->icon, colors.textMain);
+        paintMark(badge, {colors.bgBody, 2, colors.surface, look.badge->icon, colors.textMain});
     } else if (look.presence) {
         const QRectF dot(rect.right() - kDot, rect.bottom() - kDot, kDot, kDot);
-        painter.setPen(QPen(colors.bgBody, 2.5));
-        painter.setBrush(presenceColor(*look.presence, colors, dark));
-        painter.drawEllipse(dot.adjusted(1.25, 1.25, -1.25, -1.25));
+        paintMark(dot, {colors.bgBody, 2.5, presenceColor(*look.presence, colors, dark)});
     }
-    painter.restore();
 }
 
 ChatIdentityAvatar::ChatIdentityAvatar(QWidget *parent) : QWidget(parent)

@@ -9,7 +9,6 @@
 #include "ui/widgets/picture_source.h"
 #include "ui/winter/winter_theme_scope.h"
 
-#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -25,12 +24,19 @@ namespace velmina {
 namespace {
 
 // The first `count` code points of the text, never half a surrogate pair.
-QString leadingCodePoints(const QString &text, int count)
+QStringView leadingCodePoints(QStringView text, int count)
 {
     qsizetype end = 0;
     for (int taken = 0; taken < count && end < text.size(); ++taken)
         end += (text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate()) ? 2 : 1;
     return text.left(end);
+}
+
+// What splits a name into words: the ASCII blanks only, so a no-break or
+// an em space stays inside its word.
+bool splitsWords(QChar c)
+{
+    return c == u' ' || (c.unicode() >= 0x09 && c.unicode() <= 0x0D);
 }
 
 constexpr std::array<double, 7> kLightnessShift{0.0, -0.07, 0.05, -0.13, 0.08, -0.035, 0.025};
@@ -39,14 +45,18 @@ constexpr std::array<double, 7> kLightnessShift{0.0, -0.07, 0.05, -0.13, 0.08, -
 
 QString avatarInitials(const QString &name)
 {
-    // Made once a thread: compiling it took most of the time of this call.
-    static thread_local const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList pieces = name.trimmed().split(blanks, Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
+    // Read in place: every row of a list asks for its avatar's letters on
+    // every paint, and splitting the name into a list took most of it.
+    const QStringView trimmed = QStringView(name).trimmed();
+    if (trimmed.isEmpty())
         return QStringLiteral("?");
-    if (pieces.size() == 1)
-        return leadingCodePoints(pieces.front(), 2).toUpper();
-    return (leadingCodePoints(pieces.front(), 1) + leadingCodePoints(pieces.back(), 1)).toUpper();
+    // Trimmed, the name starts and ends inside a word.
+    const auto firstBlank = std::find_if(trimmed.begin(), trimmed.end(), splitsWords);
+    if (firstBlank == trimmed.end())
+        return leadingCodePoints(trimmed, 2).toString().toUpper();
+    const auto lastWord = std::find_if(trimmed.rbegin(), trimmed.rend(), splitsWords).base();
+    const QStringView last = trimmed.sliced(lastWord - trimmed.begin());
+    return (leadingCodePoints(trimmed, 1).toString() + leadingCodePoints(last, 1).toString()).toUpper();
 }
 
 quint32 avatarNameHash(const QString &name)
@@ -90,62 +100,25 @@ bool isIgnoredAvatarUrl(const QString &url, const QString &host)
     return !own.isEmpty() && !ignored.isEmpty() && (own == ignored || own.endsWith(QLatin1Char('.') + ignored));
 }
 
-static void paintAvatarDisc(QPainter &painter, const QRectF &rect, const AvatarLook &look, PictureSource *pictures,
-                            InitialsAvatarCache *cache)
+namespace {
+
+// The disc with its initials, filling the square.
+void paintInitialsDisc(QPainter &painter, const QRectF &square, const InitialsAvatarFace &face)
 {
-    const double radius = std::min(rect.width(), rect.height()) / 2;
-    if (radius <= 0)
-        return;
-    const QRectF square(rect.center() - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
-    const QColor disc = avatarDiscColor(look.base, avatarColorIndex(look.name));
-    QImage picture;
-    if (pictures && look.imageUrl && !look.imageUrl->trimmed().isEmpty() && !isIgnoredAvatarUrl(*look.imageUrl)) {
-        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        picture = pictures->picture(*look.imageUrl, static_cast<int>(std::lround(2 * radius * ratio)));
-    }
-    // The initials as they were drawn before: the same letters, disc, ink
-    // and font (the size and the ratio the cache adds) draw the same picture.
-    if (cache && picture.isNull() && !look.icon) {
-        const QString key = avatarInitials(look.name) + u'|' + QString::number(disc.rgba(), 16) + u'|' +
-                            QString::number(readableTextOn(look.base).rgba(), 16) + u'|' + QApplication::font().key();
-        AvatarLook initials{.name = look.name, .base = look.base};
-        if (cache->paint(painter, square, key, [&](QPainter &into, const QRectF &at) {
-                paintAvatarDisc(into, at, initials, nullptr, nullptr);
-            }))
-            return;
-    }
+    const double radius = square.width() / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath circle;
     circle.addEllipse(square);
     painter.setClipPath(circle, Qt::IntersectClip);
-    painter.fillRect(square, disc);
-    if (!picture.isNull()) {
-        // Cover: the shorter side fills the circle.
-        const QSizeF size = QSizeF(picture.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(square.center() - QPointF(size.width() / 2, size.height() / 2), size), picture);
-        painter.restore();
-        return;
-    }
-
-    // The initials' colour follows the base, so one palette gives every
-    // name the same text colour.
-    const QColor ink = readableTextOn(look.base);
-    if (look.icon) {
-        const double side = radius;
-        VelminaIcons::paint(painter, QRectF(square.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                            *look.icon, ink);
-        painter.restore();
-        return;
-    }
-    QFont font = QApplication::font();
+    painter.fillRect(square, face.disc);
+    QFont font = face.font;
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(0.72 * radius))));
     font.setWeight(QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.015 * radius);
     // Emoji get the colour emoji fonts, letters the body font: each code
     // point is drawn in its own font, the whole centred.
-    const QString initials = avatarInitials(look.name);
+    const QString &initials = face.initials;
     std::vector<std::pair<QString, bool>> pieces;
     for (qsizetype i = 0; i < initials.size();) {
         const char32_t code = initials.at(i).isHighSurrogate() && i + 1 < initials.size()
@@ -189,12 +162,59 @@ static void paintAvatarDisc(QPainter &painter, const QRectF &rect, const AvatarL
         painter.setFont(f);
         painter.setPen(QColor(0, 0, 0, 0x26));
         painter.drawText(box.translated(0, 1), Qt::AlignCenter, piece);
-        painter.setPen(ink);
+        painter.setPen(face.ink);
         painter.drawText(box, Qt::AlignCenter, piece);
         x += width;
     }
     painter.restore();
 }
+
+void paintAvatarDisc(QPainter &painter, const QRectF &rect, const AvatarLook &look, PictureSource *pictures,
+                     InitialsAvatarCache *cache)
+{
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    if (radius <= 0)
+        return;
+    const QRectF square(rect.center() - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+    const QColor disc = avatarDiscColor(look.base, avatarColorIndex(look.name));
+    // The initials' colour follows the base, so one palette gives every
+    // name the same text colour.
+    const QColor ink = readableTextOn(look.base);
+    QImage picture;
+    if (pictures && look.imageUrl && !look.imageUrl->trimmed().isEmpty() && !isIgnoredAvatarUrl(*look.imageUrl)) {
+        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        picture = pictures->picture(*look.imageUrl, static_cast<int>(std::lround(2 * radius * ratio)));
+    }
+    if (picture.isNull() && !look.icon) {
+        // The initials as they were drawn before: the same letters, disc, ink
+        // and font (the size and the ratio the cache adds) draw the same picture.
+        const InitialsAvatarFace face{avatarInitials(look.name), disc, ink, QApplication::font()};
+        if (!cache || !cache->paint(painter, square, face, [&](QPainter &into, const QRectF &at) {
+                paintInitialsDisc(into, at, face);
+            }))
+            paintInitialsDisc(painter, square, face);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(square);
+    painter.setClipPath(circle, Qt::IntersectClip);
+    painter.fillRect(square, disc);
+    if (!picture.isNull()) {
+        // Cover: the shorter side fills the circle.
+        const QSizeF size = QSizeF(picture.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(square.center() - QPointF(size.width() / 2, size.height() / 2), size), picture);
+    } else {
+        const double side = radius;
+        VelminaIcons::paint(painter, QRectF(square.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                            *look.icon, ink);
+    }
+    painter.restore();
+}
+
+} // namespace
 
 void paintInitialsAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look, PictureSource *pictures,
                          InitialsAvatarCache *cache)

@@ -18,8 +18,21 @@ bool whole(double value)
 
 InitialsAvatarCache::InitialsAvatarCache(qsizetype bytes) : m_pictures(std::max<qsizetype>(1, bytes)) {}
 
-bool InitialsAvatarCache::paint(QPainter &painter, const QRectF &square, const QString &key,
+bool InitialsAvatarCache::paint(QPainter &painter, const QRectF &square, const InitialsAvatarFace &face,
                                 const std::function<void(QPainter &, const QRectF &)> &draw)
+{
+    return paintKept(m_pictures, painter, square, face, draw);
+}
+
+bool InitialsAvatarCache::paint(QPainter &painter, const QRectF &square, const AvatarMarkFace &face,
+                                const std::function<void(QPainter &, const QRectF &)> &draw)
+{
+    return paintKept(m_marks, painter, square, face, draw);
+}
+
+template <typename Face>
+bool InitialsAvatarCache::paintKept(QCache<Key<Face>, QImage> &pictures, QPainter &painter, const QRectF &square,
+                                    const Face &face, const std::function<void(QPainter &, const QRectF &)> &draw)
 {
     // A picture stands in for the drawing only pixel for pixel: translated
     // and scaled alike on both axes, onto whole device pixels, blended as
@@ -33,13 +46,11 @@ bool InitialsAvatarCache::paint(QPainter &painter, const QRectF &square, const Q
     if (!whole(device.left()) || !whole(device.top()) || !whole(device.width()) || !whole(device.height()) ||
         device.isEmpty())
         return false;
-    const QString full = key + u'|' + QString::number(device.width()) + u'x' + QString::number(device.height()) + u'@' +
-                         QString::number(ratio);
-    const QImage *picture = m_pictures.object(full);
+    const Key<Face> full{face, static_cast<int>(std::lround(device.width())), static_cast<int>(std::lround(device.height())),
+                   ratio};
+    const QImage *picture = pictures.object(full);
     if (!picture) {
-        auto image = std::make_unique<QImage>(static_cast<int>(std::lround(device.width())),
-                                              static_cast<int>(std::lround(device.height())),
-                                              QImage::Format_ARGB32_Premultiplied);
+        auto image = std::make_unique<QImage>(full.width, full.height, QImage::Format_ARGB32_Premultiplied);
         image->setDevicePixelRatio(ratio);
         image->fill(Qt::transparent);
         {
@@ -49,12 +60,12 @@ bool InitialsAvatarCache::paint(QPainter &painter, const QRectF &square, const Q
         ++m_drawn;
         // One larger than the whole cache is painted once and not kept.
         const qsizetype bytes = image->sizeInBytes();
-        if (bytes > m_pictures.maxCost()) {
+        if (bytes > pictures.maxCost()) {
             painter.drawImage(square.topLeft(), *image);
             return true;
         }
         picture = image.get();
-        m_pictures.insert(full, image.release(), bytes);
+        pictures.insert(full, image.release(), bytes);
     }
     painter.drawImage(square.topLeft(), *picture);
     return true;

@@ -4,6 +4,7 @@
 #include "theme/color_utils.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
+#include "theme/velmina_theme.h"
 #include "ui/widgets/chat_identity_avatar.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/initials_avatar_cache.h"
@@ -84,6 +85,12 @@ TEST(Avatars, Initials)
         {QStringLiteral("😀x"), QStringLiteral("😀X")},
         {QStringLiteral("anna 🎉"), QStringLiteral("A🎉")},
         {QStringLiteral("𝒜"), QStringLiteral("𝒜")},
+        // Words part at ASCII blanks only; any blank is trimmed off the ends.
+        {QStringLiteral("anna\tmaria\n petrova"), QStringLiteral("AP")},
+        {QStringLiteral("anna\u00A0maria petrova"), QStringLiteral("AP")},
+        {QStringLiteral("Анна\u2003Берг"), QStringLiteral("АН")},
+        {QStringLiteral("\u3000ёжик\u00A0"), QStringLiteral("ЁЖ")},
+        {QStringLiteral("\u00A0 \u2003"), QStringLiteral("?")},
     };
     for (const auto &[name, initials] : cases) {
         const QString made = avatarInitials(name);
@@ -223,6 +230,77 @@ TEST(Avatars, KeptInitialsPaintAsDrawnAndAnyChangeDrawsAfresh)
     EXPECT_EQ(small.drawn(), 3) << "the newest is kept";
     paint({QStringLiteral("Анна"), classic}, 56, 1, &small);
     EXPECT_EQ(small.drawn(), 4) << "the oldest went";
+}
+
+// A list keeps the badge or presence dot ringed on an avatar's corner as a
+// picture too: it paints within one colour step of drawing it, in either
+// theme and at two pixel ratios, each kind, colour and size draws its own
+// once, and a frame off the pixel grid is drawn as before.
+TEST(Avatars, KeptBadgesAndDotsPaintAsDrawn)
+{
+    const auto largestStep = [](const QImage &a, const QImage &b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        return largest;
+    };
+    const QString me = QStringLiteral("me");
+    User online;
+    online.isOnline = true;
+    User bot;
+    bot.isBot = true;
+    ChatIdentityAvatarLook group =
+        chatIdentityAvatarLook(*Chat::make({.id = "g", .type = "group", .name = QStringLiteral("Клуб")}), me, {}, false, kNow);
+    ChatIdentityAvatarLook present = chatIdentityAvatarLook(*privateChat(person("p", online)), me, {}, false, kNow);
+    ChatIdentityAvatarLook botted = chatIdentityAvatarLook(*privateChat(person("b", bot)), me, {}, false, kNow);
+    ChatIdentityAvatarLook notes = chatIdentityAvatarLook(*Chat::make({.id = "local_notes"}), me, {}, false, kNow);
+    ASSERT_TRUE(group.badge && present.presence && botted.badge && !notes.badge && !notes.presence);
+    struct Case {
+        const char *what;
+        const ChatIdentityAvatarLook *look;
+        const char *theme = "light";
+        double ratio = 1;
+        int drawn = 2; // pictures drawn for it: the initials and the mark
+        QPointF at{3, 4};
+    };
+    const std::vector<Case> cases{
+        {"a group's badge", &group},
+        {"the same again", &group, "light", 1, 0},
+        {"a bot's badge", &botted},
+        {"an online peer's dot", &present},
+        {"the dark theme (the initials as before)", &group, "dark", 1, 1},
+        {"the dark theme's dot", &present, "dark", 1, 1},
+        {"twice the pixels", &group, "light", 2},
+        {"a built-in avatar, no mark", &notes, "light", 1, 0},
+        {"off the pixel grid", &present, "light", 1, 0, {3.5, 4}},
+    };
+    InitialsAvatarCache cache;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const VelminaTheme theme = VelminaTheme::build(QString::fromLatin1(c.theme), AppColorPalette::classic());
+        ChatIdentityAvatarLook look = *c.look;
+        look.avatar.base = avatarBaseColor(true, {});
+        const auto paint = [&](InitialsAvatarCache *kept) {
+            QImage image(QSize(64, 64) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            image.fill(theme.colors.bgBody);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintChatIdentityAvatar(painter, QRectF(c.at, QSizeF(56, 56)), look, false, theme.colors, theme.dark,
+                                    nullptr, kept);
+            painter.end();
+            return image;
+        };
+        const int before = cache.drawn();
+        const QImage kept = paint(&cache);
+        EXPECT_EQ(cache.drawn() - before, c.drawn);
+        EXPECT_LE(largestStep(kept, paint(nullptr)), 1);
+        EXPECT_EQ(paint(&cache), kept) << "painted again from what was kept";
+    }
 }
 
 // Badges in order, the presence dot only for people in open private chats,
