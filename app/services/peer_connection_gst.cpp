@@ -26,6 +26,8 @@
 #include <QtGui/QScreen>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 
@@ -1161,6 +1163,43 @@ private:
         gst_object_unref(ice);
     }
 
+    // webrtcbin runs the steps it is given (descriptions, offers, answers)
+    // one after another on a thread of its own, and a description step adds
+    // the transport's bins to webrtcbin and brings them to its state. A
+    // pipeline stopped while such a step runs can be left with a receive bin
+    // the stop never reached: nothing frees it, and it keeps its ICE source
+    // running and with it the agent and its UDP socket. A statistics request
+    // queues behind every step given so far, so its reply says they are all
+    // done. The wait is bounded: a thread that never answers costs the
+    // socket, not the app.
+    void finishPendingSteps()
+    {
+        GstState state = GST_STATE_NULL;
+        gst_element_get_state(m_webrtc, &state, nullptr, 0);
+        // The steps' thread runs from READY up.
+        if (state == GST_STATE_NULL)
+            return;
+        struct Reply {
+            std::mutex lock;
+            std::condition_variable answered;
+            bool done = false;
+        };
+        auto reply = std::make_shared<Reply>();
+        GstPromise *promise = gst_promise_new_with_change_func(
+            [](GstPromise *, gpointer data) {
+                Reply &r = **static_cast<std::shared_ptr<Reply> *>(data);
+                const std::lock_guard lock(r.lock);
+                r.done = true;
+                r.answered.notify_all();
+            },
+            new std::shared_ptr<Reply>(reply),
+            [](gpointer data) { delete static_cast<std::shared_ptr<Reply> *>(data); });
+        g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, promise);
+        gst_promise_unref(promise);
+        std::unique_lock lock(reply->lock);
+        reply->answered.wait_for(lock, std::chrono::seconds(5), [&] { return reply->done; });
+    }
+
     void shutDown()
     {
         if (!m_pipeline) {
@@ -1188,6 +1227,8 @@ private:
             line->sink = nullptr;
         }
         m_lines.clear();
+        if (m_webrtc)
+            finishPendingSteps();
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         gst_object_unref(m_pipeline);
         m_pipeline = nullptr;
