@@ -67,11 +67,20 @@ QString ChatFolderBar::chipLabel(const QString &title, int count)
 void ChatFolderBar::setFolders(const QList<ChatFolder> &folders, const QString &selectedId,
                                const QHash<QString, int> &unread)
 {
+    // The tab gives the bar its folders again with every list it lands, most
+    // often unchanged: the bar then repaints nothing (a theme or text size
+    // change repaints it through its scope, and moves its chips if it must).
+    const std::vector<Chip> chips = m_chips;
+    const QString selected = m_selected;
+    const double scroll = m_scroll;
+    const int current = m_current;
     m_folders = folders;
     m_selected = selectedId;
     m_unread = unread;
     layoutChips();
     m_current = std::min(m_current, itemCount() - 1);
+    if (m_chips == chips && m_selected == selected && m_scroll == scroll && m_current == current)
+        return;
     QStringList labels;
     for (const Chip &chip : m_chips)
         labels.append(chipLabel(chip.title, chip.count));

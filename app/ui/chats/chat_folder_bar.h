@@ -80,6 +80,7 @@ private:
         QString title;
         int count = 0;
         QRectF rect; // in content coordinates, before the scroll
+        bool operator==(const Chip &) const = default;
     };
     void layoutChips();
     double contentWidth() const;

@@ -347,6 +347,58 @@ TEST(ChatsHeader, FiftySixOrSeventyTwo)
     EXPECT_EQ(storiesStripHeight(TextScaler{}), 116);
 }
 
+// The tab hands the bar its folders with every list it lands; the bar
+// repaints only when a chip, a count, the chosen folder or its place moved.
+TEST(ChatFolderBar, RepaintsOnlyWhenWhatItShowsChanged)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    ChatFolderBar bar;
+    bar.resize(360, ChatFolderBar::kHeight);
+    ChatFolder all = folderOf(QStringLiteral("all"));
+    all.title = QStringLiteral("Все");
+    ChatFolder bots = folderOf(QStringLiteral("bots"));
+    bots.title = QStringLiteral("Боты");
+    const QList<ChatFolder> folders{all, bots};
+    bar.setFolders(folders, QStringLiteral("all"), {{QStringLiteral("all"), 3}});
+    bar.show();
+    ASSERT_TRUE(processEventsUntil([&] { return bar.isVisible(); }));
+    QCoreApplication::processEvents();
+    bar.installEventFilter(&counter);
+
+    struct Step {
+        const char *what;
+        QList<ChatFolder> folders;
+        QString selected;
+        QHash<QString, int> unread;
+        bool repaints;
+    };
+    ChatFolder renamed = bots;
+    renamed.title = QStringLiteral("Боты и помощники");
+    const Step steps[] = {
+        {"the same folders again", folders, QStringLiteral("all"), {{QStringLiteral("all"), 3}}, false},
+        {"a count changed", folders, QStringLiteral("all"), {{QStringLiteral("all"), 4}}, true},
+        {"the same again", folders, QStringLiteral("all"), {{QStringLiteral("all"), 4}}, false},
+        {"another folder chosen", folders, QStringLiteral("bots"), {{QStringLiteral("all"), 4}}, true},
+        {"a folder renamed", {all, renamed}, QStringLiteral("bots"), {{QStringLiteral("all"), 4}}, true},
+        {"a folder gone", {all}, QStringLiteral("all"), {{QStringLiteral("all"), 4}}, true},
+        {"the same again", {all}, QStringLiteral("all"), {{QStringLiteral("all"), 4}}, false},
+    };
+    for (const Step &step : steps) {
+        counter.paints = 0;
+        bar.setFolders(step.folders, step.selected, step.unread);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(counter.paints > 0, step.repaints) << step.what;
+    }
+}
+
 TEST(ChatRows, BadgesCountsAndPreviewForms)
 {
     EXPECT_EQ(unreadBadgeText(99), "99");
