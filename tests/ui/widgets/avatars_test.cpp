@@ -70,6 +70,19 @@ QImage paintAvatar(const AvatarLook &look, PictureSource *pictures = nullptr)
     return image;
 }
 
+// The largest step of any channel between two pictures of one size.
+int largestColourStep(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
 } // namespace
 
 // Initials are cut by code points: an emoji is never split in half.
@@ -178,18 +191,6 @@ TEST(Avatars, KeptInitialsPaintAsDrawnAndAnyChangeDrawsAfresh)
         painter.end();
         return image;
     };
-    // Blended once as a picture rather than twice (the disc, then the
-    // letters), a pixel may round one step apart.
-    const auto largestStep = [](const QImage &a, const QImage &b) {
-        int largest = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            }
-        return largest;
-    };
     const QColor classic = avatarBaseColor(true, {});
     const QColor accent = avatarBaseColor(false, QColor(0xE0, 0x60, 0x20));
     struct Case {
@@ -218,7 +219,9 @@ TEST(Avatars, KeptInitialsPaintAsDrawnAndAnyChangeDrawsAfresh)
         const int before = cache.drawn();
         const QImage kept = paint(c.look, c.side, c.ratio, &cache, c.at);
         EXPECT_EQ(cache.drawn() - before, c.drawn);
-        EXPECT_LE(largestStep(kept, paint(c.look, c.side, c.ratio, nullptr, c.at)), 1);
+        // Blended once as a picture rather than twice (the disc, then the
+        // letters), a pixel may round one step apart.
+        EXPECT_LE(largestColourStep(kept, paint(c.look, c.side, c.ratio, nullptr, c.at)), 1);
         EXPECT_EQ(paint(c.look, c.side, c.ratio, &cache, c.at), kept) << "painted again from what was kept";
     }
 
@@ -238,16 +241,6 @@ TEST(Avatars, KeptInitialsPaintAsDrawnAndAnyChangeDrawsAfresh)
 // once, and a frame off the pixel grid is drawn as before.
 TEST(Avatars, KeptBadgesAndDotsPaintAsDrawn)
 {
-    const auto largestStep = [](const QImage &a, const QImage &b) {
-        int largest = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            }
-        return largest;
-    };
     const QString me = QStringLiteral("me");
     User online;
     online.isOnline = true;
@@ -298,7 +291,7 @@ TEST(Avatars, KeptBadgesAndDotsPaintAsDrawn)
         const int before = cache.drawn();
         const QImage kept = paint(&cache);
         EXPECT_EQ(cache.drawn() - before, c.drawn);
-        EXPECT_LE(largestStep(kept, paint(nullptr)), 1);
+        EXPECT_LE(largestColourStep(kept, paint(nullptr)), 1);
         EXPECT_EQ(paint(&cache), kept) << "painted again from what was kept";
     }
 }
