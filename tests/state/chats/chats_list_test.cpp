@@ -889,6 +889,18 @@ TEST_F(ChatsTest, TheSameAnswerAgainKeepsTheWorkersVerdictsOnlyWhileNothingTheyR
              ASSERT_TRUE(landed->lastMessage);
              EXPECT_TRUE(landed->lastMessage->isRead);
          }},
+        // The store alone moves, the list as it was: the chat's cached
+        // messages come back (opening it), its last message read among them.
+        {"only the store takes its last message as read",
+         [&] {
+             Json read = lastOf(1);
+             read["readBy"] = Json::array({kAnna.toStdString()});
+             messages().addAll({message(read)});
+         },
+         [](const ChatPtr &landed, const ChatPtr &) {
+             ASSERT_TRUE(landed->lastMessage);
+             EXPECT_TRUE(landed->lastMessage->isRead);
+         }},
         {"its last message is hidden", [&] { chats().hideMessageIds(chatId(1), {chatId(1) + QStringLiteral("m1")}); },
          [](const ChatPtr &landed, const ChatPtr &) { EXPECT_FALSE(landed->lastMessage); }, false},
         {"it is opened", [&] { state->setOpenChatId(chatId(1)); },
