@@ -67,15 +67,29 @@ QString ChatFolderBar::chipLabel(const QString &title, int count)
 void ChatFolderBar::setFolders(const QList<ChatFolder> &folders, const QString &selectedId,
                                const QHash<QString, int> &unread)
 {
+    // The tab gives the bar its folders at every change of the state: the
+    // chips are measured again only when what they show or their font moved
+    // (measuring the titles was a tenth of a chat list's landing).
+    const auto sameTitles = [&] {
+        if (folders.size() != m_folders.size())
+            return false;
+        for (qsizetype i = 0; i < folders.size(); ++i)
+            if (folders[i].folderId != m_folders[i].folderId || folders[i].title != m_folders[i].title)
+                return false;
+        return true;
+    };
+    const bool sameChips = m_chipsFont && *m_chipsFont == chipsFont() && unread == m_unread && sameTitles();
     m_folders = folders;
     m_selected = selectedId;
     m_unread = unread;
-    layoutChips();
+    if (!sameChips) {
+        layoutChips();
+        QStringList labels;
+        for (const Chip &chip : m_chips)
+            labels.append(chipLabel(chip.title, chip.count));
+        setAccessibleDescription(labels.join(QStringLiteral("; ")));
+    }
     m_current = std::min(m_current, itemCount() - 1);
-    QStringList labels;
-    for (const Chip &chip : m_chips)
-        labels.append(chipLabel(chip.title, chip.count));
-    setAccessibleDescription(labels.join(QStringLiteral("; ")));
     update();
 }
 
@@ -93,7 +107,8 @@ void ChatFolderBar::layoutChips()
 {
     const double scale = textScalerOf(this).factor();
     const TextStyle base = themeOf(this).textTheme.bodyMedium;
-    const QFontMetricsF title(base.withSize(12.5).withWeight(700).font(scale));
+    m_chipsFont = chipsFont();
+    const QFontMetricsF title(*m_chipsFont);
     const QFontMetricsF badge(base.withSize(11).withWeight(700).font(scale));
     m_chips.clear();
     double x = kInset + 3;
@@ -107,6 +122,11 @@ void ChatFolderBar::layoutChips()
         m_chips.push_back(chip);
     }
     m_scroll = std::clamp(m_scroll, 0.0, std::max(0.0, contentWidth() - chipsClip().width()));
+}
+
+QFont ChatFolderBar::chipsFont() const
+{
+    return themeOf(this).textTheme.bodyMedium.withSize(12.5).withWeight(700).font(textScalerOf(this).factor());
 }
 
 double ChatFolderBar::contentWidth() const
