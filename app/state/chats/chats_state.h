@@ -80,7 +80,7 @@ public:
     static std::optional<Json> chatFromResponse(const Json &value);
     void refreshChatPreview(const QString &chatId);
     MessagePtr latestVisibleMessage(const QString &chatId) const;
-    void ensureLocalNotesChat();
+    void ensureLocalNotesChat() { placeLocalNotesFirst(0); }
     // Single fields of a listed chat; nothing when the chat is not listed.
     void setUnreadCount(const QString &chatId, qint64 count);
     void setLastMessage(const QString &chatId, MessagePtr message);
@@ -308,7 +308,9 @@ private:
     struct PreparedLanding;
     struct ListSnapshot {
         ChatMergeSnapshot inputs;
-        std::vector<ChatPtr> chats;
+        // Shared with the list as last sorted when it is the listed one: a
+        // copy of ten thousand handles was most of what taking this cost.
+        std::shared_ptr<const std::vector<ChatPtr>> chats;
         IndexedMessageStore::ChatStamps storeStamps;
         // The list's loads and clears when it was taken: while neither moved,
         // the table of what the last load showed is the one the worker read.
@@ -332,6 +334,11 @@ private:
         std::vector<qsizetype> listedAt;
         std::vector<ChatPtr> merged;
         std::vector<char> lookUpStored;
+        // By place, for the chat made ready: what the landing's table of
+        // blocked chats takes of it (kBlockUnknown where none was made).
+        std::vector<char> blockOfReady;
+        // A map of the answer, or a chat made of one, has the notes chat's id.
+        bool namesNotes = true;
         // By place, for a map shown as it is: the chat shown for it, where
         // the worker found it still what a merge would make of it by the
         // snapshot (listed where the last load put it, the store's stamp, the
@@ -342,6 +349,13 @@ private:
         // worker could not tell what the list would hold.
         std::shared_ptr<PreparedLanding> prepared;
     };
+    // What a listed chat means for the table of blocked chats: nothing (not
+    // a private chat), out of it, or in it.
+    static constexpr char kBlockUnknown = -1, kBlockNone = 0, kBlockOut = 1, kBlockIn = 2;
+    static char blockOf(const Chat &chat);
+    // The notes chat first, once, where the list's places from `lookFrom` on
+    // (and the first) are all that may hold one.
+    void placeLocalNotesFirst(std::size_t lookFrom);
     struct LoadedChat;
     // `shown` is taken by value and let go of before the read ends, so that
     // the list's own table is not shared (and copied) when it is changed.
@@ -352,7 +366,9 @@ private:
     static std::shared_ptr<PreparedLanding> prepareLanding(const QHash<QString, LoadedChat> &shown, const ListRead &read);
     // The prepared tables taken for the list now landed, when it holds the
     // chats they were made for at the same places; false: nothing taken.
-    bool adoptPreparedLanding(PreparedLanding &prepared, const ListSnapshot &snapshot, const QSet<QString> &keptLocal);
+    // `sameTable`: the state's table of the last load is the one the worker read.
+    bool adoptPreparedLanding(PreparedLanding &prepared, const ListSnapshot &snapshot, const QSet<QString> &keptLocal,
+                              bool sameTable);
     std::shared_ptr<const ListSnapshot> listSnapshot() const;
     QCoro::Task<ListRead> readOnWorker(std::shared_ptr<const Json> list) const;
     // Answers handed to a worker to read.
@@ -463,7 +479,11 @@ private:
     // and what the next load reads of each chat. The landing takes what
     // still fits the list it made and works out the rest.
     struct PreparedLanding {
-        std::vector<ChatPtr> list;
+        // The snapshot's own list when every map was shown as it is and
+        // kept (`asListed`): then no order or table is made, as the state's
+        // hold while nothing moved.
+        bool asListed = false;
+        std::shared_ptr<const std::vector<ChatPtr>> list;
         ChatList sorted;
         QHash<QString, qsizetype> positions;
         QHash<QString, LoadedChat> loaded;
@@ -477,7 +497,9 @@ private:
     ChatPtr reusableLoadedChat(const LoadedChat *listed, const QString &id, quint64 digest) const;
 
     // the ordered view
-    std::vector<ChatPtr> m_sortedKey;
+    // The list in load order that m_sorted was made of; never changed in
+    // place, so that a snapshot of an unchanged list shares it.
+    std::shared_ptr<const std::vector<ChatPtr>> m_sortedKey;
     ChatList m_sorted;
     // copy -> the first chat of its chain of presence-only copies; entries
     // go once their copy is gone.

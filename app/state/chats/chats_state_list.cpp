@@ -358,6 +358,13 @@ void ChatsState::fillLoadedChat(LoadedChat &entry, ChatPtr shown, std::size_t in
     entry.open = open;
 }
 
+char ChatsState::blockOf(const Chat &chat)
+{
+    if (chat.type != u"private")
+        return kBlockNone;
+    return chat.blockedByEitherSide() ? kBlockIn : kBlockOut;
+}
+
 const ChatsState::LoadedChat *ChatsState::listedLoadedChat(const QString &id) const
 {
     if (id.isEmpty())
@@ -380,8 +387,14 @@ ChatPtr ChatsState::reusableLoadedChat(const LoadedChat *listed, const QString &
 std::shared_ptr<const ChatsState::ListSnapshot> ChatsState::listSnapshot() const
 {
     const ChatMergeView live = mergeView();
-    return std::make_shared<const ListSnapshot>(ListSnapshot{ChatMergeSnapshot(live.tables(), m_mergeInputs), m_chats,
-                                                             store().chatStamps(), m_listLoads, m_listClears});
+    // The list as last sorted is the listed one whenever the window has
+    // read the list since it changed.
+    std::shared_ptr<const std::vector<ChatPtr>> chats = m_sortedKey && *m_sortedKey == m_chats
+                                                            ? m_sortedKey
+                                                            : std::make_shared<const std::vector<ChatPtr>>(m_chats);
+    return std::make_shared<const ListSnapshot>(ListSnapshot{ChatMergeSnapshot(live.tables(), m_mergeInputs),
+                                                             std::move(chats), store().chatStamps(), m_listLoads,
+                                                             m_listClears});
 }
 
 ChatPtr ChatsState::parseChat(const Json &map) const { return readChatMap(map, state().currentUserId(), clock()); }
@@ -422,6 +435,7 @@ ChatsState::ListRead ChatsState::readChatList(const Json &list, QHash<QString, L
         if (it == shown.constEnd() || it->digest != keys[i].second)
             toRead.push_back(i);
     }
+    read.namesNotes = std::any_of(keys.begin(), keys.end(), [](const auto &key) { return key.first == kLocalNotesId; });
     read.chats.resize(list.size());
     read.read.assign(list.size(), 0);
     SharedUsers users;
@@ -429,6 +443,10 @@ ChatsState::ListRead ChatsState::readChatList(const Json &list, QHash<QString, L
         read.chats[toRead[k]] = readChatMap(list[toRead[k]], userId, clock, &users);
         read.read[toRead[k]] = 1;
     });
+    // A chat read under another id than its map's may be the notes chat.
+    for (const std::size_t i : toRead)
+        if (read.chats[i] && read.chats[i]->id == kLocalNotesId)
+            read.namesNotes = true;
     if (merge) {
         read.merge = std::move(merge);
         mergeOnWorker(list, shown, read);
@@ -445,10 +463,11 @@ ChatsState::ListRead ChatsState::readChatList(const Json &list, QHash<QString, L
 void ChatsState::mergeOnWorker(const Json &list, const QHash<QString, LoadedChat> &shown, ListRead &read)
 {
     const ChatMergeView view = read.merge->inputs.view();
-    const std::vector<ChatPtr> &listed = read.merge->chats;
+    const std::vector<ChatPtr> &listed = *read.merge->chats;
     const ListKeys &keys = read.answer->second;
     const std::size_t count = list.size();
     read.ready.resize(count);
+    read.blockOfReady.assign(count, kBlockUnknown);
     read.listedAt.assign(count, -1);
     read.merged.resize(count);
     read.lookUpStored.assign(count, 0);
@@ -459,6 +478,8 @@ void ChatsState::mergeOnWorker(const Json &list, const QHash<QString, LoadedChat
     forEachMapIndex(places.size(), [&](std::size_t k) {
         const std::size_t i = places[k];
         read.ready[i] = readyForList(view, read.chats[i]);
+        if (read.ready[i])
+            read.blockOfReady[i] = blockOf(*read.ready[i]);
     });
     // The chats shown as they are: the same look the landing makes of each
     // by the live state, here by the snapshot, so that the landing need only
@@ -522,11 +543,14 @@ std::shared_ptr<ChatsState::PreparedLanding> ChatsState::prepareLanding(const QH
     const ChatMergeView view = snapshot.inputs.view();
     const ListKeys &keys = read.answer->second;
     auto prepared = std::make_shared<PreparedLanding>();
-    std::vector<ChatPtr> &list = prepared->list;
+    auto made = std::make_shared<std::vector<ChatPtr>>();
+    std::vector<ChatPtr> &list = *made;
+    prepared->list = made;
     list.reserve(keys.size() + 1);
     // The notes stay first as they were, unless the landing makes them again.
-    if (!snapshot.chats.empty() && snapshot.chats.front()->id == kLocalNotesId)
-        list.push_back(snapshot.chats.front());
+    const std::vector<ChatPtr> &listed = *snapshot.chats;
+    if (!listed.empty() && listed.front()->id == kLocalNotesId)
+        list.push_back(listed.front());
     // Each place as the landing fills it when nothing changed meanwhile: the
     // worker's merge, a chat the list did not have as read, a map shown as
     // it is with the chat it showed. A listed chat whose pins the landing
@@ -545,10 +569,21 @@ std::shared_ptr<ChatsState::PreparedLanding> ChatsState::prepareLanding(const QH
             return nullptr;
         list.push_back(std::move(chat));
     }
+    // A same answer that kept every chat where it was makes the list the
+    // snapshot held: that list stands, with the state's order and table,
+    // rather than copies of them to let go of on landing.
+    const bool everyKept = read.kept.size() == keys.size() && static_cast<std::size_t>(shown.size()) == keys.size() &&
+                           std::all_of(read.kept.begin(), read.kept.end(), [](const ChatPtr &chat) { return chat != nullptr; });
+    if (everyKept && list == listed) {
+        prepared->asListed = true;
+        prepared->list = snapshot.chats;
+    }
     prepared->positions.reserve(static_cast<qsizetype>(list.size()));
     // Backwards, so a repeated id keeps its first place, as indexOfChat does.
     for (std::size_t i = list.size(); i-- > 0;)
         prepared->positions.insert(list[i]->id, static_cast<qsizetype>(i));
+    if (prepared->asListed)
+        return prepared;
     QHash<QString, LoadedChat> &loaded = prepared->loaded;
     loaded = loadedChatsOf(keys);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -565,9 +600,9 @@ std::shared_ptr<ChatsState::PreparedLanding> ChatsState::prepareLanding(const QH
 }
 
 bool ChatsState::adoptPreparedLanding(PreparedLanding &prepared, const ListSnapshot &snapshot,
-                                      const QSet<QString> &keptLocal)
+                                      const QSet<QString> &keptLocal, bool sameTable)
 {
-    const std::vector<ChatPtr> &list = prepared.list;
+    const std::vector<ChatPtr> &list = *prepared.list;
     // The same ids at the same places: the places hold, and only the chats
     // the landing made otherwise (a stored copy of a last message, one kept
     // as shown) are set again.
@@ -581,17 +616,21 @@ bool ChatsState::adoptPreparedLanding(PreparedLanding &prepared, const ListSnaps
             return false;
         replaced.push_back(i);
     }
-    m_chatPositions = std::move(prepared.positions);
-    QHash<QString, LoadedChat> &loaded = prepared.loaded;
-    const auto refresh = [this](QHash<QString, LoadedChat>::iterator entry, ChatPtr shown) {
-        fillLoadedChat(*entry, std::move(shown), entry->index, store().chatStamp(entry.key()), m_mergeInputs,
-                       state().isChatOpen(entry.key()));
-    };
     // What the worker read of the store, the merge's inputs and the open
     // chat moved meanwhile (a history cleared by this answer): every entry
     // is looked at again.
     const bool asRead = store().stampsAre(snapshot.storeStamps) && snapshot.inputs.mergeInputs() == m_mergeInputs &&
                         snapshot.inputs.view().tables().openChatId == mergeView().tables().openChatId;
+    // The state's own table stands for a list as it was only while it is
+    // the one read and nothing it holds moved.
+    if (prepared.asListed && !(sameTable && asRead && replaced.empty()))
+        return false;
+    m_chatPositions = std::move(prepared.positions);
+    QHash<QString, LoadedChat> &loaded = prepared.asListed ? m_loadedChats : prepared.loaded;
+    const auto refresh = [this](QHash<QString, LoadedChat>::iterator entry, ChatPtr shown) {
+        fillLoadedChat(*entry, std::move(shown), entry->index, store().chatStamp(entry.key()), m_mergeInputs,
+                       state().isChatOpen(entry.key()));
+    };
     if (!asRead)
         for (auto entry = loaded.begin(); entry != loaded.end(); ++entry)
             if (entry->shown)
@@ -644,7 +683,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     // merged with. A chat it found unlisted is looked up unless the list is
     // as it was. The rest is merged here.
     const bool workerMerged = maps.merge && maps.merge->inputs.stillCurrent(view.tables(), m_mergeInputs);
-    const bool listAsMerged = workerMerged && m_chats == maps.merge->chats;
+    const bool listAsMerged = workerMerged && m_chats == *maps.merge->chats;
     const auto fromWorker = [&](std::size_t i) { return workerMerged && maps.read[i]; };
     // The worker's verdicts on the chats shown as they are hold while the
     // list, the table it judged by, the store and the merge's inputs are as
@@ -668,10 +707,10 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     std::vector<qsizetype> listedAt(list.size(), -1);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (fromWorker(i)) {
-            read[i] = maps.ready[i];
+            read[i] = std::move(maps.ready[i]);
             const qsizetype at = maps.listedAt[i];
             const bool stillListed = at >= 0 && static_cast<std::size_t>(at) < m_chats.size() &&
-                                     m_chats[static_cast<std::size_t>(at)] == maps.merge->chats[static_cast<std::size_t>(at)];
+                                     m_chats[static_cast<std::size_t>(at)] == (*maps.merge->chats)[static_cast<std::size_t>(at)];
             listedAt[i] = stillListed ? at : (at < 0 && listAsMerged ? kNotListed : -1);
             if (!stillListed)
                 maps.merged[i] = nullptr;
@@ -692,10 +731,14 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     // Each chat read is made ready for the list on the worker that read it:
     // what that takes is only read here (the store's index is made fresh first).
     store().ensureIndex();
-    forEachMapIndex(toRead.size(), [&, &clock = clock()](std::size_t k) {
-        const std::size_t at = toRead[k];
-        if (fromWorker(at))
-            return; // made ready there
+    // Those the worker made ready are left out: ten thousand of them handed
+    // to the pool only to return woke its threads on the window's core.
+    std::vector<std::size_t> toMake;
+    for (const std::size_t at : toRead)
+        if (!fromWorker(at))
+            toMake.push_back(at);
+    forEachMapIndex(toMake.size(), [&, &clock = clock()](std::size_t k) {
+        const std::size_t at = toMake[k];
         // Read already, unless the read took it for shown as it is and it no
         // longer is (a message hidden, a chat opened meanwhile).
         ChatPtr chat = maps.read[at] ? std::move(maps.chats[at]) : readChatMap(list[at], view.userId(), clock);
@@ -704,8 +747,12 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     std::size_t nextToRead = 0;
     std::vector<qsizetype> oldAt; // by place in `fresh`: where a chat read afresh is listed
     std::vector<std::size_t> placeOf; // by place in `fresh`: its place in the answer
+    // By place in `fresh`: what the worker found of the chat it made ready
+    // for the blocked table, while that chat is the one there.
+    std::vector<char> blockAt;
     oldAt.reserve(list.size());
     placeOf.reserve(list.size());
+    blockAt.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const bool wasReused = nextToRead >= toRead.size() || toRead[nextToRead] != i;
         if (wasReused) {
@@ -713,6 +760,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
             reused.push_back(true);
             oldAt.push_back(-1);
             placeOf.push_back(i);
+            blockAt.push_back(kBlockUnknown);
             continue;
         }
         ++nextToRead;
@@ -725,6 +773,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         placeOf.push_back(i);
         fresh.push_back(std::move(chat));
         reused.push_back(false);
+        blockAt.push_back(fromWorker(i) ? maps.blockOfReady[i] : kBlockUnknown);
     }
 
     // A chat changed here after the list was asked for keeps what is shown;
@@ -744,6 +793,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
                 continue;
             if (const ChatPtr listed = chatById(fresh[i]->id)) {
                 fresh[i] = listed;
+                blockAt[i] = kBlockUnknown;
                 reused[i] = true; // as shown, not merged with the answer
                 allReused = false;
                 keptLocal.insert(listed->id);
@@ -802,6 +852,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
             merged.pinnedMessages = old.pinnedMessages;
         }
         chat = view.zeroUnreadWhenCleared(Chat::make(std::move(merged)));
+        blockAt[i] = kBlockUnknown;
     };
     forEachMapIndex(toMerge.size(), [&](std::size_t k) { mergeOne(toMerge[k], false); });
     for (const std::size_t i : toHydrate)
@@ -820,6 +871,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
                         chat = view.zeroUnreadWhenCleared(chat->copyWith({.lastMessage = std::move(withStored)}));
             }
             fresh[i] = std::move(chat);
+            blockAt[i] = kBlockUnknown;
         }
     }
     // Its hold on the chats listed before goes with them, on a worker.
@@ -853,6 +905,9 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     }
     if (!dropped.isEmpty())
         std::erase_if(fresh, [&](const ChatPtr &chat) { return dropped.contains(chat->id); });
+    // Only chats made of the answer's maps so far: none is the notes chat
+    // unless the answer named it.
+    const std::size_t fromAnswer = maps.namesNotes ? 0 : fresh.size();
 
     for (auto it = m_locallyCreated.begin(); it != m_locallyCreated.end();) {
         if (freshAt.contains(it->first) && !dropped.contains(it->first)) {
@@ -893,22 +948,30 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     state().session().startHealthTimer();
 
     for (std::size_t i = 0; i < m_chats.size(); ++i) {
-        const ChatPtr &chat = m_chats[i];
         // A chat kept as it was keeps its blocked flag too.
         const bool same = i < alignedCount && reused[i];
-        // The kept ones first: a look at each record's type would reach ten
-        // thousand records a reconnect did not touch.
-        if (same || chat->type != u"private")
+        if (same)
             continue;
-        // Only blocked chats are kept: the table is read with "not blocked"
-        // for a chat it lacks, and ten thousand inserts of that were a
-        // sixth of an answer's landing.
-        if (chat->blockedByEitherSide())
+        // The worker's look where it made the chat: a look at each record's
+        // type here would reach ten thousand records a first answer made.
+        const char block = i < alignedCount ? blockAt[i] : kBlockUnknown;
+        const ChatPtr &chat = m_chats[i];
+        switch (block == kBlockUnknown ? blockOf(*chat) : block) {
+        case kBlockIn:
             m_chatBlocked.insert(chat->id, true);
-        else
-            m_chatBlocked.remove(chat->id);
+            break;
+        case kBlockOut:
+            // Only blocked chats are kept: the table is read with "not
+            // blocked" for a chat it lacks, and ten thousand inserts of that
+            // were a sixth of an answer's landing.
+            if (!m_chatBlocked.isEmpty())
+                m_chatBlocked.remove(chat->id);
+            break;
+        default:
+            break;
+        }
     }
-    ensureLocalNotesChat();
+    placeLocalNotesFirst(fromAnswer);
     applyContactInfo();
 
     // What this load shows, for the next one: made on the worker while the
@@ -917,13 +980,23 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     // refreshed in place rather than a table of ten thousand built again.
     QHash<QString, LoadedChat> loaded;
     ChatList sortedBefore;
-    std::vector<ChatPtr> sortedKeyBefore;
+    std::shared_ptr<const std::vector<ChatPtr>> sortedKeyBefore;
     std::shared_ptr<PreparedLanding> prepared = std::move(maps.prepared);
-    if (prepared && snapshot && adoptPreparedLanding(*prepared, *snapshot, keptLocal)) {
-        loaded = std::move(prepared->loaded);
-        // sortedChats keeps this order for chats replaced by ones that sort alike.
-        sortedBefore = std::exchange(m_sorted, std::move(prepared->sorted));
-        sortedKeyBefore = std::exchange(m_sortedKey, std::move(prepared->list));
+    if (prepared && snapshot && adoptPreparedLanding(*prepared, *snapshot, keptLocal, sameLoadedTable)) {
+        if (prepared->asListed) {
+            loaded = std::move(m_loadedChats);
+            // The order stands where it was made of this very list; else it
+            // is made when next asked for.
+            if (m_sortedKey != prepared->list) {
+                sortedBefore = std::exchange(m_sorted, nullptr);
+                sortedKeyBefore = std::exchange(m_sortedKey, std::move(prepared->list));
+            }
+        } else {
+            loaded = std::move(prepared->loaded);
+            // sortedChats keeps this order for chats replaced by ones that sort alike.
+            sortedBefore = std::exchange(m_sorted, std::move(prepared->sorted));
+            sortedKeyBefore = std::exchange(m_sortedKey, std::move(prepared->list));
+        }
     } else {
         const bool refreshInPlace =
             allReused && dropped.isEmpty() && static_cast<qsizetype>(keys.size()) == m_loadedChats.size();
@@ -1246,16 +1319,23 @@ void ChatsState::putChatFirst(const ChatPtr &chat)
     m_chats.insert(m_chats.begin(), chat);
 }
 
-void ChatsState::ensureLocalNotesChat()
+void ChatsState::placeLocalNotesFirst(std::size_t lookFrom)
 {
     // Kept as the same object when it is already first and unchanged, so
-    // that the sorted view need not be rebuilt.
+    // that the sorted view need not be rebuilt. The places before `lookFrom`
+    // (but the first) hold no notes chat: a landing knows that of the
+    // answer's chats without a look at each.
     const auto isNotes = [](const ChatPtr &chat) { return chat->id == kLocalNotesId; };
-    if (!m_chats.empty() && isNotes(m_chats.front()) && m_chats.front()->type == u"velmina_system" &&
+    const std::size_t tail = std::min(std::max<std::size_t>(lookFrom, 1), m_chats.size());
+    const bool notesFirst = !m_chats.empty() && isNotes(m_chats.front());
+    if (notesFirst && m_chats.front()->type == u"velmina_system" &&
         m_chats.front()->lastMessage == m_localNotesLastMessage &&
-        std::count_if(m_chats.begin(), m_chats.end(), isNotes) == 1)
+        std::none_of(m_chats.begin() + static_cast<std::ptrdiff_t>(tail), m_chats.end(), isNotes))
         return;
-    std::erase_if(m_chats, isNotes);
+    m_chats.erase(std::remove_if(m_chats.begin() + static_cast<std::ptrdiff_t>(tail), m_chats.end(), isNotes),
+                  m_chats.end());
+    if (notesFirst)
+        m_chats.erase(m_chats.begin());
     const QString name = l10n::tr(QStringLiteral("Заметки"));
     ChatPtr notes = m_madeNotes.lock();
     if (!notes || notes->lastMessage != m_localNotesLastMessage || notes->name != name)

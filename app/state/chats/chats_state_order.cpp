@@ -74,36 +74,37 @@ void ChatsState::replacePresenceOnly(const ChatPtr &replaced, const ChatPtr &cop
 
 ChatsState::ChatList ChatsState::sortedChats()
 {
-    const bool sameLength = m_sorted && m_sortedKey.size() == m_chats.size();
-    if (sameLength && m_sortedKey == m_chats)
+    const bool sameLength = m_sorted && m_sortedKey && m_sortedKey->size() == m_chats.size();
+    if (sameLength && *m_sortedKey == m_chats)
         return m_sorted;
     if (sameLength) {
+        const std::vector<ChatPtr> &key = *m_sortedKey;
         // A chat replaced by a copy that changed only presence, or by one
         // that sorts alike at the same place (the stable order is made of the
         // places and what is compared), keeps its place in the order.
         bool inPlace = true;
         QHash<const Chat *, ChatPtr> replacements;
         for (std::size_t i = 0; i < m_chats.size() && inPlace; ++i) {
-            if (m_sortedKey[i] == m_chats[i])
+            if (key[i] == m_chats[i])
                 continue;
-            inPlace = presenceBaseOf(m_sortedKey[i]) == presenceBaseOf(m_chats[i]) ||
-                      sortsAlike(*m_sortedKey[i], *m_chats[i]);
+            inPlace = presenceBaseOf(key[i]) == presenceBaseOf(m_chats[i]) ||
+                      sortsAlike(*key[i], *m_chats[i]);
             // A chat listed twice must be replaced by the same one at both places.
-            const auto known = replacements.constFind(m_sortedKey[i].get());
+            const auto known = replacements.constFind(key[i].get());
             inPlace = inPlace && (known == replacements.constEnd() || *known == m_chats[i]);
-            replacements.insert(m_sortedKey[i].get(), m_chats[i]);
+            replacements.insert(key[i].get(), m_chats[i]);
         }
         if (inPlace) {
             auto swapped = std::make_shared<std::vector<ChatPtr>>(*m_sorted);
             for (ChatPtr &chat : *swapped)
                 if (const auto it = replacements.constFind(chat.get()); it != replacements.constEnd())
                     chat = *it;
-            m_sortedKey = m_chats;
+            m_sortedKey = std::make_shared<const std::vector<ChatPtr>>(m_chats);
             m_sorted = std::move(swapped);
             return m_sorted;
         }
     }
-    m_sortedKey = m_chats;
+    m_sortedKey = std::make_shared<const std::vector<ChatPtr>>(m_chats);
     auto sorted = std::make_shared<std::vector<ChatPtr>>(m_chats);
     std::stable_sort(sorted->begin(), sorted->end(),
                      [](const ChatPtr &a, const ChatPtr &b) { return comesBefore(*a, *b); });

@@ -67,9 +67,21 @@ QString ChatFolderBar::chipLabel(const QString &title, int count)
 void ChatFolderBar::setFolders(const QList<ChatFolder> &folders, const QString &selectedId,
                                const QHash<QString, int> &unread)
 {
-    // The tab gives the bar its folders again with every list it lands, most
-    // often unchanged: the bar then repaints nothing (a theme or text size
-    // change repaints it through its scope, and moves its chips if it must).
+    // The tab gives the bar its folders at every change of the state, most
+    // often unchanged: the chips are measured again only when what they show
+    // or their font moved (measuring the titles was a tenth of a chat list's
+    // landing), and the bar repaints only when a chip, the chosen folder or
+    // its place moved (a theme or text size change repaints it through its
+    // scope).
+    const auto sameTitles = [&] {
+        if (folders.size() != m_folders.size())
+            return false;
+        for (qsizetype i = 0; i < folders.size(); ++i)
+            if (folders[i].folderId != m_folders[i].folderId || folders[i].title != m_folders[i].title)
+                return false;
+        return true;
+    };
+    const bool sameChips = m_chipsFont && *m_chipsFont == chipsFont() && unread == m_unread && sameTitles();
     const std::vector<Chip> chips = m_chips;
     const QString selected = m_selected;
     const double scroll = m_scroll;
@@ -77,14 +89,16 @@ void ChatFolderBar::setFolders(const QList<ChatFolder> &folders, const QString &
     m_folders = folders;
     m_selected = selectedId;
     m_unread = unread;
-    layoutChips();
+    if (!sameChips) {
+        layoutChips();
+        QStringList labels;
+        for (const Chip &chip : m_chips)
+            labels.append(chipLabel(chip.title, chip.count));
+        setAccessibleDescription(labels.join(QStringLiteral("; ")));
+    }
     m_current = std::min(m_current, itemCount() - 1);
     if (m_chips == chips && m_selected == selected && m_scroll == scroll && m_current == current)
         return;
-    QStringList labels;
-    for (const Chip &chip : m_chips)
-        labels.append(chipLabel(chip.title, chip.count));
-    setAccessibleDescription(labels.join(QStringLiteral("; ")));
     update();
 }
 
@@ -102,7 +116,8 @@ void ChatFolderBar::layoutChips()
 {
     const double scale = textScalerOf(this).factor();
     const TextStyle base = themeOf(this).textTheme.bodyMedium;
-    const QFontMetricsF title(base.withSize(12.5).withWeight(700).font(scale));
+    m_chipsFont = chipsFont();
+    const QFontMetricsF title(*m_chipsFont);
     const QFontMetricsF badge(base.withSize(11).withWeight(700).font(scale));
     m_chips.clear();
     double x = kInset + 3;
@@ -116,6 +131,11 @@ void ChatFolderBar::layoutChips()
         m_chips.push_back(chip);
     }
     m_scroll = std::clamp(m_scroll, 0.0, std::max(0.0, contentWidth() - chipsClip().width()));
+}
+
+QFont ChatFolderBar::chipsFont() const
+{
+    return themeOf(this).textTheme.bodyMedium.withSize(12.5).withWeight(700).font(textScalerOf(this).factor());
 }
 
 double ChatFolderBar::contentWidth() const

@@ -13,8 +13,10 @@
 #include "utils/clock.h"
 
 #include <QtCore/QHash>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 #include <functional>
+#include <optional>
 
 namespace velmina {
 
@@ -83,6 +85,7 @@ private:
         bool operator==(const Chip &) const = default;
     };
     void layoutChips();
+    QFont chipsFont() const;
     double contentWidth() const;
     QRectF chipsClip() const;
     void setCurrent(int index);
@@ -90,6 +93,8 @@ private:
     QList<ChatFolder> m_folders;
     QString m_selected;
     QHash<QString, int> m_unread;
+    // The chips' title font when they were last measured; none before.
+    std::optional<QFont> m_chipsFont;
     std::vector<Chip> m_chips;
     double m_scroll = 0;
     QString m_pressed;

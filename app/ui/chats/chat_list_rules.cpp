@@ -27,8 +27,10 @@ bool isBotLikeChat(const Chat &chat, const QString &userId)
 
 bool isHiddenEmptyChat(const Chat &chat, bool hasDraft)
 {
-    return chat.type == u"private" && chat.id != u"local_notes" && !chat.lastMessage && chat.unreadCount <= 0 &&
-           !chat.isPinned && !hasDraft;
+    // The record's own fields first: a list's walk asks this of every chat,
+    // and most have a last message, which settles it without reading a text.
+    return !chat.lastMessage && chat.unreadCount <= 0 && !chat.isPinned && !hasDraft && chat.type == u"private" &&
+           chat.id != u"local_notes";
 }
 
 bool chatInFolder(const Chat &chat, const ChatFolder &folder, const QString &userId)

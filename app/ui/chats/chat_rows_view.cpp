@@ -37,14 +37,24 @@ ChatRowsView::ChatRowsView(RowValues values, QWidget *parent)
 
 void ChatRowsView::setRows(std::vector<ChatPtr> rows)
 {
-    const bool sameCount = rows.size() == m_rows.size();
+    setRows(std::make_shared<const std::vector<ChatPtr>>(std::move(rows)));
+}
+
+void ChatRowsView::setRows(std::shared_ptr<const std::vector<ChatPtr>> rows)
+{
+    if (!rows)
+        rows = std::make_shared<const std::vector<ChatPtr>>();
+    const bool sameCount = rows->size() == m_rows->size();
     const auto idAt = [this](int index) {
-        return index >= 0 && index < static_cast<int>(m_rows.size()) ? m_rows[static_cast<size_t>(index)]->id
-                                                                     : QString();
+        return index >= 0 && index < static_cast<int>(m_rows->size()) ? (*m_rows)[static_cast<size_t>(index)]->id
+                                                                      : QString();
     };
+    // Only a row's id is looked for: a scan for none would read every record.
     const auto indexOf = [this](const QString &id) {
-        const auto same = std::find_if(m_rows.begin(), m_rows.end(), [&](const ChatPtr &c) { return c->id == id; });
-        return !id.isEmpty() && same != m_rows.end() ? static_cast<int>(same - m_rows.begin()) : -1;
+        if (id.isEmpty())
+            return -1;
+        const auto same = std::find_if(m_rows->begin(), m_rows->end(), [&](const ChatPtr &c) { return c->id == id; });
+        return same != m_rows->end() ? static_cast<int>(same - m_rows->begin()) : -1;
     };
     // The keyboard stays on its chat when the rows move, and so does a press:
     // the list is refreshed whenever a chat changes, which in the first
@@ -56,9 +66,9 @@ void ChatRowsView::setRows(std::vector<ChatPtr> rows)
     m_pressed = indexOf(pressedId);
     if (m_current >= 0) {
         const int same = indexOf(currentId);
-        m_current = same >= 0 ? same : std::min(m_current, static_cast<int>(m_rows.size()) - 1);
+        m_current = same >= 0 ? same : std::min(m_current, static_cast<int>(m_rows->size()) - 1);
     }
-    if (m_hovered >= static_cast<int>(m_rows.size()))
+    if (m_hovered >= static_cast<int>(m_rows->size()))
         m_hovered = -1;
     if (!sameCount)
         updateGeometry();
@@ -116,12 +126,12 @@ void ChatRowsView::changeEvent(QEvent *event)
 
 QSize ChatRowsView::sizeHint() const
 {
-    return {200, static_cast<int>(m_rowHeight * static_cast<double>(m_rows.size()))};
+    return {200, static_cast<int>(m_rowHeight * static_cast<double>(m_rows->size()))};
 }
 
 std::pair<int, int> ChatRowsView::rowsIn(const QRect &area) const
 {
-    const int count = static_cast<int>(m_rows.size());
+    const int count = static_cast<int>(m_rows->size());
     if (count == 0 || area.isEmpty())
         return {0, 0};
     const int first = std::clamp(static_cast<int>(std::floor(area.top() / m_rowHeight)), 0, count);
@@ -136,21 +146,21 @@ QStringList ChatRowsView::visibleRowKeys() const
         return keys;
     const auto [first, last] = rowsIn(visibleRegion().boundingRect());
     for (int i = first; i < last; ++i)
-        keys.append(m_rows[static_cast<size_t>(i)]->id);
+        keys.append((*m_rows)[static_cast<size_t>(i)]->id);
     return keys;
 }
 
 QRect ChatRowsView::rowRect(const QString &chatId) const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i]->id == chatId)
+    for (size_t i = 0; i < m_rows->size(); ++i)
+        if ((*m_rows)[i]->id == chatId)
             return itemRect(static_cast<int>(i));
     return {};
 }
 
 ChatRowValues ChatRowsView::valuesOf(const QString &chatId) const
 {
-    for (const ChatPtr &chat : m_rows)
+    for (const ChatPtr &chat : *m_rows)
         if (chat->id == chatId)
             return m_values(chat);
     return {};
@@ -163,14 +173,14 @@ void ChatRowsView::paintRows(QPainter &painter, const QRect &area)
     m_painted = 0;
     for (int i = first; i < last; ++i) {
         const QRectF rect(0, i * m_rowHeight, width(), m_rowHeight);
-        const ChatRowValues values = m_values(m_rows[static_cast<size_t>(i)]);
+        const ChatRowValues values = m_values((*m_rows)[static_cast<size_t>(i)]);
         const bool highlighted = i == m_hovered || (i == m_current && hasFocus());
         const ChatRowPainter::PreviewEmojiPainter emoji =
             [this, plays = values.previewEmojiPlays](QPainter &p, const QString &key, const QString &shown,
                                                      const QRectF &square) {
                 paintPreviewEmoji(p, key, shown, square, plays);
             };
-        rows.paint(painter, rect, values, i + 1 == static_cast<int>(m_rows.size()), highlighted, &emoji);
+        rows.paint(painter, rect, values, i + 1 == static_cast<int>(m_rows->size()), highlighted, &emoji);
         ++m_painted;
     }
     updatePreviewEmojiVisibility(area);
@@ -273,12 +283,12 @@ int ChatRowsView::rowAt(const QPoint &pos) const
     if (pos.y() < 0 || pos.x() < 0 || pos.x() >= width())
         return -1;
     const int index = static_cast<int>(pos.y() / m_rowHeight);
-    return index < static_cast<int>(m_rows.size()) ? index : -1;
+    return index < static_cast<int>(m_rows->size()) ? index : -1;
 }
 
 ChatPtr ChatRowsView::chatAt(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_rows.size()) ? m_rows[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(m_rows->size()) ? (*m_rows)[static_cast<size_t>(index)] : nullptr;
 }
 
 void ChatRowsView::longPress(int index)
@@ -324,14 +334,14 @@ void ChatRowsView::mousePressEvent(QMouseEvent *event)
     m_pressed = event->button() == Qt::LeftButton ? index : -1;
     m_pressAt = event->position().toPoint();
     if (m_pressed >= 0 && m_clock && m_onLongPress) {
-        const QString id = m_rows[static_cast<size_t>(m_pressed)]->id;
+        const QString id = (*m_rows)[static_cast<size_t>(m_pressed)]->id;
         m_hold = m_clock->singleShot(kLongPress, [this, id] {
             m_hold.reset();
             const ChatPtr chat = chatAt(m_pressed);
             // Held on its chat: the release that follows is no tap.
             m_pressed = -1;
             if (chat && chat->id == id)
-                longPress(static_cast<int>(std::find(m_rows.begin(), m_rows.end(), chat) - m_rows.begin()));
+                longPress(static_cast<int>(std::find(m_rows->begin(), m_rows->end(), chat) - m_rows->begin()));
         });
     }
     event->accept();
@@ -344,7 +354,7 @@ void ChatRowsView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || pressed < 0 || rowAt(event->position().toPoint()) != pressed)
         return;
     // Copied: the tap may replace the rows.
-    const ChatPtr chat = m_rows[static_cast<size_t>(pressed)];
+    const ChatPtr chat = (*m_rows)[static_cast<size_t>(pressed)];
     if (m_onTap && !chat->id.isEmpty())
         m_onTap(chat);
 }
@@ -366,16 +376,16 @@ void ChatRowsView::mouseMoveEvent(QMouseEvent *event)
 
 QRect ChatRowsView::itemRect(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+    if (index < 0 || index >= static_cast<int>(m_rows->size()))
         return {};
     return QRect(0, static_cast<int>(std::lround(index * m_rowHeight)), width(), static_cast<int>(m_rowHeight));
 }
 
 QString ChatRowsView::rowAccessibleText(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+    if (index < 0 || index >= static_cast<int>(m_rows->size()))
         return {};
-    const ChatRowValues values = m_values(m_rows[static_cast<size_t>(index)]);
+    const ChatRowValues values = m_values((*m_rows)[static_cast<size_t>(index)]);
     QStringList parts;
     if (values.avatarLabel)
         parts.append(*values.avatarLabel);
@@ -402,10 +412,10 @@ QString ChatRowsView::rowAccessibleText(int index) const
 
 void ChatRowsView::pressItem(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+    if (index < 0 || index >= static_cast<int>(m_rows->size()))
         return;
     // Copied: the tap may replace the rows.
-    const ChatPtr chat = m_rows[static_cast<size_t>(index)];
+    const ChatPtr chat = (*m_rows)[static_cast<size_t>(index)];
     if (m_onTap && !chat->id.isEmpty())
         m_onTap(chat);
 }
@@ -418,9 +428,9 @@ void ChatRowsView::updateRow(int index)
 
 void ChatRowsView::setCurrent(int index)
 {
-    if (m_rows.empty())
+    if (m_rows->empty())
         return;
-    index = std::clamp(index, 0, static_cast<int>(m_rows.size()) - 1);
+    index = std::clamp(index, 0, static_cast<int>(m_rows->size()) - 1);
     updateRow(m_current);
     m_current = index;
     updateRow(m_current);
@@ -458,7 +468,7 @@ void ChatRowsView::keyPressEvent(QKeyEvent *event)
 void ChatRowsView::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    if (m_current < 0 && !m_rows.empty())
+    if (m_current < 0 && !m_rows->empty())
         m_current = 0;
     updateRow(m_current);
     notifyPaintedItemFocus(this, m_current);

@@ -34,7 +34,10 @@ public:
     explicit ChatRowsView(RowValues values, QWidget *parent = nullptr);
 
     void setRows(std::vector<ChatPtr> rows);
-    const std::vector<ChatPtr> &rows() const { return m_rows; }
+    // The rows as a shared list, kept rather than copied: the chats tab's
+    // list is the state's ten thousand chats when it shows them all.
+    void setRows(std::shared_ptr<const std::vector<ChatPtr>> rows);
+    const std::vector<ChatPtr> &rows() const { return *m_rows; }
     void setOptions(ChatRowOptions options);
     const ChatRowOptions &options() const { return m_options; }
     void setOnTap(std::function<void(const ChatPtr &)> onTap) { m_onTap = std::move(onTap); }
@@ -75,11 +78,11 @@ public:
     // and the unread count.
     QString rowAccessibleText(int index) const;
 
-    int itemCount() const override { return static_cast<int>(m_rows.size()); }
+    int itemCount() const override { return static_cast<int>(m_rows->size()); }
     QString itemName(int index) const override { return rowAccessibleText(index); }
     QRect itemRect(int index) const override;
     // A row is read as its chat's, wherever the list moves it.
-    QString itemKey(int index) const override { return m_rows.at(static_cast<std::size_t>(index))->id; }
+    QString itemKey(int index) const override { return m_rows->at(static_cast<std::size_t>(index))->id; }
     int currentItem() const override { return m_current; }
     bool itemSelected(int index) const override;
     void pressItem(int index) override;
@@ -118,7 +121,7 @@ private:
     std::pair<int, int> rowsIn(const QRect &area) const;
 
     RowValues m_values;
-    std::vector<ChatPtr> m_rows;
+    std::shared_ptr<const std::vector<ChatPtr>> m_rows = std::make_shared<const std::vector<ChatPtr>>();
     ChatRowOptions m_options;
     std::function<void(const ChatPtr &)> m_onTap;
     std::function<void(const ChatPtr &)> m_onLongPress;

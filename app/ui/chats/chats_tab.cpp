@@ -467,7 +467,7 @@ void ChatsTab::apply()
     m_noChats->setVisible(content == ChatsListContent::NoChats);
     m_nothingFound->setVisible(content == ChatsListContent::NothingFound);
     m_rows->setVisible(content == ChatsListContent::Rows);
-    m_rows->setRows(content == ChatsListContent::Rows ? m_model.shownChats() : std::vector<ChatPtr>{});
+    m_rows->setRows(content == ChatsListContent::Rows ? m_model.shownList() : nullptr);
     m_bottomSpace->setFixedHeight(kEndSpace + static_cast<int>(floatingNavBarInset(this)));
     setLiveSpace(inputs.liveSession);
     placeOverlays();

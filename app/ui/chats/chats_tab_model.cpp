@@ -119,6 +119,8 @@ void ChatsTabModel::rebuild()
 
     const ChatStates &states = m_state.chatStates();
     const ChatListFilter::Looks looks{.statesRevision = states.revision(),
+                                      .anyArchived = !states.archived().isEmpty(),
+                                      .anyMarked = !states.markedUnread().isEmpty(),
                                       .isArchived = [&](const QString &id) { return states.isArchived(id); },
                                       .isMarkedUnread = [&](const QString &id) { return states.isMarkedUnread(id); },
                                       .hasDraft = [this](const QString &id) { return hasDraft(id); }};
@@ -128,8 +130,12 @@ void ChatsTabModel::rebuild()
     const ListKey listKey{m_inputs, states.revision(), m_shownFolder.folderId + u'\n' + m_shownFolder.chatIds.join(u',')};
     if (!m_listKey || !(*m_listKey == listKey)) {
         m_listKey = listKey;
-        Filtered filtered = m_filter.filter(chats, m_shownFolder, m_inputs.userId, looks);
-        m_shown = std::move(filtered.shown);
+        bool whole = false;
+        Filtered filtered = m_filter.filter(chats, m_shownFolder, m_inputs.userId, looks, &whole);
+        // A filter that left nothing out shows the list itself, not a copy
+        // of its ten thousand handles.
+        m_shown = whole && m_inputs.chats ? m_inputs.chats
+                                          : std::make_shared<const std::vector<ChatPtr>>(std::move(filtered.shown));
         m_archived = std::move(filtered.archived);
         ++m_listBuilds;
     }
@@ -165,7 +171,7 @@ void ChatsTabModel::clearSelection()
 std::vector<ChatPtr> ChatsTabModel::selectedChats() const
 {
     std::vector<ChatPtr> chosen;
-    for (const ChatPtr &chat : m_shown)
+    for (const ChatPtr &chat : *m_shown)
         if (m_selection.contains(chat->id))
             chosen.push_back(chat);
     return chosen;
@@ -193,7 +199,7 @@ ChatsListContent ChatsTabModel::content() const
     const bool anyChat = m_inputs.chats && !m_inputs.chats->empty();
     if (!anyChat)
         return m_inputs.syncing ? ChatsListContent::SyncGap : ChatsListContent::NoChats;
-    if (m_shown.empty())
+    if (m_shown->empty())
         return m_archived.empty() ? ChatsListContent::NothingFound : ChatsListContent::ArchivedOnly;
     return ChatsListContent::Rows;
 }
@@ -363,110 +369,159 @@ bool ChatListFilter::botLike(Facts &facts, const Chat &chat) const
     return facts.bot == Facts::Bot::yes;
 }
 
-bool ChatListFilter::matches(const Rule &rule, Facts &facts, const Chat &chat) const
+bool ChatListFilter::matches(const Rule &rule, Walked &walked)
 {
     switch (rule.kind) {
     case Rule::Kind::all:
         return true;
     case Rule::Kind::channels:
-        return facts.channel;
+        return walked.chat->type == u"channel";
     case Rule::Kind::bots:
-        return botLike(facts, chat);
+        return botLike(entryOf(walked), *walked.chat);
     case Rule::Kind::personal:
-        return !facts.channel && !botLike(facts, chat);
+        return walked.chat->type != u"channel" && !botLike(entryOf(walked), *walked.chat);
     case Rule::Kind::custom:
-        return rule.members.contains(chat.id);
+        return rule.members.contains(walked.chat->id);
     }
     return false;
 }
 
-void ChatListFilter::forAccount(const QString &userId, std::size_t listed)
+void ChatListFilter::forAccount(const QString &userId, std::size_t entries)
 {
     // Whether a chat is a bot's depends on whose list it is.
     if (userId != m_userId) {
         m_userId = userId;
         m_facts.clear();
     }
-    // Room for the list at once, not grown record by record.
-    if (m_facts.capacity() < static_cast<qsizetype>(listed))
-        m_facts.reserve(static_cast<qsizetype>(listed));
+    // Room at once for a walk that keeps an entry for every chat, rather
+    // than the table grown under it.
+    if (m_facts.capacity() < static_cast<qsizetype>(entries))
+        m_facts.reserve(static_cast<qsizetype>(entries));
 }
 
-ChatListFilter::Facts &ChatListFilter::factsOf(const ChatPtr &chat, const Looks &looks)
+ChatListFilter::Facts &ChatListFilter::entryOf(Walked &walked)
 {
+    if (walked.entry)
+        return *walked.entry;
+    const ChatPtr &chat = walked.chat;
     Facts &facts = m_facts[chat.get()];
+    m_touched += facts.walk != m_walk ? 1 : 0;
     facts.walk = m_walk;
     if (facts.chat.owner_before(chat) || chat.owner_before(facts.chat)) {
         facts = Facts{};
         facts.chat = chat;
         facts.walk = m_walk;
-        facts.channel = chat->type == u"channel";
-        facts.unread = chat->unreadCount > 0;
-        facts.emptyPrivate = isHiddenEmptyChat(*chat, false);
         ++m_factsWorkedOut;
     }
+    walked.entry = &facts;
+    return facts;
+}
+
+ChatListFilter::Facts &ChatListFilter::statesOf(Walked &walked, const Looks &looks)
+{
+    Facts &facts = entryOf(walked);
     if (looks.statesRevision < 0 || facts.statesRevision != looks.statesRevision) {
         facts.statesRevision = looks.statesRevision;
-        facts.archived = looks.isArchived && looks.isArchived(chat->id);
+        facts.archived = looks.anyArchived && looks.isArchived && looks.isArchived(walked.chat->id);
         // Only the unread counting asks whether the chat is marked unread.
-        facts.marked = looks.isMarkedUnread && looks.isMarkedUnread(chat->id);
+        facts.marked = looks.anyMarked && looks.isMarkedUnread && looks.isMarkedUnread(walked.chat->id);
     }
     return facts;
 }
 
-void ChatListFilter::forgetUnseen(std::size_t listed)
+bool ChatListFilter::archived(Walked &walked, const Looks &looks)
 {
-    // Records of chats that left the list, or were replaced, go once they
-    // are a quarter of it: a sweep frees at least that many, so a walk stays
-    // a few looks a chat, and a refresh that replaced every chat leaves no
-    // table of the list before it.
-    if (static_cast<std::size_t>(m_facts.size()) <= listed + listed / 4 + 64)
+    return looks.anyArchived && statesOf(walked, looks).archived;
+}
+
+bool ChatListFilter::marked(Walked &walked, const Looks &looks)
+{
+    return looks.anyMarked && statesOf(walked, looks).marked;
+}
+
+void ChatListFilter::beginWalk()
+{
+    ++m_walk;
+    m_touchedBefore = std::exchange(m_touched, 0);
+}
+
+void ChatListFilter::forgetUnseen()
+{
+    // Entries of records that left the list, or were replaced, go once they
+    // are a quarter more than either of the last two walks used: a sweep
+    // then frees about that many, so a walk stays a few looks a chat, and a
+    // refresh that replaced every chat leaves no table of the list before it.
+    const std::size_t used = std::max(m_touched, m_touchedBefore);
+    if (static_cast<std::size_t>(m_facts.size()) <= used + used / 4 + 64)
         return;
     for (auto it = m_facts.begin(); it != m_facts.end();)
         it = it->walk + 1 < m_walk ? m_facts.erase(it) : std::next(it);
 }
 
 ChatListFilter::Filtered ChatListFilter::filter(const std::vector<ChatPtr> &chats, const ChatFolder &folder,
-                                                const QString &userId, const Looks &looks)
+                                                const QString &userId, const Looks &looks, bool *whole)
 {
-    forAccount(userId, chats.size());
     if (m_shownVersion == 0 || !sameFolderRule(m_shownFolder, folder)) {
         m_shownFolder = folder;
         m_shownRule = ruleOf(folder);
         ++m_shownVersion;
     }
-    ++m_walk;
+    forAccount(userId, looks.anyArchived || !ownFieldsDecide(m_shownRule) ? chats.size() : 0);
+    beginWalk();
     Filtered out;
     const bool all = m_shownRule.kind == Rule::Kind::all;
-    for (const ChatPtr &chat : chats) {
-        if (!chat)
+    const bool ownDecide = ownFieldsDecide(m_shownRule);
+    // Every chat so far is shown and none is copied yet, for a caller that
+    // takes its whole list then; the first one left out copies those before it.
+    bool everySoFar = whole != nullptr;
+    const auto leftOut = [&](std::size_t at) {
+        if (everySoFar)
+            out.shown.assign(chats.begin(), chats.begin() + static_cast<std::ptrdiff_t>(at));
+        everySoFar = false;
+    };
+    for (std::size_t i = 0; i < chats.size(); ++i) {
+        const ChatPtr &chat = chats[i];
+        if (!chat) {
+            leftOut(i);
             continue;
-        Facts &facts = factsOf(chat, looks);
-        if (facts.archived) {
+        }
+        Walked walked{chat};
+        if (archived(walked, looks)) {
+            leftOut(i);
             // The archive row stands only in the folder of all chats.
             if (all)
                 out.archived.push_back(chat);
             continue;
         }
-        if (facts.shownRule != m_shownVersion) {
-            facts.shownRule = m_shownVersion;
-            facts.inShown = matches(m_shownRule, facts, *chat);
+        bool shown = true;
+        if (!ownDecide) {
+            Facts &facts = entryOf(walked);
+            if (facts.shownRule != m_shownVersion) {
+                facts.shownRule = m_shownVersion;
+                facts.inShown = matches(m_shownRule, walked);
+            }
+            shown = facts.inShown;
+        } else {
+            shown = matches(m_shownRule, walked);
         }
-        if (!facts.inShown)
-            continue;
         // A draft is asked for only where it decides.
-        if (facts.emptyPrivate && !(looks.hasDraft && looks.hasDraft(chat->id)))
+        if (!shown || (isHiddenEmptyChat(*chat, false) && !(looks.hasDraft && looks.hasDraft(chat->id)))) {
+            leftOut(i);
             continue;
-        out.shown.push_back(chat);
+        }
+        if (!everySoFar)
+            out.shown.push_back(chat);
     }
-    forgetUnseen(chats.size());
+    if (whole)
+        *whole = everySoFar;
+    forgetUnseen();
     return out;
 }
 
 QHash<QString, int> ChatListFilter::unreadPerFolder(const std::vector<ChatPtr> &chats, const QList<ChatFolder> &folders,
                                                     const QString &userId, const Looks &looks)
 {
-    forAccount(userId, chats.size());
+    forAccount(userId, looks.anyArchived || looks.anyMarked ? chats.size() : 0);
     if (m_countedVersion == 0 || !sameForCounting(m_countedFolders, folders)) {
         m_countedFolders = folders;
         m_countedRules.clear();
@@ -474,30 +529,33 @@ QHash<QString, int> ChatListFilter::unreadPerFolder(const std::vector<ChatPtr> &
             m_countedRules.push_back(ruleOf(folder));
         ++m_countedVersion;
     }
-    ++m_walk;
+    beginWalk();
     std::vector<int> counts(m_countedRules.size(), 0);
     const std::size_t bitFolders = std::min(m_countedRules.size(), kBits);
     for (const ChatPtr &chat : chats) {
         if (!chat)
             continue;
-        Facts &facts = factsOf(chat, looks);
-        if (!(facts.unread || facts.marked) || facts.archived)
+        Walked walked{chat};
+        if (!(chat->unreadCount > 0 || marked(walked, looks)) || archived(walked, looks))
             continue;
+        // Only unread chats reach the rules, and they are few: each keeps
+        // its folders' bits.
+        Facts &facts = entryOf(walked);
         if (facts.countedRules != m_countedVersion) {
             facts.countedRules = m_countedVersion;
             facts.counted = 0;
             for (std::size_t f = 0; f < bitFolders; ++f)
-                if (matches(m_countedRules[f], facts, *chat))
+                if (matches(m_countedRules[f], walked))
                     facts.counted |= quint64(1) << f;
         }
         for (std::size_t f = 0; f < bitFolders; ++f)
             if (facts.counted & (quint64(1) << f))
                 ++counts[f];
         for (std::size_t f = bitFolders; f < m_countedRules.size(); ++f)
-            if (matches(m_countedRules[f], facts, *chat))
+            if (matches(m_countedRules[f], walked))
                 ++counts[f];
     }
-    forgetUnseen(chats.size());
+    forgetUnseen();
     QHash<QString, int> out;
     for (qsizetype f = 0; f < folders.size(); ++f)
         out.insert(folders[f].folderId, counts[static_cast<std::size_t>(f)]);

@@ -118,7 +118,9 @@ public:
     const QList<ChatFolder> &folders() const { return m_folders; }
     const ChatFolder &shownFolder() const { return m_shownFolder; }
     const QHash<QString, int> &folderUnread() const { return m_folderUnread; }
-    const std::vector<ChatPtr> &shownChats() const { return m_shown; }
+    const std::vector<ChatPtr> &shownChats() const { return *m_shown; }
+    // The same, shared: the state's sorted list itself while every chat shows.
+    const ChatsState::ChatList &shownList() const { return m_shown; }
     const std::vector<ChatPtr> &archivedChats() const { return m_archived; }
     ChatsListContent content() const;
 
@@ -181,7 +183,7 @@ private:
 
     QList<ChatFolder> m_folders;
     ChatFolder m_shownFolder;
-    std::vector<ChatPtr> m_shown;
+    ChatsState::ChatList m_shown = std::make_shared<const std::vector<ChatPtr>>();
     std::vector<ChatPtr> m_archived;
     QHash<QString, ChatActivity> m_activityCache;
     QSet<QString> m_selection;

@@ -330,6 +330,48 @@ TEST_F(ChatsTest, TheNotesChatIsFirstEvenWhenTheServerSendsOne)
     EXPECT_EQ(chats().chats().front()->type, u"velmina_system");
 }
 
+// A long answer lands from its worker's read: the table of blocked chats
+// and the notes chat's place come from what the worker found of each chat,
+// and they are what a landing that looks at every chat makes.
+TEST_F(ChatsTest, AnAnswerReadOnAWorkerListsItsBlocksAndTheNotesChatAsOneReadHere)
+{
+    const QString blocked = QStringLiteral("65b00000000000000000dd01");
+    const QString open = QStringLiteral("65b00000000000000000dd02");
+    const QString group = QStringLiteral("65b00000000000000000dd03");
+    const auto answer = [&](bool blocks) {
+        Json first = privateChat(blocked);
+        first["blockedByMe"] = blocks;
+        Json other = privateChat(group);
+        other["type"] = "group";
+        other["isBlocked"] = true; // a group's flag is not a block of a person
+        return Json::array({first, privateChat(open), other});
+    };
+    struct Case {
+        const char *name;
+        bool notesInAnswer;
+    };
+    for (const Case &c : {Case{"the answer lacks the notes", false}, Case{"the answer names the notes", true}}) {
+        SCOPED_TRACE(c.name);
+        chats().clearAccount(false);
+        chats().ensureLocalNotesChat();
+        for (const bool blocks : {true, false}) {
+            Json list = answer(blocks);
+            if (c.notesInAnswer) {
+                Json fake = privateChat(ChatsState::kLocalNotesId);
+                fake["type"] = "group";
+                list.push_back(fake);
+            }
+            ChatsStateTestAccess::ListRead read = ChatsStateTestAccess::readOnWorker(chats(), list);
+            ChatsStateTestAccess::land(chats(), list, std::move(read));
+            EXPECT_EQ(chats().isChatBlocked(blocked), blocks);
+            EXPECT_FALSE(chats().isChatBlocked(open));
+            EXPECT_FALSE(chats().isChatBlocked(group));
+            EXPECT_EQ(listedIds(), (QStringList{ChatsState::kLocalNotesId, blocked, open, group}));
+            EXPECT_EQ(chats().chats().front()->type, u"velmina_system");
+        }
+    }
+}
+
 TEST_F(ChatsTest, AChatWithOnlyTheUserIsNotListed)
 {
     Json self = privateChat(QStringLiteral("c-self"));
@@ -876,14 +918,28 @@ TEST_F(ChatsTest, TheSameAnswerAgainKeepsTheWorkersVerdictsOnlyWhileNothingTheyR
         std::function<void()> meanwhile;
         std::function<void(const ChatPtr &landed, const ChatPtr &before)> check; // of the middle chat
         bool othersKept = true;
+        bool orderKept = false; // the display order is the very one held before
     };
     const std::vector<Case> cases{
-        {"nothing moves", [] {}, [](const ChatPtr &landed, const ChatPtr &before) { EXPECT_EQ(landed, before); }},
+        {"nothing moves", [] {}, [](const ChatPtr &landed, const ChatPtr &before) { EXPECT_EQ(landed, before); }, true,
+         true},
         {"the store holds its last message as read",
          [&] {
              Json read = lastOf(1);
              read["readBy"] = Json::array({kAnna.toStdString()});
              chats().storeMessage(message(read), {.countUnread = false});
+         },
+         [](const ChatPtr &landed, const ChatPtr &) {
+             ASSERT_TRUE(landed->lastMessage);
+             EXPECT_TRUE(landed->lastMessage->isRead);
+         }},
+        // The store alone moves, the list as it was: the chat's cached
+        // messages come back (opening it), its last message read among them.
+        {"only the store takes its last message as read",
+         [&] {
+             Json read = lastOf(1);
+             read["readBy"] = Json::array({kAnna.toStdString()});
+             messages().addAll({message(read)});
          },
          [](const ChatPtr &landed, const ChatPtr &) {
              ASSERT_TRUE(landed->lastMessage);
@@ -918,11 +974,20 @@ TEST_F(ChatsTest, TheSameAnswerAgainKeepsTheWorkersVerdictsOnlyWhileNothingTheyR
         std::vector<ChatPtr> before;
         for (int i = 0; i < 3; ++i)
             before.push_back(chats().chatById(chatId(i)));
+        // The order the window read of the list, as it does after each landing.
+        const ChatsState::ChatList order = chats().sortedChats();
         ChatsStateTestAccess::ListRead read = ChatsStateTestAccess::readOnWorker(chats(), answer);
         for (std::size_t i = 0; i < 3; ++i)
             ASSERT_EQ(ChatsStateTestAccess::keptOnWorker(read, i), before[i]) << "the worker judged it kept, at " << i;
         c.meanwhile();
         ChatsStateTestAccess::land(chats(), answer, std::move(read));
+        EXPECT_EQ(chats().sortedChats() == order, c.orderKept);
+        if (!c.orderKept) {
+            std::vector<ChatPtr> ordered = chats().chats();
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [](const ChatPtr &a, const ChatPtr &b) { return ChatsState::comesBefore(*a, *b); });
+            EXPECT_EQ(*chats().sortedChats(), ordered);
+        }
         const ChatPtr landed = chats().chatById(chatId(1));
         ASSERT_TRUE(landed);
         c.check(landed, before[1]);

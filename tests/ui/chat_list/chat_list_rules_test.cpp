@@ -230,6 +230,74 @@ TEST(ChatListFilter, AKeptFilterGivesWhatAFreshOneGivesThroughEachChange)
     EXPECT_EQ(unread.value("custom"), 2);
 }
 
+// While the chat states archive and mark nothing, the folders of all chats
+// and of channels read each record's own fields alone: no chat's states are
+// asked for and no entry is kept but the unread chats' counts. What they give
+// is what a filter asking of every chat gives; once a chat is archived every
+// chat is asked again.
+TEST(ChatListFilter, WhileNothingIsArchivedOrMarkedOnlyTheUnreadChatsAreKept)
+{
+    const QString me = QStringLiteral("me");
+    const UserPtr self = User::make({.id = me});
+    const UserPtr person = User::make({.id = QStringLiteral("p")});
+    const MessagePtr message = Message::make({.id = QStringLiteral("m")});
+    const std::vector<ChatPtr> chats{
+        Chat::make({.id = "p1", .participants = {self, person}, .lastMessage = message, .unreadCount = 2}),
+        Chat::make({.id = "p2", .participants = {self, person}}), // empty: hidden without a draft
+        Chat::make({.id = "g1", .type = "group", .participants = {self, person}, .lastMessage = message}),
+        Chat::make({.id = "c1", .type = "channel", .lastMessage = message, .unreadCount = 5}),
+        Chat::make({.id = "c2", .type = "channel", .lastMessage = message}),
+    };
+    const QList<ChatFolder> counted{folderOf("all"), folderOf("channels")};
+    QSet<QString> archived;
+    int asked = 0;
+    const auto looks = [&](qint64 revision, bool anyArchived) {
+        return ChatListFilter::Looks{.statesRevision = revision,
+                                     .anyArchived = anyArchived,
+                                     .anyMarked = false,
+                                     .isArchived = [&](const QString &id) { return ++asked, archived.contains(id); },
+                                     .isMarkedUnread = [&](const QString &) { return ++asked, false; }};
+    };
+    const auto ids = [](const std::vector<ChatPtr> &list) {
+        QStringList out;
+        for (const ChatPtr &chat : list)
+            out << chat->id;
+        return out.join(u',');
+    };
+    const auto asEveryChatAsked = [&](const ChatListFilter::Filtered &shown, const ChatFolder &folder) {
+        const int before = asked;
+        const ChatListFilter::Filtered fresh = ChatListFilter().filter(chats, folder, me, looks(-1, true));
+        asked = before;
+        EXPECT_EQ(ids(shown.shown), ids(fresh.shown)) << folder.folderId.toStdString();
+        EXPECT_EQ(ids(shown.archived), ids(fresh.archived)) << folder.folderId.toStdString();
+    };
+    ChatListFilter kept;
+    for (const ChatFolder &folder : counted)
+        asEveryChatAsked(kept.filter(chats, folder, me, looks(1, false)), folder);
+    EXPECT_EQ(kept.unreadPerFolder(chats, counted, me, looks(1, false)),
+              (QHash<QString, int>{{"all", 2}, {"channels", 1}}));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(kept.factsWorkedOut(), 2) << "the two unread chats";
+    // A caller that shows its own list when every chat is shown is told so,
+    // and given the chats only when some are left out.
+    bool whole = true;
+    asEveryChatAsked(kept.filter(chats, counted[0], me, looks(1, false), &whole), counted[0]);
+    EXPECT_FALSE(whole) << "the empty private chat is left out";
+    std::vector<ChatPtr> shownAll = chats;
+    std::erase_if(shownAll, [](const ChatPtr &chat) { return chat->id == u"p2"; });
+    EXPECT_TRUE(kept.filter(shownAll, counted[0], me, looks(1, false), &whole).shown.empty());
+    EXPECT_TRUE(whole);
+
+    archived.insert("c1");
+    const ChatListFilter::Filtered all = kept.filter(chats, counted[0], me, looks(2, true));
+    asEveryChatAsked(all, counted[0]);
+    EXPECT_EQ(ids(all.archived), "c1");
+    EXPECT_EQ(asked, 5);
+    EXPECT_EQ(kept.unreadPerFolder(chats, counted, me, looks(2, true)),
+              (QHash<QString, int>{{"all", 1}, {"channels", 0}}));
+    EXPECT_EQ(asked, 5) << "asked once a revision";
+}
+
 // A refresh replaces every record of the list: the kept filter holds none of
 // the records it was given before, so they go with the list they were in,
 // and a record that replaces one (at any address) is worked out afresh.
@@ -639,6 +707,21 @@ TEST_F(ChatsModelTest, FoldersFilterAndCountUnreadChats)
     model.update();
     EXPECT_EQ(model.folderUnread().value("bots"), 1);
     EXPECT_EQ(model.folderUnread().value("all"), 3);
+}
+
+// The folder of all chats showing every chat shows the state's own sorted
+// list, not a copy of it; a folder that leaves chats out shows its own.
+TEST_F(ChatsModelTest, EveryChatShownIsTheStatesOwnOrderedList)
+{
+    load(Json::array({withMessage(chat("c-person", "private", 1, Json::array({userMap(kAnna, "Анна"), userMap("u-x")})), 5),
+                      withMessage(chat("c-channel", "channel"), 9)}));
+    ChatsTabModel model(*state);
+    model.update();
+    ASSERT_EQ(ids(model.shownChats()), QStringList({"c-channel", "c-person", "local_notes"}));
+    EXPECT_EQ(model.shownList(), state->chats().sortedChats());
+    model.selectFolder("channels");
+    EXPECT_EQ(ids(model.shownChats()), QStringList({"c-channel"}));
+    EXPECT_NE(model.shownList(), state->chats().sortedChats());
 }
 
 TEST_F(ChatsModelTest, TheArchiveRowOnlyInAllAndNothingFoundElsewhere)

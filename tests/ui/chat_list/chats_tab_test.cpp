@@ -537,8 +537,10 @@ TEST_F(ChatsTabTest, LargeTextGrowsTheHeaderAndMovesWhatIsBelow)
     EXPECT_EQ(tab->header()->height(), 56);
     EXPECT_EQ(tab->folderBar()->mapTo(tab, QPoint()).y(), 56);
     const int rowTop = tab->rowRect("c-0").top();
+    const int chipWidth = tab->folderBar()->chipRect("all").width();
     media->setTextScaler({.appFontScale = 1.4});
     settle();
+    EXPECT_GT(tab->folderBar()->chipRect("all").width(), chipWidth) << "the chips measured again in the larger font";
     EXPECT_EQ(tab->header()->height(), 72);
     EXPECT_EQ(tab->folderBar()->mapTo(tab, QPoint()).y(), 72);
     EXPECT_EQ(tab->rowRect("c-0").top(), rowTop + 16);
