@@ -97,6 +97,9 @@ inline Started<bool> startTask(QCoro::Task<> task)
 QString saveScreenshot(QWidget *widget, const QString &name);
 // The same for a picture already taken of what the window shows.
 QString saveScreenshot(const QImage &picture, const QString &name);
+// The largest step of any channel between two pictures of one size: how far
+// a picture drawn another way lands from the one it stands in for.
+int largestColourStep(const QImage &a, const QImage &b);
 
 // Every text the widget and the children it shows draw when painted, in
 // paint order: labels and buttons as much as texts a view paints itself.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using velmina::testing::largestColourStep;
 using velmina::testing::saveScreenshot;
 
 namespace {
@@ -68,19 +69,6 @@ QImage paintAvatar(const AvatarLook &look, PictureSource *pictures = nullptr)
     QPainter painter(&image);
     paintInitialsAvatar(painter, QRectF(0, 0, 40, 40), look, pictures);
     return image;
-}
-
-// The largest step of any channel between two pictures of one size.
-int largestColourStep(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return largest;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // line snowflake.
 
 #include "ui/winter/art/winter_art.h"
+#include "support/test_support.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -167,14 +168,7 @@ TEST(WinterSnowCap, MirroredCapIsTheMirrorImageToTheRastersEdge)
     // shape, mirrored, differs at most by a faint step on its rim.
     const QImage plain = draw(false);
     const QImage mirrored = draw(true), expected = plain.mirrored(true, false);
-    int worst = 0;
-    for (int y = 0; y < plain.height(); ++y)
-        for (int x = 0; x < plain.width(); ++x) {
-            const QRgb a = mirrored.pixel(x, y), b = expected.pixel(x, y);
-            worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
-                              std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-        }
-    EXPECT_LE(worst, 24);
+    EXPECT_LE(velmina::testing::largestColourStep(mirrored, expected), 24);
     // Not a mirror of a symmetric picture: the left and right ends differ.
     EXPECT_NE(plain.pixel(30, 8), plain.pixel(169, 8));
     EXPECT_NE(plain.pixel(30, 8), 0u) << "the cap lies on the top edge at the left";
