@@ -74,7 +74,10 @@ QString saveScreenshot(const QImage &picture, const QString &name)
         dir = QStringLiteral(VELMINA_BINARY_DIR "/screenshots");
     QDir().mkpath(dir);
     const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    picture.save(path);
+    // zlib's fastest level (Qt's PNG quality 80): the suites write thousands of
+    // these, and the default level took a third longer for files a quarter
+    // smaller, which only a person looking at them reads.
+    picture.save(path, "PNG", 80);
     return path;
 }
 
