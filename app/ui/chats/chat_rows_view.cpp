@@ -70,9 +70,35 @@ void ChatRowsView::setRows(std::shared_ptr<const std::vector<ChatPtr>> rows)
     }
     if (m_hovered >= static_cast<int>(m_rows->size()))
         m_hovered = -1;
-    if (!sameCount)
+    if (!sameCount) {
+        // The view's height and the scroll range change: all of it again.
         updateGeometry();
-    update();
+        update();
+        return;
+    }
+    updateChangedRows();
+}
+
+ChatRowsView::ShownRow ChatRowsView::shownRow(int index) const
+{
+    return {m_values((*m_rows)[static_cast<size_t>(index)]), index + 1 == static_cast<int>(m_rows->size()),
+            index == m_hovered || (index == m_current && hasFocus())};
+}
+
+void ChatRowsView::updateChangedRows()
+{
+    // The look (theme, text scale, options, garland) is read at paint time
+    // like the values: a row painted in another look is drawn again too.
+    if (!isVisible() || !m_painter || !(painterKey() == m_painterKey)) {
+        update();
+        return;
+    }
+    const auto [first, last] = rowsIn(visibleRegion().boundingRect());
+    for (int i = first; i < last; ++i) {
+        const auto painted = m_shown.find(i);
+        if (painted == m_shown.end() || !(painted->second == shownRow(i)))
+            updateRow(i);
+    }
 }
 
 void ChatRowsView::setPictureSource(PictureSource *pictures)
@@ -92,11 +118,17 @@ void ChatRowsView::setOptions(ChatRowOptions options)
     refreshMetrics();
 }
 
+ChatRowsView::PainterKey ChatRowsView::painterKey() const
+{
+    const VelminaTheme &theme = themeOf(this);
+    return {&theme, theme.colors.accent.rgba(), theme.colors.bgBody.rgba(), textScalerOf(this).factor(), m_options,
+            WinterAvatarGarland::of(this)};
+}
+
 const ChatRowPainter &ChatRowsView::rowPainter()
 {
     const VelminaTheme &theme = themeOf(this);
-    const PainterKey key{&theme, theme.colors.accent.rgba(), theme.colors.bgBody.rgba(), textScalerOf(this).factor(),
-                         m_options, WinterAvatarGarland::of(this)};
+    const PainterKey key = painterKey();
     if (!m_painter || !(key == m_painterKey)) {
         m_painterKey = key;
         m_painter = std::make_unique<ChatRowPainter>(theme, key.scale, m_options);
@@ -166,22 +198,36 @@ ChatRowValues ChatRowsView::valuesOf(const QString &chatId) const
     return {};
 }
 
-void ChatRowsView::paintRows(QPainter &painter, const QRect &area)
+void ChatRowsView::paintRows(QPainter &painter, const QRect &area) { paintRows(painter, QRegion(area)); }
+
+void ChatRowsView::paintRows(QPainter &painter, const QRegion &region)
 {
+    const QRect area = region.boundingRect();
     const ChatRowPainter &rows = rowPainter();
     const auto [first, last] = rowsIn(area);
     m_painted = 0;
+    const std::pair<int, int> inView = isVisible() ? rowsIn(visibleRegion().boundingRect()) : std::pair(0, 0);
+    const int firstShown = inView.first, lastShown = inView.second;
+    std::erase_if(m_shown, [=](const auto &row) { return row.first < firstShown || row.first >= lastShown; });
     for (int i = first; i < last; ++i) {
         const QRectF rect(0, i * m_rowHeight, width(), m_rowHeight);
-        const ChatRowValues values = m_values((*m_rows)[static_cast<size_t>(i)]);
-        const bool highlighted = i == m_hovered || (i == m_current && hasFocus());
+        ShownRow row = shownRow(i);
         const ChatRowPainter::PreviewEmojiPainter emoji =
-            [this, plays = values.previewEmojiPlays](QPainter &p, const QString &key, const QString &shown,
-                                                     const QRectF &square) {
+            [this, plays = row.values.previewEmojiPlays](QPainter &p, const QString &key, const QString &shown,
+                                                         const QRectF &square) {
                 paintPreviewEmoji(p, key, shown, square, plays);
             };
-        rows.paint(painter, rect, values, i + 1 == static_cast<int>(m_rows->size()), highlighted, &emoji);
+        rows.paint(painter, rect, row.values, row.last, row.highlighted, &emoji);
         ++m_painted;
+        // A row drawn only in part (an emoji's frame) with other values than
+        // it was drawn with keeps the rest of the older paint on screen: what
+        // it shows is not known, so the next rows draw it again.
+        if (i < firstShown || i >= lastShown)
+            continue;
+        if ((QRegion(rect.toAlignedRect() & this->rect()) - region).isEmpty())
+            m_shown.insert_or_assign(i, std::move(row));
+        else if (const auto painted = m_shown.find(i); painted != m_shown.end() && !(painted->second == row))
+            m_shown.erase(painted);
     }
     updatePreviewEmojiVisibility(area);
 }
@@ -275,7 +321,7 @@ void ChatRowsView::hideEvent(QHideEvent *event)
 void ChatRowsView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    paintRows(painter, event->rect());
+    paintRows(painter, event->region());
 }
 
 int ChatRowsView::rowAt(const QPoint &pos) const

@@ -64,6 +64,9 @@ public:
 
     // Paints the rows that meet `area` (view coordinates) with the painter.
     void paintRows(QPainter &painter, const QRect &area);
+    // The same for a paint event's region: a row is known as painted only
+    // where the region holds all of it.
+    void paintRows(QPainter &painter, const QRegion &region);
     // The player of a preview's animated emoji by its key (see
     // ChatRowPainter::PreviewEmojiPainter); none until its row was painted.
     AnimatedEmojiMessage *previewEmojiPlayer(const QString &key) const;
@@ -114,6 +117,18 @@ private:
     void openMenu(int index, QPoint globalPos);
     void setCurrent(int index);
     void updateRow(int index);
+    // What row `index` paints now: its values and its place's marks.
+    struct ShownRow {
+        ChatRowValues values;
+        bool last = false;
+        bool highlighted = false;
+        friend bool operator==(const ShownRow &, const ShownRow &) = default;
+    };
+    ShownRow shownRow(int index) const;
+    // After new rows: only the rows in view that would paint otherwise than
+    // they were painted are drawn again, so an answer that changed nothing
+    // in view repaints nothing (not the scroll bar either).
+    void updateChangedRows();
     void refreshMetrics();
     // The painter for the theme, text scale and options now; its fonts are
     // resolved once, not on every frame.
@@ -142,6 +157,7 @@ private:
                    options.avatars == o.options.avatars && garland == o.garland;
         }
     };
+    PainterKey painterKey() const;
     PainterKey m_painterKey;
     std::unique_ptr<ChatRowPainter> m_painter;
     // The rows' initials, kept from one paint to the next.
@@ -152,6 +168,8 @@ private:
     int m_hovered = -1;
     int m_current = -1;
     int m_painted = 0;
+    // The rows in view as they were last painted, by index.
+    std::map<int, ShownRow> m_shown;
     struct PreviewEmoji {
         std::unique_ptr<AnimatedEmojiMessage> player;
         QRectF square;

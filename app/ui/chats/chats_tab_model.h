@@ -77,6 +77,10 @@ struct ChatRowValues {
     // The live label (translated) that marks a broadcast on the air.
     static QString liveLabel();
     bool isLive() const { return activityText && *activityText == liveLabel(); }
+
+    // Equal values paint the same row: the rows view repaints a row only when
+    // they differ.
+    friend bool operator==(const ChatRowValues &, const ChatRowValues &) = default;
 };
 
 enum class ChatsListContent {

@@ -19,6 +19,8 @@ struct Chat;
 struct ChatTypeBadge {
     VelminaIcon icon;
     QString label; // translated
+
+    friend bool operator==(const ChatTypeBadge &, const ChatTypeBadge &) = default;
 };
 
 // The avatar of a built-in chat: a disc in the accent (filled) or the
@@ -44,6 +46,8 @@ struct ChatIdentityAvatarLook {
     AvatarLook avatar{};
     std::optional<ChatTypeBadge> badge{};
     std::optional<PeerPresence> presence{}; // never together with a badge
+
+    friend bool operator==(const ChatIdentityAvatarLook &, const ChatIdentityAvatarLook &) = default;
 };
 
 // What the chat's avatar shows to the signed-in user `userId`. The avatar

@@ -50,6 +50,8 @@ struct AvatarLook {
     std::optional<VelminaIcon> icon{}; // drawn on the disc instead of the initials
     // The winter garland in front of it, from 30 px (WinterAvatarGarland::of).
     std::optional<WinterAvatarGarland> garland{};
+
+    friend bool operator==(const AvatarLook &, const AvatarLook &) = default;
 };
 
 // Paints the avatar into the square `rect`, clipped to its circle. The

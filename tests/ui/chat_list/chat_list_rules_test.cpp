@@ -12,6 +12,7 @@
 #include "ui/chats/chat_list_filter.h"
 #include "ui/chats/chat_list_rules.h"
 #include "ui/chats/chat_row_painter.h"
+#include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_pull.h"
 #include "ui/chats/chats_tab_model.h"
 #include "ui/widgets/animated_emoji.h"
@@ -20,6 +21,7 @@
 
 #include "support/test_support.h"
 #include <QtCore/QDateTime>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <cmath>
 
@@ -465,6 +467,109 @@ TEST(ChatFolderBar, RepaintsOnlyWhenWhatItShowsChanged)
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(counter.paints > 0, step.repaints) << step.what;
     }
+}
+
+// The tab sets the rows again with every list it lands; the view repaints
+// only the rows in view whose painted values changed, and a list that
+// changed nothing in view repaints nothing.
+TEST(ChatRowsView, RepaintsOnlyTheRowsWhosePaintedValuesChanged)
+{
+    struct PaintCounter : QObject {
+        QRegion painted;
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                painted += static_cast<QPaintEvent *>(event)->region();
+            }
+            return false;
+        }
+    } counter;
+    std::map<QString, ChatRowValues> values;
+    std::vector<ChatPtr> chats;
+    for (int i = 0; i < 4; ++i) {
+        auto chat = std::make_shared<Chat>();
+        chat->id = QStringLiteral("c-%1").arg(i);
+        chats.push_back(chat);
+        ChatRowValues &row = values[chat->id];
+        row.chatId = chat->id;
+        row.title = QStringLiteral("Собеседник %1").arg(i);
+        row.preview = QStringLiteral("Привет");
+        row.timeText = QStringLiteral("12:00");
+        row.avatar.avatar.name = row.title;
+    }
+    ChatRowsView view([&](const ChatPtr &chat) { return values.at(chat->id); });
+    view.setRows(chats);
+    view.resize(400, view.sizeHint().height());
+    view.show();
+    ASSERT_TRUE(processEventsUntil([&] { return view.isVisible() && view.paintedRows() == 4; }));
+    QCoreApplication::processEvents();
+    view.installEventFilter(&counter);
+
+    using Change = std::function<void(ChatRowValues &)>;
+    struct Step {
+        const char *what;
+        Change change; // of the second row's values; none: the same again
+    };
+    const Step steps[] = {
+        {"the same rows again", {}},
+        {"a draft", [](ChatRowValues &r) { r.preview = QStringLiteral("черновик"); r.isDraft = true; }},
+        {"typing", [](ChatRowValues &r) { r.activityText = QStringLiteral("Печатает..."); }},
+        {"the peer came online", [](ChatRowValues &r) { r.avatar.presence = PeerPresence::online; }},
+        {"an avatar picture", [](ChatRowValues &r) { r.avatar.avatar.imageUrl = QStringLiteral("https://a/p.jpg"); }},
+        {"a kind badge", [](ChatRowValues &r) { r.avatar.badge = ChatTypeBadge{{0xe900, IconFamily::iconly}, {}}; }},
+        {"selected", [](ChatRowValues &r) { r.selectionMode = true; r.selected = true; }},
+        {"an unread count", [](ChatRowValues &r) { r.unreadCount = 3; }},
+        {"marked unread", [](ChatRowValues &r) { r.markedUnread = true; }},
+        {"pinned", [](ChatRowValues &r) { r.isPinned = true; }},
+        {"muted", [](ChatRowValues &r) { r.isMuted = true; }},
+        {"read", [](ChatRowValues &r) { r.showDeliveryMark = true; r.isRead = true; }},
+        {"a newer time", [](ChatRowValues &r) { r.timeText = QStringLiteral("12:01"); }},
+        {"verified", [](ChatRowValues &r) { r.isOfficial = true; }},
+        {"renamed", [](ChatRowValues &r) { r.title = QStringLiteral("Другое имя"); }},
+        {"the animations off", [](ChatRowValues &r) { r.previewEmojiPlays = false; }},
+        {"the same rows again", {}},
+    };
+    const QRect second = view.itemRect(1);
+    for (const Step &step : steps) {
+        if (step.change)
+            step.change(values.at(QStringLiteral("c-1")));
+        counter.paints = 0;
+        counter.painted = {};
+        view.setRows(chats);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(counter.paints > 0, static_cast<bool>(step.change)) << step.what;
+        if (step.change) {
+            EXPECT_TRUE(counter.painted.boundingRect().intersects(second)) << step.what;
+            EXPECT_FALSE(counter.painted.intersects(view.itemRect(3))) << step.what << ": another row drawn again";
+        }
+    }
+
+    // Rows that moved and a list of another length paint too.
+    counter.paints = 0;
+    std::swap(chats[0], chats[2]);
+    view.setRows(chats);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0) << "two rows swapped";
+    counter.paints = 0;
+    counter.painted = {};
+    chats.pop_back();
+    view.setRows(chats);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0) << "a row gone";
+    EXPECT_TRUE(counter.painted.intersects(view.itemRect(2))) << "the last row loses its divider";
+
+    // A row drawn only in part since (an emoji's frame) is drawn whole by
+    // the next rows, even with the same values.
+    values.at(QStringLiteral("c-1")).timeText = QStringLiteral("13:00");
+    view.repaint(view.itemRect(1).adjusted(0, 0, -300, 0));
+    counter.paints = 0;
+    counter.painted = {};
+    view.setRows(chats);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(counter.painted.contains(view.itemRect(1).topRight())) << "the part not drawn since";
 }
 
 TEST(ChatRows, BadgesCountsAndPreviewForms)
