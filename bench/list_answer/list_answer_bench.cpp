@@ -5,8 +5,10 @@
 // records and paints. The figure is the whole way; the counters split it:
 // decode_ms and read_ms (on workers), merge_ms and paint_ms (the UI
 // thread's share, whose budget is the merge's: 30 ms every chat changed,
-// 10 ms unchanged). paint_ms is the one repaint of a window painted before
-// the answer came: timing the first paint of a window made for the run (its
+// 10 ms unchanged). paint_ms is the turn after the landing, in a window
+// painted before the answer came and with every repaint its preparation
+// asked for landed first (that one had waited on the platform's update
+// timer and fell in the answer's turn): timing the first paint of a window made for the run (its
 // backing store and fonts new) and then a second paint into an image of its
 // own counted two paints and the window's first, none of them the list's.
 
@@ -20,6 +22,8 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
@@ -122,6 +126,16 @@ struct ShownList {
     }
 };
 
+// Runs the event loop until the platform's update timer has fired: a
+// repaint the preparation asked for (the scroll bar appearing resizes the
+// rows) lands before the answer, not in its turn.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double msSince(QElapsedTimer &timer)
 {
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -135,7 +149,7 @@ void BM_AnswerBytesToPaintedList(benchmark::State &run)
     const int count = int(run.range(0));
     const bool again = run.range(1) != 0;
     const QByteArray bytes = answerBytes(count);
-    double decode = 0, read = 0, merge = 0, paint = 0;
+    double decode = 0, read = 0, merge = 0, paint = 0, rowsPainted = 0;
     for (auto _ : run) {
         run.PauseTiming();
         auto shown = std::make_unique<ShownList>();
@@ -145,6 +159,7 @@ void BM_AnswerBytesToPaintedList(benchmark::State &run)
             ChatsStateTestAccess::applyLoaded(chats, *before);
             QCoreApplication::processEvents();
         }
+        settle();
         run.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -164,8 +179,12 @@ void BM_AnswerBytesToPaintedList(benchmark::State &run)
         paint += msSince(timer);
         if (shown->tab->rowsView()->itemCount() < count)
             run.SkipWithError("the list did not show every chat");
-        if (shown->rowPaints.paints == paintsBefore || shown->tab->rowsView()->paintedRows() == 0)
-            run.SkipWithError("the rows were not painted again");
+        // A first answer paints its rows; the same answer again repaints
+        // only the rows it changed (rows_painted says how many).
+        const bool painted = shown->rowPaints.paints != paintsBefore;
+        rowsPainted += painted ? shown->tab->rowsView()->paintedRows() : 0;
+        if (!again && (!painted || shown->tab->rowsView()->paintedRows() == 0))
+            run.SkipWithError("the rows were not painted");
         run.PauseTiming();
         shown.reset();
         run.ResumeTiming();
@@ -175,6 +194,7 @@ void BM_AnswerBytesToPaintedList(benchmark::State &run)
     run.counters["read_ms"] = read / n;
     run.counters["merge_ms"] = merge / n;
     run.counters["paint_ms"] = paint / n;
+    run.counters["rows_painted"] = rowsPainted / n;
     run.counters["answer_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_AnswerBytesToPaintedList)
