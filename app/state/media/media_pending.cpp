@@ -119,10 +119,11 @@ QCoro::Task<QString> MediaSendState::moveToPendingUploads(QString path, QString 
         progress->rung = percent;
         progress->line.ringAfter([&] { progress->newest = percent; });
     };
-    auto place = [source = path, target, rename = moveSharedSource && isShareInboxPath(path), tell] {
+    auto place = [source = path, target, rename = moveSharedSource && isShareInboxPath(path), tell,
+                  copy = m_copyFile] {
         bool placed = rename && QFile::rename(source, target);
         if (!placed)
-            placed = copyFileInPieces(source, target, tell);
+            placed = copy ? copy(source, target, tell) : copyFileInPieces(source, target, tell);
         return placed && QFileInfo(target).size() > 0;
     };
     const WaitGuard noted = guard();

@@ -222,6 +222,11 @@ private:
     bool m_closing = false;
     std::unique_ptr<MediaPreparationService> m_preparation;
     MediaFetcher m_fetcher;
+    // How a file is copied into the pending uploads, on a worker: none is
+    // copyFileInPieces (a test holds the pieces to watch each one land).
+    std::function<bool(const QString &source, const QString &target,
+                       const std::function<void(qint64 copied, qint64 total)> &progress)>
+        m_copyFile;
 };
 
 } // namespace velmina

@@ -13,6 +13,21 @@
 #include "utils/file_copy.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QSemaphore>
+
+namespace velmina {
+
+class MediaSendStateTestAccess {
+public:
+    using Progress = std::function<void(qint64, qint64)>;
+    static void copyFilesWith(MediaSendState &media,
+                              std::function<bool(const QString &, const QString &, const Progress &)> copy)
+    {
+        media.m_copyFile = std::move(copy);
+    }
+};
+
+} // namespace velmina
 
 namespace velmina::testing {
 namespace {
@@ -77,6 +92,18 @@ TEST_F(MediaTest, AFilesEchoShowsHowFarItsCopyGotBeforeTheUploadStarts)
     const QString source = makeFile(QStringLiteral("film.mkv"), 3 * kFileCopyPieceBytes, 'f');
     std::vector<double> preparing;
     bool uploadingBeforeCopied = false;
+    // The copy waits after each piece until the loop has shown how far it
+    // got: the loop hears only the newest percent, and a worker left to run
+    // copies the three pieces before the loop's next turn, one run in four
+    // on one core.
+    QSemaphore shown;
+    MediaSendStateTestAccess::copyFilesWith(
+        media(), [&shown](const QString &from, const QString &to, const MediaSendStateTestAccess::Progress &told) {
+            return copyFileInPieces(from, to, [&](qint64 copied, qint64 total) {
+                told(copied, total);
+                shown.tryAcquire(1, 10'000);
+            });
+        });
     const QObject listening;
     QObject::connect(&media(), &MediaSendState::uploadTicks, &listening, [&] {
         const QStringList ids = tempIds();
@@ -86,8 +113,10 @@ TEST_F(MediaTest, AFilesEchoShowsHowFarItsCopyGotBeforeTheUploadStarts)
         if (!entry)
             return;
         const double progress = readNumber(*entry, {"progress"}).value_or(-1);
-        if (statusOf(ids.front()) == u"preparing" && (preparing.empty() || preparing.back() != progress))
+        if (statusOf(ids.front()) == u"preparing" && (preparing.empty() || preparing.back() != progress)) {
             preparing.push_back(progress);
+            shown.release();
+        }
         if (statusOf(ids.front()) == u"uploading" && (preparing.empty() || preparing.back() < 1.0))
             uploadingBeforeCopied = true;
     });
@@ -99,6 +128,7 @@ TEST_F(MediaTest, AFilesEchoShowsHowFarItsCopyGotBeforeTheUploadStarts)
     EXPECT_EQ(preparing.back(), 1.0);
     // Something between: the copy was seen on its way.
     EXPECT_TRUE(std::any_of(preparing.begin(), preparing.end(), [](double p) { return p > 0.0 && p < 1.0; }));
+    MediaSendStateTestAccess::copyFilesWith(media(), {});
 }
 
 TEST_F(MediaTest, TwentyMebibytesGoInOneRequestAndOneByteMoreInChunks)
