@@ -92,6 +92,9 @@ TEST_F(ReactionUsersSheetTest, AGroupsReactorsAreNamedAsTheStateKnowsThem)
         {Json{{"emoji", "👍"}, {"users", Json::array({toStd(me), toStd(me), toStd(kBoris), toStd(kNobody)})}},
          Json{{"emoji", "🔥"}, {"users", Json::array({Json{{"_id", "m9"}, {"username", "Вера"}}})}},
          Json{{"emoji", "😂"}, {"users", Json::array({""})}}});
+    // The member is named once the state has heard of them: on a busy
+    // machine the chats' answer that names them can come after this point.
+    ASSERT_TRUE(processEventsUntil([&] { return !state->chats().userDisplayName(kBoris, QString()).isEmpty(); }));
     const QHash<QString, std::vector<ViewerFace>> faces = reactorFaces(*state, reactions);
     ASSERT_EQ(faces.value(QStringLiteral("👍")).size(), 2u);
     const QString own = state->chats().userDisplayName(me, state->currentUser()->username);
