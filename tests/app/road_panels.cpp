@@ -141,9 +141,14 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "no date picker";
     const QDate today = QDate::currentDate();
     if (dates->selected() != today) {
-        const QRect cell = dates->dayRect(today);
-        ASSERT_FALSE(cell.isEmpty()) << "today is not in the month shown";
-        person.clickAt(person.pointOf(dates, cell.center()));
+        // The picker opens on the day of an hour from now: in a month's
+        // last hour, that is the next month, and the person steps back.
+        if (dates->dayRect(today).isEmpty()) {
+            ASSERT_TRUE(clickWidget(person, dates->previousMonthButton(), "the picker's previous month"));
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !dates->dayRect(today).isEmpty(); }))
+            << "today is not in the month shown";
+        person.clickAt(person.pointOf(dates, dates->dayRect(today).center()));
     }
     ASSERT_TRUE(processEventsUntil([&] { return dates->selected() == today; }));
     person.shoot(QStringLiteral("11c_schedule_date"));
