@@ -124,7 +124,12 @@ const auto *const desktopInPrefix = ::testing::AddGlobalTestEnvironment(new Desk
 int runProgram(const std::wstring &program, const std::wstring &arguments)
 {
     Started run(program, arguments);
-    return run.started() ? run.finish() : -2;
+    if (!run.started()) {
+        ADD_FAILURE() << "could not start " << std::string(program.begin(), program.end()) << ": error "
+                      << run.startError();
+        return -2;
+    }
+    return run.finish();
 }
 
 class SetupPrograms : public ::testing::Test {

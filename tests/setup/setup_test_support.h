@@ -165,6 +165,8 @@ public:
             process_ = info.hProcess;
             id_ = info.dwProcessId;
             CloseHandle(info.hThread);
+        } else {
+            startError_ = GetLastError();
         }
     }
     ~Started()
@@ -177,6 +179,8 @@ public:
         }
     }
     bool started() const { return process_ != nullptr; }
+    // Why the start failed (GetLastError), when it did.
+    DWORD startError() const { return startError_; }
     DWORD id() const { return id_; }
     HANDLE handle() const { return process_; }
     bool running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
@@ -193,6 +197,7 @@ public:
 private:
     HANDLE process_ = nullptr;
     DWORD id_ = 0;
+    DWORD startError_ = 0;
 };
 
 // A top-level window of the process with the class, or null.
