@@ -122,6 +122,8 @@ constexpr QPoint kStoriesStack{277, 28};
 constexpr QPoint kBorisRing{281, 96};
 constexpr QRect kStoryArea{200, 58, 720, 660};
 constexpr QPoint kStoryNext{700, 380};
+// The story's picture, below its progress bars and header.
+constexpr QRect kStoryPicture{380, 150, 370, 440};
 constexpr QPoint kStoryClose{890, 99};
 constexpr QRect kStoryRetry{515, 434, 90, 38};
 
@@ -867,13 +869,18 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     click(kBorisRing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return changedPixels(strip, grabClient(), kStoryArea) >= 60; }, 20000))
         << "Boris's stories did not open";
+    // The second «next» waits until the first has shown his second story: on
+    // a busy machine a click while the viewer is still changing is lost, and
+    // the first story's white then lit the retry's place.
+    const QImage firstStory = grabClient();
     click(kStoryNext);
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changedPixels(firstStory, grabClient(), kStoryPicture) >= 2000; }, 20000))
+        << "«next» did not show his second story";
     click(kStoryNext);
-    ASSERT_TRUE(QTest::qWaitFor([] { return litPixels(grabClient(), kStoryRetry) > 2000; }, 30000))
-        << "his video story does not say it did not load";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return logMentions(data.path(), "story video failed") >= 1 && litPixels(grabClient(), kStoryRetry) > 2000;
+    }, 30000)) << "his video story does not say it did not load, or the log does not say why";
     const int failures = logMentions(data.path(), "story video failed");
-    EXPECT_GE(failures, 1) << "the log does not say why the video did not load";
     shot(QStringLiteral("story_video_error"));
     const QImage failed = grabClient();
     click(kStoryRetry.center());
