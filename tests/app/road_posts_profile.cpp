@@ -215,7 +215,9 @@ void postsProfileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(scrollIntoReach(person, own->column(), [&]() -> QWidget * {
         return create = profileRoadButton(own, "PostsAlbumCreate");
     })) << "«Создать альбом» never showed";
-    ASSERT_TRUE(clickWidget(person, create, "«Создать альбом»"));
+    // Found again at each look: the section may build its buttons again
+    // while the person aims, and the button found first is then gone.
+    ASSERT_TRUE(person.clickFound([&] { return profileRoadButton(own, "PostsAlbumCreate"); }, "«Создать альбом»"));
     PostAlbumEditor *editor = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         editor = visibleOne<PostAlbumEditor>(window);
