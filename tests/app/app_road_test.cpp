@@ -1036,8 +1036,13 @@ TEST_F(AppRun, DISABLED_FirstRun)
         return picker && picker->isVisible() ? picker : nullptr;
     };
     ASSERT_TRUE(processEventsUntil([&] { return datePicker() != nullptr; }, 10000)) << "the calendar did not open";
-    const QDate today = QDateTime::fromMSecsSinceEpoch(state.clock().nowMicros() / 1000).date();
-    ASSERT_TRUE(datePicker()->offers(today)) << "the calendar does not offer today";
+    // The day of the chat's newest message, one the road wrote: today,
+    // unless the road has just gone past midnight, and the calendar offers
+    // only days with messages.
+    const MessagePtr newest = state.chats().latestVisibleMessage(kServerChat);
+    ASSERT_TRUE(newest) << "the chat has no message";
+    const QDate today = QDateTime::fromMSecsSinceEpoch(newest->createdAt.millis()).date();
+    ASSERT_TRUE(datePicker()->offers(today)) << "the calendar does not offer the day of the road's messages";
     ASSERT_TRUE(person.clickWhenSteady(
         datePicker(),
         [&]() -> std::optional<QPoint> {
