@@ -170,6 +170,11 @@ public:
     };
     using MediaFetcher = std::function<QCoro::Task<FetchedFile>(QString url, QString name)>;
     void setMediaFetcher(MediaFetcher fetcher) { m_fetcher = std::move(fetcher); }
+    // How a file is copied into the pending uploads, on a worker (tests
+    // hold the pieces to watch each one land); empty is copyFileInPieces.
+    using FileCopier = std::function<bool(const QString &source, const QString &target,
+                                          const std::function<void(qint64 copied, qint64 total)> &progress)>;
+    void setFileCopier(FileCopier copier) { m_copyFile = std::move(copier); }
 
     // ---- lookups (media_lookups.cpp)
     QCoro::Task<ResultMap> openViewOnce(QString messageId);
@@ -193,7 +198,6 @@ Q_SIGNALS:
     void uploadTicks(qint64 ticks);
 
 private:
-    friend class MediaSendStateTestAccess;
     struct Send;
     QCoro::Task<std::optional<QString>> runSend(std::shared_ptr<Send> send);
     QCoro::Task<> abandonSend(std::shared_ptr<Send> send);
@@ -222,11 +226,7 @@ private:
     bool m_closing = false;
     std::unique_ptr<MediaPreparationService> m_preparation;
     MediaFetcher m_fetcher;
-    // How a file is copied into the pending uploads, on a worker: none is
-    // copyFileInPieces (a test holds the pieces to watch each one land).
-    std::function<bool(const QString &source, const QString &target,
-                       const std::function<void(qint64 copied, qint64 total)> &progress)>
-        m_copyFile;
+    FileCopier m_copyFile;
 };
 
 } // namespace velmina

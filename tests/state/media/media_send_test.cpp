@@ -15,20 +15,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSemaphore>
 
-namespace velmina {
-
-class MediaSendStateTestAccess {
-public:
-    using Progress = std::function<void(qint64, qint64)>;
-    static void copyFilesWith(MediaSendState &media,
-                              std::function<bool(const QString &, const QString &, const Progress &)> copy)
-    {
-        media.m_copyFile = std::move(copy);
-    }
-};
-
-} // namespace velmina
-
 namespace velmina::testing {
 namespace {
 
@@ -97,8 +83,8 @@ TEST_F(MediaTest, AFilesEchoShowsHowFarItsCopyGotBeforeTheUploadStarts)
     // copies the three pieces before the loop's next turn, one run in four
     // on one core.
     QSemaphore shown;
-    MediaSendStateTestAccess::copyFilesWith(
-        media(), [&shown](const QString &from, const QString &to, const MediaSendStateTestAccess::Progress &told) {
+    media().setFileCopier(
+        [&shown](const QString &from, const QString &to, const std::function<void(qint64, qint64)> &told) {
             return copyFileInPieces(from, to, [&](qint64 copied, qint64 total) {
                 told(copied, total);
                 shown.tryAcquire(1, 10'000);
@@ -128,7 +114,7 @@ TEST_F(MediaTest, AFilesEchoShowsHowFarItsCopyGotBeforeTheUploadStarts)
     EXPECT_EQ(preparing.back(), 1.0);
     // Something between: the copy was seen on its way.
     EXPECT_TRUE(std::any_of(preparing.begin(), preparing.end(), [](double p) { return p > 0.0 && p < 1.0; }));
-    MediaSendStateTestAccess::copyFilesWith(media(), {});
+    media().setFileCopier({});
 }
 
 TEST_F(MediaTest, TwentyMebibytesGoInOneRequestAndOneByteMoreInChunks)
