@@ -206,7 +206,9 @@ void ChatRowsView::paintRows(QPainter &painter, const QRegion &region)
     const ChatRowPainter &rows = rowPainter();
     const auto [first, last] = rowsIn(area);
     m_painted = 0;
-    const std::pair<int, int> inView = isVisible() ? rowsIn(visibleRegion().boundingRect()) : std::pair(0, 0);
+    // Asked once a paint: it walks the parents and their siblings.
+    const QRect visible = isVisible() ? visibleRegion().boundingRect() : QRect();
+    const std::pair<int, int> inView = rowsIn(visible);
     const int firstShown = inView.first, lastShown = inView.second;
     std::erase_if(m_shown, [=](const auto &row) { return row.first < firstShown || row.first >= lastShown; });
     for (int i = first; i < last; ++i) {
@@ -229,7 +231,7 @@ void ChatRowsView::paintRows(QPainter &painter, const QRegion &region)
         else if (const auto painted = m_shown.find(i); painted != m_shown.end() && !(painted->second == row))
             m_shown.erase(painted);
     }
-    updatePreviewEmojiVisibility(area);
+    updatePreviewEmojiVisibility(area, visible);
 }
 
 AnimatedEmojiMessage *ChatRowsView::previewEmojiPlayer(const QString &key) const
@@ -260,9 +262,9 @@ void ChatRowsView::paintPreviewEmoji(QPainter &painter, const QString &key, cons
     slot.player->paint(painter, square);
 }
 
-void ChatRowsView::updatePreviewEmojiVisibility(const QRect &painted)
+void ChatRowsView::updatePreviewEmojiVisibility(const QRect &painted, const QRect &visible)
 {
-    const QRectF shown = isVisible() ? QRectF(visibleRegion().boundingRect()) : QRectF();
+    const QRectF shown(visible);
     for (auto it = m_previewEmoji.begin(); it != m_previewEmoji.end();) {
         PreviewEmoji &one = it->second;
         const QRectF inView = one.square & shown;

@@ -110,7 +110,7 @@ private:
                            bool plays);
     // Each player's share in view; players of emoji no row showed in the
     // last paint of every row go.
-    void updatePreviewEmojiVisibility(const QRect &painted);
+    void updatePreviewEmojiVisibility(const QRect &painted, const QRect &visible);
     int rowAt(const QPoint &pos) const;
     ChatPtr chatAt(int index) const;
     void longPress(int index);
