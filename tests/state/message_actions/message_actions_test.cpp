@@ -43,6 +43,13 @@ TEST_F(MessageActionsTest, APinMarksTheMessageAndAddsOneEntry)
     EXPECT_EQ(ChatsState::pinnedMessageIdOf(pinnedOf(kChatAnnaBoris)[0]), id);
     EXPECT_TRUE(messages().byId(id)->isPinned);
 
+    // The chat list the unpins reload answers only after the checks: one
+    // asked after a hide lists the chat as the server shows it to the user,
+    // without the hidden pin, and may land before the unpin's caller looks.
+    // Later reloads join the one held and run again only once it answered.
+    ASSERT_TRUE(processEventsUntil([&] { return !chats().loadRunning(); }));
+    restFault(Json{{"route", "GET /api/chats"}, {"afterRoute", true}, {"hold", true}});
+
     // Hidden for the user, twice: the id once, the message still marked.
     EXPECT_FALSE(runTask(actions().unpinMessage(id, kChatAnnaBoris)));
     EXPECT_FALSE(runTask(actions().unpinMessage(id, kChatAnnaBoris)));
@@ -53,6 +60,9 @@ TEST_F(MessageActionsTest, APinMarksTheMessageAndAddsOneEntry)
     EXPECT_TRUE(pinnedOf(kChatAnnaBoris).empty());
     EXPECT_FALSE(messages().byId(id)->isPinned);
     EXPECT_EQ(requests(QStringLiteral("DELETE /api/messages/:id/pin"))[2]["body"], (Json{{"mode", "everyone"}}));
+
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/chats"}});
+    ASSERT_TRUE(processEventsUntil([&] { return !chats().loadRunning(); }));
 }
 
 // The server's echo of a pin comes over the socket after the answer of a
