@@ -6,10 +6,48 @@
 
 #include "support/test_server.h"
 
+#include <QtCore/QThreadPool>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
+
+// A suite whose tests have all run but whose process does not end (seen
+// under Wine on loaded cores) would hold CTest to its timeout and say
+// nothing of where it stood. A watch started when the tests end fails it two
+// minutes later instead, naming the step of the exit it was in and how many
+// of the global pool's workers were busy when the tests ended (the
+// application waits for them). A hang past main (DLL detach under Windows)
+// ends the watch with the process: no line then says that much.
+std::atomic<const char *> exitStep{"destroying the application"};
+
+void watchTheExit(int busyWorkers)
+{
+    std::thread([busyWorkers] {
+        std::this_thread::sleep_for(std::chrono::seconds(120));
+        std::fprintf(stderr,
+                     "\n*** the suite did not end 120 s after its tests: still %s (%d of the global pool's "
+                     "workers were busy when the tests ended)\n",
+                     exitStep.load(), busyWorkers);
+        std::fflush(stderr);
+#ifdef Q_OS_WIN
+        TerminateProcess(GetCurrentProcess(), 3);
+#else
+        _exit(3);
+#endif
+    }).detach();
+}
 
 // A wait whose completion went away resumes on the next turn of the event
 // loop and unwinds there. A test that ends right after letting such a wait
@@ -28,10 +66,8 @@ class DrainAfterEachTest final : public ::testing::EmptyTestEventListener {
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <execinfo.h>
-#include <unistd.h>
 
 namespace {
 
@@ -75,12 +111,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new velmina::testing::TestServerEnvironment);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        ::testing::AddGlobalTestEnvironment(new velmina::testing::TestServerEnvironment);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-    nameTheTestOnCrash();
+        nameTheTestOnCrash();
 #endif
-    return RUN_ALL_TESTS();
+        result = RUN_ALL_TESTS();
+        watchTheExit(QThreadPool::globalInstance()->activeThreadCount());
+    }
+    exitStep = "running the static destructors";
+    return result;
 }
