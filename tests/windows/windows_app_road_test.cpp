@@ -842,7 +842,11 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
         << "the editor did not look for its draft";
     const QImage editorReady = settled();
     shot(QStringLiteral("post_editor"));
+    // Typed while Wine still handled the click, the first key lost its
+    // Shift once on loaded cores: the keys go once the editor has settled
+    // from the click, as a person's would.
     click(kEditorText);
+    settled();
     type(annasPost);
     ASSERT_FALSE(changedFrom(editorReady, 20000).isNull()) << "the typed text did not show";
     shot(QStringLiteral("post_editor_typed"));
