@@ -111,8 +111,17 @@ QCoro::Task<> ContactsState::refreshContacts(bool force)
 QCoro::Task<bool> ContactsState::loadContacts(qint64 generation)
 {
     const WaitGuard noted = guard();
-    QCoro::Task<ResultMap> call = api().getContacts();
-    const ResultMap answer = co_await noted.waitFor(std::move(call));
+    // A list asked before a change made here would bring back what the
+    // change undid (a removed contact) or lack what it did (an added one),
+    // and a caller that joined this load waits for the list after it: such
+    // a list is asked for again, not applied.
+    ResultMap answer;
+    quint64 asked = 0;
+    do {
+        asked = m_ownChanges;
+        QCoro::Task<ResultMap> call = api().getContacts();
+        answer = co_await noted.waitFor(std::move(call));
+    } while (asked != m_ownChanges);
     const Json *list = readArray(answer.json(), {"contacts"});
     if (!answer.success() || !list) {
         scheduleRetry();
@@ -182,6 +191,7 @@ QCoro::Task<std::optional<QString>> ContactsState::addContact(QString userId)
         const ResultMap answer = co_await noted.waitFor(std::move(call));
         if (!answer.success())
             co_return readOptionalText(answer.json(), {"error"}).value_or(QStringLiteral("Failed to add contact"));
+        ++m_ownChanges;
         QCoro::Task<> reload = refreshContacts(true);
         co_await noted.waitFor(std::move(reload));
         co_return std::nullopt;
@@ -202,6 +212,7 @@ QCoro::Task<std::optional<QString>> ContactsState::removeContact(QString userId)
         const ResultMap answer = co_await noted.waitFor(std::move(call));
         if (!answer.success())
             co_return readOptionalText(answer.json(), {"error"}).value_or(l10n::tr("Ошибка удаления контакта"));
+        ++m_ownChanges;
         std::vector<UserPtr> rest = m_contacts;
         std::erase_if(rest, [&](const UserPtr &user) { return user->id == userId; });
         setContacts(std::move(rest));
@@ -250,6 +261,7 @@ QCoro::Task<std::optional<QString>> ContactsState::editContact(QString userId, s
                 entry = &body;
             const QString avatar =
                 entry->is_object() ? readOptionalText(*entry, {"avatar", "customAvatar"}).value_or(QString()) : QString();
+            ++m_ownChanges;
             updateContactEntry(userId, avatar, customName);
             spawnDetached(refreshContacts(true));
             co_return std::nullopt;

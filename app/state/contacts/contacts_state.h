@@ -97,6 +97,9 @@ private:
     std::optional<qint64> m_refreshGeneration;
     std::optional<qint64> m_loadedGeneration;
     std::optional<Duration> m_loadedAt;
+    // Counts the changes made here that the server has taken (an add, a
+    // removal, an edit): a list asked before one is not applied.
+    quint64 m_ownChanges = 0;
     int m_retryAttempt = 0;
     Timer m_retryTimer;
     std::optional<SharedTask<bool>> m_aliasesSaveChain;

@@ -139,6 +139,49 @@ TEST_F(ContactsTest, AddAndRemoveContacts)
     EXPECT_EQ(runTask(contacts().addContact(QStringLiteral("nobody"))), QStringLiteral("Пользователь не найден"));
 }
 
+// A list the server gave before an add or a removal made here lands after
+// it: it is asked for again, so neither the removed contact comes back nor
+// the added one goes missing, and an add that joined the load ends with
+// the contact listed.
+TEST_F(ContactsTest, AListAskedBeforeAnAddOrARemovalIsAskedAgain)
+{
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<std::optional<QString>>()> change;
+        QString route;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"add", [&] { return contacts().addContact(kEmma); }, QStringLiteral("/api/contacts/add"), {kBoris, kDmitry, kEmma}},
+        {"remove", [&] { return contacts().removeContact(kBoris); }, QStringLiteral("/api/contacts/remove"), {kDmitry}},
+    };
+    for (const Case &one : cases) {
+        SCOPED_TRACE(one.name);
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        runTask(contacts().refreshContacts(true));
+        ASSERT_EQ(contactIds(), (QStringList{kBoris, kDmitry}));
+        const int before = requestsTo(QStringLiteral("/api/contacts"));
+        control.post(QStringLiteral("/__test/fault"),
+                     Json{{"route", "GET /api/contacts"}, {"afterRoute", true}, {"hold", true}});
+        bool loaded = false;
+        spawnDetached(markDone(contacts().refreshContacts(true), loaded));
+        ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("/api/contacts")) == before + 1; }));
+
+        std::optional<std::optional<QString>> changed;
+        spawnDetached([](QCoro::Task<std::optional<QString>> change,
+                         std::optional<std::optional<QString>> &into) -> QCoro::Task<> {
+            into = co_await std::move(change);
+        }(one.change(), changed));
+        // The server has taken the change before the held list goes (a
+        // removal has ended here too; an add waits for the list).
+        ASSERT_TRUE(processEventsUntil([&] { return requestsTo(one.route) == 1; }));
+        control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/contacts"}});
+        ASSERT_TRUE(processEventsUntil([&] { return loaded && changed && !contacts().loading(); }));
+        EXPECT_EQ(*changed, std::nullopt);
+        EXPECT_EQ(contactIds().join(u' '), one.expected.join(u' '));
+    }
+}
+
 TEST_F(ContactsTest, BlockingAndUnblocking)
 {
     EXPECT_EQ(runTask(contacts().toggleBlockUser(kEmma)), std::nullopt);
