@@ -372,8 +372,15 @@ void ChatMembersScreen::snack(const QString &text)
 
 QCoro::Task<> ChatMembersScreen::load()
 {
-    if (!*m_alive || m_loadInFlight)
+    if (!*m_alive)
         co_return;
+    // Asked for again while a load is under way (a member was just changed),
+    // the members are read once more when it answers: its answer is of the
+    // list before the change, and is not shown.
+    if (m_loadInFlight) {
+        m_loadAgain = true;
+        co_return;
+    }
     const std::shared_ptr<bool> alive = m_alive;
     m_loadInFlight = true;
     const QString me = m_state.currentUserId();
@@ -383,16 +390,21 @@ QCoro::Task<> ChatMembersScreen::load()
     std::optional<Json> chat;
     bool threw = false;
     bool stale = false;
-    try {
-        auto loading = m_state.chatActions().loadChatDetails(m_chatId);
-        chat = co_await std::move(loading);
-    } catch (const StaleAnswer &) {
-        stale = true;
-    } catch (...) {
-        threw = true;
-    }
-    if (!*alive)
-        co_return;
+    do {
+        m_loadAgain = false;
+        chat.reset();
+        threw = stale = false;
+        try {
+            auto loading = m_state.chatActions().loadChatDetails(m_chatId);
+            chat = co_await std::move(loading);
+        } catch (const StaleAnswer &) {
+            stale = true;
+        } catch (...) {
+            threw = true;
+        }
+        if (!*alive)
+            co_return;
+    } while (m_loadAgain && !stale);
     if (m_state.currentUserId() == me && !stale) {
         if (chat && !threw) {
             m_chat = std::move(chat);

@@ -97,6 +97,8 @@ private:
     std::optional<Json> m_chat;
     bool m_loading = true;
     bool m_loadInFlight = false;
+    // A load asked for while one was under way: that one was asked before.
+    bool m_loadAgain = false;
     bool m_adding = false;
     bool m_loadingMore = false;
     QSet<QString> m_busy;

@@ -313,6 +313,37 @@ TEST_F(ChatMembersTest, TheOwnerPromotesAndRemovesAndSeesNoMenuOnTheirOwnRow)
     EXPECT_EQ(requests(QStringLiteral("POST /api/chats/:id/participants")).size(), 2u);
 }
 
+// A removal answered while a reload asked before it is under way: the
+// reload's list, with the member still in it, is not what stays shown.
+TEST_F(ChatMembersTest, AChangeDuringAReloadReadsTheMembersAgain)
+{
+    openMembers(kMembersTeam);
+    ASSERT_NE(members->memberRow(kBorisId), nullptr);
+    choose(kBorisId, QStringLiteral("Удалить"));
+    VelminaDialogAction *confirm = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (VelminaDialogAction *action : root.findChildren<VelminaDialogAction *>())
+            if (action->isVisible() && action->text() == u"Удалить")
+                confirm = action;
+        return confirm != nullptr;
+    })) << "the removal was not asked first";
+
+    const QString info = QStringLiteral("GET /api/chats/:id/info");
+    const std::size_t loads = requests(info).size();
+    hold(info);
+    click(members->findChild<QAbstractButton *>(QStringLiteral("members-refresh")));
+    ASSERT_TRUE(processEventsUntil([&] { return requests(info).size() == loads + 1; })) << "the reload was not asked";
+    click(confirm);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return requests(QStringLiteral("POST /api/chats/:id/participants")).size() == 1u && !members->isBusy(kBorisId);
+    })) << "the removal did not end";
+    ASSERT_TRUE(release(info)) << "the reload was never held";
+    ASSERT_TRUE(processEventsUntil([&] { return !members->isLoading() && requests(info).size() == loads + 2; }))
+        << "the members were not read again";
+    settle();
+    EXPECT_EQ(members->memberRow(kBorisId), nullptr) << "Boris is listed again";
+}
+
 TEST_F(ChatMembersTest, AMembersProfileOpensTheirPostsProfileWithTheAppsPostsTools)
 {
     // The app's posts tools, handed from the information page down to the
