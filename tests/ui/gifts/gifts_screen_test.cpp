@@ -216,7 +216,10 @@ TEST_F(GiftsScreenTest, APaidGiftMovesTheOwnPageToGivenButAPersonsShopStays)
             EXPECT_EQ(sheet->mainButton()->text(), QStringLiteral("Подарить за 150 ₽"));
         }
         click(sheet->mainButton());
-        ASSERT_TRUE(processEventsUntil([&] { return shown<GiftPurchaseSheet>() == nullptr; }));
+        // The page hears the sheet's result a turn after the sheet has gone.
+        ASSERT_TRUE(processEventsUntil([&] {
+            return shown<GiftPurchaseSheet>() == nullptr && (forPerson || screen->tab() == GiftsTab::given);
+        }));
         EXPECT_EQ(screen->tab(), forPerson ? GiftsTab::shop : GiftsTab::given);
         ASSERT_TRUE(processEventsUntil([&] { return !snack().isEmpty(); }));
         EXPECT_EQ(snack(), QStringLiteral("«Роза» подарен: Boris Petrov"));
