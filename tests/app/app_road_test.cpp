@@ -141,7 +141,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
+#include <csignal>
 #include <set>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <QtTest/QTest>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -414,6 +417,26 @@ QProcessEnvironment runEnvironment(const QString &root, TestServer &server)
     return env;
 }
 
+// The frames in this binary of a stack the crash handler printed
+// ("binary(+0x1f2e) [...]"), each named from the binary's symbols: a build
+// without debug information still has them.
+std::string namedFrames(const QString &binary, const QByteArray &output)
+{
+    const QByteArray lead = binary.toUtf8() + "(+";
+    QStringList addresses;
+    for (const QByteArray &line : output.split('\n'))
+        if (line.startsWith(lead) && line.indexOf(')') > lead.size())
+            addresses.push_back(QString::fromUtf8(line.mid(lead.size(), line.indexOf(')') - lead.size())));
+    if (addresses.isEmpty())
+        return {};
+    QProcess names;
+    names.start(QStringLiteral("addr2line"), QStringList{QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-s"),
+                                                         QStringLiteral("-e"), binary} + addresses);
+    if (!names.waitForFinished(30000))
+        return {};
+    return "\nwhere it stood:\n" + names.readAllStandardOutput().toStdString();
+}
+
 // Starts this binary for one run of the app (the test `suite`.DISABLED_`run`);
 // true when the run passed.
 bool runApp(const QProcessEnvironment &env, const QString &run, const QString &suite = QStringLiteral("AppRun"))
@@ -424,6 +447,12 @@ bool runApp(const QProcessEnvironment &env, const QString &run, const QString &s
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + suite + QStringLiteral(".DISABLED_") + run});
     const bool finished = child.waitForFinished(240000);
+    if (!finished) {
+        // A run that hangs says where: its main thread is made to abort, and
+        // the crash handler names the test and prints the stack it stood in.
+        syscall(SYS_tgkill, pid_t(child.processId()), pid_t(child.processId()), SIGABRT);
+        child.waitForFinished(20000);
+    }
     const QByteArray output = child.readAll();
     const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
                         QFile::exists(QDir(env.value(QStringLiteral("HOME"))).filePath(run + QStringLiteral(".passed")));
@@ -433,7 +462,7 @@ bool runApp(const QProcessEnvironment &env, const QString &run, const QString &s
         ADD_FAILURE() << run.toStdString() << " did not pass (" << (finished ? "exit status " : "timed out")
                       << (finished ? std::to_string(child.exitCode()) : std::string())
                       << (child.exitStatus() == QProcess::CrashExit ? ", crashed" : "") << "):\n"
-                      << output.toStdString();
+                      << output.toStdString() << (finished ? std::string() : namedFrames(child.program(), output));
     }
     return passed;
 }
