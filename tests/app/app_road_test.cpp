@@ -1154,7 +1154,8 @@ TEST_F(AppRun, DISABLED_FirstRun)
     };
     EXPECT_TRUE(processEventsUntil(uploading, 20000)) << "the uploading photo shows no upload overlay";
     person.shoot(QStringLiteral("08d_photo_uploading"));
-    ASSERT_TRUE(switchServer(QStringLiteral("/__test/release"), Json{{"route", "POST /api/upload"}}));
+    // The overlay shows before the upload reaches the server.
+    ASSERT_TRUE(releaseWhenHeld(QStringLiteral("POST /api/upload")));
     EXPECT_TRUE(processEventsUntil([&] { return !uploading(); }, 20000)) << "the upload overlay stayed after the upload";
     // The own photos the chat shows, sent (not echoes); photos sent close
     // together share one album row, so each of its pictures counts.

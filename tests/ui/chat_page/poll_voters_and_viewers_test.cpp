@@ -49,6 +49,14 @@ class VotersAndViewersTest : public ChatScreenTest {
 protected:
     void SetUp() override { signInConnectedWithList(); }
 
+    // Lets the held answer go once the server holds it: a request that
+    // came after a release would stay held, or take the next case's hold.
+    void releaseHeld()
+    {
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return control.post(QStringLiteral("/__test/release"), Json::object()).value("released", 0) >= 1; }));
+    }
+
     // A window of the theme with an overlay host.
     struct Window {
         QWidget root;
@@ -246,7 +254,7 @@ TEST_F(VotersAndViewersTest, VotersScreens)
                 layer->close();
             processEventsUntil([&] { return window.host->layers().isEmpty(); });
             if (c.hold) {
-                control.post(QStringLiteral("/__test/release"), Json::object());
+                releaseHeld();
                 control.post(QStringLiteral("/__test/reset"), Json::object());
             }
         }
@@ -387,7 +395,7 @@ TEST_F(VotersAndViewersTest, AClickOnAViewerOpensTheProfile)
     EXPECT_EQ(opened, QStringList{kBoris});
     clock.advance(std::chrono::seconds(1));
     EXPECT_TRUE(processEventsUntil([&] { return window.host->layers().isEmpty(); })) << "the sheet closes";
-    control.post(QStringLiteral("/__test/release"), Json::object());
+    releaseHeld();
 }
 
 TEST_F(VotersAndViewersTest, ViewersScreens)
@@ -429,7 +437,8 @@ TEST_F(VotersAndViewersTest, ViewersScreens)
             if (OverlayLayer *layer = window.host->topLayer())
                 layer->close();
             processEventsUntil([&] { return window.host->layers().isEmpty(); });
-            control.post(QStringLiteral("/__test/release"), Json::object());
+            if (!c.fault)
+                releaseHeld();
             control.post(QStringLiteral("/__test/reset"), Json::object());
         }
     }
