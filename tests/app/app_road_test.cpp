@@ -1042,12 +1042,21 @@ TEST_F(AppRun, DISABLED_FirstRun)
             },
             label.toStdString().c_str());
     };
-    ASSERT_TRUE(chooseInMenu(QStringLiteral("К началу"), QStringLiteral("08e_header_menu")));
-    const auto highlighted = [&](const QString &text) {
+    // A flash lasts 2.4 s of the app's clock, and a wait on loaded cores
+    // may look less often than that: each message is noted as it flashes,
+    // and a step looks among those its own action brought.
+    std::vector<MessagePtr> flashed;
+    const QObject flashWatch;
+    QObject::connect(&chat->screenState().history(), &ChatPageHistory::changed, &flashWatch, [&] {
         const std::optional<QString> id = chat->screenState().history().highlightedMessageId();
-        const MessagePtr message = id ? state.chats().messageInChat(kServerChat, *id) : nullptr;
-        return message && message->content.value_or(QString()) == text;
+        if (const MessagePtr message = id ? state.chats().messageInChat(kServerChat, *id) : nullptr)
+            flashed.push_back(message);
+    });
+    const auto highlighted = [&](const QString &text) {
+        return std::any_of(flashed.begin(), flashed.end(),
+                           [&](const MessagePtr &message) { return message->content.value_or(QString()) == text; });
     };
+    ASSERT_TRUE(chooseInMenu(QStringLiteral("К началу"), QStringLiteral("08e_header_menu")));
     EXPECT_TRUE(processEventsUntil([&] { return highlighted(firstText) && paintedInView(list, firstText); }, 10000))
         << "the first message was not brought into view";
     person.shoot(QStringLiteral("08f_beginning"));
@@ -1083,13 +1092,13 @@ TEST_F(AppRun, DISABLED_FirstRun)
     ASSERT_TRUE(processEventsUntil([&] { return datePicker() && datePicker()->selected() == today; }))
         << "the click on today's cell chose no day";
     person.shoot(QStringLiteral("08f_calendar"));
+    flashed.clear();
     person.press(Qt::Key_Return);
     const auto highlightedOfToday = [&]() -> MessagePtr {
-        const std::optional<QString> id = chat->screenState().history().highlightedMessageId();
-        const MessagePtr message = id ? state.chats().messageInChat(kServerChat, *id) : nullptr;
-        const bool ofToday =
-            message && QDateTime::fromMSecsSinceEpoch(message->createdAt.millis()).date() == today;
-        return ofToday ? message : nullptr;
+        const auto found = std::find_if(flashed.rbegin(), flashed.rend(), [&](const MessagePtr &message) {
+            return QDateTime::fromMSecsSinceEpoch(message->createdAt.millis()).date() == today;
+        });
+        return found == flashed.rend() ? nullptr : *found;
     };
     EXPECT_TRUE(processEventsUntil([&] {
         const MessagePtr message = highlightedOfToday();
@@ -1099,6 +1108,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     person.shoot(QStringLiteral("08f_date_jump"));
 
     // A tap on the pinned bar goes back to the pinned message.
+    flashed.clear();
     ASSERT_TRUE(person.clickWhenSteady(
         header->pinnedBar(), [&] { return std::optional(person.pointOf(header->pinnedBar(), QPoint(40, 21))); },
         "the pinned bar"));
