@@ -260,8 +260,19 @@ void signInThroughTheForm(PersonAtWindow &person, QWidget &window, const QString
     person.press(Qt::Key_Tab);
     person.type(QStringLiteral("velmina-test"));
     person.press(Qt::Key_Return);
+    // What the form shows when it stays: what was typed, whether it still
+    // signs in, and what it said.
+    const auto form = [shown = QPointer<LoginScreen>(login)]() -> std::string {
+        if (!shown)
+            return "the form is gone";
+        std::string told = "the form holds \"" + shown->emailField()->edit()->text().toStdString() + "\", " +
+                           (shown->loading() ? "still signing in" : "not signing in");
+        if (const std::optional<QString> error = shown->errorText())
+            told += ", saying \"" + error->toStdString() + "\"";
+        return told;
+    };
     ASSERT_TRUE(processEventsUntil([&] { return visibleOne<MainShell>(window) != nullptr; }, 20000))
-        << "sign-in never reached the shell";
+        << "sign-in never reached the shell: " << form();
 }
 
 bool scrollChatRowIntoView(PersonAtWindow &person, QWidget &window, const QString &chatId)
