@@ -10,6 +10,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "ui/layout/navigator.h"
+#include "ui/widgets/velmina_dialog.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QVBoxLayout>
@@ -27,6 +28,20 @@ inline void settle()
 
 // A private chat with the peer as the list shows it: a private chat without
 // any message stays out of the list.
+// The shown dialog action of that label under `root`, once one shows; null
+// when none did.
+inline VelminaDialogAction *shownDialogAction(QWidget &root, const QString &label)
+{
+    VelminaDialogAction *found = nullptr;
+    processEventsUntil([&] {
+        for (VelminaDialogAction *action : root.findChildren<VelminaDialogAction *>())
+            if (action->isVisible() && action->text() == label)
+                found = action;
+        return found != nullptr;
+    });
+    return found;
+}
+
 inline Json listedPrivateChat(const QString &id, const QString &peerId, const char *peerName, qint64 seconds,
                               qint64 unread = 0, const char *text = "привет")
 {

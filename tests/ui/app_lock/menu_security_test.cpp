@@ -59,13 +59,7 @@ void settleMenu()
 // The shown dialog action with this label, pressed.
 bool pressDialogAction(QWidget &root, const QString &label)
 {
-    VelminaDialogAction *found = nullptr;
-    processEventsUntil([&] {
-        for (VelminaDialogAction *action : root.findChildren<VelminaDialogAction *>())
-            if (action->isVisible() && action->text() == label)
-                found = action;
-        return found != nullptr;
-    });
+    VelminaDialogAction *found = shownDialogAction(root, label);
     if (!found)
         return false;
     QTest::mouseClick(found, Qt::LeftButton);

@@ -298,13 +298,8 @@ TEST_F(ChatMembersTest, TheOwnerPromotesAndRemovesAndSeesNoMenuOnTheirOwnRow)
     EXPECT_EQ(members->memberRow(kBorisId)->findChild<QLabel *>(QStringLiteral("member-chip"))->text(), u"админ");
 
     choose(kBorisId, QStringLiteral("Удалить"));
-    VelminaDialogAction *confirm = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        for (VelminaDialogAction *action : root.findChildren<VelminaDialogAction *>())
-            if (action->isVisible() && action->text() == u"Удалить")
-                confirm = action;
-        return confirm != nullptr;
-    })) << "the removal was not asked first";
+    VelminaDialogAction *confirm = shownDialogAction(root, QStringLiteral("Удалить"));
+    ASSERT_TRUE(confirm) << "the removal was not asked first";
     // A second choice while the first is under way does nothing.
     EXPECT_TRUE(members->isBusy(kBorisId));
     click(confirm);
@@ -320,13 +315,8 @@ TEST_F(ChatMembersTest, AChangeDuringAReloadReadsTheMembersAgain)
     openMembers(kMembersTeam);
     ASSERT_NE(members->memberRow(kBorisId), nullptr);
     choose(kBorisId, QStringLiteral("Удалить"));
-    VelminaDialogAction *confirm = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        for (VelminaDialogAction *action : root.findChildren<VelminaDialogAction *>())
-            if (action->isVisible() && action->text() == u"Удалить")
-                confirm = action;
-        return confirm != nullptr;
-    })) << "the removal was not asked first";
+    VelminaDialogAction *confirm = shownDialogAction(root, QStringLiteral("Удалить"));
+    ASSERT_TRUE(confirm) << "the removal was not asked first";
 
     const QString info = QStringLiteral("GET /api/chats/:id/info");
     const std::size_t loads = requests(info).size();
@@ -387,13 +377,8 @@ TEST_F(ChatMembersTest, ARemovalConfirmedAfterAnAccountSwitchSendsNothing)
     // may have a chat of the same id, and its member must not be removed.
     openMembers(kMembersTeam);
     choose(kBorisId, QStringLiteral("Удалить"));
-    VelminaDialogAction *confirm = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        for (VelminaDialogAction *action : root.findChildren<VelminaDialogAction *>())
-            if (action->isVisible() && action->text() == u"Удалить")
-                confirm = action;
-        return confirm != nullptr;
-    })) << "the removal was not asked first";
+    VelminaDialogAction *confirm = shownDialogAction(root, QStringLiteral("Удалить"));
+    ASSERT_TRUE(confirm) << "the removal was not asked first";
     signIn(kBoris, tokensFor(kBoris));
     click(confirm);
     for (int i = 0; i < 20; ++i)
