@@ -55,6 +55,12 @@ Json ServerControl::get(const QString &path)
     return runTask(call(m_nam, request, std::nullopt));
 }
 
+bool ServerControl::releaseWhenHeld(const QString &route)
+{
+    const Json body = route.isEmpty() ? Json::object() : Json{{"route", route.toStdString()}};
+    return processEventsUntil([&] { return post(QStringLiteral("/__test/release"), body).value("released", 0) >= 1; });
+}
+
 QString ServerControl::token(const QString &userId, std::optional<int> expiresInSeconds)
 {
     Json body{{"userId", userId.toStdString()}};

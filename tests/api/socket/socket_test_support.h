@@ -31,6 +31,10 @@ public:
     }
     Json post(const QString &path, const Json &body = Json::object());
     Json get(const QString &path);
+    // Lets a held answer go (of the route, or any) once the server holds
+    // one: a release posted before the app's request came would let nothing
+    // go and leave that request held for good. False when none came in time.
+    bool releaseWhenHeld(const QString &route = {});
     // An access token for the user; a negative lifetime gives an expired one.
     QString token(const QString &userId, std::optional<int> expiresInSeconds = std::nullopt);
     // Emits to the user's sockets; answers how many sockets it reached.

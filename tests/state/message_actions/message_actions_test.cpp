@@ -61,9 +61,7 @@ TEST_F(MessageActionsTest, APinMarksTheMessageAndAddsOneEntry)
     EXPECT_FALSE(messages().byId(id)->isPinned);
     EXPECT_EQ(requests(QStringLiteral("DELETE /api/messages/:id/pin"))[2]["body"], (Json{{"mode", "everyone"}}));
 
-    ASSERT_TRUE(processEventsUntil([&] {
-        return control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/chats"}}).value("released", 0) >= 1;
-    }));
+    ASSERT_TRUE(control.releaseWhenHeld(QStringLiteral("GET /api/chats")));
     ASSERT_TRUE(processEventsUntil([&] { return !chats().loadRunning(); }));
 }
 

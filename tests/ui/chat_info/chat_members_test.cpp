@@ -187,15 +187,7 @@ protected:
     {
         control.post(QStringLiteral("/__test/fault"), Json{{"route", route.toStdString()}, {"afterRoute", true}, {"hold", true}});
     }
-    // The held answer goes once the server holds it: the app's request may
-    // reach the server after the test asks for the release, which would then
-    // release nothing and leave the request held for good.
-    bool release(const QString &route)
-    {
-        return processEventsUntil([&] {
-            return control.post(QStringLiteral("/__test/release"), Json{{"route", route.toStdString()}}).value("released", 0) >= 1;
-        });
-    }
+    bool release(const QString &route) { return control.releaseWhenHeld(route); }
     Json requests(const QString &route)
     {
         return control.get(QStringLiteral("/__test/requests?route=") + QString::fromUtf8(QUrl::toPercentEncoding(route)))["requests"];

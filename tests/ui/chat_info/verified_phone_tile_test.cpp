@@ -56,10 +56,7 @@ protected:
         control.post(QStringLiteral("/__test/fault"),
                      Json{{"route", toStd(route(userId))}, {"afterRoute", true}, {"hold", true}});
     }
-    bool release()
-    {
-        return processEventsUntil([&] { return control.post(QStringLiteral("/__test/release")).value("released", 0) >= 1; });
-    }
+    bool release() { return control.releaseWhenHeld(); }
 
     ManualAppLifecycle lifecycle;
     OverlayHost *overlays = nullptr;

@@ -49,13 +49,9 @@ class VotersAndViewersTest : public ChatScreenTest {
 protected:
     void SetUp() override { signInConnectedWithList(); }
 
-    // Lets the held answer go once the server holds it: a request that
-    // came after a release would stay held, or take the next case's hold.
-    void releaseHeld()
-    {
-        ASSERT_TRUE(processEventsUntil(
-            [&] { return control.post(QStringLiteral("/__test/release"), Json::object()).value("released", 0) >= 1; }));
-    }
+    // A request that came after a release would stay held, or take the
+    // next case's hold.
+    void releaseHeld() { ASSERT_TRUE(control.releaseWhenHeld()); }
 
     // A window of the theme with an overlay host.
     struct Window {

@@ -527,10 +527,8 @@ TEST_F(PostCommentsScreenTest, TheDiscussionTheComposerAndTheEmptyAndFailedPages
         ASSERT_TRUE(processEventsUntil([&] { return screen->sending(); }));
         settleEvents();
         saveScreenshot(window.root.get(), QStringLiteral("post_comments_sending_") + suffix);
-        // The comment goes after its two uploads: the held answer is let go
-        // once the server holds it, or the release would let nothing go.
-        ASSERT_TRUE(processEventsUntil(
-            [&] { return control.post(QStringLiteral("/__test/release")).value("released", 0) >= 1; }));
+        // The comment goes after its two uploads.
+        ASSERT_TRUE(control.releaseWhenHeld());
         ASSERT_TRUE(processEventsUntil([&] { return !screen->sending(); }));
 
         // A post without comments, then a first page that failed.

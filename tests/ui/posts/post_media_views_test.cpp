@@ -81,10 +81,7 @@ TEST_F(PostMediaViewsTest, APictureIsDecodedNoLargerThanItsTileAndNeverShownUnde
     EXPECT_EQ(image->key(), kBoris + QStringLiteral("-") + mediaId("photo-1.png"));
     EXPECT_EQ(image->phase(), PostPrivateImage::Phase::loading);
     EXPECT_TRUE(image->image().isNull());
-    // Released once the server holds it: a release before the request came
-    // let nothing go, and the answer then waited for good.
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return control.post(QStringLiteral("/__test/release")).value("released", 0) > 0; }));
+    ASSERT_TRUE(control.releaseWhenHeld());
     ASSERT_TRUE(processEventsUntil([&] { return image->phase() == PostPrivateImage::Phase::shown; }));
 
     // A picture the account may not read shows the retry.
