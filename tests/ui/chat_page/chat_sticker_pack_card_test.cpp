@@ -72,6 +72,7 @@ TEST_F(ChatStickerPackCardTest, OpeningTheCardShowsThePackWhoseTapSendsIntoTheCh
                             + int(control.receivedEvents(QStringLiteral("send_message")).size());
     MessageListView *list = page->list();
     QRectF open;
+    QString underPoint;
     ASSERT_TRUE(processEventsUntil([&] {
         const std::optional<int> index = list->rowIndexOf(cardId);
         if (!index)
@@ -81,8 +82,14 @@ TEST_F(ChatStickerPackCardTest, OpeningTheCardShowsThePackWhoseTapSendsIntoTheCh
              page->bubbles().hitTargets(*index, list->rows()[std::size_t(*index)], list->rowRect(*index)))
             if (target.name == u"sticker-pack-open")
                 open = target.rect;
-        return !open.isEmpty() && list->viewport()->rect().contains(open.center().toPoint());
-    })) << "the card's pack did not load";
+        if (open.isEmpty() || !list->viewport()->rect().contains(open.center().toPoint()))
+            return false;
+        // The press takes the first part under the point, which another
+        // part over the button (or a row not yet measured) could be.
+        const std::optional<MessageListView::Hit> hit = list->hitAt(open.center());
+        underPoint = hit ? hit->key + u' ' + hit->target : QStringLiteral("nothing");
+        return hit && hit->key == cardId && hit->target == u"sticker-pack-open";
+    })) << "the card's pack did not load; under its button: " << underPoint.toStdString();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, open.center().toPoint());
 
     WorkshopSharedPackScreen *shared = nullptr;
