@@ -111,7 +111,10 @@ TEST_F(NotificationScreensTest, SwitchesAreWrittenWholeAndTheMasterSwitchOnlyDis
     EXPECT_TRUE(state->notifications().choices().load(kAnna).previewEnabled) << "a disabled row takes no input";
 
     // The disk refuses the store's file from now on (a folder stands in its
-    // place): once a write has failed, every save reports it.
+    // place): once a write has failed, every save reports it. The switches
+    // wrote the file just now: a write of theirs still on the writer's
+    // thread would put the file back between its removal and the folder.
+    preferences.flushNow();
     ASSERT_TRUE(QFile::remove(preferences.filePath()) || !QFile::exists(preferences.filePath()));
     ASSERT_TRUE(QDir().mkpath(preferences.filePath() + QStringLiteral("/taken")));
     preferences.setBool(QStringLiteral("probe"), true);

@@ -471,7 +471,10 @@ TEST_F(MemoryScreenTest, AFailedAutoDownloadSaveRestoresTheOldOne)
 {
     openMemory();
     const AutoDownloadSettings before = state->accountSettings().autoDownloadSettings();
-    // The preferences file cannot be written: a folder stands in its place.
+    // The preferences file cannot be written: a folder stands in its place
+    // (once no earlier write of it is on the writer's thread, which would
+    // put the file back).
+    preferences.flushNow();
     QFile::remove(preferences.filePath());
     QDir().mkpath(preferences.filePath());
     preferences.setString(QStringLiteral("probe"), QStringLiteral("x"));
