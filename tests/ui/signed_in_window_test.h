@@ -26,8 +26,6 @@ inline void settle()
     }
 }
 
-// A private chat with the peer as the list shows it: a private chat without
-// any message stays out of the list.
 // The shown dialog action of that label under `root`, once one shows; null
 // when none did.
 inline VelminaDialogAction *shownDialogAction(QWidget &root, const QString &label)
@@ -42,6 +40,8 @@ inline VelminaDialogAction *shownDialogAction(QWidget &root, const QString &labe
     return found;
 }
 
+// A private chat with the peer as the list shows it: a private chat without
+// any message stays out of the list.
 inline Json listedPrivateChat(const QString &id, const QString &peerId, const char *peerName, qint64 seconds,
                               qint64 unread = 0, const char *text = "привет")
 {
