@@ -158,7 +158,9 @@ TEST_F(MediaTest, AServiceUnavailableUploadWaitsAndIsSentOnceEightSecondsLater)
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload")), 1);
     clock.advance(seconds(1));
     ASSERT_TRUE(processEventsUntil([&] { return serverMessages().size() == 1; }));
-    ASSERT_TRUE(processEventsUntil([&] { return tempIds().isEmpty(); }));
+    // The socket's copy of the message can take the echo's place while the
+    // send still clears its job: the send's own end is what is waited for.
+    ASSERT_TRUE(processEventsUntil([&] { return tempIds().isEmpty() && !media().isSending(tempId); }));
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload")), 2);
     EXPECT_EQ(readText(serverMessages()[0], {"clientMessageId"}), tempId);
     EXPECT_TRUE(jobs().empty());
