@@ -233,8 +233,9 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
     })) << "the storage page did not load";
     EXPECT_GE(memory->stats()->cleanableBytes, 2048 + 4096);
     for (const auto &[kind, bytes] : memory->stats()->bytesByKind)
-        if (kind == QStringLiteral("Фото"))
+        if (kind == QStringLiteral("Фото")) {
             EXPECT_GE(bytes, 4096) << "the fetched pictures are not counted";
+        }
     person.shoot(QStringLiteral("downloads_storage_04_memory"));
     QWidget *clear = visibleOne<QWidget>(window, QStringLiteral("memory-clear-cache"));
     ASSERT_TRUE(clickWidget(person, clear, "\"Очистить кэш\""));

@@ -25,7 +25,7 @@ const QString kAnna = QStringLiteral("6650a1f0c0ffee0000000001");
 
 } // namespace voice_row_road
 
-void voiceNotesInARowRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+void voiceNotesInARowRoad(PersonAtWindow &person, QWidget &window, AppState &)
 {
     using namespace voice_row_road;
     VelminaApp *app = window.findChild<VelminaApp *>();
@@ -38,7 +38,7 @@ void voiceNotesInARowRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     QStringList ids;
-    for (const QString name : {QStringLiteral("road_note_first.wav"), QStringLiteral("road_note_second.wav")}) {
+    for (const QString &name : {QStringLiteral("road_note_first.wav"), QStringLiteral("road_note_second.wav")}) {
         TestAudioSpec spec;
         spec.seconds = 1.5;
         spec.sampleRate = 8000;

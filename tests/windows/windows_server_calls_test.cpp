@@ -67,9 +67,10 @@ TEST_F(WindowsServerCalls, AVideoCallToALinuxPartyCarriesPictureAndSoundBothWays
         << "no picture of Boris was drawn";
     const std::optional<Json> there = awaitParty(90000);
     EXPECT_TRUE(there) << "the Linux side never said it received Анна's media";
-    if (there)
+    if (there) {
         EXPECT_TRUE(readInt(*there, {"audio"}) > 20 && readInt(*there, {"video"}) > 10)
             << "Boris received " << there->dump();
+    }
     runTask(state.calls().endCallFromScreen(), 30000);
     EXPECT_EQ(state.calls().callPhase(), CallPhase::idle);
     EXPECT_FALSE(state.webRtc().hasPeerConnection());
@@ -90,8 +91,9 @@ TEST_F(WindowsServerCalls, AGroupCallJoinedOnWindowsCarriesPictureBothWaysWithAL
         << "frames of Boris's picture: " << frames;
     const std::optional<Json> there = awaitParty(120000);
     EXPECT_TRUE(there) << "the Linux side never said it saw Анна";
-    if (there)
+    if (there) {
         EXPECT_GT(readInt(*there, {"video"}).value_or(0), 10) << "Boris saw " << there->dump();
+    }
     EXPECT_EQ(runTask(state.calls().leaveGroupCall(), 30000), std::nullopt);
     EXPECT_FALSE(calls.room());
 }
@@ -136,8 +138,9 @@ TEST_F(WindowsServerCalls, ABroadcastHostedOnWindowsIsSeenAndHeardByALinuxViewer
         there = partySaid();
         return there && there->contains("video");
     }, 240000)) << "the Linux viewer never said what it received";
-    if (there && there->contains("video"))
+    if (there && there->contains("video")) {
         EXPECT_TRUE(readInt(*there, {"audio"}) > 20 && readInt(*there, {"video"}) > 10) << "Эмма received " << there->dump();
+    }
     EXPECT_EQ(runTask(state.broadcasts().endBroadcast(live->id), 30000), std::nullopt);
 }
 

@@ -123,8 +123,9 @@ protected:
     {
         const QString team = QStringLiteral("6650a1f0c0ffee00000000c3");
         GroupCallService &calls = state->groupCalls();
-        if (!calls.activeCallForChat(team))
+        if (!calls.activeCallForChat(team)) {
             ASSERT_EQ(runTask(state->calls().startChatGroupCall(team)), std::nullopt);
+        }
         const std::optional<Json> call = calls.activeCallForChat(team);
         ASSERT_TRUE(call);
         ASSERT_EQ(runTask(state->calls().joinGroupCallById(readText(*call, {"id"}))), std::nullopt);

@@ -732,8 +732,9 @@ TEST_F(RowPainterTest, APreviewLeavesItsFirstFourAnimatedEmojiToTheHost)
                 EXPECT_DOUBLE_EQ(squares[i].top(), squares[0].top()) << "on one line";
             }
         }
-        if (QString::fromUtf8(c.preview).startsWith(u"привет") && !squares.empty())
+        if (QString::fromUtf8(c.preview).startsWith(u"привет") && !squares.empty()) {
             EXPECT_GT(squares[0].left(), title.left() + 30) << "after the word before it";
+        }
     }
 }
 

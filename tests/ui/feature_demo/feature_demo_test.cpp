@@ -159,8 +159,9 @@ TEST(DemoKitBlocks, DeliveryMarkAbsentSingleOrDouble)
         const DemoView bubble = kitAt(0).bubble(QStringLiteral("Привет"), {.read = c.read, .out = true});
         const QList<const DemoItem *> marks = bubble.all(QStringLiteral("delivery-mark"));
         ASSERT_EQ(marks.size(), c.marks) << c.marks;
-        if (c.marks)
+        if (c.marks) {
             EXPECT_EQ(marks.front()->value, c.glyphs);
+        }
         // The time stays at the end of the last line, the mark after it.
         EXPECT_NE(bubble.find(QStringLiteral("bubble")), nullptr);
     }

@@ -351,8 +351,9 @@ TEST_F(PostCardTest, AReportCarriesTheCommentOnlyWhenThereIsOne)
         EXPECT_EQ(sent["reason"], "fraud");
         EXPECT_EQ(sent["description"], "fake shop");
         EXPECT_EQ(sent.contains("commentId"), comment);
-        if (comment)
+        if (comment) {
             EXPECT_EQ(sent["commentId"], "c-7");
+        }
         EXPECT_EQ(snack(), QStringLiteral("Жалоба отправлена. Решение примет модератор."));
         snackGone();
     }

@@ -69,8 +69,9 @@ public:
         };
         editor = new PostEditorScreen(client(), made, {}, std::move(post));
         push(editor);
-        if (waitReady)
+        if (waitReady) {
             EXPECT_TRUE(processEventsUntil([&] { return !editor->session().restoring(); }));
+        }
         settleEvents();
         return editor;
     }

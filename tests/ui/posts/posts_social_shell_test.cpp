@@ -432,8 +432,9 @@ TEST_F(PostsSocialShellTest, EachSectionOnANarrowWindow)
         showShell(true, QSize(400, 760), QString::fromLatin1(theme));
         for (int section = 0; section < PostsSocialShell::kSections; ++section) {
             shell->selectSection(section);
-            if (section == PostsSocialShell::activity)
+            if (section == PostsSocialShell::activity) {
                 ASSERT_TRUE(processEventsUntil([&] { return !shell->activityPage()->loading() && shell->unreadCount() > 0; }));
+            }
             settleEvents();
             EXPECT_TRUE(shell->pill(section)->selected());
             // The selected pill, its badge included, whole in the row.
