@@ -890,11 +890,10 @@ TEST_F(ChatsTest, AListLandedWithItsWorkersTablesIsFoundOrderedAndReusedAsOneMad
         // kept as it is, and so is the notes chat.
         ChatsStateTestAccess::ListRead again = ChatsStateTestAccess::readOnWorker(chats(), answer);
         ChatsStateTestAccess::land(chats(), answer, std::move(again));
-        for (const ChatPtr &chat : listed) {
+        for (const ChatPtr &chat : listed)
             if (chat->id.startsWith(u"65b00000000000000000aa") && (c.readAgain < 0 || chat->id != chatId(c.readAgain))) {
                 EXPECT_EQ(chats().chatById(chat->id), chat) << qPrintable(chat->id);
             }
-        }
         EXPECT_EQ(chats().chatById(ChatsState::kLocalNotesId), listed.front());
         EXPECT_EQ(*chats().sortedChats(), inOrder());
     }
