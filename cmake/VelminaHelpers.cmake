@@ -20,22 +20,25 @@ endfunction()
 # sources past that size, for code whose memory grows with its size.
 # The tests and benches take 32 files a unit (VELMINA_UNITY_BATCH), which
 # builds them in two thirds of the time 8 take. The app's libraries are cut
-# by their top folder (app/state, app/ui ...) at 16 files a unit
+# by their top folder (app/state, app/ui ...) at 32 files a unit
 # (VELMINA_APP_UNITY_FILES): most of their 98 folders hold one to four
 # files, and each such unit paid the whole headers' cost for them. Cold, at
-# 3 jobs and -O2, that took their units from 95 and 1,973 core-seconds
-# (cut by folder at 32) to 69 and 1,619, and the heaviest unit from 2.0 GiB
-# to 1.6; at 32 files a unit cut by top folder a unit held 2.0 GiB. The size
-# limit on velmina_core (app/CMakeLists.txt) splits app/state's heaviest
-# units. A screens' unit's memory follows the headers it reads more than its
-# size or count of files, so velmina_ui has no such limit: its heaviest (the
-# shell, the chat info and chat screens) hold 1.4 to 1.6 GiB.
+# 3 jobs and -O2, cutting by top folder at 16 took their units from 95 and
+# 1,973 core-seconds (cut by folder at 32) to 69 and 1,619, and the
+# heaviest unit from 2.0 GiB to 1.6. At 32 rather than 16 (cold, -Og, 14
+# jobs) the two libraries took 49 units instead of 70 and 406
+# core-seconds instead of 503, and their Windows build 443 instead of 504;
+# the heaviest screens' unit held 1.9 GiB, less than the screens' moc unit
+# (2.0 GiB), which CMake writes whatever the cut. The size limit on
+# velmina_core (app/CMakeLists.txt) splits app/state's heaviest units. A
+# screens' unit's memory follows the headers it reads more than its size or
+# count of files, so velmina_ui has no such limit.
 # Sources with their own compile definitions stay on their own (CMake
 # leaves them out). VELMINA_UNITY=OFF builds file by file.
 # velmina_unity(<target> [BATCH <files>] [GROUP_DEPTH <folders>] [MAX_KB <kb>])
 option(VELMINA_UNITY "Compile each folder's sources a few at a time as one unit" ON)
 set(VELMINA_UNITY_BATCH 32 CACHE STRING "Most source files in one unity unit of the tests and benches")
-set(VELMINA_APP_UNITY_FILES 16 CACHE STRING "Most source files in one unity unit of the app's libraries (cut by top folder)")
+set(VELMINA_APP_UNITY_FILES 32 CACHE STRING "Most source files in one unity unit of the app's libraries (cut by top folder)")
 function(velmina_unity target)
   cmake_parse_arguments(ARG "" "BATCH;GROUP_DEPTH;MAX_KB" "" ${ARGN})
   if(NOT VELMINA_UNITY)
