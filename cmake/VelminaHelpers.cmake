@@ -28,8 +28,8 @@ endfunction()
 # heaviest unit from 2.0 GiB to 1.6. At 32 rather than 16 (cold, -Og, 14
 # jobs) the two libraries took 49 units instead of 70 and 406
 # core-seconds instead of 503, and their Windows build 443 instead of 504;
-# the heaviest screens' unit held 1.9 GiB, less than the screens' moc unit
-# (2.0 GiB), which CMake writes whatever the cut. The size limit on
+# the heaviest screens' unit held 1.8 GiB, less than the screens' moc unit
+# (1.9 GiB), which CMake writes whatever the cut. The size limit on
 # velmina_core (app/CMakeLists.txt) splits app/state's heaviest units. A
 # screens' unit's memory follows the headers it reads more than its size or
 # count of files, so velmina_ui has no such limit.
