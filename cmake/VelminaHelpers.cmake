@@ -108,6 +108,35 @@ function(velmina_add_subdirectories base)
   endforeach()
 endfunction()
 
+# velmina_moc_without_system_headers()
+# Every AUTOMOC target of the project runs moc through
+# cmake/moc-without-system-headers.sh (its header says why), handed the
+# compiler's own include folders to leave out. Called once every target
+# exists.
+function(velmina_moc_without_system_headers)
+  if(NOT CMAKE_HOST_UNIX OR NOT TARGET Qt6::moc)
+    return()
+  endif()
+  list(JOIN CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES ":" compiler_includes)
+  set(moc "${CMAKE_BINARY_DIR}/velmina-moc")
+  file(GENERATE OUTPUT "${moc}"
+    CONTENT "#!/bin/sh\nexec '${PROJECT_SOURCE_DIR}/cmake/moc-without-system-headers.sh' '$<TARGET_FILE:Qt6::moc>' '${compiler_includes}' \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(dirs "${PROJECT_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(automoc ${target} AUTOMOC)
+      if(automoc)
+        set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${moc}")
+      endif()
+    endforeach()
+    get_property(children DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${children})
+  endwhile()
+endfunction()
+
 # velmina_test_code(<target>)
 # Test code compiles without optimisation: it is glue around the app's
 # libraries, which keep theirs, and at -O0 its heavy units (GoogleTest's
