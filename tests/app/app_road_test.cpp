@@ -1363,6 +1363,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     ASSERT_TRUE(processEventsUntil([&] { return clubPage() != nullptr; }, 10000))
         << "the mention did not open the channel with its join bar";
     ChatDetailScreen *club = clubPage();
+    const QString clubId = club->selection().chatId;
     EXPECT_EQ(club->joinBar()->text(), QStringLiteral("Вступить"));
     person.shoot(QStringLiteral("08h_channel_to_join"));
     ASSERT_TRUE(person.clickWhenSteady(club->joinBar(), [&] { return std::optional(person.pointOf(club->joinBar())); },
@@ -1376,6 +1377,26 @@ TEST_F(AppRun, DISABLED_FirstRun)
     ASSERT_TRUE(person.clickWhenSteady(club->backButton(), [&] { return std::optional(person.pointOf(club->backButton())); },
                                        "the channel's back button"));
     EXPECT_TRUE(processEventsUntil([&] { return !clubShown || !clubShown->isVisible(); })) << "back did not close the channel";
+
+    // The channel opened over Boris's chat once more: a click on Boris's row
+    // in the list brings his chat back from under it.
+    ASSERT_TRUE(person.clickWhenSteady(list->viewport(), mentionPoint, "the channel's mention"));
+    const auto clubShownAgain = [&] {
+        const auto pages = window.findChildren<ChatDetailScreen *>();
+        return std::any_of(pages.begin(), pages.end(),
+                           [&](ChatDetailScreen *page) { return page->isVisible() && page->selection().chatId == clubId; });
+    };
+    ASSERT_TRUE(processEventsUntil(clubShownAgain, 10000)) << "the mention did not open the channel again";
+    ASSERT_TRUE(person.clickWhenSteady(
+        chatsTab(window)->rowsView(),
+        [&]() -> std::optional<QPoint> {
+            ChatsTab *tab = chatsTab(window);
+            return tab ? rowPoint(person, tab, kServerChat) : std::nullopt;
+        },
+        "Boris's row beside the channel"));
+    ASSERT_TRUE(processEventsUntil([&] { return !clubShownAgain() && chat->isVisible(); }))
+        << "Boris's row left the channel over his chat";
+    person.shoot(QStringLiteral("08j_boris_back_from_his_row"));
 
     messageRowsRoad(person, window, state, *chat, *chatOptions);
     EXPECT_TRUE(processEventsUntil([&] { return state.sending().outboxQueue().empty(); }));

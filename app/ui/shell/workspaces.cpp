@@ -231,15 +231,34 @@ void LargeChatsWorkspace::onOpenRequest()
         return;
     // Taken before it is applied: another listener finds nothing pending.
     const ChatSelection pending = *requests->takePending();
-    if (!m_closing && m_selection && m_selection->chatId == pending.chatId)
-        return; // the chat is shown already; its message id is not applied
+    if (showsChat(pending.chatId)) {
+        // The chat is shown already; its message id is not applied.
+        showChatPage();
+        return;
+    }
     select(pending);
+}
+
+bool LargeChatsWorkspace::showsChat(const QString &chatId) const
+{
+    return !m_closing && m_selection && m_selection->chatId == chatId;
+}
+
+void LargeChatsWorkspace::showChatPage()
+{
+    // Pages opened from the chat inside its pane (the chat a forward went
+    // to, a profile) go: the chat itself is what was asked for.
+    if (m_hostNavigator)
+        m_hostNavigator->popToFirst();
 }
 
 void LargeChatsWorkspace::select(const ChatSelection &selection)
 {
-    if (!m_closing && m_selection && m_selection->chatId == selection.chatId && m_selection->title == selection.title)
-        return;
+    if (showsChat(selection.chatId)) {
+        showChatPage();
+        if (m_selection->title == selection.title)
+            return;
+    }
     const bool wasClosing = m_closing;
     const bool hadSelection = m_selection.has_value();
     m_closing = false;

@@ -113,6 +113,10 @@ protected:
 private:
     bool animatesCover() const;
     void onOpenRequest();
+    // Whether the chat is the one shown, not on its way out.
+    bool showsChat(const QString &chatId) const;
+    // The shown chat's own page back on top of its pane.
+    void showChatPage();
     void runEntrance(double target);
     void onEntranceEnded();
     void finishClose();

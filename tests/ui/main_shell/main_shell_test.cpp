@@ -263,6 +263,49 @@ TEST_F(ShellTest, ARequestForTheOpenChatIsConsumedWhateverItsMessage)
     }
 }
 
+// A page opened over the shown chat inside its pane (the chat a forward
+// went to) goes when that chat is asked for again, by its row or by a
+// notification or link; the chat's own page stays as it was.
+TEST_F(ShellTest, OpeningTheShownChatTakesAwayThePageOverIt)
+{
+    threeChats();
+    build({1400, 800});
+    auto *list = shell->findChild<ChatsTab *>();
+    ASSERT_TRUE(list);
+    const struct {
+        const char *way;
+        std::function<void()> openBoris;
+    } ways[] = {
+        {"its row",
+         [&] {
+             QTest::mouseClick(list->rowsView(), Qt::LeftButton, {}, list->rowsView()->rowRect(QStringLiteral("c-a")).center());
+             settle();
+         }},
+        {"a request", [&] { open(QStringLiteral("c-a"), QStringLiteral("Борис")); }},
+    };
+    open(QStringLiteral("c-a"), QStringLiteral("Борис"));
+    const int key = chats().detailKey();
+    const QPointer<QWidget> boris = chats().detail();
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        Navigator *pane = chats().detailNavigator();
+        ASSERT_TRUE(pane);
+        const QPointer<QWidget> over = new PlaceholderScreen({.name = QStringLiteral("Команда Velmina")});
+        spawnDetached(withoutResult(pane->push(over)));
+        pane->finishTransition();
+        settle();
+        ASSERT_EQ(pane->depth(), 2);
+        way.openBoris();
+        pane->finishTransition();
+        settle();
+        EXPECT_EQ(pane->depth(), 1);
+        EXPECT_TRUE(!over || !over->isVisible()) << "the page over the chat stayed";
+        EXPECT_EQ(chats().detailKey(), key);
+        ASSERT_EQ(chats().detail(), boris.data());
+        EXPECT_TRUE(boris->isVisible());
+    }
+}
+
 TEST_F(ShellTest, ARequestMadeBeforeTheShellIsTakenAfterItsFirstFrame)
 {
     threeChats();
