@@ -143,6 +143,11 @@ PostsCardColumn *PostsSearchScreen::list() const
     return m_mode == QLatin1String("people") ? m_people : m_posts;
 }
 
+const std::vector<Json> &PostsSearchScreen::results() const
+{
+    return list()->posts();
+}
+
 void PostsSearchScreen::setActive(bool active)
 {
     m_active = active;
@@ -154,7 +159,6 @@ void PostsSearchScreen::choose(const QString &mode)
     m_mode = mode;
     // The results of the other mode go in the same step, before they could
     // be drawn as this mode's.
-    m_results.clear();
     m_nextCursor.reset();
     m_posts->setPosts({});
     m_people->setPosts({});
@@ -179,7 +183,7 @@ void PostsSearchScreen::search(bool reset)
         ++m_generation;
     const QString query = reset ? m_field->text().trimmed() : m_lastQuery;
     if (query.isEmpty()) {
-        m_results.clear();
+        list()->setPosts({});
         m_searched = false;
         m_nextCursor.reset();
         // Whatever this supersedes has been dropped: nothing else would
@@ -193,7 +197,7 @@ void PostsSearchScreen::search(bool reset)
     m_loading = true;
     m_error.reset();
     if (reset) {
-        m_results.clear();
+        list()->setPosts({});
         m_nextCursor.reset();
         m_lastQuery = query;
         m_searched = true;
@@ -207,8 +211,12 @@ void PostsSearchScreen::search(bool reset)
         if (self->m_generation != generation)
             co_return;
         if (const std::optional<Json> &answer = outcome.answer) {
+            // Onto the list as it stands now: a like or a hidden post in it
+            // is the person's, newer than the page the records came with.
+            std::vector<Json> results = self->results();
             for (Json &item : postsMapList(field(*answer, "items") ? *field(*answer, "items") : Json()))
-                self->m_results.push_back(std::move(item));
+                results.push_back(std::move(item));
+            self->list()->setPosts(std::move(results));
             const Json *cursor = field(*answer, "nextCursor");
             self->m_nextCursor = cursor && !cursor->is_null() && !textForm(*cursor).isEmpty()
                                      ? std::optional(textForm(*cursor))
@@ -233,11 +241,9 @@ void PostsSearchScreen::refresh()
     PostsCardColumn *other = shown == m_posts ? m_people : m_posts;
     if (other->posts().size() > 0)
         other->setPosts({});
-    if (shown->posts().size() != m_results.size() || !std::equal(m_results.begin(), m_results.end(), shown->posts().begin()))
-        shown->setPosts(m_results);
     if (!m_searched)
         m_area->setCurrentWidget(m_hint);
-    else if (m_loading || !m_results.empty())
+    else if (m_loading || !shown->posts().empty())
         m_area->setCurrentWidget(shown);
     else
         m_area->setCurrentWidget(m_nothing);

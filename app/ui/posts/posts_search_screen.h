@@ -42,7 +42,8 @@ public:
     void search(bool reset);
     void setActive(bool active);
 
-    const std::vector<Json> &results() const { return m_results; }
+    // The current mode's list: the cards' changes and removals are in it.
+    const std::vector<Json> &results() const;
     const QString &mode() const { return m_mode; }
     const QString &lastQuery() const { return m_lastQuery; }
     const std::optional<QString> &nextCursor() const { return m_nextCursor; }
@@ -67,7 +68,6 @@ private:
     PostsApi m_api;
     PostsDeps m_deps;
     bool m_active;
-    std::vector<Json> m_results;
     QString m_mode = QStringLiteral("posts");
     QString m_lastQuery;
     std::optional<QString> m_nextCursor;

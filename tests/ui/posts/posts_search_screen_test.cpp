@@ -4,14 +4,18 @@
 // nowhere, a person without a handle shows the numeric id, paging starts
 // under 400 px from the end and once, a page opened with a hashtag searches
 // it unasked, an empty submit mid-search ends the bar, and a failure offers
-// "Повторить"; the posts and the people read within the window in either
-// theme at 400 and 1200 px.
+// "Повторить"; a like and a hidden post outlast the next page; the posts and
+// the people read within the window in either theme at 400 and 1200 px.
 
 #include "ui/posts/posts_view_test.h"
 
+#include "ui/layout/overlay_host.h"
+#include "ui/posts/post_card.h"
 #include "ui/posts/post_card_column.h"
+#include "ui/posts/post_glyphs.h"
 #include "ui/posts/posts_search_screen.h"
 #include "ui/widgets/search_field.h"
+#include "ui/widgets/velmina_action_menu.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
@@ -73,6 +77,17 @@ protected:
         for (const QString &text : texts)
             posts.push_back(Json{{"text", text.toStdString()}});
         control.post(QStringLiteral("/__test/posts"), Json{{"userId", userId.toStdString()}, {"posts", posts}});
+    }
+    // The texts seeded as the author's posts and searched for; true when a
+    // next page is left.
+    bool searchedOnePage(const QString &author, const QStringList &texts, const QString &query, QSize size)
+    {
+        seedPosts(author, texts);
+        showSearch(std::nullopt, size);
+        type(query);
+        submit();
+        waitIdle();
+        return screen->nextCursor().has_value();
     }
     QStringList texts()
     {
@@ -208,12 +223,7 @@ TEST_F(PostsSearchScreenTest, PagingStartsUnder400PxFromTheEndAndOnce)
     QStringList many;
     for (int i = 0; i < 30; ++i)
         many << QStringLiteral("страница %1\nвторая строка\nтретья строка\nчетвёртая строка").arg(i);
-    seedPosts(kAnna, many);
-    showSearch(std::nullopt, QSize(400, 600));
-    type(QStringLiteral("страница"));
-    submit();
-    waitIdle();
-    ASSERT_TRUE(screen->nextCursor().has_value());
+    ASSERT_TRUE(searchedOnePage(kAnna, many, QStringLiteral("страница"), QSize(400, 600)));
     const auto pages = [&] {
         int count = 0;
         for (const Json &query : queries(kPostsSearch))
@@ -242,6 +252,69 @@ TEST_F(PostsSearchScreenTest, PagingStartsUnder400PxFromTheEndAndOnce)
     control.post(QStringLiteral("/__test/release"));
     waitIdle();
     EXPECT_EQ(screen->results().size(), 24u);
+}
+
+// What the person did to the results stands after the next page comes in:
+// the like the service took is not undone and the hidden post stays gone.
+TEST_F(PostsSearchScreenTest, ALikeAndAHiddenPostOutlastTheNextPage)
+{
+    QStringList many;
+    for (int i = 0; i < 20; ++i)
+        many << QStringLiteral("лента %1").arg(i);
+    ASSERT_TRUE(searchedOnePage(kBoris, many, QStringLiteral("лента"), QSize(400, 760)));
+    const auto cardOf = [&](int index) -> PostCard * {
+        for (const auto &[at, card] : screen->list()->builtCards())
+            if (at == index)
+                return card;
+        return nullptr;
+    };
+    ASSERT_TRUE(cardOf(0) && cardOf(1));
+    const QString liked = readText(cardOf(0)->post(), {"id"});
+    const QString hidden = readText(cardOf(1)->post(), {"id"});
+    QTest::mouseClick(cardOf(0)->likeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return cardOf(0) && !cardOf(0)->busy(); }));
+    QTest::mouseClick(cardOf(1)->menuButton(), Qt::LeftButton);
+    QAbstractButton *hide = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (OverlayLayer *layer = window.overlays->topLayer())
+            for (GlassMenuPane *pane : layer->findChildren<GlassMenuPane *>())
+                for (QAbstractButton *row : pane->rows())
+                    if (row->text() == QStringLiteral("Скрыть пост"))
+                        hide = row;
+        return hide != nullptr;
+    }));
+    QTest::mouseClick(hide, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return requests(QStringLiteral("POST /api/posts/:id/hide")).size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->list()->posts().size() == 11; })) << "the hidden post stayed";
+    settleEvents();
+
+    const auto paged = [&] {
+        for (const Json &query : queries(kPostsSearch))
+            if (query.contains("cursor"))
+                return true;
+        return false;
+    };
+    QScrollBar *bar = screen->list()->verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] {
+        bar->setValue(bar->maximum());
+        return paged();
+    })) << "the end of the list asked for no next page";
+    waitIdle();
+    QStringList ids;
+    for (const Json &post : screen->list()->posts())
+        ids << readText(post, {"id"});
+    EXPECT_GT(ids.size(), 11) << "the next page did not come in";
+    EXPECT_EQ(ids.removeDuplicates(), 0);
+    EXPECT_FALSE(ids.contains(hidden)) << "the hidden post came back";
+    ASSERT_TRUE(ids.contains(liked));
+    const Json &first = screen->list()->posts()[static_cast<std::size_t>(ids.indexOf(liked))];
+    EXPECT_EQ(first.value("reaction", 0), 1) << "the like was undone";
+    EXPECT_EQ(first.value("likesCount", 0), 1);
+    EXPECT_EQ(screen->results().size(), screen->list()->posts().size());
+    bar->setValue(0);
+    settleEvents();
+    ASSERT_TRUE(cardOf(0));
+    EXPECT_TRUE(cardOf(0)->likeButton()->isActive());
 }
 
 TEST_F(PostsSearchScreenTest, APageOpenedWithAHashtagSearchesItUnasked)
