@@ -36,6 +36,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -118,6 +119,31 @@ Json withField(Json post, const char *key, Json value)
 {
     post[key] = std::move(value);
     return post;
+}
+
+// The record without what a reader's own action changes: the counters, the
+// reader's reaction, favourite and follow, and the poll's choices and
+// results. Two records equal in the rest show the same card but for those.
+Json withoutReaderState(Json post)
+{
+    if (!post.is_object())
+        return post;
+    for (const char *key : {"reaction", "likesCount", "dislikesCount", "commentsCount", "viewsCount", "bookmarked", "following"})
+        post.erase(key);
+    if (auto poll = post.find("poll"); poll != post.end() && poll->is_object()) {
+        poll->erase("choices");
+        poll->erase("results");
+    }
+    return post;
+}
+
+// The post of a reaction's or vote's answer; none when it carries none.
+std::optional<Json> answeredPost(const Json &answer)
+{
+    const Json *post = field(answer, "post");
+    if (!post || !post->is_object())
+        return std::nullopt;
+    return postsMap(*post);
 }
 
 // The poll answers the record says were chosen, as whole numbers.
@@ -429,8 +455,17 @@ void PostCard::setPost(Json post)
         m_visibleSince.reset();
         m_textExpanded = false;
     }
+    // A like, a vote or a count changes the card in place: a card built
+    // anew would take the keyboard from the pressed control and, while its
+    // pictures load again, the height the list around it stands on.
+    const bool inPlace = samePost && m_content && withoutReaderState(post) == withoutReaderState(m_post);
     m_post = std::move(post);
-    build();
+    if (inPlace) {
+        showPollCounts();
+        refreshDynamic();
+    } else {
+        build();
+    }
     scheduleImpression();
 }
 
@@ -454,6 +489,7 @@ void PostCard::build()
     m_textToggle = nullptr;
     m_pollOptions.clear();
     m_pollVotes.clear();
+    m_pollRows.clear();
     m_vote = nullptr;
     m_sticker = nullptr;
     m_content = new PostCardSurface(this);
@@ -667,7 +703,6 @@ QWidget *PostCard::buildPoll()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(postCardLine(readText(poll, {"question"}), 15, 700, false));
-    const Json *results = field(poll, "results");
     const Json *options = field(poll, "options");
     int index = 0;
     for (const Json &option : options && options->is_array() ? *options : Json::array()) {
@@ -689,26 +724,43 @@ QWidget *PostCard::buildPoll()
         auto *row = new QVBoxLayout;
         row->setSpacing(0);
         row->addWidget(check);
-        if (results && results->is_array() && static_cast<std::size_t>(i) < results->size() && (*results)[i].is_number()) {
-            // The count is the answer's second line, in small type under its text.
-            QLabel *votes = postCardLine(
-                l10n::trFormat(QStringLiteral("{0} голосов"), {formatCompactCount((*results)[i].get<double>())}), 12, 400, true);
-            votes->setObjectName(QStringLiteral("PostPollVotes"));
-            const QStyle *style = check->style();
-            votes->setContentsMargins(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check)
-                                          + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check),
-                                      0, 0, 0);
-            row->addWidget(votes);
-            m_pollVotes.push_back(votes);
-        } else {
-            m_pollVotes.push_back(nullptr);
-        }
+        m_pollRows.push_back(row);
+        m_pollVotes.push_back(nullptr);
         column->addLayout(row);
     }
+    showPollCounts();
     m_vote = makePostsTextButton(l10n::tr(QStringLiteral("Голосовать")), [this] { run([this] { return vote(); }); });
     m_vote->setObjectName(QStringLiteral("PostVote"));
     column->addWidget(m_vote, 0, Qt::AlignLeft);
     return box;
+}
+
+void PostCard::showPollCounts()
+{
+    const Json poll = postPoll(m_post);
+    const Json *results = field(poll, "results");
+    for (std::size_t i = 0; i < m_pollVotes.size(); ++i) {
+        QLabel *&votes = m_pollVotes[i];
+        if (!results || !results->is_array() || i >= results->size() || !(*results)[i].is_number()) {
+            delete std::exchange(votes, nullptr);
+            continue;
+        }
+        const QString text =
+            l10n::trFormat(QStringLiteral("{0} голосов"), {formatCompactCount((*results)[i].get<double>())});
+        if (votes) {
+            votes->setText(text);
+            continue;
+        }
+        // The count is the answer's second line, in small type under its text.
+        QCheckBox *check = m_pollOptions[i];
+        votes = postCardLine(text, 12, 400, true);
+        votes->setObjectName(QStringLiteral("PostPollVotes"));
+        const QStyle *style = check->style();
+        votes->setContentsMargins(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check)
+                                      + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check),
+                                  0, 0, 0);
+        m_pollRows[i]->addWidget(votes);
+    }
 }
 
 QLayout *PostCard::buildCounters()
@@ -806,9 +858,15 @@ void PostCard::run(std::function<QCoro::Task<>()> action)
 {
     if (m_busy)
         return;
+    // The controls the action disables would hand the keyboard on to the
+    // next one: the card holds it meanwhile and gives it back.
+    QWidget *focused = QApplication::focusWidget();
+    const QPointer<QWidget> held = focused && isAncestorOf(focused) ? focused : nullptr;
+    if (held)
+        setFocus(Qt::OtherFocusReason);
     m_busy = true;
     refreshDynamic();
-    spawnDetached([](QPointer<PostCard> self, std::function<QCoro::Task<>()> action) -> QCoro::Task<> {
+    spawnDetached([](QPointer<PostCard> self, std::function<QCoro::Task<>()> action, QPointer<QWidget> held) -> QCoro::Task<> {
         std::exception_ptr failure;
         try {
             co_await action();
@@ -821,7 +879,9 @@ void PostCard::run(std::function<QCoro::Task<>()> action)
             showPostsSnack(self, failure);
         self->m_busy = false;
         self->refreshDynamic();
-    }(this, std::move(action)));
+        if (held && self->hasFocus() && held->isVisible() && held->isEnabled())
+            held->setFocus(Qt::OtherFocusReason);
+    }(this, std::move(action), held));
 }
 
 QCoro::Task<> PostCard::react(int value)
@@ -845,8 +905,9 @@ QCoro::Task<> PostCard::react(int value)
                 self->changed(snapshot);
             throw;
         }
-        if (self)
-            self->changed(postsMap(field(answer, "post") ? *field(answer, "post") : Json()));
+        // An answer without the record leaves the one shown at once.
+        if (const std::optional<Json> post = answeredPost(answer); self && post)
+            self->changed(*post);
     }(this, m_api, snapshot, valueBody("value", now));
 }
 
@@ -857,8 +918,8 @@ QCoro::Task<> PostCard::vote()
         choices.push_back(choice);
     return [](QPointer<PostCard> self, PostsApi api, QString id, Json body) -> QCoro::Task<> {
         const Json answer = co_await api.request("POST", pathOf(id, QStringLiteral("vote")), body);
-        if (self)
-            self->changed(postsMap(field(answer, "post") ? *field(answer, "post") : Json()));
+        if (const std::optional<Json> post = answeredPost(answer); self && post)
+            self->changed(*post);
     }(this, m_api, postId(m_post), valueBody("choices", std::move(choices)));
 }
 

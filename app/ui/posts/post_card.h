@@ -104,6 +104,8 @@ private:
     void build();
     void buildBody(QVBoxLayout *column);
     QWidget *buildPoll();
+    // The count under each answer the service sent results for.
+    void showPollCounts();
     QLayout *buildCounters();
     void refreshDynamic();
     void labelTextToggle();
@@ -143,6 +145,8 @@ private:
     VelminaPopupMenuButton *m_menu = nullptr;
     std::vector<QCheckBox *> m_pollOptions;
     std::vector<QLabel *> m_pollVotes;
+    // Each answer's rows: its check box, then its count.
+    std::vector<QVBoxLayout *> m_pollRows;
     QPushButton *m_vote = nullptr;
     QLabel *m_sticker = nullptr;
 };

@@ -196,6 +196,35 @@ TEST_F(PostCardTest, ARefusedLikePutsTheRecordBackAndSaysWhy)
     EXPECT_EQ(snack(), QStringLiteral("Сервис занят"));
 }
 
+// An answer that carries no record leaves the card as it stood: the like
+// shown at once stays, and so does the voted poll's post, neither wiped.
+TEST_F(PostCardTest, AnAnswerWithoutThePostKeepsTheLastRecord)
+{
+    const struct {
+        const char *route;
+        bool vote;
+    } cases[] = {{"PUT /api/posts/:id/reaction", false}, {"POST /api/posts/:id/vote", true}};
+    for (const auto &c : cases) {
+        showCard(seededPost(kBorisMediaPost));
+        records.clear();
+        fault(Json{{"route", c.route}, {"status", 200}, {"body", Json::object()}, {"times", 1}});
+        if (c.vote) {
+            QTest::mouseClick(card->pollOptions()[0], Qt::LeftButton, {}, QPoint(8, card->pollOptions()[0]->height() / 2));
+            QTest::mouseClick(card->voteButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(card->likeButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !card->busy(); })) << c.route;
+        settleEvents();
+        EXPECT_EQ(readText(card->post(), {"id"}), kBorisMediaPost) << c.route;
+        EXPECT_FALSE(readText(card->post(), {"text"}).isEmpty()) << c.route;
+        for (const Json &record : records)
+            EXPECT_EQ(readText(record, {"id"}), kBorisMediaPost) << c.route << ": the owner was handed an empty record";
+        EXPECT_EQ(card->likeButton()->isActive(), !c.vote) << c.route;
+        EXPECT_EQ(card->pollOptions().size(), 3u) << c.route;
+    }
+}
+
 TEST_F(PostCardTest, APollTakesOneOrManyAnswersAndKeepsTheVoteItsRulesAllow)
 {
     // One answer: a second check unchecks the first; no vote without one.

@@ -13,6 +13,7 @@
 #include "services/media_services.h"
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_card_column.h"
+#include "ui/posts/post_glyphs.h"
 #include "ui/posts/posts_recommendation_notice.h"
 #include "ui/posts/post_editor_screen.h"
 #include "ui/posts/posts_tab.h"
@@ -21,6 +22,8 @@
 #include "ui/widgets/tab_pull_refresh.h"
 
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -241,6 +244,71 @@ TEST_F(PostsTabTest, PagingStartsUnder700PixelsFromTheEndAndOnlyOnTheFeedShown)
     EXPECT_EQ(feedQueries().back(), (Json{{"mode", "for-you"}, {"limit", "12"}, {"cursor", "12"}}));
     EXPECT_EQ(tab->posts().size(), 14u) << "Boris's 13 and his post with every attachment";
     EXPECT_FALSE(tab->nextCursor());
+}
+
+// A like, a dislike and a vote change a card deep in the feed in place:
+// the button pressed keeps the keyboard and the feed stays where it was.
+TEST_F(PostsTabTest, ALikeADislikeAndAVoteLeaveTheFeedWhereItWas)
+{
+    // Cards with a photo, whose picture a card built anew waits for again,
+    // and a poll open to a change of mind; the feed is theirs alone.
+    const Json photo = Json::array({seededPost(kBorisMediaPost)["media"][0]});
+    Json fields{{"media", photo},
+                {"poll", Json{{"question", "Что взять?"}, {"options", {"Чай", "Кофе", "Сок"}}, {"changeAllowed", true}}}};
+    Json made = Json::array();
+    for (int i = 0; i < 8; ++i) {
+        fields["text"] = QStringLiteral("Пост с фото %1").arg(i + 1).toStdString();
+        made.push_back(fields);
+    }
+    const Json seeded = control.post(QStringLiteral("/__test/posts"), Json{{"userId", toStd(kBoris)}, {"posts", made}});
+    Json items = Json::array();
+    for (const Json &post : seeded["posts"])
+        items.push_back(seededPost(QString::fromStdString(post["id"].get<std::string>())));
+    fault(Json{{"route", kFeedRoute}, {"status", 200}, {"body", Json{{"items", items}}}, {"times", 1}});
+    showTab();
+    ASSERT_EQ(tab->posts().size(), 8u);
+    measureAll();
+    QScrollBar *bar = tab->column()->verticalScrollBar();
+    // At the feed's end, where a card that shrinks for a moment pulls the
+    // whole feed back.
+    scrollTo(bar->maximum());
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 1000);
+    const auto inView = [&](QWidget *widget) {
+        return widget && widget->isVisible()
+               && tab->column()->viewport()->rect().contains(widget->mapTo(tab->column()->viewport(), widget->rect().center()));
+    };
+    PostCard *last = nullptr;
+    for (const auto &[at, built] : tab->column()->builtCards())
+        if (inView(built->likeButton()) && inView(built->voteButton()))
+            last = built;
+    ASSERT_TRUE(last) << "no card with its buttons in view at the feed's end";
+    const QPointer<PostCard> card = last;
+    const auto press = [&](QWidget *button, const char *what) {
+        SCOPED_TRACE(what);
+        const QPointer<QWidget> pressed(button);
+        ASSERT_TRUE(inView(button));
+        click(button);
+        ASSERT_TRUE(processEventsUntil([&] { return card && !card->busy(); }));
+        settleEvents();
+        EXPECT_TRUE(pressed) << "the card was built anew";
+        EXPECT_EQ(QApplication::focusWidget(), pressed.data()) << "the pressed button lost the keyboard";
+        EXPECT_EQ(bar->value(), scrolled) << "the feed moved";
+    };
+    press(card->likeButton(), "like");
+    EXPECT_TRUE(card->likeButton()->isActive());
+    press(card->dislikeButton(), "dislike");
+    EXPECT_TRUE(card->dislikeButton()->isActive());
+    EXPECT_FALSE(card->likeButton()->isActive());
+    QCheckBox *answer = card->pollOptions()[1];
+    ASSERT_TRUE(inView(answer));
+    QTest::mouseClick(answer, Qt::LeftButton, {}, QPoint(8, answer->height() / 2));
+    press(card->voteButton(), "vote");
+    ASSERT_FALSE(card->pollVotes().empty());
+    ASSERT_TRUE(card->pollVotes()[1]);
+    EXPECT_EQ(card->pollVotes()[1]->text(), QStringLiteral("1 голосов"));
+    EXPECT_TRUE(card->pollOptions()[1]->isChecked());
+    saveScreenshot(window.root.get(), QStringLiteral("posts_feed_voted_in_place_light_400"));
 }
 
 TEST_F(PostsTabTest, ALoadSupersededMidwayLandsNowhere)
