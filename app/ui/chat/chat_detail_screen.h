@@ -420,6 +420,8 @@ private:
     BotMenu *m_botPanel = nullptr;
     StickerPickerFactory m_stickerPickerFactory;
     QWidget *m_stickerPanel = nullptr;
+    // The sticker panel was open at the last look at the panels.
+    bool m_stickerPanelOpen = false;
     std::optional<Json> m_replyKeyboard;
     double m_panelHeight = 0;
     ScrollToBottomButton *m_scrollDown = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/chat/chat_page_composer_view.h"
 #include "ui/chat/chat_pane_content_frame.h"
 #include "ui/composer/bot_menu.h"
+#include "ui/stickers/sticker_picker.h"
 #include "utils/async.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ void ChatDetailScreen::setStickerPickerFactory(StickerPickerFactory factory)
     m_stickerPickerFactory = std::move(factory);
     delete m_stickerPanel;
     m_stickerPanel = nullptr;
+    m_stickerPanelOpen = false;
     syncComposer();
 }
 
@@ -37,6 +39,14 @@ void ChatDetailScreen::syncBotPanel(bool composerShown)
     const double screenHeight = window() ? window()->height() : this->height();
     // The sticker panel: 48 % of the window within 330 to 440.
     const bool stickers = composerShown && m_stickerPickerFactory && m_screen->panels().stickerPanelOpen();
+    const bool opening = stickers && !m_stickerPanelOpen;
+    m_stickerPanelOpen = stickers;
+    if (opening && m_stickerPanel) {
+        // The panel is kept between openings; each one shows the shelf as
+        // it is now (a pack made meanwhile) from the start.
+        if (auto *picker = qobject_cast<StickerPicker *>(m_stickerPanel))
+            picker->reopen();
+    }
     if (stickers && !m_stickerPanel) {
         m_stickerPanel = m_stickerPickerFactory({
             .onPick =

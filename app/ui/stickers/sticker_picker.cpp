@@ -672,6 +672,14 @@ void StickerPicker::setSection(Section section)
     refresh();
 }
 
+void StickerPicker::reopen()
+{
+    m_section = Section::stickers;
+    m_searchOpen = false;
+    m_search->clear();
+    loadStickerPacks();
+}
+
 void StickerPicker::toggleSearch()
 {
     if (m_searchOpen || !m_search->text().isEmpty()) {

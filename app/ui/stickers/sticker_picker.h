@@ -93,6 +93,9 @@ public:
 
     // Reloads the shelf (the notice's retry does the same).
     void loadStickerPacks();
+    // A panel kept between openings is opened again: the shelf loads anew
+    // and the picker starts over on the stickers, without a search.
+    void reopen();
     // The sticker's favourite action, as a long press on its cell asks.
     void toggleFavorite(const StickerEntry &entry);
 

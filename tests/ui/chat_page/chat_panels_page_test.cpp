@@ -1,7 +1,7 @@
 // The composer's panels and options on the chat page, pressed as a user
 // presses them: the toolbar's timer and schedule entries with their menus,
-// the chat's scheduled messages, and a bot's reply keyboard under the
-// composer.
+// the chat's scheduled messages, a bot's reply keyboard under the
+// composer, and the sticker panel, which opens afresh each time.
 
 #include "ui/chat_state/chat_screen_test_support.h"
 
@@ -15,6 +15,7 @@
 #include "theme/theme_controller.h"
 #include "ui/chat/chat_date_picker.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_page_factory.h"
 #include "ui/chat/message_row_chrome.h"
 #include "ui/chat/time_picker_sheet.h"
 #include "ui/composer/bot_menu.h"
@@ -22,6 +23,8 @@
 #include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/stickers/sticker_grid.h"
+#include "ui/stickers/sticker_picker.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "support/test_support.h"
@@ -57,15 +60,16 @@ protected:
         root.reset();
         ChatScreenTest::TearDown();
     }
-    void openPage(int width = 400, const QString &theme = QStringLiteral("light"))
+    // The page as the app's factory builds it when one is given.
+    void openPage(int width = 400, const QString &theme = QStringLiteral("light"), const ChatPageFactory *pages = nullptr)
     {
         themes->setThemeKey(theme);
         delete page;
         delete root->layout();
         auto *column = new QVBoxLayout(root.get());
         column->setContentsMargins(0, 0, 0, 0);
-        page = new ChatDetailScreen(*state, ChatSelection{.chatId = kServerChat, .title = QStringLiteral("Борис")}, true,
-                                    [] {}, nullptr, &chatOptions);
+        const ChatSelection boris{.chatId = kServerChat, .title = QStringLiteral("Борис")};
+        page = pages ? pages->build(boris, true, [] {}) : new ChatDetailScreen(*state, boris, true, [] {}, nullptr, &chatOptions);
         column->addWidget(page);
         root->resize(width, 700);
         root->show();
@@ -379,6 +383,61 @@ TEST_F(ComposerPanelsPage, TheStickerPanelHoldsThePickerAndGivesWayToTheKeyboard
     // The keyboard's button takes the place back.
     QTest::mouseClick(page->messageInput()->botMenuButton(), Qt::LeftButton);
     EXPECT_TRUE(processEventsUntil([&] { return keyboard->isVisible() && !page->stickerPanel()->isVisible(); }));
+}
+
+// Each time the sticker panel opens it shows the shelf as it is then (a
+// pack made meanwhile in the workshop is in it) and starts over on the
+// stickers, without the search left open.
+TEST_F(ComposerPanelsPage, TheStickerPanelOpensAfreshEachTime)
+{
+    const ChatPageFactory pages({.state = *state, .options = &chatOptions, .stickerPicker = true});
+    openPage(400, QStringLiteral("light"), &pages);
+    QAbstractButton *stickers = page->messageInput()->stickerButton();
+    ASSERT_TRUE(stickers->isEnabled());
+    const auto openPanel = [&]() -> StickerPicker * {
+        QTest::mouseClick(stickers, Qt::LeftButton);
+        StickerPicker *picker = nullptr;
+        EXPECT_TRUE(processEventsUntil([&] {
+            picker = qobject_cast<StickerPicker *>(page->stickerPanel());
+            return picker && picker->isVisible() && !picker->loading();
+        })) << "the sticker panel did not open";
+        return picker;
+    };
+    const QString made = QStringLiteral("pack:p-made-meanwhile");
+    const char *const kMadeSticker =
+        "/api/sticker-workshop/media/5f2b9c1e-8a47-4d1b-9c3e-7a2f1b0c9d11/KotikInABoxKotikInABoxKotikInABoxKotikInAB1.webp";
+    const auto shelves = [&](StickerPicker *picker) {
+        return std::any_of(picker->stripPacks().begin(), picker->stripPacks().end(),
+                           [&](const StickerPackDefinition &pack) { return pack.id == made; });
+    };
+    StickerPicker *picker = openPanel();
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(shelves(picker));
+    QTest::mouseClick(picker->searchButton(), Qt::LeftButton);
+    QTest::keyClicks(picker->searchField(), QStringLiteral("cat"));
+    QTest::mouseClick(picker->emojiSectionButton(), Qt::LeftButton);
+    ASSERT_EQ(picker->section(), StickerPicker::Section::animatedEmoji);
+    QTest::mouseClick(stickers, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !picker->isVisible(); })) << "the panel did not close";
+
+    control.post(QStringLiteral("/__test/sticker-workshop/pack"),
+                 Json{{"ownerId", toStd(kAnna)},
+                      {"pack", Json{{"id", "p-made-meanwhile"}, {"title", "Сделан только что"}, {"reviewStatus", "approved"},
+                                    {"items", Json::array({Json{{"id", "m-1"}, {"url", kMadeSticker}, {"label", "Кот"}, {"emoji", "🐱"}}})}}}});
+    ASSERT_EQ(openPanel(), picker) << "the panel is kept between openings";
+    EXPECT_TRUE(processEventsUntil([&] { return shelves(picker); })) << "the pack made meanwhile is not in the panel";
+    EXPECT_EQ(picker->section(), StickerPicker::Section::stickers);
+    EXPECT_TRUE(picker->searchField()->text().isEmpty());
+    EXPECT_FALSE(picker->searchField()->isVisible());
+    EXPECT_TRUE(picker->strip()->isVisible());
+    for (const int width : {400, 1200})
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            themes->setThemeKey(theme);
+            root->resize(width, 700);
+            for (int i = 0; i < 4; ++i)
+                QCoreApplication::processEvents();
+            shoot(QStringLiteral("sticker_panel_reopened_%1_%2").arg(theme).arg(width));
+        }
 }
 
 class ScriptedOpener final : public FileOpener {
