@@ -182,8 +182,11 @@ LearningTopicRow::LearningTopicRow(const LearningTopic &topic, FeatureDemoPlayer
     auto *line = new QHBoxLayout(m_header);
     line->setContentsMargins(16, 12, 16, 12);
     line->setSpacing(14);
-    auto *icon = new SemanticSettingsIcon({.icon = topic.icon, .color = VelminaColors::of(this).accent, .label = topic.title});
+    auto *icon = new SemanticSettingsIcon({.icon = topic.icon, .label = topic.title});
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The row is built before it joins the window: the accent is the one
+    // the icon sees there, again at each change of theme or palette.
+    whenThemed(icon, [icon](QWidget *) { icon->setColor(VelminaColors::of(icon).accent); });
     line->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

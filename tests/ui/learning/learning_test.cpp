@@ -4,6 +4,9 @@
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "theme/app_color_palette.h"
+#include "theme/theme_controller.h"
+#include "ui/layout/screen_utils.h"
 #include "ui/feature_demo/demo_kit.h"
 #include "ui/learning/learning_scenes.h"
 #include "ui/learning/learning_screen.h"
@@ -402,6 +405,28 @@ TEST_F(LearningScreenTest, OpenedTopicsAtTheirTellingMoments)
     run(QStringLiteral("dark"), true, false);
     const EnglishInterface english;
     run(QStringLiteral("english"), false, true);
+}
+
+// The rows are built before they join the window: their icons still take
+// the colour of the theme and palette shown, as the invite row's does.
+TEST_F(LearningScreenTest, TheTopicIconsFollowTheThemeAndThePalette)
+{
+    LearningScreen *screen = open();
+    auto *invite = screen->inviteCard()->findChild<SemanticSettingsIcon *>();
+    ASSERT_NE(invite, nullptr);
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const AppColorPalette &palette : AppColorPalette::presets()) {
+            window.themes->setThemeKey(theme);
+            window.themes->setAppPalette(palette);
+            settle();
+            for (LearningTopicRow *row : screen->rows()) {
+                auto *icon = row->header()->findChild<SemanticSettingsIcon *>();
+                ASSERT_NE(icon, nullptr);
+                EXPECT_EQ(icon->drawColor().name(), invite->drawColor().name())
+                    << theme.toStdString() << " " << palette.name().toStdString() << " "
+                    << row->header()->accessibleName().toStdString();
+            }
+        }
 }
 
 TEST_F(LearningScreenTest, TheInviteCardPushesTheGuide)
