@@ -607,7 +607,7 @@ async function main() {
     assertEqual(group.lastMessage?.content, 'Сообщение 50', 'the group\'s newest message');
   });
 
-  await check('posts: the header, categories, an upload read back by its owner only, a stale revision, the captcha', async () => {
+  await check('posts: the header, categories, an unpublished upload read back by its owner only, a stale revision, the captcha', async () => {
     await call(info, 'POST', '/__test/reset', { body: { store: true } });
     const token = (await call(info, 'POST', '/__test/token', { body: { userId: ANNA } })).json.token;
     const borisToken = (await call(info, 'POST', '/__test/token', { body: { userId: '6650a1f0c0ffee0000000002' } })).json.token;
@@ -630,7 +630,7 @@ async function main() {
     const seeded = await call(info, 'POST', '/__test/posts', { body: { userId: ANNA, posts: [{ text: 'пост' }], cover: 'cover' } });
     const post = seeded.json.posts[0];
     assertEqual((await call(info, 'GET', `/api/posts/profiles/${ANNA}/cover`, { headers: as(token, false) })).text, 'cover', 'cover');
-    assertEqual((await call(info, 'GET', `/api/posts/profiles/${ANNA}/cover`, { headers: as(borisToken, false) })).status, 404, 'cover of another');
+    assertEqual((await call(info, 'GET', `/api/posts/profiles/${ANNA}/cover`, { headers: as(borisToken, false) })).text, 'cover', 'cover of another');
     const stale = await call(info, 'PATCH', `/api/posts/${post.id}`, { body: { expectedRevision: 7, text: 'x' }, headers: as(token) });
     assertEqual([stale.status, typeof stale.json.error], [409, 'string'], 'stale revision');
     const edited = await call(info, 'PATCH', `/api/posts/${post.id}`, { body: { expectedRevision: 1, text: 'новый' }, headers: as(token) });
@@ -718,6 +718,117 @@ async function main() {
     const next = await call(info, 'GET', `/api/posts/media/library?before=${first.json.nextCursor}`, { headers: as });
     assertEqual([next.json.items[0].id, next.json.items.length, next.json.nextCursor], [photo, 5, null], 'the next page');
     assert(next.json.items.some((f) => f.id === video), 'the older files follow');
+  });
+
+  await check('posts: media and covers go to whoever may see what holds them, and a file in any use is not free', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    await call(info, 'POST', '/__test/posts/legal', { body: { legalRequired: false } });
+    const as = async (userId) => ({ authorization: `Bearer ${(await call(info, 'POST', '/__test/token', { body: { userId } })).json.token}`, 'x-velmina-posts': '1' });
+    const anna = await as(ANNA);
+    const boris = await as('6650a1f0c0ffee0000000002');
+    const emma = await as('6650a1f0c0ffee0000000004');
+    const upload = async (name) => {
+      const boundary = 'access-check';
+      const form = Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="${name}"\r\n\r\nbytes of ${name}\r\n--${boundary}--\r\n`);
+      const made = await call(info, 'POST', '/api/posts/media', {
+        rawBody: form, headers: { ...anna, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': form.length },
+      });
+      return made.json.media.id;
+    };
+    const ids = {};
+    for (const name of ['open', 'followers', 'own', 'album', 'comment', 'cover']) ids[name] = await upload(`${name}.png`);
+    const publish = (visibility, media) => call(info, 'POST', '/api/posts', {
+      body: { clientId: `8f0c2f5e-1b2a-4c3d-9e8f-${String(Math.random()).slice(2, 14).padEnd(12, '0')}`, text: visibility, visibility, media }, headers: anna });
+    assertEqual((await call(info, 'GET', `/api/posts/media/${ids.open}`, { headers: boris })).status, 404, 'unpublished: its owner alone');
+    for (const [visibility, media] of [['everyone', ids.open], ['followers', ids.followers], ['self', ids.own]]) {
+      assertEqual((await publish(visibility, [media])).status, 200, `published for ${visibility}`);
+    }
+    assertEqual((await call(info, 'POST', '/api/posts/albums', { body: { title: 'Лето', kind: 'photo', visibility: 'everyone', media: [ids.album] }, headers: anna })).status, 200, 'album');
+    assertEqual((await call(info, 'POST', '/api/posts/6650a1f0c0ffee00000000f3/comments', { body: { text: 'Фото', media: [ids.comment], clientId: 'c-photo' }, headers: anna })).status, 200, 'comment');
+    assertEqual((await call(info, 'PATCH', `/api/posts/profiles/${ANNA}`, { body: { coverId: ids.cover, expectedRevision: 1 }, headers: anna })).status, 200, 'cover set');
+    const fetched = async (path, headers) => {
+      const res = await call(info, 'GET', path, { headers: { authorization: headers.authorization } });
+      return res.status === 200 ? res.text : res.status;
+    };
+    const seen = async (headers) => {
+      const out = [];
+      for (const name of ['open', 'followers', 'own', 'album', 'comment']) out.push(await fetched(`/api/posts/media/${ids[name]}`, headers));
+      out.push(await fetched(`/api/posts/profiles/${ANNA}/cover`, headers));
+      return out;
+    };
+    const all = ['bytes of open.png', 'bytes of followers.png', 'bytes of own.png', 'bytes of album.png', 'bytes of comment.png', 'bytes of cover.png'];
+    assertEqual(await seen(anna), all, 'the owner');
+    assertEqual(await seen(boris), [all[0], all[1], 404, all[3], all[4], all[5]], 'a follower');
+    assertEqual(await seen(emma), [all[0], 404, 404, all[3], all[4], all[5]], 'another reader');
+    await call(info, 'POST', '/__test/posts/profile', { body: { profileId: ANNA, fields: { privateAccount: true } } });
+    assertEqual(await seen(emma), [404, 404, 404, 404, all[4], 404], 'another reader of a private account: the comment is on Boris\'s post');
+    assertEqual(await seen(boris), [all[0], all[1], 404, all[3], all[4], all[5]], 'a follower of a private account');
+    const profile = async (headers) => (await call(info, 'GET', `/api/posts/profiles/${ANNA}`, { headers })).json.profile;
+    assertEqual([(await profile(emma)).cover, typeof (await profile(boris)).cover], [undefined, 'object'], 'the cover in the record');
+
+    const library = async () => (await call(info, 'GET', '/api/posts/media/library', { headers: anna })).json.items;
+    const usages = async () => Object.fromEntries((await library()).map((f) => [f.id, f.usage]));
+    const listed = await usages();
+    assertEqual(['open', 'followers', 'own', 'album', 'comment'].map((name) => listed[ids[name]]), [undefined, undefined, undefined, undefined, undefined], 'published: not listed');
+    assertEqual(listed[ids.cover], 'cover', 'the current cover');
+    for (const name of ['own', 'album', 'comment', 'cover']) {
+      assertEqual((await call(info, 'DELETE', `/api/posts/media/${ids[name]}`, { body: {}, headers: anna })).status, 409, `${name}: in use`);
+    }
+    await call(info, 'PATCH', `/api/posts/profiles/${ANNA}`, { body: { coverId: null, expectedRevision: 2 }, headers: anna });
+    assertEqual((await usages())[ids.cover], 'unused', 'a removed cover frees its file');
+
+    const post = (await call(info, 'GET', '/api/posts/6650a1f0c0ffee00000000f3', { headers: emma })).json.post;
+    const clip = post.media.find((m) => m.kind === 'video');
+    const played = await call(info, 'GET', `/api/posts/media/${clip.id}`, { headers: { authorization: emma.authorization } });
+    assertEqual([played.status, played.text.slice(4, 8), clip.bytes > 1000], [200, 'ftyp', true], 'the seeded clip is an MP4');
+    const sticker = await call(info, 'GET', post.sticker);
+    assertEqual([sticker.status, sticker.text.slice(1, 4)], [200, 'PNG'], 'the seeded sticker');
+  });
+
+  await check('sticker workshop: installs recorded, each upload kept, a share link and a sticker lead to the made pack', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    const as = async (userId) => ({ authorization: `Bearer ${(await call(info, 'POST', '/__test/token', { body: { userId } })).json.token}`, 'x-sticker-workshop': '1' });
+    const anna = await as(ANNA);
+    const boris = await as('6650a1f0c0ffee0000000002');
+    const library = async (headers) => (await call(info, 'GET', '/api/sticker-workshop/library', { headers })).json;
+    const ids = (packs) => packs.map((pack) => pack.id);
+    const made = (await call(info, 'POST', '/api/sticker-workshop/packs', { body: { title: 'Мои', description: '' }, headers: anna })).json.pack;
+    assertEqual([ids((await library(anna)).installed), made.installed], [['p-kotiki', made.id], true], 'made: in its author\'s stickers');
+    let pack = made;
+    for (const name of ['first', 'second']) {
+      const boundary = 'workshop-check';
+      const part = (field, value, file) => Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="${field}"${file ? `; filename="${file}"` : ''}\r\n\r\n${value}\r\n`);
+      const form = Buffer.concat([part('expectedRevision', String(pack.revision)), part('file', `${name} picture`, `${name}.png`), Buffer.from(`--${boundary}--\r\n`)]);
+      pack = (await call(info, 'POST', `/api/sticker-workshop/packs/${made.id}/items`, {
+        rawBody: form, headers: { ...anna, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': form.length },
+      })).json.pack;
+    }
+    const path = /^\/api\/sticker-workshop\/media\/([0-9a-f-]{36})\/[A-Za-z0-9_-]{43}\.webp$/;
+    assert(pack.items.every((item) => path.test(item.url)), `workshop paths: ${pack.items.map((item) => item.url)}`);
+    const pictures = [];
+    for (const item of pack.items) pictures.push((await call(info, 'GET', item.url)).text);
+    assertEqual(pictures, ['first picture', 'second picture'], 'each upload kept');
+    const mediaId = path.exec(pack.items[1].url)[1];
+    assertEqual((await call(info, 'GET', `/api/sticker-workshop/media/${mediaId}/pack`, { headers: boris })).json.pack?.id, made.id, 'a sticker\'s pack');
+
+    const { shareToken } = (await call(info, 'POST', `/api/sticker-workshop/packs/${made.id}/share`, { body: { expectedRevision: pack.revision }, headers: anna })).json;
+    const shared = async (headers) => (await call(info, 'GET', `/api/sticker-workshop/shared/${shareToken}`, { headers })).json.pack;
+    assertEqual([(await shared(anna)).owned, (await shared(anna)).shareCode], [true, shareToken], 'the author\'s link');
+    const seen = await shared(boris);
+    assertEqual([seen?.id, seen?.owned, seen?.installed, seen?.items.length, 'shareCode' in (seen ?? {})], [made.id, false, false, 2, false], 'another account\'s link');
+    assertEqual((await call(info, 'POST', `/api/sticker-workshop/packs/${made.id}/install`, { body: { expectedRevision: 1 }, headers: boris })).status, 403, 'without the token');
+    assertEqual((await call(info, 'POST', `/api/sticker-workshop/packs/${made.id}/install`, { body: { expectedRevision: 1, shareToken }, headers: boris })).status, 200, 'by the link');
+    assertEqual((await call(info, 'POST', '/api/sticker-workshop/packs/p-cat-1/install', { body: { expectedRevision: 1 }, headers: boris })).status, 200, 'a catalogue pack');
+    assertEqual([ids((await library(boris)).installed), (await shared(boris)).installed], [[made.id, 'p-cat-1'], true], 'recorded');
+    const catalogue = (await call(info, 'GET', '/api/sticker-workshop/catalog?page=1&q=', { headers: boris })).json.items;
+    assertEqual(catalogue.filter((one) => one.installed).map((one) => one.id), ['p-cat-1'], 'the catalogue says which');
+    await call(info, 'DELETE', '/api/sticker-workshop/library/p-cat-1', { headers: boris });
+    assertEqual(ids((await library(boris)).installed), [made.id], 'removed');
+    assertEqual(ids((await call(info, 'GET', `/__test/sticker-workshop/library?userId=${ANNA}`)).json.owned), ['p-kotiki', made.id], 'the record of another account');
+    const current = (await shared(anna)).revision;
+    await call(info, 'DELETE', `/api/sticker-workshop/packs/${made.id}`, { body: { expectedRevision: current }, headers: anna });
+    assertEqual([(await call(info, 'GET', pack.items[0].url)).status, ids((await library(boris)).installed)], [404, []], 'a deleted pack');
+    assertEqual((await call(info, 'GET', `/api/sticker-workshop/shared/${shareToken}`, { headers: boris })).status, 404, 'its link');
   });
 
   await check('stories: the feed, a publish keeping its field order, likes, reactions, hiding, statistics and deleting', async () => {

@@ -1,8 +1,10 @@
-// The round video of the seeded server, made here rather than shipped: a
-// short silent H.264 clip of FFmpeg's moving test pattern, so a player
-// decodes real frames from it. Made once per process with the ffmpeg
-// command (scripts/install-deps installs it); without it the seed has no
-// round video and says so on stderr.
+// The clip the servers' seeds play, made here rather than shipped: a short
+// silent H.264 clip of FFmpeg's moving test pattern, so a player decodes
+// real frames from it. The seeded server's round videos, the video sticker
+// pack and the video of Boris's posts post (routes/posts.mjs) are this
+// clip. Made once per process with the ffmpeg command
+// (scripts/install-deps installs it); without it those are left out and
+// stderr says so.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -1,13 +1,14 @@
-// The posts media library: a reader's uploads that no published post holds
-// yet, each with what holds it.
+// The posts media library: a reader's uploads that nothing published holds
+// yet (a post, a comment, an album), each with what holds it.
 //
 // GET /media/library[?before] {items: [{id, kind, name, storedBytes?, bytes,
 // usage}], nextCursor}: newest first, 20 a page; "before" is the id of the
 // last item of the page before (a "nextCursor"), null after the last page.
-// "usage" is "cover" or "moderation" for a file a seed marked so, "draft"
-// for one that a draft of the reader holds, else "unused".
-// DELETE /media/:id {} frees an unused upload: 409 for a file in use, 404
-// for another account's.
+// "usage" is "cover" for the reader's current cover (or a file a seed
+// marked so), "moderation" for one a seed marked so, "draft" for one that a
+// draft of the reader holds, else "unused".
+// DELETE /media/:id {} frees an unused upload: 409 for a file in use
+// (published or held), 404 for another account's.
 // Every server gives Anna three drafts (a post holding a file, an
 // article, an untitled post) and a file of every usage; the published posts'
 // media are not hers and never listed.
@@ -60,18 +61,13 @@ export default function postsLibraryRoutes(app, deps) {
   const service = () => deps.postsService;
   const usageOf = (id, media, userId) => {
     if (media.holder) return media.holder;
+    if (service().state().coverMedia.get(userId) === id) return 'cover';
     for (const draft of deps.postsDraftsOf(userId).values()) if ((draft.media ?? []).some((one) => one.id === id)) return 'draft';
     return 'unused';
   };
-  const published = () => {
-    const ids = new Set();
-    for (const post of service().state().posts.values()) for (const one of post.media ?? []) ids.add(one.id);
-    return ids;
-  };
-  const libraryOf = (userId) => {
-    const held = published();
-    return [...service().state().media.entries()].filter(([id, media]) => media.owner === userId && !held.has(id)).reverse();
-  };
+  const published = (id) => service().holdersOf(id).some((holder) => holder.kind !== 'cover');
+  const libraryOf = (userId) => [...service().state().media.entries()]
+    .filter(([id, media]) => media.owner === userId && !published(id)).reverse();
 
   app.get('/api/posts/media/library', ({ headers, query, user }) => {
     service().header(headers);
@@ -92,8 +88,8 @@ export default function postsLibraryRoutes(app, deps) {
   app.delete('/api/posts/media/:id', ({ headers, params, user }) => {
     service().header(headers);
     const media = service().state().media.get(params.id);
-    if (!media || media.owner !== user.id || published().has(params.id)) throw failure(404, 'Файл не найден');
-    if (usageOf(params.id, media, user.id) !== 'unused') throw failure(409, 'Файл используется');
+    if (!media || media.owner !== user.id) throw failure(404, 'Файл не найден');
+    if (published(params.id) || usageOf(params.id, media, user.id) !== 'unused') throw failure(409, 'Файл используется');
     service().state().media.delete(params.id);
     return { ok: true };
   }, { auth: true });

@@ -4,7 +4,8 @@
 // GET /profiles/:id is the record as the reader sees it: "relationship"
 // ("none", "pending" while a follow request waits, "accepted"), "canRead"
 // (the owner, or a public profile, or an accepted follower), "counts",
-// "lists", "cover" (present while there is one), "coverRevision", "url" and
+// "lists", "cover" (present while there is one the reader may see: of a
+// private profile, its followers), "coverRevision", "url" and
 // "self". PUT /follows/:id follows at once, or asks, when the profile is
 // private; DELETE /follows/:id undoes either. PATCH /profiles/:id {coverId,
 // expectedRevision} changes (a media id of the owner's) or removes (null)
@@ -87,7 +88,7 @@ export default function postsProfileRoutes(app, deps) {
       url: `https://velmina.test/posts/profile/${id}`,
     };
     if (user.birthdayDate) record.birthdayDate = user.birthdayDate;
-    if (posts.covers.has(id)) record.cover = { revision: record.coverRevision };
+    if (posts.covers.has(id) && kit().audienceIncludes('everyone', id, viewer)) record.cover = { revision: record.coverRevision };
     return { ...record, ...fieldsOf(id) };
   };
 
@@ -105,10 +106,12 @@ export default function postsProfileRoutes(app, deps) {
     if (body?.expectedRevision !== revision) throw failure(409, 'Профиль изменился. Обновите его.');
     if (body.coverId === null) {
       posts.covers.delete(user.id);
+      posts.coverMedia.delete(user.id);
     } else {
       const media = posts.media.get(String(body.coverId ?? ''));
       if (!media || media.owner !== user.id || media.kind !== 'photo') throw failure(400, 'coverId: фото владельца');
       posts.covers.set(user.id, media.bytes);
+      posts.coverMedia.set(user.id, String(body.coverId));
     }
     posts.coverRevisions.set(user.id, revision + 1);
     return { ok: true };
@@ -272,6 +275,7 @@ export default function postsProfileRoutes(app, deps) {
   app.post('/__test/posts/cover', ({ body }) => {
     if (!store.user(body?.userId) || typeof body.base64 !== 'string') throw failure(400, 'userId, base64');
     state().covers.set(body.userId, Buffer.from(body.base64, 'base64'));
+    state().coverMedia.delete(body.userId);
     return { ok: true };
   });
   app.get('/__test/posts/profile-reports', () => ({ reports: state().profileReports }));

@@ -2,8 +2,11 @@
 // reaches it so far. Every request but the raw media reads carries
 // "X-Velmina-Posts: 1" (400 without it). Posts keep a "revision": an edit or
 // a removal naming another "expectedRevision" is refused with 409. Media are
-// uploaded as a multipart "file" and read back raw by their owner only
-// (404 for another account's), as are profile covers. While the captcha
+// uploaded as a multipart "file" and read back raw by their owner and by
+// whoever may see what holds them: a post, a comment on one, an album or a
+// profile's cover (404 for the rest). A post, an album and a cover are seen
+// by their audience: "everyone" (of a private account: its followers),
+// "followers" or "self" (the owner alone). While the captcha
 // switch (routes/captcha.mjs, mode "send") holds an account, its posts
 // writes are refused with 403 "SPAM_DETECTED" and the picture under "svg".
 // POST /__test/posts {"userId", "posts": [{"text", ...}], "cover"?} seeds
@@ -31,8 +34,9 @@ import { randomBytes } from 'node:crypto';
 import { bytesReply, failure } from '../lib/app.mjs';
 import { emitTo } from '../lib/posting.mjs';
 import { isMultipart, parseMultipart } from '../lib/multipart.mjs';
+import { seedRoundVideo } from '../lib/seed-video.mjs';
 import { SAMPLE_IDS } from '../lib/store.mjs';
-import { seedLibraryFiles } from './posts-library.mjs';
+import { SEED_LIBRARY, seedLibraryFiles } from './posts-library.mjs';
 
 const CATEGORIES = [
   { _id: 'general', title: 'Общее' },
@@ -71,10 +75,13 @@ export default function postsRoutes(app, deps) {
   const { store } = deps;
   // What routes/posts-publishing.mjs builds on.
   deps.postsService = { state: () => posts(), header: (h) => header(h), write: (u) => write(u), postOf: (id) => postOf(id),
-    viewOf: (post, userId) => viewOf(post, userId), seedPost: (state, userId, fields) => seedPost(state, userId, fields) };
+    viewOf: (post, userId) => viewOf(post, userId), seedPost: (state, userId, fields) => seedPost(state, userId, fields),
+    holdersOf: (id) => holdersOf(id) };
   const fresh = () => {
     const state = {
-      posts: new Map(), media: new Map(), covers: new Map(),
+      // covers: the picture of each profile's cover; coverMedia: the upload
+      // it was made from, while it is one.
+      posts: new Map(), media: new Map(), covers: new Map(), coverMedia: new Map(),
       // per reader: postId -> value / choices; sets of ids
       reactions: new Map(), votes: new Map(), bookmarks: new Map(), follows: new Map(), hidden: new Map(),
       reports: [], views: [], people: new Map(), subscriptions: new Map(),
@@ -82,12 +89,19 @@ export default function postsRoutes(app, deps) {
     if (store.withHistory) {
       seedPost(state, SAMPLE_IDS.anna, { id: SEED_POSTS.annaFirst, slug: 'first-post-of-anna', text: 'Первый пост Анны' });
       seedPost(state, SAMPLE_IDS.anna, { id: SEED_POSTS.annaSecond, text: 'Второй пост' });
-      state.covers.set(SAMPLE_IDS.anna, Buffer.from('seed cover of anna'));
     }
     // On every server: the sample accounts' post with each kind of
     // attachment and their followers, following and requests.
     seedMediaPost(state);
     seedLibraryFiles(state.media);
+    if (store.withHistory) {
+      // Anna's cover is her library's cover picture, held by her profile
+      // rather than by the seed's mark.
+      const cover = state.media.get(SEED_LIBRARY.cover);
+      delete cover.holder;
+      state.covers.set(SAMPLE_IDS.anna, cover.bytes);
+      state.coverMedia.set(SAMPLE_IDS.anna, SEED_LIBRARY.cover);
+    }
     peopleList(state, SAMPLE_IDS.anna, 'followers').push(entryOf(SAMPLE_IDS.boris), entryOf(SAMPLE_IDS.dmitry));
     peopleList(state, SAMPLE_IDS.anna, 'requests').push({ ...entryOf(SAMPLE_IDS.emma), id: 'request-emma' });
     peopleList(state, SAMPLE_IDS.boris, 'followers').push(entryOf(SAMPLE_IDS.anna));
@@ -95,10 +109,12 @@ export default function postsRoutes(app, deps) {
   };
   // Emptied with the store (POST /__test/reset {"store": true}).
   const posts = () => (store.postsState ??= fresh());
-  // What routes/posts-comments.mjs reads of the posts and their readers.
+  // What routes/posts-comments.mjs and routes/posts-profile.mjs read of
+  // the posts and their readers.
   deps.postsKit = {
     posts, header: (h) => header(h), write: (u) => write(u), postOf: (id) => postOf(id), viewOf: (p, u) => viewOf(p, u),
     peopleList: (profileId, kind) => peopleList(posts(), profileId, kind),
+    audienceIncludes: (visibility, ownerId, readerId) => audienceIncludes(visibility, ownerId, readerId),
   };
   const seedPost = (state, userId, fields) => {
     const user = store.user(userId);
@@ -140,12 +156,14 @@ export default function postsRoutes(app, deps) {
       media.push({ id, kind, name, bytes: bytes.length });
     };
     for (let i = 1; i <= 5; i += 1) add('photo', `photo-${i}.png`, SEED_PNG);
-    add('video', 'clip.mp4', Buffer.from('not really a video'));
+    // A clip a player decodes; left out where ffmpeg could not make it.
+    const clip = seedRoundVideo();
+    if (clip) add('video', 'clip.mp4', clip);
     add('file', 'notes.pdf', Buffer.alloc(3000, 7));
     add('file', 'empty.txt', Buffer.alloc(0));
     seedPost(state, SAMPLE_IDS.boris, {
       id: SEED_POSTS.borisMedia, text: 'Фото с **прогулки** и #весна', likesCount: 4, commentsCount: 2, viewsCount: 1234,
-      media, sticker: '/stickers/cat.webp',
+      media, sticker: '/public/stickers/Moonheart1.png',
       poll: { question: 'Куда дальше?', options: ['В горы', 'К морю', 'Домой'], multiple: false, changeAllowed: false },
     });
   };
@@ -160,6 +178,41 @@ export default function postsRoutes(app, deps) {
     }
     return view;
   };
+  // Whether the reader follows the owner: by a follow of theirs, or as one
+  // of the owner's listed followers.
+  const follows = (readerId, ownerId) => setOf(posts().follows, readerId).has(ownerId)
+    || peopleList(posts(), ownerId, 'followers').some((entry) => (entry.user?.id ?? entry.id) === readerId);
+  const audienceIncludes = (visibility, ownerId, readerId) => {
+    if (ownerId === readerId) return true;
+    if (visibility === 'self') return false;
+    if (visibility === 'followers' || posts().profileFields?.get(ownerId)?.privateAccount === true) return follows(readerId, ownerId);
+    return true;
+  };
+  const maySeePost = (post, readerId) => audienceIncludes(post.visibility ?? 'everyone', post.author.id, readerId);
+  // What holds an upload: the posts, the live comments and the albums it is
+  // in and the cover made from it, each with who may see it.
+  const holdersOf = (id) => {
+    const holders = [];
+    const holds = (item) => (item.media ?? []).some((one) => one.id === id);
+    for (const post of posts().posts.values()) {
+      if (holds(post)) holders.push({ kind: 'post', seenBy: (reader) => maySeePost(post, reader) });
+    }
+    for (const list of posts().discussion?.comments.values() ?? []) {
+      for (const comment of list) {
+        const post = posts().posts.get(comment.postId);
+        if (post && !comment.deleted && holds(comment)) holders.push({ kind: 'comment', seenBy: (reader) => maySeePost(post, reader) });
+      }
+    }
+    for (const album of posts().albums?.values() ?? []) {
+      if (album.media.includes(id)) holders.push({ kind: 'album', seenBy: (reader) => audienceIncludes(album.visibility, album.owner, reader) });
+    }
+    for (const [ownerId, mediaId] of posts().coverMedia) {
+      if (mediaId === id) holders.push({ kind: 'cover', seenBy: (reader) => audienceIncludes('everyone', ownerId, reader) });
+    }
+    return holders;
+  };
+  const mayFetch = (media, id, readerId) => media.owner === readerId || media.owner === '*'
+    || holdersOf(id).some((holder) => holder.seenBy(readerId));
   const resultsOf = (post, index) => {
     let count = 0;
     for (const votes of posts().votes.values()) if ((votes.get(post.id) ?? []).includes(index)) count += 1;
@@ -292,16 +345,16 @@ export default function postsRoutes(app, deps) {
     return { media: { id, kind, name: file.name, bytes: file.bytes.length } };
   }, { auth: true, maxBody: MEDIA_LIMIT });
 
-  // Raw reads: no posts header, the owner's bytes only.
+  // Raw reads: no posts header; the bytes of what the reader may see.
   app.get('/api/posts/media/:id', ({ params, user }) => {
     const media = posts().media.get(params.id);
-    if (!media || (media.owner !== user.id && media.owner !== '*')) throw failure(404, 'Вложение не найдено');
+    if (!media || !mayFetch(media, params.id, user.id)) throw failure(404, 'Вложение не найдено');
     return bytesReply(media.bytes);
   }, { auth: true });
 
   app.get('/api/posts/profiles/:id/cover', ({ params, user }) => {
     const cover = posts().covers.get(params.id);
-    if (!cover || params.id !== user.id) throw failure(404, 'Обложки нет');
+    if (!cover || !audienceIncludes('everyone', params.id, user.id)) throw failure(404, 'Обложки нет');
     return bytesReply(cover);
   }, { auth: true });
 
@@ -479,7 +532,10 @@ export default function postsRoutes(app, deps) {
     if (!store.user(userId)) throw failure(400, 'no such user');
     const state = posts();
     const made = (Array.isArray(body.posts) ? body.posts : []).map((fields) => seedPost(state, userId, fields ?? {}));
-    if (typeof body.cover === 'string') state.covers.set(userId, Buffer.from(body.cover));
+    if (typeof body.cover === 'string') {
+      state.covers.set(userId, Buffer.from(body.cover));
+      state.coverMedia.delete(userId);
+    }
     return { ok: true, posts: made };
   });
 
