@@ -3,6 +3,7 @@
 #include "app/person_at_window.h"
 #include "app/road_posts_support.h"
 #include "app/road_support.h"
+#include "api/socket/socket_test_support.h"
 #include "state/app_state.h"
 #include "support/test_support.h"
 #include "ui/composer/media_preview_screen.h"
@@ -25,6 +26,7 @@
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
 
 namespace velmina::testing {
 namespace {
@@ -133,6 +135,18 @@ void postsEditorRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const std::optional<Json> sent = getFromTestServer(QStringLiteral("/__test/requests?route=POST%20/api/posts"));
     ASSERT_TRUE(sent);
     EXPECT_EQ((*sent)["requests"].size(), 1u) << "the refused first try is not sent: the consent comes first";
+    // Boris, another reader, is given her post with her photo: the post as
+    // the service shows it to him, and the picture's bytes as his app asks.
+    const std::optional<Json> seen = getFromTestServer(QStringLiteral("/__test/posts/view?id=") + readText(post, {"id"})
+                                                       + QStringLiteral("&userId=") + kBoris);
+    ASSERT_TRUE(seen && (*seen)["post"].value("media", Json::array()).size() == 1u) << (seen ? seen->dump() : "no answer");
+    const std::optional<QByteArray> served = postsMediaSeenBy(kBoris, readText((*seen)["post"]["media"][0], {"id"}));
+    ASSERT_TRUE(served) << "the service refuses Boris her photo";
+    const QImage shown = QImage::fromData(*served);
+    EXPECT_EQ(shown.size(), photo.size());
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    EXPECT_LE(std::abs(middle.red() - 200) + std::abs(middle.green() - 120) + std::abs(middle.blue() - 40), 24)
+        << "another picture: " << middle.name().toStdString();
     // Seen by the person: the first card of the feed is hers.
     ASSERT_TRUE(processEventsUntil([&] {
         for (const auto &[index, card] : tab->column()->builtCards())

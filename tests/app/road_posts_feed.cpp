@@ -15,7 +15,10 @@
 #include "ui/posts/posts_people.h"
 #include "ui/posts/posts_tab.h"
 #include "ui/shell/main_shell.h"
+#include "platform/video_player.h"
+#include "ui/playback/playback_glyphs.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
@@ -30,6 +33,17 @@ namespace {
 // The seeded post of Boris's with every kind of attachment and a poll
 // (tests/server/routes/posts.mjs).
 const QString kBorisMediaPost = QStringLiteral("6650a1f0c0ffee00000000f3");
+// A reader of his post beside the window's.
+const QString kFeedSecondReader = QStringLiteral("6650a1f0c0ffee0000000003");
+
+// The id of the post's video.
+QString feedVideoIdOf(const Json &post)
+{
+    for (const Json &media : post.value("media", Json::array()))
+        if (readText(media, {"kind"}) == QLatin1String("video"))
+            return readText(media, {"id"});
+    return {};
+}
 
 // The card's row of the video "clip.mp4".
 QPushButton *videoRowOf(PostCard *card)
@@ -92,6 +106,12 @@ void postsFeedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         card = shownPostCard(tab, kBorisMediaPost);
         return card ? card->likeButton() : nullptr;
     })) << "Boris's post never came into view";
+    // His sticker is the picture the service has at its address.
+    EXPECT_TRUE(processEventsUntil([&] {
+        card = shownPostCard(tab, kBorisMediaPost);
+        auto *sticker = card ? card->findChild<QLabel *>(QStringLiteral("PostSticker")) : nullptr;
+        return sticker && !sticker->pixmap().isNull();
+    }, 15000)) << "the post's sticker did not show";
     ASSERT_TRUE(clickWidget(person, card->likeButton(), "the like"));
     EXPECT_TRUE(processEventsUntil([&] {
         const auto view = getFromTestServer(QStringLiteral("/__test/posts/view?id=") + kBorisMediaPost
@@ -168,12 +188,25 @@ void postsFeedRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         card = shownPostCard(tab, kBorisMediaPost);
         return videoRow = card ? videoRowOf(card) : nullptr;
     }));
+    const QString clipId = feedVideoIdOf(card->post());
     ASSERT_TRUE(clickWidget(person, videoRow, "the video"));
     PostVideoScreen *video = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         video = visibleOne<PostVideoScreen>(window);
-        return video && pageSettled(video);
+        return video && pageSettled(video) && (video->player() || video->error());
     }, 15000)) << "the video did not open";
+    ASSERT_TRUE(video->player()) << "the video failed: " << video->error().value_or(QString()).toStdString();
+    EXPECT_GT(video->player()->duration(), 0);
+    ASSERT_TRUE(clickWidget(person, video->playButton(), "«Воспроизвести»"));
+    EXPECT_TRUE(processEventsUntil([&] { return video->player() && video->player()->position() > 0; }, 10000))
+        << "the video did not play";
+    // What it plays is the clip the service gives another reader of the post.
+    QFile played(video->file());
+    ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+    const std::optional<QByteArray> served = postsMediaSeenBy(kFeedSecondReader, clipId);
+    ASSERT_TRUE(served) << "the service refuses another reader the video";
+    EXPECT_EQ(served->mid(4, 4), QByteArrayLiteral("ftyp")) << "not an MP4";
+    EXPECT_EQ(played.readAll(), *served);
     person.shoot(QStringLiteral("posts_feed_video"));
     person.press(Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !visibleOne<PostVideoScreen>(window); })) << "the video stayed";

@@ -41,4 +41,13 @@ PostCard *shownPostCard(PostsTab *tab, const QString &postId)
     return nullptr;
 }
 
+std::optional<QByteArray> postsMediaSeenBy(const QString &userId, const QString &mediaId)
+{
+    const std::optional<Json> minted = postToTestServer(QStringLiteral("/__test/token"), Json{{"userId", userId.toStdString()}});
+    if (!minted || !minted->contains("token"))
+        return std::nullopt;
+    return storedBytesAt(QStringLiteral("/api/posts/media/") + mediaId,
+                         QString::fromStdString(minted->value("token", std::string())));
+}
+
 } // namespace velmina::testing

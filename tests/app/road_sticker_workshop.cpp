@@ -28,12 +28,53 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 namespace velmina::testing {
 
 namespace {
 
 const QString kWorkshopRoadChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+const QString kWorkshopLinkReader = QStringLiteral("6650a1f0c0ffee0000000002");
+// The picked picture's colour.
+const QColor kWorkshopPictureColour(250, 200, 120);
+
+// The ids of a list of packs the service answered.
+QStringList workshopPackIds(const Json &packs)
+{
+    QStringList ids;
+    for (const Json &pack : packs)
+        ids.push_back(readText(pack, {"id"}));
+    return ids;
+}
+
+// Whether the picture the service serves at a sticker's path is the picked
+// one: a good part of it in its colour (the maker frames, rubs and captions
+// it), not the catalogue's picture.
+bool workshopServesThePickedPicture(const QString &path)
+{
+    const std::optional<QByteArray> bytes = storedBytesAt(path, QString());
+    const QImage picture = bytes ? QImage::fromData(*bytes) : QImage();
+    if (picture.isNull())
+        return false;
+    qsizetype near = 0;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4) {
+            const QColor c = picture.pixelColor(x, y);
+            near += c.alpha() > 200 && std::abs(c.red() - kWorkshopPictureColour.red()) + std::abs(c.green() - kWorkshopPictureColour.green())
+                                               + std::abs(c.blue() - kWorkshopPictureColour.blue()) < 30;
+        }
+    return near * 16 * 4 > qsizetype(picture.width()) * picture.height();
+}
+
+// The pack of that id among the service's answer; null when absent.
+const Json *workshopPackIn(const Json &packs, const QString &id)
+{
+    for (const Json &pack : packs)
+        if (readText(pack, {"id"}) == id)
+            return &pack;
+    return nullptr;
+}
 
 // The visible widget of that name, the topmost page's first.
 template <typename T = QWidget>
@@ -66,14 +107,14 @@ const QWidget *backButtonOf(const QWidget *page)
 
 } // namespace
 
-void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
+void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString picturePath = QDir(folder.path()).filePath(QStringLiteral("kotik.png"));
     {
         QImage picture(300, 240, QImage::Format_RGB32);
-        picture.fill(QColor(250, 200, 120));
+        picture.fill(kWorkshopPictureColour);
         ASSERT_TRUE(picture.save(picturePath, "PNG"));
     }
 
@@ -140,6 +181,20 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
     const Json uploads = getFromTestServer(QStringLiteral("/__test/sticker-workshop/uploads")).value_or(Json::object())["uploads"];
     ASSERT_FALSE(uploads.empty());
     EXPECT_EQ(uploads.back()["fields"].value("label", std::string()), "Котик");
+    // The service holds the pack among her own and her added ones, with the
+    // picture she made.
+    {
+        const Json library = getFromTestServer(QStringLiteral("/__test/sticker-workshop/library?userId=") + state.currentUserId())
+                                 .value_or(Json::object());
+        const Json owned = library.value("owned", Json::array());
+        const Json *made = workshopPackIn(owned, editor->pack().id());
+        ASSERT_TRUE(made) << "the new pack is not hers on the service: " << library.dump();
+        EXPECT_TRUE(workshopPackIds(library.value("installed", Json::array())).contains(editor->pack().id()))
+            << "the new pack is not in her stickers on the service";
+        const Json items = made->value("items", Json::array());
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(workshopServesThePickedPicture(readText(items[0], {"url"}))) << "the service shows another picture for the sticker";
+    }
     person.shoot(QStringLiteral("workshop_04_added"));
 
     // A second sticker, straight from the maker, dragged by its handle above
@@ -179,6 +234,20 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
     const QString link = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(link.startsWith(QStringLiteral("https://") + siteWebHost() + QStringLiteral("/?stickerPack="))) << link.toStdString();
     EXPECT_EQ(link.size() - link.indexOf(QLatin1Char('=')) - 1, 43) << "a private token";
+    // Boris, opening the link, is shown her pack with both her pictures.
+    {
+        const QString code = link.mid(link.indexOf(QLatin1Char('=')) + 1);
+        const std::optional<Json> opened = getFromTestServer(QStringLiteral("/__test/sticker-workshop/shared?code=") + code
+                                                             + QStringLiteral("&userId=") + kWorkshopLinkReader);
+        ASSERT_TRUE(opened && opened->contains("pack")) << "the link leads Boris nowhere";
+        const Json &pack = (*opened)["pack"];
+        EXPECT_EQ(readText(pack, {"id"}), editor->pack().id());
+        EXPECT_FALSE(pack.value("owned", true)) << "not his own";
+        const Json items = pack.value("items", Json::array());
+        ASSERT_EQ(items.size(), 2u);
+        for (const Json &item : items)
+            EXPECT_TRUE(workshopServesThePickedPicture(readText(item, {"url"}))) << readText(item, {"label"}).toStdString();
+    }
 
     // Back in the workshop, the new pack put first in the panel: its row is
     // dragged by its handle to the top of "Порядок и архив" and saved.
@@ -225,15 +294,32 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &)
     ASSERT_TRUE(processEventsUntil([&] { return preview->installed() && !preview->busy(); })) << "the pack was not added";
     EXPECT_EQ(preview->addButton()->text(), QStringLiteral("Добавлено"));
     person.shoot(QStringLiteral("workshop_07_added_pack"));
+    const Json added = getFromTestServer(QStringLiteral("/__test/sticker-workshop/library?userId=") + state.currentUserId())
+                           .value_or(Json::object());
+    EXPECT_TRUE(workshopPackIds(added.value("installed", Json::array())).contains(QStringLiteral("p-cat-1")))
+        << "the service did not record the pack added: " << added.dump();
 
-    // Back in the chat, the panel shows the new pack first.
+    // Back in the workshop, "Мои стикеры" lists it among the added packs.
     ASSERT_TRUE(person.clickFound([&] { return backButtonOf(preview); }, "Назад"));
     ASSERT_TRUE(processEventsUntil([&] { return workshop->isVisible() && !shownPage<WorkshopPackPreview>(); }));
+    ASSERT_TRUE(person.click(workshop->mineSegment(), "Мои стикеры"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        if (workshop->catalogueMode() || workshop->loading())
+            return false;
+        for (const WorkshopPack &pack : workshop->addedPacks())
+            if (pack.id() == u"p-cat-1")
+                return true;
+        return false;
+    })) << "the added pack is in no list";
+    person.shoot(QStringLiteral("workshop_07b_mine_with_added"));
+
+    // Back in the chat, the panel shows the pack just added first (a pack
+    // the shelf has not placed yet leads it), then hers where she put it.
     ASSERT_TRUE(person.clickFound([&] { return backButtonOf(workshop); }, "Назад"));
     ASSERT_TRUE(processEventsUntil([&] {
-        return picker->isVisible() && !picker->loading() && !picker->stripPacks().isEmpty()
-               && picker->stripPacks().front().shelfKey() == ourKey;
-    })) << "the panel does not show the new pack first";
+        return picker->isVisible() && !picker->loading() && picker->stripPacks().size() >= 2
+               && picker->stripPacks()[0].shelfKey() == u"pack:p-cat-1" && picker->stripPacks()[1].shelfKey() == ourKey;
+    })) << "the panel does not show the added pack, then the new one";
     person.shoot(QStringLiteral("workshop_08_panel"));
 }
 

@@ -816,6 +816,7 @@ async function main() {
     assertEqual([(await shared(anna)).owned, (await shared(anna)).shareCode], [true, shareToken], 'the author\'s link');
     const seen = await shared(boris);
     assertEqual([seen?.id, seen?.owned, seen?.installed, seen?.items.length, 'shareCode' in (seen ?? {})], [made.id, false, false, 2, false], 'another account\'s link');
+    assertEqual((await call(info, 'GET', `/__test/sticker-workshop/shared?code=${shareToken}&userId=6650a1f0c0ffee0000000002`)).json.pack, seen, 'the same, read by a test');
     assertEqual((await call(info, 'POST', `/api/sticker-workshop/packs/${made.id}/install`, { body: { expectedRevision: 1 }, headers: boris })).status, 403, 'without the token');
     assertEqual((await call(info, 'POST', `/api/sticker-workshop/packs/${made.id}/install`, { body: { expectedRevision: 1, shareToken }, headers: boris })).status, 200, 'by the link');
     assertEqual((await call(info, 'POST', '/api/sticker-workshop/packs/p-cat-1/install', { body: { expectedRevision: 1 }, headers: boris })).status, 200, 'a catalogue pack');

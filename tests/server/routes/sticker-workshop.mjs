@@ -132,12 +132,16 @@ export default function stickerWorkshopRoutes(app, deps) {
   }), auth);
 
   // A catalogue code, or the token a made pack was shared with.
-  app.get('/api/sticker-workshop/shared/:code', workshop(({ params, user }) => {
-    const made = [...packs.values()].find((pack) => pack.shareCode !== undefined && pack.shareCode === params.code);
-    const pack = made ? shown(made, user.id) : catalogFor(user.id).find((one) => one.shareCode === params.code);
+  const sharedPack = (code, userId) => {
+    const made = [...packs.values()].find((pack) => pack.shareCode !== undefined && pack.shareCode === code);
+    const pack = made ? shown(made, userId) : catalogFor(userId).find((one) => one.shareCode === code);
     if (!pack) throw failure(404, 'Набор не найден');
     return { pack };
-  }), auth);
+  };
+  app.get('/api/sticker-workshop/shared/:code', workshop(({ params, user }) => sharedPack(params.code, user.id)), auth);
+  // GET /__test/sticker-workshop/shared?code&userId: what that account's
+  // opening of the link is answered.
+  app.get('/__test/sticker-workshop/shared', ({ query }) => sharedPack(String(query.code ?? ''), String(query.userId ?? '')));
 
   // The pack a sticker came from: a made pack holding it, else "Котики"
   // for the catalogue's pictures.
