@@ -3,17 +3,27 @@
 #include "app/person_at_window.h"
 #include "app/road_support.h"
 #include "config/site_hosts.h"
+#include "models/chat.h"
+#include "models/message.h"
 #include "state/app_state.h"
+#include "state/chats/chats_state.h"
 #include "support/test_support.h"
+#include "ui/bubbles/bubble_layouter.h"
+#include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/message_action_popup.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/message_list/message_list_view.h"
 #include "ui/layout/navigator.h"
 #include "ui/composer/smart_message_input.h"
+#include "ui/stickers/sticker_grid.h"
 #include "ui/stickers/sticker_picker.h"
 #include "ui/stickers/workshop/sticker_image_editor.h"
 #include "ui/stickers/workshop/sticker_shelf_settings_screen.h"
 #include "ui/stickers/workshop/sticker_workshop_screen.h"
 #include "ui/stickers/workshop/workshop_pack_editor.h"
 #include "ui/stickers/workshop/workshop_pack_preview.h"
+#include "ui/stickers/workshop/workshop_sticker_grid.h"
 #include "ui/stickers/workshop/workshop_row_list.h"
 
 #include <QtCore/QDir>
@@ -103,6 +113,25 @@ const QWidget *backButtonOf(const QWidget *page)
         if (button->isVisible() && button->toolTip() == u"Назад")
             return button;
     return nullptr;
+}
+
+// The window's point at the middle of the message's sticker, while the list
+// shows it.
+std::optional<QPoint> workshopStickerInChat(PersonAtWindow &person, ChatDetailScreen *chat, const QString &messageId)
+{
+    MessageListView *list = chat->list();
+    list->layoutNow();
+    for (int i = 0; i < int(list->rows().size()); ++i) {
+        const BubbleRow *row = chat->bubbles().rowAt(i);
+        if (messageId.isEmpty() || !row || !row->inputs.message || row->inputs.message->id != messageId)
+            continue;
+        const auto layout = chat->bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width());
+        const QPoint local = (list->rowRect(i).topLeft() + layout->media.center()).toPoint();
+        if (!list->viewport()->rect().contains(local))
+            return std::nullopt;
+        return person.pointOf(list->viewport(), local);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -321,6 +350,53 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &stat
                && picker->stripPacks()[0].shelfKey() == u"pack:p-cat-1" && picker->stripPacks()[1].shelfKey() == ourKey;
     })) << "the panel does not show the added pack, then the new one";
     person.shoot(QStringLiteral("workshop_08_panel"));
+
+    // One of her stickers sent from her pack's tab; "Открыть стикер пак" on
+    // it opens her pack.
+    StickerStripView *strip = picker->strip();
+    // Its tab follows "Недавние", "Избранное" and the pack just added.
+    ASSERT_TRUE(person.clickWhenSteady(strip, [&] { return std::optional(person.pointOf(strip, strip->tabRect(3).center())); },
+                                       "her pack's tab"));
+    StickerGridView *cells = picker->grid();
+    const auto firstCell = [&]() -> std::optional<QPoint> {
+        if (!cells->isVisible() || cells->entries().size() != 2)
+            return std::nullopt;
+        return person.pointOf(cells, cells->cellRect(0).center());
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return firstCell().has_value(); })) << "her pack's tab shows no stickers of hers";
+    const QString sentUrl = cells->entries().at(0).url();
+    ASSERT_TRUE(person.clickWhenSteady(cells, firstCell, "her first sticker"));
+    const auto sentId = [&]() -> QString {
+        const ChatPtr listed = state.chats().chatById(kWorkshopRoadChat);
+        return listed && listed->lastMessage && listed->lastMessage->fileUrl.value_or(QString()).endsWith(sentUrl)
+                   ? listed->lastMessage->id
+                   : QString();
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return !sentId().isEmpty(); })) << "her sticker was not sent";
+    ASSERT_TRUE(person.click(stickers, "the sticker button"));
+    ASSERT_TRUE(processEventsUntil([&] { return !picker->isVisible(); })) << "the sticker panel stayed";
+    ASSERT_TRUE(person.clickWhenSteady(chat->list()->viewport(),
+                                       [&] { return workshopStickerInChat(person, chat, sentId()); },
+                                       "her sticker in the chat", Qt::RightButton));
+    const auto popup = [&]() -> MessageActionPopup * {
+        OverlayLayer *top = OverlayHost::of(chat) ? OverlayHost::of(chat)->topLayer() : nullptr;
+        return top ? qobject_cast<MessageActionPopup *>(top->content()) : nullptr;
+    };
+    ASSERT_TRUE(person.clickFound(
+        [&]() -> const QWidget * {
+            if (popup())
+                for (MessageActionItem *item : popup()->items())
+                    if (item->label() == u"Открыть стикер пак" && item->isVisible())
+                        return item;
+            return nullptr;
+        },
+        "«Открыть стикер пак»"));
+    WorkshopPackPreview *own = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (own = shownPage<WorkshopPackPreview>()) && own->grid()->itemCount() > 0; }, 10000))
+        << "her sticker opened no pack";
+    EXPECT_EQ(own->grid()->itemCount(), 2);
+    EXPECT_EQ(own->grid()->itemName(0), QStringLiteral("Второй")) << "another pack opened";
+    person.shoot(QStringLiteral("workshop_09_own_sticker_pack"));
 }
 
 } // namespace velmina::testing

@@ -210,7 +210,7 @@ export default function stickerWorkshopRoutes(app, deps) {
     if (!title) throw failure(400, 'Введите название набора');
     created += 1;
     const pack = {
-      id: `p-new-${created}`, title, description: String(body.description ?? ''), author: user.name ?? '', tags: [],
+      id: `p-new-${created}`, title, description: String(body.description ?? ''), author: deps.store.user(user.id)?.username ?? '', tags: [],
       items: [], reviewStatus: 'draft', revision: 1, ownerId: user.id,
     };
     packs.set(pack.id, pack);
