@@ -1485,7 +1485,8 @@ const std::vector<SignedInRun> &signedInRuns()
          {stickersRoad}},
         // The sticker workshop from the panel: a pack made, a sticker picked,
         // rubbed at and captioned, its link copied, the pack put first in the
-        // panel's order, a catalogue pack added.
+        // panel's order, a catalogue pack added, and one of her stickers sent
+        // and its pack opened from the chat.
         {"StickerWorkshop",
          {stickerWorkshopRoad}},
         // Media that must hold up in use, in a run of its own: voice notes played

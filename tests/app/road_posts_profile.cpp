@@ -22,6 +22,7 @@
 #include "ui/posts/posts_tab.h"
 #include "ui/shell/main_shell.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
@@ -76,6 +77,17 @@ QString profileRoadPicture(const QString &name, QColor colour)
 
 void postsProfileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
+    // Boris has a cover picture of his own.
+    QImage borisCover(360, 120, QImage::Format_RGB32);
+    borisCover.fill(QColor(40, 150, 90));
+    QByteArray coverBytes;
+    {
+        QBuffer buffer(&coverBytes);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && borisCover.save(&buffer, "PNG"));
+    }
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/posts/cover"),
+                                 Json{{"userId", kBorisProfile.toStdString()}, {"base64", coverBytes.toBase64().toStdString()}}));
+
     PostsTab *tab = openPostsFeed(person, window);
     ASSERT_TRUE(tab);
     MainShell *shell = visibleOne<MainShell>(window);
@@ -106,6 +118,13 @@ void postsProfileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return profile && profile->profile() && pageSettled(profile);
     }, 15000)) << "the name opened no posts profile";
     EXPECT_EQ(readText(*profile->profile(), {"id"}), kBorisProfile);
+    // His cover is the picture the service holds, shown to her too.
+    EXPECT_TRUE(processEventsUntil([&] { return profile->cover() && profile->cover()->picture().has_value(); }, 15000))
+        << "another person's cover never showed";
+    if (profile->cover() && profile->cover()->picture()) {
+        const QImage &shown = *profile->cover()->picture();
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(40, 150, 90));
+    }
     person.shoot(QStringLiteral("posts_profile_boris"));
 
     // Followed at once: his profile is public.
