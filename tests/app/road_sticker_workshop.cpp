@@ -15,6 +15,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/message_list/message_list_view.h"
 #include "ui/layout/navigator.h"
+#include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/stickers/sticker_grid.h"
 #include "ui/stickers/sticker_picker.h"
@@ -113,6 +114,22 @@ const QWidget *backButtonOf(const QWidget *page)
         if (button->isVisible() && button->toolTip() == u"Назад")
             return button;
     return nullptr;
+}
+
+// The card of the pack a message of hers links to, as the chat lays it
+// out now; none before the message is in the list.
+std::optional<StickerPackCardLayout> workshopLinkCard(ChatDetailScreen *chat, const QString &link)
+{
+    MessageListView *list = chat->list();
+    list->layoutNow();
+    for (int i = int(list->rows().size()) - 1; i >= 0; --i) {
+        const BubbleRow *row = chat->bubbles().rowAt(i);
+        if (!row || !row->inputs.message || row->inputs.message->content.value_or(QString()).trimmed() != link)
+            continue;
+        const auto layout = chat->bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width());
+        return layout ? layout->stickerPack : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // The window's point at the middle of the message's sticker, while the list
@@ -397,6 +414,22 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     EXPECT_EQ(own->grid()->itemCount(), 2);
     EXPECT_EQ(own->grid()->itemName(0), QStringLiteral("Второй")) << "another pack opened";
     person.shoot(QStringLiteral("workshop_09_own_sticker_pack"));
+
+    // Her pack's link sent into the chat: its card shows her pack.
+    ASSERT_TRUE(person.clickFound([&] { return backButtonOf(own); }, "Назад"));
+    ASSERT_TRUE(processEventsUntil([&] { return !shownPage<WorkshopPackPreview>() && chat->isVisible(); }));
+    ASSERT_TRUE(person.click(chat->messageInput()->field(), "the composer"));
+    person.type(link);
+    person.press(Qt::Key_Return);
+    std::optional<StickerPackCardLayout> card;
+    EXPECT_TRUE(processEventsUntil([&] {
+        card = workshopLinkCard(chat, link);
+        return card && card->status != StickerPackCardLayout::Status::loading;
+    }, 15000)) << "the link's message shows no pack card";
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->status, StickerPackCardLayout::Status::loaded) << card->statusText.toStdString();
+    EXPECT_EQ(card->title, QStringLiteral("Наши котики"));
+    person.shoot(QStringLiteral("workshop_10_own_link_card"));
 }
 
 } // namespace velmina::testing
