@@ -72,7 +72,7 @@ export default function stickerWorkshopRoutes(app, deps) {
   const auth = { auth: true };
   // The packs made here, by id, each with its owner; every change checks
   // "expectedRevision" (409 when stale) and raises the revision. A reset
-  // forgets them, the shelves and the uploads.
+  // forgets them, the shelves, the records, the pictures and the uploads.
   const packs = new Map();
   const shelves = new Map();
   // userId -> the ids of the packs added, in the order added; Anna starts
@@ -106,9 +106,9 @@ export default function stickerWorkshopRoutes(app, deps) {
     return handler(ctx);
   };
 
-  // The library: Kotiki (Anna made and added it, so it comes in both lists),
-  // then the packs each user made here; the shelf as last saved, Anna's
-  // never configured until then.
+  // The library: "owned" holds Kotiki for Anna (she made it), then the packs
+  // the user made here; "installed" the packs of the user's record; the
+  // shelf as last saved, Anna's never configured until then.
   const libraryOf = (userId) => {
     const made = [...packs.values()].filter((pack) => pack.ownerId === userId).map((pack) => shown(pack, userId));
     const anna = userId === SAMPLE_IDS.anna;
