@@ -433,6 +433,7 @@ void StoryRingViewer::mousePressEvent(QMouseEvent *event)
     m_panFrom = m_pressAt;
     m_panned = false;
     m_pressTime = m_state.clock().monotonic();
+    m_pressStamp = event->timestamp();
     m_holdEnded = false;
     m_dragging = false;
     m_hold = m_state.clock().singleShot(kHoldAfter, [this] {
@@ -477,7 +478,14 @@ void StoryRingViewer::mouseReleaseEvent(QMouseEvent *event)
     m_hold.reset();
     const double seconds = std::chrono::duration<double>(m_state.clock().monotonic() - m_pressTime).count();
     const double dy = event->globalPosition().y() - m_pressAt.y();
-    const bool held = m_holdEnded;
+    // How long the finger stayed down, by the input's own stamps where both
+    // events carry them: the clock here reads when the events were handled,
+    // and a turn spent decoding the next picture between them would turn a
+    // quick tap into a hold, the hold timer firing before the release too.
+    const bool stamped = m_pressStamp != 0 && event->timestamp() >= m_pressStamp;
+    const bool longPress = stamped ? event->timestamp() - m_pressStamp >= quint64(std::chrono::duration_cast<std::chrono::milliseconds>(kHoldAfter).count())
+                                   : seconds >= std::chrono::duration<double>(kHoldAfter).count();
+    const bool held = m_holdEnded && longPress;
     if (m_holdEnded) {
         m_holdEnded = false;
         if (m_paused) {
@@ -497,7 +505,7 @@ void StoryRingViewer::mouseReleaseEvent(QMouseEvent *event)
     }
     if (std::exchange(m_panned, false))
         return;
-    if (dragged || std::abs(dy) > kDragSlop || held || seconds >= std::chrono::duration<double>(kHoldAfter).count())
+    if (dragged || std::abs(dy) > kDragSlop || held || longPress)
         return;
     // The header and the caption take their taps: they never page.
     const QPointF at = event->position();

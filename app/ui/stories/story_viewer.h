@@ -130,6 +130,9 @@ private:
     double m_captionScroll = 0;
     QPointF m_pressAt;
     Duration m_pressTime{};
+    // The press's own time from the system: a busy turn between the press
+    // and the release must not make a tap a hold.
+    quint64 m_pressStamp = 0;
     Timer m_hold;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

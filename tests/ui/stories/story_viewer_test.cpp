@@ -170,7 +170,8 @@ TEST_F(StoryViewerTest, HoldingPausesASlowDragStaysAndAFastOneCloses)
     QTest::mousePress(viewer, Qt::LeftButton, {}, at);
     clock.advance(1s);
     EXPECT_TRUE(viewer->paused());
-    QTest::mouseRelease(viewer, Qt::LeftButton, {}, at + QPoint(0, 100));
+    // The release's own stamp a second after the press's, as the system gives it.
+    QTest::mouseRelease(viewer, Qt::LeftButton, {}, at + QPoint(0, 100), 1000);
     EXPECT_FALSE(viewer->paused());
     EXPECT_EQ(viewer->paging().index, 0) << "a hold never pages";
     ASSERT_TRUE(overlays->topLayer()) << "100 px in a second is slow";
@@ -179,6 +180,20 @@ TEST_F(StoryViewerTest, HoldingPausesASlowDragStaysAndAFastOneCloses)
     clock.advance(100ms);
     QTest::mouseRelease(viewer, Qt::LeftButton, {}, at + QPoint(0, 100));
     EXPECT_TRUE(closed());
+}
+
+TEST_F(StoryViewerTest, ATapHandledLateByABusyWindowStillPages)
+{
+    StoryRingViewer *viewer = open(kBoris);
+    ASSERT_NE(viewer, nullptr);
+    const QPoint at(viewer->width() - 40, 300);
+    // The finger is down 50 ms, but the window handles the release only
+    // after a turn of 600 ms: the system's stamps tell the tap it was.
+    QTest::mousePress(viewer, Qt::LeftButton, {}, at);
+    clock.advance(600ms);
+    QTest::mouseRelease(viewer, Qt::LeftButton, {}, at, 50);
+    EXPECT_EQ(viewer->paging().currentId, QStringLiteral("b2"));
+    EXPECT_FALSE(viewer->paused());
 }
 
 TEST_F(StoryViewerTest, TheFeedMovesTheViewerOrLeavesItWithNothing)
@@ -338,7 +353,7 @@ TEST_F(StoryViewerOnServer, BorissStoriesAVideoHeldAndOneThatFails)
         EXPECT_FALSE(video->resumeButton()->isHidden()) << "held: paused with the resume button";
         shoot(QStringLiteral("video_paused"));
     }
-    QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(200, 380));
+    QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(200, 380), 1000);
     EXPECT_FALSE(viewer->paused());
 
     // A video the server does not have.
@@ -385,4 +400,4 @@ TEST_F(StoryViewerOnServer, AnOwnStorysMenuAndItsStatistics)
 }
 
 } // namespace
-} // namespace velmina::testing
+} //
