@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtGui/QWheelEvent>
@@ -59,8 +60,12 @@ bool PersonAtWindow::holdAt(QPoint point, const std::function<bool()> &held)
 {
     QTest::mouseMove(m_window.windowHandle(), point);
     QTest::mousePress(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+    QElapsedTimer down;
+    down.start();
     const bool done = processEventsUntil(held);
-    QTest::mouseRelease(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+    // The release carries the time the button was down, as the system's
+    // does: the window tells a hold from a tap by the events' own stamps.
+    QTest::mouseRelease(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point, int(down.elapsed()));
     return done;
 }
 
