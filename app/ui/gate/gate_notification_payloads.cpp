@@ -241,7 +241,12 @@ QCoro::Task<bool> GateNotificationPayloads::openNotificationPayload(QString payl
                 }
                 const QString route = group ? QStringLiteral("/group/") + chatId + QStringLiteral("/call/") + sessionId
                                             : QStringLiteral("/channel/") + chatId + QStringLiteral("/broadcast/") + sessionId;
-                navigator->popToFirst();
+                // The pages over the first are asked as the way back asks
+                // them; one that keeps itself keeps the call's page out.
+                QPointer<Navigator> root(navigator);
+                auto popping = navigator->maybePopToFirst();
+                if (!co_await std::move(popping) || !self || !root)
+                    co_return true;
                 const auto &build = group ? m_context.deps.buildGroupCallPage : m_context.deps.buildBroadcastPage;
                 QWidget *page = build ? build(chatId, sessionId)
                                   : pushedPlaceholder(group ? QStringLiteral("GroupCallScreen")
@@ -324,7 +329,10 @@ QCoro::Task<bool> GateNotificationPayloads::openChatFromPayload(Json payload, QS
     Navigator *navigator = m_context.rootNavigator();
     if (!navigator)
         co_return false;
-    navigator->popToFirst();
+    QPointer<Navigator> root(navigator);
+    auto popping = navigator->maybePopToFirst();
+    if (!co_await std::move(popping) || !self || !root)
+        co_return true;
     // With a main shell shown, the chat opens in its chats workspace.
     if (ChatOpenRequests *requests = ChatOpenRequests::of(&m_context.view); requests && requests->liveRequestHandlers() > 0) {
         requests->open({.chatId = chatId,

@@ -3,6 +3,7 @@
 #include "theme/attached.h"
 #include "theme/media_settings.h"
 #include "ui/layout/navigator.h"
+#include "utils/async.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
@@ -266,8 +267,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         event->accept();
+        // The panel's page is asked as the way back asks it.
         if (auto *navigator = Navigator::of(this); navigator && navigator->top() == this)
-            navigator->pop();
+            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
     }
 
 private:

@@ -154,13 +154,58 @@ QCoro::Task<bool> Navigator::maybePop(std::optional<QVariant> result)
         co_return false;
     QPointer<Navigator> self(this);
     QPointer<QWidget> page = top();
-    if (auto *asking = qobject_cast<NavigatorPage *>(page.data())) {
+    if (QPointer<NavigatorPage> asking = guardOf(page)) {
         const bool allowed = co_await asking->willPop();
         // The stack may have changed while the page was asking.
         if (!allowed || !self || !page || self->top() != page)
             co_return false;
     }
     co_return self->pop(std::move(result));
+}
+
+QCoro::Task<bool> Navigator::maybePopToFirst()
+{
+    QPointer<Navigator> self(this);
+    while (self && self->depth() > 1) {
+        QPointer<QWidget> page = self->top();
+        const int depth = self->depth();
+        if (QPointer<NavigatorPage> asking = guardOf(page)) {
+            const bool allowed = co_await asking->willPop();
+            if (!self)
+                co_return false;
+            // Whatever changed the stack meanwhile decided on its own.
+            if (!allowed || !page || self->top() != page || self->depth() != depth)
+                co_return self->depth() <= 1;
+        }
+        self->popRoutes(depth - 1, std::nullopt);
+    }
+    co_return true;
+}
+
+NavigatorPage *Navigator::guardOf(QWidget *routePage)
+{
+    if (!routePage)
+        return nullptr;
+    if (auto *own = qobject_cast<NavigatorPage *>(routePage))
+        return own;
+    // Breadth first, so the outermost wrapped page answers; a navigator
+    // inside the wrapper holds pages of its own stack, not this route's.
+    std::vector<QWidget *> level{routePage};
+    while (!level.empty()) {
+        std::vector<QWidget *> next;
+        for (QWidget *widget : level) {
+            for (QObject *child : widget->children()) {
+                auto *inner = qobject_cast<QWidget *>(child);
+                if (!inner || qobject_cast<Navigator *>(inner))
+                    continue;
+                if (auto *page = qobject_cast<NavigatorPage *>(inner))
+                    return page;
+                next.push_back(inner);
+            }
+        }
+        level = std::move(next);
+    }
+    return nullptr;
 }
 
 bool Navigator::popPageOf(const QWidget *widget)

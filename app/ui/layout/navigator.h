@@ -80,6 +80,16 @@ public:
     bool pop(std::optional<QVariant> result = std::nullopt);
     // A pop the top page may refuse (NavigatorPage::willPop); true if popped.
     QCoro::Task<bool> maybePop(std::optional<QVariant> result = std::nullopt);
+    // Pops down to the first page, asking each page from the top as
+    // maybePop does; one that refuses stays on top. True when only the first
+    // page is left.
+    QCoro::Task<bool> maybePopToFirst();
+    // Who answers whether a route's page may go: the page itself when it is
+    // a NavigatorPage, else the NavigatorPage it wraps (the nearest one
+    // inside it that no navigator of its own holds), so that a wrapper (an
+    // account scope, a side panel) passes the question on. Null: nobody
+    // asks, the page always goes.
+    static NavigatorPage *guardOf(QWidget *routePage);
     // Pops the page that holds the widget if it is the top one of its
     // navigator and not the only one; true if it did.
     static bool popPageOf(const QWidget *widget);

@@ -94,20 +94,33 @@ bool DesktopShortcuts::eventFilter(QObject *watched, QEvent *event)
         return onEarlyKey(*static_cast<QKeyEvent *>(event));
     if (event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->buttons().testFlag(Qt::BackButton) && mouse->button() == Qt::BackButton && isEnabled())
+        // A press the widget under the pointer leaves goes on to each of
+        // its parents, and this filter sees every one: it goes back once.
+        if (mouse->buttons().testFlag(Qt::BackButton) && mouse->button() == Qt::BackButton && isEnabled()
+            && mouse->timestamp() != m_backPressAt) {
+            m_backPressAt = mouse->timestamp();
             spawnDetached(goBack());
+        }
     }
     return false;
 }
 
 bool DesktopShortcuts::onEarlyKey(const QKeyEvent &event)
 {
-    if (event.key() != Qt::Key_Escape || !isEnabled())
+    if (!isEnabled())
+        return false;
+    const bool escape = event.key() == Qt::Key_Escape;
+    // The other back key goes back from wherever the keyboard is: a scroll
+    // area around the focused field would take it as a step to the left.
+    const bool back = !escape && shortcutFor(shortcutKeyOf(event), true).kind == ShortcutActionKind::goBack;
+    if (!escape && !back)
         return false;
     QWidget *focus = QApplication::focusWidget();
-    if (!focus || !isTextField(focus))
+    if (escape && (!focus || !isTextField(focus)))
         return false;
-    // An input method that is composing gets Escape itself.
+    if (!focus)
+        return false;
+    // An input method that is composing gets its keys itself.
     if (m_composing == focus)
         return false;
     // A field in a dialog or a sheet leaves Escape to its layer, which
@@ -153,9 +166,7 @@ bool DesktopShortcuts::handleKey(const QKeyEvent &event)
     case ShortcutActionKind::selectTab: {
         if (!m_deps.commands.tabSelector)
             return false;
-        if (Navigator *root = m_deps.rootNavigator ? m_deps.rootNavigator() : nullptr)
-            root->popToFirst();
-        m_deps.commands.tabSelector(action.tab);
+        spawnDetached(selectTab(action.tab));
         return true;
     }
     }
@@ -226,21 +237,40 @@ QCoro::Task<> DesktopShortcuts::goBack()
     QPointer<Navigator> current = enclosingNavigator(QApplication::focusWidget());
     while (current) {
         askedRoot = askedRoot || current == root;
+        // A page that may go but says no (it asks the person first) ends
+        // the way back there: the navigator under it must not go instead.
+        const bool hasPage = current->depth() > 1;
         auto pop = current->maybePop();
         const bool popped = co_await std::move(pop);
-        if (popped || !self)
+        if (popped || hasPage || !self)
             co_return;
         if (!current)
             co_return; // it left the view tree meanwhile
         current = enclosingNavigator(current);
     }
     if (!askedRoot && rootGuard) {
+        const bool hasPage = rootGuard->depth() > 1;
         auto pop = rootGuard->maybePop();
-        if (co_await std::move(pop))
+        if (co_await std::move(pop) || hasPage)
             co_return;
     }
     if (self && m_deps.revealChatList)
         m_deps.revealChatList();
+}
+
+QCoro::Task<> DesktopShortcuts::selectTab(int tab)
+{
+    // The pages over the tabs are asked first, as the way back asks them:
+    // one holding what the person typed keeps it or asks, and a "no" keeps
+    // it and the tab where they are.
+    QPointer<DesktopShortcuts> self(this);
+    if (QPointer<Navigator> root = m_deps.rootNavigator ? m_deps.rootNavigator() : nullptr) {
+        auto popping = root->maybePopToFirst();
+        if (!co_await std::move(popping) || !self)
+            co_return;
+    }
+    if (self->m_deps.commands.tabSelector)
+        self->m_deps.commands.tabSelector(tab);
 }
 
 } // namespace velmina

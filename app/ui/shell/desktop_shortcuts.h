@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 #include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -39,6 +40,8 @@ public:
     // The late handler: true when the key was handled.
     bool handleKey(const QKeyEvent &event);
     QCoro::Task<> goBack();
+    // Shows the tab once the pages over the tabs have let themselves go.
+    QCoro::Task<> selectTab(int tab);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,6 +60,8 @@ private:
     Deps m_deps;
     // The text field whose input method is composing, if any.
     QPointer<QWidget> m_composing;
+    // The time of the last press of the mouse's back button gone back for.
+    std::optional<quint64> m_backPressAt;
 };
 
 } // namespace velmina

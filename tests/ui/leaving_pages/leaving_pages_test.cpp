@@ -1,0 +1,291 @@
+// Leaving a page that holds what the person typed, by every way the desktop
+// window offers (Escape, Alt+Left, the mouse's back button, a tab's digit
+// key): each page is opened over the window's first page as the app opens it
+// (the posts pages inside their account scope), typed into through the
+// window's keys, and left; it then either kept the text itself, so that the
+// page opened again shows it, or asked first, and answering "stay" leaves
+// the page and the text as they were and no tab shown.
+
+#include "state/session/app_state_test_support.h"
+
+#include "platform/app_lifecycle.h"
+#include "services/desktop_commands.h"
+#include "state/posts/posts_api.h"
+#include "support/fake_clock.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "ui/chat_info/profile_edit_screen.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/notebook/note_text_field.h"
+#include "ui/notebook/notebook_editor.h"
+#include "ui/notebook/notebook_fixture.h"
+#include "ui/notebook/notebook_listing.h"
+#include "ui/posts/post_editor_screen.h"
+#include "ui/posts/post_editor_session.h"
+#include "ui/posts/posts_pages.h"
+#include "ui/posts/posts_placeholders.h"
+#include "ui/shell/desktop_shortcuts.h"
+#include "ui/widgets/velmina_dialog.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QVBoxLayout>
+#include <functional>
+
+namespace velmina::testing {
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QString fieldText(const QWidget *field)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(field))
+        return line->text();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(field))
+        return plain->toPlainText();
+    return {};
+}
+
+class LeavingAPageTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        signIn(kAnna, tokensFor(kAnna));
+        runTask(notes->ready());
+        app = new QWidget;
+        auto *media = new MediaSettings(app);
+        media->setReducedMotion(true);
+        new ThemeController(app);
+        auto *box = new QVBoxLayout(app);
+        box->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator;
+        box->addWidget(navigator);
+        new OverlayHost(app, clock);
+        commands.tabSelector = [this](int tab) { tabsShown.push_back(tab); };
+        window = std::make_unique<DesktopShortcuts>(
+            DesktopShortcuts::Deps{.commands = commands, .rootNavigator = [this] { return navigator.data(); },
+                                   .enabled = [] { return true; }},
+            app);
+        first = new QWidget;
+        spawnDetached(withoutResult(navigator->push(first, QStringLiteral("/"))));
+        window->resize(400, 760);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        settle();
+        finishNotebookWrites(*notes);
+    }
+
+    // Waits for the page opened over the first one; the field inside it.
+    QWidget *opened(const QString &fieldName)
+    {
+        QWidget *field = nullptr;
+        EXPECT_TRUE(processEventsUntil([&] {
+            navigator->finishTransition();
+            if (navigator->depth() < 2)
+                return false;
+            for (QWidget *one : navigator->top()->findChildren<QWidget *>(fieldName))
+                if (one->isVisible() && one->isEnabled())
+                    field = one;
+            return field != nullptr;
+        }, 10000));
+        return field;
+    }
+    PostsApi posts() { return PostsApi(*state); }
+    QWidget *openPostEditor(std::optional<Json> post)
+    {
+        spawnDetached(withoutResult(openPostEditorPage(first, posts(), {}, std::move(post))));
+        QWidget *field = opened(QStringLiteral("post-editor-text"));
+        auto *editor = navigator->top()->findChild<PostEditorScreen *>();
+        EXPECT_TRUE(editor && processEventsUntil([&] { return !editor->session().restoring(); }));
+        return field;
+    }
+    QWidget *openNote()
+    {
+        auto *editor = new NotebookEditor(
+            {.store = *notes, .entry = *notes->entry(noteId), .editing = true, .clock = clock, .lifecycle = &lifecycle});
+        spawnDetached(withoutResult(navigator->push(editor)));
+        EXPECT_TRUE(processEventsUntil([&] {
+            navigator->finishTransition();
+            return navigator->top() == editor && editor->bodyField()->isVisible();
+        }));
+        return editor->bodyField();
+    }
+    QString addNote()
+    {
+        Json entry = notes->newEntry({false, std::nullopt, QString(), QStringLiteral("План")});
+        const QString id = notebookEntryId(entry);
+        runTask(notes->saveEntry(std::move(entry)));
+        return id;
+    }
+
+    // A press and a release of the key at the window, as the keyboard sends them.
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    void typeInto(QWidget *field, const QString &text)
+    {
+        QWidget *target = field;
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+            target = plain->viewport();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          target->mapTo(window.get(), target->rect().center()));
+        ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == field; }))
+            << "a click on the field did not reach it (a second question over it?)";
+        key(Qt::Key_End, Qt::ControlModifier);
+        for (const QChar c : text) {
+            QTest::keyClick(window->windowHandle(), c.toLatin1());
+            QCoreApplication::processEvents();
+        }
+    }
+    // The shown dialog with that title, once one shows; null when none did.
+    VelminaDialogAction *askedWith(const QString &title, const QString &action)
+    {
+        VelminaDialogAction *found = nullptr;
+        processEventsUntil([&] {
+            bool titled = false;
+            for (QLabel *label : app->findChildren<QLabel *>())
+                titled = titled || (label->isVisible() && label->text() == title);
+            for (VelminaDialogAction *one : app->findChildren<VelminaDialogAction *>())
+                if (titled && one->isVisible() && one->text() == action)
+                    found = one;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    DesktopCommands commands;
+    std::vector<int> tabsShown;
+    QPointer<QWidget> app;
+    QPointer<Navigator> navigator;
+    QPointer<QWidget> first;
+    std::unique_ptr<DesktopShortcuts> window;
+
+    TempDir notesDir;
+    NoSecrets noSecrets;
+    NoArchive noArchive;
+    ManualAppLifecycle lifecycle;
+    std::unique_ptr<NotebookStore> notes = std::make_unique<NotebookStore>(
+        NotebookStoreDeps{QStringLiteral("u1"), notesDir.file(QStringLiteral("documents")),
+                          notesDir.file(QStringLiteral("temp")), SecureStorage(noSecrets), clock, noArchive});
+    QString noteId;
+};
+
+struct Way {
+    const char *name;
+    std::function<void(QWidget *field)> leave;
+    // A tab key: the tab shows once the page has gone.
+    std::optional<int> tab;
+};
+
+struct PageRow {
+    const char *name;
+    // Opens the page as the app does; the field the person types into.
+    std::function<QWidget *()> open;
+    // The question the page asks before an edit goes and its answer that
+    // stays; no question: the page keeps the text itself and goes.
+    QString question;
+    QString stay;
+};
+
+TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
+{
+    const Way ways[] = {
+        {"Escape", [this](QWidget *) { key(Qt::Key_Escape); }, std::nullopt},
+        {"Alt+Left", [this](QWidget *) { key(Qt::Key_Left, Qt::AltModifier); }, std::nullopt},
+        {"the mouse's back button",
+         [this](QWidget *field) {
+             const QPoint at = field->mapTo(window.get(), QPoint(2, 2));
+             QTest::mousePress(window->windowHandle(), Qt::BackButton, {}, at);
+             QTest::mouseRelease(window->windowHandle(), Qt::BackButton, {}, at);
+             QCoreApplication::processEvents();
+         },
+         std::nullopt},
+        {"Ctrl+3", [this](QWidget *) { key(Qt::Key_3, Qt::ControlModifier); }, 2},
+    };
+    const PageRow rows[] = {
+        {"a new post", [this] { return openPostEditor(std::nullopt); }, {}, {}},
+        {"an edit of a published post",
+         [this] {
+             const Json seeded = control.post(QStringLiteral("/__test/posts"),
+                                                Json{{"userId", kAnna.toStdString()}, {"posts", {{{"text", "Мой пост"}}}}})["posts"][0];
+             const QString id = toQString(seeded["id"].get<std::string>());
+             const Json post = control.get(QStringLiteral("/__test/posts/view?id=") + id + QStringLiteral("&userId=") + kAnna)["post"];
+             return openPostEditor(post);
+         },
+         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить")},
+        {"the profile's edit from the posts profile",
+         [this] {
+             spawnDetached(withoutResult(pushPostsPage(first, posts(), new ProfileEditScreen({.state = *state}),
+                                                       QStringLiteral("profile/edit"))));
+             return opened(QStringLiteral("profile-edit-name-edit"));
+         },
+         QStringLiteral("Сохранить изменения?"), QStringLiteral("Отмена")},
+        {"a note",
+         [this] {
+             if (noteId.isEmpty())
+                 noteId = addNote();
+             return openNote();
+         },
+         {}, {}},
+    };
+    for (const PageRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        QString expected;
+        QWidget *field = row.open();
+        ASSERT_TRUE(field);
+        expected = fieldText(field);
+        for (const Way &way : ways) {
+            SCOPED_TRACE(way.name);
+            const QString typed = QStringLiteral(" ") + QString::fromLatin1(way.name).left(3).toLower();
+            typeInto(field, typed);
+            expected += typed;
+            ASSERT_EQ(fieldText(field).toStdString(), expected.toStdString());
+            QPointer<QWidget> page = navigator->top();
+            tabsShown.clear();
+            way.leave(field);
+            if (!row.question.isEmpty()) {
+                VelminaDialogAction *stay = askedWith(row.question, row.stay);
+                ASSERT_TRUE(stay) << "the page went without asking";
+                QTest::mouseClick(stay, Qt::LeftButton);
+                settle();
+                ASSERT_TRUE(page);
+                EXPECT_EQ(navigator->top(), page.data());
+                EXPECT_EQ(fieldText(field).toStdString(), expected.toStdString());
+                EXPECT_TRUE(tabsShown.empty()) << "a tab showed over the page that stayed";
+                continue;
+            }
+            ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 1; }, 10000)) << "the page stayed";
+            if (way.tab) {
+                EXPECT_EQ(tabsShown, std::vector<int>{*way.tab});
+            }
+            settle();
+            field = row.open();
+            ASSERT_TRUE(field);
+            EXPECT_EQ(fieldText(field).toStdString(), expected.toStdString()) << "the text typed was not kept";
+        }
+        navigator->popToFirst();
+        settle();
+    }
+}
+
+} // namespace
+} // namespace velmina::testing
