@@ -162,8 +162,9 @@ void commentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }, 10000)) << "the reaction did not come back on the comment";
     person.shoot(QStringLiteral("13c_comment_reacted"));
 
-    // Edited from its menu: the dialog has the keyboard at once, and what
-    // is typed there is what the comment says after "Сохранить".
+    // Edited from its menu: the dialog has the keyboard at once with the
+    // caret after the old text, and the whole text is what the comment says
+    // after "Сохранить".
     const QString edited = text + QStringLiteral(" (upd)");
     ASSERT_TRUE(processEventsUntil([&] { return commentTarget(person, thread, id, QStringLiteral("row")).has_value(); }));
     person.rightClickAt(*commentTarget(person, thread, id, QStringLiteral("row")));
@@ -172,7 +173,6 @@ void commentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         OverlayHost *host = OverlayHost::of(thread);
         return host && host->topLayer() && host->topLayer()->findChild<VelminaAlertDialog *>();
     })) << "the menu's edit entry opened no dialog";
-    person.press(Qt::Key_End, Qt::ControlModifier);
     person.type(QStringLiteral(" (upd)"));
     person.shoot(QStringLiteral("13d_comment_edit"));
     ASSERT_TRUE(clickLayerButton(person, thread, QStringLiteral("Сохранить")));

@@ -169,9 +169,6 @@ showDuoStatusProposalDialog(const QWidget *context, QString partnerName, QString
         {.hintText = l10n::tr(QStringLiteral("Например: На море")), .maxLength = 40, .autofocus = true});
     field->setObjectName(QStringLiteral("duo-proposal-text"));
     field->setPlainText(initialText);
-    // The field takes the keyboard as the dialog opens: typing goes on
-    // after the status's text, not before it.
-    field->moveCursor(QTextCursor::End);
     column->addWidget(field);
 
     auto *cancel = new VelminaDialogAction({.label = l10n::tr(QStringLiteral("Отмена")),

@@ -170,8 +170,15 @@ void VelminaDialogTextField::insertFromMimeData(const QMimeData *source)
 void VelminaDialogTextField::showEvent(QShowEvent *event)
 {
     QPlainTextEdit::showEvent(event);
-    if (m_params.autofocus)
-        setFocus(Qt::OtherFocusReason);
+    if (!m_params.autofocus)
+        return;
+    // A text given before (an edit, a proposal) is typed on at its end:
+    // setting it left the caret before it.
+    if (!m_caretPlaced) {
+        m_caretPlaced = true;
+        moveCursor(QTextCursor::End);
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 // ---- dialog ------------------------------------------------------------------

@@ -80,6 +80,7 @@ private:
     void enforceLimit();
     int lineCount() const;
     Params m_params;
+    bool m_caretPlaced = false;
     bool m_enforcing = false;
 };
 

@@ -490,7 +490,7 @@ TEST_F(ThreadScreenTest, TheEditDialogFromTheMenuTakesTheTypedText)
             row->click();
     ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
     settle();
-    QTest::keyClick(window.root->windowHandle(), Qt::Key_End, Qt::ControlModifier);
+    // Typed on where the field puts the caret: after the comment's text.
     for (const char key : {' ', 'v', '2'})
         QTest::keyClick(window.root->windowHandle(), key);
     pressDialog(QStringLiteral("Сохранить"));
