@@ -171,6 +171,7 @@ StoryLikeButton::StoryLikeButton(AppState &state, QString storyId, bool liked, Q
     , m_state(state)
     , m_storyId(std::move(storyId))
     , m_liked(liked)
+    , m_confirmed(liked)
 {
     setObjectName(QStringLiteral("story-like"));
     setFixedSize(52, 52);
@@ -182,21 +183,22 @@ StoryLikeButton::StoryLikeButton(AppState &state, QString storyId, bool liked, Q
 QCoro::Task<> StoryLikeButton::press()
 {
     const std::weak_ptr<bool> alive = m_alive;
-    const bool before = m_liked;
     const quint64 mine = ++m_presses;
     m_liked = !m_liked;
     update();
     auto liking = m_state.stories().likeStory(m_storyId);
     const StoryLikeResult result = co_await std::move(liking);
-    // Only the newest press's answer says what the server holds now.
-    if (alive.expired() || mine != m_presses || result.superseded)
+    if (alive.expired())
         co_return;
-    if (result.error) {
-        m_liked = before;
+    // Every press that went through changed what the server holds.
+    if (!result.error)
+        m_confirmed = result.liked;
+    // Only the newest press's answer decides what shows now.
+    if (mine != m_presses || result.superseded)
+        co_return;
+    if (result.error)
         viewerSnack(this, *result.error);
-    } else {
-        m_liked = result.liked;
-    }
+    m_liked = m_confirmed;
     update();
 }
 

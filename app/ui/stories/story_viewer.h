@@ -27,7 +27,9 @@ class StoryVideoPlayer;
 class OfficialStoryActions;
 
 // The heart of a story of another author: flips at once, and only the
-// newest press's answer (or failure) decides what it shows afterwards.
+// newest press's answer decides what it shows afterwards; a failure shows
+// what the server last said it holds, not the state before that press (an
+// earlier press's own guess).
 class StoryLikeButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ private:
     AppState &m_state;
     QString m_storyId;
     bool m_liked;
+    // What the server last answered it holds (at first: what the story said).
+    bool m_confirmed;
     quint64 m_presses = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -18,6 +18,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace velmina::testing {
 namespace {
@@ -160,6 +161,26 @@ TEST_F(StoryViewerTest, TheHalvesPageAndTheLastStoryCloses)
     EXPECT_FALSE(viewer->likeButton()->liked());
     tap(viewer, true);
     EXPECT_TRUE(closed());
+}
+
+// Two presses on the heart that both fail (no server answers here) leave it
+// as the server last held it, not as the first press guessed.
+TEST_F(StoryViewerTest, TwoFailedLikesLeaveTheHeartAsTheServerHoldsIt)
+{
+    StoryRingViewer *viewer = open(kBoris);
+    ASSERT_NE(viewer, nullptr);
+    StoryLikeButton *heart = viewer->likeButton();
+    ASSERT_NE(heart, nullptr);
+    ASSERT_FALSE(heart->liked());
+    QTest::mouseClick(heart, Qt::LeftButton);
+    EXPECT_TRUE(heart->liked()) << "the heart flips at once";
+    QTest::mouseClick(heart, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QList<SnackBar *> snacks = root.findChildren<SnackBar *>();
+        return std::any_of(snacks.begin(), snacks.end(), [](SnackBar *snack) { return snack->isVisible(); });
+    })) << "the failure was not said";
+    settle();
+    EXPECT_FALSE(heart->liked()) << "a like shows that the server does not hold";
 }
 
 TEST_F(StoryViewerTest, HoldingPausesASlowDragStaysAndAFastOneCloses)
