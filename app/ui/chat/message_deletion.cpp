@@ -167,6 +167,11 @@ QCoro::Task<> MessageDeletion::deleteWithUndo(QStringList ids, bool forEveryone,
             self->m_hooks.hideSnack();
         keep = !goOn;
     }
+    // The toast said it was deleted; the account it belonged to has gone
+    // meanwhile, and with it the deletion: the person hears so.
+    if (!keep && (!session.holds() || state.session().switchingAccount()) && overlay)
+        overlay->showSnack(single ? l10n::tr(QStringLiteral("Сообщение не удалено: аккаунт сменился"))
+                                  : l10n::tr(QStringLiteral("Сообщения не удалены: аккаунт сменился")));
     // "Вернуть", another account or an account switch under way: nothing
     // reaches the server.
     if (!keep && session.holds() && !state.session().switchingAccount()) {

@@ -609,6 +609,9 @@ TEST_F(MessageDeletionTest, AnAccountSwitchDuringTheWindowDeletesNothing)
     deletionDone();
     EXPECT_EQ(forMe(), 0);
     EXPECT_EQ(forAll(), 0);
+    // The toast had said it was deleted: the person is told it was not.
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; })) << "dropped without a word";
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Сообщение не удалено: аккаунт сменился"));
 }
 
 TEST_F(MessageDeletionTest, AnOwnMessageAndAManagersChoiceOfferEveryone)
