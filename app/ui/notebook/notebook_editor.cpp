@@ -384,7 +384,8 @@ void NotebookEditor::showMode()
                                               : m_preview ? "Редактировать исходник Markdown"
                                                           : "Предпросмотр Markdown"));
     m_done->setVisible(m_editing);
-    m_share->setVisible(!m_editing);
+    // Offered only where the system has a way to share: the desktop has none.
+    m_share->setVisible(!m_editing && m_params.share);
     m_done->setEnabled(!m_finishing);
     m_searchPanel->setVisible(m_searchOpen);
     m_titleField->setVisible(fields);
@@ -740,8 +741,9 @@ QCoro::Task<> NotebookEditor::share()
         if (!part.trimmed().isEmpty())
             parts << part;
     const QString text = parts.join(QStringLiteral("\n\n"));
-    DesktopShareSheet desktop;
-    ShareSheet &sheet = m_params.share ? *m_params.share : desktop;
+    if (!m_params.share)
+        co_return;
+    ShareSheet &sheet = *m_params.share;
     bool shared = false;
     try {
         QList<SharedFile> files;

@@ -43,7 +43,7 @@ struct NotebookEditorParams {
     AppLifecycle *lifecycle = nullptr;
     // The notebook page listing an entry's children (null: none is offered).
     std::function<QWidget *(const QString &)> childPage = {};
-    // The system's sharing; null: the desktop's, which has none.
+    // The system's sharing; null: none (the desktop's), and no share is offered.
     ShareSheet *share = nullptr;
     NotebookMediaDeps media = {};
 };

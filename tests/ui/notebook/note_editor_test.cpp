@@ -603,6 +603,26 @@ TEST_F(NoteEditorTest, SharesTheTextOrTheFilesAndSaysWhenThereIsNothingOrItFails
     EXPECT_EQ(sharing.messages, QStringList{QString()});
 }
 
+// The desktop has no system sharing: a note there offers none, rather than
+// a button that can only fail.
+TEST_F(NoteEditorTest, WithoutTheSystemsSharingNoShareIsOffered)
+{
+    auto *editor = new NotebookEditor({.store = *store,
+                                       .entry = *store->entry(add(QStringLiteral("План"), QStringLiteral("день"))),
+                                       .clock = clock,
+                                       .lifecycle = &lifecycle});
+    spawnDetached(withoutResult(window.navigator->push(editor)));
+    ASSERT_TRUE(processEventsUntil([&] {
+        window.navigator->finishTransition();
+        return window.navigator->top() == editor && editor->isVisible();
+    }));
+    QAbstractButton *share = named(editor, "notebook-editor-share");
+    ASSERT_NE(share, nullptr);
+    EXPECT_FALSE(share->isVisibleTo(editor));
+    EXPECT_TRUE(named(open(add(QStringLiteral("Итог"), QStringLiteral("ночь")), false), "notebook-editor-share")->isVisible())
+        << "with the system's sharing it is offered";
+}
+
 TEST_F(NoteEditorTest, AMarkdownNoteIsReadRenderedAndItsPreviewFollowsTheSource)
 {
     NotebookEditor *editor =
