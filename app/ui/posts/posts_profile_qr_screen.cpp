@@ -33,8 +33,17 @@ PostsQrCode::PostsQrCode(const QString &text, QWidget *parent)
 {
     setObjectName(QStringLiteral("PostsQrCode"));
     setFixedSize(kSide, kSide);
-    if (std::optional<QrMatrix> matrix = encodeQr(text, QrErrorLevel::H))
+    if (std::optional<QrMatrix> matrix = encodeQr(text, QrErrorLevel::H)) {
         m_matrix = std::make_unique<QrMatrix>(std::move(*matrix));
+        return;
+    }
+    // No code to draw (no encoder in this build, or a link too long for
+    // one): the square says so instead of standing empty.
+    auto *missing = new QLabel(l10n::tr(QStringLiteral("QR-код недоступен")), this);
+    missing->setObjectName(QStringLiteral("PostsQrMissing"));
+    missing->setAlignment(Qt::AlignCenter);
+    missing->setWordWrap(true);
+    missing->setGeometry(rect());
 }
 
 PostsQrCode::~PostsQrCode() = default;
@@ -49,8 +58,6 @@ void PostsQrCode::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (m_matrix)
         paintQr(painter, *m_matrix, QRectF(rect()), kQuietMargin, Qt::black, false);
-    else
-        painter.fillRect(rect(), Qt::white);
 }
 
 PostsProfileQrScreen::PostsProfileQrScreen(const PostsApi &api, Json profile, ImageShare *share, QWidget *parent)
@@ -152,8 +159,14 @@ QCoro::Task<> PostsProfileQrScreen::shareImage()
             done = co_await std::move(sharing);
         }
     }
-    if (self && !done)
+    if (!self)
+        co_return;
+    if (!done)
         showPostsSnack(self, l10n::tr(QStringLiteral("Не удалось поделиться QR-кодом. Попробуйте ещё раз.")));
+    else if (self->m_ownShare)
+        // The desktop's share is the clipboard: the person hears where the
+        // picture went.
+        showPostsSnack(self, l10n::tr(QStringLiteral("Скопировано")));
 }
 
 void PostsProfileQrScreen::copyLink()

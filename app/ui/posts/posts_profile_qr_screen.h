@@ -22,7 +22,8 @@ class ImageShare;
 class PostsAvatar;
 struct QrMatrix;
 
-// The 250-square code of the link, white behind it.
+// The 250-square code of the link, white behind it; without a code, a
+// line that says it is not available.
 class PostsQrCode : public QWidget {
     Q_OBJECT
 public:

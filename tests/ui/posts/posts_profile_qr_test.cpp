@@ -2,8 +2,9 @@
 // one the avatar sits 38 × 38 in the middle; the code is black modules in
 // a white quiet zone; the shared picture is the card alone, 900 px wide,
 // PNG, and reads back to the profile's link; copying shows "Ссылка
-// скопирована" once per press; a wide window keeps the card its width, in
-// the middle.
+// скопирована" once per press; the desktop's share copies the picture and
+// says "Скопировано"; a link no code holds says "QR-код недоступен"; a wide
+// window keeps the card its width, in the middle.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -17,6 +18,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 namespace velmina::testing {
@@ -43,10 +45,11 @@ public:
 
 class PostsProfileQrTest : public PostsViewTest {
 protected:
-    PostsProfileQrScreen *showQr(Json profile, const QString &theme = QStringLiteral("light"), QSize size = QSize(400, 760))
+    PostsProfileQrScreen *showQr(Json profile, const QString &theme = QStringLiteral("light"), QSize size = QSize(400, 760),
+                                 bool desktopShare = false)
     {
         openWindow(size, theme);
-        qr = new PostsProfileQrScreen(client(), std::move(profile), &share);
+        qr = new PostsProfileQrScreen(client(), std::move(profile), desktopShare ? nullptr : &share);
         push(qr);
         settleEvents();
         return qr;
@@ -119,6 +122,31 @@ TEST_F(PostsProfileQrTest, CopyingShowsTheSnackOncePerPress)
         settleEvents();
         EXPECT_FALSE(window.overlays->currentSnack()) << press;
     }
+}
+
+// The desktop shares the picture through the clipboard, and says so.
+TEST_F(PostsProfileQrTest, TheDesktopsShareCopiesThePictureAndSaysSo)
+{
+    showQr(profile(false), QStringLiteral("light"), QSize(400, 760), true);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(window.root->findChild<QAbstractButton *>(QStringLiteral("PostsQrShare")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return window.overlays->currentSnack() != nullptr; })) << "copied without a word";
+    EXPECT_EQ(window.overlays->currentSnack()->text(), QStringLiteral("Скопировано"));
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+}
+
+// A link no code can hold: the square says the code is not available
+// instead of standing white and empty.
+TEST_F(PostsProfileQrTest, WithoutACodeTheSquareSaysSo)
+{
+    Json long_ = profile(false);
+    long_["url"] = (kLink + QStringLiteral("?") + QString(3000, QLatin1Char('x'))).toStdString();
+    showQr(long_);
+    EXPECT_FALSE(qr->code()->hasCode());
+    auto *missing = qr->code()->findChild<QLabel *>(QStringLiteral("PostsQrMissing"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_EQ(missing->text(), QStringLiteral("QR-код недоступен"));
 }
 
 TEST_F(PostsProfileQrTest, AWideWindowKeepsTheCardItsWidthInTheMiddle)
