@@ -28,6 +28,32 @@ void DraftsState::setChatDraft(const QString &chatId, const QString &text, bool 
         publish();
 }
 
+namespace {
+
+QString threadDraftKey(const QString &account, const QString &chatId, const QString &rootId)
+{
+    return account + QLatin1Char('/') + chatId + QLatin1Char('/') + rootId;
+}
+
+} // namespace
+
+void DraftsState::setThreadDraft(const QString &chatId, const QString &rootId, const QString &text)
+{
+    const QString account = state().currentUserId();
+    if (account.isEmpty() || chatId.isEmpty() || rootId.isEmpty())
+        return;
+    const QString key = threadDraftKey(account, chatId, rootId);
+    if (text.trimmed().isEmpty())
+        m_threadDrafts.remove(key);
+    else
+        m_threadDrafts.insert(key, text);
+}
+
+QString DraftsState::threadDraft(const QString &chatId, const QString &rootId) const
+{
+    return m_threadDrafts.value(threadDraftKey(state().currentUserId(), chatId, rootId));
+}
+
 std::optional<QString> DraftsState::chatDraft(const QString &chatId) const
 {
     return state().chatDrafts().draft(state().currentUserId(), chatId);

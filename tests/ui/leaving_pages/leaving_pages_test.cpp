@@ -10,11 +10,15 @@
 
 #include "platform/app_lifecycle.h"
 #include "services/desktop_commands.h"
+#include "state/chats/chats_state.h"
 #include "state/posts/posts_api.h"
 #include "support/fake_clock.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
+#include "ui/chat/thread/thread_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
+#include "ui/composer/message_text_field.h"
+#include "ui/composer/smart_message_input.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/notebook/note_text_field.h"
@@ -127,6 +131,29 @@ protected:
         }));
         return editor->bodyField();
     }
+    // A discussion under a post of a channel Anna reads; its comment field.
+    QWidget *openComments()
+    {
+        if (channel.isEmpty()) {
+            channel = QString::fromStdString(control.post(QStringLiteral("/__test/chat"),
+                                                          Json{{"type", "channel"},
+                                                               {"name", "Новости"},
+                                                               {"owner", kBoris.toStdString()},
+                                                               {"participants", {kBoris.toStdString(), kAnna.toStdString()}}})["chatId"]
+                                                  .get<std::string>());
+            const Json posted = control.post(QStringLiteral("/__test/messages"),
+                                             Json{{"chatId", channel.toStdString()}, {"senderId", kBoris.toStdString()}, {"count", 1}});
+            rootId = readTextList(posted, {"ids"}).value(0);
+            runTask(state->chats().refreshChats());
+        }
+        auto *thread = new ThreadScreen(*state, channel, rootId);
+        spawnDetached(withoutResult(navigator->push(thread)));
+        EXPECT_TRUE(processEventsUntil([&] {
+            navigator->finishTransition();
+            return navigator->top() == thread && thread->isVisible() && !thread->loading();
+        }, 10000));
+        return thread->input()->field();
+    }
     QString addNote()
     {
         Json entry = notes->newEntry({false, std::nullopt, QString(), QStringLiteral("План")});
@@ -187,6 +214,8 @@ protected:
         NotebookStoreDeps{QStringLiteral("u1"), notesDir.file(QStringLiteral("documents")),
                           notesDir.file(QStringLiteral("temp")), SecureStorage(noSecrets), clock, noArchive});
     QString noteId;
+    QString channel;
+    QString rootId;
 };
 
 struct Way {
@@ -239,6 +268,7 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
              return opened(QStringLiteral("profile-edit-name-edit"));
          },
          QStringLiteral("Сохранить изменения?"), QStringLiteral("Отмена")},
+        {"a channel post's comment", [this] { return openComments(); }, {}, {}},
         {"a note",
          [this] {
              if (noteId.isEmpty())

@@ -7,6 +7,7 @@
 #include "state/app_state.h"
 #include "state/activity/activity_state.h"
 #include "state/chats/chats_state.h"
+#include "state/drafts/drafts_state.h"
 #include "state/message_actions/message_actions.h"
 #include "state/settings/appearance_settings.h"
 #include "state/wait_guard.h"
@@ -138,6 +139,8 @@ ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId
     // Opening the page puts the keyboard in the composer.
     setFocusProxy(m_input->field());
 
+    // What was typed here before and left unsent comes back.
+    m_composer.setText(m_state.drafts().threadDraft(m_chatId, m_model.threadRootId()));
     connect(&m_composer, &AnimatedEmojiTextEditingController::changed, this, &ThreadScreen::onComposerChanged);
     connect(&m_state, &AppState::changed, this, &ThreadScreen::onStateChanged);
     m_userKey = m_state.currentUserId();

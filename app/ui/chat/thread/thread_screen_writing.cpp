@@ -8,6 +8,7 @@
 #include "l10n/tr.h"
 #include "state/activity/activity_state.h"
 #include "state/app_state.h"
+#include "state/drafts/drafts_state.h"
 #include "state/media/media_state.h"
 #include "state/message_actions/message_actions.h"
 #include "state/settings/appearance_settings.h"
@@ -338,6 +339,7 @@ void ThreadScreen::onComposerChanged()
 {
     if (!alive())
         return;
+    m_state.drafts().setThreadDraft(m_chatId, threadRootId(), m_composer.text());
     if (!m_composer.text().trimmed().isEmpty()) {
         if (!m_typingSent) {
             m_typingSent = true;
