@@ -26,6 +26,7 @@
 #include "app/road_privacy_accounts.h"
 #include "app/road_posts_comments.h"
 #include "app/road_posts_drafts.h"
+#include "app/road_leaving_editors.h"
 #include "app/road_posts_editor.h"
 #include "app/road_posts_feed.h"
 #include "app/road_posts_profile.h"
@@ -1463,6 +1464,11 @@ const std::vector<SignedInRun> &signedInRuns()
         // poll, published after the quick consent, in a run of its own.
         {"PostsEditor",
          {postsEditorRoad}},
+        // Three editors (a comment, a note, a new post) left by Escape,
+        // Alt+Left and the mouse's back button, each finding its text again,
+        // in a run of its own.
+        {"LeavingEditors",
+         {leavingEditorsRoad}},
         // A posts profile from a card's author (followed and written to), the
         // search of a card's hashtag, and the own posts profile from the
         // messenger's (an album made, the QR card's link copied), in a run
@@ -1918,6 +1924,11 @@ TEST(AppRoad, APersonCommentsWithAPhotoAnswersEditsAndOpensANoticesPost)
 TEST(AppRoad, APersonWritesAPostWithAPhotoAndAPollConsentsAndSeesItFirstInTheFeed)
 {
     runSignedIn(QStringLiteral("PostsEditor"));
+}
+
+TEST(AppRoad, APersonLeavesEditorsByEveryWayBackAndFindsTheirText)
+{
+    runSignedIn(QStringLiteral("LeavingEditors"));
 }
 
 TEST(AppRoad, APersonFollowsAnAuthorFindsAHashtagAndMakesAnAlbum)

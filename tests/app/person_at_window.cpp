@@ -132,10 +132,8 @@ bool PersonAtWindow::clickWhenSteady(const QWidget *target, const std::function<
             ADD_FAILURE() << what << " is not on the window";
         return false;
     }
-    if (button == Qt::RightButton)
-        rightClickAt(*last);
-    else
-        clickAt(*last);
+    QTest::mouseMove(m_window.windowHandle(), *last);
+    QTest::mouseClick(m_window.windowHandle(), button, Qt::NoModifier, *last);
     return true;
 }
 

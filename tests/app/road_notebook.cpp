@@ -52,8 +52,7 @@ bool press(PersonAtWindow &person, QWidget *button, const char *what)
     }, what);
 }
 
-// The page's button of that name as the page's newest build has it: the
-// page lays its list anew whenever the notebook changes.
+// The page lays its list anew whenever the notebook changes.
 bool pressNamed(PersonAtWindow &person, NotebookScreen *page, const QString &name, const char *what)
 {
     return person.clickWhenSteady(page, [&]() -> std::optional<QPoint> {

@@ -28,6 +28,8 @@ OverlayLayer *topLayer(QWidget &window);
 // The shown row of a menu or sheet that reads `label`, once it stands.
 bool chooseInLayer(PersonAtWindow &person, QWidget &window, const QString &label);
 bool press(PersonAtWindow &person, QWidget *button, const char *what);
+// The page's button of that name as the page's newest build has it.
+bool pressNamed(PersonAtWindow &person, NotebookScreen *page, const QString &name, const char *what);
 // The notes row of the chat list, and the notebook it opens once it is read.
 NotebookScreen *openNotebook(PersonAtWindow &person, QWidget &window);
 
