@@ -25,6 +25,9 @@ struct CallMediaCallbacks {
     std::function<void()> onMediaConnectionChanged;
     std::function<bool()> isSignalingConnected;
     std::function<void(const QString &line)> onLog;
+    // The other party's sound arrived with no device to play it on: the
+    // call goes on unheard. Once a call.
+    std::function<void()> onOutputMissing;
 };
 
 class CallMedia {

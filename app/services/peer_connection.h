@@ -55,6 +55,9 @@ public:
     // into, held for a short gap; 0 for an own track or one that plays
     // nowhere.
     virtual double playedPeak() const { return 0; }
+    // A received sound that has nowhere to play: the system gave its output
+    // no device. False for an own track and while it is not yet placed.
+    virtual bool unheard() const { return false; }
 };
 using MediaTrackPtr = std::shared_ptr<MediaTrack>;
 

@@ -187,6 +187,10 @@ public:
     AudioOutput(const AudioOutput &) = delete;
     AudioOutput &operator=(const AudioOutput &) = delete;
 
+    // Whether the output device took the pipeline: without one nothing is
+    // heard.
+    bool playing() const { return m_playing; }
+
     // The raw form every input and the probe take.
     static constexpr const char *kMixCaps = "audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved";
 
@@ -413,6 +417,12 @@ public:
         const std::lock_guard lock(m_lock);
         const std::shared_ptr<AudioOutput> output = m_playedOn.lock();
         return output ? output->peak() : 0;
+    }
+    bool unheard() const override
+    {
+        const std::lock_guard lock(m_lock);
+        const std::shared_ptr<AudioOutput> output = m_playedOn.lock();
+        return output && !output->playing();
     }
     void setPlayedOn(const std::shared_ptr<AudioOutput> &output)
     {

@@ -526,6 +526,12 @@ QCoro::Task<> WebRTCService::onRemoteTrack(int g, PeerConnectionPtr pc, MediaTra
     }
     if (!current() || m_remoteStream != stream)
         co_return;
+    if (track->kind() == QLatin1String("audio") && track->unheard() && !m_outputMissingTold) {
+        m_outputMissingTold = true;
+        log(QStringLiteral("received audio has no output device"));
+        if (m_callbacks.onOutputMissing)
+            m_callbacks.onOutputMissing();
+    }
     if (!stream->videoTracks().empty()) {
         auto ensuring = ensureRenderers();
         co_await std::move(ensuring);
@@ -691,6 +697,7 @@ QCoro::Task<> WebRTCService::runTeardown(bool disposeRenderers)
         m_lastAnswerKey.reset();
         m_videoSender.reset();
         m_micMuted = m_videoEnabled = m_cameraMissing = m_remoteVideoEnabled = m_videoUsed = false;
+        m_outputMissingTold = false;
         m_speakerphoneOn = m_hasExternalAudioDevice = false;
         if (disposeRenderers) {
             if (m_renderersInit) {

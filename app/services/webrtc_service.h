@@ -142,6 +142,8 @@ private:
     bool m_micMuted = false;
     bool m_videoEnabled = false;
     bool m_cameraMissing = false;
+    // The call's "no output device" was said.
+    bool m_outputMissingTold = false;
     bool m_remoteVideoEnabled = false;
     bool m_videoUsed = false;
     bool m_speakerphoneOn = false;

@@ -447,6 +447,8 @@ void CallsState::configureCallServices()
         .onMediaConnectionChanged = [this] { onCallMediaConnectionChanged(); },
         .isSignalingConnected = [this] { return socketConnected(); },
         .onLog = [this](const QString &line) { logCallAction(line); },
+        .onOutputMissing =
+            [this] { state().pushNotice(l10n::tr(QStringLiteral("Нет устройства вывода звука: собеседника не слышно"))); },
     });
     configureLiveServices();
 }

@@ -214,6 +214,36 @@ TEST_F(CallsWithoutACameraTest, AVideoCallGoesOnWithSoundAndSaysTheCameraIsMissi
     EXPECT_TRUE(processEventsUntil([&] { return peer->state->calls().callPhase() == CallPhase::idle; }));
 }
 
+// Анна's device has no sound output: the output refuses to start.
+class CallsWithoutAnOutputTest : public CallsMediaServerTest {
+protected:
+    void SetUp() override
+    {
+        callCapture.audioOutput = QStringLiteral("fakesink state-error=ready-to-paused");
+        CallsMediaServerTest::SetUp();
+    }
+};
+
+// The call goes on (her voice still reaches Boris), and she is told that
+// she cannot hear him and why, once.
+TEST_F(CallsWithoutAnOutputTest, ACallGoesOnAndSaysTheOtherPartyCannotBeHeard)
+{
+    const QString unheard = QStringLiteral("Нет устройства вывода звука: собеседника не слышно");
+    ASSERT_EQ(runTask(state->calls().startCall(kServerChat, QStringLiteral("audio"))), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return peer->state->calls().callPhase() == CallPhase::incomingRinging; }));
+    ASSERT_EQ(runTask(peer->state->calls().acceptIncomingCall()), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return audioReceived(*state) > 20 && audioReceived(*peer->state) > 20; },
+                                   kMediaFlowsMs))
+        << audioReceived(*state) << " " << audioReceived(*peer->state);
+    EXPECT_TRUE(processEventsUntil([&] { return state->notices().contains(unheard); }))
+        << state->notices().join(u'|').toStdString();
+    EXPECT_EQ(state->notices().count(unheard), 1);
+    EXPECT_FALSE(peer->state->notices().contains(unheard)) << "Boris's output plays";
+    EXPECT_NE(state->calls().callPhase(), CallPhase::idle) << "the call did not go on";
+    runTask(state->calls().endCallFromScreen());
+    EXPECT_TRUE(processEventsUntil([&] { return peer->state->calls().callPhase() == CallPhase::idle; }));
+}
+
 // Another WebRTC library calls Анна: aiortc numbers opus 96 and puts its
 // candidates in the offer. Her answer keeps 96 and its audio arrives there.
 TEST_F(CallsMediaServerTest, AnotherClientsOfferWithOpusOn96IsAnsweredOn96AndHearsUs)
