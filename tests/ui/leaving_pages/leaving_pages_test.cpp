@@ -30,6 +30,7 @@
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_placeholders.h"
 #include "ui/shell/desktop_shortcuts.h"
+#include "ui/stickers/workshop/workshop_pack_editor.h"
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtTest/QTest>
@@ -154,6 +155,22 @@ protected:
         }, 10000));
         return thread->input()->field();
     }
+    // An own sticker pack of the workshop; its title field.
+    QWidget *openPackEditor()
+    {
+        Json items = Json::array();
+        items.push_back({{"id", "s1"}, {"url", "/api/sticker-workshop/media/x/1.png"}, {"label", ""}});
+        const Json pack{{"id", "p-leave"}, {"title", "Наши котики"}, {"description", ""}, {"tags", {"кот"}},
+                        {"items", items}, {"revision", 1}, {"reviewStatus", "draft"}, {"owned", true}};
+        control.post(QStringLiteral("/__test/sticker-workshop/pack"), Json{{"ownerId", kAnna.toStdString()}, {"pack", pack}});
+        auto *editor = new WorkshopPackEditor(*state, WorkshopPack(pack), StickerWorkshopApi(*state));
+        spawnDetached(withoutResult(navigator->push(editor)));
+        EXPECT_TRUE(processEventsUntil([&] {
+            navigator->finishTransition();
+            return navigator->top() == editor && editor->titleField()->isVisible();
+        }));
+        return editor->titleField();
+    }
     QString addNote()
     {
         Json entry = notes->newEntry({false, std::nullopt, QString(), QStringLiteral("План")});
@@ -177,7 +194,9 @@ protected:
                           target->mapTo(window.get(), target->rect().center()));
         ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == field; }))
             << "a click on the field did not reach it (a second question over it?)";
+        // To the end of the text: a line field knows only End.
         key(Qt::Key_End, Qt::ControlModifier);
+        key(Qt::Key_End);
         for (const QChar c : text) {
             QTest::keyClick(window->windowHandle(), c.toLatin1());
             QCoreApplication::processEvents();
@@ -269,6 +288,8 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
          },
          QStringLiteral("Сохранить изменения?"), QStringLiteral("Отмена")},
         {"a channel post's comment", [this] { return openComments(); }, {}, {}},
+        {"the workshop's pack editor", [this] { return openPackEditor(); }, QStringLiteral("Есть несохранённые изменения"),
+         QStringLiteral("Остаться")},
         {"a note",
          [this] {
              if (noteId.isEmpty())
