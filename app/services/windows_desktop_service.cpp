@@ -205,7 +205,21 @@ void WindowsDesktopService::requestClose()
     if (closeToTray() && m_trayReady)
         spawnDetached(hideToTray());
     else
-        spawnDetached(quit());
+        spawnDetached(quitAsked());
+}
+
+QCoro::Task<> WindowsDesktopService::quitAsked()
+{
+    if (m_quitting)
+        co_return;
+    if (m_quitGuard) {
+        QPointer<WindowsDesktopService> self(this);
+        auto asking = m_quitGuard();
+        const bool go = co_await std::move(asking);
+        if (!self || !go)
+            co_return;
+    }
+    co_await quit();
 }
 
 QCoro::Task<> WindowsDesktopService::saveWindowState()
@@ -345,7 +359,7 @@ void WindowsDesktopService::onTrayItem(const QString &key)
     else if (key == QLatin1String("tray"))
         setCloseToTray(!closeToTray());
     else if (key == QLatin1String("exit"))
-        spawnDetached(quit());
+        spawnDetached(quitAsked());
 }
 
 void WindowsDesktopService::refreshTrayMenu()

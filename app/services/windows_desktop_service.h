@@ -61,6 +61,11 @@ public:
     QCoro::Task<> showWindow();
     QCoro::Task<> hideToTray();
     QCoro::Task<> quit();
+    // A quit the person asked for (the window closed, Ctrl+Q, the tray's
+    // "Выйти"): the quit guard is asked first and may keep the app running.
+    // The system's and the installer's quits are not asked.
+    QCoro::Task<> quitAsked();
+    void setQuitGuard(std::function<QCoro::Task<bool>()> guard) { m_quitGuard = std::move(guard); }
     QCoro::Task<> saveWindowState();
     // What closing the window does: hide to the tray or quit.
     void requestClose();
@@ -141,6 +146,7 @@ private:
     std::optional<QUrl> m_initialLink;
     int m_linkListeners = 0;
     std::function<void()> m_onFirstHide;
+    std::function<QCoro::Task<bool>()> m_quitGuard;
     double m_zoom = 1.0;
     std::optional<bool> m_darkFrame;
 };

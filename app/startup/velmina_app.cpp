@@ -453,8 +453,18 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         });
     if (m_deps.performance)
         connect(m_deps.performance, &PerformanceSettings::changed, this, &VelminaApp::applyAppearance);
-    if (m_deps.desktop)
+    if (m_deps.desktop) {
         connect(m_deps.desktop, &WindowsDesktopService::zoomChanged, this, &VelminaApp::applyTextScale);
+        // The pages over the first are asked before a quit the person asked
+        // for, as the way back asks them: a draft is kept, an unsaved edit
+        // asks, and a "no" keeps the app running.
+        m_deps.desktop->setQuitGuard([navigator = QPointer<Navigator>(m_navigator)]() -> QCoro::Task<bool> {
+            if (!navigator)
+                co_return true;
+            auto popping = navigator->maybePopToFirst();
+            co_return co_await std::move(popping);
+        });
+    }
     if (m_deps.preferences)
         connect(m_deps.preferences, &Preferences::changed, this, [this](const QString &key) {
             if (key == QLatin1String(kAppPaletteKey))
@@ -527,8 +537,10 @@ VelminaApp::~VelminaApp()
     }
     if (m_deps.performance)
         disconnect(m_deps.performance, nullptr, this, nullptr);
-    if (m_deps.desktop)
+    if (m_deps.desktop) {
         disconnect(m_deps.desktop, nullptr, this, nullptr);
+        m_deps.desktop->setQuitGuard({});
+    }
     if (m_deps.preferences)
         disconnect(m_deps.preferences, nullptr, this, nullptr);
     // The pages go first, while what they share with this window (its open

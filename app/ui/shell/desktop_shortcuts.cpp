@@ -148,7 +148,7 @@ bool DesktopShortcuts::handleKey(const QKeyEvent &event)
     case ShortcutActionKind::toggleFullScreen: toggleFullScreen(); return true;
     case ShortcutActionKind::quit:
         if (desktop)
-            spawnDetached(desktop->quit());
+            spawnDetached(desktop->quitAsked());
         return true;
     case ShortcutActionKind::close:
         if (desktop)

@@ -264,6 +264,45 @@ TEST_F(DesktopTest, CloseQuitsWhenCloseToTrayIsOff)
     EXPECT_TRUE(tray.removed);
 }
 
+// A quit the person asks for (the window closed without the tray, the
+// tray's "Выйти") asks the app first, whose "no" keeps it running; the
+// installer's quit is not asked.
+TEST_F(DesktopTest, APersonsQuitAsksTheAppFirstAndTheInstallersDoesNot)
+{
+    prefs.setBool(QStringLiteral("windows.close_to_tray"), false);
+    auto service = make();
+    runTask(service->initialize({}));
+    int asked = 0;
+    bool answer = false;
+    service->setQuitGuard([&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return answer;
+    });
+    Q_EMIT window.closeRequested();
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(window.destroyed) << "quit though the app said no";
+    EXPECT_FALSE(service->quitting());
+    Q_EMIT tray.menuItemClicked(QStringLiteral("exit"));
+    settle();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(window.destroyed);
+
+    Q_EMIT shell.events(QStringLiteral("quitRequested"));
+    settle();
+    EXPECT_EQ(asked, 2) << "the installer's quit was asked";
+    EXPECT_TRUE(window.destroyed);
+
+    FakeWindow second;
+    WindowsDesktopService yes({.clock = clock, .shell = shell, .window = second, .preferences = &prefs});
+    runTask(yes.initialize({}));
+    answer = true;
+    yes.setQuitGuard([&]() -> QCoro::Task<bool> { co_return answer; });
+    Q_EMIT second.closeRequested();
+    settle();
+    EXPECT_TRUE(second.destroyed);
+}
+
 TEST_F(DesktopTest, TrayIconChangesOnlyAcrossZeroAndBadgeOffSendsZero)
 {
     auto service = make();
