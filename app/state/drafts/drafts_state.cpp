@@ -28,30 +28,21 @@ void DraftsState::setChatDraft(const QString &chatId, const QString &text, bool 
         publish();
 }
 
-namespace {
-
-QString threadDraftKey(const QString &account, const QString &chatId, const QString &rootId)
-{
-    return account + QLatin1Char('/') + chatId + QLatin1Char('/') + rootId;
-}
-
-} // namespace
-
-void DraftsState::setThreadDraft(const QString &chatId, const QString &rootId, const QString &text)
+void DraftsState::setCommentDraft(const QString &subject, const QString &text)
 {
     const QString account = state().currentUserId();
-    if (account.isEmpty() || chatId.isEmpty() || rootId.isEmpty())
+    if (account.isEmpty() || subject.isEmpty())
         return;
-    const QString key = threadDraftKey(account, chatId, rootId);
+    const QString key = account + QLatin1Char('/') + subject;
     if (text.trimmed().isEmpty())
-        m_threadDrafts.remove(key);
+        m_commentDrafts.remove(key);
     else
-        m_threadDrafts.insert(key, text);
+        m_commentDrafts.insert(key, text);
 }
 
-QString DraftsState::threadDraft(const QString &chatId, const QString &rootId) const
+QString DraftsState::commentDraft(const QString &subject) const
 {
-    return m_threadDrafts.value(threadDraftKey(state().currentUserId(), chatId, rootId));
+    return m_commentDrafts.value(state().currentUserId() + QLatin1Char('/') + subject);
 }
 
 std::optional<QString> DraftsState::chatDraft(const QString &chatId) const

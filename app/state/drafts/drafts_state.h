@@ -23,18 +23,18 @@ public:
     std::optional<QString> chatDraft(const QString &chatId) const;
     // The account's stored drafts merged in once; concurrent callers share it.
     QCoro::Task<> loadChatDrafts();
-    // The unsent comment of a discussion, kept while the app runs so that
-    // leaving its page loses nothing (blank text removes it); the
-    // account's own.
-    void setThreadDraft(const QString &chatId, const QString &rootId, const QString &text);
-    QString threadDraft(const QString &chatId, const QString &rootId) const;
+    // The unsent comment under what `subject` names (a channel post's
+    // discussion, a post), kept while the app runs so that leaving its page
+    // loses nothing (blank text removes it); the account's own.
+    void setCommentDraft(const QString &subject, const QString &text);
+    QString commentDraft(const QString &subject) const;
     qint64 revision() const { return m_revision; }
     void dispose() { m_unnotified.clear(); }
 
 private:
     void publish();
 
-    QHash<QString, QString> m_threadDrafts; // by account, chat and root
+    QHash<QString, QString> m_commentDrafts; // by account and subject
     QSet<QString> m_unnotified;
     QSet<QString> m_loading;
     qint64 m_revision = 0;

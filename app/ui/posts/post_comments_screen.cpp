@@ -7,6 +7,7 @@
 #include "services/posts/posts_notices.h"
 #include "services/posts/posts_values.h"
 #include "state/app_state.h"
+#include "state/drafts/drafts_state.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -423,6 +424,14 @@ QWidget *PostCommentsScreen::buildComposer()
         {.hintText = l10n::tr(QStringLiteral("Комментарий…")), .minLines = 1, .maxLines = 5, .maxLength = kMaxLength});
     field->setObjectName(QStringLiteral("post-comments-field"));
     m_field = field;
+    // What was typed here before and left unsent comes back; an edit of a
+    // comment already sent is not kept.
+    const QString subject = QStringLiteral("post/") + postId(m_post);
+    field->setPlainText(m_api.appState().drafts().commentDraft(subject));
+    connect(field, &QPlainTextEdit::textChanged, this, [this, subject] {
+        if (!m_editing)
+            m_api.appState().drafts().setCommentDraft(subject, m_field->toPlainText());
+    });
     row->addWidget(m_field, 1);
     m_send = new QToolButton;
     m_send->setObjectName(QStringLiteral("post-comments-send"));

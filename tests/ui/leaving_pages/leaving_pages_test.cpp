@@ -25,6 +25,7 @@
 #include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_fixture.h"
 #include "ui/notebook/notebook_listing.h"
+#include "ui/posts/post_comments_screen.h"
 #include "ui/posts/post_editor_screen.h"
 #include "ui/posts/post_editor_session.h"
 #include "ui/posts/posts_pages.h"
@@ -119,6 +120,21 @@ protected:
         QWidget *field = opened(QStringLiteral("post-editor-text"));
         auto *editor = navigator->top()->findChild<PostEditorScreen *>();
         EXPECT_TRUE(editor && processEventsUntil([&] { return !editor->session().restoring(); }));
+        return field;
+    }
+    // A post's own comments, opened as the app opens them; their field.
+    QWidget *openPostComments()
+    {
+        if (commentedPost.is_null()) {
+            const Json made = control.post(QStringLiteral("/__test/posts"),
+                                           Json{{"userId", kAnna.toStdString()}, {"posts", Json::array({Json{{"text", "Пост Анны"}}})}});
+            const QString id = toQString(made["posts"][0]["id"].get<std::string>());
+            commentedPost = control.get(QStringLiteral("/__test/posts/view?id=") + id + QStringLiteral("&userId=") + kAnna)["post"];
+        }
+        openPostCommentsPage(first, posts(), commentedPost, {});
+        QWidget *field = opened(QStringLiteral("post-comments-field"));
+        auto *comments = navigator->top()->findChild<PostCommentsScreen *>();
+        EXPECT_TRUE(comments && processEventsUntil([&] { return !comments->loading(); }));
         return field;
     }
     QWidget *openNote()
@@ -235,6 +251,7 @@ protected:
     QString noteId;
     QString channel;
     QString rootId;
+    Json commentedPost;
 };
 
 struct Way {
@@ -288,6 +305,7 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
          },
          QStringLiteral("Сохранить изменения?"), QStringLiteral("Отмена")},
         {"a channel post's comment", [this] { return openComments(); }, {}, {}},
+        {"a post's comment", [this] { return openPostComments(); }, {}, {}},
         {"the workshop's pack editor", [this] { return openPackEditor(); }, QStringLiteral("Есть несохранённые изменения"),
          QStringLiteral("Остаться")},
         {"a note",
@@ -300,6 +318,10 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
     };
     for (const PageRow &row : rows) {
         SCOPED_TRACE(row.name);
+        // The snack bars of the row before (a draft saved) go as their
+        // time runs out, as a person waits for them.
+        clock.advance(std::chrono::seconds(6));
+        settle();
         QString expected;
         QWidget *field = row.open();
         ASSERT_TRUE(field);

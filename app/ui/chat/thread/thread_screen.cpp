@@ -140,7 +140,7 @@ ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId
     setFocusProxy(m_input->field());
 
     // What was typed here before and left unsent comes back.
-    m_composer.setText(m_state.drafts().threadDraft(m_chatId, m_model.threadRootId()));
+    m_composer.setText(m_state.drafts().commentDraft(draftSubject()));
     connect(&m_composer, &AnimatedEmojiTextEditingController::changed, this, &ThreadScreen::onComposerChanged);
     connect(&m_state, &AppState::changed, this, &ThreadScreen::onStateChanged);
     m_userKey = m_state.currentUserId();

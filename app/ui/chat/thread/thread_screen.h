@@ -146,6 +146,8 @@ private:
     void stepHeaderSwitch();
     void showError(const QString &text);
     bool alive() const;
+    // Where the unsent comment is kept (DraftsState::setCommentDraft).
+    QString draftSubject() const { return QStringLiteral("thread/") + m_chatId + QLatin1Char('/') + threadRootId(); }
     // Still shown and the same account: an answer may land.
     std::function<bool()> stillWanted() const;
     void onStateChanged();

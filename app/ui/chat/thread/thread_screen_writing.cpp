@@ -339,7 +339,7 @@ void ThreadScreen::onComposerChanged()
 {
     if (!alive())
         return;
-    m_state.drafts().setThreadDraft(m_chatId, threadRootId(), m_composer.text());
+    m_state.drafts().setCommentDraft(draftSubject(), m_composer.text());
     if (!m_composer.text().trimmed().isEmpty()) {
         if (!m_typingSent) {
             m_typingSent = true;
