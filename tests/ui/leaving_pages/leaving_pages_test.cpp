@@ -31,9 +31,12 @@
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_placeholders.h"
 #include "ui/shell/desktop_shortcuts.h"
+#include "ui/stickers/workshop/sticker_image_editor.h"
 #include "ui/stickers/workshop/workshop_pack_editor.h"
 #include "ui/widgets/velmina_dialog.h"
 
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -114,6 +117,18 @@ protected:
         return field;
     }
     PostsApi posts() { return PostsApi(*state); }
+    // Pushes the page over the first one, as its opener does, and waits
+    // until it stands on top and `ready` holds.
+    template <typename Page>
+    Page *pushed(Page *page, const std::function<bool()> &ready)
+    {
+        spawnDetached(withoutResult(navigator->push(page)));
+        EXPECT_TRUE(processEventsUntil([&] {
+            navigator->finishTransition();
+            return navigator->top() == page && ready();
+        }, 10000));
+        return page;
+    }
     QWidget *openPostEditor(std::optional<Json> post)
     {
         spawnDetached(withoutResult(openPostEditorPage(first, posts(), {}, std::move(post))));
@@ -141,12 +156,7 @@ protected:
     {
         auto *editor = new NotebookEditor(
             {.store = *notes, .entry = *notes->entry(noteId), .editing = true, .clock = clock, .lifecycle = &lifecycle});
-        spawnDetached(withoutResult(navigator->push(editor)));
-        EXPECT_TRUE(processEventsUntil([&] {
-            navigator->finishTransition();
-            return navigator->top() == editor && editor->bodyField()->isVisible();
-        }));
-        return editor->bodyField();
+        return pushed(editor, [&] { return editor->bodyField()->isVisible(); })->bodyField();
     }
     // A discussion under a post of a channel Anna reads; its comment field.
     QWidget *openComments()
@@ -164,12 +174,7 @@ protected:
             runTask(state->chats().refreshChats());
         }
         auto *thread = new ThreadScreen(*state, channel, rootId);
-        spawnDetached(withoutResult(navigator->push(thread)));
-        EXPECT_TRUE(processEventsUntil([&] {
-            navigator->finishTransition();
-            return navigator->top() == thread && thread->isVisible() && !thread->loading();
-        }, 10000));
-        return thread->input()->field();
+        return pushed(thread, [&] { return thread->isVisible() && !thread->loading(); })->input()->field();
     }
     // An own sticker pack of the workshop; its title field.
     QWidget *openPackEditor()
@@ -180,12 +185,19 @@ protected:
                         {"items", items}, {"revision", 1}, {"reviewStatus", "draft"}, {"owned", true}};
         control.post(QStringLiteral("/__test/sticker-workshop/pack"), Json{{"ownerId", kAnna.toStdString()}, {"pack", pack}});
         auto *editor = new WorkshopPackEditor(*state, WorkshopPack(pack), StickerWorkshopApi(*state));
-        spawnDetached(withoutResult(navigator->push(editor)));
-        EXPECT_TRUE(processEventsUntil([&] {
-            navigator->finishTransition();
-            return navigator->top() == editor && editor->titleField()->isVisible();
-        }));
-        return editor->titleField();
+        return pushed(editor, [&] { return editor->titleField()->isVisible(); })->titleField();
+    }
+    // The sticker maker over a picture; its caption field.
+    QWidget *openStickerMaker()
+    {
+        QImage picture(64, 64, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 120, 40));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        auto *maker = new StickerImageEditor(png);
+        return pushed(maker, [&] { return maker->pictureLoaded() && maker->captionField()->isVisible(); })->captionField();
     }
     QString addNote()
     {
@@ -308,6 +320,8 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
         {"a post's comment", [this] { return openPostComments(); }, {}, {}},
         {"the workshop's pack editor", [this] { return openPackEditor(); }, QStringLiteral("Есть несохранённые изменения"),
          QStringLiteral("Остаться")},
+        {"the workshop's sticker maker", [this] { return openStickerMaker(); },
+         QStringLiteral("Есть несохранённые изменения"), QStringLiteral("Остаться")},
         {"a note",
          [this] {
              if (noteId.isEmpty())

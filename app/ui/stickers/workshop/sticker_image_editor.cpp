@@ -491,6 +491,16 @@ void StickerImageEditor::reset()
     spawnDetached(loadPicture(m_imageBytes));
 }
 
+QCoro::Task<bool> StickerImageEditor::willPop()
+{
+    if (m_scene.caption.trimmed().isEmpty() && m_scene.eraseStrokes.isEmpty())
+        co_return true;
+    const QPointer<StickerImageEditor> self(this);
+    auto confirming = confirmLeavingWorkshopEdits(this);
+    const bool leave = co_await std::move(confirming);
+    co_return leave && self;
+}
+
 void StickerImageEditor::save()
 {
     if (m_scene.image.isNull() || m_busy)

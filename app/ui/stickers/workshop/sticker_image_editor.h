@@ -33,6 +33,10 @@ public:
     explicit StickerImageEditor(QByteArray imageBytes, QWidget *parent = nullptr);
     ~StickerImageEditor() override;
 
+    // What the person made of the picture (a caption, the eraser's strokes)
+    // goes only after a question; "Готово" takes it along instead.
+    QCoro::Task<bool> willPop() override;
+
     const StickerScene &scene() const { return m_scene; }
     Mode mode() const { return m_mode; }
     bool busy() const { return m_busy; }

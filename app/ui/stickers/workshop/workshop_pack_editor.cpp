@@ -616,11 +616,7 @@ QCoro::Task<bool> WorkshopPackEditor::willPop()
     if (m_leaving || !unsaved())
         co_return true;
     const QPointer<WorkshopPackEditor> self(this);
-    auto confirming = confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Есть несохранённые изменения")),
-                                                                .message = l10n::tr(QStringLiteral("Выйти без сохранения?")),
-                                                                .cancel = l10n::tr(QStringLiteral("Остаться")),
-                                                                .proceed = l10n::tr(QStringLiteral("Выйти")),
-                                                                .destructive = true});
+    auto confirming = confirmLeavingWorkshopEdits(this);
     const bool leave = co_await std::move(confirming);
     if (leave && self)
         m_leaving = true;

@@ -107,6 +107,16 @@ QCoro::Task<bool> confirmWorkshopRemoval(const QWidget *context, QString title)
     co_return co_await std::move(asking);
 }
 
+QCoro::Task<bool> confirmLeavingWorkshopEdits(const QWidget *context)
+{
+    auto asking = confirmWithVelminaDialog(context, {.title = l10n::tr(QStringLiteral("Есть несохранённые изменения")),
+                                                     .message = l10n::tr(QStringLiteral("Выйти без сохранения?")),
+                                                     .cancel = l10n::tr(QStringLiteral("Остаться")),
+                                                     .proceed = l10n::tr(QStringLiteral("Выйти")),
+                                                     .destructive = true});
+    co_return co_await std::move(asking);
+}
+
 bool sameWorkshopAccount(const AppState &state, const StickerWorkshopApi &api)
 {
     return api.accountId() && state.currentUserId() == *api.accountId();

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the workshop's pages share: a sticker's picture in its square, the
-// scrolling body, the length limit of a many-line field, the question
-// before a removal and the account check.
+// scrolling body, the length limit of a many-line field, the questions
+// before a removal and before unsaved edits go, and the account check.
 
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
@@ -56,6 +56,8 @@ VelminaDialogTextField *workshopTextArea(const QString &hint, int minLines, int 
 void limitPlainText(QPlainTextEdit *field, int limit);
 // "Отмена" / "Удалить" under the title; true for "Удалить".
 QCoro::Task<bool> confirmWorkshopRemoval(const QWidget *context, QString title);
+// "Есть несохранённые изменения": "Остаться" / "Выйти"; true for "Выйти".
+QCoro::Task<bool> confirmLeavingWorkshopEdits(const QWidget *context);
 // Whether the client still acts for the signed-in account.
 bool sameWorkshopAccount(const AppState &state, const StickerWorkshopApi &api);
 
