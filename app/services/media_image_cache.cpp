@@ -10,6 +10,8 @@
 #include <QtCore/QPointer>
 #include <QtGui/QImageReader>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace velmina {
 
@@ -18,6 +20,8 @@ namespace {
 QString memoryKeyOf(const MediaImageRequest &request)
 {
     return request.cacheKey + QLatin1Char('@') + QString::number(request.decodeWidth) +
+           (request.decodeHeight > 0 ? QLatin1Char(request.cover ? 'c' : 'x') + QString::number(request.decodeHeight)
+                                     : QString()) +
            (request.allFrames ? QStringLiteral("+frames") : QString());
 }
 
@@ -29,32 +33,69 @@ struct DecodedFile {
     std::shared_ptr<const MediaImageFrames> animation;
 };
 
-// Upright (EXIF orientation applied), no wider than `width` and, all its
+struct DecodeBox {
+    int width = 0;
+    int height = 0; // 0: as tall as the width makes it
+    bool cover = false;
+};
+
+// The size the picture is decoded at and the part of it kept (null: all),
+// both as the picture is stored (before its EXIF turn). A cover cuts the
+// middle of the picture scaled to cover the box; a sideways picture swaps
+// the box, and the middle is the middle whichever way it is turned.
+std::pair<QSize, QRect> decodeGeometry(QSize stored, bool sideways, DecodeBox box, qint64 maxBytes)
+{
+    const QSize shown = sideways ? stored.transposed() : stored;
+    QSize scaled = shown;
+    QSize kept = shown;
+    if (box.height > 0 && box.cover) {
+        const double factor =
+            std::min(1.0, std::max(double(box.width) / shown.width(), double(box.height) / shown.height()));
+        scaled = QSize(std::max(1, int(std::lround(shown.width() * factor))),
+                       std::max(1, int(std::lround(shown.height() * factor))));
+        kept = scaled.boundedTo(QSize(box.width, box.height));
+    } else {
+        const QSize bound(box.width, box.height > 0 ? box.height : std::numeric_limits<int>::max());
+        if (shown.width() > bound.width() || shown.height() > bound.height())
+            scaled = shown.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        kept = scaled;
+    }
+    const double bytes = 4.0 * double(kept.width()) * double(kept.height());
+    if (bytes > double(maxBytes)) {
+        const double factor = std::sqrt(double(maxBytes) / bytes);
+        const auto shrink = [factor](QSize s) {
+            return QSize(std::max(1, int(s.width() * factor)), std::max(1, int(s.height() * factor)));
+        };
+        scaled = shrink(scaled);
+        kept = shrink(kept).boundedTo(scaled);
+    }
+    QRect clip;
+    if (kept != scaled)
+        clip = QRect(QPoint((scaled.width() - kept.width()) / 2, (scaled.height() - kept.height()) / 2), kept);
+    if (sideways)
+        return {scaled.transposed(), clip.isNull() ? clip : QRect(clip.y(), clip.x(), clip.height(), clip.width())};
+    return {scaled, clip};
+}
+
+// Upright (EXIF orientation applied), no larger than `box` and, all its
 // frames together, no larger than `maxBytes`: a picture over the memory
 // budget would be decoded again at every paint, never kept. Only a
 // sticker's frames beyond the first are read.
-DecodedFile decodePicture(QImageReader &reader, int width, qint64 maxBytes, bool allFrames)
+DecodedFile decodePicture(QImageReader &reader, DecodeBox box, qint64 maxBytes, bool allFrames)
 {
     reader.setAutoTransform(true);
     // A sticker's frames share the bound, so they are made smaller rather
     // than the animation cut short.
     const int count = allFrames && reader.supportsAnimation() ? std::min(reader.imageCount(), kMaxFrames) : 1;
     const qint64 frameBytes = maxBytes / std::max(count, 1);
-    QSize size = reader.size();
-    if (size.isValid()) {
-        const QImageIOHandler::Transformations turn = reader.transformation();
-        const bool sideways = turn & QImageIOHandler::TransformationRotate90;
-        const int shownWidth = sideways ? size.height() : size.width();
-        QSize scaled = size;
-        if (shownWidth > width)
-            scaled.scale(sideways ? QSize(size.width(), width) : QSize(width, size.height()), Qt::KeepAspectRatio);
-        const double bytes = 4.0 * double(scaled.width()) * double(scaled.height());
-        if (bytes > double(frameBytes)) {
-            const double factor = std::sqrt(double(frameBytes) / bytes);
-            scaled = QSize(std::max(1, int(scaled.width() * factor)), std::max(1, int(scaled.height() * factor)));
-        }
+    const QSize size = reader.size();
+    if (size.isValid() && !size.isEmpty()) {
+        const bool sideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const auto [scaled, clip] = decodeGeometry(size, sideways, count > 1 ? DecodeBox{box.width} : box, frameBytes);
         if (scaled != size)
             reader.setScaledSize(scaled);
+        if (!clip.isNull())
+            reader.setScaledClipRect(clip);
     }
     DecodedFile out;
     out.image = reader.read();
@@ -80,10 +121,19 @@ DecodedFile decodePicture(QImageReader &reader, int width, qint64 maxBytes, bool
     return out;
 }
 
-DecodedFile decodeFile(const QString &path, int width, qint64 maxBytes, bool allFrames)
+DecodedFile decodeFile(const QString &path, DecodeBox box, qint64 maxBytes, bool allFrames)
 {
     QImageReader reader(path);
-    return decodePicture(reader, width, maxBytes, allFrames);
+    return decodePicture(reader, box, maxBytes, allFrames);
+}
+
+DecodeBox boxOf(const MediaImageRequest &request)
+{
+    return {std::clamp(request.decodeWidth, MediaImageCache::kMinDecodeWidth, MediaImageCache::kMaxDecodeWidth),
+            request.decodeHeight > 0 ? std::clamp(request.decodeHeight, MediaImageCache::kMinDecodeWidth,
+                                                  MediaImageCache::kMaxDecodeHeight)
+                                     : 0,
+            request.cover};
 }
 
 } // namespace
@@ -154,10 +204,10 @@ void MediaImageCache::retry(const QString &cacheKey)
 
 QCoro::Task<QImage> MediaImageCache::fetchOnce(MediaImageRequest request)
 {
-    const int width = std::clamp(request.decodeWidth, kMinDecodeWidth, kMaxDecodeWidth);
+    const DecodeBox box = boxOf(request);
     if (!request.localFile.isEmpty()) {
-        auto decode = [path = request.localFile, width, limit = m_pictureBytes] {
-            return decodeFile(path, width, limit, false).image;
+        auto decode = [path = request.localFile, box, limit = m_pictureBytes] {
+            return decodeFile(path, box, limit, false).image;
         };
         co_return co_await runOnWorker<QImage>(std::move(decode));
     }
@@ -169,12 +219,12 @@ QCoro::Task<QImage> MediaImageCache::fetchOnce(MediaImageRequest request)
     const HttpResult result = co_await m_transport.send(http);
     if (!result.isResponse() || result.response().status != 200)
         co_return QImage();
-    auto decode = [bytes = result.response().raw, width, limit = m_pictureBytes] {
+    auto decode = [bytes = result.response().raw, box, limit = m_pictureBytes] {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
-        return decodePicture(reader, width, limit, false).image;
+        return decodePicture(reader, box, limit, false).image;
     };
     co_return co_await runOnWorker<QImage>(std::move(decode));
 }
@@ -182,7 +232,7 @@ QCoro::Task<QImage> MediaImageCache::fetchOnce(MediaImageRequest request)
 QCoro::Task<> MediaImageCache::load(MediaImageRequest request, QString memoryKey)
 {
     QPointer<MediaImageCache> self(this);
-    const int width = std::clamp(request.decodeWidth, kMinDecodeWidth, kMaxDecodeWidth);
+    const DecodeBox box = boxOf(request);
     QString path = request.localFile;
     bool fetched = false;
     if (path.isEmpty()) {
@@ -213,8 +263,8 @@ QCoro::Task<> MediaImageCache::load(MediaImageRequest request, QString memoryKey
     }
     DecodedFile decoded;
     if (QFile::exists(path)) {
-        auto decode = [path, width, limit = m_pictureBytes, allFrames = request.allFrames] {
-            return decodeFile(path, width, limit, allFrames);
+        auto decode = [path, box, limit = m_pictureBytes, allFrames = request.allFrames] {
+            return decodeFile(path, box, limit, allFrames);
         };
         decoded = co_await runOnWorker<DecodedFile>(std::move(decode));
     }

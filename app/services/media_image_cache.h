@@ -32,6 +32,12 @@ struct MediaImageRequest {
     QString fileKey;
     HttpHeaders headers;
     int decodeWidth = 480; // device pixels; never decoded wider than the picture
+    // With a height, the box the picture is shown in (`decodeWidth` wide):
+    // decoded no larger than it, fitted in it or, for a cover, at the size
+    // that covers it and cut to its middle, so a very tall photo in a tile
+    // keeps only what the tile shows. None: as tall as the width makes it.
+    int decodeHeight = 0;
+    bool cover = false;
     // Every frame of an animated picture (a sticker); any other picture is
     // its first frame.
     bool allFrames = false;
@@ -63,6 +69,7 @@ class MediaImageCache : public QObject {
 public:
     static constexpr int kMinDecodeWidth = 64;
     static constexpr int kMaxDecodeWidth = 1440;
+    static constexpr int kMaxDecodeHeight = 4 * kMaxDecodeWidth;
 
     // `folder`: where fetched files are kept (made on first use). One
     // picture, all its frames, is decoded within a quarter of `memoryBytes`.

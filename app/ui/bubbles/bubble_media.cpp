@@ -46,6 +46,16 @@ int mediaDecodePixels(double width, double devicePixelRatio)
     return std::clamp(static_cast<int>(std::ceil(w * ratio)), 64, 1440);
 }
 
+PictureSource::State mediaCoverState(PictureSource &pictures, const QString &url, const QRectF &box,
+                                     double devicePixelRatio, double aspect)
+{
+    // A picture of a known shape is asked of the server at the width that
+    // covers the box: laid as it comes rather than enlarged (and blurred).
+    const double width = aspect > 0 ? std::max(box.width(), box.height() * aspect) : box.width();
+    const QSize shown(mediaDecodePixels(box.width(), devicePixelRatio), mediaDecodePixels(box.height(), devicePixelRatio));
+    return pictures.boxState(url, mediaDecodePixels(width, devicePixelRatio), shown, PictureSource::Fit::cover);
+}
+
 void fillShapeWithImage(QPainter &painter, const QPainterPath &shape, const QRectF &box, const QImage &image,
                         bool contain)
 {
@@ -86,7 +96,7 @@ void paintMediaPicture(QPainter &painter, const QRectF &box, const QPainterPath 
     using Phase = PictureSource::State::Phase;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const PictureSource::State state = pictures && !url.isEmpty()
-                                           ? pictures->pictureState(url, mediaDecodePixels(box.width(), ratio))
+                                           ? mediaCoverState(*pictures, url, box, ratio)
                                            : PictureSource::State{Phase::refused, {}, std::nullopt};
     if (!state.image.isNull()) {
         fillShapeWithImage(painter, shape, box, state.image);

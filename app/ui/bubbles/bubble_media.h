@@ -6,6 +6,7 @@
 // loads are tried again by themselves after 2, 5, 12 and 25 s; taps count
 // towards those four, and keep working after them.
 
+#include "ui/widgets/picture_source.h"
 #include "utils/clock.h"
 
 #include <QtCore/QRectF>
@@ -20,7 +21,6 @@ class QImage;
 
 namespace velmina {
 
-class PictureSource;
 struct VelminaColors;
 
 struct MediaRetry {
@@ -57,5 +57,9 @@ void fillShapeWithImage(QPainter &painter, const QPainterPath &shape, const QRec
 
 // The device pixels a picture is decoded at for a box of this width.
 int mediaDecodePixels(double width, double devicePixelRatio);
+// A photo as it covers `box` (`aspect`: its width per height when known),
+// decoded no larger than the box: what painting and following it ask alike.
+PictureSource::State mediaCoverState(PictureSource &pictures, const QString &url, const QRectF &box,
+                                     double devicePixelRatio, double aspect = 0);
 
 } // namespace velmina

@@ -87,13 +87,8 @@ PictureSource::State::Phase paintCover(QPainter &painter, const QRectF &box, con
     if (!pictures || url.isEmpty())
         return PictureSource::State::Phase::refused;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    // A picture of a known shape is asked at the width that covers the
-    // box: laid as it comes rather than enlarged (and blurred) at every
-    // paint.
-    const double width = aspect > 0 && !sticker ? std::max(box.width(), box.height() * aspect) : box.width();
-    const int pixels = mediaDecodePixels(width, ratio);
-    const PictureSource::State state =
-        sticker ? pictures->stickerState(url, pixels) : pictures->pictureState(url, pixels);
+    const PictureSource::State state = sticker ? pictures->stickerState(url, mediaDecodePixels(box.width(), ratio))
+                                               : mediaCoverState(*pictures, url, box, ratio, aspect);
     QImage image = state.image;
     if (state.animation && animationMs)
         image = state.animation->frameAt(*animationMs);

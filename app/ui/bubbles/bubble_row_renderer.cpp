@@ -581,7 +581,7 @@ bool BubbleRowRenderer::retryTileNow(const QString &rowKey, int tile)
     if (tile < 0 || tile >= static_cast<int>(tiles.size()) || tiles[std::size_t(tile)].source.isEmpty())
         return false;
     const AlbumTile &shown = tiles[std::size_t(tile)];
-    if (m_pictures->pictureState(shown.source, mediaDecodePixels(shown.rect.width(), 1.0)).phase
+    if (mediaCoverState(*m_pictures, shown.source, shown.rect, 1.0, shown.aspect).phase
         != PictureSource::State::Phase::failed)
         return false;
     mediaRetry::now(m_states[entry->layout->facts.messageId].tileRetries[shown.source]);
@@ -600,7 +600,7 @@ void BubbleRowRenderer::followTiles(const BubbleRowLayout &layout, double device
             continue;
         MediaRetry &retry = retries[tile.source];
         mediaRetry::follow(retry, m_pictures->identityOf(tile.source), tile.source);
-        const auto phase = m_pictures->pictureState(tile.source, mediaDecodePixels(tile.rect.width(), devicePixelRatio)).phase;
+        const auto phase = mediaCoverState(*m_pictures, tile.source, tile.rect, devicePixelRatio, tile.aspect).phase;
         if (phase != PictureSource::State::Phase::failed)
             continue;
         mediaRetry::failed(retry, *m_clock, [this, id = layout.facts.messageId, source = tile.source] {
@@ -624,7 +624,7 @@ void BubbleRowRenderer::followMedia(const BubbleRowLayout &layout, double device
     const QString url = layout.mediaUrl;
     MediaRetry &retry = m_states[layout.facts.messageId].media;
     mediaRetry::follow(retry, m_pictures->identityOf(url), url);
-    const auto phase = m_pictures->pictureState(url, mediaDecodePixels(layout.media.width(), devicePixelRatio)).phase;
+    const auto phase = mediaCoverState(*m_pictures, url, layout.media, devicePixelRatio).phase;
     if (phase != PictureSource::State::Phase::failed || !m_clock)
         return;
     mediaRetry::failed(retry, *m_clock, [this, id = layout.facts.messageId] {
@@ -717,7 +717,7 @@ bool BubbleRowRenderer::retryMediaNow(const QString &rowKey)
     if (entry == m_cache.cend() || !entry->layout || !m_pictures || entry->layout->mediaUrl.isEmpty())
         return false;
     const BubbleRowLayout &layout = *entry->layout;
-    const auto phase = m_pictures->pictureState(layout.mediaUrl, mediaDecodePixels(layout.media.width(), 1.0)).phase;
+    const auto phase = mediaCoverState(*m_pictures, layout.mediaUrl, layout.media, 1.0).phase;
     if (phase != PictureSource::State::Phase::failed)
         return false;
     MediaRetry &retry = m_states[layout.facts.messageId].media;

@@ -137,7 +137,9 @@ protected:
                 const int pixels = std::clamp(int(std::ceil(cell.width() * devicePixelRatioF())), 1, 2048);
                 PictureSource::State state;
                 if (!source.isEmpty() && m_screen->m_pictures)
-                    state = m_screen->m_pictures->pictureState(source, pixels);
+                    state = m_screen->m_pictures->boxState(source, pixels,
+                                                           (cell.size() * devicePixelRatioF()).toSize(),
+                                                           PictureSource::Fit::cover);
                 if (!state.image.isNull()) {
                     const QSizeF size = QSizeF(state.image.size()).scaled(cell.size(), Qt::KeepAspectRatioByExpanding);
                     p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -450,7 +450,8 @@ QImage FileViewerScreen::shownImage(std::optional<double> *fraction, bool *faile
     if (!m_pictures || url.isEmpty())
         return {};
     const PictureSource::State state =
-        m_pictures->pictureState(url, int(std::ceil(std::max(width(), height()) * devicePixelRatioF())));
+        m_pictures->boxState(url, int(std::ceil(std::max(width(), height()) * devicePixelRatioF())),
+                             (QSizeF(size()) * devicePixelRatioF()).toSize(), PictureSource::Fit::contain);
     if (fraction)
         *fraction = state.fraction;
     if (failed)

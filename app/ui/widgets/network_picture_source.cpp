@@ -72,6 +72,17 @@ PictureSource::State NetworkPictureSource::pictureState(const QString &url, int 
     return stateOf(requestFor(url, pixels));
 }
 
+PictureSource::State NetworkPictureSource::boxState(const QString &url, int pixels, QSize box, Fit fit)
+{
+    std::optional<MediaImageRequest> request = requestFor(url, pixels);
+    if (request && !box.isEmpty()) {
+        request->decodeWidth = std::clamp(box.width(), MediaImageCache::kMinDecodeWidth, MediaImageCache::kMaxDecodeWidth);
+        request->decodeHeight = box.height();
+        request->cover = fit == Fit::cover;
+    }
+    return stateOf(request);
+}
+
 PictureSource::State NetworkPictureSource::stickerState(const QString &url, int pixels)
 {
     std::optional<MediaImageRequest> request = requestFor(url, pixels);

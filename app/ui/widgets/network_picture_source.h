@@ -32,6 +32,7 @@ public:
 
     QImage picture(const QString &url, int pixels) override;
     State pictureState(const QString &url, int pixels) override;
+    State boxState(const QString &url, int pixels, QSize box, Fit fit) override;
     State stickerState(const QString &url, int pixels) override;
     void reload(const QString &url) override;
     QString identityOf(const QString &url) override;

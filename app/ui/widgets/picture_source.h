@@ -6,6 +6,7 @@
 // arrives so the views showing it repaint.
 
 #include <QtCore/QObject>
+#include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 #include <memory>
@@ -39,6 +40,16 @@ public:
     {
         QImage image = picture(url, pixels);
         return image.isNull() ? State{} : State{State::Phase::loaded, std::move(image), std::nullopt};
+    }
+    // The picture asked at `pixels` wide (as `pictureState`) and shown in
+    // `box` device pixels: decoded no larger than the box, fitted in it or,
+    // for a cover, covering it and cut to its middle.
+    enum class Fit { contain, cover };
+    virtual State boxState(const QString &url, int pixels, QSize box, Fit fit)
+    {
+        Q_UNUSED(box);
+        Q_UNUSED(fit);
+        return pictureState(url, pixels);
     }
     // A sticker's picture with every frame of its animation; any other
     // picture is decoded as its first frame alone.

@@ -11,6 +11,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -59,6 +60,15 @@ QByteArray framesGif(int width, int height, int frames)
     }
     gif.append(';');
     return gif;
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return png;
 }
 
 class MediaImageCacheTest : public ::testing::Test {
@@ -110,12 +120,7 @@ TEST_F(MediaImageCacheTest, APictureOverTheBudgetIsDownscaledAndDecodedOnce)
 {
     QImage tall(200, 4000, QImage::Format_RGB32);
     tall.fill(Qt::darkCyan);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(tall.save(&buffer, "PNG"));
-    }
+    const QByteArray png = pngOf(tall);
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -148,6 +153,93 @@ TEST_F(MediaImageCacheTest, AStickerKeepsItsFramesWithinTheBudget)
     EXPECT_EQ(sticker.animation->images.size(), 40u) << "smaller frames, not fewer";
     EXPECT_LE(bytes, kBudget / 4);
     EXPECT_EQ(cache.loadsStarted(), 1);
+}
+
+// Bands of three colours from the top (or left) edge to the other: a cut
+// keeps the middle one alone.
+QByteArray bandsPng(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QPainter painter(&image);
+    const bool tall = size.height() >= size.width();
+    const QRect middle = tall ? QRect(0, size.height() / 3, size.width(), size.height() / 3)
+                              : QRect(size.width() / 3, 0, size.width() / 3, size.height());
+    painter.fillRect(middle, Qt::green);
+    painter.fillRect(tall ? QRect(0, 2 * size.height() / 3, size.width(), size.height())
+                          : QRect(2 * size.width() / 3, 0, size.width(), size.height()),
+                     Qt::blue);
+    painter.end();
+    return pngOf(image);
+}
+
+TEST_F(MediaImageCacheTest, APictureIsDecodedNoLargerThanTheBoxItIsShownIn)
+{
+    // A picture, the box it is shown in (a tile covered, the viewer's
+    // screen fitted) and what it is decoded at.
+    struct Case {
+        const char *name;
+        QSize picture, box, decoded;
+        bool cover;
+    };
+    const Case cases[] = {
+        {"a tall photo in a tile", {360, 4500}, {245, 380}, {245, 380}, true},
+        {"a wide photo in a tile", {2000, 500}, {245, 380}, {245, 380}, true},
+        {"a small photo is not enlarged", {150, 100}, {245, 380}, {150, 100}, true},
+        {"a tall photo in the viewer", {360, 4500}, {960, 540}, {43, 540}, false},
+    };
+    for (const Case &c : cases) {
+        MediaImageCache cache(transport, temp.filePath(QStringLiteral("cache")));
+        const QString file = write(QString::fromLatin1(c.name) + QStringLiteral(".png"), bandsPng(c.picture));
+        MediaImageRequest request = local(file, c.box.width());
+        request.decodeHeight = c.box.height();
+        request.cover = c.cover;
+        const MediaImageStatus status = paintUntilShown(cache, request);
+        ASSERT_EQ(status.phase, MediaImageStatus::Phase::loaded) << c.name;
+        EXPECT_EQ(status.image.size(), c.decoded) << c.name;
+        const QColor middle = status.image.pixelColor(status.image.rect().center());
+        EXPECT_EQ(middle.green(), 255) << c.name << ": the middle of the picture is shown";
+        if (c.cover && c.decoded == c.box) {
+            const QColor corner = status.image.pixelColor(0, 0);
+            EXPECT_EQ(corner.green(), 255) << c.name << ": cut to its middle, not squeezed";
+        }
+    }
+}
+
+TEST_F(MediaImageCacheTest, FiveVeryTallPhotosInTilesAtTwiceTheScaleLoadOnceAndStay)
+{
+    // Five photos of 1440 x 18000 (about 100 MiB each decoded whole) in
+    // tiles of 245 x 380 at a scale of two, painted for ten seconds at
+    // twenty frames a second within the default 96 MiB.
+    QByteArray png;
+    {
+        QImage tall(1440, 18000, QImage::Format_RGB32);
+        tall.fill(QColor(200, 60, 150));
+        png = pngOf(tall);
+    }
+    MediaImageCache cache(transport, temp.filePath(QStringLiteral("cache")));
+    std::vector<MediaImageRequest> tiles;
+    for (int i = 0; i < 5; ++i) {
+        MediaImageRequest request = local(write(QStringLiteral("tall%1.png").arg(i), png), 490);
+        request.decodeHeight = 760;
+        request.cover = true;
+        tiles.push_back(request);
+    }
+    const auto paintAll = [&] {
+        int shown = 0;
+        for (const MediaImageRequest &tile : tiles) {
+            const MediaImageStatus status = cache.status(tile);
+            if (status.phase == MediaImageStatus::Phase::loaded && status.image.size() == QSize(490, 760))
+                ++shown;
+        }
+        return shown;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return paintAll() == 5; }, 60000)) << "a photo was never shown";
+    for (int frame = 0; frame < 200; ++frame) {
+        QCoreApplication::processEvents();
+        ASSERT_EQ(paintAll(), 5) << "a photo went from its tile at frame " << frame;
+    }
+    EXPECT_EQ(cache.loadsStarted(), 5) << "photos were decoded again as they were painted";
 }
 
 } // namespace
