@@ -83,10 +83,11 @@ QSize postImageDecodeBox(QSizeF laidOut, QSizeF screen, double pixelRatio)
 }
 
 PostPrivateImage::PostPrivateImage(const PostsApi &api, QString mediaId, PostImageFit fit, bool fullResolution,
-                                   QWidget *parent)
+                                   QWidget *parent, bool wanted)
     : QWidget(parent)
     , m_fit(fit)
     , m_fullResolution(fullResolution)
+    , m_wanted(wanted)
     , m_spinner(new VelminaSpinner(20, 2, this))
     , m_retry(makePostsTextButton(l10n::tr(QStringLiteral("Повторить загрузку")), [this] { load(); }, this))
 {
@@ -123,7 +124,10 @@ void PostPrivateImage::load()
     m_decodedBox = QSize();
     m_zoom = 1;
     m_pan = QPointF();
+    ++m_decodes; // a decode still running lands nowhere
     setPhase(Phase::loading);
+    if (!m_wanted)
+        return;
     spawnDetached([](QPointer<PostPrivateImage> self, PostsApi api, QString id, QString key) -> QCoro::Task<> {
         std::optional<QByteArray> bytes;
         QString failure;
@@ -132,7 +136,7 @@ void PostPrivateImage::load()
         } catch (...) {
             failure = postsErrorText(std::current_exception());
         }
-        if (!self || self->m_key != key || self->m_bytes)
+        if (!self || self->m_key != key || self->m_bytes || !self->m_wanted)
             co_return;
         if (!bytes) {
             // Why it failed, for the person who hovers the retry.
@@ -143,6 +147,14 @@ void PostPrivateImage::load()
         self->m_bytes = std::move(bytes);
         self->decodeIfNeeded();
     }(this, *m_api, m_mediaId, m_key));
+}
+
+void PostPrivateImage::setWanted(bool wanted)
+{
+    if (wanted == m_wanted)
+        return;
+    m_wanted = wanted;
+    load();
 }
 
 QSize PostPrivateImage::wantedBox() const
@@ -287,7 +299,9 @@ PostPhotoGallery::PostPhotoGallery(const PostsApi &api, std::vector<Json> photos
     m_title = bar->findChild<QLabel *>();
     auto *pager = new QStackedWidget;
     for (const Json &photo : m_photos) {
-        auto *image = new PostPrivateImage(api, idToString(field(photo, "id")), PostImageFit::contain, fullResolution);
+        const int index = static_cast<int>(m_pages.size());
+        auto *image = new PostPrivateImage(api, idToString(field(photo, "id")), PostImageFit::contain, fullResolution,
+                                           nullptr, std::abs(index - m_page) <= 1);
         image->setZoomable(true);
         m_pages.push_back(image);
         pager->addWidget(image);
@@ -307,6 +321,7 @@ PostPhotoGallery::PostPhotoGallery(const PostsApi &api, std::vector<Json> photos
     column->addWidget(new VelminaPageScaffold(bar, body));
     connect(pager, &QStackedWidget::currentChanged, this, [this](int index) {
         m_page = index;
+        holdAround(index);
         m_title->setText(title());
         m_previous->setEnabled(m_page > 0);
         m_next->setEnabled(m_page + 1 < static_cast<int>(m_pages.size()));
@@ -324,6 +339,12 @@ QString PostPhotoGallery::title() const
     if (m_fixedTitle)
         return *m_fixedTitle;
     return l10n::trFormat(QStringLiteral("Фото {0} из {1}"), {m_page + 1, static_cast<int>(m_photos.size())});
+}
+
+void PostPhotoGallery::holdAround(int page)
+{
+    for (int i = 0; i < static_cast<int>(m_pages.size()); ++i)
+        m_pages[std::size_t(i)]->setWanted(std::abs(i - page) <= 1);
 }
 
 void PostPhotoGallery::showPage(int index)

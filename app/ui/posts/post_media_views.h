@@ -40,7 +40,7 @@ public:
     enum class Phase { loading, failed, shown };
 
     PostPrivateImage(const PostsApi &api, QString mediaId, PostImageFit fit, bool fullResolution,
-                     QWidget *parent = nullptr);
+                     QWidget *parent = nullptr, bool wanted = true);
 
     // A new load only when the id or the client's account differs.
     void setSource(const PostsApi &api, QString mediaId);
@@ -51,6 +51,11 @@ public:
     QPushButton *retryButton() const { return m_retry; }
     // The gallery's pages zoom with the wheel and pan with a drag.
     void setZoomable(bool zoomable) { m_zoomable = zoomable; }
+    // Whether the picture is wanted now (a gallery's page out of reach is
+    // not): one not wanted keeps neither its bytes nor its picture and
+    // fetches nothing; wanted again, it loads anew.
+    void setWanted(bool wanted);
+    bool wanted() const { return m_wanted; }
     // The picture clipped to corners of that radius; the bottom ones stay
     // square when `bottomToo` is false (a card's cover over its label).
     void setCornerRadius(double radius, bool bottomToo = true);
@@ -78,6 +83,7 @@ private:
     QString m_mediaId;
     PostImageFit m_fit;
     bool m_fullResolution;
+    bool m_wanted;
     QString m_key;
     Phase m_phase = Phase::loading;
     std::optional<QByteArray> m_bytes;
@@ -112,6 +118,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The shown page and its neighbours hold their pictures; the others
+    // give theirs back.
+    void holdAround(int page);
+
     std::vector<Json> m_photos;
     int m_page;
     std::optional<QString> m_fixedTitle;

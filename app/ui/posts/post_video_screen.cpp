@@ -14,6 +14,7 @@
 #include "ui/winter/winter_indoor.h"
 #include "utils/async.h"
 #include "utils/completion.h"
+#include "utils/worker.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -163,15 +164,31 @@ void PostVideoScreen::load()
             const QByteArray bytes = co_await api.mediaBytes(id);
             if (!current())
                 co_return;
-            load->file = QDir(folder).filePath(QString::fromLatin1(kFilePrefix)
-                                               + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
-            QFile out(load->file);
-            // A name of our own, never a file that is already there.
-            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+            const QString file = QDir(folder).filePath(QString::fromLatin1(kFilePrefix)
+                                                       + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                       + QStringLiteral(".mp4"));
+            // Up to 64 MiB: written on a worker, the window going on. A name
+            // of our own, never a file that is already there; a failed
+            // write leaves none.
+            auto writing = runOnWorker<bool>([file, bytes] {
+                QFile out(file);
+                if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                    return false;
+                const bool whole = out.write(bytes) == bytes.size() && out.flush();
                 out.close();
-                throw PostsError(PostsError::Kind::state, l10n::tr(QStringLiteral("Не удалось сохранить видео")));
+                if (!whole)
+                    QFile::remove(file);
+                return whole;
+            });
+            const bool written = co_await std::move(writing);
+            if (written)
+                load->file = file;
+            if (!current()) {
+                load->discard();
+                co_return;
             }
-            out.close();
+            if (!written)
+                throw PostsError(PostsError::Kind::state, l10n::tr(QStringLiteral("Не удалось сохранить видео")));
             load->player = deps.makePlayer ? deps.makePlayer() : makeVideoPlayer();
             VideoPlayer *player = load->player.get();
             const auto ready = load->ready.completer();

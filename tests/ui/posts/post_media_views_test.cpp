@@ -182,6 +182,43 @@ TEST_F(PostMediaViewsTest, ABadIdShowsTheRetryAtOnceAndSendsNothing)
     saveScreenshot(window.root.get(), QStringLiteral("posts_video_failed_light_400"));
 }
 
+TEST_F(PostMediaViewsTest, TheGalleryHoldsOnlyTheShownPhotoAndItsNeighbours)
+{
+    openWindow();
+    std::vector<Json> photos;
+    const Json seeded = seededPost(kBorisMediaPost);
+    for (const Json &item : seeded["media"])
+        if (item["kind"] == "photo")
+            photos.push_back(item);
+    ASSERT_EQ(photos.size(), 5u);
+    const auto fetched = [&] { return requests(QStringLiteral("GET /api/posts/media/:id")).size(); };
+    auto *gallery = new PostPhotoGallery(client(), photos, 0);
+    push(gallery);
+    const auto holds = [&](std::initializer_list<int> pages) {
+        for (int i = 0; i < 5; ++i) {
+            const bool held = std::find(pages.begin(), pages.end(), i) != pages.end();
+            if (gallery->pageImage(i)->wanted() != held)
+                return false;
+            if (!held && !gallery->pageImage(i)->image().isNull())
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return gallery->pageImage(0)->phase() == PostPrivateImage::Phase::shown; }));
+    EXPECT_TRUE(holds({0, 1}));
+    EXPECT_EQ(fetched(), 2u) << "photos out of reach were fetched";
+    QTest::keyClick(gallery, Qt::Key_Right);
+    QTest::keyClick(gallery, Qt::Key_Right);
+    ASSERT_TRUE(processEventsUntil([&] { return gallery->pageImage(2)->phase() == PostPrivateImage::Phase::shown; }));
+    EXPECT_TRUE(holds({1, 2, 3}));
+    EXPECT_EQ(fetched(), 4u);
+    // Back: the page given back is fetched again (the neighbours' bytes
+    // wait to be decoded until they are shown).
+    QTest::keyClick(gallery, Qt::Key_Left);
+    ASSERT_TRUE(processEventsUntil([&] { return gallery->pageImage(1)->phase() == PostPrivateImage::Phase::shown; }));
+    EXPECT_TRUE(holds({0, 1, 2}));
+}
+
 TEST_F(PostMediaViewsTest, ClosingWhileFetchingOrPlayingLeavesNoFile)
 {
     openWindow();
