@@ -30,6 +30,7 @@
 #include "ui/winter_room/art/tree_toy_painter.h"
 #include "ui/winter_room/tree_postcard.h"
 #include "utils/async.h"
+#include "utils/worker.h"
 #include "utils/local_id_source.h"
 
 #include <QtCore/QDir>
@@ -63,10 +64,12 @@ namespace {
 constexpr double kRoomRadius = 28;
 constexpr double kCrownBleed = 48;
 constexpr double kLockedOpacity = 0.38;
-constexpr int kPhotoSide = 480;
-constexpr int kPhotoQuality = 84;
+constexpr int kToyPhotoSide = 480;
+constexpr int kToyPhotoQuality = 84;
+constexpr int kPickedPhotoAllocationMegabytes = 128;
 constexpr int kToyPhotoWidth = 220;
 constexpr int kToyPhotoAllocationMegabytes = 32;
+
 constexpr int kStripHeight = 78;
 
 // A dropping toy springs past its size and back, as a ball on a branch.
@@ -235,6 +238,35 @@ private:
 };
 
 } // namespace
+
+bool copyWinterToyPhoto(const QString &picked, const QString &folder, const QString &path)
+{
+    QImageReader reader(picked);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(kPickedPhotoAllocationMegabytes);
+    const QSize size = reader.size();
+    if (size.width() > kToyPhotoSide || size.height() > kToyPhotoSide) {
+        const bool sideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize upright = sideways ? size.transposed() : size;
+        const QSize fitted = upright.scaled(kToyPhotoSide, kToyPhotoSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        reader.setScaledSize(sideways ? fitted.transposed() : fitted);
+    }
+    QImage image = reader.read();
+    if (image.isNull() || !QDir().mkpath(folder))
+        return false;
+    if (image.width() > kToyPhotoSide || image.height() > kToyPhotoSide)
+        image = image.scaled(kToyPhotoSide, kToyPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(kToyPhotoQuality);
+    const bool written = writer.write(image.convertToFormat(QImage::Format_RGB32));
+    file.close();
+    if (!written)
+        file.remove();
+    return written;
+}
 
 // ---- the tile ----------------------------------------------------------------
 
@@ -1409,29 +1441,17 @@ QCoro::Task<> WinterTreeRoom::pickPhoto(bool camera)
                 picked = files->front().path;
         }
         if (!picked.isEmpty() && !alive.expired()) {
-            QImageReader reader(picked);
-            reader.setAutoTransform(true);
-            reader.setAllocationLimit(kToyPhotoAllocationMegabytes * 4);
-            QImage image = reader.read();
-            if (image.isNull())
-                throw std::runtime_error("unreadable photo");
-            if (image.width() > kPhotoSide || image.height() > kPhotoSide)
-                image = image.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            if (!QDir().mkpath(folder))
-                throw std::runtime_error("no photo folder");
             const QString name = QString::number(m_ids->nextMicros()) + QStringLiteral(".image");
-            QFile file(QDir(folder).filePath(name));
-            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                throw std::runtime_error("photo not created");
-            QImageWriter writer(&file, "jpeg");
-            writer.setQuality(kPhotoQuality);
-            if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
-                file.close();
-                file.remove();
-                throw std::runtime_error("photo not written");
-            }
-            file.close();
-            editor.add(TreeToyKind::photo, name);
+            const QString path = QDir(folder).filePath(name);
+            auto copying = runOnWorker<bool>([picked, path, folder] { return copyWinterToyPhoto(picked, folder, path); });
+            const bool copied = co_await std::move(copying);
+            // A room that went meanwhile keeps no copy nobody hangs.
+            if (alive.expired())
+                QFile::remove(path);
+            else if (!copied)
+                throw std::runtime_error("photo not copied");
+            else
+                editor.add(TreeToyKind::photo, name);
         }
     } catch (const WaitCancelled &) {
         throw;
@@ -1463,10 +1483,15 @@ QCoro::Task<std::optional<QString>> WinterTreeRoom::writeCard()
     scene.palette = fallback;
     if (stored.lightsPalette)
         scene.palette = winterChoiceNamed<WinterGarlandPalette>(*stored.lightsPalette).value_or(fallback);
-    const std::optional<QByteArray> png = renderWinterCard(scene);
+    // Sixty toys and a dozen photos take a few hundred milliseconds to
+    // draw and encode: a worker does it, the room goes on.
+    const QString folder = m_deps.shareFolder;
+    const qint64 now = m_deps.clock.nowMillis();
+    auto rendering = runOnWorker<std::optional<QByteArray>>([scene] { return renderWinterCard(scene); });
+    const std::optional<QByteArray> png = co_await std::move(rendering);
     if (!png)
         co_return std::nullopt;
-    co_return writeWinterCard(*png, m_deps.shareFolder, m_deps.clock.nowMillis());
+    co_return writeWinterCard(*png, folder, now);
 }
 
 QCoro::Task<> WinterTreeRoom::share()

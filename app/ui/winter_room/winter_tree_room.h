@@ -35,6 +35,11 @@ struct AndroidSharePayload;
 enum class TreeRoomTab { toys, emoji, photo, lights, tree, room };
 
 // One tile of the decorating panel.
+// The toy's copy of a picked photo, made on a worker: read upright at no
+// more than the toy's side of 480 (a camera's 48 megapixels never decoded
+// whole) and written into `folder` as the JPEG `path`; false leaves no file.
+bool copyWinterToyPhoto(const QString &picked, const QString &folder, const QString &path);
+
 class TreeRoomTile : public QAbstractButton {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 // debounced and the leaving save, the full tree, and that nothing changes
 // or is saved before the stored tree was loaded.
 
+#include "support/test_photo.h"
 #include "ui/winter/winter_fixture.h"
 #include "ui/winter_room/art/tree_crown_painter.h"
 #include "ui/winter_room/tree_postcard.h"
@@ -18,6 +19,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
 #include <QtGui/QWheelEvent>
 
@@ -499,8 +501,13 @@ TEST_F(TreeRoomPage, AChangeJustBeforeSharingIsOnTheCard)
             renderWinterCard({.tree = tree, .palette = winter->garlandPalette()});
         return png ? QImage::fromData(*png) : QImage();
     };
-    EXPECT_EQ(card.convertToFormat(QImage::Format_ARGB32), cardOf(night).convertToFormat(QImage::Format_ARGB32));
-    EXPECT_NE(card.convertToFormat(QImage::Format_ARGB32), cardOf(before).convertToFormat(QImage::Format_ARGB32));
+    // The card is drawn on a worker, whose antialiasing may round a pixel
+    // of the toys by one; the evening's card is far from it.
+    const QImage nightCard = cardOf(night), eveningCard = cardOf(before);
+    ASSERT_EQ(nightCard.size(), card.size());
+    ASSERT_EQ(eveningCard.size(), card.size());
+    EXPECT_LE(largestColourStep(card, nightCard), 1);
+    EXPECT_GT(largestColourStep(card, eveningCard), 16);
 }
 
 TEST_F(TreeRoomPage, ToysAreButtonsNamedForWhatTheyShowAndSelectedByATap)
@@ -916,6 +923,45 @@ TEST_F(TreeRoomPage, TheRoomsStatesInBothThemesAndAtTwoWidths)
             settle();
             saveScreenshot(&root, QStringLiteral("tree_room_error_banner_%1_%2").arg(width).arg(key));
         }
+    }
+}
+
+// A picked photo becomes the toy's copy at no more than 480 a side, turned
+// upright; a camera's 48 megapixels are read at that size rather than
+// refused, and what is not a picture leaves no file.
+TEST(WinterToyPhoto, APickedPhotoIsCopiedUprightAtTheToysSide)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::optional<QSize> copied;
+    };
+    const auto photo = [](QSize size, int orientation) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(90, 140, 60));
+        return makeTestPhoto({.image = image, .orientation = orientation, .exif = orientation != 0});
+    };
+    const Case cases[] = {
+        {"a camera's 48 megapixels", photo({8000, 6000}, 0), QSize(480, 360)},
+        {"turned on its side", photo({640, 480}, 6), QSize(360, 480)},
+        {"small enough as it is", photo({300, 200}, 0), QSize(300, 200)},
+        {"not a picture", QByteArray("not a picture at all"), std::nullopt},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString picked = dir.filePath(QStringLiteral("picked%1.jpg").arg(++n));
+        QFile out(picked);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        const QString folder = dir.filePath(QStringLiteral("toys"));
+        const QString copy = QDir(folder).filePath(QStringLiteral("%1.image").arg(n));
+        EXPECT_EQ(copyWinterToyPhoto(picked, folder, copy), c.copied.has_value()) << c.name;
+        if (c.copied)
+            EXPECT_EQ(QImageReader(copy).size(), *c.copied) << c.name;
+        else
+            EXPECT_FALSE(QFile::exists(copy)) << c.name;
     }
 }
 

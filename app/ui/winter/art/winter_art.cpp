@@ -205,10 +205,11 @@ void recordAvatarGarland(QPainter &painter, QSizeF size, WinterGarlandPalette pa
 
 using AvatarGarlandKey = std::tuple<int, double, bool, double, double>;
 
-// Process-wide: every avatar of a look shares its recording.
+// Per thread (the postcard is drawn on a worker): every avatar of a look
+// shares its recording.
 std::map<AvatarGarlandKey, std::unique_ptr<QPicture>> &avatarGarlandCache()
 {
-    static std::map<AvatarGarlandKey, std::unique_ptr<QPicture>> cache;
+    static thread_local std::map<AvatarGarlandKey, std::unique_ptr<QPicture>> cache;
     return cache;
 }
 

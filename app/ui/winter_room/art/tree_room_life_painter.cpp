@@ -23,7 +23,8 @@ namespace {
 // costs far less than working a radial gradient out for every pixel.
 const QImage &glowImage(QRgb colour, int side)
 {
-    static std::map<std::pair<QRgb, int>, QImage> made;
+    // Per thread: the postcard is drawn on a worker while the room paints.
+    static thread_local std::map<std::pair<QRgb, int>, QImage> made;
     const auto key = std::make_pair(colour, side);
     if (const auto found = made.find(key); found != made.end())
         return found->second;
@@ -86,7 +87,7 @@ void paintRails(QPainter &p, const RoomTrack &track, double k)
 {
     const double scale = deviceScale(p);
     const QSizeF logical(2 * track.rx + 4, 2 * track.ry + 4);
-    static std::map<std::tuple<int, int, int, int>, QImage> made;
+    static thread_local std::map<std::tuple<int, int, int, int>, QImage> made;
     const auto key = std::make_tuple(int(std::lround(track.rx * 64)), int(std::lround(track.ry * 64)),
                                      int(std::lround(k * 1000)), int(std::lround(scale * 64)));
     auto found = made.find(key);

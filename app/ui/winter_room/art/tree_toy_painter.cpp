@@ -28,7 +28,8 @@ const std::map<QString, QRgb> &ballColors()
 
 std::map<QString, QPicture> &recorded()
 {
-    static std::map<QString, QPicture> pictures;
+    // Per thread: the postcard is drawn on a worker while the room paints.
+    static thread_local std::map<QString, QPicture> pictures;
     return pictures;
 }
 
