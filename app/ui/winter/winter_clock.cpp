@@ -10,7 +10,10 @@ namespace velmina {
 
 void EventLoopFrameScheduler::requestFrame(std::function<void(Duration stamp)> onFrame)
 {
-    QTimer::singleShot(0, [this, onFrame = std::move(onFrame)] { onFrame(m_clock.monotonic()); });
+    QTimer::singleShot(0, [this, alive = m_alive, onFrame = std::move(onFrame)] {
+        if (*alive)
+            onFrame(m_clock.monotonic());
+    });
 }
 
 WinterBeat::Listener::Listener(WinterBeat &beat, std::function<void(double)> onBeat)

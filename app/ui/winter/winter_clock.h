@@ -30,10 +30,14 @@ public:
 class EventLoopFrameScheduler final : public FrameScheduler {
 public:
     explicit EventLoopFrameScheduler(Clock &clock) : m_clock(clock) {}
+    ~EventLoopFrameScheduler() override { *m_alive = false; }
     void requestFrame(std::function<void(Duration stamp)> onFrame) override;
 
 private:
     Clock &m_clock;
+    // A frame asked for just before the app ends lands after the scheduler
+    // (and its clock) have gone: it then does nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class WinterBeat : public QObject {
