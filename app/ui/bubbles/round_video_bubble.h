@@ -96,6 +96,7 @@ public:
     // Whether the app is in the foreground: the chips play only then (now
     // and those made later).
     void setAppResumed(bool resumed);
+    bool appResumed() const { return m_appResumed; }
     const LiveVideoServices &services() const { return m_services; }
 
 Q_SIGNALS:

@@ -188,19 +188,59 @@ QCoro::Task<std::optional<Json>> loadSharedStickerPack(AppState &state, QString 
 
 } // namespace
 
+ChatDetailScreen::ChatDetailScreen(const ChatPageFactory &pages, ChatPageOpening opening, QWidget *parent)
+    : ChatDetailScreen(pages.wiring(), &pages, std::move(opening), parent)
+{
+}
+
 ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack,
                                    std::function<void()> onClose, QWidget *parent, LocalChatOptions *options,
                                    DesktopCommands *commands, std::vector<MessagePtr> forwardMessages,
                                    QString forwardComment, bool notesAsChat)
+    : ChatDetailScreen({.state = state, .options = options, .commands = commands}, nullptr,
+                       {.selection = selection,
+                        .showsBack = showsBack,
+                        .onClose = std::move(onClose),
+                        .forwardMessages = std::move(forwardMessages),
+                        .forwardComment = std::move(forwardComment),
+                        .notesAsChat = notesAsChat},
+                       parent)
+{
+}
+
+ChatDetailScreen::ChatDetailScreen(const ChatPageFactory::Wiring &wiring, const ChatPageFactory *pages,
+                                   ChatPageOpening opening, QWidget *parent)
     : NavigatorPage(parent)
-    , m_state(state)
-    , m_selection(selection)
-    , m_onClose(std::move(onClose))
-    , m_notesAsChat(notesAsChat)
-    , m_forwardsWaiting(!forwardMessages.empty())
-    , m_scrollMemory(state.clock())
+    , m_state(wiring.state)
+    , m_selection(opening.selection)
+    , m_onClose(std::move(opening.onClose))
+    , m_notesAsChat(opening.notesAsChat)
+    , m_forwardsWaiting(!opening.forwardMessages.empty())
+    , m_scrollMemory(wiring.state.clock())
+    , m_stickerPickerFactory(wiring.stickerPanel)
+    , m_options(wiring.options)
+    , m_voicePlayback(wiring.playback)
+    , m_cameraDevices(wiring.recording)
+    , m_cameraShell(wiring.shell)
+    , m_lifecycle(wiring.lifecycle)
+    , m_transcriptionMessenger(wiring.messenger)
+    , m_transcripts(wiring.transcripts)
+    , m_protection(wiring.protection)
+    , m_pageFactory(const_cast<ChatPageFactory *>(pages))
+    , m_commands(wiring.commands)
 {
     setObjectName(QStringLiteral("ChatDetailScreen"));
+    const ChatSelection &selection = m_selection;
+    const bool showsBack = opening.showsBack;
+    // The system's consent for the microphone and the camera is asked of
+    // the host, with this page's dialog.
+    if (m_cameraShell)
+        m_privacy = std::make_unique<WindowsPrivacy>(*m_cameraShell, [this](const QString &title, const QString &body) {
+            return confirmWithVelminaDialog(this, {.title = title,
+                                                   .message = body,
+                                                   .cancel = QStringLiteral("Закрыть"),
+                                                   .proceed = QStringLiteral("Открыть параметры")});
+        });
     m_scheduled = new ChatPageScheduled(
         m_state, this,
         {.chatId = [this] { return m_selection.chatId; },
@@ -356,10 +396,6 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_bubbleActions->setViewerForwardHandler([state = &m_state](QPointer<QWidget> viewer, Json message) {
         return forwardFromViewer(std::move(viewer), *state, std::move(message));
     });
-    // Voice notes and audio files play in the app-wide player; until it is
-    // handed in, a stand-in notes each request.
-    m_bubblePlayback = new StandInVoicePlayback(this);
-    setBubblePlayback(m_bubblePlayback);
     // Video tiles' posters from the shared thumbnail cache, asked while painted.
     m_videoPosters = new VideoPosterSource(
         m_state.clock(),
@@ -413,7 +449,6 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
             LiveVideoServices{media.workQueue(), media.leases(), media.decoderBudget(), std::move(sources), saving},
             this);
         m_renderer->setRoundVideos(m_roundVideos);
-        makeVideoStickers();
         connect(m_roundVideos, &RoundVideoPlayers::changed, this, [list = QPointer<MessageListView>(m_list)] {
             if (list)
                 list->viewport()->update();
@@ -533,15 +568,16 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_screen = std::make_unique<ChatDetailScreenState>(
         ChatDetailScreenParams{.chatId = selection.chatId,
                                .title = selection.title.value_or(QString()),
-                               .notesAsChat = notesAsChat,
+                               .notesAsChat = opening.notesAsChat,
                                .initialMessageId = selection.messageId,
-                               .forwardMessages = std::move(forwardMessages),
-                               .forwardComment = std::move(forwardComment)},
+                               .forwardMessages = std::move(opening.forwardMessages),
+                               .forwardComment = std::move(opening.forwardComment)},
         ChatDetailScreenDeps{
             .state = m_state,
             .history = {.viewport = *m_list, .scrollMemory = m_scrollMemory},
-            .options = options,
-            .recording = {.ensureAccess = ensureAccess,
+            .options = m_options,
+            .recording = {.devices = m_cameraDevices,
+                          .ensureAccess = ensureAccess,
                           .confirmVoicePreview = [this](VoicePreviewRequest request) {
                               VoicePreviewAudio audio;
                               if (m_voicePlayback) {
@@ -572,9 +608,8 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                             .ensureAccess = ensureAccess,
                             .openSecurityCheck = [this] { return openSecurityCheck(); }}});
     // Ctrl+O while this chat is the one on screen.
-    m_commands = commands;
-    if (commands)
-        m_attachCommandRemover = commands->listen(DesktopCommand::attachFile, [this] {
+    if (m_commands)
+        m_attachCommandRemover = m_commands->listen(DesktopCommand::attachFile, [this] {
             if (!isVisible() || !m_screen || !m_composer || !m_composer->composerShown())
                 return false;
             spawnDetached(m_screen->pickAndSendFile());
@@ -584,7 +619,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     connect(&m_screen->recording(), &ChatPageRecording::ticked, this, [this] { syncComposer(); });
     m_jumpCard = new JumpProgressCard(this);
     connect(m_screen.get(), &ChatDetailScreenState::snackRequested, this, &ChatDetailScreen::showSnack);
-    m_options = options;
+    applyWiring();
     connectMessageActions();
     buildComposerArea();
     m_dateScrubber = new ChatDateScrubber(
@@ -761,45 +796,43 @@ void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
     m_chatHeader->header()->setVoicePlayback(player);
 }
 
-void ChatDetailScreen::setViewerProtection(ViewerProtection protection)
+void ChatDetailScreen::applyWiring()
 {
-    m_protection = protection;
-    m_bubbleActions->setViewerProtection(std::move(protection));
-}
-
-void ChatDetailScreen::setRecording(RecordingDevices *devices, WindowsShell *shell)
-{
-    m_screen->recording().setDevices(devices);
-    m_cameraDevices = devices;
-    m_cameraShell = shell;
-    m_privacy.reset();
-    if (shell)
-        m_privacy = std::make_unique<WindowsPrivacy>(*shell, [this](const QString &title, const QString &body) {
-            return confirmWithVelminaDialog(this, {.title = title,
-                                                   .message = body,
-                                                   .cancel = QStringLiteral("Закрыть"),
-                                                   .proceed = QStringLiteral("Открыть параметры")});
-        });
-    syncComposer();
-}
-
-void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *player)
-{
-    m_voicePlayback = player;
-    setVoicePlayback(player);
-    if (m_bubblePlayback)
-        m_bubblePlayback->deleteLater();
-    m_bubblePlayback = player ? static_cast<VoicePlayback *>(new ControllerBubblePlayback(*player, this))
-                              : new StandInVoicePlayback(this);
+    // Voice notes and audio files play in the app-wide player, which the
+    // header's strip shows and the chat's audio queues in; without one a
+    // stand-in notes each request.
+    setVoicePlayback(m_voicePlayback);
+    m_bubblePlayback = m_voicePlayback
+                           ? static_cast<VoicePlayback *>(new ControllerBubblePlayback(*m_voicePlayback, this))
+                           : new StandInVoicePlayback(this);
     setBubblePlayback(m_bubblePlayback);
-    if (!player) {
-        m_screen->setPlaylistHook({});
-        return;
+    if (m_voicePlayback)
+        m_screen->setPlaylistHook([player = m_voicePlayback](const std::vector<Json> &items) {
+            if (player)
+                player->setQueueJson(items);
+        });
+    m_bubbleActions->setViewerProtection(m_protection);
+    // The video stickers follow the window's lifecycle from their making;
+    // the round videos' chips play only while it is resumed.
+    makeVideoStickers();
+    m_renderer->setForeground(!m_lifecycle || m_lifecycle->isResumed());
+    m_roundVideos->setAppResumed(!m_lifecycle || m_lifecycle->isResumed());
+    if (m_lifecycle)
+        connect(m_lifecycle, &AppLifecycle::stateChanged, this, [this](LifecycleState now) {
+            m_renderer->setForeground(now == LifecycleState::resumed);
+            m_roundVideos->setAppResumed(now == LifecycleState::resumed);
+        });
+    // No mark of the rows follows the transcripts: the rows of the messages
+    // that gained or lost one are derived again.
+    if (m_transcripts) {
+        m_transcriptIds = m_transcripts->byMessage().keys();
+        connect(m_transcripts, &VoiceTranscripts::changed, this, [this] {
+            const QStringList now = m_transcripts->byMessage().keys();
+            m_rows->rederive(now + m_transcriptIds);
+            m_transcriptIds = now;
+            scheduleBuild();
+        });
     }
-    m_screen->setPlaylistHook([player = QPointer<VoicePlaybackController>(player)](const std::vector<Json> &items) {
-        if (player)
-            player->setQueueJson(items);
-    });
 }
 
 MessageTextField *ChatDetailScreen::composerField() const { return m_composer->field(); }
@@ -1275,8 +1308,7 @@ void ChatDetailScreen::openThreadScreen(const QString &messageId)
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    auto *screen = new ThreadScreen(m_state, m_selection.chatId, messageId, &m_filePicker);
-    screen->setPageFactory(&pageFactory());
+    auto *screen = new ThreadScreen(m_state, m_selection.chatId, messageId, &pageFactory(), &m_filePicker);
     // The post's counters come with the chat's messages once the comments
     // close, while this page is still there.
     spawnDetached([](QPointer<Navigator> navigator, QWidget *page, QPointer<ChatDetailScreen> chat,
@@ -1386,11 +1418,6 @@ void ChatDetailScreen::openForwardTarget(const QString &chatId, const QString &t
         m_composer->input()->clearFocus();
     // Its back closes it when it is still on top.
     pageFactory().push(*navigator, {.chatId = chatId, .title = title}, std::move(messages), comment);
-}
-
-void ChatDetailScreen::setPageFactory(const ChatPageFactory *factory)
-{
-    m_pageFactory = const_cast<ChatPageFactory *>(factory);
 }
 
 const ChatPageFactory &ChatDetailScreen::pageFactory()
@@ -2132,28 +2159,6 @@ void ChatDetailScreen::makeVideoStickers()
             [surfaces = m_videoStickers] { surfaces->setScrolling(true); });
     connect(m_list->verticalScrollBar(), &QScrollBar::sliderReleased, m_videoStickers,
             [surfaces = m_videoStickers] { surfaces->setScrolling(false); });
-}
-
-void ChatDetailScreen::setAppLifecycle(AppLifecycle *lifecycle)
-{
-    if (m_lifecycle)
-        disconnect(m_lifecycle, nullptr, this, nullptr);
-    m_lifecycle = lifecycle;
-    // The video stickers follow the window's lifecycle from their making.
-    makeVideoStickers();
-    m_renderer->setForeground(!lifecycle || lifecycle->isResumed());
-    if (lifecycle)
-        connect(lifecycle, &AppLifecycle::stateChanged, this, [this](LifecycleState now) {
-            m_renderer->setForeground(now == LifecycleState::resumed);
-        });
-    if (!m_roundVideos)
-        return;
-    m_roundVideos->setAppResumed(!lifecycle || lifecycle->isResumed());
-    if (lifecycle)
-        connect(lifecycle, &AppLifecycle::stateChanged, this, [this](LifecycleState now) {
-            if (m_roundVideos)
-                m_roundVideos->setAppResumed(now == LifecycleState::resumed);
-        });
 }
 
 } // namespace velmina

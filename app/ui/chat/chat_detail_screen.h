@@ -16,6 +16,7 @@
 #include "ui/bubbles/file_viewer_app_hooks.h"
 #include "ui/chat/chat_body_context.h"
 #include "ui/chat/chat_header.h"
+#include "ui/chat/chat_page_factory.h"
 #include "ui/chat/chat_page_rows.h"
 #include "ui/composer/composer_area_box.h"
 #include "ui/composer/live_video_reaction_recorder.h"
@@ -121,8 +122,12 @@ class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
 public:
     static constexpr int kBarHeight = ChatHeader::kBarHeight;
 
-    // `forwardMessages` wait in the composer with `forwardComment` (a
-    // forward from another chat).
+    // A page of the factory's wiring, which every part is made with, and
+    // which builds the pages this one opens.
+    ChatDetailScreen(const ChatPageFactory &pages, ChatPageOpening opening, QWidget *parent = nullptr);
+    // A page of the state's defaults alone: no devices, no app-wide player
+    // (the bubbles' stand-in notes each request), no window lifecycle.
+    // `forwardMessages` wait in the composer with `forwardComment`.
     ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
                      QWidget *parent = nullptr, LocalChatOptions *options = nullptr,
                      DesktopCommands *commands = nullptr, std::vector<MessagePtr> forwardMessages = {},
@@ -144,29 +149,13 @@ public:
     bool clearHistoryBusy() const;
     // The chat's wallpaper and theme.
     ChatLookScope *look() const { return m_look; }
-    // The app-wide player whose current item the header's strip shows.
+    // A player whose current item the header's strip shows (the app-wide
+    // one's is the page's from its making).
     void setVoicePlayback(VoicePlaybackStrip *player);
-    // The app-wide player: the header's strip, the chat's audio as its
-    // queue, and the pages this one opens.
-    void setVoicePlaybackController(VoicePlaybackController *player);
-    // The window's capture protection for the photos opened from here.
-    void setViewerProtection(ViewerProtection protection);
-    // Where voice messages are transcribed (the host's channel) and where
-    // their transcripts are kept for the app's run.
-    void setVoiceTranscription(channel::BinaryMessenger *messenger, VoiceTranscripts *transcripts);
-    void setBubblePlayback(VoicePlayback *playback);
-    // The microphone and the camera, and the host the system's consent is
-    // asked of; without devices the composer records nothing.
-    void setRecording(RecordingDevices *devices, WindowsShell *shell);
-    // The app's shown or hidden state, which the camera page follows.
-    // The window's lifecycle: the camera page follows it, and the video
-    // reactions' chips play only while it is resumed.
-    void setAppLifecycle(AppLifecycle *lifecycle);
     // Where the video viewer's players come from (none: the system's).
     void setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make);
     // The factory that built this page, which builds the pages it opens;
-    // without one the page makes one of its own wiring.
-    void setPageFactory(const ChatPageFactory *factory);
+    // a page of the state's defaults has one of its own wiring.
     const ChatPageFactory &pageFactory();
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
@@ -196,16 +185,8 @@ public:
     const AiTypewriter *aiTypewriter() const { return m_typewriter.get(); }
     // The bot's reply keyboard under the composer (hidden without one).
     BotMenu *botPanel() const { return m_botPanel; }
-    // The sticker picker the panel under the composer holds: made once, with
-    // the action its pick runs. Without one the sticker button stays off.
-    struct StickerPanelHooks {
-        std::function<void(const QString &sticker)> onPick;
-        // An animated emoji picked in the panel, for the composer's text.
-        std::function<void(const QString &emoji)> onEmoji;
-        std::function<void()> onClose;
-    };
-    using StickerPickerFactory = std::function<QWidget *(StickerPanelHooks hooks)>;
-    void setStickerPickerFactory(StickerPickerFactory factory);
+    // The sticker picker the panel under the composer holds: made once, by
+    // the wiring's maker. Without one the sticker button stays off.
     QWidget *stickerPanel() const { return m_stickerPanel; }
     // The save under way among the status rows (hidden without one).
     DownloadBar *downloadBar() const;
@@ -305,7 +286,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The page's video sticker surfaces, bound to the lifecycle it has now.
+    ChatDetailScreen(const ChatPageFactory::Wiring &wiring, const ChatPageFactory *pages, ChatPageOpening opening,
+                     QWidget *parent);
+    // The wiring's player, lifecycle, transcripts and protection on the
+    // parts made by then.
+    void applyWiring();
+    void setBubblePlayback(VoicePlayback *playback);
+    // The page's video sticker surfaces, bound to the window's lifecycle.
     void makeVideoStickers();
     // The mini banner of a live session sits under this page's header
     // while it is shown: lower when the header has its second row.
@@ -418,7 +405,7 @@ private:
     std::unique_ptr<AiTypewriter> m_typewriter;
     Timer m_typewriterTick;
     BotMenu *m_botPanel = nullptr;
-    StickerPickerFactory m_stickerPickerFactory;
+    StickerPanelMaker m_stickerPickerFactory;
     QWidget *m_stickerPanel = nullptr;
     // The sticker panel was open at the last look at the panels.
     bool m_stickerPanelOpen = false;

@@ -29,27 +29,6 @@
 
 namespace velmina {
 
-void ChatDetailScreen::setVoiceTranscription(channel::BinaryMessenger *messenger, VoiceTranscripts *transcripts)
-{
-    m_transcriptionMessenger = messenger;
-    if (m_transcripts)
-        disconnect(m_transcripts, nullptr, this, nullptr);
-    m_transcripts = transcripts;
-    if (!m_transcripts)
-        return;
-    // No mark of the rows follows the transcripts: the rows of the messages
-    // that gained or lost one are derived again.
-    m_transcriptIds = m_transcripts->byMessage().keys();
-    connect(m_transcripts, &VoiceTranscripts::changed, this, [this] {
-        const QStringList now = m_transcripts->byMessage().keys();
-        m_rows->rederive(now + m_transcriptIds);
-        m_transcriptIds = now;
-        scheduleBuild();
-    });
-    m_rows->reset();
-    scheduleBuild();
-}
-
 void ChatDetailScreen::connectMessageActions()
 {
     // The reactions are a part of their own; the page lends it the rows'

@@ -18,15 +18,6 @@
 
 namespace velmina {
 
-void ChatDetailScreen::setStickerPickerFactory(StickerPickerFactory factory)
-{
-    m_stickerPickerFactory = std::move(factory);
-    delete m_stickerPanel;
-    m_stickerPanel = nullptr;
-    m_stickerPanelOpen = false;
-    syncComposer();
-}
-
 void ChatDetailScreen::syncBotPanel(bool composerShown)
 {
     if (!m_botPanel || !m_screen)

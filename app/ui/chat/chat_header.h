@@ -178,6 +178,7 @@ public:
     void setInputs(ChatHeaderInputs inputs);
     const ChatHeaderInputs &inputs() const { return m_inputs; }
     void setVoicePlayback(VoicePlaybackStrip *player);
+    VoicePlaybackStrip *voicePlayback() const { return m_player; }
     Slot slot() const { return m_slot; }
     // The row under the bar holds something (the voice strip or the pins).
     bool hasSlotRow() const { return m_slot == Slot::voice || m_slot == Slot::pinned; }

@@ -16,9 +16,9 @@ namespace {
 
 // The panel under a page's composer: the picker embedded, staying open
 // after a pick, without its close button.
-ChatDetailScreen::StickerPickerFactory stickerPanel(AppState &state, AppLifecycle *lifecycle)
+StickerPanelMaker stickerPanel(AppState &state, AppLifecycle *lifecycle)
 {
-    return [&state, lifecycle = QPointer<AppLifecycle>(lifecycle)](ChatDetailScreen::StickerPanelHooks hooks) -> QWidget * {
+    return [&state, lifecycle = QPointer<AppLifecycle>(lifecycle)](StickerPanelHooks hooks) -> QWidget * {
         auto *picker = new StickerPicker(state, nullptr,
                                          {.onStickerSelected = std::move(hooks.onPick),
                                           .onAnimatedEmojiSelected = std::move(hooks.onEmoji),
@@ -40,47 +40,41 @@ ChatPageFactory::ChatPageFactory(Wiring wiring, QObject *parent)
     // Without the run's map the transcripts last as long as the factory.
     if (!m_wiring.transcripts)
         m_wiring.transcripts = new VoiceTranscripts(this);
+    if (m_wiring.stickerPicker && !m_wiring.stickerPanel)
+        m_wiring.stickerPanel = stickerPanel(m_wiring.state, m_wiring.lifecycle);
 }
 
 ChatDetailScreen *ChatPageFactory::build(const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
                                          std::vector<MessagePtr> forwardMessages, QString forwardComment) const
 {
-    return wired(new ChatDetailScreen(m_wiring.state, selection, showsBack, std::move(onClose), nullptr,
-                                      m_wiring.options, m_wiring.commands, std::move(forwardMessages),
-                                      std::move(forwardComment)));
+    return counted(new ChatDetailScreen(*this, {.selection = selection,
+                                                .showsBack = showsBack,
+                                                .onClose = std::move(onClose),
+                                                .forwardMessages = std::move(forwardMessages),
+                                                .forwardComment = std::move(forwardComment)}));
 }
 
 ChatDetailScreen *ChatPageFactory::buildFormerNotes() const
 {
     auto page = std::make_shared<QPointer<QWidget>>();
-    ChatDetailScreen *chat = wired(new ChatDetailScreen(
-        m_wiring.state,
-        ChatSelection{.chatId = QStringLiteral("local_notes"), .title = l10n::tr(QStringLiteral("Прежняя переписка"))},
-        true,
-        [page] {
-            if (*page)
-                Navigator::popPageOf(*page);
-        },
-        nullptr, m_wiring.options, m_wiring.commands, {}, {}, true));
+    ChatDetailScreen *chat = counted(new ChatDetailScreen(
+        *this, {.selection = ChatSelection{.chatId = QStringLiteral("local_notes"),
+                                           .title = l10n::tr(QStringLiteral("Прежняя переписка"))},
+                .showsBack = true,
+                .onClose =
+                    [page] {
+                        if (*page)
+                            Navigator::popPageOf(*page);
+                    },
+                .notesAsChat = true}));
     chat->setObjectName(QStringLiteral("notebook-legacy-chat"));
     *page = chat;
     return chat;
 }
 
-ChatDetailScreen *ChatPageFactory::wired(ChatDetailScreen *page) const
+ChatDetailScreen *ChatPageFactory::counted(ChatDetailScreen *page) const
 {
     ++m_built;
-    page->setPageFactory(this);
-    if (m_wiring.playback)
-        page->setVoicePlaybackController(m_wiring.playback);
-    if (m_wiring.recording || m_wiring.shell)
-        page->setRecording(m_wiring.recording, m_wiring.shell);
-    page->setAppLifecycle(m_wiring.lifecycle);
-    page->setVoiceTranscription(m_wiring.messenger, m_wiring.transcripts);
-    if (m_wiring.protection.userSetting || m_wiring.protection.apply)
-        page->setViewerProtection(m_wiring.protection);
-    if (m_wiring.stickerPicker)
-        page->setStickerPickerFactory(stickerPanel(m_wiring.state, m_wiring.lifecycle));
     return page;
 }
 

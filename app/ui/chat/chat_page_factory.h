@@ -14,8 +14,11 @@
 #include "ui/posts/posts_deps.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QString>
 #include <functional>
 #include <vector>
+
+class QWidget;
 
 namespace velmina {
 
@@ -34,9 +37,35 @@ class VoicePlaybackController;
 class VoiceTranscripts;
 class WindowsShell;
 
+// What the sticker panel under a page's composer is told of a pick.
+struct StickerPanelHooks {
+    std::function<void(const QString &sticker)> onPick;
+    // An animated emoji picked in the panel, for the composer's text.
+    std::function<void(const QString &emoji)> onEmoji;
+    std::function<void()> onClose;
+};
+// Makes the sticker panel's picker with the action its pick runs.
+using StickerPanelMaker = std::function<QWidget *(StickerPanelHooks hooks)>;
+
+// A page's opening: which chat, how it closes, and what waits in its
+// composer.
+struct ChatPageOpening {
+    ChatSelection selection;
+    bool showsBack = true;
+    std::function<void()> onClose = {};
+    // Wait in the composer with `forwardComment` (a forward from another
+    // chat).
+    std::vector<MessagePtr> forwardMessages = {};
+    QString forwardComment = {};
+    // The notes chat as its message list rather than the notebook.
+    bool notesAsChat = false;
+};
+
 class ChatPageFactory : public QObject {
     Q_OBJECT
 public:
+    // Everything a page is built with: each of its parts is made once, with
+    // this at hand, so none of them starts on a stand-in.
     struct Wiring {
         AppState &state;
         LocalChatOptions *options = nullptr;
@@ -49,8 +78,10 @@ public:
         // The transcripts kept for the run (none: the factory keeps its own).
         VoiceTranscripts *transcripts = nullptr;
         ViewerProtection protection{};
-        // The pages' composers offer the sticker panel.
+        // The pages' composers offer the sticker panel: the app's picker, or
+        // the panel `stickerPanel` makes when one is given.
         bool stickerPicker = false;
+        StickerPanelMaker stickerPanel{};
         // What a posts profile opened from a chat's pages (a member's
         // profile, a sender's) needs of the app; none: no posts' tools.
         std::function<PostsDeps()> posts{};
@@ -76,8 +107,7 @@ public:
     int built() const { return m_built; }
 
 private:
-    // The shell's wiring on a page just made.
-    ChatDetailScreen *wired(ChatDetailScreen *page) const;
+    ChatDetailScreen *counted(ChatDetailScreen *page) const;
     Wiring m_wiring;
     mutable int m_built = 0;
 };

@@ -135,8 +135,6 @@ public:
     bool stoppingVoice() const { return m_stoppingVoice; }
     const std::optional<QString> &voicePath() const { return m_voicePath; }
     bool canRecord() const { return m_deps.devices != nullptr; }
-    // The devices when they come after the page (the window's).
-    void setDevices(RecordingDevices *devices) { m_deps.devices = devices; }
 
     // ---- round videos (chat_page_recording_video.cpp)
     QCoro::Task<> onVideoHoldStart();

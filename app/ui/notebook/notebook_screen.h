@@ -52,6 +52,8 @@ public:
     ~NotebookScreen() override;
 
     NotebookStore &store() const { return m_params.store; }
+    // What it was made with: the system's devices its notes attach with.
+    const NotebookScreenParams &params() const { return m_params; }
     const std::optional<QString> &parentId() const { return m_params.parent; }
     bool isReady() const { return m_ready; }
     bool isBusy() const { return m_busy; }

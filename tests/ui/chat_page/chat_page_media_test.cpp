@@ -300,13 +300,17 @@ TEST_F(ChatPageMediaTest, AViewOncePhotoIsShownUnderCaptureProtection)
         QWidget root;
         new OverlayHost(&root, clock);
         root.resize(400, 700);
-        auto page = open();
+        std::vector<bool> switched;
+        const ChatPageFactory pages(
+            {.state = *state,
+             .protection = {.userSetting = [alwaysOn]() -> QCoro::Task<bool> { co_return alwaysOn; },
+                            .apply = [&switched](bool on) { switched.push_back(on); }}});
+        const std::unique_ptr<ChatDetailScreen> page(
+            pages.build(ChatSelection{.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {}));
+        page->resize(400, 700);
         page->setParent(&root);
         page->show();
         root.show();
-        std::vector<bool> switched;
-        page->setViewerProtection({.userSetting = [alwaysOn]() -> QCoro::Task<bool> { co_return alwaysOn; },
-                                   .apply = [&switched](bool on) { switched.push_back(on); }});
         MessageListView *list = page->list();
         std::optional<QPoint> card;
         ASSERT_TRUE(processEventsUntil([&] {

@@ -355,16 +355,21 @@ TEST_F(ComposerPanelsPage, TheStickerPanelHoldsThePickerAndGivesWayToTheKeyboard
     offerKeyboard(1);
     openPage();
     EXPECT_FALSE(page->messageInput()->stickerButton()->isEnabled()) << "no picker, no sticker panel";
-    page->setStickerPickerFactory([](ChatDetailScreen::StickerPanelHooks hooks) -> QWidget * {
-        const auto onPick = hooks.onPick;
-        auto *picker = new QWidget;
-        auto *column = new QVBoxLayout(picker);
-        auto *sticker = new QPushButton(QStringLiteral("стикер"));
-        sticker->setObjectName(QStringLiteral("fake-sticker"));
-        QObject::connect(sticker, &QPushButton::clicked, [onPick] { onPick(QStringLiteral("/public/stickers/fake.webp")); });
-        column->addWidget(sticker);
-        return picker;
-    });
+    const ChatPageFactory pages({.state = *state,
+                                 .options = &chatOptions,
+                                 .stickerPanel = [](StickerPanelHooks hooks) -> QWidget * {
+                                     const auto onPick = hooks.onPick;
+                                     auto *picker = new QWidget;
+                                     auto *column = new QVBoxLayout(picker);
+                                     auto *sticker = new QPushButton(QStringLiteral("стикер"));
+                                     sticker->setObjectName(QStringLiteral("fake-sticker"));
+                                     QObject::connect(sticker, &QPushButton::clicked, [onPick] {
+                                         onPick(QStringLiteral("/public/stickers/fake.webp"));
+                                     });
+                                     column->addWidget(sticker);
+                                     return picker;
+                                 }});
+    openPage(400, QStringLiteral("light"), &pages);
     BotMenu *keyboard = page->botPanel();
     ASSERT_TRUE(processEventsUntil([&] { return keyboard->isVisible(); }));
     QAbstractButton *stickers = page->messageInput()->stickerButton();
@@ -383,6 +388,9 @@ TEST_F(ComposerPanelsPage, TheStickerPanelHoldsThePickerAndGivesWayToTheKeyboard
     // The keyboard's button takes the place back.
     QTest::mouseClick(page->messageInput()->botMenuButton(), Qt::LeftButton);
     EXPECT_TRUE(processEventsUntil([&] { return keyboard->isVisible() && !page->stickerPanel()->isVisible(); }));
+    // The page goes before its factory.
+    delete page;
+    page = nullptr;
 }
 
 // Each time the sticker panel opens it shows the shelf as it is then (a

@@ -209,13 +209,16 @@ protected:
         root.reset();
         ChatScreenTest::TearDown();
     }
-    void openPage(int width = 400, const QString &theme = QStringLiteral("light"), const QString &chatId = kServerChat)
+    // `pages`: the page of that factory's wiring; none: the state's defaults.
+    void openPage(int width = 400, const QString &theme = QStringLiteral("light"), const QString &chatId = kServerChat,
+                  const ChatPageFactory *pages = nullptr)
     {
         themes->setThemeKey(theme);
         auto *column = new QVBoxLayout(root.get());
         column->setContentsMargins(0, 0, 0, 0);
-        page = new ChatDetailScreen(*state, ChatSelection{.chatId = chatId, .title = QStringLiteral("Борис")},
-                                    true, [] {}, nullptr, &chatOptions);
+        const ChatSelection selection{.chatId = chatId, .title = QStringLiteral("Борис")};
+        page = pages ? pages->build(selection, true, [] {})
+                     : new ChatDetailScreen(*state, selection, true, [] {}, nullptr, &chatOptions);
         column->addWidget(page);
         root->resize(width, 700);
         root->show();
@@ -1022,9 +1025,9 @@ TEST_F(MessageActionMenuTest, ThePopupInEveryLook)
 // opens), and the bubble goes back to the player alone.
 TEST_F(MessageActionMenuTest, AStoredTranscriptShowsUnderTheVoiceMessageAndTheMenuTakesItAway)
 {
-    openPage();
     VoiceTranscripts transcripts;
-    page->setVoiceTranscription(nullptr, &transcripts);
+    const ChatPageFactory pages({.state = *state, .options = &chatOptions, .transcripts = &transcripts});
+    openPage(400, QStringLiteral("light"), kServerChat, &pages);
     const MessagePtr voice = store(Json{{"_id", "6650a1f0c0ffee00000b0071"},
                                          {"chatId", kServerChat.toStdString()},
                                          {"sender", userMap(kAnna)},
@@ -1063,7 +1066,9 @@ TEST_F(MessageActionMenuTest, AStoredTranscriptShowsUnderTheVoiceMessageAndTheMe
     }));
     EXPECT_DOUBLE_EQ(layoutOf()->bubble.height(), plainHeight);
     EXPECT_TRUE(overlays->layers().isEmpty()) << "taking a transcript away opens no sheet";
-    page->setVoiceTranscription(nullptr, nullptr);
+    // The page goes before its factory and the transcripts.
+    delete page;
+    page = nullptr;
 }
 
 // The chat page's dialogs that open with a text field, opened by clicks as

@@ -87,7 +87,7 @@ protected:
         window = makeChatPageWindow(theme, QSize(width, 720), clock);
         if (dress)
             dress(*window.root);
-        screen = new ThreadScreen(*state, channel, root, &picker);
+        screen = new ThreadScreen(*state, channel, root, nullptr, &picker);
         window.root->layout()->addWidget(screen);
         window.root->show();
         if (wait) {

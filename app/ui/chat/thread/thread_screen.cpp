@@ -74,9 +74,10 @@ quint64 revisionOf(const Json &comment)
 
 } // namespace
 
-ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId, FilePicker *picker, QWidget *parent)
+ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId, const ChatPageFactory *pages,
+                           FilePicker *picker, QWidget *parent)
     : NavigatorPage(parent), m_state(state), m_chatId(std::move(chatId)), m_model(std::move(threadRootId)),
-      m_picker(picker), m_rows(state.clock())
+      m_picker(picker), m_pages(const_cast<ChatPageFactory *>(pages)), m_rows(state.clock())
 {
     setObjectName(QStringLiteral("ThreadScreen"));
     setAttribute(Qt::WA_StyledBackground);

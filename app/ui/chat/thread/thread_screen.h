@@ -48,13 +48,14 @@ public:
     // The refresh indicator's distance from the top.
     static constexpr int kRefreshIndicatorTop = 62 + 8;
 
+    // `pages` builds the chats it opens (a comment's author, a mention):
+    // the factory of the page it was opened from. Without it (or once it is
+    // gone) the screen opens no chat rather than one without its wiring.
     // `picker` answers the attachment entries (none: the system's dialog).
-    ThreadScreen(AppState &state, QString chatId, QString threadRootId, FilePicker *picker = nullptr,
-                 QWidget *parent = nullptr);
+    ThreadScreen(AppState &state, QString chatId, QString threadRootId, const ChatPageFactory *pages,
+                 FilePicker *picker = nullptr, QWidget *parent = nullptr);
     ~ThreadScreen() override;
-    // Where the chats it opens (a comment's author, a mention) are built;
-    // without one they have the app state's defaults alone.
-    void setPageFactory(const ChatPageFactory *factory);
+    const ChatPageFactory *pageFactory() const;
 
     const QString &chatId() const { return m_chatId; }
     const QString &threadRootId() const { return m_model.threadRootId(); }
@@ -168,7 +169,6 @@ private:
     ThreadComments m_model;
     FilePicker *m_picker;
     QPointer<ChatPageFactory> m_pages;
-    ChatPageFactory *m_ownPages = nullptr;
     std::unique_ptr<QtFilePicker> m_ownPicker;
     AnimatedEmojiTextEditingController m_composer;
     ThreadCommentRows m_rows;

@@ -240,20 +240,17 @@ QCoro::Task<> ThreadScreen::openSenderChat(Json comment)
     openChatPage(*result.chatId, commentDisplayName(field(comment, "sender")));
 }
 
+const ChatPageFactory *ThreadScreen::pageFactory() const
+{
+    return m_pages;
+}
+
 void ThreadScreen::openChatPage(const QString &chatId, const QString &title)
 {
     Navigator *navigator = Navigator::of(this);
-    if (!navigator || !alive())
+    if (!navigator || !alive() || !m_pages)
         return;
-    if (!m_pages && !m_ownPages)
-        m_ownPages = new ChatPageFactory({.state = m_state}, this);
-    const ChatPageFactory &pages = m_pages ? *m_pages : *m_ownPages;
-    pages.push(*navigator, {.chatId = chatId, .title = title});
-}
-
-void ThreadScreen::setPageFactory(const ChatPageFactory *factory)
-{
-    m_pages = const_cast<ChatPageFactory *>(factory);
+    m_pages->push(*navigator, {.chatId = chatId, .title = title});
 }
 
 } // namespace velmina
