@@ -70,7 +70,7 @@ constexpr Gift kGifts[] = {
     {"👑", "Корона", "30 ₽"},  {"🎂", "Торт", "14 ₽"}, {"🚀", "Ракета", "20 ₽"},
 };
 
-constexpr double kTileWidth = 98, kTileHeight = 112, kGap = 9;
+constexpr double kTileWidth = 98, kTileHeight = 112, kTileGap = 9;
 
 DemoView giftTile(const DemoKit &kit, const Gift &gift)
 {
@@ -86,12 +86,12 @@ DemoView giftTile(const DemoKit &kit, const Gift &gift)
 
 DemoView giftGrid(const DemoKit &kit)
 {
-    DemoView grid{{312, 2 * kTileHeight + kGap}, {}};
+    DemoView grid{{312, 2 * kTileHeight + kTileGap}, {}};
     for (int i = 0; i < int(std::size(kGifts)); ++i) {
         DemoView tile = giftTile(kit, kGifts[i]);
         if (i == 2)
             tile = kit.place(tile, {.scale = 1 - 0.06 * kit.pulse(2.0)}, tile.size);
-        tile.appendTo(grid, {(i % 3) * (kTileWidth + kGap), (i / 3) * (kTileHeight + kGap)});
+        tile.appendTo(grid, {(i % 3) * (kTileWidth + kTileGap), (i / 3) * (kTileHeight + kTileGap)});
     }
     return grid;
 }

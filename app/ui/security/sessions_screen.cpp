@@ -103,9 +103,9 @@ protected:
 
 // The card's sign-out: full width in the danger colour, a spinner in place
 // of its icon while its request runs.
-class SignOutButton : public QAbstractButton {
+class SessionEndButton : public QAbstractButton {
 public:
-    SignOutButton(const QString &text, bool running, QWidget *parent = nullptr)
+    SessionEndButton(const QString &text, bool running, QWidget *parent = nullptr)
         : QAbstractButton(parent)
         , m_running(running)
     {
@@ -539,7 +539,7 @@ void SessionsScreen::rebuild()
         box->addLayout(where);
         if (isCurrent || !id.isEmpty()) {
             const bool running = m_requestRunning && (isCurrent ? m_revokingAll : m_pendingIds.contains(id));
-            auto *end = new SignOutButton(isCurrent ? l10n::tr(QStringLiteral("Выйти с других"))
+            auto *end = new SessionEndButton(isCurrent ? l10n::tr(QStringLiteral("Выйти с других"))
                                                     : l10n::tr(QStringLiteral("Завершить")),
                                           running);
             end->setObjectName(isCurrent ? QStringLiteral("sessions-revoke-others") : QStringLiteral("session-revoke"));

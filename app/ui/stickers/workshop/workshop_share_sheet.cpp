@@ -29,9 +29,9 @@
 namespace velmina {
 namespace {
 
-class ShareSheet : public QWidget {
+class PackShareSheet : public QWidget {
 public:
-    ShareSheet() { setObjectName(QStringLiteral("WorkshopShareSheet")); }
+    PackShareSheet() { setObjectName(QStringLiteral("WorkshopShareSheet")); }
 
 protected:
     void paintEvent(QPaintEvent *) override { paintSheetSurface(this, 24, VelminaColors::of(this).bgBody); }
@@ -102,7 +102,7 @@ QCoro::Task<> showWorkshopShareSheet(QWidget *page, AppState &state, QString cod
     const QString accountId = state.currentUserId();
     const QPointer<QWidget> opener(page);
 
-    auto *sheet = new ShareSheet;
+    auto *sheet = new PackShareSheet;
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 20, 0, 12);
     column->setSpacing(4);
