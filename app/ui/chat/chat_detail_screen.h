@@ -291,6 +291,15 @@ private:
     // The wiring's player, lifecycle, transcripts and protection on the
     // parts made by then.
     void applyWiring();
+    // The header part with its seams and the selection header
+    // (chat_detail_screen_header.cpp).
+    void buildHeader();
+    void buildSelectionHeader(QWidget *framed);
+    // The list, the bubbles and what feeds them (chat_detail_screen_rows.cpp).
+    void buildMessageList();
+    // The screen state with its parts' needs of the page
+    // (chat_detail_screen_attachments.cpp).
+    void makeScreenState(ChatPageOpening &opening);
     void setBubblePlayback(VoicePlayback *playback);
     // The page's video sticker surfaces, bound to the window's lifecycle.
     void makeVideoStickers();
