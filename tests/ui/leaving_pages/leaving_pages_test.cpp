@@ -173,7 +173,7 @@ protected:
             rootId = readTextList(posted, {"ids"}).value(0);
             runTask(state->chats().refreshChats());
         }
-        auto *thread = new ThreadScreen(*state, channel, rootId);
+        auto *thread = new ThreadScreen(*state, channel, rootId, nullptr);
         return pushed(thread, [&] { return thread->isVisible() && !thread->loading(); })->input()->field();
     }
     // An own sticker pack of the workshop; its title field.
