@@ -37,6 +37,20 @@ bool familyInstalled(const QString &family)
     return installed;
 }
 
+// Text is drawn with faces that have outlines only, fallbacks included. Wine
+// offers the machine's fonts as Windows ones, and a colour emoji face with
+// bitmap glyphs only comes as a raster face: Qt's Windows font engine asks
+// every face it loads for its outline metrics, gets none from that one and
+// then reads the face's name out of a buffer that was never filled, which
+// ended the program on the first character the text family lacked (the
+// password field's dot). Forcing outlines keeps such faces out of the match,
+// both as a named family and in the search for a character's fallback.
+QFont outlinesOnly(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::ForceOutline));
+    return font;
+}
+
 } // namespace
 
 QStringList emojiFallbackFamilies()
@@ -54,7 +68,7 @@ QStringList familiesWithEmoji(const QString &family)
 
 QFont TextStyle::font(double scale) const
 {
-    QFont f;
+    QFont f = outlinesOnly(QFont());
     if (!families.isEmpty()) {
         // A family the machine lacks is followed by its first installed
         // substitute, ahead of the emoji fonts: otherwise characters common
@@ -83,6 +97,10 @@ QFont TextStyle::font(double scale) const
 
 void installFontFallbacks()
 {
+    // The application's font is what every other font starts from, the
+    // widgets' own and those made on the spot for a painter.
+    if (qGuiApp && !(QGuiApplication::font().styleStrategy() & QFont::ForceOutline))
+        QGuiApplication::setFont(outlinesOnly(QGuiApplication::font()));
     const QString noto = QStringLiteral("Noto Sans"), dejavu = QStringLiteral("DejaVu Sans");
     // The heading family is a wide geometric face; Manrope in bold is the
     // nearest packaged one.
