@@ -17,6 +17,7 @@
 #include "api/http_transport.h"
 #include "startup/startup.h"
 #include "state/app_state.h"
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include "state/media/media_state.h"
 #include "state/notifications/message_notifications.h"
@@ -31,6 +32,7 @@
 #include "services/app_update_service.h"
 #include "services/open_link.h"
 #include "theme/glass_look_settings.h"
+#include "theme/text_style.h"
 #include "services/desktop_commands.h"
 #include "services/notification_service.h"
 #include "services/windows_desktop_service.h"
@@ -291,6 +293,10 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
     p.messenger = static_cast<channel::BinaryMessenger *>(context->messenger);
     p.shell = std::make_unique<WindowsShell>(*p.messenger);
     const AppPaths paths = AppPaths::standard();
+    // The fonts the program carries name the text's families and their
+    // fallbacks, so that no character's face depends on the fonts the
+    // system offers (Wine's are the Linux machine's), before any text.
+    addCarriedFonts(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/fonts")));
     prepareCallMediaEnvironment(QCoreApplication::applicationDirPath(), paths.cacheDir());
     StartupHooks hooks;
     hooks.installSecondaryClickBridge = [&p] {

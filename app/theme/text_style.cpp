@@ -1,5 +1,6 @@
 #include "theme/text_style.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtGui/QFontDatabase>
@@ -35,6 +36,20 @@ bool familyInstalled(const QString &family)
     QMutexLocker lock(&mutex);
     known.insert(family, installed);
     return installed;
+}
+
+// The families that stand in for the text families, in this order: after the
+// emoji families as well, for the characters the text family lacks (the
+// password field's dot), where the program carries them.
+QStringList textFallbackFamilies() { return {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")}; }
+
+// The families of the fonts the program carries, which fall back for every
+// text style: no lookup of a missing character then depends on what the
+// system offers.
+QStringList &carriedFallbacks()
+{
+    static QStringList families;
+    return families;
 }
 
 // Text is drawn with faces that have outlines only, fallbacks included. Wine
@@ -86,6 +101,9 @@ QFont TextStyle::font(double scale) const
                 }
             }
         }
+        for (const QString &fallback : carriedFallbacks())
+            if (!resolved.contains(fallback))
+                resolved.append(fallback);
         f.setFamilies(resolved);
     }
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(size * scale))));
@@ -101,7 +119,8 @@ void installFontFallbacks()
     // widgets' own and those made on the spot for a painter.
     if (qGuiApp && !(QGuiApplication::font().styleStrategy() & QFont::ForceOutline))
         QGuiApplication::setFont(outlinesOnly(QGuiApplication::font()));
-    const QString noto = QStringLiteral("Noto Sans"), dejavu = QStringLiteral("DejaVu Sans");
+    const QStringList fallbacks = textFallbackFamilies();
+    const QString &noto = fallbacks[0], &dejavu = fallbacks[1];
     // The heading family is a wide geometric face; Manrope in bold is the
     // nearest packaged one.
     QFont::insertSubstitutions(QStringLiteral("Unbounded"), {QStringLiteral("Manrope"), noto, dejavu});
@@ -109,6 +128,24 @@ void installFontFallbacks()
     QFont::insertSubstitutions(QStringLiteral("Manrope"), {noto, dejavu});
     QFont::insertSubstitutions(QStringLiteral("Roboto"), {noto, dejavu});
     QFont::insertSubstitutions(noto, {dejavu});
+}
+
+void addCarriedFonts(const QString &folder)
+{
+    QStringList carried;
+    const QFileInfoList files = folder.isEmpty()
+        ? QFileInfoList()
+        : QDir(folder).entryInfoList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const int id = QFontDatabase::addApplicationFont(file.filePath());
+        if (id >= 0)
+            carried += QFontDatabase::applicationFontFamilies(id);
+    }
+    QStringList &fallbacks = carriedFallbacks();
+    fallbacks.clear();
+    for (const QString &family : textFallbackFamilies())
+        if (carried.contains(family))
+            fallbacks.append(family);
 }
 
 } // namespace velmina

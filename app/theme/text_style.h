@@ -36,4 +36,10 @@ QStringList familiesWithEmoji(const QString &family);
 // the system picks. Safe to call more than once.
 void installFontFallbacks();
 
+// Makes the fonts in the folder (the program's own, *.ttf) the application's,
+// and the stand-ins for the text families among them (Noto Sans, DejaVu
+// Sans) every text style's last fallbacks. Before any text is laid out; an
+// empty folder leaves the system's fonts alone to fall back on.
+void addCarriedFonts(const QString &folder);
+
 } // namespace velmina

@@ -33,6 +33,18 @@ list(APPEND commands
   COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/translations"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different /usr/share/qt6/translations/qtbase_ru.qm "${deploy}/translations/"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_CURRENT_SOURCE_DIR}/qt.conf" "${deploy}/")
+# The text's fonts from the build machine's packages (Manrope, the default;
+# Noto Sans and DejaVu Sans, its stand-ins and fallbacks), which the app
+# makes its own at start (addCarriedFonts): a Windows machine has none of
+# them, and Wine offers whatever the Linux machine has.
+file(GLOB carried_fonts /usr/share/fonts/truetype/manrope/Manrope-*.ttf
+  /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf /usr/share/fonts/truetype/noto/NotoSans-Bold.ttf
+  /usr/share/fonts/truetype/noto/NotoSans-Italic.ttf /usr/share/fonts/truetype/noto/NotoSans-BoldItalic.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+list(APPEND commands COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/data/fonts")
+foreach(font IN LISTS carried_fonts)
+  list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different "${font}" "${deploy}/data/fonts/")
+endforeach()
 # The app's own sounds (the ring tones), where the host looks for them.
 list(APPEND commands
   COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/data/engine_assets/assets/sounds"

@@ -13,6 +13,7 @@
 #include <QtGui/QTextLayout>
 
 #include <QtGui/QFontDatabase>
+#include <QtGui/QFontInfo>
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -69,6 +70,30 @@ void dirtyTheHeap()
     for (void *block : blocks)
         std::free(block);
 }
+
+#ifdef VELMINA_DEPLOY_DIR
+TEST(WindowsFonts, TheDeployedFontsDrawWhatTheTextFamilyLacks)
+{
+    // The program's own fonts, as it makes them the application's at start.
+    addCarriedFonts(QStringLiteral(VELMINA_DEPLOY_DIR "/data/fonts"));
+    installFontFallbacks();
+    const VelminaTheme theme = VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic());
+    const QFont body = theme.textTheme.bodyMedium.font();
+    // The password field's dot is not in the text family: it comes from the
+    // deployed fallback named for it, not from the first of the system's
+    // faces that happens to have it.
+    QTextLayout layout(QStringLiteral("\u25CF"), body);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].rawFont().familyName(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(QFontInfo(body).family(), theme.bodyFamily);
+    // The other tests of this program see the system's fonts alone again.
+    addCarriedFonts(QString());
+}
+#endif
 
 #ifdef VELMINA_BITMAP_EMOJI_FONT
 TEST(WindowsFonts, AFaceWithoutOutlinesOnTheMachineIsNeverLoaded)
