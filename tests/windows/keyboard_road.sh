@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The deployed Velmina.exe typed to as a person's keyboard types: the keys go
-# through the X server into Wine's X11 driver (xdotool, 40-60 ms a key), not
+# through the X server into Wine's X11 driver (xdotool, 50 ms a key), not
 # into the system's input queue. A new user's prefix of its own, with the
 # machine's fonts as Wine offers them; the program started from another
 # folder; sign-in, a message to Boris and a search, each checked
@@ -134,15 +134,15 @@ await "the chat list did not come" logged "Start-up gate: MainShell"
 shot signed_in
 
 # A first start shows what is new once the window is in front; the person
-# closes it, then the hint that search moved into the header.
+# closes it. The hint that search moved into the header stays above the
+# folder tabs, so the first row is lower than on later starts.
 await "no release notes" onReleaseNotes
 press Escape
 await "no chat list" onChatList
-at 358 85
 shot chat_list
 
 # Boris's chat, a message to him, and a search.
-at 240 141
+at 240 212
 opened() { asked "GET /api/chats/$kChatWithBoris/messages"; }
 await "his chat did not open" opened
 shot chat_opened
