@@ -5,6 +5,7 @@
 #include "models/record_json.h"
 
 #include <QtCore/QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace velmina {
@@ -99,15 +100,16 @@ std::optional<QList<PresentedGift>> PresentedGift::listFrom(const Json *value, c
     return gifts;
 }
 
+// Kept within a range whose whole roubles and kopecks a double still holds
+// exactly, so a price the server overstated prints as digits, not garbage.
 double giftNumber(const Json *value)
 {
+    constexpr double limit = 1e15;
     if (!value || value->is_null())
         return 0;
-    if (value->is_number())
-        return value->get<double>();
-    bool ok = false;
-    const double number = textForm(*value).trimmed().toDouble(&ok);
-    return ok && std::isfinite(number) ? number : 0;
+    bool ok = value->is_number();
+    const double number = ok ? value->get<double>() : textForm(*value).trimmed().toDouble(&ok);
+    return ok && std::isfinite(number) ? std::clamp(number, -limit, limit) : 0;
 }
 
 GiftItem GiftItem::fromMap(const Json &map)
@@ -149,8 +151,10 @@ bool isWaitingOrder(const QString &status)
 QString formatGiftPrice(double value)
 {
     const QString rouble = QStringLiteral(" ₽");
+    if (!std::isfinite(value))
+        return QStringLiteral("0") + rouble;
     if (value == std::round(value))
-        return QString::number(qint64(value)) + rouble;
+        return QString::number(value + 0.0, 'f', 0) + rouble; // + 0.0: no "-0"
     return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) + rouble;
 }
 

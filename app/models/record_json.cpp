@@ -4,6 +4,7 @@
 
 #include "utils/text_rules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -54,7 +55,10 @@ std::optional<qint64> integerOf(const Json *value, bool allowHex)
     if (!value)
         return std::nullopt;
     if (value->is_number_integer())
-        return value->is_number_unsigned() ? static_cast<qint64>(value->get<quint64>()) : value->get<qint64>();
+        // An unsigned past the signed range is its top, never a negative.
+        return value->is_number_unsigned() ? static_cast<qint64>(std::min<quint64>(
+                                                 value->get<quint64>(), std::numeric_limits<qint64>::max()))
+                                           : value->get<qint64>();
     // Any other kind's text form (a fraction, true, a list) is no integer.
     if (!value->is_string())
         return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+#include <algorithm>
 
 namespace velmina {
 
@@ -69,7 +70,7 @@ std::optional<StickerPackDefinition> StickerPackDefinition::fromServer(const Jso
     pack.id = readText(json, {"id"});
     pack.title = readText(json, {"displayName"});
     pack.filePrefix = readText(json, {"filePrefix"});
-    pack.count = truncatedNumber(count).value_or(0);
+    pack.count = std::clamp<qint64>(truncatedNumber(count).value_or(0), 0, kMaxOfficialCount);
     pack.ext = readOptionalText(json, {"ext"}).value_or(QStringLiteral("png"));
     pack.emoji = readOptionalText(json, {"emoji"}).value_or(QStringLiteral("✨"));
     return pack;
@@ -111,6 +112,31 @@ QString StickerPackDefinition::urlAt(qint64 n) const
     if (n < 1 || n > count)
         return {};
     return QLatin1String("/public/stickers/") + filePrefix + QString::number(n) + u'.' + ext;
+}
+
+std::optional<qint64> StickerPackDefinition::numberOf(QStringView url) const
+{
+    if (isOwnPack()) {
+        const qsizetype at = itemUrls.lastIndexOf(url);
+        return at >= 0 && at < count ? std::optional<qint64>(at + 1) : std::nullopt;
+    }
+    static constexpr QStringView folder = u"/public/stickers/";
+    const qsizetype head = folder.size() + filePrefix.size();
+    const qsizetype tail = 1 + ext.size();
+    if (url.size() <= head + tail || !url.startsWith(folder) || !url.sliced(folder.size()).startsWith(filePrefix)
+        || !url.endsWith(ext) || url[url.size() - tail] != u'.')
+        return std::nullopt;
+    // The decimal form urlAt writes: digits only, no leading zero.
+    const QStringView digits = url.sliced(head, url.size() - head - tail);
+    if (digits.size() > 18 || digits.front() == u'0')
+        return std::nullopt;
+    qint64 n = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n <= count ? std::optional(n) : std::nullopt;
 }
 
 std::optional<StickerShelfPreferences> StickerShelfPreferences::fromJson(const Json &json)

@@ -22,8 +22,13 @@ struct StickerPackDefinition {
     QStringList itemEmojis{}; // own packs only
     bool owned = false;
 
-    // An official pack of the server's catalogue; absent when "count" is
-    // neither a number nor missing.
+    // The most stickers an official pack holds here, whatever the
+    // catalogue says: every view of a pack walks its numbers.
+    static constexpr qint64 kMaxOfficialCount = 1000;
+
+    // An official pack of the server's catalogue, its count within 0 …
+    // kMaxOfficialCount; absent when "count" is neither a number nor
+    // missing.
     static std::optional<StickerPackDefinition> fromServer(const Json &json);
     // A pack of the user's library, keeping only stickers whose URL is a
     // workshop media path; absent when "items" is present but not a list.
@@ -39,6 +44,9 @@ struct StickerPackDefinition {
     // under "/public/stickers/", an own pack's n-th item; empty outside the
     // pack.
     QString urlAt(qint64 n) const;
+    // The n whose urlAt is `url` (the last for an own pack that lists it
+    // twice); absent when none is, found without walking the pack.
+    std::optional<qint64> numberOf(QStringView url) const;
 };
 
 struct StickerShelfPreferences {

@@ -1,8 +1,11 @@
 // The sticker picker's two hot paths: one scrolled frame of a grid of 120
 // stickers, every picture at hand, painted at the panel's width (within
 // 8 ms), and the 236 stored addresses of a full recent and favourite list
-// found among 60 packs (within 1 ms).
+// found among 60 packs (within 1 ms); and a catalogue pack claiming 1e18
+// stickers, read, its grid filled and painted once (within 16 ms: the
+// count stops at what a pack may hold).
 
+#include "models/sticker_shelf.h"
 #include "support/fake_clock.h"
 #include "ui/stickers/sticker_grid.h"
 #include "ui/stickers/sticker_library.h"
@@ -96,5 +99,28 @@ void BM_StoredAddressesResolved(benchmark::State &run)
     }
 }
 BENCHMARK(BM_StoredAddressesResolved)->Unit(benchmark::kMicrosecond);
+
+void BM_OverstatedPackOpened(benchmark::State &run)
+{
+    testing::FakeClock clock;
+    ReadyPictures pictures;
+    const Json answer = Json::parse(R"({"id": "huge", "displayName": "Huge", "filePrefix": "Huge", "count": 1e18})");
+    QImage frame(400, 300, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : run) {
+        StickerGridView grid(&pictures, clock,
+                             {.onTap = {}, .onHold = {},
+                              .imageUrl = [](const StickerEntry &entry) { return entry.url(); }, .paintVideo = {}},
+                             84, 10);
+        grid.resize(400, 300);
+        const std::optional<StickerPackDefinition> pack = StickerPackDefinition::fromServer(answer);
+        QList<StickerEntry> entries;
+        for (qint64 n = 1; n <= pack->count; ++n)
+            entries.append(StickerEntry{n, *pack});
+        grid.setEntries(std::move(entries));
+        grid.render(&frame);
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+BENCHMARK(BM_OverstatedPackOpened)->Unit(benchmark::kMillisecond);
 
 } // namespace

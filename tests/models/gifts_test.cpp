@@ -6,6 +6,8 @@
 #include "models/gifts.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -64,6 +66,9 @@ TEST(GiftItem, ReadsPricesByTheNumberRule)
         {R"({"price": null, "discount": 14.5})", 0, std::nullopt, 15},
         {R"({"discount": -2.5, "oldPrice": "x"})", 0, 0, -3},
         {R"({"discount": "7"})", 0, std::nullopt, 7},
+        // Past what whole kopecks can hold, the price stops at its bound.
+        {R"({"price": 1e300, "oldPrice": "-1e300", "discount": 1e300})", 1e15, -1e15, 0},
+        {R"({"price": "1e400"})", 0, std::nullopt, 0},
     };
     for (const auto &c : cases) {
         const GiftItem item = GiftItem::fromMap(Json::parse(c.json));
@@ -85,10 +90,17 @@ TEST(GiftPrice, WholeRoublesWithoutDecimalsElseTwoWithAComma)
 {
     const struct {
         double value;
-        const char *text;
-    } cases[] = {{1500, "1500 ₽"}, {150, "150 ₽"}, {0.1, "0,10 ₽"}, {99.5, "99,50 ₽"}, {0, "0 ₽"}, {1234567, "1234567 ₽"}};
+        std::string text;
+    } cases[] = {{1500, "1500 ₽"}, {150, "150 ₽"}, {0.1, "0,10 ₽"}, {99.5, "99,50 ₽"}, {0, "0 ₽"}, {1234567, "1234567 ₽"},
+                 {-0.0, "0 ₽"}, {1e15, "1000000000000000 ₽"}, {-1e15, "-1000000000000000 ₽"},
+                 {std::numeric_limits<double>::infinity(), "0 ₽"},
+                 {std::numeric_limits<double>::quiet_NaN(), "0 ₽"}};
     for (const auto &c : cases)
-        EXPECT_EQ(formatGiftPrice(c.value), QString::fromUtf8(c.text)) << c.value;
+        EXPECT_EQ(formatGiftPrice(c.value), QString::fromStdString(c.text)) << c.value;
+    // Far past the 64-bit range: its digits, never a wrapped negative.
+    const QString huge = formatGiftPrice(1e300);
+    EXPECT_EQ(huge.size(), 301 + 2);
+    EXPECT_TRUE(huge.startsWith(u'1') && huge.endsWith(QStringLiteral(" ₽"))) << huge.toStdString();
 }
 
 TEST(PresentedGift, ReadsFlagsPeopleAndDatesAndAWrongListFailsTheAnswer)

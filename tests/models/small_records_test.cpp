@@ -167,6 +167,34 @@ TEST_F(Records, StickerPacks)
     EXPECT_EQ(server->shelfKey(), q("official:7"));
     EXPECT_EQ(StickerPackDefinition::fromServer(j(R"({"id": 1})"))->count, 0);
     EXPECT_FALSE(StickerPackDefinition::fromServer(j(R"({"id": 1, "count": "3"})")));
+    // A count the catalogue overstates stops at what a pack may hold here.
+    for (const char *count : {"1e9", "1e18", "1e300", "18446744073709551615", "-5"}) {
+        const QByteArray json = QByteArray(R"({"id": 1, "count": )") + count + "}";
+        const auto counted = StickerPackDefinition::fromServer(j(json.constData()));
+        ASSERT_TRUE(counted) << count;
+        EXPECT_EQ(counted->count, count[0] == '-' ? 0 : StickerPackDefinition::kMaxOfficialCount) << count;
+    }
+}
+
+TEST_F(Records, AStickerAddressGivesBackItsNumberWithoutWalkingThePack)
+{
+    auto pack = StickerPackDefinition::fromServer(
+        j(R"({"id": "p", "filePrefix": "Pack2", "count": 1e18, "ext": "png"})"));
+    ASSERT_TRUE(pack);
+    for (const qint64 n : {qint64(1), qint64(3), qint64(23), StickerPackDefinition::kMaxOfficialCount})
+        EXPECT_EQ(pack->numberOf(pack->urlAt(n)), n);
+    for (const char *url : {"/public/stickers/Pack20.png", "/public/stickers/Pack2.png", "/public/stickers/Pack2-1.png",
+                            "/public/stickers/Pack21001.png", "/public/stickers/Pack23.webp", "/public/stickers/Pack23png",
+                            "/public/stickers/Pack2999999999999999999999.png", "/x/stickers/Pack23.png"})
+        EXPECT_EQ(pack->numberOf(QString::fromLatin1(url)), std::nullopt) << url;
+    const auto own = StickerPackDefinition::fromJson(j(R"({"id": "o", "items": [
+        {"url": "/api/sticker-workshop/media/0123456789abcdef0123456789abcdef0123/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.webp"},
+        {"url": "/api/sticker-workshop/media/0123456789abcdef0123456789abcdef0123/BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB.webp"},
+        {"url": "/api/sticker-workshop/media/0123456789abcdef0123456789abcdef0123/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.webp"}]})"));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->numberOf(own->urlAt(1)), 3) << "the last of two";
+    EXPECT_EQ(own->numberOf(own->urlAt(2)), 2);
+    EXPECT_EQ(own->numberOf(u"/public/stickers/Pack21.png"), std::nullopt);
 }
 
 TEST_F(Records, StickerShelfArrangement)

@@ -3,13 +3,15 @@
 #include "l10n/tr.h"
 
 #include <QtCore/QDateTime>
+#include <algorithm>
 #include <cmath>
 
 namespace velmina {
 
 QString formatCompactCount(double count)
 {
-    const double c = count < 0 || !std::isfinite(count) ? 0 : std::round(count);
+    // Past a quadrillion the tenths would no longer fit a 64-bit integer.
+    const double c = count < 0 || !std::isfinite(count) ? 0 : std::min(std::round(count), 1e15);
     struct Step {
         double size;
         QString suffix;

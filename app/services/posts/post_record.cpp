@@ -3,6 +3,7 @@
 #include "services/posts/posts_values.h"
 #include "utils/grapheme_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmina {
@@ -60,7 +61,11 @@ Json postRevision(const Json &post)
 qint64 postCount(const Json &post, const char *key)
 {
     const Json *value = field(post, key);
-    return value && value->is_number() ? static_cast<qint64>(value->get<double>()) : 0;
+    if (!value || !value->is_number())
+        return 0;
+    // Read as a double first: an unsigned or a 1e300 is a number too.
+    const double count = value->get<double>();
+    return count > 0 ? static_cast<qint64>(std::min(std::trunc(count), double(kPostCountLimit))) : 0;
 }
 
 int postReaction(const Json &post)

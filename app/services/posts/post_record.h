@@ -24,6 +24,9 @@ std::optional<QString> postTitle(const Json &post);
 std::optional<QString> postText(const Json &post);
 // Sent back as "expectedRevision": null when the record has none.
 Json postRevision(const Json &post);
+// A count the server sent, within 0 … kPostCountLimit: one more like on top
+// of the largest stays in range.
+inline constexpr qint64 kPostCountLimit = 1'000'000'000'000'000;
 qint64 postCount(const Json &post, const char *key); // "likesCount", "commentsCount" …
 // 1 like, -1 dislike, 0 none; a fraction counts by its whole part.
 int postReaction(const Json &post);

@@ -9,11 +9,13 @@
 #include "utils/account_key.h"
 #include "utils/async.h"
 #include "utils/debounced_timer.h"
+#include "utils/saturating.h"
 #include "utils/secure_random.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <algorithm>
+#include <limits>
 
 namespace velmina {
 
@@ -31,10 +33,13 @@ const Json *member(const Json &object, const char *key)
     return it == object.end() ? nullptr : &*it;
 }
 
+// An unsigned value above the signed range is its top, not a negative.
 std::optional<qint64> integer(const Json *value)
 {
     if (!value || !value->is_number_integer())
         return std::nullopt;
+    if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
     return value->get<qint64>();
 }
 
@@ -56,8 +61,8 @@ WinterGame::Counters countersOf(const Json *value)
     if (!value || !value->is_object())
         return out;
     for (const auto &[key, v] : value->items()) {
-        if (v.is_number_integer())
-            out[toQString(key)] = v.get<qint64>();
+        if (const std::optional<qint64> number = integer(&v))
+            out[toQString(key)] = *number;
     }
     return out;
 }
@@ -440,7 +445,8 @@ std::optional<WinterGift> WinterGame::openDay(int day)
     const WinterGift gift = winterGiftOfDay(day);
     const QString key = dayKeyOf(day);
     m_days << key;
-    m_counters[QStringLiteral("days")] += 1;
+    qint64 &days = m_counters[QStringLiteral("days")];
+    days = saturatingAdd(days, 1);
     int flakes = gift.flakes;
     if (gift.reward) {
         if (m_owned.contains(gift.reward->id))
@@ -448,7 +454,7 @@ std::optional<WinterGift> WinterGame::openDay(int day)
         else
             m_owned << gift.reward->id;
     }
-    m_flakes += flakes;
+    m_flakes = saturatingAdd(m_flakes, flakes);
     record(Json{{"kind", "claim"}, {"day", toStd(key)}});
     save();
     return WinterGift{flakes, gift.reward};
@@ -470,7 +476,7 @@ bool WinterGame::claim(const WinterQuest &quest)
     if (m_gate != WinterGameGate::open || !isReady(quest) || isClaimed(quest))
         return false;
     m_quests << quest.id;
-    m_flakes += quest.prize;
+    m_flakes = saturatingAdd(m_flakes, quest.prize);
     record(Json{{"kind", "quest"}, {"quest", toStd(quest.id)}});
     save();
     return true;
@@ -486,12 +492,12 @@ int WinterGame::finish(const QString &game, qint64 prize, qint64 score, const Co
         m_earned = 0;
     }
     const qint64 awarded = std::clamp<qint64>(prize, 0, gameFlakesLeft());
-    m_earned += awarded;
-    m_flakes += awarded;
+    m_earned = saturatingAdd(m_earned, awarded);
+    m_flakes = saturatingAdd(m_flakes, awarded);
     if (const auto it = m_best.find(game); (it == m_best.end() ? 0 : it->second) < score)
         m_best[game] = score;
     for (const auto &[k, v] : add)
-        m_counters[k] += v;
+        m_counters[k] = saturatingAdd(m_counters[k], v);
     for (const auto &[k, v] : reach)
         m_counters[k] = std::max(m_counters[k], v);
     record(Json{{"kind", "finish"},

@@ -111,11 +111,9 @@ QList<StickerEntry> resolveLibraryList(const QList<StickerPackDefinition> &packs
         wanted.insert(url, true);
     for (qsizetype p = 0; p < packs.size() && found.size() < wanted.size(); ++p) {
         const StickerPackDefinition &pack = packs.at(p);
-        for (qint64 n = 1; n <= pack.count; ++n) {
-            const QString url = pack.urlAt(n);
-            if (wanted.contains(url))
-                found.insert(url, {p, n});
-        }
+        for (const QString &url : urls)
+            if (const std::optional<qint64> n = pack.numberOf(url))
+                found.insert(url, {p, *n});
     }
     for (const QString &url : urls) {
         const auto at = found.constFind(url);

@@ -72,8 +72,16 @@ void showSnack(QWidget *context, const QString &text)
         host->showSnack(text);
 }
 
-QByteArray readPickedStory(const PickedFile &file)
+struct PickedStory {
+    QByteArray bytes;
+    bool tooLarge = false;
+};
+
+// A stream may not know its size: it is read to one byte past the limit.
+PickedStory readPickedStory(const PickedFile &file)
 {
+    if (file.size > kStoryFileLimit)
+        return {.tooLarge = true};
     std::unique_ptr<QIODevice> device;
     if (file.openStream)
         device = file.openStream();
@@ -81,7 +89,12 @@ QByteArray readPickedStory(const PickedFile &file)
         device = std::make_unique<QFile>(file.path);
     if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly)))
         return {};
-    return device->readAll();
+    if (!device->isSequential() && device->size() > kStoryFileLimit)
+        return {.tooLarge = true};
+    QByteArray bytes = device->read(kStoryFileLimit + 1);
+    if (bytes.size() > kStoryFileLimit)
+        return {.tooLarge = true};
+    return {.bytes = std::move(bytes)};
 }
 
 // Kept out of the coroutine: a braced list of texts in a coroutine's frame
@@ -149,10 +162,15 @@ QCoro::Task<> StoriesStrip::startNewStory(QWidget *context, AppState &state, Fil
         co_return;
     const PickedFile file = picked->front();
     auto work = [file] { return readPickedStory(file); };
-    auto reading = runOnWorker<QByteArray>(std::move(work));
-    const QByteArray bytes = co_await std::move(reading);
+    auto reading = runOnWorker<PickedStory>(std::move(work));
+    const PickedStory read = co_await std::move(reading);
     if (!screen)
         co_return;
+    if (read.tooLarge) {
+        showSnack(screen, l10n::tr(QStringLiteral("Файл слишком большой")));
+        co_return;
+    }
+    const QByteArray &bytes = read.bytes;
     if (bytes.isEmpty()) {
         showSnack(screen, l10n::tr(QStringLiteral("Не удалось прочитать файл истории")));
         co_return;

@@ -59,6 +59,9 @@ QString storyUploadName(const QString &name);
 // The caption the dialog gives: trimmed, possibly empty.
 QString storyCaption(const QString &typed);
 inline constexpr int kStoryCaptionLimit = 200;
+// The largest story file the service takes; a larger one is refused
+// before a byte of it is read.
+inline constexpr qint64 kStoryFileLimit = 64ll << 20;
 
 // The viewer's place among an author's stories as the feed changes under
 // it: the shown story stays where it can, a jump the feed caused ignores

@@ -43,6 +43,11 @@ TEST(PostRecord, NumbersAndFlagsCountOnlyInTheirOwnKind)
         {R"({"reaction": -1, "bookmarked": 1, "likesCount": null})", -1, false, 0},
         {R"({"reaction": 0.9, "bookmarked": "true", "likesCount": "7"})", 0, false, 0},
         {R"({"reaction": "1"})", 0, false, 0},
+        // Out of any integer's range, the count stops at its bound.
+        {R"({"likesCount": 1e300})", 0, false, kPostCountLimit},
+        {R"({"likesCount": 18446744073709551615})", 0, false, kPostCountLimit},
+        {R"({"likesCount": -1e300, "reaction": 1e300})", 1, false, 0},
+        {R"({"likesCount": 12.9})", 0, false, 12},
     };
     for (const Case &c : cases) {
         const Json record = post(c.json);

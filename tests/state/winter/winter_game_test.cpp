@@ -162,6 +162,29 @@ TEST_F(WinterGameTest, ANegativePrizeBooksNothingButKeepsTheScoreCountersAndOp)
     game->finish(QStringLiteral("pairs"), 0, 3);
     EXPECT_EQ(game->best().at(QStringLiteral("pairs")), 12);
 }
+TEST_F(WinterGameTest, ABalanceAtTheTopOfTheRangeStaysThereAfterEveryWin)
+{
+    // One below the top, and an unsigned value above it, which would read
+    // back negative if taken as it is.
+    const char *balances[] = {R"({"flakes":9223372036854775806,"earned":0,"counters":{"days":9223372036854775807}})",
+                              R"({"flakes":18446744073709551615,"counters":{"days":18446744073709551615}})"};
+    int day = 5;
+    for (const char *balance : balances) {
+        // A day of its own each, so that the first one's claim does not
+        // stand in the way.
+        store(WinterGame::stateKey(kAnna), balance);
+        setLocal(at(2026, 12, day, 9));
+        openOn(at(2026, 12, day, 9));
+        EXPECT_EQ(game->finish(QStringLiteral("post"), 70, 1, {{QStringLiteral("days"), 5}}), 70) << balance;
+        ASSERT_TRUE(game->openDay(day++)) << balance;
+        EXPECT_EQ(game->flakes(), std::numeric_limits<qint64>::max()) << balance;
+        EXPECT_EQ(game->counters().at(QStringLiteral("days")), std::numeric_limits<qint64>::max()) << balance;
+        const std::optional<Json> stored = parseJson(prefs->getString(WinterGame::stateKey(kAnna))->toUtf8());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ((*stored)["flakes"].get<qint64>(), std::numeric_limits<qint64>::max()) << balance;
+    }
+}
+
 
 TEST_F(WinterGameTest, OutsideDecemberFirstToJanuaryFourteenthThereIsNoSeasonDay)
 {

@@ -49,6 +49,21 @@ public:
     }
 };
 
+// A stream of zeros that never ends and tells no size.
+class EndlessStream final : public QIODevice {
+public:
+    EndlessStream() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        std::fill_n(data, size, '\0');
+        return size;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
 // A file on disk as the window's picker gives it: a path and a name.
 PickedFile pickedFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
@@ -263,6 +278,29 @@ TEST_F(StoriesOnServer, ANewStoryWithABlankCaptionAndNameIsSentAsEmptyAndStory)
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
     ASSERT_TRUE(overlays->currentSnack());
     overlays->clearSnacks();
+
+    // Past what the service takes: refused before it is read, whether the
+    // picker told the size, only the file knows it, or a stream that knows
+    // none runs past the limit.
+    const QString large = files.filePath(QStringLiteral("large.mp4"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(kStoryFileLimit + 1));
+    }
+    const PickedFile tooLarge[] = {
+        {.path = large, .name = QStringLiteral("large.mp4"), .size = kStoryFileLimit + 1},
+        {.path = large, .name = QStringLiteral("large.mp4"), .size = 0},
+        {.name = QStringLiteral("large.mp4"), .openStream = [] { return std::unique_ptr<QIODevice>(new EndlessStream); }},
+    };
+    for (const PickedFile &file : tooLarge) {
+        picker.file = file;
+        done = false;
+        spawnDetached(markDone(StoriesStrip::startNewStory(strip, *state, picker), done));
+        ASSERT_TRUE(processEventsUntil([&] { return done; }));
+        ASSERT_TRUE(overlays->currentSnack());
+        EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Файл слишком большой"));
+        overlays->clearSnacks();
+    }
 
     // A blank name and a caption of spaces.
     picker.file = pickedFile(files, QStringLiteral("   "), QByteArray("png bytes"));
