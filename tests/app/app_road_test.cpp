@@ -96,6 +96,7 @@
 #include "startup/velmina_app.h"
 #include "support/test_server.h"
 #include "support/test_support.h"
+#include "support/ui_turn_watch.h"
 #include "ui/auth/auth_input.h"
 #include "ui/auth/login_screen.h"
 #include "ui/bubbles/bubble_row_renderer.h"
@@ -650,16 +651,34 @@ std::optional<MediaRowOnScreen> mediaRow(ChatDetailScreen *chat, const std::func
 
 // A road a signed-in run takes: it starts and ends on the chat list.
 using Road = void (*)(PersonAtWindow &, QWidget &, AppState &);
+struct NamedRoad {
+    const char *name;
+    Road road;
+};
+#define NAMED_ROAD(road) NamedRoad{#road, road}
 
-// Takes each road in turn; true when all were passed (the first failure ends it).
-bool takeRoads(PersonAtWindow &person, QWidget &window, AppState &state, const std::vector<Road> &roads)
+// Takes each road in turn; true when all were passed (the first failure ends
+// it). Each road is held to the UI thread's turn budget on its own, and the
+// closing note gives each one's longest turn.
+bool takeRoads(PersonAtWindow &person, QWidget &window, AppState &state, const std::vector<NamedRoad> &roads)
 {
-    for (const Road road : roads) {
-        road(person, window, state);
-        if (::testing::Test::HasFatalFailure())
-            return false;
+    UiTurnWatch *watch = UiTurnWatch::ofApplication();
+    QStringList note;
+    bool passed = true;
+    for (const NamedRoad &road : roads) {
+        watch->restart();
+        road.road(person, window, state);
+        const UiTurnWatch::Turn turn = watch->longest();
+        note << QStringLiteral("  %1: %2 ms (%3)").arg(QLatin1String(road.name)).arg(turn.ms).arg(turn.what);
+        EXPECT_FALSE(watch->overBudget()) << road.name << " kept the UI thread " << turn.ms << " ms in one turn: "
+                                          << turn.what.toStdString();
+        if (::testing::Test::HasFatalFailure()) {
+            passed = false;
+            break;
+        }
     }
-    return true;
+    std::fprintf(stderr, "the UI thread's longest turn on each road:\n%s\n", note.join(u'\n').toUtf8().constData());
+    return passed;
 }
 
 // Signs in through the form and waits for the sample chats: where a
@@ -1401,7 +1420,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
 
     messageRowsRoad(person, window, state, *chat, *chatOptions);
     EXPECT_TRUE(processEventsUntil([&] { return state.sending().outboxQueue().empty(); }));
-    if (!takeRoads(person, window, state, {chatListActionsRoad, pollsRoad}))
+    if (!takeRoads(person, window, state, {NAMED_ROAD(chatListActionsRoad), NAMED_ROAD(pollsRoad)}))
         return;
     filesFromTheDesktopRoad(person, window, state, openChat(window, kServerChat));
     if (HasFatalFailure())
@@ -1410,7 +1429,8 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     if (!takeRoads(person, window, state,
-                   {newChatRoad, panelsRoad, callsRoad, membersAndAdministrationRoad, expandedComposerRoad}))
+                   {NAMED_ROAD(newChatRoad), NAMED_ROAD(panelsRoad), NAMED_ROAD(callsRoad),
+                    NAMED_ROAD(membersAndAdministrationRoad), NAMED_ROAD(expandedComposerRoad)}))
         return;
     markPassed(QStringLiteral("FirstRun"));
     closeWindow(window);
@@ -1422,7 +1442,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
 // roads in turn, and the first failure ends it.
 struct SignedInRun {
     const char *name;
-    std::vector<Road> roads;
+    std::vector<NamedRoad> roads;
 };
 
 const std::vector<SignedInRun> &signedInRuns()
@@ -1430,113 +1450,113 @@ const std::vector<SignedInRun> &signedInRuns()
     static const std::vector<SignedInRun> runs = {
         // The signed-in user's tools and panels.
         {"SignedInTools",
-         {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad, chatActionsRoad,
-          viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, viewerProgressTranscriptRoad, composerFilesRoad,
-          botToolsRoad, greetingRoad, votersAndViewersRoad, longTextDraftRoad}},
+         {NAMED_ROAD(contactsRoad), NAMED_ROAD(audioRoad), NAMED_ROAD(mediaBubblesRoad), NAMED_ROAD(chatInfoRoad), NAMED_ROAD(commentsRoad), NAMED_ROAD(recordingRoad), NAMED_ROAD(chatActionsRoad),
+          NAMED_ROAD(viewerRoad), NAMED_ROAD(chatSearchRoad), NAMED_ROAD(assistantRoad), NAMED_ROAD(cameraVideoRoad), NAMED_ROAD(viewerProgressTranscriptRoad), NAMED_ROAD(composerFilesRoad),
+          NAMED_ROAD(botToolsRoad), NAMED_ROAD(greetingRoad), NAMED_ROAD(votersAndViewersRoad), NAMED_ROAD(longTextDraftRoad)}},
         // Calls and broadcasts, in a run of their own: each brings a second party's
         // media, and beside the tools in one run they took longer than a run is
         // given on two busy cores.
         {"CallsAndBroadcasts",
-         {groupCallsRoad, callHistoryRoad, channelReaderRoad, liveBannerRoad, broadcastStartRoad, broadcastScreenRoad,
-          broadcastFromChatInfoRoad, broadcastQuestionsAndPollRoad, broadcastLifecycleCardRoad,
-          groupCallScreenShareRoad}},
+         {NAMED_ROAD(groupCallsRoad), NAMED_ROAD(callHistoryRoad), NAMED_ROAD(channelReaderRoad), NAMED_ROAD(liveBannerRoad), NAMED_ROAD(broadcastStartRoad), NAMED_ROAD(broadcastScreenRoad),
+          NAMED_ROAD(broadcastFromChatInfoRoad), NAMED_ROAD(broadcastQuestionsAndPollRoad), NAMED_ROAD(broadcastLifecycleCardRoad),
+          NAMED_ROAD(groupCallScreenShareRoad)}},
         // The notebook in place of the notes chat, a bot's callback button, a
         // gift bought from the menu and a received gift's greeting, in a run of
         // their own.
         {"NotebookAndBots",
-         {notebookRoad, noteEditorRoad, botKeyboardRoad, giftsRoad}},
+         {NAMED_ROAD(notebookRoad), NAMED_ROAD(noteEditorRoad), NAMED_ROAD(botKeyboardRoad), NAMED_ROAD(giftsRoad)}},
         // The help screen and a setting's demonstration, in a run of their own.
         {"Learning",
-         {learningRoad, featureDemosRoad}},
+         {NAMED_ROAD(learningRoad), NAMED_ROAD(featureDemosRoad)}},
         // The stories: rings, the viewer, a like and an own story deleted, in a run
         // of their own.
         {"Stories",
-         {storiesRoad}},
+         {NAMED_ROAD(storiesRoad)}},
         // The posts feed: its feeds and pages, a like, a vote, a share into a
         // chat, the gallery and a video, in a run of its own.
         {"PostsFeed",
-         {postsFeedRoad}},
+         {NAMED_ROAD(postsFeedRoad)}},
         // A post's discussion from the feed, and the post of a notice handed
         // over by a second start, in a run of its own.
         {"PostsComments",
-         {postsCommentsRoad}},
+         {NAMED_ROAD(postsCommentsRoad)}},
         // A post written from the feed's new-post row with a photo and a
         // poll, published after the quick consent, in a run of its own.
         {"PostsEditor",
-         {postsEditorRoad}},
+         {NAMED_ROAD(postsEditorRoad)}},
         // Three editors (a comment, a note, a new post) left by Escape,
         // Alt+Left and the mouse's back button, each finding its text again,
         // in a run of its own.
         {"LeavingEditors",
-         {leavingEditorsRoad}},
+         {NAMED_ROAD(leavingEditorsRoad)}},
         // A posts profile from a card's author (followed and written to), the
         // search of a card's hashtag, and the own posts profile from the
         // messenger's (an album made, the QR card's link copied), in a run
         // of their own.
         {"PostsProfile",
-         {postsProfileRoad}},
+         {NAMED_ROAD(postsProfileRoad)}},
         // A draft continued from "Настройки постов" → "Черновики" and a free
         // upload deleted from "Загруженные файлы", in a run of its own.
         {"PostsDrafts",
-         {postsDraftsRoad}},
+         {NAMED_ROAD(postsDraftsRoad)}},
         // The posts section's home: the badge risen by a notice, "События",
         // "Профиль" and back with Escape, and the posts privacy set from the
         // messenger's privacy settings, in a run of its own.
         {"PostsShell",
-         {postsShellRoad}},
+         {NAMED_ROAD(postsShellRoad)}},
         // The sticker panel of a chat: a send, the recent and favourite
         // stickers, a search and a video sticker that plays and then rests
         // on its poster, in a run of its own.
         {"Stickers",
-         {stickersRoad}},
+         {NAMED_ROAD(stickersRoad)}},
         // The sticker workshop from the panel: a pack made, a sticker picked,
         // rubbed at and captioned, its link copied, the pack put first in the
         // panel's order, a catalogue pack added, and one of her stickers sent
         // and its pack opened from the chat.
         {"StickerWorkshop",
-         {stickerWorkshopRoad}},
+         {NAMED_ROAD(stickerWorkshopRoad)}},
         // Media that must hold up in use, in a run of its own: voice notes played
         // one after another, a picture too large to keep whole, one's own album
         // saved at once, a video cut before it is sent, and the cache cleared with
         // the fetched pictures counted and posters still made after it.
         {"MediaInUse",
-         {voiceNotesInARowRoad, tallPictureRoad, albumDownloadRoad, videoTrimRoad, cacheClearRoad}},
+         {NAMED_ROAD(voiceNotesInARowRoad), NAMED_ROAD(tallPictureRoad), NAMED_ROAD(albumDownloadRoad), NAMED_ROAD(videoTrimRoad), NAMED_ROAD(cacheClearRoad)}},
         // The account's own pages (profile, privacy, look, security), apart so
         // that new settings roads do not lengthen the others.
         {"SignedInSettings",
-         {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad, privacyAndAccountsRoad,
-          appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad, cloudDiskRoad, appIconRoad,
-          legalDocumentsRoad, externalAccountsRoad, businessAccountRoad, loginSecurityRoad, cloudDiskGateRoad,
-          postsLinksRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad, callAccountSwitchRoad,
-          signOutOfEveryAccountRoad}},
+         {NAMED_ROAD(chatLookRoad), NAMED_ROAD(notificationSettingsRoad), NAMED_ROAD(downloadsAndStorageRoad), NAMED_ROAD(profileRoad), NAMED_ROAD(privacyAndAccountsRoad),
+          NAMED_ROAD(appearanceRoad), NAMED_ROAD(profileQrRoad), NAMED_ROAD(settingsSearchRoad), NAMED_ROAD(accountBadgeRoad), NAMED_ROAD(cloudDiskRoad), NAMED_ROAD(appIconRoad),
+          NAMED_ROAD(legalDocumentsRoad), NAMED_ROAD(externalAccountsRoad), NAMED_ROAD(businessAccountRoad), NAMED_ROAD(loginSecurityRoad), NAMED_ROAD(cloudDiskGateRoad),
+          NAMED_ROAD(postsLinksRoad), NAMED_ROAD(botTokenRoad), NAMED_ROAD(phoneAccountRoad), NAMED_ROAD(emailChangeRoad), NAMED_ROAD(callAccountSwitchRoad),
+          NAMED_ROAD(signOutOfEveryAccountRoad)}},
         // The winter look switched on and off from the appearance page, in a run of
         // its own.
         // Emoji that move, in the chat, the composer and a reaction, and
         // stand still with the account's switch off.
         {"AnimatedEmoji",
-         {animatedEmojiRoad}},
+         {NAMED_ROAD(animatedEmojiRoad)}},
         {"WinterLook",
-         {winterLookRoad}},
+         {NAMED_ROAD(winterLookRoad)}},
         // The season's own start, the announcement over the chat list closed
         // by its button, in a run whose preferences leave it on.
         {"WinterAnnouncement",
-         {winterAnnouncementRoad}},
+         {NAMED_ROAD(winterAnnouncementRoad)}},
         // Every winter option over its preview, picked, seen and reset, with
         // the games' first import on the server.
         {"WinterSettings",
-         {winterSettingsRoad}},
+         {NAMED_ROAD(winterSettingsRoad)}},
         // The tree room from the winter menu: a toy hung, dragged and
         // undone, the night, and the postcard sent to Boris.
         {"TreeRoom",
-         {treeRoomRoad}},
+         {NAMED_ROAD(treeRoomRoad)}},
         // The winter games from the winter menu on the server's December 6:
         // today's gift opened, the garland played and its snowflakes kept.
         {"WinterGames",
-         {winterGamesRoad}},
+         {NAMED_ROAD(winterGamesRoad)}},
         // The window minimised and restored: the downloads read again and the
         // viewer's video playing on, in a run of its own.
         {"ReturningToTheApp",
-         {returningToTheAppRoad}},
+         {NAMED_ROAD(returningToTheAppRoad)}},
     };
     return runs;
 }

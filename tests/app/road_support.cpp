@@ -2,6 +2,7 @@
 
 #include "app/person_at_window.h"
 #include "support/test_support.h"
+#include "support/ui_turn_watch.h"
 #include "ui/auth/auth_input.h"
 #include "ui/auth/login_screen.h"
 #include "models/message.h"
@@ -273,6 +274,9 @@ void signInThroughTheForm(PersonAtWindow &person, QWidget &window, const QString
     };
     ASSERT_TRUE(processEventsUntil([&] { return visibleOne<MainShell>(window) != nullptr; }, 20000))
         << "sign-in never reached the shell: " << form();
+    // Signed in: from here on the UI thread is held to its turn budget.
+    if (UiTurnWatch *watch = UiTurnWatch::ofApplication())
+        watch->restart();
 }
 
 bool scrollChatRowIntoView(PersonAtWindow &person, QWidget &window, const QString &chatId)

@@ -5,6 +5,7 @@
 // widgets are never shown, and under Wine it runs on the null display driver.
 
 #include "support/test_server.h"
+#include "support/ui_turn_watch.h"
 
 #include <QtCore/QThreadPool>
 #include <QtWidgets/QApplication>
@@ -62,6 +63,53 @@ class DrainAfterEachTest final : public ::testing::EmptyTestEventListener {
     }
 };
 
+// Every test's longest UI-thread turn is measured from its start. A road is
+// held to the budget once signed in (it restarts the watch then), and one
+// that kept the thread longer fails the suite, naming the event and its
+// receiver; elsewhere a turn over the budget is said, not failed, until the
+// widget suites' own long turns are mended. The suite's longest turn is
+// said at its end either way.
+class TurnBudget final : public ::testing::EmptyTestEventListener {
+public:
+    explicit TurnBudget(velmina::testing::UiTurnWatch &watch) : m_watch(watch) {}
+    bool failed() const { return m_failed; }
+
+private:
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        m_watch.restart();
+        m_watch.release();
+    }
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        const velmina::testing::UiTurnWatch::Turn &turn = m_watch.longest();
+        const std::string name = std::string(test.test_suite_name()) + '.' + test.name();
+        if (turn.ms > m_suiteLongest.ms) {
+            m_suiteLongest = turn;
+            m_suiteLongestIn = name;
+        }
+        if (turn.ms <= velmina::testing::UiTurnWatch::kBudgetMs || test.result()->Skipped())
+            return;
+        const bool held = m_watch.overBudget();
+        m_failed = m_failed || held;
+        std::fprintf(stderr, "*** %s kept the UI thread %lld ms in one turn (over %lld ms%s): %s\n", name.c_str(),
+                     static_cast<long long>(turn.ms), static_cast<long long>(velmina::testing::UiTurnWatch::kBudgetMs),
+                     held ? "" : "; measured, not held", turn.what.toUtf8().constData());
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest &) override
+    {
+        if (m_suiteLongest.ms > 0)
+            std::fprintf(stderr, "the UI thread's longest turn: %lld ms in %s (%s)\n",
+                         static_cast<long long>(m_suiteLongest.ms), m_suiteLongestIn.c_str(),
+                         m_suiteLongest.what.toUtf8().constData());
+    }
+
+    velmina::testing::UiTurnWatch &m_watch;
+    velmina::testing::UiTurnWatch::Turn m_suiteLongest;
+    std::string m_suiteLongestIn;
+    bool m_failed = false;
+};
+
 } // namespace
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
@@ -113,14 +161,18 @@ int main(int argc, char **argv)
 #endif
     int result = 0;
     {
-        QApplication application(argc, argv);
+        velmina::testing::WatchedApplication application(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         ::testing::AddGlobalTestEnvironment(new velmina::testing::TestServerEnvironment);
         ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);
+        auto *budget = new TurnBudget(application.watch());
+        ::testing::UnitTest::GetInstance()->listeners().Append(budget);
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
         nameTheTestOnCrash();
 #endif
         result = RUN_ALL_TESTS();
+        if (result == 0 && budget->failed())
+            result = 1;
         watchTheExit(QThreadPool::globalInstance()->activeThreadCount());
     }
     exitStep = "running the static destructors";

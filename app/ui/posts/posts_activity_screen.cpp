@@ -30,6 +30,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 
 namespace velmina {
 
@@ -78,6 +79,7 @@ QString localNow()
 
 PostsActivityTile::PostsActivityTile(AppState &state, const Json &item, QWidget *parent)
     : QWidget(parent)
+    , m_id(readText(item, {"_id"}))
     , m_unread(postsNoticeUnread(item))
 {
     setObjectName(QStringLiteral("PostsActivityTile"));
@@ -126,6 +128,12 @@ void PostsActivityTile::paintEvent(QPaintEvent *)
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()), 12, 12);
     painter.fillPath(box, tint);
+}
+
+void PostsActivityTile::markRead()
+{
+    m_unread = false;
+    update();
 }
 
 void PostsActivityTile::mouseReleaseEvent(QMouseEvent *event)
@@ -286,7 +294,7 @@ void PostsActivityScreen::refresh()
     m_more->setEnabled(!m_loading);
 }
 
-void PostsActivityScreen::rebuildItems()
+void PostsActivityScreen::clearTiles()
 {
     for (QWidget *old : m_itemsBox->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         old->setProperty("gone", true);
@@ -295,12 +303,19 @@ void PostsActivityScreen::rebuildItems()
         old->hide();
         old->deleteLater();
     }
+}
+
+void PostsActivityScreen::appendTiles(std::size_t from)
+{
     AppState &state = m_api.appState();
-    QString previous;
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        const Json &item = m_items[i];
+    const auto dateOf = [this](const Json &item) {
         const Json *created = field(item, "createdAt");
-        const QString date = postsDateLabel(created ? *created : Json(), m_options.zone);
+        return postsDateLabel(created ? *created : Json(), m_options.zone);
+    };
+    QString previous = from > 0 ? dateOf(m_items[from - 1]) : QString();
+    for (std::size_t i = from; i < m_items.size(); ++i) {
+        const Json &item = m_items[i];
+        const QString date = dateOf(item);
         if (i == 0 || date != previous) {
             QLabel *header = bodyTextLabel(date, 13, 600, true);
             header->setObjectName(QStringLiteral("posts-activity-date"));
@@ -337,6 +352,23 @@ void PostsActivityScreen::rebuildItems()
     }
 }
 
+void PostsActivityScreen::takePage(const Json &answer, bool reset)
+{
+    if (reset) {
+        m_items.clear();
+        clearTiles();
+    }
+    const std::size_t shown = m_items.size();
+    const Json *items = field(answer, "items");
+    for (Json &item : postsMapList(items ? *items : Json()))
+        m_items.push_back(std::move(item));
+    m_nextCursor = readOptionalText(answer, {"nextCursor"});
+    const std::optional<double> unread = readNumber(answer, {"unreadCount"});
+    m_unreadCount = unread && *unread > 0 ? static_cast<int>(std::min(*unread, 1e9)) : 0;
+    m_error.reset();
+    appendTiles(shown);
+}
+
 QCoro::Task<> PostsActivityScreen::load(bool reset)
 {
     if (m_loading)
@@ -351,16 +383,7 @@ QCoro::Task<> PostsActivityScreen::load(bool reset)
         const Json answer = co_await api.request("GET", postsActivityPath(m_filter, before));
         if (!self)
             co_return;
-        if (reset)
-            m_items.clear();
-        const Json *items = field(answer, "items");
-        for (Json &item : postsMapList(items ? *items : Json()))
-            m_items.push_back(std::move(item));
-        m_nextCursor = readOptionalText(answer, {"nextCursor"});
-        const std::optional<double> unread = readNumber(answer, {"unreadCount"});
-        m_unreadCount = unread ? static_cast<int>(*unread) : 0;
-        m_error.reset();
-        rebuildItems();
+        takePage(answer, reset);
         if (m_options.onUnreadCountChanged)
             m_options.onUnreadCountChanged(m_unreadCount);
     } catch (...) {
@@ -387,7 +410,9 @@ QCoro::Task<> PostsActivityScreen::openItem(Json item)
         for (Json &one : m_items)
             if (readText(one, {"_id"}) == id)
                 one["readAt"] = localNow().toStdString();
-        rebuildItems();
+        for (PostsActivityTile *tile : tiles())
+            if (tile->noticeId() == id)
+                tile->markRead();
         const Json *post = field(item, "post");
         const Json *actor = readObject(item, {"actorInfo"});
         if (post) {

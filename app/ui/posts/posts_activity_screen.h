@@ -40,6 +40,9 @@ class PostsActivityTile : public QWidget {
 public:
     PostsActivityTile(AppState &state, const Json &item, QWidget *parent = nullptr);
     bool unread() const { return m_unread; }
+    const QString &noticeId() const { return m_id; }
+    // Read: the tint goes, nothing else is built again.
+    void markRead();
 
 Q_SIGNALS:
     void opened();
@@ -49,6 +52,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QString m_id;
     bool m_unread;
 };
 
@@ -61,6 +65,9 @@ public:
                         QWidget *parent = nullptr);
 
     bool isRefreshing() const override { return m_loading; }
+    // A page of the server's answer shown: in place of the list (`reset`)
+    // or below it.
+    void takePage(const Json &answer, bool reset);
     void startRefresh() override;
 
     const std::vector<Json> &items() const { return m_items; }
@@ -89,7 +96,10 @@ private:
     QCoro::Task<> respondToFollowRequest(Json item, bool accept);
     QCoro::Task<> markAllRead();
     void choose(const QString &filter);
-    void rebuildItems();
+    // Tiles for the items from `from` on, below those already shown; a
+    // page more costs its own tiles only.
+    void appendTiles(std::size_t from);
+    void clearTiles();
     void refresh();
 
     PostsApi m_api;

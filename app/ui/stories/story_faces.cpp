@@ -51,4 +51,16 @@ StoryCaptionLines::~StoryCaptionLines() = default;
 
 void StoryCaptionLines::draw(QPainter &p, QPointF topLeft) const { m_layout->draw(&p, topLeft); }
 
+const StoryCaptionLines &KeptStoryCaption::lines(const QString &text, const QFont &font, double width, double pitch)
+{
+    if (!m_lines || width != m_width || pitch != m_pitch || font != m_font || text != m_text) {
+        m_lines = std::make_unique<StoryCaptionLines>(text, font, width, pitch);
+        m_text = text;
+        m_font = font;
+        m_width = width;
+        m_pitch = pitch;
+    }
+    return *m_lines;
+}
+
 } // namespace velmina

@@ -48,4 +48,18 @@ private:
     double m_height = 0;
 };
 
+// The caption laid out once and kept while its text, font and width stay:
+// a long one costs its layout once, not at every repaint.
+class KeptStoryCaption {
+public:
+    const StoryCaptionLines &lines(const QString &text, const QFont &font, double width, double pitch);
+
+private:
+    QString m_text;
+    QFont m_font;
+    double m_width = -1;
+    double m_pitch = -1;
+    std::unique_ptr<StoryCaptionLines> m_lines;
+};
+
 } // namespace velmina

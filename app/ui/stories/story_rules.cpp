@@ -182,16 +182,31 @@ QStringList storyMenuValues(bool official, bool own, bool hasAuthor)
     return values;
 }
 
-QStringList twoLines(const QFontMetricsF &metrics, const QString &text, double width)
+QStringList twoLines(const QFontMetricsF &metrics, const QString &fullText, double width)
 {
-    if (metrics.horizontalAdvance(text) <= width)
+    // Two lines of any ring or header hold far fewer characters than this;
+    // a longer name is measured only as far as it can show.
+    constexpr qsizetype kShownAtMost = 600;
+    const QString text = fullText.size() > kShownAtMost ? fullText.left(kShownAtMost) : fullText;
+    if (text.size() == fullText.size() && metrics.horizontalAdvance(text) <= width)
         return {text};
-    qsizetype cut = text.size();
-    while (cut > 1 && metrics.horizontalAdvance(text.left(cut)) > width)
-        --cut;
-    if (const qsizetype space = text.left(cut + 1).lastIndexOf(QLatin1Char(' ')); space > 0)
+    // The longest start that fits, found by halving (at least one character).
+    qsizetype fits = 1;
+    qsizetype over = text.size() + 1;
+    while (over - fits > 1) {
+        const qsizetype middle = fits + (over - fits) / 2;
+        if (metrics.horizontalAdvance(QStringView(text).left(middle).toString()) <= width)
+            fits = middle;
+        else
+            over = middle;
+    }
+    qsizetype cut = fits;
+    if (const qsizetype space = QStringView(text).left(cut + 1).lastIndexOf(QLatin1Char(' ')); space > 0)
         cut = space;
-    return {text.left(cut), metrics.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, width)};
+    QString rest = text.mid(cut).trimmed();
+    if (text.size() < fullText.size())
+        rest += QStringLiteral("…");
+    return {text.left(cut), metrics.elidedText(rest, Qt::ElideRight, width)};
 }
 
 } // namespace velmina

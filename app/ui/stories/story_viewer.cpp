@@ -88,15 +88,6 @@ void paintVerifiedMark(QPainter &p, const QRectF &r)
 // The caption's lines 1.4 of the font's height apart.
 double captionPitch(const QFont &font) { return QFontMetricsF(font).height() * 1.4; }
 
-double textHeight(const QFont &font, double width, const QString &text)
-{
-    return StoryCaptionLines(text, font, width, captionPitch(font)).height();
-}
-
-void drawCaption(QPainter &p, const QRectF &r, const QString &text)
-{
-    StoryCaptionLines(text, p.font(), r.width(), captionPitch(p.font())).draw(p, r.topLeft());
-}
 
 // The official header's press area: what it holds is painted by the viewer.
 class HeaderButton : public QAbstractButton {
@@ -629,7 +620,8 @@ void StoryRingViewer::paintOverlays(QPainter &p)
         // Taller than 35 % of the view, it scrolls inside its box.
         p.setFont(viewerFont(this, 14, 400));
         const QRectF room(28, 0, width() - 56, 1e6);
-        const double full = textHeight(p.font(), room.width(), caption);
+        const StoryCaptionLines &lines = m_caption.lines(caption, p.font(), room.width(), captionPitch(p.font()));
+        const double full = lines.height();
         const double shown = std::min(full, height() * 0.35);
         m_captionScroll = std::clamp(m_captionScroll, 0.0, full - shown);
         m_captionBox = QRectF(16, bottomEdge - shown - 16, width() - 32, shown + 16);
@@ -639,7 +631,7 @@ void StoryRingViewer::paintOverlays(QPainter &p)
         p.save();
         p.setClipRect(m_captionBox.adjusted(12, 8, -12, -8));
         p.setPen(Qt::white);
-        drawCaption(p, QRectF(28, m_captionBox.top() + 8 - m_captionScroll, width() - 56, full), caption);
+        lines.draw(p, QPointF(28, m_captionBox.top() + 8 - m_captionScroll));
         p.restore();
     }
 }

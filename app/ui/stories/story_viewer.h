@@ -6,6 +6,7 @@
 // follows the live feed: the shown story stays in place where it can, and
 // `StoryUnavailable` takes over when the author has none left.
 
+#include "ui/stories/story_faces.h"
 #include "ui/stories/story_rules.h"
 #include "utils/clock.h"
 
@@ -131,6 +132,7 @@ private:
     QPointF m_panFrom;
     bool m_panned = false;
     QRectF m_captionBox;
+    KeptStoryCaption m_caption;
     double m_captionScroll = 0;
     QPointF m_pressAt;
     Duration m_pressTime{};

@@ -150,12 +150,24 @@ TEST_F(PostsActivityScreenTest, ReactionsAskForLikesThenTheCursorGoesBackIntact)
     EXPECT_EQ(screen->items().size(), 24u);
     ASSERT_EQ(screen->nextCursor(), QStringLiteral("p24+b&c"));
     EXPECT_TRUE(chip(QStringLiteral("Реакции"))->isChecked());
+    QList<QPointer<PostsActivityTile>> firstPage;
+    for (PostsActivityTile *tile : screen->tiles())
+        firstPage << tile;
+    const QStringList firstHeaders = screen->headers();
     QTest::mouseClick(screen->moreButton(), Qt::LeftButton);
     ASSERT_TRUE(loaded());
     asked = requests(QStringLiteral("GET /api/posts/notifications"));
     EXPECT_EQ(asked.back()["query"], (Json{{"limit", "24"}, {"type", "like"}, {"before", "p24+b&c"}}));
     EXPECT_EQ(screen->items().size(), 31u) << "the seeded like and the thirty";
     EXPECT_FALSE(screen->nextCursor());
+    // The next page went below the tiles shown, which stayed as they were,
+    // and a date the first page ended on gets no second header.
+    const QList<PostsActivityTile *> all = screen->tiles();
+    ASSERT_EQ(all.size(), 31);
+    for (int i = 0; i < firstPage.size(); ++i)
+        EXPECT_EQ(firstPage[i].data(), all[i]) << "tile " << i << " was built again";
+    EXPECT_EQ(screen->headers().mid(0, firstHeaders.size()), firstHeaders);
+    EXPECT_EQ(screen->headers().removeDuplicates(), 0);
 }
 
 TEST_F(PostsActivityScreenTest, ANoticeWithAPostOpensThePostOneWithNeitherIsOnlyMarkedRead)

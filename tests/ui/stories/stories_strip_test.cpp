@@ -15,6 +15,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -85,6 +86,44 @@ TEST(StoryRules, TheStripsFaceFollowsWhatIsKeptAndLoaded)
     for (const Case &c : {Case{0, false, false, StripFace::loading}, Case{0, true, true, StripFace::loading},
                           Case{0, false, true, StripFace::empty}, Case{2, true, false, StripFace::rings}})
         EXPECT_EQ(stripFace(c.kept, c.loading, c.loaded), c.face) << c.kept << c.loading << c.loaded;
+}
+
+TEST(StoryRules, ANameTakesTwoLinesAtMostBrokenAtASpaceWhateverItsLength)
+{
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    const double width = 74;
+    const QString words = QStringLiteral("Анна Смирнова из отдела продаж и маркетинга");
+    struct Case {
+        QString name;
+        int lines;
+        QString first; // empty: not checked
+    };
+    const Case cases[] = {
+        {QStringLiteral("Анна"), 1, QStringLiteral("Анна")},
+        {words, 2, QString()},
+        {QString(5000, u'ж'), 2, QString()},
+        {(words + u' ').repeated(120), 2, QString()},
+    };
+    for (const Case &c : cases) {
+        const QStringList lines = twoLines(metrics, c.name, width);
+        ASSERT_EQ(lines.size(), c.lines) << c.name.size();
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), width + 0.5) << line.toStdString();
+        EXPECT_TRUE(c.name.startsWith(lines[0])) << lines[0].toStdString();
+        if (!c.first.isEmpty()) {
+            EXPECT_EQ(lines[0], c.first);
+        }
+        if (c.lines == 2) {
+            // The first line takes as much as fits, up to a space when
+            // there is one to break at.
+            const qsizetype next = c.name.indexOf(u' ', lines[0].size() + 1);
+            const QString longer = c.name.left(next < 0 ? lines[0].size() + 1 : next);
+            EXPECT_GT(metrics.horizontalAdvance(longer), width) << lines[0].toStdString();
+            EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…"))) << lines[1].toStdString();
+        }
+    }
 }
 
 TEST(StoryRules, BlockedAuthorsGoButOfficialGroupsAndUnknownAuthorsStay)

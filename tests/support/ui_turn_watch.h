@@ -1,0 +1,100 @@
+#pragma once
+
+// The UI thread's longest turn: how long one delivery of the event loop (a
+// timer, a posted event, a paint, a click the test sent) kept the thread
+// from coming back to the loop. The test binaries' application feeds every
+// delivery of the main thread to its watch; a stretch where the thread
+// waited in a nested loop, or in a wait the test excused, is not part of
+// the turn. Over kBudget a test or a road fails, naming what ran.
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
+#include <QtCore/QString>
+#include <QtWidgets/QApplication>
+
+namespace velmina::testing {
+
+class UiTurnWatch {
+public:
+    static constexpr qint64 kBudgetMs = 100;
+
+    struct Turn {
+        qint64 ms = 0;
+        QString what; // the event's type and its receiver
+    };
+
+    // The watch of the test binary's application; null in a binary with
+    // another one.
+    static UiTurnWatch *ofApplication();
+
+    // Forgets the longest turn so far: what follows is measured afresh and
+    // held to the budget.
+    void restart();
+    // Measured but not held to the budget until the next restart (a road
+    // before its sign-in).
+    void release() { m_held = false; }
+    const Turn &longest() const { return m_longest; }
+    bool overBudget() const { return m_held && m_longest.ms > kBudgetMs; }
+
+    // A wait the test means, on the UI thread inside a delivery: its time
+    // is no part of the turn around it.
+    class Excused {
+    public:
+        Excused();
+        ~Excused();
+        Excused(const Excused &) = delete;
+        Excused &operator=(const Excused &) = delete;
+
+    private:
+        UiTurnWatch *m_watch;
+    };
+
+    // The application's deliveries; `notified` runs the delivery itself.
+    template <typename Deliver>
+    bool deliver(QObject *receiver, QEvent *event, Deliver &&notified)
+    {
+        if (m_depth++ > 0 || !onUiThread()) {
+            const bool result = notified();
+            --m_depth;
+            return result;
+        }
+        // Named before it runs: the receiver may be gone after.
+        m_class = receiver->metaObject()->className();
+        m_name = receiver->objectName();
+        m_type = event->type();
+        resume();
+        const bool result = notified();
+        pause();
+        m_depth = 0;
+        return result;
+    }
+    // The loop is about to wait, or woke (a nested loop inside a delivery).
+    void pause();
+    void resume();
+
+private:
+    static bool onUiThread();
+
+    int m_depth = 0;
+    int m_excused = 0;
+    bool m_running = false;
+    bool m_held = true;
+    QElapsedTimer m_stretch;
+    const char *m_class = "";
+    QString m_name;
+    QEvent::Type m_type = QEvent::None;
+    Turn m_longest;
+};
+
+// The application of the test binaries.
+class WatchedApplication final : public QApplication {
+public:
+    WatchedApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+    UiTurnWatch &watch() { return m_watch; }
+
+private:
+    UiTurnWatch m_watch;
+};
+
+} // namespace velmina::testing

@@ -1,0 +1,116 @@
+// The UI thread's turn watch that every suite and road is held to: a
+// planted block over the budget is caught and named, whether a timer or a
+// press the test sent ran it; a wait the test excuses, a nested loop's
+// waiting and the test's own time between deliveries are not counted.
+
+#include "support/ui_turn_watch.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace velmina::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPlanted = 200ms;
+
+void block() { std::this_thread::sleep_for(kPlanted); }
+
+// A widget whose press runs the given work.
+class PressWork final : public QWidget {
+public:
+    std::function<void()> work;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { work(); }
+};
+
+// Runs `work` in a timer's delivery and lets the loop run until it did.
+void inATimer(const std::function<void()> &work)
+{
+    QTimer timer;
+    timer.setObjectName(QStringLiteral("planted"));
+    timer.setSingleShot(true);
+    bool ran = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        work();
+        ran = true;
+    });
+    timer.start(1);
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+    ASSERT_TRUE(ran);
+}
+
+TEST(UiTurnWatch, APlantedBlockIsCaughtAndNamedAndWhatTheTestWaitsIsNot)
+{
+    UiTurnWatch *watch = UiTurnWatch::ofApplication();
+    ASSERT_TRUE(watch) << "the suites' application watches its turns";
+    PressWork pressed;
+    pressed.setObjectName(QStringLiteral("pressed"));
+    pressed.resize(40, 40);
+    struct Case {
+        const char *what;
+        std::function<void()> run;
+        bool over;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"a block in a timer", [] { inATimer(block); }, true, "Timer to QTimer \"planted\""},
+        {"a block in a press the test sent",
+         [&] {
+             pressed.work = block;
+             QTest::mouseClick(&pressed, Qt::LeftButton);
+         },
+         true, "MouseButtonPress to"},
+        {"an excused wait in a timer",
+         [] {
+             inATimer([] {
+                 const UiTurnWatch::Excused excused;
+                 block();
+             });
+         },
+         false, ""},
+        {"a nested loop that waits in a timer",
+         [] {
+             inATimer([] {
+                 QEventLoop nested;
+                 QTimer::singleShot(kPlanted, &nested, &QEventLoop::quit);
+                 nested.exec();
+             });
+         },
+         false, ""},
+        {"the test's own time between deliveries", [] { block(); }, false, ""},
+    };
+    for (const Case &c : cases) {
+        watch->restart();
+        c.run();
+        EXPECT_EQ(watch->overBudget(), c.over) << c.what << ": " << watch->longest().ms << " ms, "
+                                               << watch->longest().what.toStdString();
+        if (c.over) {
+            EXPECT_GE(watch->longest().ms, 200) << c.what;
+            EXPECT_TRUE(watch->longest().what.startsWith(QLatin1String(c.named)))
+                << c.what << ": " << watch->longest().what.toStdString();
+        }
+    }
+    // Released, a long turn is measured but fails nothing.
+    watch->restart();
+    watch->release();
+    inATimer(block);
+    EXPECT_GE(watch->longest().ms, 200);
+    EXPECT_FALSE(watch->overBudget());
+    watch->restart();
+}
+
+} // namespace
+} // namespace velmina::testing
