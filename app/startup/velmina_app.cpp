@@ -600,7 +600,9 @@ void VelminaApp::installWinter()
 {
     if (!m_deps.winter)
         return;
-    m_winterFrames = std::make_unique<EventLoopFrameScheduler>(m_deps.clock);
+    m_winterFrames = std::make_unique<EventLoopFrameScheduler>(m_deps.clock, [performance = m_deps.performance] {
+        return performance ? performance->frameInterval() : Duration(std::chrono::milliseconds(16));
+    });
     m_winterClock = new WinterClock({.clock = m_deps.clock,
                                      .frames = *m_winterFrames,
                                      .performance = m_deps.performance,

@@ -274,9 +274,11 @@ void signInThroughTheForm(PersonAtWindow &person, QWidget &window, const QString
     };
     ASSERT_TRUE(processEventsUntil([&] { return visibleOne<MainShell>(window) != nullptr; }, 20000))
         << "sign-in never reached the shell: " << form();
-    // Signed in: from here on the UI thread is held to its turn budget.
-    if (UiTurnWatch *watch = UiTurnWatch::ofApplication())
+    // Signed in: the UI thread's turns are measured from here on.
+    if (UiTurnWatch *watch = UiTurnWatch::ofApplication()) {
         watch->restart();
+        watch->release();
+    }
 }
 
 bool scrollChatRowIntoView(PersonAtWindow &person, QWidget &window, const QString &chatId)

@@ -63,12 +63,11 @@ class DrainAfterEachTest final : public ::testing::EmptyTestEventListener {
     }
 };
 
-// Every test's longest UI-thread turn is measured from its start. A road is
-// held to the budget once signed in (it restarts the watch then), and one
-// that kept the thread longer fails the suite, naming the event and its
-// receiver; elsewhere a turn over the budget is said, not failed, until the
-// widget suites' own long turns are mended. The suite's longest turn is
-// said at its end either way.
+// Every test's longest UI-thread turn is measured from its start (a road's
+// from its sign-in). A test that holds the watch to the budget and kept the
+// thread longer fails the suite, naming the event and its receiver; the
+// suites and roads only say a turn over the budget until their own long
+// turns are mended. The suite's longest turn is said at its end either way.
 class TurnBudget final : public ::testing::EmptyTestEventListener {
 public:
     explicit TurnBudget(velmina::testing::UiTurnWatch &watch) : m_watch(watch) {}

@@ -10,10 +10,22 @@ namespace velmina {
 
 void EventLoopFrameScheduler::requestFrame(std::function<void(Duration stamp)> onFrame)
 {
-    QTimer::singleShot(0, [this, alive = m_alive, onFrame = std::move(onFrame)] {
-        if (*alive)
-            onFrame(m_clock.monotonic());
-    });
+    m_waiting.push_back(std::move(onFrame));
+    if (m_next && m_next->isActive())
+        return;
+    const Duration now = m_clock.monotonic();
+    const Duration due = m_lastFrame ? *m_lastFrame + m_interval() : now;
+    m_next = m_clock.singleShot(std::max(Duration::zero(), due - now), [this] { frame(); });
+}
+
+void EventLoopFrameScheduler::frame()
+{
+    const Duration stamp = m_clock.monotonic();
+    m_lastFrame = stamp;
+    std::vector<std::function<void(Duration)>> waiting;
+    waiting.swap(m_waiting);
+    for (const auto &onFrame : waiting)
+        onFrame(stamp);
 }
 
 WinterBeat::Listener::Listener(WinterBeat &beat, std::function<void(double)> onBeat)

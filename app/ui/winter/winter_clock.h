@@ -26,18 +26,29 @@ public:
     virtual void requestFrame(std::function<void(Duration stamp)> onFrame) = 0;
 };
 
-// Frames on the next turn of the event loop, stamped by the clock.
+// Frames paced to the frame interval, as a display's refresh would: every
+// request waiting at a frame is answered together, stamped by the clock,
+// and the next frame comes no sooner than an interval after the last. A
+// game that asks again from each frame runs at the frame rate, not as fast
+// as the event loop turns.
 class EventLoopFrameScheduler final : public FrameScheduler {
 public:
-    explicit EventLoopFrameScheduler(Clock &clock) : m_clock(clock) {}
-    ~EventLoopFrameScheduler() override { *m_alive = false; }
+    EventLoopFrameScheduler(Clock &clock, std::function<Duration()> interval)
+        : m_clock(clock), m_interval(std::move(interval))
+    {
+    }
     void requestFrame(std::function<void(Duration stamp)> onFrame) override;
 
 private:
+    void frame();
+
     Clock &m_clock;
-    // A frame asked for just before the app ends lands after the scheduler
-    // (and its clock) have gone: it then does nothing.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::function<Duration()> m_interval;
+    std::vector<std::function<void(Duration)>> m_waiting;
+    std::optional<Duration> m_lastFrame;
+    // The pending frame goes with the scheduler: one asked for just before
+    // the app ends never lands on it.
+    Timer m_next;
 };
 
 class WinterBeat : public QObject {

@@ -1,5 +1,6 @@
 // The winter clock: no timer without listeners, at most 0.12 s across a
-// gap, the slow beat on every third frame, and the frozen time of a picture.
+// gap, the slow beat on every third frame, and the frozen time of a picture;
+// the frames a game asks for again from every frame come at the frame rate.
 
 #include "winter_fixture.h"
 
@@ -25,6 +26,31 @@ protected:
         frames.deliver(clock.monotonic());
     }
 };
+
+TEST(WinterFrames, AGameAskingFromEveryFrameRunsAtTheFrameRateNotTheLoopsPace)
+{
+    for (const Duration interval : {Duration(16ms), Duration(33ms)}) {
+        FakeClock clock;
+        EventLoopFrameScheduler frames(clock, [interval] { return interval; });
+        std::vector<Duration> stamps;
+        std::function<void(Duration)> onFrame = [&](Duration stamp) {
+            stamps.push_back(stamp);
+            frames.requestFrame(onFrame);
+        };
+        frames.requestFrame(onFrame);
+        // A second caller in the same frame is answered with the first.
+        int other = 0;
+        frames.requestFrame([&](Duration) { ++other; });
+        // The loop turning every millisecond for a second.
+        for (int ms = 0; ms < 1000; ++ms)
+            clock.advance(1ms);
+        EXPECT_EQ(other, 1);
+        const auto expected = 1000ms / interval + 1;
+        EXPECT_EQ(qint64(stamps.size()), qint64(expected)) << "frames in a second at " << interval.count() << " us";
+        for (std::size_t i = 1; i < stamps.size(); ++i)
+            EXPECT_GE(stamps[i] - stamps[i - 1], interval) << i;
+    }
+}
 
 TEST_F(WinterClockTest, NoTimerWithoutListenersAndNoneWhileHidden)
 {
