@@ -2,7 +2,9 @@
 // strip at the start of the row and scrolled to its middle (the budget:
 // 4 ms), and the viewer's page change to the next 1080 × 1920 picture with
 // the frame that shows it (the budget: 8 ms). Pictures come decoded at the
-// size asked for, as the memory cache holds them.
+// size asked for, as the memory cache holds them. A ring's name of 2,000
+// or 5,000 characters cut into its two lines (the budget: 1 ms), and a
+// caption of 120,000 characters repainted once laid out (the budget: 8 ms).
 
 #include "support/signed_in_account.h"
 
@@ -10,6 +12,8 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "ui/stories/stories_strip.h"
+#include "ui/stories/story_faces.h"
+#include "ui/stories/story_rules.h"
 #include "ui/stories/story_viewer.h"
 #include "ui/widgets/picture_source.h"
 
@@ -168,5 +172,37 @@ void BM_StoryPageChangeToPicture(benchmark::State &run)
     run.counters["shown_picture"] = viewer->showsPicture();
 }
 BENCHMARK(BM_StoryPageChangeToPicture)->Unit(benchmark::kMillisecond);
+
+void BM_RingNameCutIntoTwoLines(benchmark::State &run)
+{
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    const QString name = QStringLiteral("Анна Смирнова ").repeated(int(run.range(0)) / 14 + 1).left(run.range(0));
+    for (auto _ : run)
+        benchmark::DoNotOptimize(twoLines(metrics, name, 74));
+}
+BENCHMARK(BM_RingNameCutIntoTwoLines)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_LongCaptionRepainted(benchmark::State &run)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const QString caption = QStringLiteral("Утро в горах, снег и солнце. ").repeated(120000 / 29 + 1).left(120000);
+    KeptStoryCaption kept;
+    QImage frame(1000, 400, QImage::Format_ARGB32_Premultiplied);
+    kept.lines(caption, font, 944, 20);
+    for (auto _ : run) {
+        frame.fill(Qt::black);
+        QPainter painter(&frame);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.setClipRect(QRect(16, 16, 968, 368));
+        kept.lines(caption, font, 944, 20).draw(painter, QPointF(28, 24));
+        painter.end();
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+BENCHMARK(BM_LongCaptionRepainted)->Unit(benchmark::kMillisecond);
 
 } // namespace
