@@ -48,7 +48,9 @@ void BM_ActivityPageAppended(benchmark::State &run)
         screen->show();
         for (int page = 0; page * 24 < held; ++page)
             screen->takePage(noticesPage(page * 24, 24), page == 0);
-        QCoreApplication::processEvents();
+        // Every layout the pages asked for settled before the measure.
+        for (int settle = 0; settle < 5; ++settle)
+            QCoreApplication::processEvents();
         run.ResumeTiming();
         screen->takePage(noticesPage(held, 24), false);
         QCoreApplication::processEvents();

@@ -145,6 +145,56 @@ void PostsActivityTile::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- the screen
 
+namespace {
+
+// A page of tiles that keeps its height for each width it was asked for
+// until its tiles change. The column's layout asks every item again at
+// each page appended, at more than one width, and a wrapped label measures
+// its text anew at every question; a page box answers from what it kept.
+// It holds no layout of its own (the column would ask that layout past
+// the box), only the tiles' widget, which it keeps at its own size.
+class ActivityPageBox final : public QWidget {
+public:
+    explicit ActivityPageBox(QWidget *parent) : QWidget(parent), m_tiles(new QWidget(this))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QWidget *tiles() const { return m_tiles; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (const auto kept = m_heights.constFind(width); kept != m_heights.constEnd())
+            return *kept;
+        const int height = m_tiles->layout() ? m_tiles->layout()->totalHeightForWidth(width) : 0;
+        m_heights.insert(width, height);
+        return height;
+    }
+    QSize sizeHint() const override { return m_tiles->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_tiles->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_tiles->setGeometry(rect()); }
+    bool event(QEvent *event) override
+    {
+        // The tiles' layout changed (it tells the box so), or the font.
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange
+            || event->type() == QEvent::StyleChange) {
+            m_heights.clear();
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    QWidget *m_tiles;
+    mutable QHash<int, int> m_heights;
+};
+
+} // namespace
+
+
 PostsActivityScreen::PostsActivityScreen(const PostsApi &api, PostsActivityOptions options, PostsDeps deps,
                                          QWidget *parent)
     : NavigatorPage(parent)
@@ -312,6 +362,16 @@ void PostsActivityScreen::appendTiles(std::size_t from)
         const Json *created = field(item, "createdAt");
         return postsDateLabel(created ? *created : Json(), m_options.zone);
     };
+    if (from >= m_items.size())
+        return;
+    // The page's tiles in a box of their own: the column's layout asks
+    // each page box its height, which the box keeps while its tiles stay,
+    // instead of measuring every tile's text again at each page.
+    auto *page = new ActivityPageBox(m_itemsBox);
+    QWidget *pageTiles = page->tiles();
+    auto *pageColumn = new QVBoxLayout(pageTiles);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(m_itemsColumn->spacing());
     QString previous = from > 0 ? dateOf(m_items[from - 1]) : QString();
     for (std::size_t i = from; i < m_items.size(); ++i) {
         const Json &item = m_items[i];
@@ -319,11 +379,11 @@ void PostsActivityScreen::appendTiles(std::size_t from)
         if (i == 0 || date != previous) {
             QLabel *header = bodyTextLabel(date, 13, 600, true);
             header->setObjectName(QStringLiteral("posts-activity-date"));
-            header->setParent(m_itemsBox);
-            m_itemsColumn->addWidget(header);
+            header->setParent(pageTiles);
+            pageColumn->addWidget(header);
         }
         previous = date;
-        auto *entry = new QWidget(m_itemsBox);
+        auto *entry = new QWidget(pageTiles);
         auto *lines = new QVBoxLayout(entry);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);
@@ -348,8 +408,9 @@ void PostsActivityScreen::appendTiles(std::size_t from)
             decision->setObjectName(QStringLiteral("posts-activity-decision"));
             lines->addWidget(decision, 0, Qt::AlignLeft);
         }
-        m_itemsColumn->addWidget(entry);
+        pageColumn->addWidget(entry);
     }
+    m_itemsColumn->addWidget(page);
 }
 
 void PostsActivityScreen::takePage(const Json &answer, bool reset)

@@ -3,6 +3,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace velmina {
 
@@ -45,11 +46,26 @@ StoryCaptionLines::StoryCaptionLines(const QString &text, const QFont &font, dou
     }
     m_layout->endLayout();
     m_height = y;
+    m_pitch = pitch;
 }
 
 StoryCaptionLines::~StoryCaptionLines() = default;
 
-void StoryCaptionLines::draw(QPainter &p, QPointF topLeft) const { m_layout->draw(&p, topLeft); }
+void StoryCaptionLines::draw(QPainter &p, QPointF topLeft) const
+{
+    // Only the lines the painter's clip shows: a long caption's thousands
+    // of lines above and below the box cost nothing.
+    const int count = m_layout->lineCount();
+    int first = 0;
+    int last = count - 1;
+    if (p.hasClipping() && m_pitch > 0) {
+        const QRectF shown = p.clipBoundingRect();
+        first = std::max(0, int(std::floor((shown.top() - topLeft.y()) / m_pitch)));
+        last = std::min(count - 1, int(std::ceil((shown.bottom() - topLeft.y()) / m_pitch)));
+    }
+    for (int i = first; i <= last; ++i)
+        m_layout->lineAt(i).draw(&p, topLeft);
+}
 
 const StoryCaptionLines &KeptStoryCaption::lines(const QString &text, const QFont &font, double width, double pitch)
 {

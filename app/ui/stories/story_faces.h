@@ -40,12 +40,14 @@ public:
     StoryCaptionLines &operator=(const StoryCaptionLines &) = delete;
 
     double height() const { return m_height; }
-    // In the painter's pen, the first line's top at `topLeft`.
+    // In the painter's pen, the first line's top at `topLeft`; only the
+    // lines within the painter's clip.
     void draw(QPainter &p, QPointF topLeft) const;
 
 private:
     std::unique_ptr<QTextLayout> m_layout;
     double m_height = 0;
+    double m_pitch = 0;
 };
 
 // The caption laid out once and kept while its text, font and width stay:
