@@ -21,6 +21,7 @@
 #include "theme/theme_controller.h"
 #include "ui/layout/navigator.h"
 #include "ui/notebook/notebook_screen.h"
+#include "ui/widgets/search_field.h"
 #include "utils/atomic_file.h"
 
 #include <QtCore/QDir>
@@ -28,6 +29,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QThreadPool>
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 #include <benchmark/benchmark.h>
@@ -52,14 +54,14 @@ double threadCpuSeconds()
 struct Notebook : bench::SignedInAccount {
     NotebookStore &store = state->notebook().storeFor(bench::kMe);
 
-    Notebook()
+    explicit Notebook(int entries = kEntries, std::size_t textBytes = 400)
     {
         NotebookEntries book;
         std::vector<QString> folders;
         std::string text;
-        while (text.size() < 400)
+        while (text.size() < textBytes)
             text += "Купить молоко, позвонить маме, дописать отчёт к пятнице. ";
-        for (int i = 0; i < kEntries; ++i) {
+        for (int i = 0; i < entries; ++i) {
             const bool folder = i % 50 == 0;
             std::optional<QString> parent;
             if (!folder && i % 10 == 0 && !folders.empty())
@@ -76,7 +78,7 @@ struct Notebook : bench::SignedInAccount {
                             encodeNotebookBook(book, store.owner())))
             throw std::runtime_error("the book was not written");
         bench::spin(store.ready());
-        if (store.entries().size() != std::size_t(kEntries))
+        if (store.entries().size() != std::size_t(entries))
             throw std::runtime_error("the book was not read");
         settle();
     }
@@ -164,5 +166,55 @@ void BM_OpenAndPaintTheTopLevelOf5000Entries(benchmark::State &run)
     run.counters["entries"] = kEntries;
 }
 BENCHMARK(BM_OpenAndPaintTheTopLevelOf5000Entries)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+// A key typed in the notebook's search over 3,000 notes of 10 KB: the UI
+// thread's own CPU time of the key's turn (manual time; the budget 8 ms),
+// the search itself reading every note on a worker; "wall_ms" is how long
+// until the results were laid out.
+void BM_SearchKeyOver3000NotesOf10KB(benchmark::State &run)
+{
+    Notebook notebook(3'000, 10'000);
+    QWidget root;
+    new MediaSettings(&root);
+    new ThemeController(&root);
+    auto *box = new QVBoxLayout(&root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator;
+    box->addWidget(navigator);
+    root.resize(400, 800);
+    root.show();
+    auto *screen = new NotebookScreen({.state = *notebook.state, .store = notebook.store});
+    spawnDetached(withoutResult(navigator->push(screen)));
+    while (!screen->isReady())
+        QCoreApplication::processEvents();
+    navigator->finishTransition();
+    QCoreApplication::processEvents();
+    double wall = 0;
+    int keys = 0;
+    for (auto _ : run) {
+        // "отчёт" and back to "отчё": every key a search of the whole book.
+        const QString key = keys % 2 == 0 ? QStringLiteral("т") : QString();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const double cpu = threadCpuSeconds();
+        if (keys == 0) {
+            screen->searchField()->setText(QStringLiteral("отчё"));
+        } else if (key.isEmpty()) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QCoreApplication::sendEvent(screen->searchField(), &press);
+        } else {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+            QCoreApplication::sendEvent(screen->searchField(), &press);
+        }
+        run.SetIterationTime(threadCpuSeconds() - cpu);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        wall += double(elapsed.nsecsElapsed()) / 1e6;
+        ++keys;
+    }
+    run.counters["wall_ms"] = wall / std::max(1, keys);
+}
+BENCHMARK(BM_SearchKeyOver3000NotesOf10KB)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
+#include "utils/worker.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
@@ -229,9 +230,14 @@ QCoro::Task<> NotebookScreen::open()
     }
 }
 
+bool NotebookScreen::editable() const
+{
+    return m_ready && !m_busy && (!m_params.parent || m_params.store.entry(*m_params.parent));
+}
+
 void NotebookScreen::rebuild()
 {
-    const bool canEdit = m_ready && !m_busy && (!m_params.parent || m_params.store.entry(*m_params.parent));
+    const bool canEdit = editable();
     m_templates->setEnabled(canEdit);
     m_archive->setEnabled(m_ready);
     m_newNote->setVisible(canEdit);
@@ -258,6 +264,35 @@ void NotebookScreen::rebuild()
         return;
     }
 
+    // A search reads every note's text: on a worker, over the book as it
+    // stands now; the list shown stays until the newest search's answer.
+    ++m_listingGeneration;
+    if (!m_query.isEmpty()) {
+        spawnDetached(searchAndLayOut(m_listingGeneration));
+        return;
+    }
+    layOut(listNotebook(m_params.store.entries(), m_params.parent, m_query, m_oldestFirst));
+}
+
+QCoro::Task<> NotebookScreen::searchAndLayOut(int generation)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    // The entries are shared and never changed in place: a copy of the
+    // book's list is safe to read on the worker while the store moves on.
+    auto book = std::make_shared<const NotebookEntries>(m_params.store.entries());
+    auto work = [book, parent = m_params.parent, query = m_query, oldestFirst = m_oldestFirst] {
+        return listNotebook(*book, parent, query, oldestFirst);
+    };
+    auto searching = runOnWorker<NotebookListing>(std::move(work));
+    const NotebookListing listing = co_await std::move(searching);
+    if (!*alive || generation != m_listingGeneration)
+        co_return;
+    layOut(listing);
+}
+
+void NotebookScreen::layOut(const NotebookListing &listing)
+{
+    const bool canEdit = editable();
     // The search field and the bar stay; everything else is laid anew.
     // Out of the tree at once (a click may be running in one of them), gone
     // on the next turn.
@@ -279,7 +314,6 @@ void NotebookScreen::rebuild()
             m_built.append(widget);
     };
 
-    const NotebookListing listing = listNotebook(m_params.store.entries(), m_params.parent, m_query, m_oldestFirst);
     const Json *parent = m_params.parent ? m_params.store.entry(*m_params.parent) : nullptr;
     if (m_params.parent) {
         auto *glyph = new NotebookGlyph(parent && !readFlag(*parent, {"folder"}) ? NotebookGlyphs::note()

@@ -7,6 +7,7 @@
 
 #include "storage/notebook/notebook_store.h"
 #include "ui/layout/navigator.h"
+#include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_media.h"
 
 #include <QtCore/QPointer>
@@ -71,7 +72,10 @@ protected:
 
 private:
     QCoro::Task<> open();
+    bool editable() const;
     void rebuild();
+    QCoro::Task<> searchAndLayOut(int generation);
+    void layOut(const NotebookListing &listing);
     void placeNewNote();
     // Runs one action at a time; its failure shows in a snack bar.
     void run(std::function<QCoro::Task<>()> action);
@@ -95,6 +99,8 @@ private:
     NotebookScreenParams m_params;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_query;
+    // Raised by every rebuild: a search answer of an older one is dropped.
+    int m_listingGeneration = 0;
     bool m_ready = false;
     bool m_busy = false;
     std::optional<QString> m_loadError;

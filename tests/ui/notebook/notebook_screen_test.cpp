@@ -234,7 +234,11 @@ TEST_F(NotebookScreenTest, ALevelListsItsOwnEntriesAndSearchReachesEveryLevelBut
 
     page->searchField()->setFocus();
     typeInto(page->searchField(), QStringLiteral("  КОТ "));
-    EXPECT_EQ(listed(page), sorted({inside, top}));
+    // The search runs on a worker: the keys return at once with the list
+    // as it was, and only the last query's answer is laid out.
+    EXPECT_EQ(listed(page), sorted({work, top}));
+    EXPECT_TRUE(processEventsUntil([&] { return listed(page) == sorted({inside, top}); }))
+        << listed(page).join(u' ').toStdString();
     EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("notebook-new-folder")), nullptr)
         << "no folder matches, so no folder section";
     shoot(QStringLiteral("search"));
@@ -243,6 +247,7 @@ TEST_F(NotebookScreenTest, ALevelListsItsOwnEntriesAndSearchReachesEveryLevelBut
     EXPECT_EQ(folder->heading(), QStringLiteral("Работа"));
     EXPECT_EQ(listed(folder), QStringList{inside});
     typeInto(folder->searchField(), QStringLiteral("рыж"));
+    EXPECT_TRUE(processEventsUntil([&] { return listed(folder) == QStringList{top}; }));
     EXPECT_EQ(listed(folder), QStringList{top}) << "a search inside a folder still finds the whole book: "
                                                 << listed(folder).join(u' ').toStdString() << " top " << top.toStdString();
     shoot(QStringLiteral("folder_search"));
