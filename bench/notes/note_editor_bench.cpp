@@ -23,6 +23,7 @@
 #include <QtWidgets/QApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace velmina;
@@ -34,11 +35,12 @@ namespace {
 void KeystrokeInANoteOf20000CharactersAnd1000Marks(benchmark::State &state)
 {
     const bool oneLine = state.range(0) == 1;
-    constexpr int kLength = 20'000;
+    const int kLength = state.range(1) > 0 ? int(state.range(1)) : 20'000;
     const char *kinds[] = {"bold", "italic", "underline", "highlight"};
     Json marks = Json::array();
     for (int i = 0; i < 1000; ++i) {
-        const int start = (i * 19) % (kLength - 40);
+        // Spread over the whole note (every 19 characters in the short one).
+        const int start = (i * std::max(19, kLength / 1000)) % (kLength - 40);
         marks.push_back({{"s", start}, {"e", start + 4 + i % 12}, {"k", kinds[i % 4]},
                          {"v", i % 4 == 3 ? qint64(0xFFFFEB3B) : qint64(1)}});
     }
@@ -65,7 +67,12 @@ void KeystrokeInANoteOf20000CharactersAnd1000Marks(benchmark::State &state)
     if (note.text().size() <= kLength)
         state.SkipWithError("the keys did not reach the note");
 }
-BENCHMARK(KeystrokeInANoteOf20000CharactersAnd1000Marks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeystrokeInANoteOf20000CharactersAnd1000Marks)
+    ->Args({0, 20'000})
+    ->Args({1, 20'000})
+    ->Args({0, 1'000'000})
+    ->Args({1, 200'000})
+    ->Unit(benchmark::kMillisecond);
 
 // 400 strokes of 30 points each (12,000 in all) at the size the sheet has
 // in a window 1200 wide.
