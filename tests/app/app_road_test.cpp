@@ -439,6 +439,9 @@ std::string namedFrames(const QString &binary, const QByteArray &output)
     return "\nwhere it stood:\n" + names.readAllStandardOutput().toStdString();
 }
 
+// The line that opens a run's closing note of its roads' longest turns.
+constexpr char kTurnNote[] = "the UI thread's longest turn on each road:";
+
 // Starts this binary for one run of the app (the test `suite`.DISABLED_`run`);
 // true when the run passed.
 bool runApp(const QProcessEnvironment &env, const QString &run, const QString &suite = QStringLiteral("AppRun"))
@@ -456,6 +459,15 @@ bool runApp(const QProcessEnvironment &env, const QString &run, const QString &s
         child.waitForFinished(20000);
     }
     const QByteArray output = child.readAll();
+    // The run's closing note of its roads' longest UI-thread turns, passed
+    // on whether it passed or not.
+    if (const qsizetype note = output.indexOf(kTurnNote); note >= 0) {
+        qsizetype end = output.indexOf('\n', note);
+        while (end >= 0 && output.mid(end + 1, 2) == "  ")
+            end = output.indexOf('\n', end + 1);
+        std::fprintf(stderr, "%s (%s)\n", output.mid(note, end < 0 ? -1 : end - note).constData(),
+                     run.toUtf8().constData());
+    }
     const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
                         QFile::exists(QDir(env.value(QStringLiteral("HOME"))).filePath(run + QStringLiteral(".passed")));
     if (!passed) {
@@ -680,7 +692,7 @@ bool takeRoads(PersonAtWindow &person, QWidget &window, AppState &state, const s
             break;
         }
     }
-    std::fprintf(stderr, "the UI thread's longest turn on each road:\n%s\n", note.join(u'\n').toUtf8().constData());
+    std::fprintf(stderr, "%s\n%s\n", kTurnNote, note.join(u'\n').toUtf8().constData());
     return passed;
 }
 

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include "l10n/app_lang.h"
+#include "support/ui_turn_watch.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -35,6 +36,7 @@ bool processEventsUntil(const std::function<bool()> &predicate, int timeoutMs)
     // next look, as a caller expects of a wait that returns.
     QTimer tick;
     tick.start(5);
+    const UiTurnWatch::TestLoop loop;
     while (!predicate()) {
         if (timer.elapsed() > timeoutMs)
             return false;

@@ -3,6 +3,7 @@
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QThread>
+#include <utility>
 
 namespace velmina::testing {
 
@@ -63,6 +64,33 @@ UiTurnWatch::Excused::~Excused()
     if (!m_watch)
         return;
     --m_watch->m_excused;
+    m_watch->resume();
+}
+
+UiTurnWatch::TestLoop::TestLoop() : m_watch(ofApplication())
+{
+    if (!m_watch || !onUiThread()) {
+        m_watch = nullptr;
+        return;
+    }
+    m_watch->pause();
+    m_depth = std::exchange(m_watch->m_depth, 0);
+    m_excused = std::exchange(m_watch->m_excused, 0);
+    m_class = m_watch->m_class;
+    m_name = m_watch->m_name;
+    m_type = m_watch->m_type;
+}
+
+UiTurnWatch::TestLoop::~TestLoop()
+{
+    if (!m_watch)
+        return;
+    m_watch->pause();
+    m_watch->m_depth = m_depth;
+    m_watch->m_excused = m_excused;
+    m_watch->m_class = m_class;
+    m_watch->m_name = m_name;
+    m_watch->m_type = m_type;
     m_watch->resume();
 }
 

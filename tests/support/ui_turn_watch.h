@@ -49,11 +49,35 @@ public:
         UiTurnWatch *m_watch;
     };
 
+    // The test's own wait loop (processEventsUntil, runTask), wherever it
+    // runs, also inside a delivery when the test's code was resumed there:
+    // each delivery within it is a turn of its own, named for itself, and
+    // the test's code between them is no turn.
+    class TestLoop {
+    public:
+        TestLoop();
+        ~TestLoop();
+        TestLoop(const TestLoop &) = delete;
+        TestLoop &operator=(const TestLoop &) = delete;
+
+    private:
+        UiTurnWatch *m_watch;
+        int m_depth = 0;
+        int m_excused = 0;
+        const char *m_class = "";
+        QString m_name;
+        QEvent::Type m_type = QEvent::None;
+    };
+
     // The application's deliveries; `notified` runs the delivery itself.
     template <typename Deliver>
     bool deliver(QObject *receiver, QEvent *event, Deliver &&notified)
     {
-        if (m_depth++ > 0 || !onUiThread()) {
+        // Other threads' deliveries come here too: they never touch the
+        // UI thread's count.
+        if (!onUiThread())
+            return notified();
+        if (m_depth++ > 0) {
             const bool result = notified();
             --m_depth;
             return result;

@@ -1,8 +1,10 @@
-// The UI thread's turn watch that every suite and road is held to: a
-// planted block over the budget is caught and named, whether a timer or a
-// press the test sent ran it; a wait the test excuses, a nested loop's
-// waiting and the test's own time between deliveries are not counted.
+// The UI thread's turn watch of every suite and road: a planted block over
+// the budget is caught and named, whether a timer or a press the test sent
+// ran it, also in a test's wait that itself runs inside a delivery; a wait
+// the test excuses, a nested loop's waiting and the test's own time between
+// deliveries are not counted.
 
+#include "support/test_support.h"
 #include "support/ui_turn_watch.h"
 
 #include <QtCore/QEventLoop>
@@ -91,6 +93,37 @@ TEST(UiTurnWatch, APlantedBlockIsCaughtAndNamedAndWhatTheTestWaitsIsNot)
          },
          false, ""},
         {"the test's own time between deliveries", [] { block(); }, false, ""},
+        // A test's code resumed inside a delivery waits in its own loop
+        // there: what runs in that loop is a turn of its own, named for
+        // itself, and the test's code between is none.
+        {"a block in a timer of a test's wait inside a delivery",
+         [] {
+             inATimer([] {
+                 QTimer inner;
+                 inner.setObjectName(QStringLiteral("inner"));
+                 inner.setSingleShot(true);
+                 bool fired = false;
+                 QObject::connect(&inner, &QTimer::timeout, [&] {
+                     block();
+                     fired = true;
+                 });
+                 inner.start(1);
+                 ASSERT_TRUE(processEventsUntil([&] { return fired; }));
+             });
+         },
+         true, "Timer to QTimer \"inner\""},
+        {"the test's own code in its wait inside a delivery",
+         [] {
+             inATimer([] {
+                 int looks = 0;
+                 processEventsUntil([&] {
+                     if (looks++ == 1)
+                         block();
+                     return looks > 2;
+                 });
+             });
+         },
+         false, ""},
     };
     for (const Case &c : cases) {
         watch->restart();
