@@ -130,20 +130,31 @@ void BM_SaveANoteIntoABookOf5000Entries(benchmark::State &run)
 }
 BENCHMARK(BM_SaveANoteIntoABookOf5000Entries)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// A window of the app's look holding a navigator, as the notebook opens in.
+struct NotebookWindow {
+    QWidget root;
+    Navigator *navigator = new Navigator;
+
+    explicit NotebookWindow(int width)
+    {
+        new MediaSettings(&root);
+        new ThemeController(&root);
+        auto *box = new QVBoxLayout(&root);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(navigator);
+        root.resize(width, 800);
+        root.show();
+    }
+};
+
 // range(0): the window's width. One iteration opens the top level over the
 // loaded book and paints its first frame.
 void BM_OpenAndPaintTheTopLevelOf5000Entries(benchmark::State &run)
 {
     Notebook notebook;
-    QWidget root;
-    new MediaSettings(&root);
-    new ThemeController(&root);
-    auto *box = new QVBoxLayout(&root);
-    box->setContentsMargins(0, 0, 0, 0);
-    auto *navigator = new Navigator;
-    box->addWidget(navigator);
-    root.resize(int(run.range(0)), 800);
-    root.show();
+    NotebookWindow window(int(run.range(0)));
+    QWidget &root = window.root;
+    Navigator *navigator = window.navigator;
     QCoreApplication::processEvents();
     QImage frame(root.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : run) {
@@ -174,15 +185,8 @@ BENCHMARK(BM_OpenAndPaintTheTopLevelOf5000Entries)->Arg(400)->Arg(1200)->Unit(be
 void BM_SearchKeyOver3000NotesOf10KB(benchmark::State &run)
 {
     Notebook notebook(3'000, 10'000);
-    QWidget root;
-    new MediaSettings(&root);
-    new ThemeController(&root);
-    auto *box = new QVBoxLayout(&root);
-    box->setContentsMargins(0, 0, 0, 0);
-    auto *navigator = new Navigator;
-    box->addWidget(navigator);
-    root.resize(400, 800);
-    root.show();
+    NotebookWindow window(400);
+    Navigator *navigator = window.navigator;
     auto *screen = new NotebookScreen({.state = *notebook.state, .store = notebook.store});
     spawnDetached(withoutResult(navigator->push(screen)));
     while (!screen->isReady())

@@ -210,6 +210,8 @@ public:
     // start.
     bool start()
     {
+        // The start is measured, not held: a road is held from its sign-in.
+        UiTurnWatch::ofApplication()->release();
         if (!QCoro::waitFor(m_instance.ensure({})))
             return false;
         m_instance.setReceiver([this](std::vector<std::string> received) {
@@ -670,9 +672,10 @@ struct NamedRoad {
 #define NAMED_ROAD(road) NamedRoad{#road, road}
 
 // Takes each road in turn; true when all were passed (the first failure ends
-// it). Each road's UI-thread turns are measured on their own and the closing
-// note gives each one's longest, marking those over the budget; the roads
-// are not held to it until their own long turns are mended.
+// it). Each road's UI-thread turns are measured on its own, and held to the
+// budget when the watch holds (but for those not held yet,
+// `UiTurnWatch::notYetHeld`); the closing note gives each one's longest
+// turn, marking those over the budget.
 bool takeRoads(PersonAtWindow &person, QWidget &window, AppState &state, const std::vector<NamedRoad> &roads)
 {
     UiTurnWatch *watch = UiTurnWatch::ofApplication();
@@ -680,12 +683,16 @@ bool takeRoads(PersonAtWindow &person, QWidget &window, AppState &state, const s
     bool passed = true;
     for (const NamedRoad &road : roads) {
         watch->restart();
-        watch->release();
+        if (UiTurnWatch::notYetHeld(QLatin1String(road.name)))
+            watch->release();
         road.road(person, window, state);
         const UiTurnWatch::Turn turn = watch->longest();
-        note << QStringLiteral("  %1: %2 ms (%3)%4")
+        EXPECT_FALSE(watch->overBudget()) << road.name << " kept the UI thread " << turn.ms << " ms in one turn ("
+                                          << turn.clockMs << " ms by the clock): " << turn.what.toStdString();
+        note << QStringLiteral("  %1: %2 ms, %3 ms by the clock (%4)%5")
                     .arg(QLatin1String(road.name))
                     .arg(turn.ms)
+                    .arg(turn.clockMs)
                     .arg(turn.what, turn.ms > UiTurnWatch::kBudgetMs ? QStringLiteral(" over the budget") : QString());
         if (::testing::Test::HasFatalFailure()) {
             passed = false;

@@ -63,21 +63,24 @@ class DrainAfterEachTest final : public ::testing::EmptyTestEventListener {
     }
 };
 
-// Every test's longest UI-thread turn is measured from its start (a road's
-// from its sign-in). A test that holds the watch to the budget and kept the
-// thread longer fails the suite, naming the event and its receiver; the
-// suites and roads only say a turn over the budget until their own long
-// turns are mended. The suite's longest turn is said at its end either way.
+// Every test's longest UI-thread turn is measured from its start; one over
+// the budget is said, naming the event and its receiver, and fails the
+// suite when the watch holds it (VELMINA_HOLD_UI_TURNS=1, but for the tests
+// in `UiTurnWatch::notYetHeld`). A whole-app road measures from its
+// sign-in, each of its roads on its own. The suite's longest turn is said
+// at its end either way.
 class TurnBudget final : public ::testing::EmptyTestEventListener {
 public:
     explicit TurnBudget(velmina::testing::UiTurnWatch &watch) : m_watch(watch) {}
     bool failed() const { return m_failed; }
 
 private:
-    void OnTestStart(const ::testing::TestInfo &) override
+    void OnTestStart(const ::testing::TestInfo &test) override
     {
         m_watch.restart();
-        m_watch.release();
+        if (velmina::testing::UiTurnWatch::notYetHeld(QString::fromUtf8(test.test_suite_name()) + u'.'
+                                                       + QString::fromUtf8(test.name())))
+            m_watch.release();
     }
     void OnTestEnd(const ::testing::TestInfo &test) override
     {
@@ -91,16 +94,17 @@ private:
             return;
         const bool held = m_watch.overBudget();
         m_failed = m_failed || held;
-        std::fprintf(stderr, "*** %s kept the UI thread %lld ms in one turn (over %lld ms%s): %s\n", name.c_str(),
-                     static_cast<long long>(turn.ms), static_cast<long long>(velmina::testing::UiTurnWatch::kBudgetMs),
+        std::fprintf(stderr, "*** %s kept the UI thread %lld ms in one turn (%lld ms by the clock; over %lld ms%s): %s\n",
+                     name.c_str(), static_cast<long long>(turn.ms), static_cast<long long>(turn.clockMs),
+                     static_cast<long long>(velmina::testing::UiTurnWatch::kBudgetMs),
                      held ? "" : "; measured, not held", turn.what.toUtf8().constData());
     }
     void OnTestProgramEnd(const ::testing::UnitTest &) override
     {
         if (m_suiteLongest.ms > 0)
-            std::fprintf(stderr, "the UI thread's longest turn: %lld ms in %s (%s)\n",
-                         static_cast<long long>(m_suiteLongest.ms), m_suiteLongestIn.c_str(),
-                         m_suiteLongest.what.toUtf8().constData());
+            std::fprintf(stderr, "the UI thread's longest turn: %lld ms (%lld ms by the clock) in %s (%s)\n",
+                         static_cast<long long>(m_suiteLongest.ms), static_cast<long long>(m_suiteLongest.clockMs),
+                         m_suiteLongestIn.c_str(), m_suiteLongest.what.toUtf8().constData());
     }
 
     velmina::testing::UiTurnWatch &m_watch;

@@ -5,7 +5,10 @@
 // from coming back to the loop. The test binaries' application feeds every
 // delivery of the main thread to its watch; a stretch where the thread
 // waited in a nested loop, or in a wait the test excused, is not part of
-// the turn. Over kBudget a test or a road fails, naming what ran.
+// the turn. A turn is the UI thread's own time in it (its CPU time where the
+// system tells it per thread), so that other programs taking the core on a
+// shared machine do not lengthen it; the clock's time is given beside it.
+// Over kBudget a test or a road that holds the watch fails, naming what ran.
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
@@ -19,19 +22,25 @@ public:
     static constexpr qint64 kBudgetMs = 100;
 
     struct Turn {
-        qint64 ms = 0;
-        QString what; // the event's type and its receiver
+        qint64 ms = 0;      // the UI thread's own time
+        qint64 clockMs = 0; // by the clock, waits for the core included
+        QString what;       // the event's type and its receiver
     };
 
     // The watch of the test binary's application; null in a binary with
     // another one.
     static UiTurnWatch *ofApplication();
+    // The tests ("Suite.Name") and roads (their function's name) whose
+    // longest turn was over the budget when the watch came: measured and
+    // said, not failed, until their long turns are mended.
+    static bool notYetHeld(const QString &name);
 
-    // Forgets the longest turn so far: what follows is measured afresh and
-    // held to the budget.
+    // Forgets the longest turn so far: what follows is measured afresh, and
+    // held to the budget when the environment asks for it
+    // (VELMINA_HOLD_UI_TURNS=1; measured and said otherwise).
     void restart();
-    // Measured but not held to the budget until the next restart (a road
-    // before its sign-in).
+    // Held to the budget (or not) until the next restart.
+    void hold() { m_held = true; }
     void release() { m_held = false; }
     const Turn &longest() const { return m_longest; }
     bool overBudget() const { return m_held && m_longest.ms > kBudgetMs; }
@@ -102,6 +111,7 @@ private:
     int m_depth = 0;
     int m_excused = 0;
     bool m_running = false;
+    qint64 m_cpuStart = 0;
     bool m_held = true;
     QElapsedTimer m_stretch;
     const char *m_class = "";

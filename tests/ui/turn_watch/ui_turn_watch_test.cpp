@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -24,7 +25,25 @@ using namespace std::chrono_literals;
 
 constexpr auto kPlanted = 200ms;
 
-void block() { std::this_thread::sleep_for(kPlanted); }
+// The UI thread kept busy for 200 ms of its own time, as a stall keeps it
+// (however long other programs take the core meanwhile).
+std::chrono::nanoseconds ownTime()
+{
+#ifdef Q_OS_WIN
+    return std::chrono::steady_clock::now().time_since_epoch();
+#else
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+#endif
+}
+
+void block()
+{
+    const auto until = ownTime() + kPlanted;
+    while (ownTime() < until) {
+    }
+}
 
 // A widget whose press runs the given work.
 class PressWork final : public QWidget {
@@ -127,6 +146,7 @@ TEST(UiTurnWatch, APlantedBlockIsCaughtAndNamedAndWhatTheTestWaitsIsNot)
     };
     for (const Case &c : cases) {
         watch->restart();
+        watch->hold();
         c.run();
         EXPECT_EQ(watch->overBudget(), c.over) << c.what << ": " << watch->longest().ms << " ms, "
                                                << watch->longest().what.toStdString();
@@ -136,13 +156,23 @@ TEST(UiTurnWatch, APlantedBlockIsCaughtAndNamedAndWhatTheTestWaitsIsNot)
                 << c.what << ": " << watch->longest().what.toStdString();
         }
     }
+    // A thread that waits (here asleep) does not hold the core: by the
+    // clock it took its time, of its own it took none.
+#ifndef Q_OS_WIN
+    watch->restart();
+    watch->hold();
+    inATimer([] { std::this_thread::sleep_for(kPlanted); });
+    EXPECT_FALSE(watch->overBudget()) << watch->longest().ms;
+#endif
     // Released, a long turn is measured but fails nothing.
     watch->restart();
+    watch->hold();
     watch->release();
     inATimer(block);
     EXPECT_GE(watch->longest().ms, 200);
     EXPECT_FALSE(watch->overBudget());
     watch->restart();
+    watch->release();
 }
 
 } // namespace
