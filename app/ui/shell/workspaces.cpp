@@ -233,7 +233,7 @@ void LargeChatsWorkspace::onOpenRequest()
     const ChatSelection pending = *requests->takePending();
     if (showsChat(pending.chatId)) {
         // The chat is shown already; its message id is not applied.
-        showChatPage();
+        spawnDetached(withoutResult(showChatPage()));
         return;
     }
     select(pending);
@@ -244,21 +244,39 @@ bool LargeChatsWorkspace::showsChat(const QString &chatId) const
     return !m_closing && m_selection && m_selection->chatId == chatId;
 }
 
-void LargeChatsWorkspace::showChatPage()
+QCoro::Task<bool> LargeChatsWorkspace::showChatPage()
 {
     // Pages opened from the chat inside its pane (the chat a forward went
-    // to, a profile) go: the chat itself is what was asked for.
-    if (m_hostNavigator)
-        m_hostNavigator->popToFirst();
+    // to, a profile) go: the chat itself, or another one, is what was asked
+    // for. They are asked first, as the way back asks them; one that says no
+    // stays, and so does the chat under it.
+    QPointer<Navigator> pane = m_hostNavigator;
+    if (!pane)
+        co_return true;
+    auto popping = pane->maybePopToFirst();
+    co_return co_await std::move(popping);
 }
 
 void LargeChatsWorkspace::select(const ChatSelection &selection)
 {
-    if (showsChat(selection.chatId)) {
-        showChatPage();
-        if (m_selection->title == selection.title)
-            return;
-    }
+    spawnDetached(selectOverPages(selection));
+}
+
+QCoro::Task<> LargeChatsWorkspace::selectOverPages(ChatSelection selection)
+{
+    QPointer<LargeChatsWorkspace> self(this);
+    const int asking = ++m_selectAsks;
+    auto leaving = showChatPage();
+    // A later pick decides instead of this one.
+    if (!co_await std::move(leaving) || !self || self->m_selectAsks != asking)
+        co_return;
+    self->applySelection(selection);
+}
+
+void LargeChatsWorkspace::applySelection(const ChatSelection &selection)
+{
+    if (showsChat(selection.chatId) && m_selection->title == selection.title)
+        return;
     const bool wasClosing = m_closing;
     const bool hadSelection = m_selection.has_value();
     m_closing = false;

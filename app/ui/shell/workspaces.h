@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 class QVariantAnimation;
 
 namespace velmina {
@@ -115,8 +117,11 @@ private:
     void onOpenRequest();
     // Whether the chat is the one shown, not on its way out.
     bool showsChat(const QString &chatId) const;
-    // The shown chat's own page back on top of its pane.
-    void showChatPage();
+    // The shown chat's own page back on top of its pane, the pages over it
+    // asked first; false when one of them stays.
+    QCoro::Task<bool> showChatPage();
+    QCoro::Task<> selectOverPages(ChatSelection selection);
+    void applySelection(const ChatSelection &selection);
     void runEntrance(double target);
     void onEntranceEnded();
     void finishClose();
@@ -134,6 +139,8 @@ private:
     QPointer<Navigator> m_hostNavigator;
     QPointer<QWidget> m_detail;
     bool m_closing = false;
+    // Counts the picks, so that one whose pages were still asking gives way.
+    int m_selectAsks = 0;
     QVariantAnimation *m_entrance;
     double m_t = 0;
     double m_target = 0;

@@ -306,6 +306,71 @@ TEST_F(ShellTest, OpeningTheShownChatTakesAwayThePageOverIt)
     }
 }
 
+// A page over the chat in its pane that must be asked before it goes (an
+// unsaved edit): it answers as the test tells it.
+class AskingPage : public NavigatorPage {
+public:
+    bool answer = false;
+    int asked = 0;
+    QCoro::Task<bool> willPop() override
+    {
+        ++asked;
+        co_return answer;
+    }
+};
+
+// Another chat picked from the list, the shown one picked again, or either
+// asked for by a notification or link: the page over the shown chat is asked
+// first, as the way back asks it. A "no" keeps it and the chat under it; a
+// "yes" lets the pick through.
+TEST_F(ShellTest, PickingAChatAsksThePageOverTheShownOneFirst)
+{
+    threeChats();
+    build({1400, 800});
+    auto *list = shell->findChild<ChatsTab *>();
+    ASSERT_TRUE(list);
+    const auto clickRow = [&](const char *chatId) {
+        QTest::mouseClick(list->rowsView(), Qt::LeftButton, {},
+                          list->rowsView()->rowRect(QString::fromLatin1(chatId)).center());
+        settle();
+    };
+    const struct {
+        const char *way;
+        std::function<void()> pick;
+        bool otherChat;
+    } ways[] = {
+        {"another chat's row", [&] { clickRow("c-b"); }, true},
+        {"the shown chat's row", [&] { clickRow("c-a"); }, false},
+        {"a request for another chat", [&] { open(QStringLiteral("c-c"), QStringLiteral("Эмма")); }, true},
+        {"a request for the shown chat", [&] { open(QStringLiteral("c-a"), QStringLiteral("Борис")); }, false},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        open(QStringLiteral("c-a"), QStringLiteral("Борис"));
+        const int key = chats().detailKey();
+        Navigator *pane = chats().detailNavigator();
+        ASSERT_TRUE(pane);
+        const QPointer<AskingPage> over = new AskingPage;
+        spawnDetached(withoutResult(pane->push(over)));
+        pane->finishTransition();
+        settle();
+        ASSERT_EQ(pane->depth(), 2);
+        way.pick();
+        EXPECT_EQ(over->asked, 1);
+        EXPECT_EQ(pane->top(), over.data()) << "the page went though it said no";
+        EXPECT_EQ(chats().detailKey(), key) << "another chat took the place of the one kept";
+        EXPECT_EQ(chats().selection()->chatId, QStringLiteral("c-a"));
+
+        over->answer = true;
+        way.pick();
+        pane->finishTransition();
+        settle();
+        EXPECT_TRUE(!over || !over->isVisible()) << "the page stayed though it said yes";
+        EXPECT_EQ(chats().detailKey() != key, way.otherChat);
+        EXPECT_EQ(chats().selection()->chatId == QStringLiteral("c-a"), !way.otherChat);
+    }
+}
+
 TEST_F(ShellTest, ARequestMadeBeforeTheShellIsTakenAfterItsFirstFrame)
 {
     threeChats();
