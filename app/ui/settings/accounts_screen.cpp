@@ -8,6 +8,7 @@
 #include "ui/auth/login_screen.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/posts/posts_pages.h"
 #include "ui/settings/account_rows.h"
 #include "ui/settings/settings_rows.h"
 #include "ui/widgets/initials_avatar.h"
@@ -145,14 +146,29 @@ void AccountsScreen::switchTo(const Json &entry)
     if (m_switching || id.isEmpty() || entry.value("isCurrent", false) == true)
         return;
     m_switching = true;
-    m_target = entry;
-    delete m_overlay;
-    m_overlay = new SwitchOverlay(entryText(entry, "username"), this);
-    placeOverlay();
-    m_overlay->show();
-    m_overlay->raise();
-    m_overlay->setFocus();
-    spawnDetached(runSwitch(QPointer(this), id));
+    spawnDetached(askThenSwitch(QPointer(this), entry));
+}
+
+QCoro::Task<> AccountsScreen::askThenSwitch(QPointer<AccountsScreen> self, Json entry)
+{
+    // The pages the switch takes away are asked first, as closing the
+    // window asks them; a "no" keeps the account and the pages.
+    auto asking = askPostsPagesToLeave(self->window());
+    const bool left = co_await std::move(asking);
+    if (!self)
+        co_return;
+    if (!left) {
+        self->m_switching = false;
+        co_return;
+    }
+    self->m_target = entry;
+    delete self->m_overlay;
+    self->m_overlay = new SwitchOverlay(entryText(entry, "username"), self);
+    self->placeOverlay();
+    self->m_overlay->show();
+    self->m_overlay->raise();
+    self->m_overlay->setFocus();
+    spawnDetached(runSwitch(self, savedAccountId(entry)));
 }
 
 QCoro::Task<> AccountsScreen::runSwitch(QPointer<AccountsScreen> self, QString id)

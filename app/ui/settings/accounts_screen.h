@@ -50,6 +50,7 @@ protected:
 
 private:
     static QCoro::Task<> runLoad(QPointer<AccountsScreen> self);
+    static QCoro::Task<> askThenSwitch(QPointer<AccountsScreen> self, Json entry);
     static QCoro::Task<> runSwitch(QPointer<AccountsScreen> self, QString id);
     void scheduleRebuild();
     void rebuild();

@@ -10,7 +10,11 @@
 #include "state/session/session_state.h"
 #include "state/settings/account_settings.h"
 #include "support/test_support.h"
+#include "state/posts/posts_api.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/posts/post_editor_screen.h"
+#include "ui/posts/post_editor_session.h"
+#include "ui/posts/posts_placeholders.h"
 #include "ui/settings/account_center_screen.h"
 #include "ui/settings/account_rows.h"
 #include "ui/settings/accounts_screen.h"
@@ -23,6 +27,7 @@
 #include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtGui/QWheelEvent>
@@ -366,6 +371,79 @@ TEST_F(AccountsPageTest, SwitchingFromAnnaToBorisLandsOnTheRoot)
 
     ASSERT_TRUE(processEventsUntil([&] { return state->currentUserId() == kBoris && navigator->depth() == 1; }));
     EXPECT_EQ(navigator->top()->objectName(), QStringLiteral("home"));
+}
+
+// The posts pages a switch takes away are asked first, as closing the window
+// asks them: a new post keeps its draft as Anna's and the switch goes on; an
+// unsaved edit of a published post asks, "Продолжить" keeps Anna and the
+// edit, "Закрыть" lets the switch go on.
+TEST_F(AccountsPageTest, ASwitchAsksThePostsPagesItTakesAway)
+{
+    const Json seeded = control.post(QStringLiteral("/__test/posts"),
+                                     Json{{"userId", kAnna.toStdString()}, {"posts", {{{"text", "Мой пост"}}}}})["posts"][0];
+    const QString id = toQString(seeded["id"].get<std::string>());
+    const Json published = control.get(QStringLiteral("/__test/posts/view?id=") + id + QStringLiteral("&userId=") + kAnna)["post"];
+    const struct {
+        const char *name;
+        std::optional<Json> post;
+        bool asks;
+    } rows[] = {{"a new post", std::nullopt, false}, {"an edit of a published post", published, true}};
+    auto *home = new QWidget;
+    home->setObjectName(QStringLiteral("home"));
+    showPage(home, {400, 820});
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (state->currentUserId() != kAnna) {
+            ASSERT_EQ(runTask(state->session().switchAccount(kAnna)), std::nullopt);
+        }
+        const auto editorText = [&]() -> QPlainTextEdit * {
+            PostEditorScreen *editor = nullptr;
+            processEventsUntil([&] {
+                navigator->finishTransition();
+                editor = navigator->top() ? navigator->top()->findChild<PostEditorScreen *>() : nullptr;
+                return editor && editor->isVisible() && !editor->session().restoring();
+            }, 10000);
+            return editor ? editor->findChild<QPlainTextEdit *>(QStringLiteral("post-editor-text")) : nullptr;
+        };
+        spawnDetached(withoutResult(openPostEditorPage(home, PostsApi(*state), {}, row.post)));
+        QPlainTextEdit *text = editorText();
+        ASSERT_TRUE(text);
+        const QString typed = text->toPlainText() + QStringLiteral(" more");
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral(" more"));
+        ASSERT_EQ(text->toPlainText(), typed);
+        auto *screen = new AccountsScreen(*state);
+        spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("page"))));
+        ASSERT_TRUE(processEventsUntil([&] { return !screen->loading() && tile(kBoris) != nullptr; }));
+        settle();
+        if (row.asks) {
+            click(tile(kBoris));
+            ASSERT_TRUE(processEventsUntil([&] { return dialogAction(QStringLiteral("Продолжить")) != nullptr; }))
+                << "the edit was not asked";
+            click(dialogAction(QStringLiteral("Продолжить")));
+            EXPECT_FALSE(screen->switching());
+            EXPECT_EQ(state->currentUserId(), kAnna);
+            EXPECT_EQ(text->toPlainText(), typed);
+            click(tile(kBoris));
+            ASSERT_TRUE(processEventsUntil([&] { return dialogAction(QStringLiteral("Закрыть")) != nullptr; }));
+            click(dialogAction(QStringLiteral("Закрыть")));
+        } else {
+            click(tile(kBoris));
+            EXPECT_EQ(dialogAction(QStringLiteral("Продолжить")), nullptr) << "a draft that can be kept asked";
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return state->currentUserId() == kBoris && navigator->depth() == 1; }, 10000));
+        if (!row.asks) {
+            // Back with Anna, her new post holds what she typed.
+            ASSERT_EQ(runTask(state->session().switchAccount(kAnna)), std::nullopt);
+            spawnDetached(withoutResult(openPostEditorPage(home, PostsApi(*state), {}, std::nullopt)));
+            QPlainTextEdit *again = editorText();
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->toPlainText(), typed) << "the draft was not kept as Anna's";
+        }
+        navigator->popToFirst();
+        settle();
+    }
 }
 
 TEST_F(AccountsPageTest, ARefusedSwitchShowsItsText)
