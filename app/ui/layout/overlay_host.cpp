@@ -6,8 +6,10 @@
 #include "theme/velmina_colors.h"
 #include "ui/layout/adaptive_modal_frame.h"
 #include "ui/layout/countdown_ring.h"
+#include "ui/layout/layer_dismiss_guard.h"
 #include "ui/layout/menu_layout.h"
 #include "ui/layout/snack_face.h"
+#include "utils/async.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QKeyEvent>
@@ -27,6 +29,32 @@
 namespace velmina {
 
 namespace {
+
+// A press outside, Escape or a drag down: a content holding what the person
+// typed is asked first (`LayerDismissGuard`).
+QCoro::Task<> dismissAsked(QPointer<OverlayLayer> layer, QPointer<LayerDismissGuard> guard)
+{
+    guard->setAsking(true);
+    auto asking = guard->mayDismiss();
+    const bool may = co_await std::move(asking);
+    if (guard)
+        guard->setAsking(false);
+    if (may && layer && !layer->isClosing())
+        layer->close();
+}
+
+void dismiss(OverlayLayer *layer)
+{
+    if (layer->isClosing())
+        return;
+    LayerDismissGuard *guard = LayerDismissGuard::in(layer->content());
+    if (!guard) {
+        layer->close();
+        return;
+    }
+    if (!guard->asking())
+        spawnDetached(dismissAsked(QPointer(layer), QPointer(guard)));
+}
 
 constexpr int kDialogMargin = 24;
 // A menu unfolds a little slower than it folds away.
@@ -116,7 +144,7 @@ protected:
         m_pressY.reset();
         if (frame->endHeightDrag())
             if (OverlayLayer *layer = OverlayLayer::enclosing(this))
-                layer->close();
+                dismiss(layer);
     }
 
 private:
@@ -362,14 +390,14 @@ void OverlayLayer::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (!panelRect().contains(event->position().toPoint()) && m_settings.barrierDismissible)
-        close();
+        dismiss(this);
 }
 
 void OverlayLayer::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         if (m_settings.barrierDismissible)
-            close();
+            dismiss(this);
         event->accept();
         return;
     }

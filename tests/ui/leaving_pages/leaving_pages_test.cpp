@@ -17,6 +17,7 @@
 #include "theme/theme_controller.h"
 #include "ui/chat/thread/thread_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
+#include "ui/composer/create_poll_modal.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/layout/navigator.h"
@@ -230,6 +231,15 @@ protected:
             QCoreApplication::processEvents();
         }
     }
+    // A few letters of the way's name typed at the field's end before it is
+    // left that way, so that each way adds its own; `expected` follows.
+    void typeBefore(const char *way, QWidget *field, QString &expected)
+    {
+        const QString typed = QStringLiteral(" ") + QString::fromLatin1(way).left(3).toLower();
+        typeInto(field, typed);
+        expected += typed;
+        ASSERT_EQ(fieldText(field).toStdString(), expected.toStdString());
+    }
     // The shown dialog with that title, once one shows; null when none did.
     VelminaDialogAction *askedWith(const QString &title, const QString &action)
     {
@@ -342,10 +352,7 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
         expected = fieldText(field);
         for (const Way &way : ways) {
             SCOPED_TRACE(way.name);
-            const QString typed = QStringLiteral(" ") + QString::fromLatin1(way.name).left(3).toLower();
-            typeInto(field, typed);
-            expected += typed;
-            ASSERT_EQ(fieldText(field).toStdString(), expected.toStdString());
+            ASSERT_NO_FATAL_FAILURE(typeBefore(way.name, field, expected));
             QPointer<QWidget> page = navigator->top();
             tabsShown.clear();
             way.leave(field);
@@ -370,6 +377,67 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
             EXPECT_EQ(fieldText(field).toStdString(), expected.toStdString()) << "the text typed was not kept";
         }
         navigator->popToFirst();
+        settle();
+    }
+}
+
+// A sheet or dialog of the window's overlay that holds what the person typed
+// goes by Escape or a press outside it; it keeps the text itself, or asks
+// first, and answering "stay" leaves it and the text as they were.
+TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
+{
+    const Way ways[] = {
+        {"Escape", [this](QWidget *) { key(Qt::Key_Escape); }, std::nullopt},
+        {"a press outside",
+         [this](QWidget *) {
+             QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(4, 4));
+             QCoreApplication::processEvents();
+         },
+         std::nullopt},
+    };
+    const struct {
+        const char *name;
+        // Shows it as the app does; the field the person types into.
+        std::function<QWidget *()> open;
+        QString question;
+        QString stay;
+        QString leave;
+    } rows[] = {
+        {"the poll sheet",
+         [this]() -> QWidget * {
+             spawnDetached(withoutResult(showCreatePollModal(first, false, [] { return qint64(0); })));
+             CreatePollModal *sheet = nullptr;
+             processEventsUntil([&] {
+                 sheet = app->findChild<CreatePollModal *>();
+                 return sheet && sheet->questionField()->isVisible();
+             });
+             return sheet ? sheet->questionField() : nullptr;
+         },
+         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget *field = row.open();
+        ASSERT_TRUE(field);
+        QPointer<QWidget> shown(field);
+        QString expected = fieldText(field);
+        for (const Way &way : ways) {
+            SCOPED_TRACE(way.name);
+            ASSERT_NO_FATAL_FAILURE(typeBefore(way.name, field, expected));
+            way.leave(field);
+            VelminaDialogAction *stay = askedWith(row.question, row.stay);
+            ASSERT_TRUE(stay) << "it went without asking";
+            QTest::mouseClick(stay, Qt::LeftButton);
+            settle();
+            ASSERT_TRUE(shown && shown->isVisible()) << "it went though the person stayed";
+            EXPECT_EQ(fieldText(field).toStdString(), expected.toStdString());
+        }
+        // Answering the other way lets it go.
+        key(Qt::Key_Escape);
+        VelminaDialogAction *leave = askedWith(row.question, row.leave);
+        ASSERT_TRUE(leave);
+        QTest::mouseClick(leave, Qt::LeftButton);
+        EXPECT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "it stayed after the person left";
         settle();
     }
 }
