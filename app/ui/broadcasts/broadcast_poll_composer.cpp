@@ -7,6 +7,7 @@
 #include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/typed_input_guard.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
@@ -46,6 +47,7 @@ BroadcastPollComposer::BroadcastPollComposer(ChannelBroadcastPollComposerState::
     , m_submit(std::move(submit))
 {
     setObjectName(QStringLiteral("broadcast-poll-composer"));
+    guardTypedInput(this, [this] { return anyTyped(m_state.question(), m_state.options()); });
     setAttribute(Qt::WA_TranslucentBackground);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 8, 0, 16);

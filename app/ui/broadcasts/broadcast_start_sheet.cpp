@@ -10,6 +10,7 @@
 #include "theme/velmina_theme.h"
 #include "ui/glass/glass_sheet_body.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/typed_input_guard.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
@@ -244,6 +245,8 @@ ChannelBroadcastSetupSheet::ChannelBroadcastSetupSheet(const QString &channelTit
     for (BroadcastModeChoice *choice : m_choices)
         choice->setSelected(choice->property("mode").toString() == m_mode);
     m_field->setPlainText(l10n::trFormat(QStringLiteral("Прямой эфир · {0}"), {channelTitle}));
+    // A title of the person's own cannot be kept once the sheet goes.
+    guardTypedInput(this, [this, prefilled = m_field->toPlainText()] { return m_field->toPlainText() != prefilled; });
     m_field->moveCursor(QTextCursor::End);
     setFocusProxy(m_field);
     refresh();

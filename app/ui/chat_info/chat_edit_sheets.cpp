@@ -13,6 +13,7 @@
 #include "ui/composer/media_pickers.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/typed_input_guard.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -287,6 +288,11 @@ GroupChannelEditSheet::GroupChannelEditSheet(AppState &state, Params params, QWi
     m_description = new VelminaDialogTextField({.hintText = l10n::tr(QStringLiteral("Описание")), .minLines = 2, .maxLines = 4});
     m_description->setObjectName(QStringLiteral("edit-sheet-description"));
     m_description->setPlainText(m_params.initialDescription);
+    // An unsaved edit of the chat's face cannot be kept once the sheet goes.
+    guardTypedInput(this, [this] {
+        return m_name->text() != m_params.initialName || m_description->toPlainText() != m_params.initialDescription
+               || m_pictureBytes.has_value();
+    });
     column->addWidget(sheetFieldLabel(l10n::tr(QStringLiteral("Описание"))));
     column->addWidget(m_description);
     m_save = new VelminaFilledButton(l10n::tr(QStringLiteral("Сохранить")), [this] { spawnDetached(save()); });
@@ -397,6 +403,9 @@ OwnedBotEditSheet::OwnedBotEditSheet(AppState &state, Json bot, std::function<vo
         {.hintText = l10n::tr(QStringLiteral("Описание")), .minLines = 2, .maxLines = 4, .maxLength = kDescriptionLimit});
     m_description->setObjectName(QStringLiteral("bot-sheet-description"));
     m_description->setPlainText(readText(m_bot, {"bio"}));
+    guardTypedInput(this, [this, name = username, bio = m_description->toPlainText()] {
+        return m_name->text() != name || m_description->toPlainText() != bio || m_picture.has_value();
+    });
     column->addWidget(sheetFieldLabel(l10n::tr(QStringLiteral("Описание"))));
     column->addWidget(m_description);
     m_counter = sheetCounter();

@@ -3,8 +3,8 @@
 #include "l10n/tr.h"
 #include "theme/velmina_icons.h"
 #include "ui/widgets/layout_utils.h"
+#include "ui/widgets/typed_input_guard.h"
 #include "ui/composer/tool_sheet_parts.h"
-#include "ui/layout/layer_dismiss_guard.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
@@ -23,7 +23,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
-#include <algorithm>
 
 namespace velmina {
 
@@ -105,35 +104,13 @@ void PollSheetModel::pasteOptions(const QString &clipboard)
     error.reset();
 }
 
-namespace {
-
-// A poll half typed cannot be kept once its sheet goes: a press outside or
-// Escape asks first, as the post editor's back arrow does.
-QCoro::Task<bool> mayDropPoll(QPointer<CreatePollModal> sheet)
-{
-    if (!sheet)
-        co_return true;
-    const PollSheetModel &model = sheet->model();
-    const bool typed = !model.question.trimmed().isEmpty()
-                       || std::any_of(model.options.begin(), model.options.end(),
-                                      [](const QString &option) { return !option.trimmed().isEmpty(); });
-    if (!typed)
-        co_return true;
-    auto asking = confirmWithVelminaDialog(sheet, {.title = l10n::tr(QStringLiteral("Закрыть редактор?")),
-                                                   .message = l10n::tr(QStringLiteral("Несохранённые изменения будут потеряны.")),
-                                                   .cancel = l10n::tr(QStringLiteral("Продолжить")),
-                                                   .proceed = l10n::tr(QStringLiteral("Закрыть"))});
-    co_return co_await std::move(asking);
-}
-
-} // namespace
-
 CreatePollModal::CreatePollModal(bool pasteFromList, std::function<qint64()> nowMs, QWidget *parent)
     : QWidget(parent)
     , m_nowMs(std::move(nowMs))
 {
     setObjectName(QStringLiteral("create-poll-sheet"));
-    new LayerDismissGuard(this, [this] { return mayDropPoll(QPointer(this)); });
+    // A poll half typed cannot be kept once its sheet goes.
+    guardTypedInput(this, [this] { return anyTyped(m_model.question, m_model.options); });
     QVBoxLayout *column = toolSheetBody(this);
     column->addWidget(new VelminaSheetHeader(
         {.title = l10n::tr(QStringLiteral("Создать опрос")), .icon = VelminaIcon{0xE801, IconFamily::materialRounded}}));

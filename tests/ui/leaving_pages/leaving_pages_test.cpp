@@ -15,7 +15,10 @@
 #include "support/fake_clock.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
+#include "ui/broadcasts/broadcast_poll_composer.h"
+#include "ui/broadcasts/broadcast_start_sheet.h"
 #include "ui/chat/thread/thread_screen.h"
+#include "ui/chat_info/chat_edit_sheets.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/composer/create_poll_modal.h"
 #include "ui/composer/message_text_field.h"
@@ -412,6 +415,51 @@ TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
                  return sheet && sheet->questionField()->isVisible();
              });
              return sheet ? sheet->questionField() : nullptr;
+         },
+         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
+        {"a broadcast's poll sheet",
+         [this]() -> QWidget * {
+             spawnDetached(withoutResult(showBroadcastPollComposer(
+                 first, [](ChannelBroadcastPollDraft) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; })));
+             BroadcastPollComposer *sheet = nullptr;
+             processEventsUntil([&] {
+                 sheet = app->findChild<BroadcastPollComposer *>();
+                 return sheet && sheet->questionField()->isVisible();
+             });
+             return sheet ? sheet->questionField() : nullptr;
+         },
+         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
+        {"a broadcast's start sheet",
+         [this]() -> QWidget * {
+             spawnDetached(withoutResult(showChannelBroadcastSetupSheet(first, QStringLiteral("Новости"))));
+             ChannelBroadcastSetupSheet *sheet = nullptr;
+             processEventsUntil([&] {
+                 sheet = app->findChild<ChannelBroadcastSetupSheet *>();
+                 return sheet && sheet->titleField()->isVisible();
+             });
+             return sheet ? sheet->titleField() : nullptr;
+         },
+         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
+        {"a group's edit sheet",
+         [this]() -> QWidget * {
+             auto *sheet = new GroupChannelEditSheet(*state, {.chatId = QStringLiteral("c-club"),
+                                                              .title = QStringLiteral("Клуб"),
+                                                              .initialName = QStringLiteral("Клуб"),
+                                                              .initialDescription = QStringLiteral("Про книги"),
+                                                              .chatType = QStringLiteral("group")});
+             spawnDetached(withoutResult(OverlayHost::of(first)->showSheet(
+                 sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true})));
+             processEventsUntil([&] { return sheet->descriptionField()->isVisible(); });
+             return sheet->descriptionField();
+         },
+         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
+        {"an owned bot's edit sheet",
+         [this]() -> QWidget * {
+             auto *sheet = new OwnedBotEditSheet(*state, Json{{"_id", "b-1"}, {"username", "helper_bot"}, {"bio", "Помогает"}}, [] {});
+             spawnDetached(withoutResult(OverlayHost::of(first)->showSheet(
+                 sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true})));
+             processEventsUntil([&] { return sheet->descriptionField()->isVisible(); });
+             return sheet->descriptionField();
          },
          QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
     };
