@@ -398,71 +398,68 @@ TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
          },
          std::nullopt},
     };
+    // Shown as the app shows it, the sheet's field, once it is up.
+    const auto shownField = [this](auto field) -> QWidget * {
+        QWidget *shown = nullptr;
+        processEventsUntil([&] {
+            shown = field();
+            return shown && shown->isVisible();
+        });
+        return shown;
+    };
+    const auto inHost = [this](QWidget *sheet) {
+        spawnDetached(withoutResult(
+            OverlayHost::of(first)->showSheet(sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true})));
+    };
     const struct {
         const char *name;
         // Shows it as the app does; the field the person types into.
         std::function<QWidget *()> open;
-        QString question;
-        QString stay;
-        QString leave;
     } rows[] = {
         {"the poll sheet",
-         [this]() -> QWidget * {
+         [&] {
              spawnDetached(withoutResult(showCreatePollModal(first, false, [] { return qint64(0); })));
-             CreatePollModal *sheet = nullptr;
-             processEventsUntil([&] {
-                 sheet = app->findChild<CreatePollModal *>();
-                 return sheet && sheet->questionField()->isVisible();
+             return shownField([&]() -> QWidget * {
+                 auto *sheet = app->findChild<CreatePollModal *>();
+                 return sheet ? sheet->questionField() : nullptr;
              });
-             return sheet ? sheet->questionField() : nullptr;
-         },
-         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
+         }},
         {"a broadcast's poll sheet",
-         [this]() -> QWidget * {
+         [&] {
              spawnDetached(withoutResult(showBroadcastPollComposer(
                  first, [](ChannelBroadcastPollDraft) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; })));
-             BroadcastPollComposer *sheet = nullptr;
-             processEventsUntil([&] {
-                 sheet = app->findChild<BroadcastPollComposer *>();
-                 return sheet && sheet->questionField()->isVisible();
+             return shownField([&]() -> QWidget * {
+                 auto *sheet = app->findChild<BroadcastPollComposer *>();
+                 return sheet ? sheet->questionField() : nullptr;
              });
-             return sheet ? sheet->questionField() : nullptr;
-         },
-         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
+         }},
         {"a broadcast's start sheet",
-         [this]() -> QWidget * {
+         [&] {
              spawnDetached(withoutResult(showChannelBroadcastSetupSheet(first, QStringLiteral("Новости"))));
-             ChannelBroadcastSetupSheet *sheet = nullptr;
-             processEventsUntil([&] {
-                 sheet = app->findChild<ChannelBroadcastSetupSheet *>();
-                 return sheet && sheet->titleField()->isVisible();
+             return shownField([&]() -> QWidget * {
+                 auto *sheet = app->findChild<ChannelBroadcastSetupSheet *>();
+                 return sheet ? sheet->titleField() : nullptr;
              });
-             return sheet ? sheet->titleField() : nullptr;
-         },
-         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
+         }},
         {"a group's edit sheet",
-         [this]() -> QWidget * {
+         [&] {
              auto *sheet = new GroupChannelEditSheet(*state, {.chatId = QStringLiteral("c-club"),
                                                               .title = QStringLiteral("Клуб"),
                                                               .initialName = QStringLiteral("Клуб"),
                                                               .initialDescription = QStringLiteral("Про книги"),
                                                               .chatType = QStringLiteral("group")});
-             spawnDetached(withoutResult(OverlayHost::of(first)->showSheet(
-                 sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true})));
-             processEventsUntil([&] { return sheet->descriptionField()->isVisible(); });
-             return sheet->descriptionField();
-         },
-         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
+             inHost(sheet);
+             return shownField([sheet]() -> QWidget * { return sheet->descriptionField(); });
+         }},
         {"an owned bot's edit sheet",
-         [this]() -> QWidget * {
+         [&] {
              auto *sheet = new OwnedBotEditSheet(*state, Json{{"_id", "b-1"}, {"username", "helper_bot"}, {"bio", "Помогает"}}, [] {});
-             spawnDetached(withoutResult(OverlayHost::of(first)->showSheet(
-                 sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true})));
-             processEventsUntil([&] { return sheet->descriptionField()->isVisible(); });
-             return sheet->descriptionField();
-         },
-         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"), QStringLiteral("Закрыть")},
+             inHost(sheet);
+             return shownField([sheet]() -> QWidget * { return sheet->descriptionField(); });
+         }},
     };
+    // Every one asks the question the post editor's back arrow asks.
+    const QString question = QStringLiteral("Закрыть редактор?");
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         QWidget *field = row.open();
@@ -473,7 +470,7 @@ TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
             SCOPED_TRACE(way.name);
             ASSERT_NO_FATAL_FAILURE(typeBefore(way.name, field, expected));
             way.leave(field);
-            VelminaDialogAction *stay = askedWith(row.question, row.stay);
+            VelminaDialogAction *stay = askedWith(question, QStringLiteral("Продолжить"));
             ASSERT_TRUE(stay) << "it went without asking";
             QTest::mouseClick(stay, Qt::LeftButton);
             settle();
@@ -482,7 +479,7 @@ TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
         }
         // Answering the other way lets it go.
         key(Qt::Key_Escape);
-        VelminaDialogAction *leave = askedWith(row.question, row.leave);
+        VelminaDialogAction *leave = askedWith(question, QStringLiteral("Закрыть"));
         ASSERT_TRUE(leave);
         QTest::mouseClick(leave, Qt::LeftButton);
         EXPECT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "it stayed after the person left";
