@@ -17,6 +17,7 @@
 #include "ui/widgets/chat_identity_avatar.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/page_background.h"
+#include "ui/widgets/typed_input_guard.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/widget_style.h"
@@ -593,6 +594,7 @@ FolderEditScreen::FolderEditScreen(const QString &heading, const QString &fieldL
     m_body->addWidget(label(fieldLabel, 13, 600, true));
     m_body->addSpacing(6);
     m_title = new QLineEdit(text);
+    m_openedTitle = text;
     m_title->setObjectName(QStringLiteral("folder-title"));
     m_title->setMaxLength(maxLength);
     m_title->setPlaceholderText(placeholder);
@@ -613,6 +615,16 @@ void FolderEditScreen::showEvent(QShowEvent *)
     // Once: a page shown again keeps the focus where the user left it.
     if (std::exchange(m_autofocus, false))
         m_title->setFocus(Qt::OtherFocusReason);
+}
+
+bool FolderEditScreen::edited() const { return m_title->text() != m_openedTitle; }
+
+QCoro::Task<bool> FolderEditScreen::willPop()
+{
+    if (isClosing())
+        co_return true;
+    auto asking = mayDropTypedInput(QPointer<QWidget>(this), edited());
+    co_return co_await std::move(asking);
 }
 
 void FolderEditScreen::done(const ChatFolder &folder)
@@ -671,7 +683,8 @@ CustomFolderEditScreen::CustomFolderEditScreen(AppState &state, std::optional<Ch
     body()->addSpacing(8);
     auto *card = new SettingsCard;
     const QStringList ids = m_folder ? m_folder->chatIds : QStringList();
-    m_picker = new FolderChatPicker(m_state, QSet<QString>(ids.begin(), ids.end()));
+    m_openedChosen = QSet<QString>(ids.begin(), ids.end());
+    m_picker = new FolderChatPicker(m_state, m_openedChosen);
     QLabel *none = label(l10n::tr(QStringLiteral("Чатов пока нет")), 14, 400, true);
     none->setContentsMargins(18, 18, 18, 18);
     auto *holder = new QWidget;
@@ -692,6 +705,8 @@ CustomFolderEditScreen::CustomFolderEditScreen(AppState &state, std::optional<Ch
     connect(&m_state, &AppState::changed, this, fill);
     fill();
 }
+
+bool CustomFolderEditScreen::edited() const { return FolderEditScreen::edited() || m_picker->chosen() != m_openedChosen; }
 
 void CustomFolderEditScreen::finish()
 {

@@ -77,8 +77,12 @@ public:
     QLineEdit *titleField() const { return m_title; }
     // "Готово": a blank title does nothing.
     virtual void finish() = 0;
+    // An unsaved edit cannot be kept once the page goes: it asks first.
+    QCoro::Task<bool> willPop() override;
 
 protected:
+    // Whether anything differs from what the page opened with.
+    virtual bool edited() const;
     FolderEditScreen(const QString &heading, const QString &fieldLabel, const QString &placeholder, int maxLength,
                      const QString &text, bool autofocus, QWidget *parent);
     QVBoxLayout *body() const { return m_body; }
@@ -87,6 +91,7 @@ protected:
 
 private:
     QLineEdit *m_title;
+    QString m_openedTitle;
     bool m_autofocus;
     QVBoxLayout *m_body;
 };
@@ -115,10 +120,14 @@ public:
     void finish() override;
     FolderChatPicker *picker() const { return m_picker; }
 
+protected:
+    bool edited() const override;
+
 private:
     AppState &m_state;
     std::optional<ChatFolder> m_folder;
     FolderChatPicker *m_picker;
+    QSet<QString> m_openedChosen;
 };
 
 // The chats as painted checkbox rows: only the rows in view are worked out

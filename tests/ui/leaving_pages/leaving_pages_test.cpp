@@ -20,6 +20,7 @@
 #include "ui/chat/thread/thread_screen.h"
 #include "ui/chat_info/chat_edit_sheets.h"
 #include "ui/chat_info/profile_edit_screen.h"
+#include "ui/chats/chat_folders_screen.h"
 #include "ui/composer/create_poll_modal.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
@@ -335,6 +336,12 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
          QStringLiteral("Остаться")},
         {"the workshop's sticker maker", [this] { return openStickerMaker(); },
          QStringLiteral("Есть несохранённые изменения"), QStringLiteral("Остаться")},
+        {"the folder editor",
+         [this] {
+             auto *editor = new CustomFolderEditScreen(*state, std::nullopt);
+             return pushed(editor, [&] { return editor->titleField()->isVisible(); })->titleField();
+         },
+         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить")},
         {"a note",
          [this] {
              if (noteId.isEmpty())
