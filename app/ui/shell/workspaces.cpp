@@ -16,6 +16,7 @@
 #include <QtGui/QResizeEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmina {
 
@@ -259,18 +260,25 @@ QCoro::Task<bool> LargeChatsWorkspace::showChatPage()
 
 void LargeChatsWorkspace::select(const ChatSelection &selection)
 {
-    spawnDetached(selectOverPages(selection));
+    // A pick made while the pages are still asking waits for their answer
+    // in place of the earlier one, rather than asking a second time.
+    m_pendingPick = selection;
+    if (!m_askingPages)
+        spawnDetached(selectOverPages());
 }
 
-QCoro::Task<> LargeChatsWorkspace::selectOverPages(ChatSelection selection)
+QCoro::Task<> LargeChatsWorkspace::selectOverPages()
 {
     QPointer<LargeChatsWorkspace> self(this);
-    const int asking = ++m_selectAsks;
+    m_askingPages = true;
     auto leaving = showChatPage();
-    // A later pick decides instead of this one.
-    if (!co_await std::move(leaving) || !self || self->m_selectAsks != asking)
+    const bool left = co_await std::move(leaving);
+    if (!self)
         co_return;
-    self->applySelection(selection);
+    self->m_askingPages = false;
+    std::optional<ChatSelection> pick = std::exchange(self->m_pendingPick, std::nullopt);
+    if (left && pick)
+        self->applySelection(*pick);
 }
 
 void LargeChatsWorkspace::applySelection(const ChatSelection &selection)

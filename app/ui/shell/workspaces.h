@@ -120,7 +120,7 @@ private:
     // The shown chat's own page back on top of its pane, the pages over it
     // asked first; false when one of them stays.
     QCoro::Task<bool> showChatPage();
-    QCoro::Task<> selectOverPages(ChatSelection selection);
+    QCoro::Task<> selectOverPages();
     void applySelection(const ChatSelection &selection);
     void runEntrance(double target);
     void onEntranceEnded();
@@ -139,8 +139,9 @@ private:
     QPointer<Navigator> m_hostNavigator;
     QPointer<QWidget> m_detail;
     bool m_closing = false;
-    // Counts the picks, so that one whose pages were still asking gives way.
-    int m_selectAsks = 0;
+    // The latest pick while the pages over the shown chat are asked.
+    std::optional<ChatSelection> m_pendingPick;
+    bool m_askingPages = false;
     QVariantAnimation *m_entrance;
     double m_t = 0;
     double m_target = 0;
