@@ -310,12 +310,16 @@ TEST_F(ShellTest, OpeningTheShownChatTakesAwayThePageOverIt)
 // unsaved edit): it answers as the test tells it.
 class AskingPage : public NavigatorPage {
 public:
-    bool answer = false;
+    // None: the person has not answered yet.
+    std::optional<bool> answer = false;
     int asked = 0;
     QCoro::Task<bool> willPop() override
     {
         ++asked;
-        co_return answer;
+        QPointer<AskingPage> self(this);
+        while (self && !self->answer)
+            co_await nextTurn();
+        co_return self && *self->answer;
     }
 };
 
@@ -369,6 +373,23 @@ TEST_F(ShellTest, PickingAChatAsksThePageOverTheShownOneFirst)
         EXPECT_EQ(chats().detailKey() != key, way.otherChat);
         EXPECT_EQ(chats().selection()->chatId == QStringLiteral("c-a"), !way.otherChat);
     }
+
+    // Two picks while the page has not answered yet: it is asked once, and
+    // the later pick is the chat shown once it lets them through.
+    open(QStringLiteral("c-a"), QStringLiteral("Борис"));
+    Navigator *pane = chats().detailNavigator();
+    const QPointer<AskingPage> over = new AskingPage;
+    over->answer.reset();
+    spawnDetached(withoutResult(pane->push(over)));
+    pane->finishTransition();
+    settle();
+    clickRow("c-b");
+    clickRow("c-c");
+    EXPECT_EQ(over->asked, 1) << "a second pick asked the page again";
+    EXPECT_EQ(chats().selection()->chatId, QStringLiteral("c-a"));
+    over->answer = true;
+    settle();
+    EXPECT_EQ(chats().selection()->chatId, QStringLiteral("c-c"));
 }
 
 TEST_F(ShellTest, ARequestMadeBeforeTheShellIsTakenAfterItsFirstFrame)
