@@ -14,6 +14,7 @@
 #include "ui/chat_info/chat_edit_sheets.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/typed_input_guard.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/network_picture_source.h"
@@ -146,6 +147,7 @@ QCoro::Task<> BusinessAccountScreen::load()
     if (readFlag(result, {"success"})) {
         const Json *profile = readObject(result, {"businessProfile"});
         applyBusinessProfile(m_form, profile ? *profile : Json::object());
+        m_loadedPayload = businessPayload(m_form);
         m_isBusiness = readFlag(result, {"isBusiness"});
         m_canEdit = m_isBusiness ? readFlag(result, {"canEdit"}) : readFlag(result, {"canEnable"});
         m_canDisable = readFlag(result, {"canDisable"});
@@ -160,6 +162,15 @@ QCoro::Task<> BusinessAccountScreen::load()
     rebuild();
 }
 
+QCoro::Task<bool> BusinessAccountScreen::willPop()
+{
+    if (m_saving)
+        co_return false;
+    const bool edited = !m_loading && m_canEdit && businessPayload(m_form) != m_loadedPayload;
+    auto asking = mayDropTypedInput(QPointer<QWidget>(this), edited);
+    co_return co_await std::move(asking);
+}
+
 QCoro::Task<> BusinessAccountScreen::save()
 {
     if (!m_canEdit || m_saving)
@@ -172,9 +183,10 @@ QCoro::Task<> BusinessAccountScreen::save()
     AppState &state = m_deps.state;
     m_saving = true;
     rebuild();
+    const Json sent = businessPayload(m_form);
     std::optional<QString> failure;
     try {
-        auto saving = state.accountSettings().saveBusinessProfile(businessPayload(m_form));
+        auto saving = state.accountSettings().saveBusinessProfile(sent);
         failure = co_await std::move(saving);
     } catch (const StaleAnswer &) {
         // Saved for an account left meanwhile: nothing was applied.
@@ -194,6 +206,8 @@ QCoro::Task<> BusinessAccountScreen::save()
         snack(*failure);
         co_return;
     }
+    // What was saved is no longer an edit, even before the reload answers.
+    m_loadedPayload = sent;
     snack(l10n::tr(QStringLiteral("Бизнес-профиль сохранён")));
     co_await load();
 }

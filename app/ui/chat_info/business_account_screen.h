@@ -64,6 +64,9 @@ public:
     QCoro::Task<> pickTime(int day, QString key);
     void togglePreview();
     BusinessAutoReplyCard *autoReplyCard() const { return m_autoReply; }
+    // An unsaved edit of the profile cannot be kept once the page goes: it
+    // asks first.
+    QCoro::Task<bool> willPop() override;
 
 private:
     void rebuild();
@@ -77,6 +80,8 @@ private:
 
     Deps m_deps;
     BusinessForm m_form;
+    // The profile as last loaded, to tell an unsaved edit.
+    Json m_loadedPayload;
     QScrollArea *m_scroll = nullptr;
     QToolButton *m_toggle = nullptr;
     PictureSource *m_pictures = nullptr;

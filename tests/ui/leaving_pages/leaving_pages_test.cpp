@@ -19,6 +19,7 @@
 #include "ui/broadcasts/broadcast_start_sheet.h"
 #include "ui/chat/thread/thread_screen.h"
 #include "ui/chat_info/chat_edit_sheets.h"
+#include "ui/chat_info/business_account_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chats/chat_folders_screen.h"
 #include "ui/composer/create_poll_modal.h"
@@ -336,6 +337,13 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
          QStringLiteral("Остаться")},
         {"the workshop's sticker maker", [this] { return openStickerMaker(); },
          QStringLiteral("Есть несохранённые изменения"), QStringLiteral("Остаться")},
+        {"the business profile",
+         [this] {
+             auto *page = new BusinessAccountScreen({.state = *state});
+             pushed(page, [&] { return !page->loading(); });
+             return opened(QStringLiteral("business-company-edit"));
+         },
+         QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить")},
         {"the folder editor",
          [this] {
              auto *editor = new CustomFolderEditScreen(*state, std::nullopt);
