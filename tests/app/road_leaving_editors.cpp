@@ -2,6 +2,7 @@
 
 #include "app/person_at_window.h"
 #include "app/road_comments.h"
+#include "app/road_media_bubbles.h"
 #include "app/road_notebook.h"
 #include "app/road_posts_support.h"
 #include "app/road_support.h"
@@ -123,6 +124,21 @@ void leavingEditorsRoad(PersonAtWindow &person, QWidget &window, AppState &state
             const QPointer<ThreadScreen> left(thread);
             way.leave(person, field);
             ASSERT_TRUE(processEventsUntil([&] { return !left || !left->isVisible(); }, 10000)) << "the comments stayed";
+        }
+        // Boris's row beside the channel while its comments are open: the
+        // comments and the channel give way to his chat, the comment kept.
+        {
+            ThreadScreen *thread = openComments(person, window, channel);
+            ASSERT_TRUE(thread) << "the comments bar opened no comments";
+            MessageTextField *field = thread->input()->field();
+            ASSERT_TRUE(typeAtEnd(person, field, QStringLiteral(" row")));
+            expected += QStringLiteral(" row");
+            ASSERT_TRUE(processEventsUntil([&] { return textOf(field) == expected; }));
+            const QPointer<ThreadScreen> left(thread);
+            ASSERT_TRUE(openChatFromList(person, window, media_road::kBorisChat)) << "Boris's row did not open his chat";
+            ASSERT_TRUE(processEventsUntil([&] { return !left || !left->isVisible(); }, 10000)) << "the comments stayed";
+            channel = openChatFromList(person, window, comments_road::kCommentedChannel);
+            ASSERT_TRUE(channel);
         }
         ThreadScreen *thread = openComments(person, window, channel);
         ASSERT_TRUE(thread);
