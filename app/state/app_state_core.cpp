@@ -310,6 +310,7 @@ void AppState::scheduleNotifyAbout(const ChangedChats &about)
     m_pendingChange.add(about);
     if (m_notifyTimer)
         return;
+    // Only tells the listeners to look again, whoever is signed in by then.
     m_notifyTimer = m_deps.clock.singleShot(kNotifyWindow, [this] {
         m_notifyTimer.reset();
         if (!m_disposed)

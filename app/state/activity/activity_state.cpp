@@ -118,6 +118,7 @@ void ActivityState::applyPeerTyping(const QString &chatId, const QString &userId
             after.upload = after.label;
         else
             after.upload.reset();
+        // Only ends what it showed, so an account switched to meanwhile loses nothing.
         m_peerActivityTimers[chatId] = clock().singleShot(kExpiry, [this, chatId] {
             m_peerActivityTimers.erase(chatId);
             const PeerEntries expiring = peerEntries(chatId);
@@ -193,6 +194,7 @@ void ActivityState::startGroupActivity(const QString &chatId, const QString &use
     member.action = normalizeGroupAction(action);
     member.updatedAt = clock().nowMicros() / 1000;
     const QString key = chatId + QLatin1Char(':') + userId;
+    // Only ends what it showed, so an account switched to meanwhile loses nothing.
     m_groupActivityTimers[key] = clock().singleShot(kExpiry, [this, chatId, userId] { stopGroupActivity(chatId, userId); });
     if (groupActivityText(chatId) != before)
         bump();
@@ -269,6 +271,7 @@ void ActivityState::applyPeerTypingPreview(const QString &chatId, const QString 
         after.thoughts.reset();
     }
     setPeerEntries(chatId, after);
+    // Only ends what it showed, so an account switched to meanwhile loses nothing.
     m_peerActivityTimers[chatId] = clock().singleShot(kExpiry, [this, chatId] {
         m_peerActivityTimers.erase(chatId);
         const PeerEntries expiring = peerEntries(chatId);

@@ -89,7 +89,8 @@ QCoro::Task<> CallFeedback::claimCallFeedback(std::optional<QString> sessionId)
         m_userId = userId;
         state().notifyListeners();
     } catch (...) {
-        // A claim that fails leaves nothing behind; the next call claims again.
+        // A claim that fails, or whose answer is late, leaves nothing behind;
+        // the next call claims again.
     }
 }
 

@@ -24,6 +24,7 @@ QCoro::Task<> awaitIgnoringFailure(WaitGuard noted, QCoro::Task<HttpResult> requ
     try {
         co_await noted.waitFor(std::move(request));
     } catch (...) {
+        // Failed or late alike.
     }
 }
 

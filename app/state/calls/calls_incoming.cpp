@@ -94,7 +94,8 @@ QCoro::Task<> CallsState::renegotiate(QString caller, std::optional<QString> ses
         co_await noted.waitFor(std::move(applying));
         m_media.setRemoteVideoEnabled(remoteWasOn || video);
     } catch (...) {
-        // The call goes on with its old description.
+        // The call goes on with its old description (a late answer changes
+        // nothing either).
     }
 }
 

@@ -516,6 +516,7 @@ QString CallsState::describeError(std::exception_ptr error) const
 
 void CallsState::startActiveTimers()
 {
+    // Stopped with the call, which a switch or sign-out ends first.
     m_durationTimer = clock().repeating(kDurationTick, [this] { tickDuration(); });
     m_heartbeatTimer = clock().repeating(kHeartbeat, [this] { sendCallHeartbeat(); });
 }

@@ -125,7 +125,8 @@ QCoro::Task<> ChatActions::applyJoinResult(QString chatId)
         }
         co_await noted.waitFor(state().chats().refreshChats());
     } catch (...) {
-        // A background refresh: the join itself already succeeded.
+        // A background refresh, late or failed: the join itself already
+        // succeeded.
     }
 }
 

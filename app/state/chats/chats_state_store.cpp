@@ -327,6 +327,7 @@ void ChatsState::scheduleMessageExpiry(const Message &message)
         return;
     }
     const QString id = message.id;
+    // Cleared with the account's chats at a switch or sign-out.
     m_expiryTimers[id] = clock().singleShot(std::chrono::microseconds(remaining), [this, id] {
         auto timer = std::move(m_expiryTimers[id]); // freed after this callback
         m_expiryTimers.erase(id);

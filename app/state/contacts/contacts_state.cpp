@@ -360,6 +360,7 @@ QCoro::Task<bool> ContactsState::saveContactAliases(std::optional<SharedTask<boo
         co_await noted.waitFor(std::move(legacy));
         co_return true;
     } catch (...) {
+        // Failed or late: not saved, which the caller tells as it will.
         co_return false;
     }
 }

@@ -486,6 +486,7 @@ void FileDownloadService::prunePlaybackCache()
         try {
             co_await noted.waitFor(runOnWorker<bool>(std::move(work)));
         } catch (...) {
+            // A late or failed prune changes nothing; nobody awaits it.
         }
     }(guard(), std::move(prune)));
 }

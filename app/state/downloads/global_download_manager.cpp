@@ -141,6 +141,7 @@ QCoro::Task<bool> GlobalDownloadManager::saveInline(QString name, QString url, s
         t->progress = 100;
         t->savedPath = path;
         self->publishInlineProgress();
+        // The downloads list is the device's, not an account's.
         t->removal = self->clock().singleShot(kDoneRowTime, [self, path] {
             if (self)
                 self->removeInline(path);
@@ -152,6 +153,7 @@ QCoro::Task<bool> GlobalDownloadManager::saveInline(QString name, QString url, s
             return;
         t->error = text;
         self->publishInlineProgress();
+        // The downloads list is the device's, not an account's.
         t->removal = self->clock().singleShot(kErrorRowTime, [self, weak] {
             if (const InlineTaskPtr gone = weak.lock(); self && gone)
                 self->removeTask(gone);

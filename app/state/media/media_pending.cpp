@@ -225,6 +225,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::restorePendingUploadFiles(QS
             if (name.isEmpty())
                 name = MediaSendState::lastPathSegment(filePath);
             QCoro::Task<QString> copy = copyToSentMediaCache(filePath, name, tempId);
+            // The copy is this upload's own file: its caller awaits the resume through its own guard.
             kept = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(copy));
         }
     }

@@ -108,6 +108,7 @@ QCoro::Task<> deleteLateOutput(WaitGuard noted, SharedTask<std::optional<QString
         // that went with it deletes its output itself.
         output = co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(waiting));
     } catch (...) {
+        // Late or failed: there is no file of ours to remove.
         co_return;
     }
     if (output && *output != source && insideFolder(*output, folder))

@@ -139,6 +139,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
         try {
             co_await owner.waitRegardless(WaitGoesOn::OwnCleanup, std::move(aside));
         } catch (...) {
+            // Late or failed, the entry below is still this call's to clear.
         }
     }
     // Only this call's own entry goes; another call's replacement stays.

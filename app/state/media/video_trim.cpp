@@ -32,6 +32,7 @@ QCoro::Task<> deleteLateCut(WaitGuard noted, SharedTask<bool> cut, QString targe
         // The late file is removed below however the wait ends.
         co_await noted.waitRegardless(WaitGoesOn::OwnCleanup, std::move(waiting));
     } catch (...) {
+        // Late or failed, the half-written cut is ours to remove.
     }
     QFile::remove(target);
 }

@@ -51,6 +51,7 @@ void MessagesState::scheduleActiveChatRefresh(const QString &chatId)
     m_activeChatRefreshTimer.reset();
     const PerformanceSettings *performance = state().performanceSettings();
     const Duration period = performance ? performance->refreshInterval() : Duration(std::chrono::seconds(12));
+    // Stopped when the chat closes, which a switch or sign-out does first.
     m_activeChatRefreshTimer = clock().repeating(period, [this, chatId] {
         VelminaSocket *socket = state().socket();
         if (!socket || !state().session().isSocketConnected())

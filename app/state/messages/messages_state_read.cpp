@@ -176,7 +176,8 @@ QCoro::Task<> MessagesState::sendReadCursor(QString chatId, QString cursor)
         if (result.isResponse() && result.response().status >= 200 && result.response().status < 300)
             confirmReadCursor(chatId, cursor);
     } catch (...) {
-        // The read stays pending and goes again at the next connect.
+        // Late or failed, the read stays pending and goes again at the next
+        // connect.
     }
 }
 

@@ -22,6 +22,7 @@ QCoro::Task<> fetchInto(WaitGuard noted, std::function<QCoro::Task<std::optional
         auto task = fetch(std::move(url), std::move(headers));
         *into = co_await noted.waitFor(std::move(task));
     } catch (...) {
+        // Failed or late: none.
     }
 }
 

@@ -203,6 +203,7 @@ QCoro::Task<> VoicePlaybackController::seek(Duration position)
         auto seeking = m_player.seek(target);
         co_await noted.waitFor(std::move(seeking));
     } catch (...) {
+        // Failed or late (another item plays): nothing to sync.
         co_return;
     }
     syncMediaSession();

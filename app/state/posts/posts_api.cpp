@@ -169,6 +169,7 @@ QCoro::Task<Json> PostsApi::uploadMediaOf(PostsApi self, QByteArray bytes, QStri
     form->parts.push_back(std::move(file));
     auto sending = self.request("POST", PostsPath{{QStringLiteral("media")}, {}}, std::shared_ptr<const MultipartForm>(form));
     const WaitGuard noted(*self.m_state);
+    // Only read and handed on: each page awaits it through its own guard.
     const Json answer = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(sending));
     co_return postsMap(field(answer, "media") ? *field(answer, "media") : Json());
 }
@@ -240,6 +241,7 @@ QCoro::Task<QByteArray> PostsApi::protectedBytesOf(PostsApi self, QString key, Q
 {
     auto loading = self.mediaCache().load(key, [client = self, path] { return fetchProtected(client, path); });
     const WaitGuard noted(*self.m_state);
+    // Only the bytes, handed on: each page awaits them through its own guard.
     co_return co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(loading));
 }
 
@@ -252,6 +254,7 @@ QCoro::Task<std::vector<Json>> PostsApi::categoriesOf(PostsApi self)
 {
     auto loading = self.request("GET", PostsPath{{QStringLiteral("categories")}, {}});
     const WaitGuard noted(*self.m_state);
+    // Only read and handed on: each page awaits it through its own guard.
     const Json answer = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(loading));
     co_return postsMapList(field(answer, "items") ? *field(answer, "items") : Json());
 }
@@ -268,6 +271,7 @@ QCoro::Task<> PostsApi::subscribeOf(PostsApi self, QStringList postIds)
         ids.push_back(id.toStdString());
     auto sending = self.request("PUT", PostsPath{{QStringLiteral("subscriptions")}, {}}, Json{{"posts", std::move(ids)}});
     const WaitGuard noted(*self.m_state);
+    // Writes nothing here: the caller awaits it through its own guard.
     (void)co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(sending));
 }
 

@@ -227,6 +227,7 @@ QCoro::Task<> SessionState::acceptPendingCall()
         state().calls().acceptCallFromNotification(
             caller, readText(*call, {"chatId"}), readOptionalText(*call, {"callSessionId"}));
     } catch (...) {
+        // Failed or late: no call is taken.
     }
 }
 

@@ -144,6 +144,7 @@ QCoro::Task<> SessionState::refreshCurrentUser()
         QCoro::Task<bool> fetch = fetchCurrentUser();
         co_await noted.waitFor(std::move(fetch));
     } catch (...) {
+        // A refresh nobody waits for: failed or late, the user stays as known.
     }
 }
 

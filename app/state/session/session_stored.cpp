@@ -72,6 +72,7 @@ QCoro::Task<> queueTurn(WaitGuard noted, std::optional<SharedTask<bool>> tail)
     try {
         co_await noted.waitFor(tail->result());
     } catch (...) {
+        // Failed or late: the turn has come either way.
     }
 }
 
@@ -311,6 +312,7 @@ QCoro::Task<> SessionState::persistActiveTokens()
     try {
         co_await noted.waitFor(task.result());
     } catch (...) {
+        // The write is queued and stands; failed or late, nothing else follows.
     }
 }
 
@@ -346,6 +348,7 @@ QCoro::Task<> SessionState::queueClearExplicitLogout(qint64 generation)
     try {
         co_await noted.waitFor(task.result());
     } catch (...) {
+        // The write is queued and stands; failed or late, nothing else follows.
     }
 }
 

@@ -153,7 +153,8 @@ QCoro::Task<> CloudDisk::onYandexDiskConnected(QUrl callback)
         QCoro::Task<Json> space = yandexDiskAction(QStringLiteral("space"), Json::object());
         co_await noted.waitFor(std::move(space));
     } catch (...) {
-        // Only the shown state would be older; the connection stands.
+        // Late or failed, only the shown state would be older; the connection
+        // stands.
     }
 }
 

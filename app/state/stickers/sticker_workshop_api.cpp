@@ -89,6 +89,7 @@ QCoro::Task<WorkshopPackAnswer> StickerWorkshopApi::packRequest(QByteArray metho
                                                                 std::shared_ptr<const MultipartForm> form)
 {
     const WaitGuard noted(m_state.aliveToken());
+    // Only read into a pack and handed on: each page awaits it through its own guard.
     const WorkshopAnswer answer = co_await noted.waitRegardless(
         WaitGoesOn::CallerChecks, request(std::move(method), std::move(path), std::move(body), std::move(form)));
     if (!answer.ok())

@@ -187,6 +187,7 @@ QCoro::Task<StoryPublishResult> StoriesState::publishStory(NewStory story)
         add("duration", QByteArray::number(*story.durationMs));
 
     const WaitGuard noted = guard();
+    // Only read into the outcome and handed on: the story screen awaits it through its own guard.
     const HttpResult result = co_await noted.waitRegardless(
         WaitGoesOn::CallerChecks, api().postWithLongTimeout(QStringLiteral("/stories"), std::shared_ptr<const MultipartForm>(form)));
     if (isOkWithBody(result)) {
@@ -365,6 +366,7 @@ QCoro::Task<std::optional<QString>> StoriesState::hideStoriesOf(QString authorId
 QCoro::Task<StoryStatsResult> StoriesState::loadStoryStats(QString storyId)
 {
     const WaitGuard noted = guard();
+    // Only read into the outcome and handed on: the stats page awaits it through its own guard.
     const HttpResult result =
         co_await noted.waitRegardless(WaitGoesOn::CallerChecks, api().get(storyPath(storyId, "/stats")));
     if (isOkWithBody(result)) {

@@ -614,6 +614,7 @@ QCoro::Task<std::optional<QDateTime>> WinterGame::askServer()
     request.maxRedirects = 0;
     const QTimeZone zone = m_deps.zone;
     const WaitGuard noted{std::weak_ptr<bool>(m_alive)};
+    // Only the server's date, handed on: the game awaits it through its own guard.
     const HttpResult result = co_await noted.waitRegardless(WaitGoesOn::CallerChecks, m_deps.dateTransport->send(request));
     if (!result.isResponse())
         co_return std::nullopt;
@@ -635,7 +636,8 @@ QCoro::Task<> WinterGame::refresh()
         const WaitGuard noted = guardFor(account);
         at = co_await noted.waitFor(asking.result());
     } catch (...) {
-        // Another account's now, or the game has gone.
+        // A late answer (another account's now, or the game has gone) or a
+        // failure: nothing is dated.
         co_return;
     }
     m_serverDated = at.has_value();

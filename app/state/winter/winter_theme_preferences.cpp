@@ -305,6 +305,7 @@ void WinterThemePreferences::refresh(bool force)
     else
         next = nextWinterSeasonStart(at);
     const Duration untilNext = std::chrono::milliseconds(std::max<qint64>(0, at.msecsTo(next)));
+    // The season is the device's, not an account's: a switch changes nothing here.
     m_recheck = m_deps.clock.singleShot(std::min<Duration>(untilNext, kWinterRecheckAtMost), [this] { refresh(); });
 }
 

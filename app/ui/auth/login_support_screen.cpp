@@ -1,6 +1,7 @@
 #include "ui/auth/login_support_screen.h"
 
 #include "l10n/tr.h"
+#include "state/wait_guard.h"
 #include "theme/color_utils.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
@@ -679,6 +680,8 @@ QCoro::Task<> LoginSupportScreen::runSubmit(QPointer<LoginSupportScreen> self)
             {.accountHint = account, .clientId = client, .contactEmail = contact, .message = message,
              .startedAt = startedAt, .topic = topic});
         answer = co_await std::move(call);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         answer = Json::object();
     }
@@ -695,6 +698,8 @@ QCoro::Task<> LoginSupportScreen::runSubmit(QPointer<LoginSupportScreen> self)
             co_await std::move(writeId);
             auto writeToken = session.writeSecret(kTicketTokenKey, token);
             co_await std::move(writeToken);
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             stored = false;
         }

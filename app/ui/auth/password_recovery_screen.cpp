@@ -221,6 +221,8 @@ QCoro::Task<> ForgotPasswordScreen::runSendCode(QPointer<ForgotPasswordScreen> s
             if (self && outcome.outcome == LoginChallengeResult::SignedIn)
                 popAboveFirst(self);
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         if (self)
             self->notice(l10n::tr(QStringLiteral("Не удалось отправить письмо. Попробуйте ещё раз.")));

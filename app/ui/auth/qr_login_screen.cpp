@@ -310,6 +310,8 @@ QCoro::Task<> QrLoginDisplayScreen::runPoll(QPointer<QrLoginDisplayScreen> self,
     try {
         auto call = withinLimit(session.clock(), kPollLimit, session.checkQrLoginStatus(tokenId));
         answer = co_await std::move(call);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         answer.reset();
     }

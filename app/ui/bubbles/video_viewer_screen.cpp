@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "platform/app_lifecycle.h"
+#include "state/wait_guard.h"
 #include "theme/attached.h"
 #include "theme/color_utils.h"
 #include "theme/velmina_colors.h"
@@ -227,6 +228,8 @@ QCoro::Task<> VideoViewerSession::run(quint64 generation, bool forceDownload)
                 player = co_await open(file, kDownloadedTimeLimit);
             }
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         qCInfo(lcVideoViewer) << "the video could not be prepared:" << error.what();
         player.reset();

@@ -6,6 +6,7 @@
 
 #include "ui/chat/chat_page_attachments.h"
 
+#include "state/wait_guard.h"
 #include "ui/chat/chat_snack.h"
 
 #include "l10n/tr.h"
@@ -176,6 +177,8 @@ QCoro::Task<std::optional<PreparedMedia>> ChatPageAttachments::prepareImageForSe
         // Only an animation goes without its clean copy: a still photo that
         // cannot be decoded might carry its location out.
         fallBack = error.animated;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &) {
         fallBack = false;
     }
@@ -193,6 +196,8 @@ QCoro::Task<std::optional<PreparedMedia>> ChatPageAttachments::prepareImageForSe
             auto prepareImageTask = service.prepareImage(path, fileName);
             std::optional<PreparedMedia> plain = co_await std::move(prepareImageTask);
             co_return plain;
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (const std::exception &) {
             // told below
         }
@@ -221,6 +226,8 @@ QCoro::Task<> ChatPageAttachments::pickAndSendFileImpl(std::optional<PickedFile>
         } catch (const FilePickerPlatformError &error) {
             qDebug().noquote() << "File picker platform error: " + error.code + ": " + QString::fromStdString(error.what());
             failure = l10n::tr(QStringLiteral("Не удалось открыть выбор файлов"));
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (const std::exception &error) {
             qDebug().noquote() << "File picker error:" << error.what();
             failure = l10n::tr(QStringLiteral("Не удалось выбрать файл"));
@@ -389,6 +396,8 @@ QCoro::Task<> ChatPageAttachments::pickAndSendPhotoAlbum()
             paths << (*picked)[size_t(i)].path;
             names << pickedName(paths.back(), QStringLiteral("image.jpg"));
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         qDebug().noquote() << "Error picking multiple images:" << error.what();
         failure = l10n::tr(QStringLiteral("Не удалось выбрать фото"));
@@ -563,6 +572,8 @@ QCoro::Task<> ChatPageAttachments::pickAndSendVideoImpl()
                     WaitGuard(m_state), pickedFile, videoUploadFileName(pickedName(pickedFile.path, previewName), pickedFile.path, at),
                     m_state.media().pendingUploadsDir(), m_state.clock().nowMicros());
                 copy = co_await std::move(copyPickedToUploadCacheTask);
+            } catch (const StaleAnswer &) {
+                throw;
             } catch (const std::exception &) {
                 copy.reset();
             }

@@ -6,6 +6,7 @@
 
 #include "ui/chat/chat_page_attachments.h"
 
+#include "state/wait_guard.h"
 #include "ui/chat/chat_snack.h"
 
 #include "l10n/tr.h"
@@ -70,6 +71,8 @@ QCoro::Task<> ChatPageAttachments::changeMessageMedia(MessagePtr message)
         preview = co_await std::move(openPreviewTask);
         if (self.expired() || m_disposed || !preview)
             co_return;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         if (!self.expired() && !m_disposed)
             showSnack({.text = l10n::trFormat(QStringLiteral("Ошибка: {0}"), {QString::fromUtf8(error.what())})});

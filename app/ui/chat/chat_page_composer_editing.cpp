@@ -12,6 +12,7 @@
 #include "state/messages/messages_state.h"
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
+#include "state/wait_guard.h"
 #include "ui/chat/chat_draft_access.h"
 #include "utils/async.h"
 
@@ -276,6 +277,8 @@ QCoro::Task<> ChatPageComposer::sendForwardDraft()
             ++forwarded;
             rebuild();
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         if (self.expired())
             co_return;

@@ -8,6 +8,7 @@
 #include "l10n/tr.h"
 #include "models/message_markup.h"
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "ui/chat/chat_draft_access.h"
 #include "utils/async.h"
 #include "utils/worker.h"
@@ -135,6 +136,8 @@ QCoro::Task<> ChatPageComposer::prepareLongTextFile(QString text, bool fromPaste
                    .replaceCurrent = true,
                    .shownFor = std::chrono::seconds(5)});
         m_preparingLongText = false;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         if (self.expired())
             co_return;

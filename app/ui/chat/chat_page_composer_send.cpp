@@ -11,6 +11,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
+#include "state/wait_guard.h"
 #include "storage/local_chat_options.h"
 #include "utils/split_message_text.h"
 
@@ -253,6 +254,8 @@ QCoro::Task<> ChatPageComposer::sendLongTextFile(PendingLongTextFile file, QStri
     try {
         QCoro::Task<std::optional<QString>> upload = m_state.sending().uploadFile(file.bytes, file.fileName);
         url = co_await std::move(upload);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         url.reset();
     }

@@ -10,6 +10,7 @@
 #include "state/chats/chats_state.h"
 #include "state/media/media_state.h"
 #include "state/messages/messages_state.h"
+#include "state/wait_guard.h"
 #include "ui/chat/message_row_facts.h"
 #include "ui/message_list/chat_viewport.h"
 #include "utils/async.h"
@@ -49,6 +50,8 @@ QCoro::Task<bool> ChatPageHistory::bringMessageIntoView(QString messageId)
             auto loading = m_state.messages().loadMessagesAround(chatId, messageId);
             co_await std::move(loading);
             loaded = true;
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (const std::exception &) {
             loaded = false;
         }

@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/messages/messages_state.h"
+#include "state/wait_guard.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
 #include "ui/bubbles/reaction_burst.h"
@@ -76,6 +77,8 @@ QCoro::Task<> ChatPageReactions::quickReaction(MessagePtr message, QString emoji
     try {
         auto toggling = state.messages().toggleReaction(message->id, emoji);
         failure = co_await std::move(toggling);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &) {
         failure = l10n::tr(QStringLiteral("Не удалось поставить реакцию. Попробуйте ещё раз."));
     }

@@ -11,6 +11,7 @@
 #include "state/app_state.h"
 #include "state/media/media_state.h"
 #include "state/settings/appearance_settings.h"
+#include "state/wait_guard.h"
 #include "storage/local_chat_options.h"
 #include "ui/composer/smart_message_input.h"
 #include "utils/app_paths.h"
@@ -244,6 +245,8 @@ QCoro::Task<> ChatPageRecording::onVoicePressStart()
                 for (const CaptureDeviceInfo &input : inputs)
                     if (input.id == deviceId)
                         settings.deviceId = input.id;
+            } catch (const StaleAnswer &) {
+                throw;
             } catch (...) {
                 // The system's default input then.
             }
@@ -273,6 +276,8 @@ QCoro::Task<> ChatPageRecording::onVoicePressStart()
         m_recordingVideoNote = false;
         changedNow();
         m_state.activity().emitChatActivity(m_seams.chatId(), true, kVoiceActivity);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         // The recorder and the file of a failed start are not left behind.
         dropMade(started);

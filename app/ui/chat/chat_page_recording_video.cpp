@@ -11,6 +11,7 @@
 #include "state/activity/activity_state.h"
 #include "state/app_state.h"
 #include "state/media/media_state.h"
+#include "state/wait_guard.h"
 #include "ui/composer/smart_message_input.h"
 #include "utils/app_paths.h"
 #include "utils/async.h"
@@ -112,6 +113,8 @@ QCoro::Task<> ChatPageRecording::onVideoHoldStart()
         changedNow();
         m_recordStartedAt = m_state.clock().monotonic();
         m_recordTimer = m_state.clock().repeating(kRecordTick, [this] { onVideoTick(); });
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         if (self.expired())
             co_return;

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "models/message_markup.h"
+#include "state/wait_guard.h"
 #include "storage/local_chat_options.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -681,6 +682,8 @@ QCoro::Task<> ExpandedChatComposer::pickPhotos()
             if (fresh.size() > room)
                 showNotice(l10n::tr(QStringLiteral("К сообщению можно прикрепить до пяти фото")));
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         if (!*alive)
             co_return;
@@ -733,6 +736,8 @@ QCoro::Task<> ExpandedChatComposer::openPoll()
                 co_return;
             showNotice(error.value_or(l10n::tr(QStringLiteral("Опрос отправлен отдельным сообщением"))));
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         if (!*alive)
             co_return;

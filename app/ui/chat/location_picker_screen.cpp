@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "platform/windows_privacy.h"
 #include "services/open_link.h"
+#include "state/wait_guard.h"
 #include "utils/async.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -121,6 +122,8 @@ QCoro::Task<> LocationPickerState::determinePosition()
         found = co_await std::move(reading);
     } catch (const PositionError &error) {
         accessDenied = error.kind == PositionError::Kind::access;
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
     }
     if (alive.expired())

@@ -4,6 +4,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/settings/account_settings.h"
+#include "state/wait_guard.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -146,6 +147,8 @@ QCoro::Task<> ChatOverrideTile::save(ChatAutoDownloadOverride value)
     try {
         auto saving = m_state.accountSettings().setAutoDownloadException(m_chat->id, value);
         co_await std::move(saving);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failed = true;
     }

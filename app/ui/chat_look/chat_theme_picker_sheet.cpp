@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "theme/chat_wallpaper_catalog.h"
 #include "theme/media_settings.h"
@@ -398,6 +399,8 @@ QCoro::Task<> ChatThemePickerSheet::select(QString key)
     try {
         auto saving = m_state.wallpapers().setChatWallpaper(m_chatId, key);
         co_await std::move(saving);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failed = true;
     }
@@ -463,6 +466,8 @@ QCoro::Task<> ChatThemePickerSheet::pickOwnPicture()
             co_await std::move(saving);
             stored = true;
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failed = true;
     }

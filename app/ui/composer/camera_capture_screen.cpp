@@ -1,6 +1,7 @@
 #include "ui/composer/camera_capture_screen.h"
 
 #include "l10n/tr.h"
+#include "state/wait_guard.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "ui/composer/composer_glyphs.h"
@@ -159,6 +160,8 @@ QCoro::Task<> CameraCaptureScreenState::initCameras()
     } catch (const CaptureError &error) {
         if (!self.expired())
             setError(cameraErrorText(QString(), QString::fromUtf8(error.what())));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         if (!self.expired())
             setError(l10n::trFormat(QStringLiteral("Не удалось открыть камеру: {0}"), {QString::fromUtf8(error.what())}));
@@ -248,6 +251,8 @@ QCoro::Task<> CameraCaptureScreenState::takePicture()
         }
         m_busy = false;
         finish(std::move(path), QStringLiteral("image"));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         if (self.expired() || m_disposed)
             co_return;
@@ -285,6 +290,8 @@ QCoro::Task<> CameraCaptureScreenState::startVideoRecording()
                 Q_EMIT changed();
             });
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         if (self.expired() || m_disposed)
             co_return;
@@ -314,6 +321,8 @@ QCoro::Task<> CameraCaptureScreenState::stopVideoRecording()
         m_recording = false;
         m_busy = false;
         finish(std::move(path), QStringLiteral("video"));
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         if (self.expired() || m_disposed)
             co_return;

@@ -1,6 +1,7 @@
 #include "ui/composer/live_video_reaction_recorder.h"
 
 #include "l10n/tr.h"
+#include "state/wait_guard.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -142,6 +143,8 @@ QCoro::Task<> LiveVideoReactionRecorderState::open()
         m_initializing = false;
         m_progress = m_deps.clock.repeating(std::chrono::milliseconds(100), [this] { tick(); });
         Q_EMIT changed();
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         if (gone()) {
             if (!self.expired()) {
@@ -252,6 +255,8 @@ QCoro::Task<> LiveVideoReactionRecorderState::runStop()
         m_preview = std::move(player);
         m_preview->play();
         Q_EMIT changed();
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &) {
         if (!self.expired())
             m_cameraBusy = false;

@@ -1,4 +1,5 @@
 #include "ui/composer/media_preview_screen.h"
+#include "state/wait_guard.h"
 #include "ui/composer/media_view_timer_sheet.h"
 
 #include "l10n/tr.h"
@@ -758,6 +759,8 @@ QCoro::Task<> MediaPreviewPage::send()
     try {
         auto saving = saveTrimmedVideo();
         trimmed = co_await std::move(saving);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &) {
         trimmed.reset();
     }
@@ -1050,6 +1053,8 @@ QCoro::Task<> MediaPreviewPage::editImage()
             if (page == m_pageIndex)
                 m_currentFilePath = path;
         }
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &) {
         failed = true;
     }

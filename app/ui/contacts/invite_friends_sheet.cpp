@@ -1,6 +1,7 @@
 #include "ui/contacts/invite_friends_sheet.h"
 
 #include "l10n/tr.h"
+#include "state/wait_guard.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -488,6 +489,8 @@ QCoro::Task<> InviteFriendsSheet::shareInvite()
     try {
         QCoro::Task<bool> sharing = sheet->shareText(m_user ? m_user->inviteText() : QString());
         shared = co_await std::move(sharing);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         shared = false;
     }

@@ -6,6 +6,7 @@
 #include "state/chats/chats_state.h"
 #include "state/media/media_state.h"
 #include "state/sending/sending_state.h"
+#include "state/wait_guard.h"
 #include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
 #include "ui/widgets/layout_utils.h"
@@ -383,6 +384,8 @@ QCoro::Task<> ShareChatPickerScreen::send()
             } else {
                 error = l10n::tr(QStringLiteral("Чат недоступен для отправки"));
             }
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             error = l10n::tr(QStringLiteral("Не удалось отправить. Попробуйте ещё раз."));
         }

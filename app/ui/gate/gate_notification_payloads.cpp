@@ -4,6 +4,7 @@
 #include "config/site_hosts.h"
 #include "l10n/tr.h"
 #include "services/app_links.h"
+#include "state/wait_guard.h"
 #include "ui/gate/gate_links.h"
 #include "ui/gate/gate_notification_actions.h"
 #include "ui/gate/notification_payload.h"
@@ -219,6 +220,8 @@ QCoro::Task<bool> GateNotificationPayloads::openNotificationPayload(QString payl
                 try {
                     auto loading = m_context.session().loadChatInfo(chatId);
                     co_await std::move(loading);
+                } catch (const StaleAnswer &) {
+                    throw;
                 } catch (const std::exception &) {
                 }
                 if (!self)
@@ -306,6 +309,8 @@ QCoro::Task<bool> GateNotificationPayloads::openChatFromPayload(Json payload, QS
         try {
             auto loading = m_context.session().loadChatInfo(chatId);
             co_await std::move(loading);
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (const std::exception &) {
         }
         if (!self)

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "services/security_service.h"
+#include "state/wait_guard.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -215,6 +216,8 @@ QCoro::Task<> LockScreen::submitPin()
     bool failed = false;
     try {
         ok = co_await m_security.verifyPin(m_entered);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &) {
         failed = true;
     }
@@ -244,6 +247,8 @@ QCoro::Task<> LockScreen::refreshLockout()
     Duration remaining{};
     try {
         remaining = co_await m_security.pinLockoutRemaining();
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &) {
         if (self) {
             m_message = l10n::tr(QStringLiteral("Не удалось прочитать защитное хранилище. Повторите попытку."));

@@ -5,6 +5,7 @@
 #include "services/gifts_api.h"
 #include "state/app_state.h"
 #include "state/gifts/gifts_state.h"
+#include "state/wait_guard.h"
 #include "utils/async.h"
 
 #include <QtCore/QUrl>
@@ -132,14 +133,20 @@ QCoro::Task<> GiftPurchase::check()
 {
     if (!waiting() || m_disposed)
         co_return;
+    // The order is asked only as the account that made it: under another
+    // one the checks stop (its pending list keeps the order for its return).
+    if (m_deps.state.currentUserId() != m_orderAccount) {
+        m_timer.reset();
+        co_return;
+    }
     ++m_checks;
     const QPointer<GiftPurchase> self(this);
+    WaitGuard noted(m_deps.state);
+    noted.whileWanted([self] { return self && !self->m_disposed; });
     GiftsApi gifts(m_deps.state.api());
     auto asking = gifts.order(m_order->id);
-    const GiftResult<GiftOrder> answer = co_await std::move(asking);
-    if (!self || m_disposed)
-        co_return;
-    if (answer.ok() && m_deps.state.currentUserId() == m_orderAccount) {
+    const GiftResult<GiftOrder> answer = co_await noted.waitFor(std::move(asking));
+    if (answer.ok()) {
         m_order = *answer.value;
         if (isPaidOrder(m_order->status)) {
             done();

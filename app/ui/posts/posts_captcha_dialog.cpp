@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/sending/sending_state.h"
+#include "state/wait_guard.h"
 #include "theme/velmina_colors.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -130,6 +131,8 @@ QCoro::Task<> PostsCaptchaDialog::solve()
     try {
         auto solving = m_state.sending().solveCaptcha(m_code->text());
         answer = co_await std::move(solving);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failed = true;
     }

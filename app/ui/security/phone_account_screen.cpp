@@ -6,6 +6,7 @@
 #include "services/contact_book_sync.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
+#include "state/wait_guard.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -129,6 +130,8 @@ QCoro::Task<> PhoneAccountEntry::load(QPointer<PhoneAccountEntry> self)
     try {
         auto asking = api->capabilities();
         capabilities = co_await std::move(asking);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         capabilities = Json{{"enabled", false}};
     }

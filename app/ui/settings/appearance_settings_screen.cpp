@@ -7,6 +7,7 @@
 #include "state/chats/chats_state.h"
 #include "state/folders/chat_folders_state.h"
 #include "state/settings/appearance_settings.h"
+#include "state/wait_guard.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "config/app_font_config.h"
 #include "theme/app_color_palette.h"
@@ -1356,6 +1357,8 @@ QCoro::Task<> AppearanceSettingsScreen::applyWallpaper(QString id, QString name)
         co_return;
     try {
         co_await m_state.wallpapers().setChatWallpaper(*chatId, id);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         if (*alive)
             snack(l10n::tr(QStringLiteral("Не удалось изменить фон. Попробуйте ещё раз.")));

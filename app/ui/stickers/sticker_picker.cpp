@@ -4,6 +4,7 @@
 #include "models/animated_emoji.h"
 #include "state/app_state.h"
 #include "state/stickers/stickers_state.h"
+#include "state/wait_guard.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -399,6 +400,8 @@ QCoro::Task<> StickerPicker::runLoad(quint64 generation)
     std::optional<StickerShelfData> shelf;
     try {
         shelf = co_await m_state.stickers().loadStickerShelf();
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (const std::exception &error) {
         qDebug().noquote() << "Error loading sticker packs:" << error.what();
     }

@@ -266,6 +266,8 @@ QCoro::Task<> MemoryCacheSettingsScreen::clearCache()
                                               inUse);
                 complete = co_await std::move(clearing);
             }
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
             complete = false;
         }
@@ -334,6 +336,8 @@ QCoro::Task<> MemoryCacheSettingsScreen::saveAutoDownload(AutoDownloadSettings s
     try {
         auto saving = m_state.accountSettings().saveAutoDownloadSettings(settings);
         co_await std::move(saving);
+    } catch (const StaleAnswer &) {
+        throw;
     } catch (...) {
         failed = true;
     }
@@ -341,6 +345,8 @@ QCoro::Task<> MemoryCacheSettingsScreen::saveAutoDownload(AutoDownloadSettings s
         try {
             auto restoring = m_state.accountSettings().saveAutoDownloadSettings(before);
             co_await std::move(restoring);
+        } catch (const StaleAnswer &) {
+            throw;
         } catch (...) {
         }
         if (*alive && at.holds() && m_state.currentUserId() == account)

@@ -3,7 +3,8 @@
 // the server's switch pays it; the checks slow down after ten and stop after
 // 61 until the app comes back; a page that is not https is never opened or
 // checked; an order paid at once, a cancelled one and its retry under the
-// same key; an answer after an account switch is not kept.
+// same key; an answer after an account switch is not kept, and the order is
+// not asked under the next account.
 
 #include "state/session/app_state_test_support.h"
 
@@ -166,6 +167,22 @@ TEST_F(GiftPurchaseTest, AnOrderAnsweredAfterAnAccountSwitchIsNotKept)
     EXPECT_TRUE(state->gifts().pending().load(kAnna).isEmpty());
     EXPECT_TRUE(state->gifts().pending().load(kBoris).isEmpty());
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(GiftPurchaseTest, TheChecksStopWhenTheAccountThatOrderedIsLeft)
+{
+    const auto p = purchase();
+    runTask(p->pay());
+    ASSERT_TRUE(p->waiting());
+    const QString checked = QStringLiteral("GET /api/gifts/orders/") + p->order()->id;
+    clock.advance(std::chrono::seconds(4));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(checked) == 1 && p->checkPlanned(); }));
+    signIn(kBoris, tokensFor(kBoris));
+    clock.advance(std::chrono::seconds(10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->checks(), 1) << "Anna's order is not asked as Boris";
+    EXPECT_FALSE(p->checkPlanned()) << "nor every 10 s after";
+    EXPECT_EQ(requestsTo(checked), 1);
 }
 
 } // namespace

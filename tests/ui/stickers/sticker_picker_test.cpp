@@ -1,7 +1,8 @@
 // The sticker picker over the test server: which pack it shows after a
 // load, that only the newest of two loads lands, what a pick sends and
-// records, and that a tap under an account the picker has not taken sends
-// nothing.
+// records, that a tap under an account the picker has not taken sends
+// nothing, and that a shelf answer for an account left is not told as a
+// failure.
 
 #include "ui/signed_in_window_test.h"
 
@@ -90,6 +91,19 @@ TEST_F(StickerPickerTest, OnlyTheAnswerOfTheNewerLoadLands)
     settle();
     EXPECT_EQ(picker->notice(), QStringLiteral("Библиотека занята")) << "the older answer did not land over it";
     EXPECT_FALSE(picker->stripPacks().first().isOwnPack()) << "the failed library leaves the official packs";
+}
+
+TEST_F(StickerPickerTest, AShelfAnswerForAnAccountLeftIsNoFailure)
+{
+    fault({{"route", kLibraryRoute.toStdString()}, {"afterRoute", true}, {"hold", true}, {"times", 1}});
+    StickerPicker *picker = open();
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(kLibraryRoute) == 1; }));
+    AppStateTestAccess::forgetCurrentUser(*state);
+    control.post(QStringLiteral("/__test/release"), Json{{"route", kLibraryRoute.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] { return control.receivedBodies(kLibraryRoute).size() == 1; }));
+    settle();
+    EXPECT_NE(picker->notice().value_or(QString()), QStringLiteral("Не удалось обновить наборы. Повторите загрузку."))
+        << "a late answer is not a failed load";
 }
 
 TEST_F(StickerPickerTest, APickSendsTheAddressAndRecordsItFirst)
