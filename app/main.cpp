@@ -211,10 +211,11 @@ void guardEscapedError(const void *exception)
 
 // A reply the notification service takes itself (the gate not up yet, or
 // signed out) goes the same road as the gate's.
-QCoro::Task<> sendFallbackReply(AppState &state, QString chatId, QString text, std::optional<QString> replyTo)
+QCoro::Task<> sendFallbackReply(AppState &state, QString accountId, QString chatId, QString text,
+                                std::optional<QString> replyTo)
 {
-    QCoro::Task<std::optional<QString>> sending =
-        state.sending().sendNotificationReply(std::move(chatId), std::move(text), std::move(replyTo));
+    QCoro::Task<std::optional<QString>> sending = state.sending().sendNotificationReply(
+        std::move(accountId), std::move(chatId), std::move(text), std::move(replyTo));
     if (const std::optional<QString> error = co_await std::move(sending))
         WindowsLog::write(QStringLiteral("Notifications: the reply was not sent: %1").arg(*error));
 }
@@ -410,15 +411,18 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
                 return p.notifications->showMessage(std::move(body), id, sound, std::move(title), std::move(options));
             },
             .cachedFile = {},
+            .withdrawAccount = [&p](QString accountId) { return p.notifications->withdrawAccount(accountId); },
         });
         // The taskbar shows activity while uploads run.
         state.media().setTaskbarProgressHook([&p](TaskbarProgress progress) {
             if (p.shell)
                 spawnDetached(p.shell->setTaskbarProgress(progress));
         });
-        p.notifications->setReplySender([&state](QString chatId, QString text, std::optional<QString> replyTo) {
-            return sendFallbackReply(state, std::move(chatId), std::move(text), std::move(replyTo));
-        });
+        p.notifications->setReplySender(
+            [&state](QString accountId, QString chatId, QString text, std::optional<QString> replyTo) {
+                return sendFallbackReply(state, std::move(accountId), std::move(chatId), std::move(text),
+                                         std::move(replyTo));
+            });
         p.gateSession = std::make_unique<AppStateGateSession>(state);
         p.signInSession = std::make_unique<AppStateSignInSession>(state);
         const PackageInfo package{QStringLiteral(VELMINA_VERSION), QStringLiteral("0")};

@@ -23,6 +23,7 @@ const QString kProductName = QStringLiteral("Velmina");
 
 // The fall-back handler's reading of a payload.
 struct PayloadFacts {
+    QString accountId;
     QString kind;
     QString chatId;
     std::optional<QString> replyToMessageId;
@@ -43,6 +44,7 @@ PayloadFacts readPayload(const QString &payload)
     facts.rawKind = kind ? textForm(*kind) : QString();
     facts.kind = kind ? textForm(*kind).trimmed().toLower() : QStringLiteral("message");
     facts.chatId = readText(*json, {"chatId"});
+    facts.accountId = readText(*json, {"accountId"});
     if (const Json *reply = field(*json, "replyToMessageId"))
         facts.replyToMessageId = textForm(*reply);
     facts.callPeer = readText(*json, {"from"});
@@ -152,6 +154,11 @@ QCoro::Task<> NotificationService::showMessage(QString body, int id, bool sound,
     content.title = texts.title;
     content.body = texts.body;
     content.payload = options.payload.value_or(QString());
+    if (const QString account = readPayload(content.payload).accountId; !account.isEmpty()) {
+        QList<int> &shown = m_shownFor[account];
+        if (!shown.contains(id))
+            shown.append(id);
+    }
     content.silent = !sound;
     if (options.imagePath && options.showPreview && !privacy)
         content.imagePath = options.imagePath;
@@ -222,6 +229,7 @@ QCoro::Task<> NotificationService::enqueueCallOperation(int generation, CallStep
 QCoro::Task<> NotificationService::showIncomingCall(QString body, QString payload, QString title)
 {
     const int generation = ++m_callGeneration;
+    m_callAccount = readPayload(payload).accountId;
     NotificationContent content{.id = kIncomingCallId, .title = title, .body = body, .payload = payload};
     auto step = enqueueCallOperation(generation, CallStep::showIncoming, std::move(content));
     co_await std::move(step);
@@ -231,6 +239,7 @@ QCoro::Task<> NotificationService::showOngoingCall(QString body, QString payload
                                                    QString title)
 {
     const int generation = ++m_callGeneration;
+    m_callAccount = readPayload(payload).accountId;
     NotificationContent content{.id = kOngoingCallId, .title = title, .body = body, .payload = payload};
     auto step = enqueueCallOperation(generation, CallStep::showOngoing, std::move(content));
     co_await std::move(step);
@@ -267,6 +276,8 @@ QCoro::Task<> NotificationService::showDownloadProgress(QString fileName, int id
 
 QCoro::Task<> NotificationService::cancel(int id)
 {
+    for (QList<int> &shown : m_shownFor)
+        shown.removeAll(id);
     auto cancelling = m_deps.center.cancel(id);
     co_await std::move(cancelling);
 }
@@ -307,6 +318,27 @@ QCoro::Task<> NotificationService::clearReadNotifications(QString chatId, std::o
         co_return;
     if (const auto it = m_readOperations.constFind(key); it != m_readOperations.constEnd() && it->sameRun(operation))
         m_readOperations.remove(key);
+}
+
+QCoro::Task<> NotificationService::withdrawAccount(QString accountId)
+{
+    if (accountId.isEmpty())
+        co_return;
+    const QList<int> shown = m_shownFor.take(accountId);
+    const bool call = m_callAccount == accountId;
+    if (call)
+        m_callAccount.clear();
+    QPointer<NotificationService> self(this);
+    for (const int id : shown) {
+        auto cancelling = m_deps.center.cancel(id);
+        co_await std::move(cancelling);
+        if (!self)
+            co_return;
+    }
+    if (call) {
+        auto clearing = clearCallNotification();
+        co_await std::move(clearing);
+    }
 }
 
 // ---- the fall-back handler ----
@@ -376,7 +408,7 @@ QCoro::Task<> NotificationService::handleNotificationActionInBackground(Notifica
             const PayloadFacts facts = readPayload(payload);
             if (facts.object && !facts.chatId.isEmpty() && !facts.kind.startsWith(QLatin1String("call"))) {
                 if (m_replySender) {
-                    auto sending = m_replySender(facts.chatId, input, facts.replyToMessageId);
+                    auto sending = m_replySender(facts.accountId, facts.chatId, input, facts.replyToMessageId);
                     co_await std::move(sending);
                 } else {
                     WindowsLog::write(QStringLiteral("Notifications: no message road for the reply yet; it was not sent"));
@@ -410,7 +442,12 @@ QCoro::Task<> NotificationService::handleNotificationActionInBackground(Notifica
     if (action == QLatin1String("decline_call") || action == QLatin1String("end_call")) {
         try {
             const PayloadFacts facts = readPayload(payload);
-            if (facts.object && facts.rawKind == QLatin1String("call") && !facts.callPeer.isEmpty()) {
+            // The token read below is the signed-in account's: a call of
+            // another account is not ended or declined in its name.
+            const QString active = m_deps.activeAccountId ? m_deps.activeAccountId() : QString();
+            if (!facts.accountId.isEmpty() && facts.accountId != active)
+                WindowsLog::write(QStringLiteral("Notifications: the call action was for another account; dropped"));
+            else if (facts.object && facts.rawKind == QLatin1String("call") && !facts.callPeer.isEmpty()) {
                 Json body = Json::object();
                 body["callId"] = toStd(facts.callPeer);
                 body["callSessionId"] = facts.callSessionId;

@@ -86,15 +86,20 @@ public:
     QCoro::Task<> cancel(int id);
     QCoro::Task<> clearReadNotifications(QString chatId, std::optional<QString> accountId,
                                          std::optional<QString> lastReadMessageId);
+    // Takes back every message and call notification shown for the account
+    // (the one its payload names): it was switched away from or signed out.
+    QCoro::Task<> withdrawAccount(QString accountId);
 
     bool isNotificationPrivacyEnabled() const;
     void setNotificationPrivacyEnabled(bool enabled);
 
     void setTapHandler(TapHandler handler) { m_tapHandler = std::move(handler); }
     // Where the fall-back's reply goes: the app's one message road (echo,
-    // outbox record, one client message id), never a request of its own.
-    // Without one a reply is dropped.
-    using ReplySender = std::function<QCoro::Task<>(QString chatId, QString text, std::optional<QString> replyTo)>;
+    // outbox record, one client message id), never a request of its own; it
+    // is given the account the notification was shown for. Without one a
+    // reply is dropped.
+    using ReplySender =
+        std::function<QCoro::Task<>(QString accountId, QString chatId, QString text, std::optional<QString> replyTo)>;
     void setReplySender(ReplySender sender) { m_replySender = std::move(sender); }
     int callGeneration() const { return m_callGeneration; }
     // Cancel tokens of the downloads that notifications show, by id.
@@ -127,6 +132,10 @@ private:
     std::optional<SharedTask<bool>> m_callChain;
     QHash<int, CancelTokenPtr> m_activeDownloads;
     QHash<QString, SharedTask<bool>> m_readOperations;
+    // The message notifications shown, by the account their payload names,
+    // and the account of the call notification shown.
+    QHash<QString, QList<int>> m_shownFor;
+    QString m_callAccount;
 };
 
 } // namespace velmina

@@ -92,7 +92,7 @@ TEST(WindowsToastActivation, AClickAndAReplyOnAMessageToastComeBackToItsChat)
                                  },
                                  .showWindow = [&] { ++windowShown; }});
     std::vector<Reply> replies;
-    service.setReplySender([&](QString chatId, QString text, std::optional<QString>) -> QCoro::Task<> {
+    service.setReplySender([&](QString, QString chatId, QString text, std::optional<QString>) -> QCoro::Task<> {
         replies.push_back({chatId, text});
         co_return;
     });

@@ -281,6 +281,7 @@ void CallsState::showOngoingCallNotification()
     payload["fromName"] = plainText(m_peerName);
     payload["fromAvatar"] = plainText(m_peerAvatar);
     payload["isVideo"] = m_wantsVideo;
+    payload["accountId"] = state().currentUserId().toStdString();
     const QString name = m_peerName.value_or(QStringLiteral("Velmina"));
     spawnDetached(m_desktop.showOngoingCall(m_durationText, QString::fromStdString(payload.dump()), m_startedAtMicros,
                                             l10n::trFormat(QStringLiteral("Звонок: {0}"), {name})));

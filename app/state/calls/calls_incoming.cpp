@@ -155,6 +155,7 @@ QCoro::Task<> CallsState::ringNewCall(Json payload, QString caller, std::optiona
         notice["fromName"] = plain(m_peerName);
         notice["fromAvatar"] = plain(m_peerAvatar);
         notice["callSessionId"] = plain(sessionId);
+        notice["accountId"] = state().currentUserId().toStdString();
         const QString name = m_peerName.value_or(QStringLiteral("Velmina"));
         spawnDetached(m_desktop.showIncomingCall(video ? l10n::tr(QStringLiteral("Видео")) : l10n::tr(QStringLiteral("Аудио")),
                                                  QString::fromStdString(notice.dump()),

@@ -96,7 +96,7 @@ QCoro::Task<> MessageNotifications::showMessageNotification(MessagePtr message)
     const int id = message->id.isEmpty() ? m_serial++ : notificationIdFor(message->id);
     const QString body = state().previews().messagePreview(message.get());
     const QString payload = QString::fromStdString(
-        dumpJson(Json{{"kind", "message"}, {"chatId", message->chatId.toStdString()}}));
+        dumpJson(Json{{"kind", "message"}, {"chatId", message->chatId.toStdString()}, {"accountId", me.toStdString()}}));
     auto picturing = notificationImagePath(message);
     const std::optional<QString> imagePath = co_await noted.waitFor(std::move(picturing));
     if (!m_desktop.showMessage)
@@ -108,6 +108,12 @@ QCoro::Task<> MessageNotifications::showMessageNotification(MessagePtr message)
     m_told.push_back({message->chatId, message->id});
     auto showing = m_desktop.showMessage(body, id, choices.soundEnabled, title, std::move(options));
     co_await noted.waitFor(std::move(showing));
+}
+
+void MessageNotifications::withdrawAccount(const QString &accountId)
+{
+    if (!accountId.isEmpty() && m_desktop.withdrawAccount)
+        spawnDetached(m_desktop.withdrawAccount(accountId));
 }
 
 QCoro::Task<std::optional<QString>> MessageNotifications::notificationImagePath(MessagePtr message)

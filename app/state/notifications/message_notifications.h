@@ -27,6 +27,8 @@ struct NotificationDesktop {
     // A local copy of a network file from the shared download cache (a valid
     // cached copy, else a download with the given headers); none on failure.
     std::function<QCoro::Task<std::optional<QString>>(QString url, HttpHeaders headers)> cachedFile = {};
+    // Takes back every notification shown for the account.
+    std::function<QCoro::Task<>(QString accountId)> withdrawAccount = {};
 };
 
 class MessageNotifications final : public StateArea {
@@ -43,6 +45,9 @@ public:
     bool isQuietNow() const { return m_quietHours.isQuietAt(clock().nowLocal()); }
 
     QCoro::Task<> showMessageNotification(MessagePtr message);
+    // The account is switched away from or signed out: what was shown for it
+    // goes, so nothing of it is answered as the next one.
+    void withdrawAccount(const QString &accountId);
     // The messages whose notification went to the desktop, by chat, oldest
     // first: what a person was told, for the road's report.
     struct Told {

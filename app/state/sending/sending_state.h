@@ -71,7 +71,9 @@ public:
     // A reply typed into a notification, from the gate or the notification
     // service's fall-back: the typed text's road, once the stored session
     // is back when the reply started the app.
-    QCoro::Task<std::optional<QString>> sendNotificationReply(QString chatId, QString text,
+    // A reply typed into a notification of `accountId`: sent only as that
+    // account, and refused (with the text that says so) under another.
+    QCoro::Task<std::optional<QString>> sendNotificationReply(QString accountId, QString chatId, QString text,
                                                               std::optional<QString> replyToId);
 
     // One message on the wire, the one place that picks the road: the

@@ -91,8 +91,8 @@ QCoro::Task<std::optional<QString>> SendingState::sendTextMessage(QString chatId
     co_return (co_await noted.waitRegardless(WaitGoesOn::CallerChecks, std::move(sending))).error();
 }
 
-QCoro::Task<std::optional<QString>> SendingState::sendNotificationReply(QString chatId, QString text,
-                                                                        std::optional<QString> replyToId)
+QCoro::Task<std::optional<QString>> SendingState::sendNotificationReply(QString accountId, QString chatId,
+                                                                        QString text, std::optional<QString> replyToId)
 {
     // A reply that starts the app comes before the stored session is back.
     if (!state().session().restoreCompleted()) {
@@ -102,6 +102,10 @@ QCoro::Task<std::optional<QString>> SendingState::sendNotificationReply(QString 
         QCoro::Task<> restore = state().session().initialize();
         co_await owner.waitRegardless(WaitGoesOn::OwnAccount, std::move(restore));
     }
+    // The notification names the account it was shown for; another one
+    // signed in since must not answer in its name.
+    if (accountId.isEmpty() || accountId != state().currentUserId())
+        co_return l10n::tr(QStringLiteral("Ответ не отправлен: уведомление было для другого аккаунта"));
     // Handed on as it is: the send tells an account change itself.
     const WaitGuard noted = guard();
     QCoro::Task<std::optional<QString>> sending = sendTextMessage(std::move(chatId), std::move(text), std::move(replyToId));

@@ -145,6 +145,7 @@ QCoro::Task<qint64> SessionState::activate(
         m_restrictionTimer.reset();
         m_accountRestriction.reset();
         m_accountWarningVisible = false;
+        state().notifications().withdrawAccount(state().currentUserId());
         // Before the socket goes: the call ends as this account's.
         state().calls().endWithAccount();
         state().calls().stopCallSound();

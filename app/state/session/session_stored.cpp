@@ -437,6 +437,7 @@ QCoro::Task<> SessionState::clearSessionLocally(std::optional<QString> notice)
     }
 
     state().folders().forgetAccount(userId);
+    state().notifications().withdrawAccount(userId);
     state().notifications().quietHours().loadForAccount(std::nullopt);
     state().chats().clearAccount(false); // the cached list goes with the deletes below
     state().messages().clearAccount();

@@ -90,10 +90,11 @@ QCoro::Task<std::optional<qint64>> AppStateGateSession::accountSecuritySetupVers
 }
 
 // A notification's reply takes the message road like a typed one.
-QCoro::Task<std::optional<QString>> AppStateGateSession::sendMessage(QString chatId, QString text,
+QCoro::Task<std::optional<QString>> AppStateGateSession::sendMessage(QString accountId, QString chatId, QString text,
                                                                       std::optional<QString> replyTo)
 {
-    QCoro::Task<std::optional<QString>> sending = m_state.sending().sendNotificationReply(chatId, text, replyTo);
+    QCoro::Task<std::optional<QString>> sending =
+        m_state.sending().sendNotificationReply(accountId, chatId, text, replyTo);
     co_return co_await std::move(sending);
 }
 

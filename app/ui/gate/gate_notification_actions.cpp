@@ -20,6 +20,15 @@ bool GateNotificationActions::isCurrentCall(const std::optional<QString> &callSe
     return !callSessionId || callSessionId->isEmpty() || !current || *current == *callSessionId;
 }
 
+bool GateNotificationActions::forAnotherAccount(const Json &payload, const char *action) const
+{
+    const QString account = readText(payload, {"accountId"});
+    if (account.isEmpty() || account == m_context.session().currentUserId())
+        return false;
+    WindowsLog::write(QStringLiteral("Notifications: %1 was for another account; dropped").arg(QLatin1String(action)));
+    return true;
+}
+
 QCoro::Task<> GateNotificationActions::settleAfterStart()
 {
     QPointer<GateNotificationActions> self(this);
@@ -49,7 +58,7 @@ QCoro::Task<bool> GateNotificationActions::replyFromNotification(NotificationRes
         std::optional<QString> replyTo = readOptionalText(payload, {"replyToMessageId"});
         if (replyTo && replyTo->isEmpty())
             replyTo.reset();
-        auto sending = m_context.session().sendMessage(chatId, text, replyTo);
+        auto sending = m_context.session().sendMessage(readText(payload, {"accountId"}), chatId, text, replyTo);
         const std::optional<QString> error = co_await std::move(sending);
         if (self && response.notificationId && m_context.deps.notifications)
             spawnDetached(notificationStep(m_context.deps.notifications->cancel(*response.notificationId),
@@ -72,6 +81,8 @@ QCoro::Task<bool> GateNotificationActions::acceptCallFromNotification(QString pa
 {
     const std::optional<Json> payload = decodePayload(payloadText);
     if (!payload || readText(*payload, {"kind"}) != QLatin1String("call"))
+        co_return true;
+    if (m_context.signedIn() && forAnotherAccount(*payload, "an answered call"))
         co_return true;
     if (!m_context.signedIn()) {
         auto handing = m_context.handInBackground({.actionId = QStringLiteral("accept_call"), .payload = payloadText});
@@ -106,6 +117,8 @@ QCoro::Task<bool> GateNotificationActions::declineCallFromNotification(QString p
     const std::optional<Json> payload = decodePayload(payloadText);
     if (!payload || readText(*payload, {"kind"}) != QLatin1String("call"))
         co_return true;
+    if (m_context.signedIn() && forAnotherAccount(*payload, "a declined call"))
+        co_return true;
     const NotificationCall call = callOf(*payload, {"from", "to", "callId"}, false);
     QPointer<GateNotificationActions> self(this);
     if (call.peer.isEmpty() || call.chatId.isEmpty() || !m_context.signedIn()) {
@@ -131,6 +144,8 @@ QCoro::Task<bool> GateNotificationActions::declineCallFromNotification(QString p
 QCoro::Task<bool> GateNotificationActions::endCallFromNotification(QString payloadText)
 {
     const Json payload = decodePayload(payloadText).value_or(Json::object());
+    if (m_context.signedIn() && forAnotherAccount(payload, "an ended call"))
+        co_return true;
     const NotificationCall call = callOf(payload, {"from", "to"}, false);
     m_context.session().clearPendingCallAccept(call.callSessionId, call.chatId, call.peer);
     if (m_context.session().callPhase() != CallPhase::idle && isCurrentCall(call.callSessionId)) {
@@ -158,7 +173,7 @@ QCoro::Task<> GateNotificationActions::handlePendingCallActions()
             const std::optional<Json> payload = decodePayload(*accept);
             if (!payload)
                 co_return;
-            if (readText(*payload, {"kind"}) == QLatin1String("call")) {
+            if (readText(*payload, {"kind"}) == QLatin1String("call") && !forAnotherAccount(*payload, "an answered call")) {
                 const NotificationCall call = callOf(*payload, {"from", "to"}, false);
                 if (!call.peer.isEmpty() && !call.chatId.isEmpty() && call.offer) {
                     auto accepting = session.acceptCallWithOffer(call);
@@ -179,7 +194,8 @@ QCoro::Task<> GateNotificationActions::handlePendingCallActions()
             if (!payload)
                 co_return;
             const NotificationCall call = callOf(*payload, {"from", "to"}, false);
-            if (readText(*payload, {"kind"}) == QLatin1String("call") && !call.peer.isEmpty() && !call.chatId.isEmpty()) {
+            if (readText(*payload, {"kind"}) == QLatin1String("call") && !call.peer.isEmpty() && !call.chatId.isEmpty()
+                && !forAnotherAccount(*payload, "a declined call")) {
                 auto rejecting = session.rejectIncomingCall(call, QStringLiteral("notification"));
                 co_await std::move(rejecting);
             }

@@ -30,6 +30,9 @@ public:
 
 private:
     bool isCurrentCall(const std::optional<QString> &callSessionId) const;
+    // The payload names an account other than the signed-in one: its action
+    // is dropped (and logged), never taken in the new account's name.
+    bool forAnotherAccount(const Json &payload, const char *action) const;
 
     GateContext &m_context;
 };

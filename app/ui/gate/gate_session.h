@@ -80,8 +80,9 @@ public:
     virtual QCoro::Task<> onYandexDiskConnected(QUrl link) = 0;
     // GET "/account-security": its "setupVersion"; throws when it fails.
     virtual QCoro::Task<std::optional<qint64>> accountSecuritySetupVersion() = 0;
-    // None on success, else the error text.
-    virtual QCoro::Task<std::optional<QString>> sendMessage(QString chatId, QString text,
+    // A notification's reply as `accountId`, the account it was shown for:
+    // none on success, else the error text (also when another is signed in).
+    virtual QCoro::Task<std::optional<QString>> sendMessage(QString accountId, QString chatId, QString text,
                                                             std::optional<QString> replyToId) = 0;
 
     // Calls.
@@ -130,7 +131,7 @@ public:
     QCoro::Task<std::optional<Json>> externalAuthPendingRecord(QString provider) override;
     QCoro::Task<> onYandexDiskConnected(QUrl link) override;
     QCoro::Task<std::optional<qint64>> accountSecuritySetupVersion() override;
-    QCoro::Task<std::optional<QString>> sendMessage(QString chatId, QString text,
+    QCoro::Task<std::optional<QString>> sendMessage(QString accountId, QString chatId, QString text,
                                                     std::optional<QString> replyToId) override;
     void onIncomingCallOffer(NotificationCall call) override;
     void requestPendingOffer() override;

@@ -127,7 +127,7 @@ TEST_F(NotificationTest, AClearRightAfterAnIncomingCallShowsNothing)
 TEST_F(NotificationTest, AReplyTypedInTheBoxGoesOnceToTheMessageRoad)
 {
     std::vector<std::tuple<QString, QString, std::optional<QString>>> replies;
-    service.setReplySender([&replies](QString chatId, QString text, std::optional<QString> replyTo) -> QCoro::Task<> {
+    service.setReplySender([&replies](QString, QString chatId, QString text, std::optional<QString> replyTo) -> QCoro::Task<> {
         replies.emplace_back(chatId, text, replyTo);
         co_return;
     });
@@ -145,7 +145,7 @@ TEST_F(NotificationTest, AReplyTypedInTheBoxGoesOnceToTheMessageRoad)
 TEST_F(NotificationTest, TheReplyFallbackReadsTheInputTextFirstAndSkipsWhatItCannotSend)
 {
     QStringList texts;
-    service.setReplySender([&texts](QString, QString text, std::optional<QString>) -> QCoro::Task<> {
+    service.setReplySender([&texts](QString, QString, QString text, std::optional<QString>) -> QCoro::Task<> {
         texts.push_back(text);
         co_return;
     });

@@ -135,7 +135,8 @@ TEST_F(MessageNotificationsTest, TheNotificationCarriesTitleTextPayloadAndAStabl
     EXPECT_EQ(MessageNotifications::notificationIdFor(QStringLiteral("a")), 0x640c292c); // FNV-1a
     EXPECT_EQ(shown[0].title, QStringLiteral("Борис"));
     EXPECT_EQ(shown[0].body, QStringLiteral("привет"));
-    EXPECT_EQ(shown[0].options.payload, QStringLiteral(R"({"kind":"message","chatId":"c-boris"})"));
+    EXPECT_EQ(shown[0].options.payload,
+              QStringLiteral(R"({"kind":"message","chatId":"c-boris","accountId":")") + kAnna + QStringLiteral(R"("})"));
     EXPECT_TRUE(shown[0].sound);
 
     // A chat missing from the list takes the sender's name; no id takes the serial.

@@ -88,7 +88,7 @@ TEST_F(MessageRoadTest, EverySenderKeepsOneRecordAndSaysTheSameOnBothRoads)
         // What the gate's adapter and the notification service's fall-back
         // call for a notification's reply.
         {"notification reply",
-         [&] { return running(sending().sendNotificationReply(kServerChat, QStringLiteral("ответ"), std::nullopt)); },
+         [&] { return running(sending().sendNotificationReply(kAnna, kServerChat, QStringLiteral("ответ"), std::nullopt)); },
          true},
         {"media's final message",
          [&] {
@@ -137,7 +137,7 @@ TEST_F(MessageRoadTest, ANotificationReplyEndsAsOneMessageWithItsClientId)
     connectedAs(kAnna);
     socketFault(Json{{"event", "send_message"}, {"ack", Json::array({Json{{"error", "Timeout sending message"}}})}});
     restFault(Json{{"route", "POST /api/messages"}, {"status", 503}});
-    EXPECT_EQ(runTask(sending().sendNotificationReply(kServerChat, QStringLiteral("уже еду"), std::nullopt)), std::nullopt);
+    EXPECT_EQ(runTask(sending().sendNotificationReply(kAnna, kServerChat, QStringLiteral("уже еду"), std::nullopt)), std::nullopt);
     const std::vector<Json> records = outbox();
     ASSERT_EQ(records.size(), 1u);
     const QString clientId = readText(records[0], {"tempId"});
@@ -162,7 +162,7 @@ TEST_F(MessageRoadTest, ANotificationReplyBeforeTheRestoreIsSentOnceTheSessionIs
     vault.heldReads.emplace();
     make(TestServer::instance().origin());
     QCoro::Task<std::optional<QString>> reply =
-        sending().sendNotificationReply(kServerChat, QStringLiteral("скоро буду"), std::nullopt);
+        sending().sendNotificationReply(kAnna, kServerChat, QStringLiteral("скоро буду"), std::nullopt);
     QCoreApplication::processEvents();
     ASSERT_FALSE(state->session().restoreCompleted());
     EXPECT_TRUE(serverMessages().empty()) << "nothing goes before the session is back";

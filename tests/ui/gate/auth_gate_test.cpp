@@ -136,7 +136,7 @@ public:
     QCoro::Task<std::optional<Json>> externalAuthPendingRecord(QString) override { co_return std::nullopt; }
     QCoro::Task<> onYandexDiskConnected(QUrl) override { co_return; }
     QCoro::Task<std::optional<qint64>> accountSecuritySetupVersion() override { co_return setupVersion; }
-    QCoro::Task<std::optional<QString>> sendMessage(QString, QString, std::optional<QString>) override
+    QCoro::Task<std::optional<QString>> sendMessage(QString, QString, QString, std::optional<QString>) override
     {
         calls.push_back("send");
         co_return sendAnswer;
@@ -873,7 +873,7 @@ TEST_F(GateFallback, ADeclineIsSentOnceEvenWhenItsNotificationCannotBeCleared)
 TEST_F(GateFallback, AReplyGoesOnceThroughTheMessageRoadEvenWhenItFails)
 {
     int fallbackReplies = 0;
-    notifications.setReplySender([&fallbackReplies](QString, QString, std::optional<QString>) -> QCoro::Task<> {
+    notifications.setReplySender([&fallbackReplies](QString, QString, QString, std::optional<QString>) -> QCoro::Task<> {
         ++fallbackReplies;
         co_return;
     });
