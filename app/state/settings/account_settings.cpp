@@ -81,10 +81,15 @@ QCoro::Task<std::optional<QString>> AccountSettings::savePrivacySettings(Json pr
 
 QCoro::Task<> AccountSettings::refreshAccountSettings()
 {
+    // A change of the user that lands while the read is on its way (a
+    // rename's answer) is newer than the read, which then applies nothing:
+    // the settings are as new as they get, and that is no failure.
+    const auto recordOf = [](const UserPtr &user) { return user ? user->toJson() : Json(); };
+    const Json askedOver = recordOf(state().currentUser());
     const WaitGuard noted = guard();
     QCoro::Task<bool> fetch = state().session().fetchCurrentUser();
     const bool fetched = co_await noted.waitFor(std::move(fetch));
-    if (!fetched)
+    if (!fetched && recordOf(state().currentUser()) == askedOver)
         throw StateError(l10n::tr(QStringLiteral("Не удалось обновить настройки аккаунта")));
 }
 
@@ -232,7 +237,11 @@ QCoro::Task<Json> AccountSettings::requestEmailChange(QString currentPassword, s
 
 QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate update)
 {
-    const WaitGuard noted = guard();
+    // Answers may come back in any order: one lands (and is saved) only while
+    // nothing asked after it has landed, so the newest asked is what stays.
+    const quint64 ticket = ++m_profileAsked;
+    WaitGuard noted = guard();
+    noted.whileWanted([this, ticket] { return ticket >= m_profileLanded; });
     VelminaApi::ProfileChanges changes{.avatar = update.avatar,
                                        .bio = update.bio,
                                        .handle = update.handle,
@@ -248,6 +257,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate
         co_return l10n::tr(QStringLiteral("Сервер вернул данные другого аккаунта. Профиль не изменён."));
     if (user)
         state().replaceCurrentUser(user);
+    m_profileLanded = ticket;
     QCoro::Task<> caching = state().session().cacheCurrentUser();
     co_await noted.waitFor(std::move(caching));
     state().notifyListeners();

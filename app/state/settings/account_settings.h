@@ -80,6 +80,10 @@ private:
 
     std::vector<Json> m_sessions;
     AutoDownloadSettings m_autoDownload;
+    // The profile updates asked and the newest whose answer landed: an
+    // older answer after a newer one lands nowhere.
+    quint64 m_profileAsked = 0;
+    quint64 m_profileLanded = 0;
 };
 
 } // namespace velmina

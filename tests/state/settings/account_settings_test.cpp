@@ -138,6 +138,31 @@ TEST_F(AccountSettingsTest, ProfileUpdatesAreGuarded)
     EXPECT_NE(state->currentUser()->bio, QStringLiteral("поздно"));
 }
 
+// Two updates whose answers come back in the other order: the newer asked
+// stays, in memory and in the stored copy of the user.
+TEST_F(AccountSettingsTest, TheNewestProfileUpdateAskedWinsWhicheverAnswersLast)
+{
+    fault("POST /api/users/update", {{"afterRoute", true}, {"hold", true}, {"times", 1}});
+    bool olderEnded = false;
+    spawnDetached([](QCoro::Task<std::optional<QString>> task, bool *ended) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const StaleAnswer &) {
+        }
+        *ended = true;
+    }(settings().updateProfile({.bio = QStringLiteral("первое")}), &olderEnded));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/users/update")) == 1; }));
+    EXPECT_EQ(runTask(settings().updateProfile({.bio = QStringLiteral("второе")})), std::nullopt);
+    control.post(QStringLiteral("/__test/release"));
+    ASSERT_TRUE(processEventsUntil([&] { return olderEnded; }));
+    EXPECT_EQ(state->currentUser()->bio, QStringLiteral("второе")) << "the older answer landed over the newer";
+    const std::optional<QString> stored = runTask(state->tokenStorage().readValue(QStringLiteral("cached_user_json")));
+    ASSERT_TRUE(stored);
+    const UserPtr storedUser = User::fromAny(Json::parse(stored->toStdString()));
+    ASSERT_TRUE(storedUser);
+    EXPECT_EQ(storedUser->bio, QStringLiteral("второе")) << "the older answer was saved";
+}
+
 TEST_F(AccountSettingsTest, RefreshingTakesTheServersCopyAndSaysSoWhenItCannot)
 {
     EXPECT_NO_THROW(runTask(settings().refreshAccountSettings()));
@@ -159,6 +184,29 @@ TEST_F(AccountSettingsTest, RefreshingTakesTheServersCopyAndSaysSoWhenItCannot)
     // this refresh's: it ends as stale, not as this account's failure.
     fault("GET /api/auth/me", {{"stallMs", 300}});
     EXPECT_TRUE(endsStaleAfterSwitch(settings().refreshAccountSettings()));
+}
+
+// A rename that lands while the refresh's read is on its way is newer than
+// the read: the refresh is overtaken, not failed.
+TEST_F(AccountSettingsTest, ARefreshOvertakenByARenameIsNoFailure)
+{
+    fault("GET /api/auth/me", {{"afterRoute", true}, {"hold", true}, {"times", 1}});
+    const int reads = requestsTo(QStringLiteral("GET /api/auth/me"));
+    std::optional<QString> overtaken;
+    spawnDetached([](QCoro::Task<> task, std::optional<QString> *outcome) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+            *outcome = QString();
+        } catch (const StateError &error) {
+            *outcome = error.message();
+        }
+    }(settings().refreshAccountSettings(), &overtaken));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/auth/me")) == reads + 1; }));
+    ASSERT_EQ(runTask(settings().updateProfile({.username = QStringLiteral("Анна Новая")})), std::nullopt);
+    control.post(QStringLiteral("/__test/release"));
+    ASSERT_TRUE(processEventsUntil([&] { return overtaken.has_value(); }));
+    EXPECT_NE(*overtaken, l10n::tr("Не удалось обновить настройки аккаунта"));
+    EXPECT_EQ(state->currentUser()->username, QStringLiteral("Анна Новая"));
 }
 
 TEST_F(AccountSettingsTest, TheBusinessProfileIsKeptAndSwitchedOff)
