@@ -245,7 +245,9 @@ void MediaSendState::scheduleUploadResume(Duration delay)
 
 void MediaSendState::resumePendingUploadsNow()
 {
-    if (!state().sessionToken() || state().isDisposed())
+    // Nothing goes while the account is restricted or its restriction is
+    // being asked; the uploads go on when the answer allows it.
+    if (!state().sessionToken() || state().isDisposed() || state().session().sendsHeld())
         return;
     if (!state().currentUser() || m_resumingUploads)
         return;

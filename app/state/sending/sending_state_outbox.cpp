@@ -77,6 +77,10 @@ QCoro::Task<> SendingState::flushOutbox()
     const QString userId = state().currentUserId();
     if (m_outboxFlushing || m_outboxQueue.empty() || !socket || !socket->isConnected() || userId.isEmpty())
         co_return;
+    // Nothing goes while the account is restricted or its restriction is
+    // being asked; the outbox goes when the answer allows it.
+    if (state().session().sendsHeld())
+        co_return;
     const WaitGuard session = guard();
     QSet<QString> cleared;
     for (const Json &record : m_outboxQueue)

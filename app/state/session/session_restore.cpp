@@ -184,10 +184,13 @@ QCoro::Task<> SessionState::restoreAttempt()
         setMediaScope();
         // From here on the restored user is current, and its waits note it.
         const WaitGuard signedIn = guard();
+        // A restricted account starts on its restriction, as after a sign-in.
+        // It is asked before the outbox comes back: until it is answered the
+        // outbox and the uploads wait (sendsHeld), and a restricted account
+        // sends nothing of them.
+        spawnDetached(loadSecurityStatus());
         co_await signedIn.waitFor(state().sending().restoreOutbox(state().sessionGeneration()));
         startHealthTimer();
-        // A restricted account starts on its restriction, as after a sign-in.
-        spawnDetached(loadSecurityStatus());
         spawnDetached(withinLimit(signedIn, clock(), kSocketStartLimit, ensureSocketConnected()));
         watchConnectivity();
         spawnDetached(state().m_deps.endpoints.refreshList());

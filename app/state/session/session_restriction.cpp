@@ -9,6 +9,8 @@
 #include "state/calls/calls_state.h"
 
 #include "state/chats/chats_state.h"
+#include "state/media/media_state.h"
+#include "state/sending/sending_state.h"
 
 #include "l10n/tr.h"
 #include "models/message.h"
@@ -166,6 +168,19 @@ void SessionState::clearAccountRestriction()
     state().notifyListeners();
 }
 
+bool SessionState::sendsHeld() const
+{
+    return m_accountRestriction.has_value() || m_securityStatusLoadGeneration == state().sessionGeneration();
+}
+
+void SessionState::releaseHeldSends()
+{
+    if (sendsHeld())
+        return;
+    state().media().resumePendingUploadsNow();
+    spawnDetached(state().sending().flushOutbox());
+}
+
 QCoro::Task<> SessionState::loadSecurityStatus()
 {
     if (!state().sessionToken() || !state().currentUser() || state().isDisposed())
@@ -177,10 +192,19 @@ QCoro::Task<> SessionState::loadSecurityStatus()
     // A late answer leaves the marker: it names a generation that is over.
     const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().getRestrictionStatus();
-    const ResultMap status = co_await noted.waitFor(std::move(call));
+    std::optional<ResultMap> answered;
+    try {
+        answered = co_await noted.waitFor(std::move(call));
+    } catch (const StaleAnswer &) {
+        throw;
+    } catch (...) {
+        // A failed ask, like a refused one, leaves the restriction as known.
+    }
     if (m_securityStatusLoadGeneration == generation)
         m_securityStatusLoadGeneration.reset();
-    if (!status.success()) {
+    if (!answered || !answered->success()) {
+        // Unknown is not restricted: what waited for the answer goes.
+        releaseHeldSends();
         // One retry while a restriction waits for its end to be confirmed.
         if (m_accountRestriction && !m_restrictionTimer) {
             m_restrictionTimer = clock().singleShot(kSecurityStatusRetry, [this] {
@@ -190,7 +214,7 @@ QCoro::Task<> SessionState::loadSecurityStatus()
         }
         co_return;
     }
-    const Json &body = status.json();
+    const Json &body = answered->json();
     noteServerTime(body);
     const Json *restriction = readObject(body, {"restriction"});
     if (readFlag(body, {"restricted"}) && restriction)
@@ -201,6 +225,7 @@ QCoro::Task<> SessionState::loadSecurityStatus()
     if (const Json *rating = field(body, "securityRating"); rating && rating->is_number())
         m_accountCenter["rating"] = static_cast<qint64>(std::llround(rating->get<double>()));
     state().notifyListeners();
+    releaseHeldSends();
 }
 
 // ---- entity bans

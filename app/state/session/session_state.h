@@ -56,6 +56,9 @@ public:
     QCoro::Task<> initialize();
     bool restoreCompleted() const { return m_restoreCompleted; }
     std::optional<Json> accountRestriction() const { return m_accountRestriction; }
+    // What the account sends (its outbox, its uploads) waits: it is
+    // restricted, or this session's restriction is still being asked.
+    bool sendsHeld() const;
     bool canAddAccount() const { return static_cast<int>(m_savedAccounts.size()) < kMaxSavedAccounts; }
     bool switchingAccount() const { return m_switchingAccount; }
     // The session's timers and subscriptions end (the state's disposal).
@@ -237,6 +240,8 @@ public:
     std::int64_t serverNowMicros() const;
     void onRestrictionTick();
     QCoro::Task<> loadSecurityStatus();
+    // The outbox and the uploads go, unless the sends are still held.
+    void releaseHeldSends();
     void applyEntityBan(const Json &payload);
     void onEntityStatus(const Json &payload);
     QString entityBanRecord(const Json &payload) const;

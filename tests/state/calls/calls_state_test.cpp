@@ -359,7 +359,8 @@ TEST_F(CallsStateTest, AFullScreenAppGetsTheNotificationElseTheWindowComesForwar
     EXPECT_EQ(desk.incoming[0], QStringLiteral("Аудио"));
     EXPECT_EQ(desk.incoming[1].toStdString(),
               R"({"kind":"call","from":")" + kBoris.toStdString() + R"(","chatId":")" + kChatB.toStdString()
-                  + R"(","isVideo":false,"offer":{"sdp":"v=0 offer","type":"offer"},"fromName":"<b>Борис</b>","fromAvatar":"","callSessionId":"s2"})");
+                  + R"(","isVideo":false,"offer":{"sdp":"v=0 offer","type":"offer"},"fromName":"<b>Борис</b>","fromAvatar":"","callSessionId":"s2","accountId":")"
+                  + kAnna.toStdString() + R"("})");
     EXPECT_EQ(desk.incoming[2], QStringLiteral("Входящий звонок: <b>Борис</b>"));
 }
 

@@ -8,6 +8,7 @@
 #include "state/session/session_state.h"
 #include "storage/auth_token_record.h"
 #include "storage/indexed_message_store.h"
+#include "storage/message_outbox_store.h"
 
 namespace velmina {
 namespace {
@@ -73,6 +74,38 @@ TEST_F(RestrictionTest, ARestoredSessionAsksForItsRestriction)
     ASSERT_TRUE(processEventsUntil([&] { return state->session().accountRestriction().has_value(); }));
     EXPECT_EQ(state->currentUserId(), kAnna);
     EXPECT_TRUE(state->session().restrictionTimerRunning());
+}
+
+// The restriction is asked before the outbox comes back: a restricted
+// account that starts again sends nothing of it, until it is lifted.
+TEST_F(RestrictionTest, ARestoredRestrictedAccountSendsNothingOfItsOutboxUntilLifted)
+{
+    control.post(QStringLiteral("/__test/restrict"),
+                 Json{{"userId", kAnna.toStdString()}, {"expiresAt", isoIn(1h).toStdString()}});
+    const QString chat = QStringLiteral("6650a1f0c0ffee00000000c1");
+    runTask(state->outboxStore().upsert(kAnna, Json{{"chatId", chat.toStdString()},
+                                                    {"content", "не сейчас"},
+                                                    {"tempId", "temp_restricted"},
+                                                    {"accountId", kAnna.toStdString()},
+                                                    {"createdAt", toStd(isoIn(-1min))}}));
+    const Tokens anna = tokensFor(kAnna);
+    vault.values.insert(QStringLiteral("velmina_jwt"), anna.access);
+    vault.values.insert(QStringLiteral("cached_user_json"), userJson(kAnna));
+    vault.values.insert(QStringLiteral("active_refresh_token_v1"),
+                        AuthTokenRecord{anna.access, anna.refresh, kAnna, 5}.encode());
+    make(TestServer::instance().origin());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state->session().restoreCompleted() && state->session().socketConnectedFlag()
+               && state->session().accountRestriction().has_value();
+    }));
+    barrier();
+    const auto sent = [&] { return eventsReceived("send_message") + requestsTo(QStringLiteral("POST /api/messages")); };
+    EXPECT_EQ(sent(), 0) << "the outbox went out for a restricted account";
+
+    control.post(QStringLiteral("/__test/restrict"), Json{{"userId", kAnna.toStdString()}, {"clear", true}});
+    runTask(state->session().loadSecurityStatus());
+    ASSERT_FALSE(state->session().accountRestriction());
+    EXPECT_TRUE(processEventsUntil([&] { return sent() == 1; })) << "the outbox waits on after the restriction ends";
 }
 
 TEST_F(RestrictionTest, RestrictionNeedsAnEndAndSupportAccessFollowsIt)
