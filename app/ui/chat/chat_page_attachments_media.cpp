@@ -177,8 +177,6 @@ QCoro::Task<std::optional<PreparedMedia>> ChatPageAttachments::prepareImageForSe
         // Only an animation goes without its clean copy: a still photo that
         // cannot be decoded might carry its location out.
         fallBack = error.animated;
-    } catch (const StaleAnswer &) {
-        throw;
     } catch (const std::exception &) {
         fallBack = false;
     }

@@ -49,8 +49,6 @@ QCoro::Task<> SecurityWarningBanner::acknowledge()
     m_state.notifyListeners();
     try {
         co_await m_state.api().markAccountCenterWarningSeen();
-    } catch (const StaleAnswer &) {
-        throw;
     } catch (...) {
         // Not reported: the card stays hidden until the status warns again.
     }

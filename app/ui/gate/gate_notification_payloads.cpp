@@ -309,8 +309,6 @@ QCoro::Task<bool> GateNotificationPayloads::openChatFromPayload(Json payload, QS
         try {
             auto loading = m_context.session().loadChatInfo(chatId);
             co_await std::move(loading);
-        } catch (const StaleAnswer &) {
-            throw;
         } catch (const std::exception &) {
         }
         if (!self)

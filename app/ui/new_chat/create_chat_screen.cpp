@@ -764,8 +764,6 @@ QCoro::Task<> GroupInviteScreen::createGroup()
                 auto adding = state.chatActions().addParticipant(chatId, QStringLiteral("add"), id);
                 if (const std::optional<QString> error = co_await std::move(adding))
                     ++failed;
-            } catch (const StaleAnswer &) {
-                throw;
             } catch (...) {
                 ++failed;
             }
@@ -780,8 +778,6 @@ QCoro::Task<> GroupInviteScreen::createGroup()
             auto reloading = state.chats().refreshChats();
             co_await std::move(reloading);
             reloadFailed = state.chats().lastLoadAt() == loadedBefore;
-        } catch (const StaleAnswer &) {
-            throw;
         } catch (...) {
             reloadFailed = true;
         }
@@ -794,8 +790,6 @@ QCoro::Task<> GroupInviteScreen::createGroup()
                                                                .title = createdTitle(*result.chat, m_draft.name),
                                                                .notice = groupCreationNotice(failed, reloadFailed)}));
         co_return;
-    } catch (const StaleAnswer &) {
-        throw;
     } catch (...) {
         if (!*alive)
             co_return;

@@ -5,7 +5,6 @@
 #include "state/app_state.h"
 #include "state/session/session_state.h"
 #include "state/settings/account_settings.h"
-#include "state/wait_guard.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -379,8 +378,6 @@ QCoro::Task<> AccountCenterScreen::runReload(QPointer<AccountCenterScreen> self)
     try {
         QCoro::Task<> loading = state.accountSettings().loadAccountCenter();
         co_await std::move(loading);
-    } catch (const StaleAnswer &) {
-        throw;
     } catch (...) {
         failed = true;
     }

@@ -266,8 +266,6 @@ QCoro::Task<> MemoryCacheSettingsScreen::clearCache()
                                               inUse);
                 complete = co_await std::move(clearing);
             }
-        } catch (const StaleAnswer &) {
-            throw;
         } catch (...) {
             complete = false;
         }
@@ -336,8 +334,6 @@ QCoro::Task<> MemoryCacheSettingsScreen::saveAutoDownload(AutoDownloadSettings s
     try {
         auto saving = m_state.accountSettings().saveAutoDownloadSettings(settings);
         co_await std::move(saving);
-    } catch (const StaleAnswer &) {
-        throw;
     } catch (...) {
         failed = true;
     }
@@ -345,8 +341,6 @@ QCoro::Task<> MemoryCacheSettingsScreen::saveAutoDownload(AutoDownloadSettings s
         try {
             auto restoring = m_state.accountSettings().saveAutoDownloadSettings(before);
             co_await std::move(restoring);
-        } catch (const StaleAnswer &) {
-            throw;
         } catch (...) {
         }
         if (*alive && at.holds() && m_state.currentUserId() == account)

@@ -15,9 +15,9 @@
 namespace velmina::testing {
 namespace {
 
-const QString kDmitry = QStringLiteral("6650a1f0c0ffee0000000003");
-const QString kEmma = QStringLiteral("6650a1f0c0ffee0000000004");
-const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
+// The seeded server's team chat, and two more of its members.
+const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3"), kDmitry = QStringLiteral("6650a1f0c0ffee0000000003"),
+              kEmma = QStringLiteral("6650a1f0c0ffee0000000004");
 
 class NotificationAccountTest : public AppStateTest {
 protected:

@@ -26,6 +26,16 @@ protected:
         clock.setWallMicros(QDateTime::currentMSecsSinceEpoch() * 1000);
     }
 
+    // The next start of the app on this device, with Anna's session stored.
+    void startWithStoredSession()
+    {
+        const Tokens anna = tokensFor(kAnna);
+        vault.values.insert(QStringLiteral("velmina_jwt"), anna.access);
+        vault.values.insert(QStringLiteral("cached_user_json"), userJson(kAnna));
+        vault.values.insert(QStringLiteral("active_refresh_token_v1"),
+                            AuthTokenRecord{anna.access, anna.refresh, kAnna, 5}.encode());
+        make(TestServer::instance().origin());
+    }
     QString isoIn(Duration after) const
     {
         return formatIsoDateTime(DateTimeUs::fromMicros(
@@ -65,12 +75,7 @@ TEST_F(RestrictionTest, ARestoredSessionAsksForItsRestriction)
 {
     control.post(QStringLiteral("/__test/restrict"),
                  Json{{"userId", kAnna.toStdString()}, {"expiresAt", isoIn(1h).toStdString()}});
-    const Tokens anna = tokensFor(kAnna);
-    vault.values.insert(QStringLiteral("velmina_jwt"), anna.access);
-    vault.values.insert(QStringLiteral("cached_user_json"), userJson(kAnna));
-    vault.values.insert(QStringLiteral("active_refresh_token_v1"),
-                        AuthTokenRecord{anna.access, anna.refresh, kAnna, 5}.encode());
-    make(TestServer::instance().origin());
+    startWithStoredSession();
     ASSERT_TRUE(processEventsUntil([&] { return state->session().accountRestriction().has_value(); }));
     EXPECT_EQ(state->currentUserId(), kAnna);
     EXPECT_TRUE(state->session().restrictionTimerRunning());
@@ -88,12 +93,7 @@ TEST_F(RestrictionTest, ARestoredRestrictedAccountSendsNothingOfItsOutboxUntilLi
                                                     {"tempId", "temp_restricted"},
                                                     {"accountId", kAnna.toStdString()},
                                                     {"createdAt", toStd(isoIn(-1min))}}));
-    const Tokens anna = tokensFor(kAnna);
-    vault.values.insert(QStringLiteral("velmina_jwt"), anna.access);
-    vault.values.insert(QStringLiteral("cached_user_json"), userJson(kAnna));
-    vault.values.insert(QStringLiteral("active_refresh_token_v1"),
-                        AuthTokenRecord{anna.access, anna.refresh, kAnna, 5}.encode());
-    make(TestServer::instance().origin());
+    startWithStoredSession();
     ASSERT_TRUE(processEventsUntil([&] {
         return state->session().restoreCompleted() && state->session().socketConnectedFlag()
                && state->session().accountRestriction().has_value();

@@ -267,8 +267,6 @@ QCoro::Task<> ThreadScreen::pickAndSendAttachment(QString kind)
     try {
         auto picking = m_picker->pick(request);
         picked = co_await std::move(picking);
-    } catch (const StaleAnswer &) {
-        throw;
     } catch (...) {
         picked.reset();
     }
@@ -292,8 +290,6 @@ QCoro::Task<> ThreadScreen::pickAndSendAttachment(QString kind)
             auto uploading = m_state.media().uploadMedia(path, name);
             url = co_await std::move(uploading);
         }
-    } catch (const StaleAnswer &) {
-        throw;
     } catch (...) {
         // A failed upload is the same as one that gave no address: the
         // screen stays usable and says so below.
