@@ -815,6 +815,25 @@ TEST_F(Gate, CallActionsAcceptOrDeclineOnce)
     EXPECT_TRUE(session.calls.empty()) << "a typed reply to a call is not sent";
 }
 
+// A call notification shown for an account switched away from acts as
+// nobody: neither answered, declined nor ended as the account signed in now.
+TEST_F(Gate, ACallNotificationOfAnotherAccountActsAsNobody)
+{
+    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = true};
+    quietPrompts();
+    makeApp();
+    const QString call = QStringLiteral(R"({"kind":"call","from":"u2","chatId":"c1","accountId":"u9"})");
+    for (const CallPhase phase : {CallPhase::idle, CallPhase::incomingRinging}) {
+        session.phase = phase;
+        for (const char *action : {"accept_call", "decline_call", "end_call"}) {
+            SCOPED_TRACE(action);
+            session.calls.clear();
+            EXPECT_TRUE(tap({.actionId = QString::fromLatin1(action), .payload = call}));
+            EXPECT_TRUE(session.calls.empty());
+        }
+    }
+}
+
 // A notification facility that is not there (no notification server).
 class AbsentCenter final : public NotificationCenter {
 public:
