@@ -7,6 +7,7 @@
 // profile card's place as the list scrolls past it.
 
 #include "theme/velmina_icons.h"
+#include "ui/shell/security_status_card.h"
 #include "ui/layout/settings_pages_by_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"
@@ -63,14 +64,6 @@ double menuHeaderProgress(double topPadding, double anchorTop);
 // A new progress is taken only when it moved by more than 0.005.
 bool menuProgressChanged(double held, double next);
 
-// The protection card's facts from the security status and the user.
-struct SecurityCardFacts {
-    bool contactVerified = false;
-    bool twoFactor = false;
-    int score = 50;
-};
-SecurityCardFacts securityCardFacts(const Json &status, const User *user);
-
 // One row of the menu.
 class MenuRow : public QAbstractButton {
     Q_OBJECT
@@ -94,51 +87,6 @@ private:
     QString m_title;
     QString m_subtitle;
     std::optional<QString> m_detail;
-};
-
-class SecurityStatusCard : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr Duration kRefreshEvery = std::chrono::seconds(60);
-    struct Deps {
-        AppState &state;
-        Clock &clock;
-        AppLifecycle *lifecycle = nullptr;
-        // Opens the security page (beside the menu or over it).
-        std::function<void()> openSecurity = {};
-    };
-    explicit SecurityStatusCard(Deps deps, QWidget *parent = nullptr);
-
-    static QString dismissedKey(const QString &userId);
-    bool dismissed() const { return m_dismissed; }
-    bool refreshing() const { return m_refreshing; }
-    int refreshes() const { return m_refreshes; }
-    SecurityCardFacts facts() const;
-    QAbstractButton *button() const { return m_button; }
-    QCoro::Task<> refresh();
-    QCoro::Task<> askToHide();
-
-protected:
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void sync();
-    QCoro::Task<> act();
-    QCoro::Task<> confirmEmail();
-
-    Deps m_deps;
-    QString m_userId;
-    bool m_refreshing = false;
-    bool m_sending = false;
-    bool m_dismissed = false;
-    int m_refreshes = 0;
-    Timer m_timer;
-    Timer m_hold;
-    QLabel *m_scoreLine = nullptr;
-    QAbstractButton *m_button = nullptr;
 };
 
 class MenuTab : public QWidget {
