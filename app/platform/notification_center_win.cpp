@@ -475,7 +475,10 @@ struct ToastNotifier {
 };
 
 // The tray icon's balloon: where the runtime refuses toasts. It has no
-// reply box and no buttons; a click on it opens what it is about.
+// reply box and no buttons; a click on it opens what it is about, and so
+// does a click on its icon, which is there only for the balloons, until it
+// is cancelled (a shell that tells no click on the balloon itself, as
+// Wine's, still has that way to it).
 class TrayBalloon {
 public:
     static constexpr UINT kCallbackMessage = WM_APP + 41;
@@ -505,6 +508,7 @@ public:
 
     void hide()
     {
+        m_clicked = nullptr;
         if (!m_added)
             return;
         NOTIFYICONDATAW data = base();
@@ -532,7 +536,8 @@ private:
 
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == kCallbackMessage && LOWORD(lParam) == NIN_BALLOONUSERCLICK) {
+        if (message == kCallbackMessage
+            && (LOWORD(lParam) == NIN_BALLOONUSERCLICK || LOWORD(lParam) == WM_LBUTTONUP)) {
             auto *self = reinterpret_cast<TrayBalloon *>(GetWindowLongPtrW(window, GWLP_USERDATA));
             if (self && self->m_clicked)
                 self->m_clicked();

@@ -11,6 +11,7 @@
 #include "deployed_program.h"
 #include "received_media.h"
 #include "server_calls.h"
+#include "storage/notebook/notebook_book.h"
 #include "window_pictures.h"
 
 #include <QtCore/QCoreApplication>
@@ -20,6 +21,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QGuiApplication>
@@ -30,7 +33,11 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -127,6 +134,39 @@ constexpr QRect kStoryPicture{380, 150, 370, 440};
 constexpr QPoint kStoryClose{890, 99};
 constexpr QRect kStoryRetry{515, 434, 90, 38};
 
+// The road's second half. The open chat's composer: its smiley, which opens
+// the sticker panel under it (with the composer moved up above it, its
+// keyboard button where the smiley was), and the first sticker of the
+// first pack's grid.
+constexpr QPoint kComposerStickers{427, 682};
+constexpr QRect kStickerPanel{392, 380, 728, 340};
+constexpr QPoint kFirstSticker{445, 570};
+constexpr QPoint kPanelKeyboard{427, 337};
+// The posts' «События» tab, its first event (a reaction to her post), and
+// the back arrow of the post's page it opens.
+constexpr QPoint kPostsEvents{470, 80};
+constexpr QPoint kFirstEvent{600, 266};
+constexpr QRect kPostPageCard{16, 72, 1088, 164};
+constexpr QPoint kPageBack{26, 28};
+// The chat list's last row, «Заметки», below the five chats of the seed;
+// in the notebook it opens, «Новая заметка», and in the note's editor its
+// title, its text and the back arrow; the book's first note then, under
+// «Недавние».
+constexpr QPoint kNotesRow{240, 522};
+constexpr QPoint kNewNote{1018, 676};
+constexpr QPoint kNoteTitle{600, 126};
+constexpr QPoint kNoteText{600, 210};
+constexpr QPoint kNoteBack{422, 28};
+constexpr QRect kNotebookList{400, 150, 720, 300};
+constexpr QPoint kFirstNote{600, 350};
+// The menu's «Оформление» row, the «Настроить зиму» row of its page, and
+// on the winter settings (under their live preview, which never stands
+// still) the switch of «Беречь заряд».
+constexpr QPoint kMenuAppearanceRow{240, 400};
+constexpr QPoint kWinterDetailsRow{750, 164};
+constexpr QRect kWinterTitle{440, 10, 300, 36};
+constexpr QRect kSaveChargeSwitch{1024, 548, 48, 30};
+
 using testing::velminaMainWindow;
 
 // ---- the screen -----------------------------------------------------------------
@@ -177,15 +217,10 @@ QImage changedFrom(const QImage &before, int timeoutMs, QRect region = {})
     return settled();
 }
 
-// The whole window, title bar included, as screenshots/windows_app_NN_<step>.png.
-void shot(const QString &step)
+// A picture of the screen's area as screenshots/<name>.png.
+void savePicture(RECT area, const QString &name)
 {
-    static int taken = 0;
-    RECT area{};
-    if (!velminaMainWindow() || !GetWindowRect(velminaMainWindow(), &area))
-        return;
-    const QString name = QStringLiteral("windows_app_%1_%2.png").arg(++taken, 2, 10, QLatin1Char('0')).arg(step);
-    grabScreen(area).save(QStringLiteral(VELMINA_WINDOWS_SCREENSHOT_DIR "/") + name);
+    grabScreen(area).save(QStringLiteral(VELMINA_WINDOWS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
 }
 
 // ---- input, through the system's input queue --------------------------------------
@@ -232,11 +267,9 @@ void type(const QString &text)
     send(std::move(inputs));
 }
 
-// A left click at a point of the client area, once the pointer is there.
-void click(QPoint point)
+// A left click at a point of the screen, once the pointer is there.
+void clickOnScreen(POINT target)
 {
-    POINT target{point.x(), point.y()};
-    ClientToScreen(velminaMainWindow(), &target);
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
     INPUT move{};
@@ -260,6 +293,14 @@ void click(QPoint point)
     INPUT up = down;
     up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     send({down, up});
+}
+
+// A left click at a point of the client area.
+void click(QPoint point)
+{
+    POINT target{point.x(), point.y()};
+    ClientToScreen(velminaMainWindow(), &target);
+    clickOnScreen(target);
 }
 
 // Wheel notches at a point of the client area (negative: down the page).
@@ -400,6 +441,37 @@ HWND readyFileDialog()
     return front;
 }
 
+// The shell's balloon on the screen (a tooltip of the balloon kind), when
+// one shows.
+HWND visibleBalloon()
+{
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            if (!IsWindowVisible(window) || !hasClass(window, TOOLTIPS_CLASSW)
+                || !(GetWindowLongW(window, GWL_STYLE) & TTS_BALLOON))
+                return TRUE;
+            *reinterpret_cast<HWND *>(data) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The icon the balloons belong to in Wine's tray: the program's own icon
+// came first, the balloons' with the first balloon, so it is the last.
+std::optional<RECT> balloonIcon()
+{
+    const HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
+    std::optional<RECT> last;
+    for (HWND icon = tray ? GetWindow(tray, GW_CHILD) : nullptr; icon; icon = GetWindow(icon, GW_HWNDNEXT)) {
+        RECT area{};
+        if (IsWindowVisible(icon) && GetWindowRect(icon, &area) && (!last || area.left > last->left))
+            last = area;
+    }
+    return last;
+}
+
 // Where the keyboard was and what the program wrote last, for a quit that
 // did not come.
 std::string quitReport(const QString &dataFolder)
@@ -457,6 +529,16 @@ protected:
     }
 
     void TearDown() override { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina"); }
+
+    // The whole window, title bar included, as
+    // screenshots/<series>_NN_<step>.png.
+    void shot(const QString &step)
+    {
+        RECT area{};
+        if (!velminaMainWindow() || !GetWindowRect(velminaMainWindow(), &area))
+            return;
+        savePicture(area, QStringLiteral("%1_%2_%3").arg(series).arg(++taken, 2, 10, QLatin1Char('0')).arg(step));
+    }
 
     // Started as a shortcut would, from a folder other than the program's,
     // over this test's data folder.
@@ -602,10 +684,43 @@ protected:
         EXPECT_EQ(code, 0u);
     }
 
+    // Signed in as Анна by typing on the sign-in page, past the prompts
+    // and the search hint, on the chat list.
+    void signIn()
+    {
+        const QImage signInPage = settled(60000);
+        shot(QStringLiteral("started"));
+        click(kEmailField);
+        type(QStringLiteral("anna@velmina.test"));
+        settled();
+        shot(QStringLiteral("email_typed"));
+        press(VK_TAB);
+        type(QStringLiteral("velmina-test"));
+        settled();
+        shot(QStringLiteral("password_typed"));
+        press(VK_RETURN);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("POST /api/auth/login")).empty(); }, 30000))
+            << "no sign-in reached the server";
+        const Json login = requests(QStringLiteral("POST /api/auth/login")).front().value("body", Json());
+        EXPECT_EQ(readText(login, {"email"}), QStringLiteral("anna@velmina.test")) << "the typed keys missed the e-mail field";
+        EXPECT_EQ(readText(login, {"password"}), QStringLiteral("velmina-test"));
+        ASSERT_FALSE(changedFrom(signInPage, 30000).isNull()) << "the sign-in page stayed";
+        shot(QStringLiteral("signed_in"));
+        ASSERT_NO_FATAL_FAILURE(passPrompts());
+        // The person closes the hint about the search first.
+        const QImage withHint = settled();
+        shot(QStringLiteral("search_hint"));
+        click(kSearchHintClose);
+        ASSERT_FALSE(changedFrom(withHint, 10000).isNull()) << "the search hint did not close";
+    }
+
     QTemporaryDir data;
     QTemporaryDir elsewhere;
     QTemporaryDir installRoot;
     QString program = kDeployedProgram;
+    // Each road's pictures: screenshots/<series>_NN_<step>.png.
+    QString series = QStringLiteral("windows_app");
+    int taken = 0;
 };
 
 TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
@@ -621,32 +736,7 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     ASSERT_NO_FATAL_FAILURE(install());
     Program first;
     ASSERT_NO_FATAL_FAILURE(start(first));
-    const QImage signIn = settled(60000);
-    shot(QStringLiteral("started"));
-
-    // Sign in.
-    click(kEmailField);
-    type(QStringLiteral("anna@velmina.test"));
-    settled();
-    shot(QStringLiteral("email_typed"));
-    press(VK_TAB);
-    type(QStringLiteral("velmina-test"));
-    settled();
-    shot(QStringLiteral("password_typed"));
-    press(VK_RETURN);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("POST /api/auth/login")).empty(); }, 30000))
-        << "no sign-in reached the server";
-    const Json login = requests(QStringLiteral("POST /api/auth/login")).front().value("body", Json());
-    EXPECT_EQ(readText(login, {"email"}), QStringLiteral("anna@velmina.test")) << "the typed keys missed the e-mail field";
-    EXPECT_EQ(readText(login, {"password"}), QStringLiteral("velmina-test"));
-    ASSERT_FALSE(changedFrom(signIn, 30000).isNull()) << "the sign-in page stayed";
-    shot(QStringLiteral("signed_in"));
-    ASSERT_NO_FATAL_FAILURE(passPrompts());
-    // The person closes the hint about the search first.
-    const QImage withHint = settled();
-    shot(QStringLiteral("search_hint"));
-    click(kSearchHintClose);
-    ASSERT_FALSE(changedFrom(withHint, 10000).isNull()) << "the search hint did not close";
+    ASSERT_NO_FATAL_FAILURE(signIn());
     const QImage chatList = settled();
 
     // Write to Boris.
@@ -925,6 +1015,175 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_READ, &key), ERROR_SUCCESS);
     EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina", RRF_RT_ANY, nullptr, nullptr, nullptr),
               ERROR_FILE_NOT_FOUND);
+}
+
+// The program's newer places, reached as a person would (this half runs
+// beside the first, in a prefix and on a display of its own): a sticker
+// sent from the composer's panel, a post opened from the posts' events, a
+// note written in the notebook and opened again, the winter look's
+// settings; then, closed to the tray, a message from Boris shows in the
+// tray's balloon, and a click there opens his chat.
+TEST_F(WindowsAppRoad, OpensAStickerAPostANoteAndTheWinterSettingsAndABalloonOpensItsChat)
+{
+    series = QStringLiteral("windows_app_areas");
+    ASSERT_FALSE(control("POST", QStringLiteral("/__test/reset"), {{"store", true}}).is_null());
+    ASSERT_FALSE(control("POST", QStringLiteral("/__test/messages"),
+                         {{"chatId", kChatWithBoris.toStdString()}, {"senderId", kBoris.toStdString()}, {"count", 1},
+                          {"content", "Есть минутка?"}})
+                     .is_null());
+    // The notebook lives in the user's documents, which outlive the test's
+    // data folder: this road's book starts empty and goes with it.
+    const QString books = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                              .filePath(QStringLiteral("notebooks"));
+    const QString book = QDir(books).filePath(notebookOwner(kAnna));
+    const auto removeBook = [&] {
+        QDir(book).removeRecursively();
+        QDir().rmdir(books);
+    };
+    removeBook();
+    const auto removeBookAtTheEnd = qScopeGuard(removeBook);
+    Program app;
+    ASSERT_NO_FATAL_FAILURE(start(app));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const QImage chatList = settled();
+
+    // A sticker from the composer's panel.
+    click(kFirstChatRow);
+    const QImage chat = changedFrom(chatList, 20000);
+    ASSERT_FALSE(chat.isNull()) << "Boris's chat did not open";
+    click(kComposerStickers);
+    const QImage panel = changedFrom(chat, 20000, kStickerPanel);
+    ASSERT_FALSE(panel.isNull()) << "the sticker panel did not open";
+    // Its packs' pictures come after the panel itself.
+    EXPECT_TRUE(QTest::qWaitFor([] { return colourCount(settled(), kStickerPanel) > 30; }, 30000))
+        << "the panel shows no stickers";
+    shot(QStringLiteral("sticker_panel"));
+    click(kFirstSticker);
+    const auto stickerFromAnna = [] {
+        const std::vector<Json> messages = history(kChatWithBoris);
+        return std::any_of(messages.begin(), messages.end(), [](const Json &message) {
+            return readText(message, {"type"}) == QStringLiteral("sticker")
+                && idToString(field(message, "sender")) == kAnna;
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(stickerFromAnna, 30000)) << "the sticker did not reach the server";
+    const QImage sent = settled();
+    shot(QStringLiteral("sticker_sent"));
+    click(kPanelKeyboard);
+    ASSERT_FALSE(changedFrom(sent, 20000, kStickerPanel).isNull()) << "the sticker panel stayed";
+
+    // A post: «Посты», «События», the first event opens her post's page.
+    const QImage beforePosts = settled();
+    click(kRailPostsItem);
+    const QImage feed = changedFrom(beforePosts, 20000);
+    ASSERT_FALSE(feed.isNull()) << "the posts tab did not open";
+    click(kPostsEvents);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("GET /api/posts/notifications")).empty(); }, 30000))
+        << "the events were not asked for";
+    const QImage events = settled();
+    shot(QStringLiteral("posts_events"));
+    EXPECT_TRUE(requests(QStringLiteral("GET /api/posts/:id")).empty());
+    click(kFirstEvent);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("GET /api/posts/:id")).empty(); }, 30000))
+        << "the event's post was not asked for";
+    const QImage post = changedFrom(events, 20000);
+    ASSERT_FALSE(post.isNull()) << "the event opened no post";
+    EXPECT_GT(colourCount(post, kPostPageCard), 8) << "the post's page shows no post";
+    shot(QStringLiteral("post_opened"));
+    click(kPageBack);
+    ASSERT_FALSE(changedFrom(post, 20000).isNull()) << "the post's page stayed";
+
+    // A note: written in the notebook, listed, and opened again.
+    click(kRailChatsItem.center());
+    const QImage chats = settled();
+    click(kNotesRow);
+    const QImage notebook = changedFrom(chats, 20000);
+    ASSERT_FALSE(notebook.isNull()) << "«Заметки» did not open";
+    shot(QStringLiteral("notebook"));
+    click(kNewNote);
+    const QImage editor = changedFrom(notebook, 20000);
+    ASSERT_FALSE(editor.isNull()) << "«Новая заметка» opened no editor";
+    click(kNoteTitle);
+    settled();
+    type(QStringLiteral("Road note"));
+    click(kNoteText);
+    settled();
+    type(QStringLiteral("Written on Windows"));
+    ASSERT_FALSE(changedFrom(editor, 20000).isNull()) << "the typed note did not show";
+    shot(QStringLiteral("note_written"));
+    const QImage written = settled();
+    click(kNoteBack);
+    const QImage listed = changedFrom(written, 20000);
+    ASSERT_FALSE(listed.isNull()) << "the note's editor stayed";
+    EXPECT_GT(changedPixels(notebook, listed, kNotebookList), 200) << "the notebook does not list the note";
+    shot(QStringLiteral("notebook_with_note"));
+    QFile stored(QDir(book).filePath(QStringLiteral("book.json")));
+    EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll().contains("Written on Windows"))
+        << "the note is not in the book on disk";
+    click(kFirstNote);
+    const QImage reopened = changedFrom(listed, 20000);
+    ASSERT_FALSE(reopened.isNull()) << "the listed note did not open";
+    shot(QStringLiteral("note_reopened"));
+    click(kNoteBack);
+    ASSERT_FALSE(changedFrom(reopened, 20000).isNull()) << "the note stayed open";
+
+    // The winter look's settings: Меню → «Оформление» → «Настроить зиму»,
+    // and «Беречь заряд» switched there.
+    const QImage beforeMenu = settled();
+    click(kRailMenuItem);
+    const QImage menu = changedFrom(beforeMenu, 20000);
+    ASSERT_FALSE(menu.isNull()) << "the menu did not open";
+    click(kMenuAppearanceRow);
+    const QImage appearance = changedFrom(menu, 20000);
+    ASSERT_FALSE(appearance.isNull()) << "«Оформление» did not open";
+    shot(QStringLiteral("appearance"));
+    click(kWinterDetailsRow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changedPixels(appearance, grabClient(), kWinterTitle) >= 60; }, 20000))
+        << "«Настроить зиму» opened no winter settings";
+    // Not `settled`: the preview's snow never lets the page be still.
+    QTest::qWait(1500);
+    const QImage winter = grabClient();
+    shot(QStringLiteral("winter_settings"));
+    click(kSaveChargeSwitch.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changedPixels(winter, grabClient(), kSaveChargeSwitch) >= 20; }, 10000))
+        << "«Беречь заряд» did not switch";
+    QTest::qWait(500);
+    shot(QStringLiteral("winter_settings_switched"));
+
+    // Closed to the tray, the program still hears Boris: his message shows
+    // in the tray's balloon (after the one that says the program works in
+    // the background), and a click there brings the window back on his chat.
+    // Wine's balloons tell no click on themselves, only on their icon.
+    PostMessageW(velminaMainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !IsWindowVisible(velminaMainWindow()); }, 30000)) << "the window stayed";
+    HWND background = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (background = visibleBalloon()) != nullptr; }, 30000))
+        << "no balloon said the program works in the background";
+    const QString hello = QStringLiteral("Ты тут?");
+    ASSERT_FALSE(control("POST", QStringLiteral("/__test/messages"),
+                         {{"chatId", kChatWithBoris.toStdString()}, {"senderId", kBoris.toStdString()}, {"count", 1},
+                          {"fields", {{"content", hello.toStdString()}}}, {"deliver", true}})
+                     .is_null());
+    HWND balloon = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        balloon = visibleBalloon();
+        return balloon && balloon != background;
+    }, 30000)) << "his message showed no balloon";
+    RECT balloonArea{};
+    GetWindowRect(balloon, &balloonArea);
+    QTest::qWait(500);
+    savePicture(balloonArea, series + QStringLiteral("_balloon"));
+    const std::optional<RECT> icon = balloonIcon();
+    ASSERT_TRUE(icon) << "no icon of the balloons in the tray";
+    const std::size_t loadsBefore = requests(QStringLiteral("GET /api/chats/%1/messages").arg(kChatWithBoris)).size();
+    ASSERT_NO_FATAL_FAILURE(clickOnScreen({(icon->left + icon->right) / 2, (icon->top + icon->bottom) / 2}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 30000))
+        << "the click on the balloon did not bring the window back";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return requests(QStringLiteral("GET /api/chats/%1/messages").arg(kChatWithBoris)).size() > loadsBefore;
+    }, 30000)) << "the click on the balloon did not open his chat";
+    settled();
+    shot(QStringLiteral("balloon_opened_chat"));
 }
 
 } // namespace

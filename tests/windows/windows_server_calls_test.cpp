@@ -1,5 +1,5 @@
-// Calls, group calls and broadcasts of the Windows build under Wine with a
-// Linux party over the test server: Анна's device here, the app's own state
+// Calls both ways, group calls and broadcasts of the Windows build under
+// Wine with a Linux party over the test server: Анна's device here, the app's own state
 // on the toolchain's GStreamer, and the other person's on Linux
 // (linux_party/, started beside this program by with_linux_party.sh). Each
 // side counts the picture and sound it receives; the Linux side says its
@@ -68,6 +68,35 @@ TEST_F(WindowsServerCalls, AVideoCallToALinuxPartyCarriesPictureAndSoundBothWays
     const std::optional<Json> there = awaitParty(90000);
     EXPECT_TRUE(there) << "the Linux side never said it received Анна's media";
     if (there) {
+        EXPECT_TRUE(readInt(*there, {"audio"}) > 20 && readInt(*there, {"video"}) > 10)
+            << "Boris received " << there->dump();
+    }
+    runTask(state.calls().endCallFromScreen(), 30000);
+    EXPECT_EQ(state.calls().callPhase(), CallPhase::idle);
+    EXPECT_FALSE(state.webRtc().hasPeerConnection());
+}
+
+TEST_F(WindowsServerCalls, AVideoCallFromALinuxPartyRingsOnWindowsAndIsAnsweredWithPictureAndSoundBothWays)
+{
+    AppState &state = *anna.state;
+    // Signed in and reachable: the Linux side may call now.
+    ASSERT_TRUE(writeReport(report, Json{{"signedIn", true}})) << report.toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return state.calls().callPhase() == CallPhase::incomingRinging; }, 240000))
+        << "Boris's call did not ring; phase " << static_cast<int>(state.calls().callPhase());
+    ASSERT_EQ(runTask(state.calls().acceptIncomingCall(), 60000), std::nullopt);
+    EXPECT_TRUE(processEventsUntil([&] { return state.calls().callPhase() == CallPhase::connected; }, 240000))
+        << "phase " << static_cast<int>(state.calls().callPhase());
+    ReceivedMedia received;
+    EXPECT_TRUE(processEventsUntil([&] {
+        received = receivedBy(state.webRtc());
+        return received.audio > 20 && received.video > 10;
+    }, 90000)) << "received audio " << received.audio << ", video " << received.video;
+    std::optional<Json> there;
+    EXPECT_TRUE(processEventsUntil([&] {
+        there = partySaid();
+        return there && there->contains("audio");
+    }, 120000)) << "the Linux side never said it received Анна's media";
+    if (there && there->contains("audio")) {
         EXPECT_TRUE(readInt(*there, {"audio"}) > 20 && readInt(*there, {"video"}) > 10)
             << "Boris received " << there->dump();
     }

@@ -23,6 +23,7 @@ namespace {
 const QString kAnnaId = QStringLiteral("6650a1f0c0ffee0000000001");
 const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
 const QString kEmmaId = QStringLiteral("6650a1f0c0ffee0000000004");
+const QString kChatWithAnna = QStringLiteral("6650a1f0c0ffee00000000c1");
 const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
 // The Windows program starts under Wine and loads its media before it acts.
 constexpr int kWindowsSideMs = 240000;
@@ -114,6 +115,26 @@ TEST_F(LinuxCallParty, AnswersTheVoiceCallHearsTheCallerAndEndsWithTheCaller)
 {
     signIn(kBorisId);
     answerAndCount(self(), report, false);
+}
+
+// Boris calls Анна, whose device is on Windows, once she has said she is
+// there: she answers, and he counts what her side sends, says how much and
+// is idle again once she has hung up.
+TEST_F(LinuxCallParty, CallsTheWindowsSideWithVideoCountsWhatComesAndEndsWithTheAnswerer)
+{
+    signIn(kBorisId);
+    ASSERT_TRUE(processEventsUntil([&] { return readReport(report).has_value(); }, kWindowsSideMs))
+        << "the Windows side never said it was signed in";
+    AppState &boris = self();
+    ASSERT_EQ(runTask(boris.calls().startCall(kChatWithAnna, QStringLiteral("video"))), std::nullopt);
+    ReceivedMedia received;
+    ASSERT_TRUE(processEventsUntil([&] {
+        received = receivedBy(boris.webRtc());
+        return received.audio > 20 && received.video > 10;
+    }, kWindowsSideMs)) << "received audio " << received.audio << ", video " << received.video;
+    ASSERT_TRUE(writeReport(report, Json{{"audio", received.audio}, {"video", received.video}})) << report.toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return boris.calls().callPhase() == CallPhase::idle; }, 120000))
+        << "the call did not end with the answerer's hang-up";
 }
 
 // Анна starts the team's group call on Windows: Boris joins it with his
