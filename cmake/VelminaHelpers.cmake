@@ -149,7 +149,8 @@ endfunction()
 
 # velmina_add_test_area(<area> LIBS <libs…> LABELS <labels…> [NO_QT] [TEST_ARGS <args…>]
 #                       [LAUNCHER <command…>] [PLATFORM <qpa>] [RESOURCE_LOCK <lock>]
-#                       [PARTS <name=filter…>] [SKIP <tests…>] [OWN_DESKTOP] [COST <n>])
+#                       [PARTS <name=filter…>] [SKIP <tests…>] [OWN_DESKTOP] [COST <n>]
+#                       [FOLDERS <folders…>])
 # One GoogleTest executable per area, one CTest entry per executable (a
 # suite that needs the test server starts it once, not once per test);
 # TEST_ARGS are added to that entry's command (an area that splits its
@@ -160,13 +161,21 @@ endfunction()
 # RESOURCE_LOCK keeps it from running beside the other entries that name it;
 # COST starts a long area's entries before the short ones (a clean build has
 # no times of earlier runs for ctest to order by, and a long suite begun
-# last is a phase's tail).
+# last is a phase's tail); FOLDERS takes the sources of those folders
+# (under the calling list's) instead of its own, so that several areas'
+# suites are one program (the Windows build, where each program's link and
+# start under Wine cost more than its tests).
 function(velmina_add_test_area area)
-  cmake_parse_arguments(ARG "NO_QT;OWN_DESKTOP" "PLATFORM;RESOURCE_LOCK;COST" "LIBS;LABELS;TEST_ARGS;LAUNCHER;PARTS;SKIP" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT;OWN_DESKTOP" "PLATFORM;RESOURCE_LOCK;COST" "LIBS;LABELS;TEST_ARGS;LAUNCHER;PARTS;SKIP;FOLDERS" ${ARGN})
   if(NOT ARG_PLATFORM)
     set(ARG_PLATFORM offscreen)
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(globs "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(ARG_FOLDERS)
+    list(TRANSFORM ARG_FOLDERS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE globs)
+    list(TRANSFORM globs APPEND "/*.cpp")
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
   # An area's fixtures that other areas share are a library of their own
   # (tests/CMakeLists.txt), compiled once rather than once per user.
   list(FILTER sources EXCLUDE REGEX "_test_support\\.cpp$")

@@ -134,38 +134,51 @@ constexpr QRect kStoryPicture{380, 150, 370, 440};
 constexpr QPoint kStoryClose{890, 99};
 constexpr QRect kStoryRetry{515, 434, 90, 38};
 
-// The road's second half. The open chat's composer: its smiley, which opens
-// the sticker panel under it (with the composer moved up above it, its
-// keyboard button where the smiley was), and the first sticker of the
-// first pack's grid.
-constexpr QPoint kComposerStickers{427, 682};
-constexpr QRect kStickerPanel{392, 380, 728, 340};
-constexpr QPoint kFirstSticker{445, 570};
-constexpr QPoint kPanelKeyboard{427, 337};
+// The road's second half's places, one set of points each.
+// The open chat's composer: its smiley, which opens the sticker panel
+// under it (the composer moves up above it, its keyboard button where the
+// smiley was), and the first sticker of the first pack's grid.
+struct StickerPanelPoints {
+    QPoint smiley;
+    QRect panel;
+    QPoint firstSticker;
+    QPoint keyboard;
+};
+constexpr StickerPanelPoints kStickers{{427, 682}, {392, 380, 728, 340}, {445, 570}, {427, 337}};
 // The posts' «События» tab, its first event (a reaction to her post), and
-// the back arrow of the post's page it opens.
-constexpr QPoint kPostsEvents{470, 80};
-constexpr QPoint kFirstEvent{600, 266};
-constexpr QRect kPostPageCard{16, 72, 1088, 164};
-constexpr QPoint kPageBack{26, 28};
+// on the post's page it opens the post's card and the back arrow.
+struct PostsEventsPoints {
+    QPoint tab;
+    QPoint firstEvent;
+    QRect postCard;
+    QPoint back;
+};
+constexpr PostsEventsPoints kPostsEvents{{470, 80}, {600, 266}, {16, 72, 1088, 164}, {26, 28}};
 // The chat list's last row, «Заметки», below the five chats of the seed;
-// in the notebook it opens, «Новая заметка», and in the note's editor its
-// title, its text and the back arrow; the book's first note then, under
-// «Недавние».
-constexpr QPoint kNotesRow{240, 522};
-constexpr QPoint kNewNote{1018, 676};
-constexpr QPoint kNoteTitle{600, 126};
-constexpr QPoint kNoteText{600, 210};
-constexpr QPoint kNoteBack{422, 28};
-constexpr QRect kNotebookList{400, 150, 720, 300};
-constexpr QPoint kFirstNote{600, 350};
+// in the notebook it opens, «Новая заметка», its list and (under
+// «Недавние») its first note; in a note's editor its title, its text and
+// the back arrow.
+struct NotebookPoints {
+    QPoint row;
+    QPoint newNote;
+    QRect list;
+    QPoint firstNote;
+    QPoint title;
+    QPoint text;
+    QPoint back;
+};
+constexpr NotebookPoints kNotebook{{240, 522}, {1018, 676}, {400, 150, 720, 300}, {600, 350},
+                                   {600, 126}, {600, 210}, {422, 28}};
 // The menu's «Оформление» row, the «Настроить зиму» row of its page, and
 // on the winter settings (under their live preview, which never stands
-// still) the switch of «Беречь заряд».
-constexpr QPoint kMenuAppearanceRow{240, 400};
-constexpr QPoint kWinterDetailsRow{750, 164};
-constexpr QRect kWinterTitle{440, 10, 300, 36};
-constexpr QRect kSaveChargeSwitch{1024, 548, 48, 30};
+// still) the page's title and the switch of «Беречь заряд».
+struct WinterSettingsPoints {
+    QPoint appearanceRow;
+    QPoint detailsRow;
+    QRect title;
+    QRect saveCharge;
+};
+constexpr WinterSettingsPoints kWinter{{240, 400}, {750, 164}, {440, 10, 300, 36}, {1024, 548, 48, 30}};
 
 using testing::velminaMainWindow;
 
@@ -1051,14 +1064,14 @@ TEST_F(WindowsAppRoad, OpensAStickerAPostANoteAndTheWinterSettingsAndABalloonOpe
     click(kFirstChatRow);
     const QImage chat = changedFrom(chatList, 20000);
     ASSERT_FALSE(chat.isNull()) << "Boris's chat did not open";
-    click(kComposerStickers);
-    const QImage panel = changedFrom(chat, 20000, kStickerPanel);
+    click(kStickers.smiley);
+    const QImage panel = changedFrom(chat, 20000, kStickers.panel);
     ASSERT_FALSE(panel.isNull()) << "the sticker panel did not open";
     // Its packs' pictures come after the panel itself.
-    EXPECT_TRUE(QTest::qWaitFor([] { return colourCount(settled(), kStickerPanel) > 30; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([] { return colourCount(settled(), kStickers.panel) > 30; }, 30000))
         << "the panel shows no stickers";
     shot(QStringLiteral("sticker_panel"));
-    click(kFirstSticker);
+    click(kStickers.firstSticker);
     const auto stickerFromAnna = [] {
         const std::vector<Json> messages = history(kChatWithBoris);
         return std::any_of(messages.begin(), messages.end(), [](const Json &message) {
@@ -1069,62 +1082,62 @@ TEST_F(WindowsAppRoad, OpensAStickerAPostANoteAndTheWinterSettingsAndABalloonOpe
     ASSERT_TRUE(QTest::qWaitFor(stickerFromAnna, 30000)) << "the sticker did not reach the server";
     const QImage sent = settled();
     shot(QStringLiteral("sticker_sent"));
-    click(kPanelKeyboard);
-    ASSERT_FALSE(changedFrom(sent, 20000, kStickerPanel).isNull()) << "the sticker panel stayed";
+    click(kStickers.keyboard);
+    ASSERT_FALSE(changedFrom(sent, 20000, kStickers.panel).isNull()) << "the sticker panel stayed";
 
     // A post: «Посты», «События», the first event opens her post's page.
     const QImage beforePosts = settled();
     click(kRailPostsItem);
     const QImage feed = changedFrom(beforePosts, 20000);
     ASSERT_FALSE(feed.isNull()) << "the posts tab did not open";
-    click(kPostsEvents);
+    click(kPostsEvents.tab);
     ASSERT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("GET /api/posts/notifications")).empty(); }, 30000))
         << "the events were not asked for";
     const QImage events = settled();
     shot(QStringLiteral("posts_events"));
     EXPECT_TRUE(requests(QStringLiteral("GET /api/posts/:id")).empty());
-    click(kFirstEvent);
+    click(kPostsEvents.firstEvent);
     EXPECT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("GET /api/posts/:id")).empty(); }, 30000))
         << "the event's post was not asked for";
     const QImage post = changedFrom(events, 20000);
     ASSERT_FALSE(post.isNull()) << "the event opened no post";
-    EXPECT_GT(colourCount(post, kPostPageCard), 8) << "the post's page shows no post";
+    EXPECT_GT(colourCount(post, kPostsEvents.postCard), 8) << "the post's page shows no post";
     shot(QStringLiteral("post_opened"));
-    click(kPageBack);
+    click(kPostsEvents.back);
     ASSERT_FALSE(changedFrom(post, 20000).isNull()) << "the post's page stayed";
 
     // A note: written in the notebook, listed, and opened again.
     click(kRailChatsItem.center());
     const QImage chats = settled();
-    click(kNotesRow);
+    click(kNotebook.row);
     const QImage notebook = changedFrom(chats, 20000);
     ASSERT_FALSE(notebook.isNull()) << "«Заметки» did not open";
     shot(QStringLiteral("notebook"));
-    click(kNewNote);
+    click(kNotebook.newNote);
     const QImage editor = changedFrom(notebook, 20000);
     ASSERT_FALSE(editor.isNull()) << "«Новая заметка» opened no editor";
-    click(kNoteTitle);
+    click(kNotebook.title);
     settled();
     type(QStringLiteral("Road note"));
-    click(kNoteText);
+    click(kNotebook.text);
     settled();
     type(QStringLiteral("Written on Windows"));
     ASSERT_FALSE(changedFrom(editor, 20000).isNull()) << "the typed note did not show";
     shot(QStringLiteral("note_written"));
     const QImage written = settled();
-    click(kNoteBack);
+    click(kNotebook.back);
     const QImage listed = changedFrom(written, 20000);
     ASSERT_FALSE(listed.isNull()) << "the note's editor stayed";
-    EXPECT_GT(changedPixels(notebook, listed, kNotebookList), 200) << "the notebook does not list the note";
+    EXPECT_GT(changedPixels(notebook, listed, kNotebook.list), 200) << "the notebook does not list the note";
     shot(QStringLiteral("notebook_with_note"));
     QFile stored(QDir(book).filePath(QStringLiteral("book.json")));
     EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll().contains("Written on Windows"))
         << "the note is not in the book on disk";
-    click(kFirstNote);
+    click(kNotebook.firstNote);
     const QImage reopened = changedFrom(listed, 20000);
     ASSERT_FALSE(reopened.isNull()) << "the listed note did not open";
     shot(QStringLiteral("note_reopened"));
-    click(kNoteBack);
+    click(kNotebook.back);
     ASSERT_FALSE(changedFrom(reopened, 20000).isNull()) << "the note stayed open";
 
     // The winter look's settings: Меню → «Оформление» → «Настроить зиму»,
@@ -1133,19 +1146,19 @@ TEST_F(WindowsAppRoad, OpensAStickerAPostANoteAndTheWinterSettingsAndABalloonOpe
     click(kRailMenuItem);
     const QImage menu = changedFrom(beforeMenu, 20000);
     ASSERT_FALSE(menu.isNull()) << "the menu did not open";
-    click(kMenuAppearanceRow);
+    click(kWinter.appearanceRow);
     const QImage appearance = changedFrom(menu, 20000);
     ASSERT_FALSE(appearance.isNull()) << "«Оформление» did not open";
     shot(QStringLiteral("appearance"));
-    click(kWinterDetailsRow);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changedPixels(appearance, grabClient(), kWinterTitle) >= 60; }, 20000))
+    click(kWinter.detailsRow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changedPixels(appearance, grabClient(), kWinter.title) >= 60; }, 20000))
         << "«Настроить зиму» opened no winter settings";
     // Not `settled`: the preview's snow never lets the page be still.
     QTest::qWait(1500);
     const QImage winter = grabClient();
     shot(QStringLiteral("winter_settings"));
-    click(kSaveChargeSwitch.center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changedPixels(winter, grabClient(), kSaveChargeSwitch) >= 20; }, 10000))
+    click(kWinter.saveCharge.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changedPixels(winter, grabClient(), kWinter.saveCharge) >= 20; }, 10000))
         << "«Беречь заряд» did not switch";
     QTest::qWait(500);
     shot(QStringLiteral("winter_settings_switched"));

@@ -48,6 +48,35 @@ protected:
         return said;
     }
 
+    // A one-to-one call once it is placed or answered: connected, Boris's
+    // picture and sound received and drawn here, the Linux side's word that
+    // Анна's came there, and idle again after her hang-up.
+    void expectPictureAndSoundBothWaysUntilHungUp(AppState &state)
+    {
+        EXPECT_TRUE(processEventsUntil([&] { return state.calls().callPhase() == CallPhase::connected; }, 240000))
+            << "phase " << static_cast<int>(state.calls().callPhase());
+        ReceivedMedia received;
+        EXPECT_TRUE(processEventsUntil([&] {
+            received = receivedBy(state.webRtc());
+            return received.audio > 20 && received.video > 10;
+        }, 90000)) << "received audio " << received.audio << ", video " << received.video;
+        EXPECT_TRUE(processEventsUntil([&] { return !state.webRtc().remoteRenderer().frame().isNull(); }, 30000))
+            << "no picture of Boris was drawn";
+        // The party's count, not the word the Windows side may have left.
+        std::optional<Json> there;
+        EXPECT_TRUE(processEventsUntil([&] {
+            there = partySaid();
+            return there && there->contains("audio");
+        }, 90000)) << "the Linux side never said it received Анна's media";
+        if (there && there->contains("audio")) {
+            EXPECT_TRUE(readInt(*there, {"audio"}) > 20 && readInt(*there, {"video"}) > 10)
+                << "Boris received " << there->dump();
+        }
+        runTask(state.calls().endCallFromScreen(), 30000);
+        EXPECT_EQ(state.calls().callPhase(), CallPhase::idle);
+        EXPECT_FALSE(state.webRtc().hasPeerConnection());
+    }
+
     ServerDevice anna;
     QString report;
 };
@@ -56,24 +85,7 @@ TEST_F(WindowsServerCalls, AVideoCallToALinuxPartyCarriesPictureAndSoundBothWays
 {
     AppState &state = *anna.state;
     ASSERT_EQ(runTask(state.calls().startCall(kChatWithBoris, QStringLiteral("video")), 60000), std::nullopt);
-    EXPECT_TRUE(processEventsUntil([&] { return state.calls().callPhase() == CallPhase::connected; }, 240000))
-        << "phase " << static_cast<int>(state.calls().callPhase());
-    ReceivedMedia received;
-    EXPECT_TRUE(processEventsUntil([&] {
-        received = receivedBy(state.webRtc());
-        return received.audio > 20 && received.video > 10;
-    }, 90000)) << "received audio " << received.audio << ", video " << received.video;
-    EXPECT_TRUE(processEventsUntil([&] { return !state.webRtc().remoteRenderer().frame().isNull(); }, 30000))
-        << "no picture of Boris was drawn";
-    const std::optional<Json> there = awaitParty(90000);
-    EXPECT_TRUE(there) << "the Linux side never said it received Анна's media";
-    if (there) {
-        EXPECT_TRUE(readInt(*there, {"audio"}) > 20 && readInt(*there, {"video"}) > 10)
-            << "Boris received " << there->dump();
-    }
-    runTask(state.calls().endCallFromScreen(), 30000);
-    EXPECT_EQ(state.calls().callPhase(), CallPhase::idle);
-    EXPECT_FALSE(state.webRtc().hasPeerConnection());
+    expectPictureAndSoundBothWaysUntilHungUp(state);
 }
 
 TEST_F(WindowsServerCalls, AVideoCallFromALinuxPartyRingsOnWindowsAndIsAnsweredWithPictureAndSoundBothWays)
@@ -84,25 +96,7 @@ TEST_F(WindowsServerCalls, AVideoCallFromALinuxPartyRingsOnWindowsAndIsAnsweredW
     ASSERT_TRUE(processEventsUntil([&] { return state.calls().callPhase() == CallPhase::incomingRinging; }, 240000))
         << "Boris's call did not ring; phase " << static_cast<int>(state.calls().callPhase());
     ASSERT_EQ(runTask(state.calls().acceptIncomingCall(), 60000), std::nullopt);
-    EXPECT_TRUE(processEventsUntil([&] { return state.calls().callPhase() == CallPhase::connected; }, 240000))
-        << "phase " << static_cast<int>(state.calls().callPhase());
-    ReceivedMedia received;
-    EXPECT_TRUE(processEventsUntil([&] {
-        received = receivedBy(state.webRtc());
-        return received.audio > 20 && received.video > 10;
-    }, 90000)) << "received audio " << received.audio << ", video " << received.video;
-    std::optional<Json> there;
-    EXPECT_TRUE(processEventsUntil([&] {
-        there = partySaid();
-        return there && there->contains("audio");
-    }, 120000)) << "the Linux side never said it received Анна's media";
-    if (there && there->contains("audio")) {
-        EXPECT_TRUE(readInt(*there, {"audio"}) > 20 && readInt(*there, {"video"}) > 10)
-            << "Boris received " << there->dump();
-    }
-    runTask(state.calls().endCallFromScreen(), 30000);
-    EXPECT_EQ(state.calls().callPhase(), CallPhase::idle);
-    EXPECT_FALSE(state.webRtc().hasPeerConnection());
+    expectPictureAndSoundBothWaysUntilHungUp(state);
 }
 
 TEST_F(WindowsServerCalls, AGroupCallJoinedOnWindowsCarriesPictureBothWaysWithALinuxParty)
