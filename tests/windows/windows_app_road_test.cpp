@@ -727,6 +727,17 @@ protected:
         ASSERT_FALSE(changedFrom(withHint, 10000).isNull()) << "the search hint did not close";
     }
 
+    // Started, signed in and on Boris's chat, opened from the list's first
+    // row: `chat` is its picture, null when it did not open.
+    void startOnBorissChat(Program &program, QImage &chat)
+    {
+        ASSERT_NO_FATAL_FAILURE(start(program));
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        const QImage chatList = settled();
+        click(kFirstChatRow);
+        chat = changedFrom(chatList, 20000);
+    }
+
     QTemporaryDir data;
     QTemporaryDir elsewhere;
     QTemporaryDir installRoot;
@@ -748,13 +759,10 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
 
     ASSERT_NO_FATAL_FAILURE(install());
     Program first;
-    ASSERT_NO_FATAL_FAILURE(start(first));
-    ASSERT_NO_FATAL_FAILURE(signIn());
-    const QImage chatList = settled();
+    QImage chat;
+    ASSERT_NO_FATAL_FAILURE(startOnBorissChat(first, chat));
 
     // Write to Boris.
-    click(kFirstChatRow);
-    const QImage chat = changedFrom(chatList, 20000);
     shot(QStringLiteral("chat_opened"));
     ASSERT_FALSE(chat.isNull()) << "the chat did not open";
     const QString text = QStringLiteral("Road check %1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
@@ -1056,14 +1064,11 @@ TEST_F(WindowsAppRoad, OpensAStickerAPostANoteAndTheWinterSettingsAndABalloonOpe
     removeBook();
     const auto removeBookAtTheEnd = qScopeGuard(removeBook);
     Program app;
-    ASSERT_NO_FATAL_FAILURE(start(app));
-    ASSERT_NO_FATAL_FAILURE(signIn());
-    const QImage chatList = settled();
+    QImage chat;
+    ASSERT_NO_FATAL_FAILURE(startOnBorissChat(app, chat));
+    ASSERT_FALSE(chat.isNull()) << "Boris's chat did not open";
 
     // A sticker from the composer's panel.
-    click(kFirstChatRow);
-    const QImage chat = changedFrom(chatList, 20000);
-    ASSERT_FALSE(chat.isNull()) << "Boris's chat did not open";
     click(kStickers.smiley);
     const QImage panel = changedFrom(chat, 20000, kStickers.panel);
     ASSERT_FALSE(panel.isNull()) << "the sticker panel did not open";
