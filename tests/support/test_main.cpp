@@ -113,18 +113,8 @@ private:
     bool m_failed = false;
 };
 
-} // namespace
-
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-#include <csignal>
-#include <cstring>
-#include <execinfo.h>
-
-namespace {
-
 // A suite that crashes under the brief output names no test; the crash
-// handler names the one that was running and where, then lets the signal
-// end the process as before.
+// handler names the one that was running and where.
 char runningTest[512] = "(none)";
 
 class RunningTestNote final : public ::testing::EmptyTestEventListener {
@@ -132,7 +122,52 @@ class RunningTestNote final : public ::testing::EmptyTestEventListener {
     {
         std::snprintf(runningTest, sizeof runningTest, "%s.%s", test.test_suite_name(), test.name());
     }
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        std::snprintf(runningTest, sizeof runningTest, "after %s.%s", test.test_suite_name(), test.name());
+    }
 };
+
+} // namespace
+
+#ifdef Q_OS_WIN
+namespace {
+
+// Under Wine an unhandled fault starts the debugger, which holds the process
+// (and CTest) to the timeout and says nothing: the fault is told instead,
+// with its module and offset and the test it came in, and ends the process.
+LONG WINAPI onUnhandledFault(EXCEPTION_POINTERS *fault)
+{
+    const auto *at = static_cast<const char *>(fault->ExceptionRecord->ExceptionAddress);
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "?";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, at,
+                           &module))
+        GetModuleFileNameA(module, name, MAX_PATH);
+    std::fprintf(stderr, "\n*** fault %#lx at %s+%#llx in %s (%s)\n",
+                 static_cast<unsigned long>(fault->ExceptionRecord->ExceptionCode), name,
+                 static_cast<unsigned long long>(at - reinterpret_cast<const char *>(module)), runningTest,
+                 exitStep.load());
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void nameTheTestOnCrash()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNote);
+    SetUnhandledExceptionFilter(onUnhandledFault);
+}
+
+} // namespace
+#endif
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#include <csignal>
+#include <cstring>
+#include <execinfo.h>
+
+namespace {
 
 void onCrash(int signal)
 {
@@ -170,7 +205,7 @@ int main(int argc, char **argv)
         ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);
         auto *budget = new TurnBudget(application.watch());
         ::testing::UnitTest::GetInstance()->listeners().Append(budget);
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(Q_OS_WIN) || (defined(__linux__) && !defined(__SANITIZE_ADDRESS__))
         nameTheTestOnCrash();
 #endif
         result = RUN_ALL_TESTS();
@@ -178,6 +213,15 @@ int main(int argc, char **argv)
             result = 1;
         watchTheExit(QThreadPool::globalInstance()->activeThreadCount());
     }
+#ifdef Q_OS_WIN
+    // Under Wine the process's exit now and then hangs in the DLLs' detach
+    // once every test has run (past main, where the watch above has ended
+    // with the other threads), holding the suite to its timeout: the process
+    // ends here, its result told, without that detach.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
+#endif
     exitStep = "running the static destructors";
     return result;
 }
