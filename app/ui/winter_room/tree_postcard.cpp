@@ -212,7 +212,9 @@ std::optional<QString> writeWinterCard(const QByteArray &png, const QString &fol
     }
     const QString path = dir.filePath(QStringLiteral("velmina-elka-%1.png").arg(nowMillis));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The owner's alone, as every file of the app's: made so, never widened
+    // and narrowed after.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return std::nullopt;
     if (file.write(png) != png.size() || !file.flush()) {
         file.close();

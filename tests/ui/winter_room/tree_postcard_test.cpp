@@ -65,6 +65,11 @@ TEST(TreePostcard, TwoSharesTwoFilesAndNoWriteThroughAPlantedFileOrALink)
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     EXPECT_EQ(QFileInfo(*first).fileName(), QStringLiteral("velmina-elka-1000.png"));
+#ifndef Q_OS_WIN
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(*first) & others, QFileDevice::Permissions()) << "the card is the owner's alone";
+#endif
     EXPECT_FALSE(writeWinterCard("other", inbox, 1000)) << "an existing file is never overwritten";
     QFile kept(*first);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
