@@ -352,7 +352,8 @@ TEST_F(ShellTest, PickingAChatAsksThePageOverTheShownOneFirst)
         SCOPED_TRACE(way.way);
         open(QStringLiteral("c-a"), QStringLiteral("Борис"));
         const int key = chats().detailKey();
-        Navigator *pane = chats().detailNavigator();
+        // Another chat takes the pane and its navigator away.
+        const QPointer<Navigator> pane = chats().detailNavigator();
         ASSERT_TRUE(pane);
         const QPointer<AskingPage> over = new AskingPage;
         spawnDetached(withoutResult(pane->push(over)));
@@ -367,7 +368,8 @@ TEST_F(ShellTest, PickingAChatAsksThePageOverTheShownOneFirst)
 
         over->answer = true;
         way.pick();
-        pane->finishTransition();
+        if (pane)
+            pane->finishTransition();
         settle();
         EXPECT_TRUE(!over || !over->isVisible()) << "the page stayed though it said yes";
         EXPECT_EQ(chats().detailKey() != key, way.otherChat);
