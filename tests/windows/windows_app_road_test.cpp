@@ -991,6 +991,9 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     click(kStoryNext);
     ASSERT_TRUE(QTest::qWaitFor([&] { return changedPixels(firstStory, grabClient(), kStoryPicture) >= 2000; }, 20000))
         << "«next» did not show his second story";
+    // And until his second story has settled: its picture comes in after the
+    // page has changed, and a click during that is lost the same way.
+    settled();
     click(kStoryNext);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return logMentions(data.path(), "story video failed") >= 1 && litPixels(grabClient(), kStoryRetry) > 2000;
