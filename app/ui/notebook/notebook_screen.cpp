@@ -161,13 +161,18 @@ NotebookScreen::NotebookScreen(NotebookScreenParams params, QWidget *parent)
     m_pages->addWidget(m_scroll);
     column->addWidget(m_pages, 1);
 
-    m_search = new SearchField(notebookText("Поиск по заметкам"));
+    // Owned by the page from the start: the list that shows them is laid out
+    // only when the first listing comes back from its worker, which a page
+    // closed at once never sees.
+    m_search = new SearchField(notebookText("Поиск по заметкам"), this);
+    m_search->hide();
     m_search->setObjectName(QStringLiteral("notebook-search"));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_query = text.trimmed().toLower();
         rebuild();
     });
-    m_progress = new ThinProgressBar(0.3);
+    m_progress = new ThinProgressBar(0.3, 1.5, this);
+    m_progress->hide();
     m_progress->setFixedHeight(3);
 
     m_newNote = new NotebookPill(notebookText("Новая заметка"), NotebookGlyphs::add(), [this] {

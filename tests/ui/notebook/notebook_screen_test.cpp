@@ -253,6 +253,18 @@ TEST_F(NotebookScreenTest, ALevelListsItsOwnEntriesAndSearchReachesEveryLevelBut
     shoot(QStringLiteral("folder_search"));
 }
 
+TEST_F(NotebookScreenTest, APageClosedBeforeItsFirstListingLeavesNoWidgetBehind)
+{
+    // Another account's book, not read yet: the page waits for it.
+    NotebookStore &unread = state->notebook().storeFor(QStringLiteral("u_boris"));
+    const QWidgetList before = QApplication::topLevelWidgets();
+    delete new NotebookScreen({.state = *state, .store = unread});
+    // Its search field and progress line would stand as windows of their
+    // own, with no one left to delete them.
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_TRUE(before.contains(widget)) << "left behind: " << widget->metaObject()->className();
+}
+
 TEST_F(NotebookScreenTest, ALongBookMakesItsRowsAsTheListIsReadDownward)
 {
     runTask(store().mutate([this](NotebookEntries &book) {
