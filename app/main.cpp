@@ -1,6 +1,7 @@
 #include "app_entry.h"
 
 #include "channel/binary_messenger.h"
+#include "config/app_version.h"
 #include "config/endpoint_manager.h"
 #include "config/performance_settings.h"
 #include "state/winter/winter_backup.h"
@@ -325,7 +326,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             .preferences = &preferences,
             .shell = p.shell.get(),
             .connectivity = p.connectivity.get(),
-            .package = {QStringLiteral(VELMINA_VERSION), QStringLiteral("0")},
+            .package = {appVersion(), appBuildNumber()},
             .displayRefreshRate = [] {
                 const QScreen *screen = QGuiApplication::primaryScreen();
                 return screen ? screen->refreshRate() : 60.0;
@@ -425,7 +426,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             });
         p.gateSession = std::make_unique<AppStateGateSession>(state);
         p.signInSession = std::make_unique<AppStateSignInSession>(state);
-        const PackageInfo package{QStringLiteral(VELMINA_VERSION), QStringLiteral("0")};
+        const PackageInfo package{appVersion(), appBuildNumber()};
         p.updates = std::make_unique<AppUpdateService>(AppUpdateService::Deps{
             .clock = p.clock,
             .send = [&p](HttpRequest request) { return p.transport->send(std::move(request)); },

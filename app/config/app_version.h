@@ -10,6 +10,8 @@ namespace velmina {
 
 inline QString appVersion() { return QStringLiteral(VELMINA_VERSION); }
 inline QString appBuildId() { return QStringLiteral(VELMINA_BUILD_ID); }
+// The build's number, which the update check compares.
+inline QString appBuildNumber() { return QStringLiteral(VELMINA_BUILD_NUMBER); }
 // "1.3.3 (dev)": the version and the build in parentheses, as shown.
 inline QString appVersionAndBuild() { return appVersion() + QStringLiteral(" (") + appBuildId() + QLatin1Char(')'); }
 

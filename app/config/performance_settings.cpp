@@ -586,9 +586,7 @@ std::optional<VelminaPerformanceMode> resolveGlassMode(const GlassModeInputs &in
 
 QString PerformanceSettings::batteryNoticeText() const
 {
-    // The level goes in as written in every language: only the sentence
-    // around it is translated.
-    const QString level = m_batteryLevel ? QStringLiteral("Заряд %1%").arg(*m_batteryLevel)
+    const QString level = m_batteryLevel ? l10n::trFormat(QStringLiteral("Заряд {0}%"), {*m_batteryLevel})
                                          : l10n::tr(QStringLiteral("Низкий заряд"));
     return l10n::trFormat(QStringLiteral("{0} · временно включены тёмная тема и ограничения фоновой нагрузки."),
                           {level});

@@ -106,6 +106,10 @@ QString trFormat(const QString &russian, std::initializer_list<QVariant> args)
 
 QString pluralWord(qint64 count, const QString &one, const QString &few, const QString &many)
 {
+    // English has one form for one and another for every other count: the
+    // Russian rule would make 21 or 101 singular there.
+    if (AppLang::code() == QLatin1String("en"))
+        return tr(count == 1 || count == -1 ? one : many);
     const qint64 r100 = ((count % 100) + 100) % 100;
     const qint64 r10 = ((count % 10) + 10) % 10;
     if (r100 >= 11 && r100 <= 14)

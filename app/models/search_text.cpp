@@ -12,7 +12,8 @@ namespace velmina {
 
 namespace {
 
-// The Russian letter on the same key as an unshifted US Latin key.
+// The Russian letter on the same key as an unshifted US Latin key: a
+// keyboard layout, not shown.
 char16_t russianLetterOnKey(char16_t key)
 {
     static constexpr char16_t letters[] = u"фисвуапршолдьтщзйкыегмцчня"; // a … z

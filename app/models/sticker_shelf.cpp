@@ -1,4 +1,5 @@
 #include "models/sticker_shelf.h"
+#include "l10n/tr.h"
 
 #include "models/record_json.h"
 
@@ -85,7 +86,7 @@ std::optional<StickerPackDefinition> StickerPackDefinition::fromJson(const Json 
         return std::nullopt;
     StickerPackDefinition pack;
     pack.id = QLatin1String("pack:") + readText(json, {"id"});
-    pack.title = readOptionalText(json, {"title"}).value_or(QStringLiteral("Мой набор"));
+    pack.title = readOptionalText(json, {"title"}).value_or(l10n::tr(QStringLiteral("Мой набор")));
     pack.ext = QStringLiteral("webp");
     pack.emoji = QStringLiteral("✨");
     if (items) {

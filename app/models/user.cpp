@@ -320,7 +320,7 @@ QString User::inviteText() const
 {
     const auto link = profileUri();
     const QString profileLine =
-        link ? QStringLiteral("Мой профиль: ") + link->toString(QUrl::FullyEncoded) + QStringLiteral("\n\n") : QString();
+        link ? l10n::tr(QStringLiteral("Мой профиль: ")) + link->toString(QUrl::FullyEncoded) + QStringLiteral("\n\n") : QString();
     const QString notGiven = l10n::tr(QStringLiteral("не указан"));
     QString handleText = trimText(handle.value_or(QString()));
     if (!handleText.isEmpty() && !handleText.startsWith(u'@'))

@@ -1,4 +1,5 @@
 #include "platform/windows_privacy.h"
+#include "l10n/tr.h"
 
 #include "platform/windows_shell.h"
 
@@ -23,11 +24,11 @@ QString dativeName(WindowsDevice device)
 {
     switch (device) {
     case WindowsDevice::microphone:
-        return QStringLiteral("микрофону");
+        return l10n::tr(QStringLiteral("микрофону"));
     case WindowsDevice::camera:
-        return QStringLiteral("камере");
+        return l10n::tr(QStringLiteral("камере"));
     case WindowsDevice::location:
-        return QStringLiteral("геолокации");
+        return l10n::tr(QStringLiteral("геолокации"));
     }
     return {};
 }
@@ -42,18 +43,18 @@ QString mediaAccessDeniedText(WindowsDevice device)
     QString page;
     switch (device) {
     case WindowsDevice::microphone:
-        page = QStringLiteral("Микрофон");
+        page = l10n::tr(QStringLiteral("Микрофон"));
         break;
     case WindowsDevice::camera:
-        page = QStringLiteral("Камера");
+        page = l10n::tr(QStringLiteral("Камера"));
         break;
     case WindowsDevice::location:
-        page = QStringLiteral("Расположение");
+        page = l10n::tr(QStringLiteral("Расположение"));
         break;
     }
-    return QStringLiteral("Windows запрещает доступ к ") + dativeName(device)
-        + QStringLiteral(". Включите его: Параметры → Конфиденциальность → ") + page
-        + QStringLiteral(" → «Разрешить приложениям» и «Разрешить классическим приложениям».");
+    return l10n::trFormat(QStringLiteral("Windows запрещает доступ к {0}. Включите его: Параметры → Конфиденциальность → "
+                                         "{1} → «Разрешить приложениям» и «Разрешить классическим приложениям»."),
+                          {dativeName(device), page});
 }
 
 void openPrivacySettings(WindowsDevice device)
@@ -81,8 +82,8 @@ QCoro::Task<bool> WindowsPrivacy::ensureAccess(std::function<bool()> screenShown
         if (co_await isAllowed(m_shell, device))
             continue;
         if (m_prompt && screenShown && screenShown()) {
-            const bool openSettings = co_await m_prompt(QStringLiteral("Нет доступа к ") + dativeName(device),
-                                                        mediaAccessDeniedText(device));
+            const QString title = l10n::trFormat(QStringLiteral("Нет доступа к {0}"), {dativeName(device)});
+            const bool openSettings = co_await m_prompt(title, mediaAccessDeniedText(device));
             if (openSettings)
                 m_openSettings(device);
         }

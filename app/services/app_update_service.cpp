@@ -1,4 +1,5 @@
 #include "services/app_update_service.h"
+#include "l10n/tr.h"
 
 #include "config/preferences.h"
 #include "config/site_hosts.h"
@@ -63,10 +64,10 @@ std::optional<AppUpdateInfo> AppUpdateService::readManifest(const Json &manifest
         return std::nullopt;
     QString title = readText(manifest, {"title"}).trimmed();
     if (title.isEmpty())
-        title = QStringLiteral("Доступно обновление Velmina");
+        title = l10n::tr(QStringLiteral("Доступно обновление Velmina"));
     QString message = readText(manifest, {"message"}).trimmed();
     if (message.isEmpty())
-        message = QStringLiteral("Скачайте и запустите новый установщик — переписка и настройки останутся.");
+        message = l10n::tr(QStringLiteral("Скачайте и запустите новый установщик — переписка и настройки останутся."));
     return AppUpdateInfo{
         .currentVersion = package.version,
         .currentBuild = buildNumberOf(package),
@@ -118,8 +119,8 @@ QCoro::Task<AppUpdateInfo> AppUpdateService::runCheck()
     if (result.isResponse()) {
         const HttpResponse &response = result.response();
         if (response.status == 404)
-            co_return fixedInfo(QStringLiteral("Velmina обновлена"),
-                                QStringLiteral("Установлена актуальная версия приложения."), AppUpdateSource::remote);
+            co_return fixedInfo(l10n::tr(QStringLiteral("Velmina обновлена")),
+                                l10n::tr(QStringLiteral("Установлена актуальная версия приложения.")), AppUpdateSource::remote);
         if (response.status == 200) {
             if (auto info = readManifest(response.body, m_deps.package)) {
                 m_deps.preferences->setString(kLastValidReleaseKey, QString::fromStdString(dumpJson(response.body)));
@@ -136,7 +137,7 @@ QCoro::Task<AppUpdateInfo> AppUpdateService::runCheck()
             co_return *info;
         }
     }
-    co_return fixedInfo(QStringLiteral("Velmina"), QStringLiteral("Проверка обновлений продолжится автоматически."),
+    co_return fixedInfo(QStringLiteral("Velmina"), l10n::tr(QStringLiteral("Проверка обновлений продолжится автоматически.")),
                         AppUpdateSource::local);
 }
 

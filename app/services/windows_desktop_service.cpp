@@ -3,6 +3,7 @@
 #include "config/app_version.h"
 #include "config/preferences.h"
 #include "l10n/tr.h"
+#include "l10n/tr_at.h"
 #include "platform/windows_shell.h"
 #include "utils/async.h"
 #include "utils/json.h"
@@ -316,18 +317,18 @@ QString WindowsDesktopService::trayTooltip() const
 {
     if (m_unreadCount <= 0)
         return kProductTitle + QLatin1Char(' ') + appVersionAndBuild();
-    return kProductTitle + QStringLiteral(" — непрочитанных чатов: ") + QString::number(m_unreadCount);
+    return l10n::trFormat(QStringLiteral("{0} — непрочитанных чатов: {1}"), {kProductTitle, m_unreadCount});
 }
 
 QList<TrayMenuItem> WindowsDesktopService::trayMenu() const
 {
-    QList<TrayMenuItem> items{TrayMenuItem{QStringLiteral("show"), QStringLiteral("Открыть Velmina")}, TrayMenuItem{}};
+    QList<TrayMenuItem> items{TrayMenuItem{QStringLiteral("show"), l10n::tr(QStringLiteral("Открыть Velmina"))}, TrayMenuItem{}};
     if (!m_deps.portable)
-        items.append(TrayMenuItem{QStringLiteral("autostart"), QStringLiteral("Запускать вместе с Windows"), true,
+        items.append(TrayMenuItem{QStringLiteral("autostart"), l10n::tr(QStringLiteral("Запускать вместе с Windows")), true,
                       autostartEnabled()});
-    items.append(TrayMenuItem{QStringLiteral("tray"), QStringLiteral("Сворачивать сюда при закрытии"), true, closeToTray()});
+    items.append(TrayMenuItem{QStringLiteral("tray"), l10n::tr(QStringLiteral("Сворачивать сюда при закрытии")), true, closeToTray()});
     items.append(TrayMenuItem{});
-    items.append(TrayMenuItem{QStringLiteral("exit"), QStringLiteral("Выйти")});
+    items.append(TrayMenuItem{QStringLiteral("exit"), l10n::trAt(QStringLiteral("Выйти"), "tray")});
     return items;
 }
 

@@ -13,6 +13,7 @@ namespace velmina {
 
 namespace {
 
+// Written into the support log in place of a secret, not shown.
 const QString kMasked = QStringLiteral("[скрыто]");
 
 // A token by its shape, a bearer credential, or the start of a secret pair:

@@ -8,7 +8,10 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtTest/QSignalSpy>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -104,6 +107,18 @@ TEST_F(L10n, LineCountWord)
         EXPECT_EQ(l10n::lineCountWord(n), QStringLiteral("строк")) << n;
 }
 
+// English counts one and many: 21 lines, not "21 line".
+TEST_F(L10n, EnglishPluralsAreOneOrMany)
+{
+    useEnglish();
+    const struct {
+        qint64 count;
+        const char *word;
+    } cases[] = {{1, "line"}, {-1, "line"}, {0, "lines"}, {2, "lines"}, {5, "lines"}, {11, "lines"}, {21, "lines"}, {101, "lines"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(l10n::lineCountWord(c.count), QString::fromUtf8(c.word)) << c.count;
+}
+
 TEST_F(L10n, ChoiceIsStoredAndNotifiesOnlyOnChange)
 {
     velmina::testing::TempDir dir;
@@ -188,6 +203,147 @@ TEST_F(L10n, EveryLiteralPassedToTrHasAnEnglishRow)
     }
     EXPECT_GT(literals, 50);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every Russian text in the app's sources, wherever the interface takes it
+// from (a `tr` call, a table of choices, a `char16_t` array, a demo's
+// scene), has an English row; what is Russian data and never shown (words
+// matched against the server's text, a pattern, a keyboard layout) says so in
+// a comment on its line or in the comment block right above it, up to the
+// nearest blank line: "not shown". Returns "file:line: text" for each miss.
+QStringList russianTextsWithoutEnglish(const QString &root, int *seen = nullptr)
+{
+    // Comments, raw strings and literals in one pass, so a quote inside a
+    // comment or a comment marker inside a string is read as what it is.
+    static const QRegularExpression token(
+        QStringLiteral(R"re(//[^\n]*|/\*.*?\*/|R"([^()\\ ]{0,16})\((.*?)\)\1"|"((?:\\.|[^"\\\n])*)"|'(?:\\.|[^'\\\n])*')re"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression joiner(QStringLiteral(R"(\A\s*(?:u8|u|U|L)?\z)"));
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    const auto unescape = [](QString text) {
+        text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        return text;
+    };
+    QStringList missing;
+    int count = 0;
+    QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1String("/l10n/")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {path + QStringLiteral(": unreadable")};
+        const QString source = QString::fromUtf8(file.readAll());
+        const QStringList lines = source.split(QLatin1Char('\n'));
+        const auto saysNotShown = [&](int line) {
+            for (int at = line; at >= 0 && at > line - 40; --at) {
+                if (at < line && lines[at].trimmed().isEmpty())
+                    return false;
+                const qsizetype comment = lines[at].indexOf(QLatin1String("//"));
+                if (comment >= 0 && lines[at].mid(comment).contains(QLatin1String("not shown")))
+                    return true;
+            }
+            return false;
+        };
+        QList<QRegularExpressionMatch> found;
+        for (auto it = token.globalMatch(source); it.hasNext();)
+            found << it.next();
+        for (qsizetype i = 0; i < found.size();) {
+            if (!found[i].hasCaptured(3) || found[i].capturedStart(3) < 0) {
+                ++i;
+                continue;
+            }
+            // C++ joins "a " "b": so does the check.
+            QString text = found[i].captured(3);
+            qsizetype end = found[i].capturedEnd(0);
+            const qsizetype start = found[i].capturedStart(0);
+            qsizetype next = i + 1;
+            while (next < found.size() && found[next].capturedStart(3) >= 0
+                   && joiner.match(source.mid(end, found[next].capturedStart(0) - end)).hasMatch()) {
+                text += found[next].captured(3);
+                end = found[next].capturedEnd(0);
+                ++next;
+            }
+            i = next;
+            text = unescape(text);
+            if (!text.contains(cyrillic))
+                continue;
+            ++count;
+            const int line = int(source.left(start).count(QLatin1Char('\n')));
+            if (!l10n::englishFor(text) && !saysNotShown(line))
+                missing << QStringLiteral("%1:%2: %3").arg(path.mid(root.size() + 1)).arg(line + 1).arg(text.left(80));
+        }
+    }
+    if (seen)
+        *seen = count;
+    return missing;
+}
+
+TEST_F(L10n, EveryRussianTextOfTheAppHasAnEnglishRowOrSaysItIsNotShown)
+{
+    int seen = 0;
+    const QStringList missing = russianTextsWithoutEnglish(QStringLiteral(VELMINA_SOURCE_DIR "/app"), &seen);
+    EXPECT_GT(seen, 5000);
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " without an English row:\n"
+                                   << missing.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(L10n, TheCheckFindsAPlantedTableEntryAndHonoursWhatSaysItIsNotShown)
+{
+    QTemporaryDir dir;
+    QFile planted(dir.filePath(QStringLiteral("choices.cpp")));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write(R"cpp(
+const Choice choices[] = {{"none", "Отмена"}, {"light", "Лёгкий " "снег"}, {"rain", u"Радужный дождик"}};
+const char16_t word[] = u"Пробный текст";
+// "Лёгкий" in a comment is no text.
+auto done = QStringLiteral("Готово");
+// Matched against the server's words, not shown.
+const char *matched[] = {"звонок",
+                         "вызов"};
+
+auto shown = "Халва с орешками"; // after the block's blank line: shown again
+)cpp");
+    planted.close();
+    const QStringList missing = russianTextsWithoutEnglish(dir.path());
+    EXPECT_EQ(missing.join(u'|').toStdString(),
+              QStringList({QStringLiteral("choices.cpp:2: Лёгкий снег"), QStringLiteral("choices.cpp:2: Радужный дождик"),
+                           QStringLiteral("choices.cpp:3: Пробный текст"), QStringLiteral("choices.cpp:10: Халва с орешками")})
+                  .join(u'|')
+                  .toStdString());
+}
+
+// Every English row keeps its Russian key's placeholders: a lost "{1}" would
+// drop a number from what a person reads.
+TEST_F(L10n, EveryEnglishRowKeepsItsPlaceholders)
+{
+    static const QRegularExpression placeholder(QStringLiteral(R"(\{\d\}|%\d)"));
+    // A row said at a place of its own ends "@place".
+    static const QRegularExpression place(QStringLiteral(R"(@[a-z][a-z ]*\z)"));
+    const auto of = [](const QString &text) {
+        QStringList out;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();)
+            out << it.next().captured();
+        out.sort();
+        return out;
+    };
+    QStringList mismatched;
+    QDirIterator tables(QStringLiteral(VELMINA_SOURCE_DIR "/app/l10n/en"), {QStringLiteral("*.json")}, QDir::Files);
+    int rows = 0;
+    while (tables.hasNext()) {
+        QFile file(tables.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto it = table.begin(); it != table.end(); ++it, ++rows)
+            if (of(QString(it.key()).remove(place)) != of(it.value().toString()))
+                mismatched << it.key() + QStringLiteral(" → ") + it.value().toString();
+    }
+    EXPECT_GT(rows, 4000);
+    EXPECT_TRUE(mismatched.isEmpty()) << mismatched.join(QLatin1Char('\n')).toStdString();
 }
 
 // One Russian word reads as different English words by where it stands:

@@ -18,7 +18,7 @@ QString formatCompactCount(double count)
     };
     const Step steps[] = {{1e9, l10n::tr(QStringLiteral("млрд"))},
                           {1e6, l10n::tr(QStringLiteral("млн"))},
-                          {1e3, QStringLiteral("к")}};
+                          {1e3, l10n::tr(QStringLiteral("к"))}};
     for (const Step &step : steps) {
         if (c < step.size)
             continue;

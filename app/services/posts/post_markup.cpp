@@ -19,6 +19,7 @@ PostTextLine classifyPostLine(const QString &line)
 
 namespace {
 
+// A pattern, not shown.
 const QRegularExpression &postTextPattern()
 {
     static const QRegularExpression pattern(QString::fromUtf8(

@@ -74,6 +74,7 @@ QCoro::Task<std::optional<QString>> AssistantState::regenerateAiAnswer(QString m
 
 std::optional<double> AssistantState::namedWindowHours(const QString &refusal)
 {
+    // The server's refusal, read for its hours, not shown.
     static const QRegularExpression pattern(QStringLiteral("за\\s+([0-9]+(?:[.,][0-9]+)?)\\s*ч"),
                                             QRegularExpression::CaseInsensitiveOption |
                                                 QRegularExpression::UseUnicodePropertiesOption);
@@ -102,6 +103,7 @@ bool AssistantState::parseAiLimit(const QString &chatId, const QString &errorTex
     if (!chat || chat->type != u"velmina_ai")
         return false;
     const QString text = errorText.trimmed();
+    // The server's refusal, matched, not shown.
     if (!text.toLower().startsWith(QStringLiteral("лимит ии исчерпан")))
         return false;
     const int minutes = limitWindowMinutes(text);

@@ -387,6 +387,7 @@ void CallsState::uploadCallDiagnostics(const QString &status)
     if (!startedAt || lines.isEmpty() || !state().sessionToken())
         return;
     const bool shortCall = clock().nowMicros() - *startedAt < 20'000'000;
+    // The status the server or the call wrote, matched, not shown.
     const bool failed = status.contains(QStringLiteral("Ошибка")) || status.contains(QStringLiteral("ошибк"))
         || status == l10n::tr(QStringLiteral("Ошибка звонка")) || status == l10n::tr(QStringLiteral("Ошибка принятия звонка"));
     if (!shortCall && !failed)

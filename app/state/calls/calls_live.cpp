@@ -26,6 +26,7 @@ QString liveTag(const QString &kind, const QString &id) { return kind + QLatin1C
 
 bool saysSessionIsGone(const QString &text)
 {
+    // The server's refusal, matched, not shown.
     return text.contains(QStringLiteral("уже заверш")) || text.contains(QStringLiteral("не найден")) ||
            text.contains(QStringLiteral("недоступна"));
 }

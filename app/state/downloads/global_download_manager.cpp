@@ -50,6 +50,8 @@ QString GlobalDownloadManager::downloadErrorText(std::exception_ptr error)
 
 QString GlobalDownloadManager::savedFolderLabel(const QString &mimeType)
 {
+    // Folders on disk that earlier saves went to: they keep their names in
+    // every language (not shown as a text).
     return mimeType.toLower().startsWith(u"image/") ? QStringLiteral("Изображения/Velmina")
                                                     : QStringLiteral("Загрузки/Velmina");
 }

@@ -71,6 +71,7 @@ QString editedVideoName(const QString &path, qint64 nowMs)
     if (stem.isEmpty())
         stem = QStringLiteral("video");
     stem = stem.toLower();
+    // A pattern, not shown.
     static const QRegularExpression others(QStringLiteral("[^a-z0-9а-яё_-]+"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression underscores(QStringLiteral("_+"));

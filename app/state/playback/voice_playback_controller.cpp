@@ -401,14 +401,14 @@ QCoro::Task<AudioSource> VoicePlaybackController::resolveSource(VoicePlaybackIte
                                              QRegularExpression::DotMatchesEverythingOption);
         const QRegularExpressionMatch match = data.match(url);
         if (!match.hasMatch())
-            throw PlaybackFormatError("Некорректный формат голосового сообщения");
+            throw PlaybackFormatError("Некорректный формат голосового сообщения"); // logged, not shown
         QString mime = match.captured(1).trimmed();
         if (mime.isEmpty())
             mime = QStringLiteral("audio/mp4");
         QString payload = match.captured(2);
         payload.remove(QRegularExpression(QStringLiteral("\\s")));
         if (payload.isEmpty())
-            throw PlaybackFormatError("Пустое голосовое сообщение");
+            throw PlaybackFormatError("Пустое голосовое сообщение"); // logged, not shown
         co_return BytesSource{QByteArray::fromBase64(payload.toLatin1()), mime};
     }
     if (url.startsWith(u"file://")) {

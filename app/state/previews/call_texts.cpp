@@ -18,7 +18,7 @@ bool looksLikeCallText(const QString &content, const QString &type, const QStrin
         return true;
     if (kind != u"system")
         return false;
-    // Only a service message is read for words.
+    // Only a service message is read for words: matched, not shown.
     static const char16_t *const kWords[] = {
         u"звонок", u"звонк", u"вызов", u"пропущен", u"неотвечен", u"отклонён", u"отклонен", u"завершён",
         u"завершен", u"видеозвонок", u"аудиозвонок", u"групповой звонок", u"missed call", u"incoming call",
@@ -91,6 +91,7 @@ CallStatusInfo CallStatusInfo::fromMessage(const QString &fallback, const Json &
                 return true;
         return false;
     };
+    // The service text's words, matched here and below, not shown.
     const bool video = callKind == u"video" || has({u"видео", u"video"});
     const bool group = has({u"групп", u"group"});
     const bool missedLike = missed || has({u"пропущен", u"неотвечен", u"missed"});

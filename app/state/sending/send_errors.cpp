@@ -28,6 +28,7 @@ std::optional<QString> sendErrorText(const std::optional<QString> &error)
         return std::nullopt;
     const QString trimmed = error->trimmed();
     const QString lower = trimmed.toLower();
+    // The error texts below are matched, not shown.
     if (containsAny(lower, {"запрос отмен", "request cancelled", "request canceled"}))
         return std::nullopt;
     if (lower.contains(QLatin1String("spam_detected")))

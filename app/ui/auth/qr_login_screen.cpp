@@ -410,7 +410,7 @@ void QrScanScreen::rebuild()
         layout()->removeWidget(m_content);
     }
     if (*m_shownSignedIn) {
-        auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(QStringLiteral("QR-вход"), {}, makeAppBarBack(this)), new QrPlatformGuidance);
+        auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("QR-вход")), {}, makeAppBarBack(this)), new QrPlatformGuidance);
         m_guidance = page;
         m_display = nullptr;
         m_content = page;

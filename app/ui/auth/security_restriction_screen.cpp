@@ -153,7 +153,7 @@ RestrictionTexts restrictionTexts(const Json &restriction, Duration remaining, c
         QStringLiteral("Причина: {0}"),
         {!reason.isEmpty()    ? reason
          : administrative     ? l10n::tr(QStringLiteral("Иное нарушение"))
-                              : QStringLiteral("подозрение на массовую или автоматизированную отправку сообщений")});
+                              : l10n::tr(QStringLiteral("подозрение на массовую или автоматизированную отправку сообщений"))});
     if (texts.permanent)
         texts.until = l10n::tr(QStringLiteral("Навсегда"));
     else if (!end)

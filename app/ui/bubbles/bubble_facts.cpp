@@ -83,6 +83,7 @@ bool isExpiredP2pMedia(const QString &kind, const Message &m)
     for (const std::optional<QString> *text : {&m.content, &m.status, &m.statusMessage, &m.fileStatus})
         parts << textOf(*text);
     const QString joined = parts.join(QLatin1Char(' ')).toLower();
+    // The service text's words, matched, not shown.
     return joined.contains(QLatin1String("expired")) || joined.contains(QStringLiteral("ист"))
         || joined.contains(QStringLiteral("удал"));
 }

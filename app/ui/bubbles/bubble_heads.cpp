@@ -40,7 +40,8 @@ QString storedThumbnail(const Message &stored)
     return messageMediaSource(stored);
 }
 
-// The words a forwarded media message carries in place of a text.
+// The words a forwarded media message carries in place of a text: matched,
+// not shown.
 bool isPlaceholderBody(const QString &type, const QString &body)
 {
     const QString word = body.trimmed().toLower();

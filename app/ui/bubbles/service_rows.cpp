@@ -1,5 +1,6 @@
 #include "ui/bubbles/service_rows.h"
 
+#include "l10n/plural.h"
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
 #include "theme/text_lines.h"
@@ -176,16 +177,9 @@ QString commentsCountLabel(qint64 n)
 {
     if (n <= 0)
         return l10n::tr(QStringLiteral("Комментировать"));
-    const qint64 r100 = n % 100;
-    const qint64 r10 = n % 10;
-    const char16_t *form = u"{0} комментариев";
-    if (r100 >= 11 && r100 <= 14)
-        form = u"{0} комментариев";
-    else if (r10 == 1)
-        form = u"{0} комментарий";
-    else if (r10 >= 2 && r10 <= 4)
-        form = u"{0} комментария";
-    return l10n::trFormat(QString::fromUtf16(form), {n});
+    return l10n::trFormat(l10n::pluralWord(n, QStringLiteral("{0} комментарий"), QStringLiteral("{0} комментария"),
+                                           QStringLiteral("{0} комментариев")),
+                          {n});
 }
 
 QString commentsPillLabel(qint64 n)

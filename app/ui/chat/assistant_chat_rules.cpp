@@ -56,6 +56,7 @@ std::optional<QString> aiTypewriterCandidate(const QList<AiAnswerFacts> &newestF
 
 QString aiThinkingTitle(const QString &label)
 {
+    // The server's activity label, matched, not shown.
     return label.toLower().contains(QStringLiteral("думает")) ? l10n::tr(QStringLiteral("ОРВЕН AI думает")) : label;
 }
 
@@ -76,11 +77,13 @@ bool isAiLimitNotice(const Message &message)
         if (flag != message.systemMeta->end() && flag->is_boolean() && flag->get<bool>())
             return true;
     }
+    // The server's notice, matched, not shown.
     return message.content && message.content->contains(QStringLiteral("Лимит ИИ исчерпан"), Qt::CaseInsensitive);
 }
 
 std::optional<AiLimitDetails> parseAiLimitDetails(const Json &message, const QDateTime &now)
 {
+    // The server's notice, read for its numbers, not shown.
     static const QRegularExpression pattern(
         QStringLiteral("Лимит ИИ исчерпан:\\s*(\\d+)\\s+(текстовых|голосовых).*?за\\s+([0-9]+(?:[.,][0-9]+)?)\\s*ч"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption |

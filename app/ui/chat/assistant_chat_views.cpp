@@ -201,7 +201,7 @@ AiWelcomePanel::AiWelcomePanel(Clock &clock, std::function<void(const QString &)
     rows->setSpacing(0);
     for (const AiWelcomePrompt &item : aiWelcomePrompts()) {
         auto *row = new PromptRow(item, card);
-        const QString prompt = QString::fromUtf8(item.prompt);
+        const QString prompt = l10n::tr(QString::fromUtf8(item.prompt));
         connect(row, &QAbstractButton::clicked, this, [this, prompt] {
             if (m_onSelect)
                 m_onSelect(prompt);

@@ -116,8 +116,8 @@ ChatDetailScreen::ChatDetailScreen(const ChatPageFactory::Wiring &wiring, const 
         m_privacy = std::make_unique<WindowsPrivacy>(*m_cameraShell, [this](const QString &title, const QString &body) {
             return confirmWithVelminaDialog(this, {.title = title,
                                                    .message = body,
-                                                   .cancel = QStringLiteral("Закрыть"),
-                                                   .proceed = QStringLiteral("Открыть параметры")});
+                                                   .cancel = l10n::tr(QStringLiteral("Закрыть")),
+                                                   .proceed = l10n::tr(QStringLiteral("Открыть параметры"))});
         });
     m_scheduled = new ChatPageScheduled(
         m_state, this,

@@ -55,7 +55,7 @@ QString locationCoordinatesText(double latitude, double longitude)
 
 QString locationAccuracyText(double metres)
 {
-    return QStringLiteral("Точность около %1 м").arg(std::llround(metres));
+    return l10n::trFormat(QStringLiteral("Точность около {0} м"), {qint64(std::llround(metres))});
 }
 
 QUrl locationMapUrl(double latitude, double longitude)
@@ -319,11 +319,11 @@ void LocationPickerScreen::apply()
     if (position) {
         m_placeTitle->setText(locationCoordinatesText(position->latitude, position->longitude));
         m_placeLine->setText(locationAccuracyText(position->accuracy));
-        m_placeButton->setText(QStringLiteral("Посмотреть на карте"));
+        m_placeButton->setText(l10n::tr(QStringLiteral("Посмотреть на карте")));
     } else {
-        m_placeTitle->setText(QStringLiteral("Местоположение не определено"));
-        m_placeLine->setText(QStringLiteral("Проверьте, включена ли геолокация в параметрах Windows."));
-        m_placeButton->setText(QStringLiteral("Параметры Windows"));
+        m_placeTitle->setText(l10n::tr(QStringLiteral("Местоположение не определено")));
+        m_placeLine->setText(l10n::tr(QStringLiteral("Проверьте, включена ли геолокация в параметрах Windows.")));
+        m_placeButton->setText(l10n::tr(QStringLiteral("Параметры Windows")));
     }
     m_loadingCover->setVisible(m_state->loading());
     m_permissionPanel->setVisible(!m_state->loading() && m_state->permissionDenied());

@@ -104,7 +104,7 @@ AttachMenu::AttachMenu(const QList<AttachMenuEntry> &entries, QWidget *parent)
 
 QList<AttachMenuEntry> chatAttachEntries(const QStringList &choices)
 {
-    // The labels are the same in every interface language.
+    // Written in Russian; each entry is handed out in the chosen language.
     static const QHash<QString, AttachMenuEntry> kEntries{
         {QStringLiteral("file"), {QStringLiteral("file"), QStringLiteral("Файл"), composer_glyphs::file()}},
         {QStringLiteral("photo"), {QStringLiteral("photo"), QStringLiteral("Фото"), composer_glyphs::photo()}},
@@ -119,8 +119,11 @@ QList<AttachMenuEntry> chatAttachEntries(const QStringList &choices)
     };
     QList<AttachMenuEntry> entries;
     for (const QString &choice : choices)
-        if (kEntries.contains(choice))
-            entries << kEntries.value(choice);
+        if (kEntries.contains(choice)) {
+            AttachMenuEntry entry = kEntries.value(choice);
+            entry.label = l10n::tr(entry.label);
+            entries << entry;
+        }
     return entries;
 }
 

@@ -21,6 +21,7 @@ const QString kHeart = QString::fromUtf8("\u2764\uFE0F");
 
 const QHash<QString, QString> &emojiWordTable()
 {
+    // The words a person types, matched, not shown.
     static const QHash<QString, QString> table{
         {QStringLiteral("поздравляю"), QString::fromUtf8("\U0001F389")},
         {QStringLiteral("поздравляем"), QString::fromUtf8("\U0001F389")},
@@ -97,6 +98,7 @@ std::optional<QString> emojiForLastWord(const QString &text, int selectionStart,
 {
     if (selectionStart != selectionEnd || selectionEnd != text.size())
         return std::nullopt;
+    // A pattern, not shown.
     static const QRegularExpression lastWord(QStringLiteral("[а-яё]+$"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = lastWord.match(withoutTrailingSpace(text));
     if (!match.hasMatch())

@@ -150,6 +150,7 @@ std::optional<QString> suggestLayoutFix(const QString &input)
         if (!isRussianLetter(c))
             continue;
         ++cyrillic;
+        // Letters counted, not shown.
         if (QStringView(u"аеёиоуыэюя").contains(c.toLower()))
             ++vowels;
     }

@@ -1,5 +1,6 @@
 #include "ui/gate/auth_gate.h"
 
+#include "l10n/tr.h"
 #include "platform/windows_shell.h"
 #include "services/notification_service.h"
 #include "services/windows_desktop_service.h"
@@ -91,8 +92,8 @@ void AuthGate::start()
                 return;
             spawnDetached(notificationStep(
                 notifications->showMessage(
-                    QStringLiteral("Значок рядом с часами. Оттуда окно можно открыть снова или выйти."),
-                    kBackgroundNoticeId, false, QStringLiteral("Velmina работает в фоне"),
+                    l10n::tr(QStringLiteral("Значок рядом с часами. Оттуда окно можно открыть снова или выйти.")),
+                    kBackgroundNoticeId, false, l10n::tr(QStringLiteral("Velmina работает в фоне")),
                     MessageNotificationOptions{.allowReply = false}),
                 QStringLiteral("the background notice")));
         });

@@ -154,9 +154,8 @@ QCoro::Task<bool> GatePrompts::maybeShowChangelog(QString userId)
     Navigator *navigator = m_context.rootNavigator();
     if (!navigator)
         co_return false;
-    // The version number, then the build tag the notes were remembered by.
-    auto *page = new WhatsNewScreen(
-        {.productVersionText = appVersion() + QStringLiteral(" (") + m_context.deps.versionText + QLatin1Char(')')});
+    // The one version text every page shows.
+    auto *page = new WhatsNewScreen({.productVersionText = appVersionAndBuild()});
     auto showing = m_context.awaitPage(page, QStringLiteral("WhatsNewScreen"), [] {});
     co_await std::move(showing);
     co_return true;

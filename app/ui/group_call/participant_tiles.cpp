@@ -257,9 +257,8 @@ GroupCallParticipantTile::~GroupCallParticipantTile()
 
 QString GroupCallParticipantTile::accessibleLabel() const
 {
-    // The two phrases are read as they are, in every language.
     return m_model.name + QStringLiteral(", ")
-         + (m_model.muted ? QStringLiteral("микрофон выключен") : QStringLiteral("микрофон включён"));
+         + l10n::tr(m_model.muted ? QStringLiteral("микрофон выключен") : QStringLiteral("микрофон включён"));
 }
 
 QColor GroupCallParticipantTile::borderColor() const

@@ -1,5 +1,6 @@
 #include "ui/notebook/notebook_drawing.h"
 
+#include "l10n/tr_at.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/layout/overlay_host.h"
@@ -432,7 +433,7 @@ NotebookDrawing::NotebookDrawing(NotebookDrawingParams params, QWidget *parent)
         return themeOf(w).textTheme.titleLarge.withWeight(700).withColor(VelminaColors::of(w).textMain);
     });
     bar->addWidget(title, 1);
-    m_save = new NotebookPill(notebookText(m_params.initialStrokes ? "Сохранить" : "Вставить"), NotebookGlyphs::note(),
+    m_save = new NotebookPill(m_params.initialStrokes ? notebookText("Сохранить") : l10n::trAt(QStringLiteral("Вставить"), "drawing"), NotebookGlyphs::note(),
                               [this] { spawnDetached(save()); });
     m_save->setObjectName(QStringLiteral("notebook-drawing-save"));
     bar->addWidget(m_save);

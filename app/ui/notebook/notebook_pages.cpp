@@ -1,6 +1,7 @@
 #include "ui/notebook/notebook_pages.h"
 
 #include "l10n/tr.h"
+#include "l10n/tr_at.h"
 #include "state/app_state.h"
 #include "state/notebook/notebook_state.h"
 #include "theme/velmina_colors.h"
@@ -91,19 +92,19 @@ NotebookTemplatesPage::NotebookTemplatesPage(AppState &state, NotebookStore &sto
 {
     setObjectName(QStringLiteral("notebook-templates-page"));
     QVBoxLayout *list = pageColumn(this, notebookText("Шаблоны заметок"));
-    list->addWidget(new NotebookSection(notebookText("Готовые")));
+    list->addWidget(new NotebookSection(l10n::trAt(QStringLiteral("Готовые"), "templates")));
     QList<QWidget *> rows;
     const VelminaIcon icons[] = {hugeIcon(0xF7A9), hugeIcon(0xF4FE), hugeIcon(0xF6F8)};
     int at = 0;
     for (const NotebookTemplate &shape : builtInNotebookTemplates()) {
-        // The bodies are Markdown of our own, so only the names are shown
-        // translated; a note starts from the Russian outline either way.
+        // A note made from a template is the person's own text from then on,
+        // in the language they read when they made it.
         auto *row = new NotebookRow(icons[at++], l10n::tr(shape.title), l10n::tr(shape.description));
         row->setObjectName(QStringLiteral("notebook-template-") + QString::number(at));
         // The pop carries the template, so the screen's push completes with it.
         connect(row, &QAbstractButton::clicked, this, [this, shape] {
             if (Navigator *navigator = Navigator::of(this); navigator && navigator->top() == this)
-                navigator->pop(QVariant(resultOf(shape.title, shape.body, true)));
+                navigator->pop(QVariant(resultOf(l10n::tr(shape.title), l10n::tr(shape.body), true)));
         });
         m_builtIn.append(row);
         rows.append(row);

@@ -526,7 +526,7 @@ void PostCard::buildBody(QVBoxLayout *column)
         marks.push_back({PostCardHeadText::Mark::Kind::internet, l10n::tr(QStringLiteral("Публикация доступна в интернете"))});
     QString when = formatPostTime(field(m_post, "publishedAt") ? *field(m_post, "publishedAt") : Json(), state.clock().nowMicros());
     if (postFlag(author, "online"))
-        when += QStringLiteral(" · В сети");
+        when += l10n::tr(QStringLiteral(" · В сети"));
     const QString name = postAuthorName(author);
     // Painted, so read out through the surface.
     m_content->setAccessibleName(name + QStringLiteral(" · ") + when);

@@ -184,7 +184,7 @@ PostCommentCard::PostCommentCard(const PostsApi &api, Json comment, Json post, b
         lines->setSpacing(2);
         lines->addWidget(new PostsClampedText(
             l10n::trFormat(QStringLiteral("Ответ: {0}"),
-                           {answered.isEmpty() ? QStringLiteral("исходный комментарий недоступен") : answered}),
+                           {answered.isEmpty() ? l10n::tr(QStringLiteral("исходный комментарий недоступен")) : answered}),
             1, 12, 600));
         // The answered text as a preview: its markers would show as typed.
         if (info)

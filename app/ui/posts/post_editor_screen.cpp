@@ -442,7 +442,7 @@ void PostEditorScreen::rebuildAttachments()
             line->addWidget(new PostGlyph(PostSymbol::file, 24, std::nullopt, false, row));
         }
         const QString name = readText(media[i], {"name"});
-        QLabel *label = makePostsLabel(name.isEmpty() ? QStringLiteral("Фото ") + QString::number(i + 1) : name, 14,
+        QLabel *label = makePostsLabel(name.isEmpty() ? l10n::trFormat(QStringLiteral("Фото {0}"), {qint64(i) + 1}) : name, 14,
                                        PostsTextRole::main, row);
         label->setMaximumHeight(2 * label->fontMetrics().lineSpacing() + 2);
         line->addWidget(label, 1);

@@ -218,6 +218,7 @@ QCoro::Task<std::optional<Json>> PostEditorSession::publish()
         co_return std::nullopt;
     if (failure) {
         self->m_message = failure;
+        // The server's own refusal, matched, not shown.
         if (self->m_form.internet && failure->toLower().contains(QStringLiteral("интернет"))) {
             self->m_busy = false;
             Q_EMIT self->stateChanged();

@@ -52,12 +52,12 @@ qint64 postsLibraryKilobytes(const Json &item)
 QString postsLibraryUsageLabel(const QString &usage)
 {
     if (usage == QLatin1String("cover"))
-        return QStringLiteral("Обложка профиля");
+        return l10n::tr(QStringLiteral("Обложка профиля"));
     if (usage == QLatin1String("moderation"))
-        return QStringLiteral("На проверке или обжаловании");
+        return l10n::tr(QStringLiteral("На проверке или обжаловании"));
     if (usage == QLatin1String("draft"))
-        return QStringLiteral("В черновике");
-    return QStringLiteral("Свободный файл");
+        return l10n::tr(QStringLiteral("В черновике"));
+    return l10n::tr(QStringLiteral("Свободный файл"));
 }
 
 PostsPath postsLibraryPath(const std::optional<QString> &before)

@@ -216,7 +216,7 @@ void PostsNotificationsScreen::rebuild()
             if (main.isEmpty())
                 main = readText(entry, {"reason"});
             if (main.isEmpty())
-                main = QStringLiteral("Запрос на подписку");
+                main = l10n::tr(QStringLiteral("Запрос на подписку"));
             QLabel *text = bodyTextLabel(main, 14, 500, false, true);
             text->setObjectName(QStringLiteral("posts-notifications-text"));
             lines->addWidget(text);

@@ -126,7 +126,7 @@ AboutAppSummary::AboutAppSummary(Deps deps, QWidget *parent)
     m_version = subtitleLabel(trText("Определение версии…"));
     m_version->setObjectName(QStringLiteral("about-version"));
     if (!m_deps.version.isEmpty())
-        m_version->setText(QStringLiteral("Velmina для Windows · версия %1 (%2)").arg(m_deps.version, m_deps.build));
+        m_version->setText(l10n::trFormat(QStringLiteral("Velmina для Windows · версия {0} ({1})"), {m_deps.version, m_deps.build}));
     else
         m_version->setText(trText("Версия недоступна"));
     names->addWidget(m_version);

@@ -1,5 +1,6 @@
 #include "ui/settings/windows_settings_screen.h"
 
+#include "l10n/tr.h"
 #include "platform/app_lifecycle.h"
 #include "services/windows_desktop_service.h"
 #include "theme/theme_scope.h"
@@ -25,7 +26,8 @@ namespace velmina {
 namespace {
 
 // The texts of this page are never translated.
-QString ru(const char *text) { return QString::fromUtf8(text); }
+// The page's texts are written in Russian and shown in the chosen language.
+QString ru(const char *text) { return l10n::tr(QString::fromUtf8(text)); }
 
 QWidget *desktopCard(QList<QWidget *> rows, int dividerIndent)
 {
@@ -99,7 +101,7 @@ const QList<DesktopShortcutLine> &desktopShortcutLines()
         };
         QList<DesktopShortcutLine> out;
         for (const auto &[keys, description] : rows)
-            out.append({ru(keys), ru(description)});
+            out.append({QString::fromUtf8(keys), QString::fromUtf8(description)});
         return out;
     }();
     return lines;
@@ -253,8 +255,8 @@ void WindowsSettingsScreen::rebuild()
         line->setObjectName(QStringLiteral("windows-shortcut"));
         auto *box = new QHBoxLayout(line);
         box->setContentsMargins(14, 8, 14, 8);
-        box->addWidget(settingsLabel(shortcut.description, 15, 400, false, true), 1);
-        QLabel *keys = settingsLabel(shortcut.keys, 13, 600, true);
+        box->addWidget(settingsLabel(l10n::tr(shortcut.description), 15, 400, false, true), 1);
+        QLabel *keys = settingsLabel(l10n::tr(shortcut.keys), 13, 600, true);
         keys->setObjectName(QStringLiteral("windows-shortcut-keys"));
         keys->setContentsMargins(8, 3, 8, 3);
         keys->setStyleSheet(QStringLiteral("border-radius: 8px; background: rgba(127,127,127,0.14);"));
@@ -272,7 +274,7 @@ void WindowsSettingsScreen::rebuild()
     });
     column->addWidget(log, 0, Qt::AlignHCenter);
     if (!m_deps.version.isEmpty()) {
-        QLabel *version = settingsLabel(ru("Версия ") + m_deps.version + (portable ? ru(" · переносная") : QString()), 13,
+        QLabel *version = settingsLabel(l10n::trFormat(QStringLiteral("Версия {0}"), {m_deps.version}) + (portable ? ru(" · переносная") : QString()), 13,
                                         400, true);
         version->setObjectName(QStringLiteral("windows-version"));
         version->setAlignment(Qt::AlignCenter);

@@ -29,7 +29,8 @@ struct DesktopShortcutLine {
     QString keys;
     QString description;
 };
-// The shortcut table, in the order shown; it only describes the keys.
+// The shortcut table, in the order shown; it only describes the keys. Its
+// texts are the Russian keys of the English table: the page translates them.
 const QList<DesktopShortcutLine> &desktopShortcutLines();
 
 class WindowsSettingsScreen : public NavigatorPage {

@@ -1042,7 +1042,7 @@ void MenuTab::build()
     signOutBox->addWidget(signOutButton);
     column->addWidget(signOutHolder);
     column->addSpacing(20);
-    auto *version = centredLabel(QStringLiteral("Velmina для Windows · ") + appVersionAndBuild(),
+    auto *version = centredLabel(l10n::tr(QStringLiteral("Velmina для Windows")) + QStringLiteral(" · ") + appVersionAndBuild(),
                                  [](const QWidget *w) {
                                      QColor color = VelminaColors::of(w).textSec;
                                      color.setAlphaF(0.7);

@@ -11,6 +11,7 @@ namespace {
 
 QStringList searchTerms(const QString &query)
 {
+    // Search words, matched, not shown.
     static const QStringList catWords{QStringLiteral("cat"), QStringLiteral("cats"), QStringLiteral("кот"),
                                       QStringLiteral("кошка")};
     if (catWords.contains(query))

@@ -44,7 +44,8 @@ struct ChangelogSection {
 };
 
 // Sections of other releases keep their icons; an unknown title takes one of
-// ten by its place among the sections kept.
+// ten by its place among the sections kept. The titles are matched against
+// the notes' own text, which is shown as written: not shown from here.
 VelminaIcon sectionIcon(const QString &title, qsizetype index)
 {
     static const QHash<QString, VelminaIcon> byTitle = {
@@ -96,6 +97,7 @@ std::optional<QList<ChangelogSection>> parseChangelog(const QString &text)
     // A "\r" before the line feed goes with the trim.
     for (const QString &raw : text.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
+        // The notes' own heading, matched, not shown.
         if (line.isEmpty() || line.startsWith(QStringLiteral("Что нового в ")))
             continue;
         if (const QRegularExpressionMatch item = itemLine.match(line); item.hasMatch()) {

@@ -41,6 +41,7 @@ QRectF WinterBrandHat::hatBoxInTitle() const
         return {};
     const QFont font = m_title->font();
     const QFontMetricsF metrics(font);
+    // The title's first letter, measured, not shown.
     const double w = metrics.horizontalAdvance(QStringLiteral("В"));
     const double f = font.pixelSize() > 0 ? font.pixelSize() : (font.pointSizeF() > 0 ? font.pointSizeF() * 4 / 3 : 20);
     const QRect contents = m_title->contentsRect();

@@ -158,7 +158,7 @@ TEST_F(PerformanceTest, PowerEventsFollowTheBatteryAndADismissLastsUntilTheNextA
     EXPECT_FALSE(settings->batterySaverActive()) << "an unknown level never saves";
 }
 
-TEST_F(PerformanceTest, TheBatteryNoticeKeepsTheLevelAsWrittenAndGoesWithTheLevel)
+TEST_F(PerformanceTest, TheBatteryNoticeSaysTheLevelInTheLanguageAndGoesWithTheLevel)
 {
     prefs.setBool(QStringLiteral("velmina_battery_saver_enabled_v1"), true);
     battery = EncodableMap{{"level", 50}, {"charging", false}};
@@ -171,8 +171,8 @@ TEST_F(PerformanceTest, TheBatteryNoticeKeepsTheLevelAsWrittenAndGoesWithTheLeve
               QStringLiteral("Заряд 15% · временно включены тёмная тема и ограничения фоновой нагрузки."));
     AppLang::setChoice(QStringLiteral("en"), nullptr);
     EXPECT_EQ(settings->batteryNoticeText(),
-              QStringLiteral("Заряд 15% · dark theme and background load limits are temporarily on."))
-        << "the sentence is translated, the level stays as written";
+              QStringLiteral("Battery 15% · dark theme and background load limits are temporarily on."))
+        << "the whole sentence reads in English, the level too";
     AppLang::resetForTest();
 
     struct Step {

@@ -492,7 +492,12 @@ TEST_F(FeatureDemoSceneLanguages, SelectionsCountCharactersOfTheShownText)
         EXPECT_EQ(frameOf(FeatureDemo::layoutSuggestion, 2).find(QStringLiteral("composer"))->text, QStringLiteral("Ghbdtn"));
         EXPECT_EQ(frameOf(FeatureDemo::layoutSuggestion, 5).find(QStringLiteral("composer"))->text, l10n::tr(ru("Привет")));
         EXPECT_EQ(frameOf(FeatureDemo::continueLists, 6).find(QStringLiteral("composer"))->text,
-                  l10n::trFormat(ru("1. Яблоки\n2. Мёд\n3. {0}"), {ru("Орехи")}));
+                  l10n::trFormat(ru("1. Яблоки\n2. Мёд\n3. {0}"), {l10n::tr(ru("Орехи"))}));
+        if (english) {
+            EXPECT_EQ(frameOf(FeatureDemo::continueLists, 6).find(QStringLiteral("composer"))->text,
+                      QStringLiteral("1. Apples\n2. Honey\n3. Nuts"))
+                << "the typed words read in the list's language";
+        }
     }
     EXPECT_EQ(l10n::tr(ru("1. Яблоки\n2. Мёд\n3. ")), QStringLiteral("1. Apples\n2. Honey\n3. "));
 }

@@ -618,7 +618,9 @@ TEST_F(Gate, PromptsWaitForTheHomeScreenAndTheForegroundThenShowOncePerAccountAn
     EXPECT_EQ(nav().topRouteName(), QStringLiteral("WhatsNewScreen"));
     auto *notes = qobject_cast<WhatsNewScreen *>(nav().top());
     ASSERT_TRUE(notes);
-    EXPECT_EQ(notes->productVersionText(), QStringLiteral(VELMINA_VERSION " (1.3.3-261-windows)"));
+    // The notes name the version as every other page does, not by the key
+    // they are remembered under.
+    EXPECT_EQ(notes->productVersionText(), QStringLiteral(VELMINA_VERSION " (" VELMINA_BUILD_ID ")"));
     nav().pop();
     settle();
     EXPECT_EQ(nav().topRouteName(), QStringLiteral("AccountLoginSecurityScreen"));

@@ -138,7 +138,7 @@ TEST_F(PostsMediaLibraryTest, TheDarkLookAtItsWidestAndTheLabelsInEnglish)
         saveScreenshot(window.root.get(), QStringLiteral("posts_library_en_dark_1200"));
     AppLang::setChoice(QStringLiteral("ru"), nullptr);
     ASSERT_TRUE(done);
-    EXPECT_EQ(held, QStringLiteral("2 KB · В черновике")) << "the usage labels stay as written";
+    EXPECT_EQ(held, QStringLiteral("2 KB · In a draft")) << "the usage label reads in English too";
     EXPECT_NE(tooltip, QStringLiteral("Файл используется"));
 }
 

@@ -83,7 +83,7 @@ TEST_F(PostsNotificationsScreenTest, TheEntriesOfTheThreeAnswers)
     EXPECT_TRUE(postsNotificationEntries(Json(), Json{{"items", 5}}, Json(), QStringLiteral("me")).empty());
 }
 
-TEST_F(PostsNotificationsScreenTest, ARequestWithoutTextReadsTheSameInEnglish)
+TEST_F(PostsNotificationsScreenTest, ARequestWithoutTextReadsInEnglish)
 {
     AppLang::setChoice(QStringLiteral("en"), nullptr);
     open();
@@ -91,7 +91,7 @@ TEST_F(PostsNotificationsScreenTest, ARequestWithoutTextReadsTheSameInEnglish)
     const QStringList shown = done ? texts() : QStringList();
     AppLang::setChoice(QStringLiteral("ru"), nullptr);
     ASSERT_TRUE(done);
-    EXPECT_EQ(shown.back(), QStringLiteral("Запрос на подписку"));
+    EXPECT_EQ(shown.back(), QStringLiteral("Follow request"));
     EXPECT_NE(screen->findChild<QPushButton *>(QStringLiteral("posts-notifications-accept"))->text(), QStringLiteral("Принять"));
 }
 

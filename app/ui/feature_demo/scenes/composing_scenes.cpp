@@ -208,13 +208,12 @@ DemoFrame continueListsScene(const DemoKit &kit)
     using namespace composing_demo;
     const double t = kit.t();
     QString text = kit.typed(l10n::tr(QStringLiteral("1. Яблоки")), 0.4, 1.6);
-    // The typed words stay as they are in every language.
     if (t > 4.0)
-        text = l10n::trFormat(QStringLiteral("1. Яблоки\n2. Мёд\n3. {0}"), {kit.typed(QString::fromUtf8("Орехи"), 4.0, 5.0)});
+        text = l10n::trFormat(QStringLiteral("1. Яблоки\n2. Мёд\n3. {0}"), {kit.typed(l10n::tr(QStringLiteral("Орехи")), 4.0, 5.0)});
     else if (t > 3.6)
         text = l10n::tr(QStringLiteral("1. Яблоки\n2. Мёд\n3. "));
     else if (t > 2.4)
-        text = l10n::trFormat(QStringLiteral("1. Яблоки\n2. {0}"), {kit.typed(QString::fromUtf8("Мёд"), 2.4, 3.2)});
+        text = l10n::trFormat(QStringLiteral("1. Яблоки\n2. {0}"), {kit.typed(l10n::tr(QStringLiteral("Мёд")), 2.4, 3.2)});
     else if (t > 2.0)
         text = l10n::tr(QStringLiteral("1. Яблоки\n2. "));
     const DemoView cap = key(kit, l10n::tr(QStringLiteral("⏎ Новая строка")), t < 3.0 ? 2.0 : 3.6);

@@ -74,7 +74,7 @@ DemoView readingPage(const DemoKit &kit, double f)
 {
     constexpr double width = 340, inner = width - 44;
     const QColor controls(kPaperControls), ink(kPaperInk);
-    const DemoView size = kit.text(QString::fromUtf8("А−   А+"), kit.style(14, controls, 1.3, 600));
+    const DemoView size = kit.text(l10n::tr(QStringLiteral("А−   А+")), kit.style(14, controls, 1.3, 600));
     DemoView top{{inner, 20}, {}};
     kit.icon(demo_glyphs::close(), 18, controls).appendTo(top, {0, 1});
     size.appendTo(top, {inner - 18 - 16 - size.size.width(), (20 - size.size.height()) / 2});
