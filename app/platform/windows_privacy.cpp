@@ -1,5 +1,4 @@
 #include "platform/windows_privacy.h"
-#include "l10n/tr.h"
 
 #include "platform/windows_shell.h"
 
@@ -20,15 +19,15 @@ QString consentName(WindowsDevice device)
     return {};
 }
 
-QString dativeName(WindowsDevice device)
+QString accessDeniedTitle(WindowsDevice device)
 {
     switch (device) {
     case WindowsDevice::microphone:
-        return l10n::tr(QStringLiteral("микрофону"));
+        return QStringLiteral("Нет доступа к микрофону");
     case WindowsDevice::camera:
-        return l10n::tr(QStringLiteral("камере"));
+        return QStringLiteral("Нет доступа к камере");
     case WindowsDevice::location:
-        return l10n::tr(QStringLiteral("геолокации"));
+        return QStringLiteral("Нет доступа к геолокации");
     }
     return {};
 }
@@ -40,21 +39,18 @@ QUrl privacySettingsUrl(WindowsDevice device)
 
 QString mediaAccessDeniedText(WindowsDevice device)
 {
-    QString page;
     switch (device) {
     case WindowsDevice::microphone:
-        page = l10n::tr(QStringLiteral("Микрофон"));
-        break;
+        return QStringLiteral("Windows запрещает доступ к микрофону. Включите его: Параметры → Конфиденциальность → "
+                              "Микрофон → «Разрешить приложениям» и «Разрешить классическим приложениям».");
     case WindowsDevice::camera:
-        page = l10n::tr(QStringLiteral("Камера"));
-        break;
+        return QStringLiteral("Windows запрещает доступ к камере. Включите его: Параметры → Конфиденциальность → "
+                              "Камера → «Разрешить приложениям» и «Разрешить классическим приложениям».");
     case WindowsDevice::location:
-        page = l10n::tr(QStringLiteral("Расположение"));
-        break;
+        return QStringLiteral("Windows запрещает доступ к геолокации. Включите его: Параметры → Конфиденциальность → "
+                              "Расположение → «Разрешить приложениям» и «Разрешить классическим приложениям».");
     }
-    return l10n::trFormat(QStringLiteral("Windows запрещает доступ к {0}. Включите его: Параметры → Конфиденциальность → "
-                                         "{1} → «Разрешить приложениям» и «Разрешить классическим приложениям»."),
-                          {dativeName(device), page});
+    return {};
 }
 
 void openPrivacySettings(WindowsDevice device)
@@ -82,8 +78,8 @@ QCoro::Task<bool> WindowsPrivacy::ensureAccess(std::function<bool()> screenShown
         if (co_await isAllowed(m_shell, device))
             continue;
         if (m_prompt && screenShown && screenShown()) {
-            const QString title = l10n::trFormat(QStringLiteral("Нет доступа к {0}"), {dativeName(device)});
-            const bool openSettings = co_await m_prompt(title, mediaAccessDeniedText(device));
+            const bool openSettings = co_await m_prompt(accessDeniedTitle(device),
+                                                        mediaAccessDeniedText(device));
             if (openSettings)
                 m_openSettings(device);
         }

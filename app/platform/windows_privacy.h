@@ -20,8 +20,10 @@ enum class WindowsDevice { microphone, camera, location };
 
 // The device's entry in the system's consent store ("webcam" for the camera).
 QString consentName(WindowsDevice device);
-// The device named in a sentence after "к" ("микрофону").
-QString dativeName(WindowsDevice device);
+// The platform sits below the texts: the two sentences below are Russian
+// keys of the English table, translated by the page that shows them.
+// The title of the question when the system denies the device.
+QString accessDeniedTitle(WindowsDevice device);
 // The page of the system settings: "ms-settings:" + "privacy-…".
 QUrl privacySettingsUrl(WindowsDevice device);
 

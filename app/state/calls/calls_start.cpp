@@ -26,7 +26,7 @@ QCoro::Task<std::optional<QString>> CallsState::ensureCallMediaAccess(bool video
         if (!allowed) {
             if (m_desktop.openPrivacySettings)
                 m_desktop.openPrivacySettings(device);
-            co_return mediaAccessDeniedText(device);
+            co_return l10n::tr(mediaAccessDeniedText(device));
         }
     }
     co_return std::nullopt;

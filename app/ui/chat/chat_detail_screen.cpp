@@ -114,8 +114,8 @@ ChatDetailScreen::ChatDetailScreen(const ChatPageFactory::Wiring &wiring, const 
     // the host, with this page's dialog.
     if (m_cameraShell)
         m_privacy = std::make_unique<WindowsPrivacy>(*m_cameraShell, [this](const QString &title, const QString &body) {
-            return confirmWithVelminaDialog(this, {.title = title,
-                                                   .message = body,
+            return confirmWithVelminaDialog(this, {.title = l10n::tr(title),
+                                                   .message = l10n::tr(body),
                                                    .cancel = l10n::tr(QStringLiteral("Закрыть")),
                                                    .proceed = l10n::tr(QStringLiteral("Открыть параметры"))});
         });

@@ -158,7 +158,7 @@ LocationPickerScreen::LocationPickerScreen(std::unique_ptr<PositionSource> sourc
 {
     setObjectName(QStringLiteral("location-picker"));
     m_state = std::make_unique<LocationPickerState>(*m_source, std::move(windowsAllows),
-                                                    mediaAccessDeniedText(WindowsDevice::location));
+                                                    l10n::tr(mediaAccessDeniedText(WindowsDevice::location)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -121,7 +121,7 @@ QCoro::Task<> CameraCaptureScreenState::initCameras()
             if (self.expired())
                 co_return;
             if (!allowed) {
-                setError(mediaAccessDeniedText(WindowsDevice::camera));
+                setError(l10n::tr(mediaAccessDeniedText(WindowsDevice::camera)));
                 co_return;
             }
         }

@@ -95,7 +95,7 @@ QCoro::Task<> LiveVideoReactionRecorderState::open()
                 co_return;
             if (!allowed) {
                 m_initializing = false;
-                m_error = mediaAccessDeniedText(WindowsDevice::camera);
+                m_error = l10n::tr(mediaAccessDeniedText(WindowsDevice::camera));
                 Q_EMIT changed();
                 co_return;
             }
