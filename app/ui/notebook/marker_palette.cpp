@@ -147,7 +147,7 @@ MarkerPalette::MarkerPalette(std::optional<qint64> initial, bool allowErase, QWi
     hexRow->addWidget(new QLabel(notebookText("Цвет HEX")));
     hexRow->addWidget(m_hex, 1);
     column->addWidget(m_hexRow);
-    m_apply = new NotebookPill(notebookText("Применить"), NotebookGlyphs::note(), [this] {
+    m_apply = new NotebookPill(notebookText("Применить"), NotebookGlyphs::check(), [this] {
         if (const std::optional<qint64> chosen = value())
             closeEnclosingLayer(this, *chosen);
     });

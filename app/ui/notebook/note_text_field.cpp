@@ -5,6 +5,9 @@
 #include <QtGui/QSyntaxHighlighter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QPlainTextDocumentLayout>
+
+#include <cmath>
 
 namespace velmina {
 
@@ -80,11 +83,23 @@ NoteTextField::NoteTextField(NoteTextController &controller, const QString &hint
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteTextField::takeSelection);
     connect(this, &QPlainTextEdit::selectionChanged, this, &NoteTextField::takeSelection);
     connect(&controller, &NoteTextController::changed, this, &NoteTextField::showController);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
+    // A changed text, or pieces laid out anew at another wrap, measure anew.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_measured = -1; });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        m_measured = -1;
+        updateGeometry();
+    });
 }
 
 NoteTextField::~NoteTextField() = default;
+
+void NoteTextField::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // Another width wraps the text anew.
+    if (viewport()->width() != m_measuredWidth)
+        updateGeometry();
+}
 
 void NoteTextField::setMinimumLines(int lines)
 {
@@ -95,8 +110,29 @@ void NoteTextField::setMinimumLines(int lines)
 QSize NoteTextField::sizeHint() const
 {
     const int lineHeight = fontMetrics().lineSpacing();
-    const int height = std::max(int(document()->size().height() * lineHeight), m_minimumLines * lineHeight);
-    return {QPlainTextEdit::sizeHint().width(), height + 4};
+    // The field shows its whole text: as high as the document's own layout
+    // at the viewport's width, wrapped lines and marked pieces included,
+    // with the one pixel the view keeps under the last line before it
+    // scrolls. The document's line count is no measure: a block it has not
+    // painted yet counts as one line, and a laid-out line is taller than
+    // the rounded line spacing.
+    const int height = std::max(contentHeight(), m_minimumLines * lineHeight);
+    return {QPlainTextEdit::sizeHint().width(), height + 2};
+}
+
+int NoteTextField::contentHeight() const
+{
+    const int width = viewport()->width();
+    if (width == m_measuredWidth && m_measured >= 0)
+        return m_measured;
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(document()->documentLayout());
+    qreal height = 0;
+    if (layout)
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+            height += layout->blockBoundingRect(block).height();
+    m_measuredWidth = width;
+    m_measured = int(std::ceil(height));
+    return m_measured;
 }
 
 NoteTextRange NoteTextField::cursorRange() const

@@ -23,6 +23,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     void setMinimumLines(int lines);
+    // The height of the whole text as it is laid out at the field's width.
+    int contentHeight() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 Q_SIGNALS:
     // The person changed the text.
@@ -38,6 +43,9 @@ private:
     NoteMarksHighlighter *m_highlighter = nullptr;
     bool m_syncing = false;
     int m_minimumLines = 1;
+    // The last measure of the laid-out text and the width it was taken at.
+    mutable int m_measured = -1;
+    mutable int m_measuredWidth = -1;
 };
 
 } // namespace velmina

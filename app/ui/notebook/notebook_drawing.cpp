@@ -91,18 +91,10 @@ private:
     bool m_ringed = false;
 };
 
-QToolButton *drawingToolButton(const QString &glyph, const QString &tip, const QString &name)
+QToolButton *drawingToolButton(const VelminaIcon &icon, const QString &tip, const QString &name)
 {
-    auto *button = new QToolButton;
-    button->setText(glyph);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
+    QToolButton *button = makeThemedIconButton(icon, 22, tip, 40);
     button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setMinimumSize(40, 40);
-    QFont font = button->font();
-    font.setPixelSize(18);
-    button->setFont(font);
     return button;
 }
 
@@ -433,7 +425,7 @@ NotebookDrawing::NotebookDrawing(NotebookDrawingParams params, QWidget *parent)
         return themeOf(w).textTheme.titleLarge.withWeight(700).withColor(VelminaColors::of(w).textMain);
     });
     bar->addWidget(title, 1);
-    m_save = new NotebookPill(m_params.initialStrokes ? notebookText("Сохранить") : l10n::trAt(QStringLiteral("Вставить"), "drawing"), NotebookGlyphs::note(),
+    m_save = new NotebookPill(m_params.initialStrokes ? notebookText("Сохранить") : l10n::trAt(QStringLiteral("Вставить"), "drawing"), NotebookGlyphs::check(),
                               [this] { spawnDetached(save()); });
     m_save->setObjectName(QStringLiteral("notebook-drawing-save"));
     bar->addWidget(m_save);
@@ -449,8 +441,8 @@ NotebookDrawing::NotebookDrawing(NotebookDrawingParams params, QWidget *parent)
     m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     applyTextStyle(m_note, [](const QWidget *w) { return themeOf(w).textTheme.bodyMedium.withColor(VelminaColors::of(w).textSec); });
     noteRow->addWidget(m_note, 1);
-    m_undo = drawingToolButton(QStringLiteral("↶"), notebookText("Отменить изменение рисунка"), QStringLiteral("notebook-drawing-undo"));
-    m_redo = drawingToolButton(QStringLiteral("↷"), notebookText("Повторить изменение рисунка"), QStringLiteral("notebook-drawing-redo"));
+    m_undo = drawingToolButton(NotebookGlyphs::undo(), notebookText("Отменить изменение рисунка"), QStringLiteral("notebook-drawing-undo"));
+    m_redo = drawingToolButton(NotebookGlyphs::redo(), notebookText("Повторить изменение рисунка"), QStringLiteral("notebook-drawing-redo"));
     connect(m_undo, &QToolButton::clicked, this, [this] {
         m_state.undo();
         refresh();
@@ -470,13 +462,14 @@ NotebookDrawing::NotebookDrawing(NotebookDrawingParams params, QWidget *parent)
     auto *tools = new QHBoxLayout(toolsHolder);
     tools->setContentsMargins(12, 6, 12, 0);
     const struct {
-        const char *glyph, *tip, *name;
+        VelminaIcon icon;
+        const char *tip, *name;
         NotebookTool tool;
-    } toolList[] = {{"✎", "Перо", "pen", NotebookTool::pen},
-                    {"✥", "Переместить штрих", "move", NotebookTool::move},
-                    {"⌫", "Стереть штрих", "erase", NotebookTool::erase}};
+    } toolList[] = {{NotebookGlyphs::pen(), "Перо", "pen", NotebookTool::pen},
+                    {NotebookGlyphs::moveStroke(), "Переместить штрих", "move", NotebookTool::move},
+                    {NotebookGlyphs::eraseStroke(), "Стереть штрих", "erase", NotebookTool::erase}};
     for (const auto &entry : toolList) {
-        QToolButton *button = drawingToolButton(QString::fromUtf8(entry.glyph), notebookText(entry.tip),
+        QToolButton *button = drawingToolButton(entry.icon, notebookText(entry.tip),
                                          QStringLiteral("notebook-drawing-") + QLatin1String(entry.name));
         button->setCheckable(true);
         const NotebookTool tool = entry.tool;
@@ -500,7 +493,7 @@ NotebookDrawing::NotebookDrawing(NotebookDrawingParams params, QWidget *parent)
         tools->addWidget(swatch);
         m_swatches << swatch;
     }
-    m_custom = drawingToolButton(QStringLiteral("◐"), notebookText("Свой цвет"), QStringLiteral("notebook-drawing-custom"));
+    m_custom = drawingToolButton(NotebookGlyphs::customColor(), notebookText("Свой цвет"), QStringLiteral("notebook-drawing-custom"));
     connect(m_custom, &QToolButton::clicked, this, [this] { spawnDetached(chooseColor()); });
     tools->addWidget(m_custom);
     tools->addStretch(1);

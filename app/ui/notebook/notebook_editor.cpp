@@ -40,16 +40,17 @@ Json deepCopy(const Json &entry)
     return Json::parse(entry.dump());
 }
 
-QToolButton *textAction(const QString &glyph, const QString &tooltip, const QString &name)
+QToolButton *iconAction(const VelminaIcon &icon, const QString &tooltip, const QString &name)
 {
-    auto *button = new QToolButton;
-    button->setText(glyph);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
+    QToolButton *button = makeThemedIconButton(icon, 20, tooltip, 40);
     button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setMinimumSize(40, 40);
     return button;
+}
+
+// The button's icon in the secondary text colour of the theme it sees now.
+void setThemedIcon(QToolButton *button, const VelminaIcon &icon, int size)
+{
+    button->setIcon(QIcon(VelminaIcons::pixmap(icon, size, VelminaColors::of(button).textSec, button->devicePixelRatioF())));
 }
 
 } // namespace
@@ -153,7 +154,10 @@ void NotebookEditor::build()
     m_searchButton->setObjectName(QStringLiteral("notebook-editor-search"));
     connect(m_searchButton, &QToolButton::clicked, this, &NotebookEditor::openSearch);
     bar->addWidget(m_searchButton);
-    m_markdownToggle = textAction(QStringLiteral("</>"), {}, QStringLiteral("notebook-editor-markdown-toggle"));
+    m_markdownToggle = makeIconButton(NotebookGlyphs::code(), 22, {}, {}, 40);
+    m_markdownToggle->setObjectName(QStringLiteral("notebook-editor-markdown-toggle"));
+    // Its icon follows the mode (showMode) and the theme.
+    whenThemed(m_markdownToggle, [this](QWidget *) { showMarkdownToggle(); });
     connect(m_markdownToggle, &QToolButton::clicked, this, [this] {
         if (QWidget *focused = focusWidget())
             focused->clearFocus();
@@ -166,11 +170,15 @@ void NotebookEditor::build()
         showMode();
     });
     bar->addWidget(m_markdownToggle);
-    m_done = new NotebookPill(notebookText("Готово"), NotebookGlyphs::note(),
+    m_done = new NotebookPill(notebookText("Готово"), NotebookGlyphs::check(),
                               [this] { spawnDetached(finishEditing()); });
     m_done->setObjectName(QStringLiteral("notebook-editor-done"));
     bar->addWidget(m_done);
-    m_share = textAction(notebookText("Поделиться"), notebookText("Поделиться"), QStringLiteral("notebook-editor-share"));
+    m_share = new QToolButton;
+    m_share->setObjectName(QStringLiteral("notebook-editor-share"));
+    m_share->setText(notebookText("Поделиться"));
+    m_share->setAutoRaise(true);
+    m_share->setMinimumHeight(40);
     connect(m_share, &QToolButton::clicked, this, [this] { spawnDetached(share()); });
     bar->addWidget(m_share);
     m_menu = new VelminaPopupMenuButton(
@@ -185,7 +193,12 @@ void NotebookEditor::build()
         },
         [this](const QVariant &value) { menuChosen(value.toString()); });
     m_menu->setObjectName(QStringLiteral("notebook-editor-menu"));
-    m_menu->setText(QStringLiteral("⋮"));
+    m_menu->setToolTip(notebookText("Действия с записью"));
+    m_menu->setAccessibleName(m_menu->toolTip());
+    m_menu->setAutoRaise(true);
+    m_menu->setMinimumSize(40, 40);
+    m_menu->setIconSize({22, 22});
+    whenThemed(m_menu, [](QWidget *button) { setThemedIcon(static_cast<QToolButton *>(button), NotebookGlyphs::menu(), 22); });
     bar->addWidget(m_menu);
     page->addLayout(bar);
 
@@ -220,9 +233,9 @@ void NotebookEditor::build()
     m_searchStatus = new QLabel;
     m_searchStatus->setObjectName(QStringLiteral("notebook-search-status"));
     statusRow->addWidget(m_searchStatus, 1);
-    QToolButton *previous = textAction(QStringLiteral("↑"), notebookText("Предыдущее совпадение"),
+    QToolButton *previous = iconAction(NotebookGlyphs::previous(), notebookText("Предыдущее совпадение"),
                                        QStringLiteral("notebook-search-previous"));
-    QToolButton *next = textAction(QStringLiteral("↓"), notebookText("Следующее совпадение"),
+    QToolButton *next = iconAction(NotebookGlyphs::next(), notebookText("Следующее совпадение"),
                                    QStringLiteral("notebook-search-next"));
     auto *replaceOne = new QPushButton(notebookText("Заменить"));
     replaceOne->setObjectName(QStringLiteral("notebook-search-replace"));
@@ -317,14 +330,15 @@ void NotebookEditor::build()
     auto *marks = new QHBoxLayout(m_marksBar);
     marks->setContentsMargins(0, 0, 0, 0);
     const struct {
-        const char *glyph, *label, *kind;
-    } markActions[] = {{"▰", "Маркер", "highlight"},
-                       {"B", "Полужирный", "bold"},
-                       {"I", "Курсив", "italic"},
-                       {"U", "Подчеркнуть", "underline"},
-                       {"⌫", "Убрать оформление", "clear"}};
+        VelminaIcon icon;
+        const char *label, *kind;
+    } markActions[] = {{NotebookGlyphs::marker(), "Маркер", "highlight"},
+                       {NotebookGlyphs::bold(), "Полужирный", "bold"},
+                       {NotebookGlyphs::italic(), "Курсив", "italic"},
+                       {NotebookGlyphs::underline(), "Подчеркнуть", "underline"},
+                       {NotebookGlyphs::clearMarks(), "Убрать оформление", "clear"}};
     for (const auto &action : markActions) {
-        QToolButton *button = textAction(QString::fromUtf8(action.glyph), notebookText(action.label),
+        QToolButton *button = iconAction(action.icon, notebookText(action.label),
                                          QStringLiteral("notebook-mark-") + QLatin1String(action.kind));
         const QString kind = QLatin1String(action.kind);
         connect(button, &QToolButton::clicked, this, [this, kind] { spawnDetached(markAction(kind)); });
@@ -335,14 +349,15 @@ void NotebookEditor::build()
     auto *markdown = new QHBoxLayout(m_markdownBar);
     markdown->setContentsMargins(0, 0, 0, 0);
     const struct {
-        const char *glyph, *label, *name, *prefix, *suffix;
-    } markdownActions[] = {{"#", "Заголовок Markdown", "heading", "## ", ""},
-                           {"•", "Список Markdown", "list", "- ", ""},
-                           {"B", "Полужирный Markdown", "bold", "**", "**"},
-                           {"I", "Курсив Markdown", "italic", "*", "*"},
-                           {"{}", "Блок кода Markdown", "code", "```\n", "\n```"}};
+        VelminaIcon icon;
+        const char *label, *name, *prefix, *suffix;
+    } markdownActions[] = {{NotebookGlyphs::heading(), "Заголовок Markdown", "heading", "## ", ""},
+                           {NotebookGlyphs::list(), "Список Markdown", "list", "- ", ""},
+                           {NotebookGlyphs::bold(), "Полужирный Markdown", "bold", "**", "**"},
+                           {NotebookGlyphs::italic(), "Курсив Markdown", "italic", "*", "*"},
+                           {NotebookGlyphs::code(), "Блок кода Markdown", "code", "```\n", "\n```"}};
     for (const auto &action : markdownActions) {
-        QToolButton *button = textAction(QString::fromUtf8(action.glyph), notebookText(action.label),
+        QToolButton *button = iconAction(action.icon, notebookText(action.label),
                                          QStringLiteral("notebook-markdown-") + QLatin1String(action.name));
         const QString prefix = QString::fromUtf8(action.prefix);
         const QString suffix = QString::fromUtf8(action.suffix);
@@ -350,18 +365,18 @@ void NotebookEditor::build()
         markdown->addWidget(button);
     }
     tools->addWidget(m_markdownBar);
-    m_insertButton = textAction(QStringLiteral("+"), notebookText("Добавить в заметку"),
+    m_insertButton = iconAction(NotebookGlyphs::add(), notebookText("Добавить в заметку"),
                                 QStringLiteral("notebook-editor-insert"));
     connect(m_insertButton, &QToolButton::clicked, this, [this] { spawnDetached(insert()); });
     tools->addWidget(m_insertButton);
-    m_childrenButton = textAction(QStringLiteral("☰"), notebookText("Вложенные заметки"),
+    m_childrenButton = iconAction(NotebookGlyphs::subNotes(), notebookText("Вложенные заметки"),
                                   QStringLiteral("notebook-editor-children"));
     connect(m_childrenButton, &QToolButton::clicked, this, [this] { spawnDetached(openChildren()); });
     tools->addWidget(m_childrenButton);
     tools->addStretch(1);
     page->addWidget(m_toolbar);
 
-    m_edit = new NotebookPill(notebookText("Редактировать"), NotebookGlyphs::note(), [this] {
+    m_edit = new NotebookPill(notebookText("Редактировать"), NotebookGlyphs::pencil(), [this] {
         m_editing = true;
         showMode();
     });
@@ -380,9 +395,7 @@ void NotebookEditor::showMode()
     const bool rendered = !m_editing || m_preview;
     m_searchButton->setVisible(!m_searchOpen);
     m_markdownToggle->setVisible(!m_searchOpen && markdown);
-    m_markdownToggle->setToolTip(notebookText(!m_editing ? "Открыть исходник Markdown"
-                                              : m_preview ? "Редактировать исходник Markdown"
-                                                          : "Предпросмотр Markdown"));
+    showMarkdownToggle();
     m_done->setVisible(m_editing);
     // Offered only where the system has a way to share: the desktop has none.
     m_share->setVisible(!m_editing && m_params.share);
@@ -406,6 +419,16 @@ void NotebookEditor::showMode()
     showSaveError();
     showAssets();
     showChildren();
+}
+
+void NotebookEditor::showMarkdownToggle()
+{
+    const char *tip = !m_editing ? "Открыть исходник Markdown"
+                      : m_preview ? "Редактировать исходник Markdown"
+                                  : "Предпросмотр Markdown";
+    m_markdownToggle->setToolTip(notebookText(tip));
+    m_markdownToggle->setAccessibleName(m_markdownToggle->toolTip());
+    setThemedIcon(m_markdownToggle, m_editing && !m_preview ? NotebookGlyphs::preview() : NotebookGlyphs::code(), 22);
 }
 
 void NotebookEditor::showChildren()

@@ -106,6 +106,7 @@ protected:
 private:
     void build();
     void showMode();
+    void showMarkdownToggle();
     void showHeader();
     void showSaveError();
     void markDirty();

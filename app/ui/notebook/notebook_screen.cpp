@@ -56,6 +56,9 @@ public:
         : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
+        // As high as its wrapped lines at its width: a button's fixed height
+        // would be its one-line hint, and squeeze the lines under it.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     }
 
 protected:
@@ -382,9 +385,13 @@ void NotebookScreen::layOut(const NotebookListing &listing)
     if (!listing.notes.empty()) {
         QWidget *sort = nullptr;
         if (m_params.parent) {
-            auto *byDate = new QPushButton(notebookText("По дате") + (m_oldestFirst ? QStringLiteral(" ↑") : QStringLiteral(" ↓")));
+            auto *byDate = new QPushButton(notebookText("По дате"));
             byDate->setObjectName(QStringLiteral("notebook-sort"));
             byDate->setFlat(true);
+            // The arrow points the way the dates run down the list.
+            byDate->setLayoutDirection(Qt::RightToLeft);
+            byDate->setIcon(QIcon(VelminaIcons::pixmap(m_oldestFirst ? NotebookGlyphs::previous() : NotebookGlyphs::next(), 18,
+                                                       VelminaColors::of(this).textSec, devicePixelRatioF())));
             connect(byDate, &QPushButton::clicked, this, [this] {
                 m_oldestFirst = !m_oldestFirst;
                 rebuild();
@@ -427,8 +434,8 @@ QWidget *NotebookScreen::folderCard(const Json &entry, int count)
     connect(menu, &QToolButton::clicked, this, [this, id, menu] { spawnDetached(entryMenu(id, menu)); });
     top->addWidget(menu);
     column->addLayout(top);
-    QLabel *name = bodyTextLabel(notebookEntryName(entry), 15, 700, false, true);
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+    auto *name = new NotebookLinesLabel(notebookEntryName(entry), 2);
+    applyTextStyle(name, bodyTextStyle(15, 700, false));
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(name);
     QLabel *counted = bodyTextLabel(l10n::trFormat(QStringLiteral("Записей: {0}"), {count}), 12, 400, true);
@@ -451,13 +458,15 @@ QWidget *NotebookScreen::noteRow(const Json &entry)
     line->addWidget(new NotebookGlyph(fromChat ? NotebookGlyphs::fromChat() : NotebookGlyphs::note()), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = bodyTextLabel(notebookEntryName(entry), 15, 700, false, true);
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+    auto *name = new NotebookLinesLabel(notebookEntryName(entry), 2);
+    name->setObjectName(QStringLiteral("notebook-row-name"));
+    applyTextStyle(name, bodyTextStyle(15, 700, false));
     texts->addWidget(name);
     const QString snippet = notebookSnippet(entry);
     if (!snippet.isEmpty()) {
-        QLabel *body = bodyTextLabel(snippet, 13, 400, true, true);
-        body->setMaximumHeight(body->fontMetrics().lineSpacing() * 2 + 2);
+        auto *body = new NotebookLinesLabel(snippet, 2);
+        body->setObjectName(QStringLiteral("notebook-row-text"));
+        applyTextStyle(body, bodyTextStyle(13, 400, true));
         texts->addWidget(body);
     }
     const Json *assets = field(entry, "assets");

@@ -7,6 +7,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -25,8 +26,8 @@ VelminaIcon more() { return hugeIcon(0xF5D3); }
 VelminaIcon add() { return hugeIcon(0xF8A3); }
 VelminaIcon search() { return iconly(0xE94B); }
 VelminaIcon warning() { return hugeIcon(0xF2B7); }
-VelminaIcon lock() { return hugeIcon(0xF4B0); }
-VelminaIcon photo() { return iconly(0xE934); }
+VelminaIcon lock() { return hugeIcon(0xF4D0); }
+VelminaIcon photo() { return hugeIcon(0xF4C0); }
 VelminaIcon file() { return hugeIcon(0xF2E0); }
 VelminaIcon drawing() { return iconly(0xE92A); }
 VelminaIcon voice() { return hugeIcon(0xF5A0); }
@@ -35,6 +36,27 @@ VelminaIcon play() { return hugeIcon(0xF5E8); }
 VelminaIcon pause() { return hugeIcon(0xF5EA); }
 VelminaIcon close() { return hugeIcon(0xF659); }
 VelminaIcon broken() { return hugeIcon(0xF34C); }
+VelminaIcon check() { return hugeIcon(0xF2D4); }
+VelminaIcon pencil() { return hugeIcon(0xF3E0); }
+VelminaIcon menu() { return hugeIcon(0xF7A1); }
+VelminaIcon previous() { return {0xE5CE, IconFamily::materialRounded}; }
+VelminaIcon next() { return {0xE5CF, IconFamily::materialRounded}; }
+VelminaIcon subNotes() { return {0xE97A, IconFamily::materialRounded}; }
+VelminaIcon marker() { return {0xE25F, IconFamily::materialRounded}; }
+VelminaIcon bold() { return {0xE238, IconFamily::materialRounded}; }
+VelminaIcon italic() { return {0xE23F, IconFamily::materialRounded}; }
+VelminaIcon underline() { return {0xE249, IconFamily::materialRounded}; }
+VelminaIcon clearMarks() { return {0xE239, IconFamily::materialRounded}; }
+VelminaIcon heading() { return {0xE264, IconFamily::materialRounded}; }
+VelminaIcon list() { return {0xE241, IconFamily::materialRounded}; }
+VelminaIcon code() { return {0xE86F, IconFamily::materialRounded}; }
+VelminaIcon preview() { return {0xE8F4, IconFamily::materialRounded}; }
+VelminaIcon pen() { return iconly(0xE92A); }
+VelminaIcon moveStroke() { return {0xE89F, IconFamily::materialRounded}; }
+VelminaIcon eraseStroke() { return VelminaIcons::materialBackspaceOutlined(); }
+VelminaIcon undo() { return {0xE166, IconFamily::materialRounded}; }
+VelminaIcon redo() { return VelminaIcons::materialRedoRounded(); }
+VelminaIcon customColor() { return hugeIcon(0xF1D7); }
 } // namespace NotebookGlyphs
 
 NotebookSection::NotebookSection(const QString &title, QWidget *trailing, QWidget *parent)
@@ -172,6 +194,80 @@ void NotebookPill::paintEvent(QPaintEvent *)
     painter.drawText(QRect(44, 0, width() - 44 - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
+NotebookLinesLabel::NotebookLinesLabel(const QString &text, int lines, QWidget *parent)
+    : QLabel(text, parent)
+    , m_lines(std::max(1, lines))
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // However long the text, it never asks for more width than a word.
+    setMinimumWidth(80);
+}
+
+QStringList NotebookLinesLabel::shownLines(int width) const
+{
+    QStringList shown;
+    QString all = text();
+    all.replace(u'\n', u' ');
+    if (all.isEmpty() || width <= 0)
+        return shown;
+    QTextLayout layout(all, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const bool last = shown.size() == m_lines - 1;
+        const QString rest = all.mid(line.textStart());
+        if (last && line.textStart() + line.textLength() < all.size()) {
+            shown << fontMetrics().elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        shown << all.mid(line.textStart(), line.textLength());
+        if (last)
+            break;
+    }
+    layout.endLayout();
+    return shown;
+}
+
+int NotebookLinesLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int lines = int(shownLines(width - margins.left() - margins.right()).size());
+    return std::max(1, lines) * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+}
+
+QSize NotebookLinesLabel::sizeHint() const
+{
+    // A long text asks for a usual line's width, not its whole length: the
+    // page's width decides where it wraps.
+    const int width = std::clamp(fontMetrics().horizontalAdvance(text()) + 1, minimumWidth(),
+                                 std::max(minimumWidth(), fontMetrics().averageCharWidth() * 40));
+    return {width, heightForWidth(width)};
+}
+
+QSize NotebookLinesLabel::minimumSizeHint() const
+{
+    return {minimumWidth(), heightForWidth(minimumWidth())};
+}
+
+void NotebookLinesLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect box = contentsRect();
+    const int step = fontMetrics().lineSpacing();
+    int y = box.top();
+    for (const QString &line : shownLines(box.width())) {
+        painter.drawText(QRect(box.left(), y, box.width(), step), Qt::AlignLeft | Qt::AlignTop, line);
+        y += step;
+    }
+}
+
 NotebookRow::NotebookRow(VelminaIcon icon, const QString &title, const QString &subtitle, QWidget *parent)
     : NotebookRow(new NotebookGlyph(std::move(icon)), title, subtitle, nullptr, parent)
 {
@@ -182,19 +278,22 @@ NotebookRow::NotebookRow(QWidget *leading, const QString &title, const QString &
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // As high as its wrapped title at its width (a button is otherwise as
+    // high as its one-line hint).
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
     row->addWidget(leading);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = bodyTextLabel(title, 15, 700, false, true);
+    // A long name takes two lines at most.
+    m_title = new NotebookLinesLabel(title, 2);
+    applyTextStyle(m_title, bodyTextStyle(15, 700, false));
     m_subtitle = bodyTextLabel(subtitle, 13, 400, true, true);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // A long name wraps inside the row: a wrapping label would otherwise ask
-    // for more than a narrow page has.
-    m_title->setMinimumWidth(80);
+    // A wrapping label would otherwise ask for more than a narrow page has.
     m_subtitle->setMinimumWidth(80);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);

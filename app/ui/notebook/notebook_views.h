@@ -8,10 +8,10 @@
 #include "theme/velmina_icons.h"
 
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 #include <functional>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace velmina {
@@ -40,6 +40,29 @@ VelminaIcon play();
 VelminaIcon pause();
 VelminaIcon close();
 VelminaIcon broken();
+VelminaIcon check();
+VelminaIcon pencil();
+VelminaIcon menu();
+VelminaIcon previous();
+VelminaIcon next();
+VelminaIcon subNotes();
+// The editor's formatting: the marks of a plain note, the Markdown inserts.
+VelminaIcon marker();
+VelminaIcon bold();
+VelminaIcon italic();
+VelminaIcon underline();
+VelminaIcon clearMarks();
+VelminaIcon heading();
+VelminaIcon list();
+VelminaIcon code();
+VelminaIcon preview();
+// The drawing page's tools.
+VelminaIcon pen();
+VelminaIcon moveStroke();
+VelminaIcon eraseStroke();
+VelminaIcon undo();
+VelminaIcon redo();
+VelminaIcon customColor();
 } // namespace NotebookGlyphs
 
 class NotebookSection : public QWidget {
@@ -107,6 +130,27 @@ protected:
 
 private:
     VelminaIcon m_icon;
+};
+
+// A label of plain text wrapped to at most `lines` lines, the last cut with
+// an ellipsis when the text goes on: as high as the lines it shows at its
+// width, so none is cut off at the top or the bottom. Styled as any label.
+class NotebookLinesLabel : public QLabel {
+    Q_OBJECT
+public:
+    NotebookLinesLabel(const QString &text, int lines, QWidget *parent = nullptr);
+    // The lines it shows at that width.
+    QStringList shownLines(int width) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_lines;
 };
 
 // A tappable row of a group: glyph, title, subtitle and a chevron.

@@ -98,15 +98,20 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+std::function<TextStyle(const QWidget *)> bodyTextStyle(double size, int weight, bool secondary)
+{
+    return [size, weight, secondary](const QWidget *w) {
+        const VelminaColors &c = VelminaColors::of(w);
+        return themeOf(w).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
+                                                                                                     : c.textMain);
+    };
+}
+
 QLabel *bodyTextLabel(const QString &text, double size, int weight, bool secondary, bool wrap)
 {
     QLabel *label = plainLabel(text);
     label->setWordWrap(wrap);
-    applyTextStyle(label, [size, weight, secondary](const QWidget *w) {
-        const VelminaColors &c = VelminaColors::of(w);
-        return themeOf(w).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
-                                                                                                     : c.textMain);
-    });
+    applyTextStyle(label, bodyTextStyle(size, weight, secondary));
     return label;
 }
 

@@ -29,8 +29,10 @@ void applyTextStyle(QLabel *label, std::function<TextStyle(const QWidget *)> sty
 
 // A plain-text label; outside text is never read as markup.
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
-// A plain-text label in the body font at `size` and `weight`, in the main
-// or the secondary text colour of the theme it sees; wrapped when asked.
+// The body font at `size` and `weight`, in the main or the secondary text
+// colour of the theme the widget sees.
+std::function<TextStyle(const QWidget *)> bodyTextStyle(double size, int weight, bool secondary);
+// A plain-text label in that style; wrapped when asked.
 QLabel *bodyTextLabel(const QString &text, double size, int weight, bool secondary, bool wrap = false);
 // A plain-text label that wraps, centred, in the style the function gives.
 QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget *)> style,

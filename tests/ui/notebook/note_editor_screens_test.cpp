@@ -221,6 +221,40 @@ TEST_P(NoteEditorScreens, EveryAttachmentKindTheSaveErrorTheSheetsAndTheDrawing)
     }
 }
 
+// A long note as a tap on its row opens it (read) and as "Редактировать"
+// turns it (edited): its first screen, and its end with the last line whole.
+TEST_P(NoteEditorScreens, ALongNoteReadAndEdited)
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= 12; ++i)
+        paragraphs << QStringLiteral("%1. Проверить план поездки: билеты, гостиница, маршрут по городу и список вещей, "
+                                     "которые нельзя забыть дома.")
+                          .arg(i);
+    paragraphs << QStringLiteral("Последняя строка заметки.");
+    const QString text = paragraphs.join(QStringLiteral("\n"));
+    Json entry = store->newEntry({.text = text, .title = QStringLiteral("Поездка в Казань")});
+    entry["marks"] = Json::array({Json{{"s", 0}, {"e", 40}, {"k", "bold"}, {"v", 1}},
+                                  Json{{"s", 120}, {"e", 170}, {"k", "highlight"}, {"v", 0xFFFFE540}}});
+    const QString id = notebookEntryId(entry);
+    runTask(store->saveEntry(entry));
+    for (const bool editing : {false, true}) {
+        auto *editor = new NotebookEditor({.store = *store, .entry = *store->entry(id), .editing = editing, .clock = clock});
+        spawnDetached(withoutResult(window.navigator->push(editor)));
+        ASSERT_TRUE(settled([&] { return window.navigator->top() == editor && editor->isVisible(); }));
+        const QString mode = editing ? QStringLiteral("editing") : QStringLiteral("viewing");
+        shoot(QStringLiteral("note_editor_long_") + mode);
+        auto *scroll = editor->findChild<QAbstractScrollArea *>(QStringLiteral("notebook-editor-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        auto *field = editing ? editor->bodyField() : editor->findChild<NoteTextField *>(QStringLiteral("notebook-editor-body"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->verticalScrollBar()->maximum(), 0) << "the text scrolls inside its field";
+        shoot(QStringLiteral("note_editor_long_") + mode + QStringLiteral("_end"));
+        window.navigator->pop();
+        ASSERT_TRUE(settled([&] { return window.navigator->top() != editor; }));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, NoteEditorScreens,
                          ::testing::Values(Look{400, "light"}, Look{400, "dark"}, Look{1200, "light"}, Look{1200, "dark"}),
                          [](const ::testing::TestParamInfo<Look> &info) {

@@ -16,6 +16,7 @@
 #include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_markdown.h"
+#include "ui/notebook/notebook_views.h"
 #include "ui/widgets/share_sheet.h"
 
 #include <QtGui/QContextMenuEvent>
@@ -25,6 +26,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -621,6 +623,123 @@ TEST_F(NoteEditorTest, WithoutTheSystemsSharingNoShareIsOffered)
     EXPECT_FALSE(share->isVisibleTo(editor));
     EXPECT_TRUE(named(open(add(QStringLiteral("Итог"), QStringLiteral("ночь")), false), "notebook-editor-share")->isVisible())
         << "with the system's sharing it is offered";
+}
+
+// Whether the field shows every line it holds: nothing scrolled out of it
+// above or below, and its last line ends inside it.
+::testing::AssertionResult showsAllItsLines(NoteTextField *field)
+{
+    if (!field || !field->isVisible())
+        return ::testing::AssertionFailure() << "no field shown";
+    QTextCursor end(field->document());
+    end.movePosition(QTextCursor::End);
+    const int bottom = field->cursorRect(end).bottom();
+    if (field->verticalScrollBar()->maximum() != 0 || field->verticalScrollBar()->value() != 0)
+        return ::testing::AssertionFailure() << "it scrolls by " << field->verticalScrollBar()->maximum() << " lines";
+    if (bottom > field->viewport()->height())
+        return ::testing::AssertionFailure() << "its last line ends at " << bottom << " in a view "
+                                             << field->viewport()->height() << " high";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(NoteEditorTest, ALongNoteShowsEveryLineWhenReadAndWhenEdited)
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= 40; ++i)
+        paragraphs << QStringLiteral("Пункт %1: купить хлеб, молоко и яблоки к ужину").arg(i);
+    const struct {
+        const char *what;
+        QString text;
+    } bodies[] = {
+        {"forty short paragraphs", paragraphs.join(u'\n')},
+        {"one paragraph that wraps", QStringLiteral("Длинная мысль без переносов строки, которая идёт и идёт. ").repeated(60)},
+        {"wrapped paragraphs between blank lines", (QStringLiteral("Абзац, который переносится на несколько строк в узком окне и в широком. ").repeated(5) +
+                                                    QStringLiteral("\n\n")).repeated(8).trimmed()},
+    };
+    for (const auto &body : bodies) {
+        const QString id = add(QStringLiteral("Длинная заметка"), body.text);
+        // Half of it bold: marked pieces are laid out in their own font.
+        Json entry = *store->entry(id);
+        entry["marks"] = Json::array({Json{{"s", 0}, {"e", body.text.size() / 2}, {"k", "bold"}, {"v", 1}}});
+        runTask(store->saveEntry(entry));
+        for (const int width : {400, 1200}) {
+            for (const double scale : {1.0, 1.5}) {
+                window.root.reset();
+                window = showNavigatorTestWindow(clock, {width, 760}, QStringLiteral("light"), scale);
+                for (const bool editing : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << body.what << " at " << width << " px, text scale " << scale
+                                                      << (editing ? ", editing" : ", reading"));
+                    NotebookEditor *editor = open(id, editing);
+                    auto *field = editing ? editor->bodyField()
+                                          : editor->findChild<NoteTextField *>(QStringLiteral("notebook-editor-body"));
+                    ASSERT_TRUE(processEventsUntil([&] { return showsAllItsLines(field); })) << showsAllItsLines(field).message();
+                    EXPECT_GT(field->height(), 10 * field->fontMetrics().lineSpacing()) << "the note is not long here";
+                    // Widened and narrowed again, it wraps anew and still
+                    // shows all of it.
+                    window.root->resize(width + 160, 760);
+                    EXPECT_TRUE(processEventsUntil([&] { return showsAllItsLines(field); })) << showsAllItsLines(field).message();
+                    window.root->resize(width, 760);
+                    EXPECT_TRUE(processEventsUntil([&] { return showsAllItsLines(field); })) << showsAllItsLines(field).message();
+                    ASSERT_TRUE(leave(editor));
+                }
+            }
+        }
+    }
+}
+
+TEST(NotebookGlyphs, EveryGlyphTheNotebookDrawsHasItsArtwork)
+{
+    using namespace NotebookGlyphs;
+    const struct {
+        const char *name;
+        VelminaIcon icon;
+    } glyphs[] = {{"folder", folder()},   {"note", note()},         {"fromChat", fromChat()}, {"archive", archive()},
+                  {"templates", templates()}, {"more", more()},     {"add", add()},           {"search", search()},
+                  {"warning", warning()}, {"lock", lock()},         {"photo", photo()},       {"file", file()},
+                  {"drawing", drawing()}, {"voice", voice()},       {"circle", circle()},     {"play", play()},
+                  {"pause", pause()},     {"close", close()},       {"broken", broken()},     {"check", check()},
+                  {"pencil", pencil()},   {"menu", menu()},         {"previous", previous()}, {"next", next()},
+                  {"subNotes", subNotes()}, {"marker", marker()},   {"bold", bold()},         {"italic", italic()},
+                  {"underline", underline()}, {"clearMarks", clearMarks()}, {"heading", heading()}, {"list", list()},
+                  {"code", code()},       {"preview", preview()},   {"pen", pen()},           {"moveStroke", moveStroke()},
+                  {"eraseStroke", eraseStroke()}, {"undo", undo()}, {"redo", redo()},         {"customColor", customColor()}};
+    for (const auto &glyph : glyphs)
+        EXPECT_TRUE(VelminaIcons::hasArtwork(glyph.icon)) << glyph.name;
+}
+
+TEST_F(NoteEditorTest, TheEditorsActionsAreIconsEachOfItsOwn)
+{
+    const QString plain = add(QStringLiteral("Заметка"), QStringLiteral("текст"));
+    const QString markdown = add(QStringLiteral("Разметка"), QStringLiteral("# текст"), true);
+    const struct {
+        QString id;
+        std::vector<const char *> names;
+    } notes[] = {
+        {plain,
+         {"notebook-mark-highlight", "notebook-mark-bold", "notebook-mark-italic", "notebook-mark-underline",
+          "notebook-mark-clear", "notebook-editor-insert", "notebook-editor-children", "notebook-editor-menu",
+          "notebook-search-previous", "notebook-search-next"}},
+        {markdown,
+         {"notebook-markdown-heading", "notebook-markdown-list", "notebook-markdown-bold", "notebook-markdown-italic",
+          "notebook-markdown-code", "notebook-editor-insert", "notebook-editor-children", "notebook-editor-menu",
+          "notebook-editor-markdown-toggle"}},
+    };
+    for (const auto &note : notes) {
+        NotebookEditor *editor = open(note.id);
+        QList<QImage> pictures;
+        for (const char *name : note.names) {
+            auto *button = named<QToolButton>(editor, name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_TRUE(button->text().isEmpty()) << name << " draws the text " << button->text().toStdString();
+            ASSERT_FALSE(button->icon().isNull()) << name;
+            EXPECT_FALSE(button->toolTip().isEmpty()) << name;
+            const QImage picture = button->icon().pixmap(button->iconSize()).toImage();
+            for (int i = 0; i < int(pictures.size()); ++i)
+                EXPECT_NE(picture, pictures[i]) << name << " looks like " << note.names[std::size_t(i)];
+            pictures << picture;
+        }
+        ASSERT_TRUE(leave(editor));
+    }
 }
 
 TEST_F(NoteEditorTest, AMarkdownNoteIsReadRenderedAndItsPreviewFollowsTheSource)

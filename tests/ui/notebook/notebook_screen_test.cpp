@@ -265,6 +265,70 @@ TEST_F(NotebookScreenTest, APageClosedBeforeItsFirstListingLeavesNoWidgetBehind)
         EXPECT_TRUE(before.contains(widget)) << "left behind: " << widget->metaObject()->className();
 }
 
+// A row's name and text take two lines at most, the second cut short, and
+// the row stands as high as the lines its labels lay out: at a narrow and a
+// wide page, at the usual and a large text size, no line is cut off.
+TEST_F(NotebookScreenTest, NoteRowsHoldTheirTwoLinesWholeAtEveryWidthAndTextSize)
+{
+    const QString longName = QStringLiteral("Планы на неделю: работа, спорт, встречи с друзьями и поездка за город в субботу");
+    const QString longText = QStringLiteral("Позвонить маме, купить продукты, забрать посылку на почте, записаться к врачу. ").repeated(4);
+    const struct {
+        QString title, text;
+        int nameLines, textLines; // at 400 px and the usual text size
+    } notes[] = {
+        {QStringLiteral("Кот"), QStringLiteral("рыжий"), 1, 1},
+        {longName, longText, 2, 2},
+        {longName, {}, 2, 0},
+    };
+    QStringList ids;
+    for (const auto &note : notes)
+        ids << add(note.title, std::nullopt, false, note.text);
+    for (const int width : {400, 1200}) {
+        for (const double scale : {1.0, 1.5}) {
+            window.root.reset();
+            window = showNavigatorTestWindow(clock, {width, 760}, QStringLiteral("light"), scale);
+            NotebookScreen *page = show();
+            for (int i = 0; i < int(ids.size()); ++i) {
+                SCOPED_TRACE(::testing::Message() << "note " << i << " at " << width << " px, text scale " << scale);
+                QWidget *row = nullptr;
+                ASSERT_TRUE(processEventsUntil([&] {
+                    row = page->findChild<QWidget *>(QStringLiteral("notebook-note-") + ids[i]);
+                    return row && row->isVisible();
+                }));
+                for (const char *name : {"notebook-row-name", "notebook-row-text"}) {
+                    auto *label = row->findChild<NotebookLinesLabel *>(QLatin1String(name));
+                    if (!label)
+                        continue;
+                    const QStringList lines = label->shownLines(label->contentsRect().width());
+                    ASSERT_FALSE(lines.isEmpty()) << name;
+                    EXPECT_LE(lines.size(), 2) << name;
+                    EXPECT_GE(label->height(), int(lines.size()) * label->fontMetrics().lineSpacing())
+                        << name << " is " << label->height() << " high for " << lines.size() << " lines";
+                    const QRect inRow(label->mapTo(row, QPoint()), label->size());
+                    EXPECT_TRUE(row->rect().contains(inRow)) << name << " stands outside its row";
+                    // Nothing in the row hides part of it (where the row is
+                    // wholly in view).
+                    if (row->visibleRegion().boundingRect() == row->rect()) {
+                        EXPECT_EQ(label->visibleRegion().boundingRect(), label->rect()) << name;
+                    }
+                    const QString shown = lines.join(QString());
+                    const QString full = label->text();
+                    if (lines.size() == 2 && shown.size() < full.size()) {
+                        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << name << " is cut without an ellipsis";
+                    }
+                    if (width == 400 && scale == 1.0) {
+                        const int expected = QLatin1String(name) == QLatin1String("notebook-row-name") ? notes[i].nameLines
+                                                                                                         : notes[i].textLines;
+                        EXPECT_EQ(lines.size(), expected) << name;
+                    }
+                }
+            }
+            if (scale == 1.0 && width == 400)
+                shoot(QStringLiteral("long_rows"));
+        }
+    }
+}
+
 TEST_F(NotebookScreenTest, ALongBookMakesItsRowsAsTheListIsReadDownward)
 {
     runTask(store().mutate([this](NotebookEntries &book) {
