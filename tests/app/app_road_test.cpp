@@ -59,6 +59,7 @@
 #include "app/road_chat_look.h"
 #include "app/road_bot_keyboard.h"
 #include "app/road_note_editor.h"
+#include "app/road_note_recordings.h"
 #include "app/road_notebook.h"
 #include "app/road_feature_demos.h"
 #include "app/road_learning.h"
@@ -1482,11 +1483,11 @@ const std::vector<SignedInRun> &signedInRuns()
          {NAMED_ROAD(groupCallsRoad), NAMED_ROAD(callHistoryRoad), NAMED_ROAD(channelReaderRoad), NAMED_ROAD(liveBannerRoad), NAMED_ROAD(broadcastStartRoad), NAMED_ROAD(broadcastScreenRoad),
           NAMED_ROAD(broadcastFromChatInfoRoad), NAMED_ROAD(broadcastQuestionsAndPollRoad), NAMED_ROAD(broadcastLifecycleCardRoad),
           NAMED_ROAD(groupCallScreenShareRoad)}},
-        // The notebook in place of the notes chat, a bot's callback button, a
-        // gift bought from the menu and a received gift's greeting, in a run of
-        // their own.
+        // The notebook in place of the notes chat (a note's voice note and round
+        // video among it), a bot's callback button, a gift bought from the menu
+        // and a received gift's greeting, in a run of their own.
         {"NotebookAndBots",
-         {NAMED_ROAD(notebookRoad), NAMED_ROAD(noteEditorRoad), NAMED_ROAD(botKeyboardRoad), NAMED_ROAD(giftsRoad)}},
+         {NAMED_ROAD(notebookRoad), NAMED_ROAD(noteEditorRoad), NAMED_ROAD(noteRecordingsRoad), NAMED_ROAD(botKeyboardRoad), NAMED_ROAD(giftsRoad)}},
         // The help screen and a setting's demonstration, in a run of their own.
         {"Learning",
          {NAMED_ROAD(learningRoad), NAMED_ROAD(featureDemosRoad)}},

@@ -25,28 +25,6 @@ namespace velmina::testing {
 
 namespace {
 
-QWidget *shownNamed(QWidget *in, const QString &name)
-{
-    for (QWidget *widget : in->findChildren<QWidget *>(name))
-        if (widget->isVisible())
-            return widget;
-    return nullptr;
-}
-
-// "Добавить в заметку", then the tile of that key once the sheet stands.
-bool addToNote(PersonAtWindow &person, QWidget &window, NotebookEditor *editor, const QString &key)
-{
-    if (!notebook_road::press(person, shownNamed(editor, QStringLiteral("notebook-editor-insert")), "\"Добавить в заметку\""))
-        return false;
-    return person.clickWhenSteady(&window, [&]() -> std::optional<QPoint> {
-        OverlayLayer *layer = notebook_road::topLayer(window);
-        if (!layer || layer->isAnimating())
-            return std::nullopt;
-        QWidget *tile = shownNamed(layer, QStringLiteral("notebook-add-") + key);
-        return tile ? std::optional(person.pointOf(tile)) : std::nullopt;
-    }, "a tile of the add sheet");
-}
-
 // The point of a field's text at a position, as the person aims at it.
 QPoint pointOfText(PersonAtWindow &person, NoteTextField *field, int position)
 {
@@ -65,8 +43,7 @@ void noteEditorRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_NE(notebook, nullptr);
 
     // A new note: its title, then its text.
-    ASSERT_TRUE(press(person, notebook->newNoteButton(), "\"Новая заметка\""));
-    NotebookEditor *editor = shownPage<NotebookEditor>(window);
+    NotebookEditor *editor = newNote(person, window, notebook);
     ASSERT_NE(editor, nullptr);
     const QString id = notebookEntryId(editor->entry());
     ASSERT_TRUE(clickWidget(person, editor->titleField(), "the title"));

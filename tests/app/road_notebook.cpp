@@ -90,6 +90,34 @@ NotebookScreen *openNotebook(PersonAtWindow &person, QWidget &window)
     return notebook;
 }
 
+NotebookEditor *newNote(PersonAtWindow &person, QWidget &window, NotebookScreen *notebook)
+{
+    if (!press(person, notebook->newNoteButton(), "\"Новая заметка\""))
+        return nullptr;
+    return shownPage<NotebookEditor>(window);
+}
+
+QWidget *shownNamed(QWidget *in, const QString &name)
+{
+    for (QWidget *widget : in->findChildren<QWidget *>(name))
+        if (widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+bool addToNote(PersonAtWindow &person, QWidget &window, NotebookEditor *editor, const QString &key)
+{
+    if (!press(person, shownNamed(editor, QStringLiteral("notebook-editor-insert")), "\"Добавить в заметку\""))
+        return false;
+    return person.clickWhenSteady(&window, [&]() -> std::optional<QPoint> {
+        OverlayLayer *layer = topLayer(window);
+        if (!layer || layer->isAnimating())
+            return std::nullopt;
+        QWidget *tile = shownNamed(layer, QStringLiteral("notebook-add-") + key);
+        return tile ? std::optional(person.pointOf(tile)) : std::nullopt;
+    }, "a tile of the add sheet");
+}
+
 } // namespace notebook_road
 
 void notebookRoad(PersonAtWindow &person, QWidget &window, AppState &state)

@@ -15,6 +15,7 @@ class QWidget;
 
 namespace velmina {
 class AppState;
+class NotebookEditor;
 class NotebookScreen;
 class OverlayLayer;
 namespace testing {
@@ -32,6 +33,12 @@ bool press(PersonAtWindow &person, QWidget *button, const char *what);
 bool pressNamed(PersonAtWindow &person, NotebookScreen *page, const QString &name, const char *what);
 // The notes row of the chat list, and the notebook it opens once it is read.
 NotebookScreen *openNotebook(PersonAtWindow &person, QWidget &window);
+// "Новая заметка" on the notebook, and the editor it opens on the new note.
+NotebookEditor *newNote(PersonAtWindow &person, QWidget &window, NotebookScreen *notebook);
+// The shown widget of that name inside `in`.
+QWidget *shownNamed(QWidget *in, const QString &name);
+// "Добавить в заметку", then the tile of that key once the sheet stands.
+bool addToNote(PersonAtWindow &person, QWidget &window, NotebookEditor *editor, const QString &key);
 
 template <typename Page>
 Page *shownPage(QWidget &window)
