@@ -4,7 +4,10 @@
 // over; the budget is 2 ms of the UI thread's own CPU time, from the save
 // until the write and the copy attempt it starts have ended (manual time;
 // "wall_ms" is how long that took). And the top level of that book, opened
-// in a window, is laid out and painted within 50 ms.
+// in a window, is laid out and painted within 50 ms. A note of a million
+// characters with 1,000 marks opened in the editor, read and edited, until
+// its first frame: no budget is held yet (792-854 ms at -Og, pinned, load
+// average 14-20; 1.25 s in the issue).
 //
 // Measured here (15 cores shared with other builds, -O2, pinned, median of
 // three, load average 8-10): the save 1.1 ms of the UI thread (3.7 ms while
@@ -20,6 +23,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "ui/layout/navigator.h"
+#include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_screen.h"
 #include "ui/widgets/search_field.h"
 #include "utils/atomic_file.h"
@@ -220,5 +224,63 @@ void BM_SearchKeyOver3000NotesOf10KB(benchmark::State &run)
     run.counters["wall_ms"] = wall / std::max(1, keys);
 }
 BENCHMARK(BM_SearchKeyOver3000NotesOf10KB)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A note of 1,000,000 characters in lines of three sentences with 1,000
+// marks spread over it, opened from its row as a tap opens it (to be read)
+// and as "Редактировать" leaves it (edited), until its first frame is
+// painted. range(0): the window's width; range(1): 1 to open it edited.
+void BM_OpenANoteOf1000000CharactersAnd1000Marks(benchmark::State &run)
+{
+    // The book's first entry is a folder; the second is the note.
+    Notebook notebook(2, 0);
+    Json entry;
+    for (const NotebookEntries::Entry &one : notebook.store.entries().values())
+        if (!readFlag(*one, {"folder"}))
+            entry = *one;
+    QString text;
+    for (int line = 0; text.size() < 1'000'000; ++line)
+        text += QStringLiteral("Купить молоко, позвонить маме, дописать отчёт к пятнице. ") +
+                (line % 3 == 2 ? QStringLiteral("\n") : QString());
+    text.truncate(1'000'000);
+    const char *kinds[] = {"bold", "italic", "underline", "highlight"};
+    Json marks = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+        const int start = i * 997;
+        marks.push_back({{"s", start}, {"e", start + 4 + i % 12}, {"k", kinds[i % 4]},
+                         {"v", i % 4 == 3 ? qint64(0xFFFFEB3B) : qint64(1)}});
+    }
+    entry["text"] = text.toStdString();
+    entry["marks"] = std::move(marks);
+    bench::spin(withoutResult(notebook.store.saveEntry(entry)));
+    notebook.settle();
+    const Json stored = *notebook.store.entry(notebookEntryId(entry));
+    NotebookWindow window(int(run.range(0)));
+    QWidget &root = window.root;
+    Navigator *navigator = window.navigator;
+    QCoreApplication::processEvents();
+    QImage frame(root.size(), QImage::Format_ARGB32_Premultiplied);
+    SystemClock clock;
+    for (auto _ : run) {
+        auto *editor = new NotebookEditor({.store = notebook.store, .entry = stored, .editing = run.range(1) == 1, .clock = clock});
+        spawnDetached(withoutResult(navigator->push(editor)));
+        navigator->finishTransition();
+        QCoreApplication::processEvents();
+        QPainter painter(&frame);
+        root.render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+        run.PauseTiming();
+        navigator->pop();
+        navigator->finishTransition();
+        QCoreApplication::processEvents();
+        run.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenANoteOf1000000CharactersAnd1000Marks)
+    ->Args({400, 0})
+    ->Args({1200, 0})
+    ->Args({1200, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

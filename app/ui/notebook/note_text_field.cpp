@@ -126,10 +126,26 @@ int NoteTextField::contentHeight() const
     if (width == m_measuredWidth && m_measured >= 0)
         return m_measured;
     auto *layout = qobject_cast<QPlainTextDocumentLayout *>(document()->documentLayout());
+    if (!layout)
+        return 0;
+    // The first screenfuls are laid out here, as they are painted at once;
+    // further down, a block not painted yet counts the lines its length
+    // fills at this width, and is measured as it comes into view (laid out
+    // for its paint, it changes the document's size, which measures anew).
+    // Laying a note of a million characters out whole would hold its
+    // opening for a second.
+    constexpr int kLaidOutHere = 64 * 1024;
+    const QFontMetricsF metrics(font());
+    const double perLine = std::max(1.0, double(width) / std::max(1.0, metrics.averageCharWidth()));
     qreal height = 0;
-    if (layout)
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+    int passed = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (passed < kLaidOutHere || block.layout()->lineCount() > 0)
             height += layout->blockBoundingRect(block).height();
+        else
+            height += std::max(1.0, std::ceil(double(block.length() - 1) / perLine)) * metrics.lineSpacing();
+        passed += block.length();
+    }
     m_measuredWidth = width;
     m_measured = int(std::ceil(height));
     return m_measured;

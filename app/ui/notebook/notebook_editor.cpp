@@ -303,6 +303,8 @@ void NotebookEditor::build()
     m_bodyView->setObjectName(QStringLiteral("notebook-editor-body"));
     m_bodyView->setFont(bodyFont);
     m_bodyView->setReadOnly(true);
+    // Read, the text stands on the page, not in a field's box.
+    m_bodyView->viewport()->setAutoFillBackground(false);
     m_bodyView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_markdownView = new NotebookMarkdown(17);
     m_markdownView->setObjectName(QStringLiteral("notebook-editor-markdown"));

@@ -687,6 +687,33 @@ TEST_F(NoteEditorTest, ALongNoteShowsEveryLineWhenReadAndWhenEdited)
     }
 }
 
+// Past its first screenfuls a very long note is measured as it comes into
+// view: read down to its end, it shows its last line whole.
+TEST_F(NoteEditorTest, AVeryLongNoteReadToItsEndShowsItsLastLine)
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= 2500; ++i)
+        paragraphs << QStringLiteral("%1. Купить хлеб, молоко и яблоки к ужину, позвонить маме в субботу").arg(i);
+    const QString id = add(QStringLiteral("Очень длинная заметка"), paragraphs.join(u'\n'));
+    NotebookEditor *editor = open(id, false);
+    auto *field = editor->findChild<NoteTextField *>(QStringLiteral("notebook-editor-body"));
+    auto *scroll = editor->findChild<QAbstractScrollArea *>(QStringLiteral("notebook-editor-scroll"));
+    ASSERT_TRUE(field && scroll);
+    QTextCursor end(field->document());
+    end.movePosition(QTextCursor::End);
+    // Down to the end, as a reader's wheel takes the page: each step lays
+    // out what comes into view.
+    ASSERT_TRUE(processEventsUntil([&] {
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setValue(bar->value() + scroll->viewport()->height());
+        QCoreApplication::processEvents();
+        const QPoint last = field->viewport()->mapTo(scroll->viewport(), field->cursorRect(end).bottomLeft());
+        // Its last line ends inside the page's view.
+        return bar->value() == bar->maximum() && last.y() > 0 && last.y() <= scroll->viewport()->height() &&
+               showsAllItsLines(field);
+    }, 20000)) << showsAllItsLines(field).message();
+}
+
 TEST(NotebookGlyphs, EveryGlyphTheNotebookDrawsHasItsArtwork)
 {
     using namespace NotebookGlyphs;
