@@ -39,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <functional>
 
 using namespace velmina;
 
@@ -148,6 +149,32 @@ struct NotebookWindow {
         box->addWidget(navigator);
         root.resize(width, 800);
         root.show();
+        QCoreApplication::processEvents();
+    }
+
+    // Each iteration: the page `make` gives pushed, laid out once `ready`
+    // says so and its first frame painted; then taken off again, untimed.
+    void openAndPaint(benchmark::State &run, const std::function<QWidget *()> &make,
+                      const std::function<bool(QWidget *)> &ready = {})
+    {
+        QImage frame(root.size(), QImage::Format_ARGB32_Premultiplied);
+        for (auto _ : run) {
+            QWidget *page = make();
+            spawnDetached(withoutResult(navigator->push(page)));
+            while (ready && !ready(page))
+                QCoreApplication::processEvents();
+            navigator->finishTransition();
+            QCoreApplication::processEvents();
+            QPainter painter(&frame);
+            root.render(&painter);
+            painter.end();
+            benchmark::DoNotOptimize(frame.constBits());
+            run.PauseTiming();
+            navigator->pop();
+            navigator->finishTransition();
+            QCoreApplication::processEvents();
+            run.ResumeTiming();
+        }
     }
 };
 
@@ -157,27 +184,9 @@ void BM_OpenAndPaintTheTopLevelOf5000Entries(benchmark::State &run)
 {
     Notebook notebook;
     NotebookWindow window(int(run.range(0)));
-    QWidget &root = window.root;
-    Navigator *navigator = window.navigator;
-    QCoreApplication::processEvents();
-    QImage frame(root.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : run) {
-        auto *screen = new NotebookScreen({.state = *notebook.state, .store = notebook.store});
-        spawnDetached(withoutResult(navigator->push(screen)));
-        while (!screen->isReady())
-            QCoreApplication::processEvents();
-        navigator->finishTransition();
-        QCoreApplication::processEvents();
-        QPainter painter(&frame);
-        root.render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(frame.constBits());
-        run.PauseTiming();
-        navigator->pop();
-        navigator->finishTransition();
-        QCoreApplication::processEvents();
-        run.ResumeTiming();
-    }
+    window.openAndPaint(
+        run, [&]() -> QWidget * { return new NotebookScreen({.state = *notebook.state, .store = notebook.store}); },
+        [](QWidget *page) { return static_cast<NotebookScreen *>(page)->isReady(); });
     run.counters["entries"] = kEntries;
 }
 BENCHMARK(BM_OpenAndPaintTheTopLevelOf5000Entries)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
@@ -255,26 +264,10 @@ void BM_OpenANoteOf1000000CharactersAnd1000Marks(benchmark::State &run)
     notebook.settle();
     const Json stored = *notebook.store.entry(notebookEntryId(entry));
     NotebookWindow window(int(run.range(0)));
-    QWidget &root = window.root;
-    Navigator *navigator = window.navigator;
-    QCoreApplication::processEvents();
-    QImage frame(root.size(), QImage::Format_ARGB32_Premultiplied);
     SystemClock clock;
-    for (auto _ : run) {
-        auto *editor = new NotebookEditor({.store = notebook.store, .entry = stored, .editing = run.range(1) == 1, .clock = clock});
-        spawnDetached(withoutResult(navigator->push(editor)));
-        navigator->finishTransition();
-        QCoreApplication::processEvents();
-        QPainter painter(&frame);
-        root.render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(frame.constBits());
-        run.PauseTiming();
-        navigator->pop();
-        navigator->finishTransition();
-        QCoreApplication::processEvents();
-        run.ResumeTiming();
-    }
+    window.openAndPaint(run, [&]() -> QWidget * {
+        return new NotebookEditor({.store = notebook.store, .entry = stored, .editing = run.range(1) == 1, .clock = clock});
+    });
 }
 BENCHMARK(BM_OpenANoteOf1000000CharactersAnd1000Marks)
     ->Args({400, 0})
