@@ -2,11 +2,11 @@
 
 // The audio devices calls may use: the inputs (microphones) and the outputs
 // (speakers), each an id and the label the system gives it. The desktop's
-// come from Qt Multimedia; tests give their own.
+// are the call media's (services/call_audio_devices.h); tests give their
+// own.
 
 #include <QtCore/QString>
 
-#include <memory>
 #include <vector>
 
 namespace velmina {
@@ -23,8 +23,5 @@ public:
     virtual std::vector<AudioDeviceEntry> inputs() = 0;
     virtual std::vector<AudioDeviceEntry> outputs() = 0;
 };
-
-// The system's devices (none where Qt Multimedia is missing).
-std::unique_ptr<AudioDeviceLister> makeSystemAudioDeviceLister();
 
 } // namespace velmina

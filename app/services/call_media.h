@@ -28,6 +28,9 @@ struct CallMediaCallbacks {
     // The other party's sound arrived with no device to play it on: the
     // call goes on unheard. Once a call.
     std::function<void()> onOutputMissing;
+    // The microphone (true) or the speaker (false) chosen in the settings
+    // is not there: the call uses the system's default. Once a call each.
+    std::function<void(bool microphone)> onChosenDeviceMissing;
 };
 
 class CallMedia {

@@ -58,6 +58,10 @@ public:
     // A received sound that has nowhere to play: the system gave its output
     // no device. False for an own track and while it is not yet placed.
     virtual bool unheard() const { return false; }
+    // The device the person chose for it (the microphone an own sound is
+    // captured from, the speaker a received one plays on) is not there:
+    // the system's default stands in.
+    virtual bool chosenDeviceMissing() const { return false; }
 };
 using MediaTrackPtr = std::shared_ptr<MediaTrack>;
 
@@ -131,6 +135,10 @@ public:
     virtual std::unique_ptr<VideoRenderer> createRenderer() = 0;
     // None removes it.
     virtual void setDeviceChangeHandler(std::function<void()> handler) = 0;
+    // The microphone the next captures take and the speaker the next
+    // output plays on, named as services/call_audio_devices.h lists them
+    // ("default": the layer's own).
+    virtual void setAudioDevices(QString /*input*/, QString /*output*/) {}
 };
 
 // Where calls capture from: the system's devices in the app; test sources

@@ -12,6 +12,8 @@
 // posted to the UI loop before anything of the service sees it.
 
 #include "platform/host_frames.h"
+#include "services/call_audio_devices.h"
+#include "services/call_audio_devices_gst.h"
 #include "services/call_ice.h"
 #include "services/screen_capture_source.h"
 #include "services/video_frame_image.h"
@@ -138,41 +140,16 @@ void shareCallTime(GstElement *pipeline)
 // back into the app: its level is read, never reported.
 class AudioOutput {
 public:
-    explicit AudioOutput(const QString &sink)
+    // Plays on the device named `chosen` when a provider offers it, else on
+    // `sink` (the layer's default).
+    AudioOutput(const QString &sink, const QString &chosen)
     {
         static std::atomic<int> outputs{0};
-        const bool probe = hasElement("webrtcechoprobe");
-        if (probe)
+        if (hasElement("webrtcechoprobe"))
             m_probeName = QStringLiteral("velmina-echo-%1").arg(outputs.fetch_add(1));
-        // The echo canceller takes the probe's sound at its own rate: both
-        // run at 48 kHz. The mix starts at its first buffer's time: from the
-        // clock's zero it first made up every second since boot in silence,
-        // spinning the cores, before any voice was played. A queue before the mixer on every way in: the
-        // mixer's own latency needs room upstream, or it cannot set one and
-        // mixes nothing on time.
-        const QString description =
-            QStringLiteral("audiotestsrc wave=silence is-live=true ! %1 ! queue ! audiomixer name=mix latency=40000000 start-time-selection=first "
-                           "! audioconvert ! audioresample ! %1 %2 ! audioconvert ! audioresample "
-                           "! capsfilter name=played caps=audio/x-raw,format=S16LE ! %3")
-                .arg(kMixCaps, probe ? QStringLiteral("! webrtcechoprobe name=%1").arg(m_probeName) : QString(), sink);
-        GError *error = nullptr;
-        m_pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
-        g_clear_error(&error);
-        if (!m_pipeline)
-            return;
-        m_mixer = gst_bin_get_by_name(GST_BIN(m_pipeline), "mix");
-        shareCallTime(m_pipeline);
-        if (GstElement *played = gst_bin_get_by_name(GST_BIN(m_pipeline), "played")) {
-            GstPad *pad = gst_element_get_static_pad(played, "src");
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &AudioOutput::onPlayed, this, nullptr);
-            gst_object_unref(pad);
-            gst_object_unref(played);
-        }
-        // Without a device the call goes on unheard; the probe still
-        // stands for the echo canceller.
-        m_playing = m_mixer && gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-        if (!m_playing)
-            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        GstElement *device = makeCallAudioDeviceElement(false, chosen);
+        m_chosenMissing = namesChosenAudioDevice(chosen) && !device;
+        start(sink, device);
     }
     ~AudioOutput()
     {
@@ -190,6 +167,8 @@ public:
     // Whether the output device took the pipeline: without one nothing is
     // heard.
     bool playing() const { return m_playing; }
+    // A device was chosen and no provider offers it: the default plays.
+    bool chosenMissing() const { return m_chosenMissing; }
 
     // The raw form every input and the probe take.
     static constexpr const char *kMixCaps = "audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved";
@@ -286,6 +265,50 @@ public:
     double peak() const { return m_peak.load(); }
 
 private:
+    // `device`: the chosen device's element (floating), which takes the
+    // sink's place.
+    void start(const QString &sink, GstElement *device)
+    {
+        // The echo canceller takes the probe's sound at its own rate: both
+        // run at 48 kHz. The mix starts at its first buffer's time: from the
+        // clock's zero it first made up every second since boot in silence,
+        // spinning the cores, before any voice was played. A queue before the mixer on every way in: the
+        // mixer's own latency needs room upstream, or it cannot set one and
+        // mixes nothing on time.
+        const QString description =
+            QStringLiteral("audiotestsrc wave=silence is-live=true ! %1 ! queue ! audiomixer name=mix latency=40000000 start-time-selection=first "
+                           "! audioconvert ! audioresample ! %1 %2 ! audioconvert ! audioresample "
+                           "! capsfilter name=played caps=audio/x-raw,format=S16LE%3")
+                .arg(kMixCaps, m_probeName.isEmpty() ? QString() : QStringLiteral("! webrtcechoprobe name=%1").arg(m_probeName),
+                     device ? QString() : QStringLiteral(" ! ") + sink);
+        GError *error = nullptr;
+        m_pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+        g_clear_error(&error);
+        if (!m_pipeline) {
+            if (device)
+                gst_object_unref(gst_object_ref_sink(device));
+            return;
+        }
+        m_mixer = gst_bin_get_by_name(GST_BIN(m_pipeline), "mix");
+        shareCallTime(m_pipeline);
+        bool linked = true;
+        if (GstElement *played = gst_bin_get_by_name(GST_BIN(m_pipeline), "played")) {
+            GstPad *pad = gst_element_get_static_pad(played, "src");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &AudioOutput::onPlayed, this, nullptr);
+            gst_object_unref(pad);
+            if (device) {
+                gst_bin_add(GST_BIN(m_pipeline), device);
+                linked = gst_element_link(played, device);
+            }
+            gst_object_unref(played);
+        }
+        // Without a device the call goes on unheard; the probe still
+        // stands for the echo canceller.
+        m_playing = linked && m_mixer && gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+        if (!m_playing)
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    }
+
     static GstPadProbeReturn onPlayed(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
         auto *output = static_cast<AudioOutput *>(data);
@@ -307,6 +330,7 @@ private:
     GstElement *m_pipeline = nullptr;
     GstElement *m_mixer = nullptr;
     bool m_playing = false;
+    bool m_chosenMissing = false;
     QString m_probeName;
     std::atomic<bool> m_probeTaken{false};
     std::atomic<double> m_peak{0};
@@ -322,12 +346,19 @@ public:
         : m_sink(std::move(sink))
     {
     }
+    // The device the next output plays on; one playing keeps its own, so
+    // that no voice of a running call is cut off.
+    void choose(QString device)
+    {
+        const std::lock_guard lock(m_lock);
+        m_chosen = std::move(device);
+    }
     std::shared_ptr<AudioOutput> acquire()
     {
         const std::lock_guard lock(m_lock);
         if (std::shared_ptr<AudioOutput> output = m_output.lock())
             return output;
-        auto output = std::make_shared<AudioOutput>(m_sink);
+        auto output = std::make_shared<AudioOutput>(m_sink, m_chosen);
         m_output = output;
         return output;
     }
@@ -335,6 +366,7 @@ public:
 private:
     std::mutex m_lock;
     QString m_sink;
+    QString m_chosen;
     std::weak_ptr<AudioOutput> m_output;
 };
 
@@ -406,7 +438,11 @@ public:
     // The capture runs once, from getUserMedia on, whatever the number of
     // connections it is sent on.
     // `echo`: the output whose probe the capture's echo canceller hears.
-    void startCapture(const std::shared_ptr<GstTrack> &self, std::shared_ptr<AudioOutput> echo = nullptr);
+    // `device`: the chosen microphone's element (floating), which the
+    // source then only continues; none: the source is the whole capture.
+    // `chosenMissing`: one was chosen that is not there.
+    void startCapture(const std::shared_ptr<GstTrack> &self, std::shared_ptr<AudioOutput> echo = nullptr,
+                      GstElement *device = nullptr, bool chosenMissing = false);
     // The appsrc of a line that sends this track; none gets nothing.
     void addSink(GstElement *appsrc);
     void removeSink(GstElement *appsrc);
@@ -423,6 +459,14 @@ public:
         const std::lock_guard lock(m_lock);
         const std::shared_ptr<AudioOutput> output = m_playedOn.lock();
         return output && !output->playing();
+    }
+    bool chosenDeviceMissing() const override
+    {
+        const std::lock_guard lock(m_lock);
+        if (!m_remote)
+            return m_chosenMissing;
+        const std::shared_ptr<AudioOutput> output = m_playedOn.lock();
+        return output && output->chosenMissing();
     }
     void setPlayedOn(const std::shared_ptr<AudioOutput> &output)
     {
@@ -473,6 +517,7 @@ private:
     bool m_remote;
     bool m_enabled = true;
     bool m_stopped = false;
+    bool m_chosenMissing = false;
     mutable std::mutex m_lock;
     std::vector<GstElement *> m_valves;
     std::shared_ptr<TrackTaps> m_taps = std::make_shared<TrackTaps>();
@@ -543,14 +588,16 @@ QString rawCapsOf(const QString &kind)
 // viewers; a device opens once); a video capture also feeds the preview.
 class CaptureFeed {
 public:
+    // `device` (floating, taken): the device's element before `source`.
     CaptureFeed(const QString &kind, const QString &source, const std::shared_ptr<GstTrack> &track,
-                std::shared_ptr<AudioOutput> echo)
+                std::shared_ptr<AudioOutput> echo, GstElement *device)
         : m_echo{std::move(echo)}
     {
         const bool video = kind == QLatin1String("video");
         const bool hosted = isHostCapture(source);
-        const QString element =
-            hosted ? QStringLiteral("appsrc name=device is-live=true format=time do-timestamp=true") : source;
+        const QString element = hosted ? QStringLiteral("appsrc name=device is-live=true format=time do-timestamp=true")
+                                : device ? QStringLiteral("identity name=device-in") + source
+                                         : source;
         const QString description =
             video ? QStringLiteral("%1 ! videoconvert ! videoscale ! videorate ! %2 ! tee name=own "
                                    "! queue leaky=downstream max-size-buffers=4 ! appsink name=out sync=false "
@@ -567,7 +614,20 @@ public:
             if (m_pipeline)
                 gst_object_unref(m_pipeline);
             m_pipeline = nullptr;
+            if (device)
+                gst_object_unref(gst_object_ref_sink(device));
             throw std::runtime_error(("NotReadableError: the capture does not start: " + message).toStdString());
+        }
+        if (device) {
+            GstElement *entry = gst_bin_get_by_name(GST_BIN(m_pipeline), "device-in");
+            gst_bin_add(GST_BIN(m_pipeline), device);
+            const bool linked = entry && gst_element_link(device, entry);
+            if (entry)
+                gst_object_unref(entry);
+            if (!linked) {
+                stop();
+                throw std::runtime_error("NotReadableError: the device does not start");
+            }
         }
         if (GstElement *out = gst_bin_get_by_name(GST_BIN(m_pipeline), "out")) {
             GstAppSinkCallbacks callbacks{};
@@ -736,10 +796,14 @@ void GstTrack::stop()
         m_feed->stop();
 }
 
-void GstTrack::startCapture(const std::shared_ptr<GstTrack> &self, std::shared_ptr<AudioOutput> echo)
+void GstTrack::startCapture(const std::shared_ptr<GstTrack> &self, std::shared_ptr<AudioOutput> echo,
+                            GstElement *device, bool chosenMissing)
 {
+    m_chosenMissing = chosenMissing;
     if (!m_remote && !m_feed)
-        m_feed = std::make_unique<CaptureFeed>(m_kind, m_source, self, std::move(echo));
+        m_feed = std::make_unique<CaptureFeed>(m_kind, m_source, self, std::move(echo), device);
+    else if (device)
+        gst_object_unref(gst_object_ref_sink(device));
 }
 
 void GstTrack::addSink(GstElement *appsrc)
@@ -1456,16 +1520,21 @@ public:
         auto stream = std::make_shared<GstStream>(QStringLiteral("local"));
         const bool audio = constraints.contains("audio") && !(constraints["audio"].is_boolean() && !constraints["audio"]);
         const bool video = constraints.contains("video") && !(constraints["video"].is_boolean() && !constraints["video"]);
-        const auto started = [](QString kind, QString source, std::shared_ptr<AudioOutput> echo = nullptr) {
+        const auto started = [](QString kind, QString source, std::shared_ptr<AudioOutput> echo = nullptr,
+                                GstElement *device = nullptr, bool chosenMissing = false) {
             auto track = std::make_shared<GstTrack>(std::move(kind), std::move(source), false);
-            track->startCapture(track, std::move(echo));
+            track->startCapture(track, std::move(echo), device, chosenMissing);
             return track;
         };
         if (audio) {
             // The echo canceller hears what the layer's output plays
             // through its probe, which must stand before the capture starts.
             const Json &voice = constraints["audio"];
-            QString source = capture(m_sources.audio);
+            // A chosen microphone that is there is the capture's start;
+            // one that is gone leaves the default.
+            const QString chosen = m_chosenInput;
+            GstElement *device = makeCallAudioDeviceElement(true, chosen);
+            QString source = device ? QString() : capture(m_sources.audio);
             std::shared_ptr<AudioOutput> echo;
             QString probe;
             if (voice.is_object() && voice.value("echoCancellation", false) == true
@@ -1476,7 +1545,8 @@ public:
                     echo.reset();
             }
             source += voiceProcessing(voice, probe);
-            stream->addTrack(started(QStringLiteral("audio"), source, std::move(echo)));
+            stream->addTrack(started(QStringLiteral("audio"), source, std::move(echo), device,
+                                     !device && namesChosenAudioDevice(chosen)));
         }
         const Json screen = video && constraints["video"].is_object() ? constraints["video"] : Json::object();
         if (video && screen.value("screen", false))
@@ -1499,6 +1569,11 @@ public:
     }
     std::unique_ptr<VideoRenderer> createRenderer() override { return std::make_unique<GstRenderer>(); }
     void setDeviceChangeHandler(std::function<void()>) override {}
+    void setAudioDevices(QString input, QString output) override
+    {
+        m_chosenInput = std::move(input);
+        m_output->choose(std::move(output));
+    }
 
 private:
     static QString capture(const QString &source)
@@ -1557,6 +1632,7 @@ private:
     }
 
     CaptureSources m_sources;
+    QString m_chosenInput;
     std::shared_ptr<AudioOutputSlot> m_output;
 };
 

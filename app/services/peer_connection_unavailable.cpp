@@ -1,3 +1,4 @@
+#include "services/call_audio_devices.h"
 #include "services/peer_connection.h"
 
 #include <stdexcept>
@@ -44,6 +45,19 @@ public:
 };
 
 } // namespace
+
+namespace {
+
+// No layer plays on or captures from a device: none is offered.
+class NoCallAudioDevices final : public AudioDeviceLister {
+public:
+    std::vector<AudioDeviceEntry> inputs() override { return {}; }
+    std::vector<AudioDeviceEntry> outputs() override { return {}; }
+};
+
+} // namespace
+
+std::unique_ptr<AudioDeviceLister> makeCallAudioDeviceLister() { return std::make_unique<NoCallAudioDevices>(); }
 
 std::unique_ptr<PeerConnectionFactory> makeSystemPeerConnectionFactory(CaptureSources)
 {

@@ -244,6 +244,9 @@ QCoro::Task<> WebRTCService::openLocalMedia(int g, bool video)
     m_speakerphoneOn = video;
     if (m_localStream)
         stopAndDispose(std::exchange(m_localStream, nullptr));
+    // The output is made with the capture (its echo canceller listens to
+    // it): the speaker is told with the microphone.
+    m_factory->setAudioDevices(preferredInputDevice, preferredOutputDevice);
     auto capturing = m_factory->getUserMedia(constraintsForCapture(true, video));
     const MediaStreamPtr stream = co_await std::move(capturing);
     if (m_generation != g) {
@@ -264,8 +267,14 @@ QCoro::Task<> WebRTCService::openLocalMedia(int g, bool video)
     }
     m_videoEnabled = video && !stream->videoTracks().empty();
     m_cameraMissing = video && stream->videoTracks().empty();
-    for (const MediaTrackPtr &track : stream->audioTracks())
+    for (const MediaTrackPtr &track : stream->audioTracks()) {
         track->setEnabled(true);
+        if (track->chosenDeviceMissing()) {
+            log(QStringLiteral("the chosen microphone is not there: the default captures"));
+            if (m_callbacks.onChosenDeviceMissing)
+                m_callbacks.onChosenDeviceMissing(true);
+        }
+    }
     checkGeneration(g);
     // No output route is switched on this platform: a device change needs
     // nothing more than a look at the state.
@@ -532,6 +541,12 @@ QCoro::Task<> WebRTCService::onRemoteTrack(int g, PeerConnectionPtr pc, MediaTra
         if (m_callbacks.onOutputMissing)
             m_callbacks.onOutputMissing();
     }
+    if (track->kind() == QLatin1String("audio") && track->chosenDeviceMissing() && !m_chosenOutputMissingTold) {
+        m_chosenOutputMissingTold = true;
+        log(QStringLiteral("the chosen speaker is not there: the default plays"));
+        if (m_callbacks.onChosenDeviceMissing)
+            m_callbacks.onChosenDeviceMissing(false);
+    }
     if (!stream->videoTracks().empty()) {
         auto ensuring = ensureRenderers();
         co_await std::move(ensuring);
@@ -697,7 +712,7 @@ QCoro::Task<> WebRTCService::runTeardown(bool disposeRenderers)
         m_lastAnswerKey.reset();
         m_videoSender.reset();
         m_micMuted = m_videoEnabled = m_cameraMissing = m_remoteVideoEnabled = m_videoUsed = false;
-        m_outputMissingTold = false;
+        m_outputMissingTold = m_chosenOutputMissingTold = false;
         m_speakerphoneOn = m_hasExternalAudioDevice = false;
         if (disposeRenderers) {
             if (m_renderersInit) {

@@ -84,6 +84,8 @@ public:
     int iceRestartAttempts() const { return m_iceRestartAttempts; }
     bool iceRestartScheduled() const { return m_iceRestartTimer != nullptr; }
 
+    // The microphone and the speaker the next call uses, as
+    // services/call_audio_devices.h names them ("default": the system's).
     QString preferredInputDevice = QStringLiteral("default");
     QString preferredOutputDevice = QStringLiteral("default");
 
@@ -144,6 +146,8 @@ private:
     bool m_cameraMissing = false;
     // The call's "no output device" was said.
     bool m_outputMissingTold = false;
+    // The call's missing chosen speaker was said.
+    bool m_chosenOutputMissingTold = false;
     bool m_remoteVideoEnabled = false;
     bool m_videoUsed = false;
     bool m_speakerphoneOn = false;

@@ -112,12 +112,17 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
             capture.loopbackOnly = capture.loopbackOnly || m_deps.callIce.loopbackOnly;
             // Each room carries its own media: the platform's layer over the
             // same devices as one-to-one calls.
+            // The room's microphone and speaker are the ones chosen for
+            // calls when it is made.
             rooms = [&clock = m_deps.clock, ssl = m_deps.transport.sslConfiguration(), capture,
-                     servers = m_deps.callIce.defaultIceServers, layer = m_deps.peerConnections] {
+                     servers = m_deps.callIce.defaultIceServers, layer = m_deps.peerConnections, calls = m_webRtc.get()] {
+                std::shared_ptr<PeerConnectionFactory> media =
+                    layer ? std::shared_ptr<PeerConnectionFactory>(layer())
+                          : std::shared_ptr<PeerConnectionFactory>(makeSystemPeerConnectionFactory(capture));
+                media->setAudioDevices(calls->preferredInputDevice, calls->preferredOutputDevice);
                 return makeLiveKitRoom(clock, LiveKitRoomOptions{
                     .ssl = ssl,
-                    .media = layer ? std::shared_ptr<PeerConnectionFactory>(layer())
-                                   : std::shared_ptr<PeerConnectionFactory>(makeSystemPeerConnectionFactory(capture)),
+                    .media = std::move(media),
                     .peerConfiguration = Json{{"iceServers", servers.is_array() ? servers : Json::array()}},
                 });
             };

@@ -449,6 +449,12 @@ void CallsState::configureCallServices()
         .onLog = [this](const QString &line) { logCallAction(line); },
         .onOutputMissing =
             [this] { state().pushNotice(l10n::tr(QStringLiteral("Нет устройства вывода звука: собеседника не слышно"))); },
+        .onChosenDeviceMissing =
+            [this](bool microphone) {
+                state().pushNotice(microphone
+                                       ? l10n::tr(QStringLiteral("Выбранный микрофон не найден: звонок идёт через микрофон по умолчанию"))
+                                       : l10n::tr(QStringLiteral("Выбранный динамик не найден: звонок звучит на устройстве по умолчанию")));
+            },
     });
     configureLiveServices();
 }

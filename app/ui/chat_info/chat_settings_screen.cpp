@@ -1,6 +1,7 @@
 #include "ui/chat_info/chat_settings_screen.h"
 
 #include "l10n/tr.h"
+#include "services/call_audio_devices.h"
 #include "state/app_state.h"
 #include "state/settings/appearance_settings.h"
 #include "theme/theme_scope.h"
@@ -184,7 +185,7 @@ ChatSettingsScreen::ChatSettingsScreen(AppState &state, AudioDeviceLister *devic
                                        QWidget *parent)
     : NavigatorPage(parent)
     , m_state(state)
-    , m_ownDevices(devices ? nullptr : makeSystemAudioDeviceLister())
+    , m_ownDevices(devices ? nullptr : makeCallAudioDeviceLister())
     , m_devices(devices ? devices : m_ownDevices.get())
     , m_appearancePage(std::move(appearancePage))
 {

@@ -6,10 +6,12 @@
 
 #include "state/chats/chats_test_support.h"
 #include "state/session/second_device.h"
+#include "support/generated_audio_devices.h"
 #include "support/process_sockets.h"
 
 #include "services/call_services.h"
 #include "state/calls/calls_state.h"
+#include "state/settings/appearance_settings.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -242,6 +244,92 @@ TEST_F(CallsWithoutAnOutputTest, ACallGoesOnAndSaysTheOtherPartyCannotBeHeard)
     EXPECT_NE(state->calls().callPhase(), CallPhase::idle) << "the call did not go on";
     runTask(state->calls().endCallFromScreen());
     EXPECT_TRUE(processEventsUntil([&] { return peer->state->calls().callPhase() == CallPhase::idle; }));
+}
+
+// Анна's device offers a speaker and a microphone of the test's making
+// beside its defaults: a sink that plays nowhere and a microphone that
+// hears silence.
+class CallsOnChosenDevicesTest : public CallsMediaServerTest {
+protected:
+    void SetUp() override
+    {
+        if (!offerGeneratedAudioDevices())
+            GTEST_SKIP() << "no call media library to offer devices to";
+        callCapture.audio = QStringLiteral("audiotestsrc wave=silence");
+        CallsMediaServerTest::SetUp();
+    }
+};
+
+double playedAt(AppState &device)
+{
+    const MediaStreamPtr &remote = device.webRtc().remoteStream();
+    double loudest = 0;
+    if (remote)
+        for (const MediaTrackPtr &track : remote->audioTracks())
+            loudest = std::max(loudest, track->playedPeak());
+    return loudest;
+}
+
+// The speaker and the microphone she chose in the settings carry her next
+// call: Boris's voice reaches the chosen speaker and not the default, and
+// Boris hears the chosen microphone's tone. Her defaults take over, with a
+// word for each, when the chosen ones are not there; "default" chooses
+// them without a word.
+TEST_F(CallsOnChosenDevicesTest, ACallPlaysOnTheChosenSpeakerAndHearsTheChosenMicrophone)
+{
+    const QString speakerGone = QStringLiteral("Выбранный динамик не найден: звонок звучит на устройстве по умолчанию");
+    const QString microphoneGone =
+        QStringLiteral("Выбранный микрофон не найден: звонок идёт через микрофон по умолчанию");
+    struct Case {
+        const char *what;
+        QString speaker;
+        QString microphone;
+        bool onChosen;
+        // Her defaults stood in for devices that are gone, and she was told.
+        bool told;
+    };
+    const Case cases[] = {
+        {"the generated devices", kGeneratedSpeaker, kGeneratedMicrophone, true, false},
+        {"the defaults", QStringLiteral("default"), QStringLiteral("default"), false, false},
+        {"devices that are not there", QStringLiteral("Наушники в другой комнате"), QStringLiteral("Микрофон в шкафу"),
+         false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        state->notices().clear();
+        ASSERT_EQ(runTask(state->appearance().setAppearanceExtras({.microphoneId = c.microphone,
+                                                                    .microphoneLabel = c.microphone,
+                                                                    .speakerId = c.speaker,
+                                                                    .speakerLabel = c.speaker})),
+                  std::nullopt);
+        const long long loudBefore = generatedSpeakerLoudBuffers();
+        clock.advance(1s);
+        ASSERT_EQ(runTask(state->calls().startCall(kServerChat, QStringLiteral("audio"))), std::nullopt);
+        ASSERT_TRUE(processEventsUntil([&] { return peer->state->calls().callPhase() == CallPhase::incomingRinging; }));
+        ASSERT_EQ(runTask(peer->state->calls().acceptIncomingCall()), std::nullopt);
+        // Half a second of sound both ways, played at her output.
+        ASSERT_TRUE(processEventsUntil([&] { return audioReceived(*state) > 50 && audioReceived(*peer->state) > 50
+                                                    && playedAt(*state) > 0.05; },
+                                       kMediaFlowsMs))
+            << audioReceived(*state) << " " << audioReceived(*peer->state) << " " << playedAt(*state) << "\n"
+            << logOf(*state);
+        if (c.onChosen) {
+            EXPECT_TRUE(processEventsUntil([&] { return generatedSpeakerLoudBuffers() - loudBefore > 20; }))
+                << "the chosen speaker played " << generatedSpeakerLoudBuffers() - loudBefore << " loud buffers";
+            EXPECT_TRUE(processEventsUntil([&] { return playedAt(*peer->state) > 0.05; }))
+                << "Boris hears her at " << playedAt(*peer->state);
+        } else {
+            EXPECT_EQ(generatedSpeakerLoudBuffers(), loudBefore) << "the generated speaker played";
+            EXPECT_LT(playedAt(*peer->state), 0.05) << "Boris hears the generated microphone";
+        }
+        EXPECT_EQ(state->notices().count(speakerGone), c.told ? 1 : 0) << state->notices().join(u'|').toStdString();
+        EXPECT_EQ(state->notices().count(microphoneGone), c.told ? 1 : 0) << state->notices().join(u'|').toStdString();
+        runTask(state->calls().endCallFromScreen());
+        ASSERT_TRUE(processEventsUntil([&] {
+            return peer->state->calls().callPhase() == CallPhase::idle && !peer->state->webRtc().hasPeerConnection()
+                && !state->webRtc().hasPeerConnection();
+        }));
+    }
 }
 
 // Another WebRTC library calls Анна: aiortc numbers opus 96 and puts its

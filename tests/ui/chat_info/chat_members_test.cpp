@@ -9,6 +9,7 @@
 
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
+#include "support/generated_audio_devices.h"
 #include "support/test_support.h"
 #include "ui/auth/auth_input.h"
 #include "ui/chat_info/admin_log_sheet.h"
@@ -19,6 +20,7 @@
 #include "ui/chat_info/chat_members_screen.h"
 #include "ui/chat_info/chat_settings_screen.h"
 #include "ui/chat_info/profile_screen.h"
+#include "services/webrtc_service.h"
 #include "state/settings/appearance_settings.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/layout/overlay_host.h"
@@ -805,6 +807,47 @@ TEST_F(ChatMembersTest, TheSettingsPageSwitchesTheNightThemeAndChoosesAMicrophon
     EXPECT_EQ(sheet->findChildren<QWidget *>(QStringLiteral("audio-device")).size(), 1);
     closeEnclosingLayer(sheet);
     EXPECT_TRUE(processEventsUntil([&] { return !settings->isLoadingDevices(); })) << "a dismissed sheet left the page busy";
+}
+
+// The page offers the devices calls can play on and capture from, and the
+// one chosen is the one the next call asks for: a speaker and a microphone
+// the system's device providers list (here the test's own) are rows of
+// their sheets, and a click on each hands it to the call service.
+TEST_F(ChatMembersTest, TheSettingsPageOffersTheCallsDevicesAndHandsTheChosenOnesToCalls)
+{
+    if (!offerGeneratedAudioDevices())
+        GTEST_SKIP() << "no call media library to offer devices to";
+    auto *settings = new ChatSettingsScreen(*state);
+    showPage(settings, {400, 820});
+    const struct {
+        const char *row;
+        QString device;
+        QString WebRTCService::*chosen;
+    } rows[] = {
+        {"chat-settings-speaker", kGeneratedSpeaker, &WebRTCService::preferredOutputDevice},
+        {"chat-settings-microphone", kGeneratedMicrophone, &WebRTCService::preferredInputDevice},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(state->webRtc().*r.chosen, u"default");
+        click(settings->part(QString::fromLatin1(r.row)));
+        AudioDeviceSheet *sheet = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (sheet = shown<AudioDeviceSheet>()) != nullptr; }));
+        QWidget *offered = nullptr;
+        QStringList listed;
+        for (QWidget *row : sheet->findChildren<QWidget *>(QStringLiteral("audio-device"))) {
+            listed << row->property("deviceId").toString();
+            if (row->property("deviceId").toString() == r.device)
+                offered = row;
+        }
+        ASSERT_TRUE(offered) << listed.join(u'|').toStdString();
+        EXPECT_EQ(listed.count(r.device), 1) << "a device is offered once";
+        click(offered);
+        ASSERT_TRUE(processEventsUntil([&] { return !settings->isLoadingDevices() && !settings->isSaving(); }));
+        EXPECT_EQ(state->webRtc().*r.chosen, r.device);
+    }
+    EXPECT_EQ(state->appearance().speakerLabel(), kGeneratedSpeaker);
+    EXPECT_EQ(state->appearance().microphoneLabel(), kGeneratedMicrophone);
 }
 
 } // namespace
