@@ -1482,7 +1482,7 @@ const std::vector<SignedInRun> &signedInRuns()
         {"CallsAndBroadcasts",
          {NAMED_ROAD(groupCallsRoad), NAMED_ROAD(callHistoryRoad), NAMED_ROAD(channelReaderRoad), NAMED_ROAD(liveBannerRoad), NAMED_ROAD(broadcastStartRoad), NAMED_ROAD(broadcastScreenRoad),
           NAMED_ROAD(broadcastFromChatInfoRoad), NAMED_ROAD(broadcastQuestionsAndPollRoad), NAMED_ROAD(broadcastLifecycleCardRoad),
-          NAMED_ROAD(groupCallScreenShareRoad)}},
+          NAMED_ROAD(groupCallScreenShareRoad), NAMED_ROAD(chosenSpeakerRoad)}},
         // The notebook in place of the notes chat (a note's voice note and round
         // video among it), a bot's callback button, a gift bought from the menu
         // and a received gift's greeting, in a run of their own.

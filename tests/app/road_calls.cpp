@@ -3,6 +3,7 @@
 #include "app/person_at_window.h"
 #include "app/road_boris_device.h"
 #include "app/road_support.h"
+#include "support/generated_audio_devices.h"
 #include "services/call_services.h"
 #include "services/webrtc_service.h"
 #include "startup/velmina_app.h"
@@ -18,6 +19,7 @@
 #include "ui/calls/minimized_call_bubble.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_header.h"
+#include "ui/chat_info/chat_settings_screen.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QWindow>
@@ -255,6 +257,68 @@ void callsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
     }
     EXPECT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible() || !chat->backButton()->isVisible(); }));
+}
+
+
+void chosenSpeakerRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    if (!systemCallMediaAvailable() || !offerGeneratedAudioDevices())
+        GTEST_SKIP() << "no call media library to offer devices to";
+    // "Оформление" → "Динамик" → the generated speaker, by clicks.
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Оформление")));
+    ChatSettingsScreen *settings = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (settings = visibleOne<ChatSettingsScreen>(window)) != nullptr; }))
+        << "Оформление opened no chat settings page";
+    QWidget *speakerRow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (speakerRow = settings->part(QStringLiteral("chat-settings-speaker"))) != nullptr; }));
+    ASSERT_TRUE(clickWidget(person, speakerRow, "\"Динамик\""));
+    QWidget *offered = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (auto *sheet = visibleOne<AudioDeviceSheet>(window))
+            for (QWidget *row : sheet->findChildren<QWidget *>(QStringLiteral("audio-device")))
+                if (row->property("deviceId").toString() == kGeneratedSpeaker)
+                    offered = row;
+        return offered != nullptr;
+    })) << "the speaker's sheet does not offer the generated speaker";
+    person.shoot(QStringLiteral("call_speaker_sheet"));
+    ASSERT_TRUE(clickWidget(person, offered, "the generated speaker"));
+    ASSERT_TRUE(processEventsUntil([&] { return state.webRtc().preferredOutputDevice == kGeneratedSpeaker && !settings->isSaving(); }))
+        << "the chosen speaker did not reach the calls";
+    ASSERT_TRUE(leaveAppearanceSettings(person, window));
+
+    calls_road::BorisDevice boris;
+    const std::optional<Json> token = postToTestServer(QStringLiteral("/__test/token"), Json{{"userId", calls_road::kBorisId.toStdString()}});
+    ASSERT_TRUE(token) << "no token for Boris";
+    runTask(boris.state().session().activateAccount(User::make({.id = calls_road::kBorisId}),
+                                                    QString::fromStdString((*token)["token"].get<std::string>()),
+                                                    QString::fromStdString((*token)["refreshToken"].get<std::string>())));
+    spawnDetached(boris.state().session().ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return boris.state().session().socketConnectedFlag(); }, 10000))
+        << "Boris's device did not connect";
+    // His call's session is named by his clock: minutes past the other
+    // roads' calls of his.
+    boris.clock.advance(std::chrono::minutes(7));
+    runTask(boris.state().chats().refreshChats());
+
+    // Boris calls, she answers by a click: his tone plays on the chosen speaker.
+    const long long loudBefore = generatedSpeakerLoudBuffers();
+    IncomingCallView *incoming = calls_road::ringFromBoris(window, boris.state());
+    ASSERT_TRUE(incoming) << "Boris's call did not ring";
+    ASSERT_TRUE(clickWidget(person, incoming->answerButton(), "the answer button"));
+    ASSERT_TRUE(processEventsUntil([&] { return calls_road::bothConnected(state, boris.state()); }, 20000))
+        << "the answered call did not connect";
+    EXPECT_TRUE(processEventsUntil([&] { return generatedSpeakerLoudBuffers() - loudBefore > 20; }, 15000))
+        << "the chosen speaker played " << generatedSpeakerLoudBuffers() - loudBefore << " loud buffers; her output at "
+        << calls_road::playedAt(state);
+    EXPECT_FALSE(state.notices().contains(QStringLiteral("Выбранный динамик не найден: звонок звучит на устройстве по умолчанию")));
+
+    ActiveCallView *active = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (active = calls_road::viewOf<ActiveCallView>(window)) != nullptr && active->hangUpButton()->isEnabled(); }));
+    ASSERT_TRUE(clickWidget(person, active->hangUpButton(), "the hang-up button"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return state.calls().callPhase() == CallPhase::idle && boris.state().calls().callPhase() == CallPhase::idle
+            && !state.calls().callFinishing() && !state.webRtc().hasPeerConnection();
+    }, 10000)) << "the hang-up left a call";
 }
 
 } // namespace velmina::testing

@@ -15,6 +15,10 @@ namespace testing {
 class PersonAtWindow;
 
 void callsRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// The speaker chosen in "Оформление" (one of the test's making) plays the
+// next call: the person picks it from the speaker's sheet by clicks,
+// answers Boris's call, and his voice reaches that speaker.
+void chosenSpeakerRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina
