@@ -4,6 +4,7 @@
 #include "app/road_boris_device.h"
 #include "app/road_support.h"
 #include "support/generated_audio_devices.h"
+#include "windows/received_media.h"
 #include "services/call_services.h"
 #include "services/webrtc_service.h"
 #include "startup/velmina_app.h"
@@ -58,15 +59,7 @@ bool bothConnected(AppState &state, AppState &boris)
 
 // How loud the other party is at this device's output (the tone of the
 // test source is at 0.8 of full scale; the output's silence is 0).
-double playedAt(AppState &device)
-{
-    const MediaStreamPtr &remote = device.webRtc().remoteStream();
-    double loudest = 0;
-    if (remote)
-        for (const MediaTrackPtr &track : remote->audioTracks())
-            loudest = std::max(loudest, track->playedPeak());
-    return loudest;
-}
+double playedAt(AppState &device) { return playedPeakOf(device.webRtc()); }
 constexpr double kHeard = 0.05;
 
 // Whether the test server heard a text sent in Boris's chat that says this.
@@ -96,6 +89,22 @@ IncomingCallView *ringFromBoris(QWidget &window, AppState &boris)
     return incoming;
 }
 
+// Boris's device signed in, connected and with his chats; `ahead`: how far
+// his clock runs first (a call's session is named by its caller's time).
+void signInBoris(BorisDevice &boris, std::chrono::milliseconds ahead)
+{
+    const std::optional<Json> token = postToTestServer(QStringLiteral("/__test/token"), Json{{"userId", kBorisId.toStdString()}});
+    ASSERT_TRUE(token) << "no token for Boris";
+    runTask(boris.state().session().activateAccount(User::make({.id = kBorisId}),
+                                                    QString::fromStdString((*token)["token"].get<std::string>()),
+                                                    QString::fromStdString((*token)["refreshToken"].get<std::string>())));
+    spawnDetached(boris.state().session().ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return boris.state().session().socketConnectedFlag(); }, 10000))
+        << "Boris's device did not connect";
+    boris.clock.advance(ahead);
+    runTask(boris.state().chats().refreshChats());
+}
+
 } // namespace calls_road
 
 
@@ -105,16 +114,9 @@ void callsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         GTEST_SKIP() << "no WebRTC library on this platform";
     ASSERT_TRUE(calls_road::overlayOf(window)) << "the window has no call overlay";
     calls_road::BorisDevice boris;
-    const std::optional<Json> token = postToTestServer(QStringLiteral("/__test/token"), Json{{"userId", calls_road::kBorisId.toStdString()}});
-    ASSERT_TRUE(token) << "no token for Boris";
-    runTask(boris.state().session().activateAccount(User::make({.id = calls_road::kBorisId}),
-                                                    QString::fromStdString((*token)["token"].get<std::string>()),
-                                                    QString::fromStdString((*token)["refreshToken"].get<std::string>())));
-    spawnDetached(boris.state().session().ensureSocketConnected());
-    ASSERT_TRUE(processEventsUntil([&] { return boris.state().session().socketConnectedFlag(); }, 10000))
-        << "Boris's device did not connect";
-    boris.clock.advance(std::chrono::milliseconds(100));
-    runTask(boris.state().chats().refreshChats());
+    calls_road::signInBoris(boris, std::chrono::milliseconds(100));
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     // Boris calls; declined with a reply typed at once (the field takes the
     // keyboard as it opens) and sent by Enter: his call ends, the reply
@@ -286,19 +288,12 @@ void chosenSpeakerRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the chosen speaker did not reach the calls";
     ASSERT_TRUE(leaveAppearanceSettings(person, window));
 
-    calls_road::BorisDevice boris;
-    const std::optional<Json> token = postToTestServer(QStringLiteral("/__test/token"), Json{{"userId", calls_road::kBorisId.toStdString()}});
-    ASSERT_TRUE(token) << "no token for Boris";
-    runTask(boris.state().session().activateAccount(User::make({.id = calls_road::kBorisId}),
-                                                    QString::fromStdString((*token)["token"].get<std::string>()),
-                                                    QString::fromStdString((*token)["refreshToken"].get<std::string>())));
-    spawnDetached(boris.state().session().ensureSocketConnected());
-    ASSERT_TRUE(processEventsUntil([&] { return boris.state().session().socketConnectedFlag(); }, 10000))
-        << "Boris's device did not connect";
     // His call's session is named by his clock: minutes past the other
     // roads' calls of his.
-    boris.clock.advance(std::chrono::minutes(7));
-    runTask(boris.state().chats().refreshChats());
+    calls_road::BorisDevice boris;
+    calls_road::signInBoris(boris, std::chrono::minutes(7));
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     // Boris calls, she answers by a click: his tone plays on the chosen speaker.
     const long long loudBefore = generatedSpeakerLoudBuffers();

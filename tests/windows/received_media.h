@@ -15,6 +15,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
 
+#include <algorithm>
 #include <optional>
 
 namespace velmina::testing {
@@ -34,6 +35,17 @@ inline ReceivedMedia receivedBy(const WebRTCService &media)
             received.video += track->buffersReceived();
     }
     return received;
+}
+
+// How loud the other party plays at this side's output (playedPeak of its
+// received sound: 0 for silence or none).
+inline double playedPeakOf(const WebRTCService &media)
+{
+    double loudest = 0;
+    if (const MediaStreamPtr &remote = media.remoteStream())
+        for (const auto &track : remote->audioTracks())
+            loudest = std::max(loudest, track->playedPeak());
+    return loudest;
 }
 
 // The frames of every picture of `identity` the group call's room receives.

@@ -8,6 +8,7 @@
 #include "state/session/second_device.h"
 #include "support/generated_audio_devices.h"
 #include "support/process_sockets.h"
+#include "windows/received_media.h"
 
 #include "services/call_services.h"
 #include "state/calls/calls_state.h"
@@ -260,16 +261,6 @@ protected:
     }
 };
 
-double playedAt(AppState &device)
-{
-    const MediaStreamPtr &remote = device.webRtc().remoteStream();
-    double loudest = 0;
-    if (remote)
-        for (const MediaTrackPtr &track : remote->audioTracks())
-            loudest = std::max(loudest, track->playedPeak());
-    return loudest;
-}
-
 // The speaker and the microphone she chose in the settings carry her next
 // call: Boris's voice reaches the chosen speaker and not the default, and
 // Boris hears the chosen microphone's tone. Her defaults take over, with a
@@ -280,27 +271,21 @@ TEST_F(CallsOnChosenDevicesTest, ACallPlaysOnTheChosenSpeakerAndHearsTheChosenMi
     const QString speakerGone = QStringLiteral("Выбранный динамик не найден: звонок звучит на устройстве по умолчанию");
     const QString microphoneGone =
         QStringLiteral("Выбранный микрофон не найден: звонок идёт через микрофон по умолчанию");
-    struct Case {
-        const char *what;
-        QString speaker;
-        QString microphone;
-        bool onChosen;
-        // Her defaults stood in for devices that are gone, and she was told.
-        bool told;
+    // Where her call's sound goes: the generated devices, or her defaults
+    // (standing in, with a word, for devices that are gone).
+    enum class Plays { onChosen, onDefaults, onDefaultsTold };
+    const std::tuple<QString, QString, Plays> cases[] = {
+        {kGeneratedSpeaker, kGeneratedMicrophone, Plays::onChosen},
+        {QStringLiteral("default"), QStringLiteral("default"), Plays::onDefaults},
+        {QStringLiteral("Наушники в другой комнате"), QStringLiteral("Микрофон в шкафу"), Plays::onDefaultsTold},
     };
-    const Case cases[] = {
-        {"the generated devices", kGeneratedSpeaker, kGeneratedMicrophone, true, false},
-        {"the defaults", QStringLiteral("default"), QStringLiteral("default"), false, false},
-        {"devices that are not there", QStringLiteral("Наушники в другой комнате"), QStringLiteral("Микрофон в шкафу"),
-         false, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto &[speaker, microphone, plays] : cases) {
+        SCOPED_TRACE(speaker.toStdString());
         state->notices().clear();
-        ASSERT_EQ(runTask(state->appearance().setAppearanceExtras({.microphoneId = c.microphone,
-                                                                    .microphoneLabel = c.microphone,
-                                                                    .speakerId = c.speaker,
-                                                                    .speakerLabel = c.speaker})),
+        ASSERT_EQ(runTask(state->appearance().setAppearanceExtras({.microphoneId = microphone,
+                                                                    .microphoneLabel = microphone,
+                                                                    .speakerId = speaker,
+                                                                    .speakerLabel = speaker})),
                   std::nullopt);
         const long long loudBefore = generatedSpeakerLoudBuffers();
         clock.advance(1s);
@@ -309,21 +294,22 @@ TEST_F(CallsOnChosenDevicesTest, ACallPlaysOnTheChosenSpeakerAndHearsTheChosenMi
         ASSERT_EQ(runTask(peer->state->calls().acceptIncomingCall()), std::nullopt);
         // Half a second of sound both ways, played at her output.
         ASSERT_TRUE(processEventsUntil([&] { return audioReceived(*state) > 50 && audioReceived(*peer->state) > 50
-                                                    && playedAt(*state) > 0.05; },
+                                                    && playedPeakOf(state->webRtc()) > 0.05; },
                                        kMediaFlowsMs))
-            << audioReceived(*state) << " " << audioReceived(*peer->state) << " " << playedAt(*state) << "\n"
+            << audioReceived(*state) << " " << audioReceived(*peer->state) << " " << playedPeakOf(state->webRtc()) << "\n"
             << logOf(*state);
-        if (c.onChosen) {
+        if (plays == Plays::onChosen) {
             EXPECT_TRUE(processEventsUntil([&] { return generatedSpeakerLoudBuffers() - loudBefore > 20; }))
                 << "the chosen speaker played " << generatedSpeakerLoudBuffers() - loudBefore << " loud buffers";
-            EXPECT_TRUE(processEventsUntil([&] { return playedAt(*peer->state) > 0.05; }))
-                << "Boris hears her at " << playedAt(*peer->state);
+            EXPECT_TRUE(processEventsUntil([&] { return playedPeakOf(peer->state->webRtc()) > 0.05; }))
+                << "Boris hears her at " << playedPeakOf(peer->state->webRtc());
         } else {
             EXPECT_EQ(generatedSpeakerLoudBuffers(), loudBefore) << "the generated speaker played";
-            EXPECT_LT(playedAt(*peer->state), 0.05) << "Boris hears the generated microphone";
+            EXPECT_LT(playedPeakOf(peer->state->webRtc()), 0.05) << "Boris hears the generated microphone";
         }
-        EXPECT_EQ(state->notices().count(speakerGone), c.told ? 1 : 0) << state->notices().join(u'|').toStdString();
-        EXPECT_EQ(state->notices().count(microphoneGone), c.told ? 1 : 0) << state->notices().join(u'|').toStdString();
+        const int told = plays == Plays::onDefaultsTold ? 1 : 0;
+        EXPECT_EQ(state->notices().count(speakerGone), told) << state->notices().join(u'|').toStdString();
+        EXPECT_EQ(state->notices().count(microphoneGone), told) << state->notices().join(u'|').toStdString();
         runTask(state->calls().endCallFromScreen());
         ASSERT_TRUE(processEventsUntil([&] {
             return peer->state->calls().callPhase() == CallPhase::idle && !peer->state->webRtc().hasPeerConnection()
