@@ -318,6 +318,28 @@ TEST_F(CallsOnChosenDevicesTest, ACallPlaysOnTheChosenSpeakerAndHearsTheChosenMi
     }
 }
 
+// A group call's room takes the speaker chosen before it was made: Boris's
+// voice in the team's call reaches her generated speaker.
+TEST_F(CallsOnChosenDevicesTest, AGroupCallPlaysOnTheChosenSpeaker)
+{
+    ASSERT_EQ(runTask(state->appearance().setAppearanceExtras({.speakerId = kGeneratedSpeaker, .speakerLabel = kGeneratedSpeaker})),
+              std::nullopt);
+    const QString team = QStringLiteral("6650a1f0c0ffee00000000c3");
+    ASSERT_EQ(runTask(state->calls().startChatGroupCall(team)), std::nullopt);
+    const std::optional<Json> call = state->groupCalls().activeCallForChat(team);
+    ASSERT_TRUE(call);
+    const QString id = readText(*call, {"id"});
+    ASSERT_EQ(runTask(state->calls().joinGroupCallById(id)), std::nullopt);
+    const long long loudBefore = generatedSpeakerLoudBuffers();
+    runTask(peer->state->chats().refreshChats());
+    ASSERT_EQ(runTask(peer->state->calls().joinGroupCallById(id)), std::nullopt);
+    EXPECT_TRUE(processEventsUntil([&] { return generatedSpeakerLoudBuffers() - loudBefore > 20; }, kMediaFlowsMs))
+        << "the chosen speaker played " << generatedSpeakerLoudBuffers() - loudBefore << " loud buffers";
+    ASSERT_EQ(runTask(peer->state->calls().leaveGroupCall()), std::nullopt);
+    ASSERT_EQ(runTask(state->calls().leaveGroupCall()), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->groupCalls().room() && !peer->state->groupCalls().room(); }));
+}
+
 // Another WebRTC library calls Анна: aiortc numbers opus 96 and puts its
 // candidates in the offer. Her answer keeps 96 and its audio arrives there.
 TEST_F(CallsMediaServerTest, AnotherClientsOfferWithOpusOn96IsAnsweredOn96AndHearsUs)
