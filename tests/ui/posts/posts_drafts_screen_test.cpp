@@ -318,7 +318,8 @@ TEST_F(PostsDraftsScreenTest, AFailedLoadKeepsTheListAndShowsItsRetryWithoutTheE
     fault(Json{{"route", kDraftsList.toStdString()}, {"status", 400}, {"body", Json{{"error", "Сервис занят"}}}});
     screen->startRefresh();
     ASSERT_TRUE(processEventsUntil([&] { return screen->error() && !screen->loading(); }));
-    auto *retry = shownNamed<QPushButton>(QStringLiteral("posts-drafts-retry"));
+    // Qt shows a widget laid into a shown page on its next turn.
+    auto *retry = qobject_cast<QPushButton *>(awaitShown(QStringLiteral("posts-drafts-retry")));
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->text(), QStringLiteral("Сервис занят · Повторить"));
     EXPECT_EQ(screen->drafts().size(), 3u);

@@ -276,7 +276,8 @@ TEST_F(PostsMediaLibraryTest, AFailedFirstLoadShowsTheRetryWithoutTheEmptyText)
     ASSERT_TRUE(processEventsUntil([&] { return screen->error() && !screen->loading(); }));
     EXPECT_TRUE(shownNamed(QStringLiteral("posts-library-explain")));
     EXPECT_FALSE(shownNamed(QStringLiteral("posts-library-empty")));
-    auto *retry = shownNamed<QPushButton>(QStringLiteral("posts-library-retry"));
+    // Qt shows a widget laid into a shown page on its next turn.
+    auto *retry = qobject_cast<QPushButton *>(awaitShown(QStringLiteral("posts-library-retry")));
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->text(), QStringLiteral("Сервис занят · Повторить"));
     saveScreenshot(window.root.get(), QStringLiteral("posts_library_retry_light_400"));
