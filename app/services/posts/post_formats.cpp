@@ -1,5 +1,6 @@
 #include "services/posts/post_formats.h"
 
+#include "l10n/plural.h"
 #include "l10n/tr.h"
 
 #include <QtCore/QDateTime>
@@ -29,6 +30,16 @@ QString formatCompactCount(double count)
         return number + step.suffix;
     }
     return QString::number(static_cast<qint64>(c));
+}
+
+QString formatPollVotes(double count)
+{
+    // Counted as formatCompactCount counts; a short count ("1,9к") reads as
+    // thousands, which take the many form.
+    const double c = count < 0 || !std::isfinite(count) ? 0 : std::round(count);
+    const qint64 agreeing = c < 1000 ? static_cast<qint64>(c) : 0;
+    return l10n::pluralWord(agreeing, QStringLiteral("{0} голос"), QStringLiteral("{0} голоса"), QStringLiteral("{0} голосов"))
+        .replace(QStringLiteral("{0}"), formatCompactCount(count));
 }
 
 QString formatPostTime(const Json &value, std::int64_t nowMicros)

@@ -745,8 +745,7 @@ void PostCard::showPollCounts()
             delete std::exchange(votes, nullptr);
             continue;
         }
-        const QString text =
-            l10n::trFormat(QStringLiteral("{0} голосов"), {formatCompactCount((*results)[i].get<double>())});
+        const QString text = formatPollVotes((*results)[i].get<double>());
         if (votes) {
             votes->setText(text);
             continue;

@@ -11,6 +11,7 @@
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_placeholders.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -182,7 +183,8 @@ void PostDetailScreen::rebuild()
                                     QTimer::singleShot(0, this, [this] { Navigator::popPageOf(this); });
                                 },
                             .onEdit = [this] { spawnDetached(edit()); }});
-        around->addWidget(card);
+        // The column the comments and the other posts pages keep.
+        around->addWidget(centredColumnHolder(card, PostCommentsScreen::kColumnWidth));
         around->addStretch(1);
         scroll->setWidget(inner);
         column->addWidget(scroll);
@@ -203,15 +205,10 @@ QCoro::Task<> PostDetailScreen::edit()
         std::vector<Json> categories = co_await client.categories();
         if (!self)
             co_return;
-        std::optional<Json> saved;
-        if (m_deps.discussion.editPost)
-            saved = co_await m_deps.discussion.editPost(this, client, std::move(categories), post);
-        else {
-            // Made in a statement of its own: g++ 12 destroys the copied
-            // arguments of an awaited call twice.
-            auto editing = openPostEditorPage(this, client, m_deps, post);
-            saved = co_await std::move(editing);
-        }
+        // Made in a statement of its own: g++ 12 destroys the copied
+        // arguments of an awaited call twice.
+        auto editing = openPostEditorPage(this, client, m_deps, std::move(categories), post);
+        const std::optional<Json> saved = co_await std::move(editing);
         if (!self || !saved || self->m_generation != generation)
             co_return;
         m_post = *saved;

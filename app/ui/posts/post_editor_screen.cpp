@@ -305,6 +305,7 @@ QWidget *PostEditorScreen::buildForm()
         apply();
     }, body);
     m_previewButton->setObjectName(QStringLiteral("post-editor-preview"));
+    setPostButtonGlyph(m_previewButton, PostSymbol::eye, 18);
     column->addWidget(m_previewButton, 0, Qt::AlignLeft);
     m_preview = new QWidget(body);
     auto *card = new QVBoxLayout(m_preview);
@@ -353,6 +354,7 @@ QWidget *PostEditorScreen::buildForm()
 
     QPushButton *attach = makePostsTextButton(l10n::tr(QStringLiteral("Фото, видео или файл")), [this] { spawnDetached(upload()); }, body);
     attach->setObjectName(QStringLiteral("post-editor-attach"));
+    setPostButtonGlyph(attach, PostSymbol::imagePlus, 18);
     m_lockable.append(attach);
     column->addWidget(attach, 0, Qt::AlignLeft);
     auto *attachments = new QWidget(body);

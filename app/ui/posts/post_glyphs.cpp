@@ -3,8 +3,10 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/widget_style.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QIcon>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -319,6 +321,20 @@ void PostsPanel::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -kPanelBelow), kPanelRadius, kPanelRadius);
+}
+
+void setPostButtonGlyph(QAbstractButton *button, PostSymbol symbol, int size)
+{
+    button->setIconSize(QSize(size, size));
+    whenThemed(button, [symbol, size](QWidget *widget) {
+        const ColorScheme &scheme = themeOf(widget).scheme;
+        const QColor muted = scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface;
+        const qreal ratio = widget->devicePixelRatioF();
+        QIcon icon;
+        icon.addPixmap(VelminaIcons::pixmap(postSymbolIcon(symbol), size, scheme.primary, ratio), QIcon::Normal);
+        icon.addPixmap(VelminaIcons::pixmap(postSymbolIcon(symbol), size, muted, ratio), QIcon::Disabled);
+        static_cast<QAbstractButton *>(widget)->setIcon(icon);
+    });
 }
 
 } // namespace velmina

@@ -73,6 +73,11 @@ private:
     bool m_primary = false;
 };
 
+// The symbol before a posts text button's label, in the label's colour (the
+// theme's primary, the secondary text colour while disabled), kept with
+// the theme.
+void setPostButtonGlyph(QAbstractButton *button, PostSymbol symbol, int size);
+
 // The counter button under a post: the symbol, a short value and the
 // person's own state of the action. For assistive technologies one button
 // "label: value", checked while active; without an action it is disabled

@@ -38,10 +38,11 @@ void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &q
     spawnDetached(withoutResult(pushPostsPage(context, api, page, QStringLiteral("posts/search/") + query)));
 }
 
-QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, PostsDeps deps, std::optional<Json> post)
+QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, PostsDeps deps,
+                                                    std::vector<Json> categories, std::optional<Json> post)
 {
     const QString route = post ? QStringLiteral("posts/edit/") + postId(*post) : QStringLiteral("posts/new");
-    auto pushed = pushPostsPage(context, api, new PostEditorScreen(api, std::move(deps), {}, std::move(post)),
+    auto pushed = pushPostsPage(context, api, new PostEditorScreen(api, std::move(deps), std::move(categories), std::move(post)),
                                 route);
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!result || result->typeId() != QMetaType::QByteArray)

@@ -9,6 +9,7 @@
 
 #include <QtCore/QString>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -25,9 +26,11 @@ void openPostsProfilePage(QWidget *context, const PostsApi &api, const QString &
 // `query`: the hashtag with "#".
 void openPostsSearchPage(QWidget *context, const PostsApi &api, const QString &query, PostsDeps deps = {});
 
-// The post editor (the real one) for a new post (none) or the post given:
-// the post it published, or none when it was left without publishing.
-QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, PostsDeps deps, std::optional<Json> post);
+// The post editor (the real one) for a new post (none) or the post given,
+// offering the caller's categories: the post it published, or none when it
+// was left without publishing.
+QCoro::Task<std::optional<Json>> openPostEditorPage(QWidget *context, PostsApi api, PostsDeps deps,
+                                                    std::vector<Json> categories, std::optional<Json> post);
 
 // The pages the posts settings lead to (the privacy and legal pages are
 // the real ones); the privacy page's task ends when it has closed.

@@ -311,8 +311,8 @@ void PostsProfileScreen::fetchCover()
     const int generation = ++m_coverGeneration;
     const Json *cover = m_profile ? field(*m_profile, "cover") : nullptr;
     if (!cover) {
-        // The picture glyph invites a cover: only its owner can add one.
-        m_cover->setPicture(std::nullopt, own());
+        // Anyone's profile without a cover shows the large picture glyph.
+        m_cover->setPicture(std::nullopt, true);
         return;
     }
     // Until the bytes come, and when they never do: the plain area.
@@ -364,7 +364,7 @@ void PostsProfileScreen::rebuild()
     }
     const Json &profile = *m_profile;
     m_headerRows->addWidget(buildCoverBlock());
-    m_cover->setPicture(field(profile, "cover") ? picture : std::nullopt, !field(profile, "cover") && own());
+    m_cover->setPicture(field(profile, "cover") ? picture : std::nullopt, !field(profile, "cover"));
 
     m_headerRows->addWidget(profileText(readText(profile, {"name"}), 24, 600, false, "PostsProfileName"));
     if (const QString handle = readText(profile, {"handle"}); !handle.isEmpty())

@@ -42,7 +42,7 @@ public:
     static constexpr int kHeight = 180;
     static constexpr double kRadius = 24;
     explicit PostsProfileCover(QWidget *parent = nullptr);
-    // None: no picture (yet or at all); `withIcon` for the owner's profile without one.
+    // None: no picture (yet or at all); `withIcon` for a profile without one.
     void setPicture(std::optional<QImage> picture, bool withIcon);
     const std::optional<QImage> &picture() const { return m_picture; }
     bool showsIcon() const { return m_icon; }

@@ -5,6 +5,7 @@
 #include "ui/posts/post_card_column.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/posts_design.h"
+#include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_people.h"
 #include "ui/posts/posts_placeholders.h"
 #include "ui/posts/posts_request.h"
@@ -100,10 +101,20 @@ PostsSearchScreen::PostsSearchScreen(const PostsApi &api, std::optional<QString>
     m_posts->setObjectName(QStringLiteral("PostsSearchPosts"));
     m_posts->setBand(680, 10, 24);
     // A post edited from the results is searched for again with the rest.
+    // The editor offers the service's categories, as from the post's page.
     m_posts->setOnEdit([this](const Json &post) {
         spawnDetached([](QPointer<PostsSearchScreen> self, PostsApi api, PostsDeps deps, Json post) -> QCoro::Task<> {
-            auto editing = openPostEditorPage(self, api, deps, post);
-            (void)co_await std::move(editing);
+            try {
+                std::vector<Json> categories = co_await api.categories();
+                if (!self)
+                    co_return;
+                auto editing = openPostEditorPage(self, api, deps, std::move(categories), post);
+                (void)co_await std::move(editing);
+            } catch (...) {
+                if (self)
+                    showPostsSnack(self, std::current_exception());
+                co_return;
+            }
             if (self)
                 self->search(true);
         }(this, m_api, m_deps, post));

@@ -560,7 +560,7 @@ void PostsTab::openEditor(std::optional<Json> post)
                 posts.push_back(one);
         self->m_column->setPosts(std::move(posts));
         self->refresh();
-    }(QPointer<PostsTab>(this), openPostEditorPage(this, *m_client, m_deps, std::move(post))));
+    }(QPointer<PostsTab>(this), openPostEditorPage(this, *m_client, m_deps, m_categories, std::move(post))));
 }
 
 void PostsTab::openFeedPage(PostsTabOptions options, const QString &route)

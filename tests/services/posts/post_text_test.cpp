@@ -1,7 +1,9 @@
 // How a post's text is read when shown: the five span kinds and where each
 // stops, one marker per line, the card's preview of 6 lines and 360
-// user-perceived characters, and the short counts and dates under a post.
+// user-perceived characters, and the short counts, votes and dates under a
+// post.
 
+#include "l10n/app_lang.h"
 #include "services/posts/post_formats.h"
 #include "services/posts/post_markup.h"
 
@@ -120,6 +122,29 @@ TEST(PostFormats, CompactCountsCutToOneDecimal)
     };
     for (const auto &[count, text] : cases)
         EXPECT_EQ(formatCompactCount(count), QString::fromUtf8(text)) << count;
+}
+
+TEST(PostFormats, AnAnswersVotesAgreeWithTheirCountInRussianAndEnglish)
+{
+    struct Case {
+        double count;
+        const char *russian;
+        const char *english;
+    };
+    const Case cases[] = {
+        {0, "0 голосов", "0 votes"},     {1, "1 голос", "1 vote"},          {2, "2 голоса", "2 votes"},
+        {4, "4 голоса", "4 votes"},      {5, "5 голосов", "5 votes"},       {11, "11 голосов", "11 votes"},
+        {14, "14 голосов", "14 votes"},  {21, "21 голос", "21 votes"},      {22, "22 голоса", "22 votes"},
+        {111, "111 голосов", "111 votes"}, {1.4, "1 голос", "1 vote"},      {1001, "1к голосов", "1к votes"},
+        {1900, "1,9к голосов", "1,9к votes"},
+    };
+    for (const Case &c : cases) {
+        AppLang::setChoice(QStringLiteral("ru"), nullptr);
+        EXPECT_EQ(formatPollVotes(c.count), QString::fromUtf8(c.russian)) << c.count;
+        AppLang::setChoice(QStringLiteral("en"), nullptr);
+        EXPECT_EQ(formatPollVotes(c.count), QString::fromUtf8(c.english)) << c.count;
+    }
+    AppLang::resetForTest();
 }
 
 TEST(PostFormats, PostTimesCountMinutesThenHoursThenTheDate)

@@ -137,7 +137,7 @@ protected:
     }
     QWidget *openPostEditor(std::optional<Json> post)
     {
-        spawnDetached(withoutResult(openPostEditorPage(first, posts(), {}, std::move(post))));
+        spawnDetached(withoutResult(openPostEditorPage(first, posts(), {}, {}, std::move(post))));
         QWidget *field = opened(QStringLiteral("post-editor-text"));
         auto *editor = navigator->top()->findChild<PostEditorScreen *>();
         EXPECT_TRUE(editor && processEventsUntil([&] { return !editor->session().restoring(); }));

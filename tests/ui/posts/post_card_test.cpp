@@ -245,7 +245,7 @@ TEST_F(PostCardTest, APollTakesOneOrManyAnswersAndKeepsTheVoteItsRulesAllow)
     EXPECT_TRUE(card->pollOptions()[1]->isChecked());
     EXPECT_FALSE(card->voteButton()->isVisibleTo(card));
     ASSERT_TRUE(card->pollVotes()[1]);
-    EXPECT_EQ(card->pollVotes()[1]->text(), QStringLiteral("1 голосов"));
+    EXPECT_EQ(card->pollVotes()[1]->text(), QStringLiteral("1 голос"));
     saveScreenshot(window.root.get(), QStringLiteral("posts_card_poll_after_light_400"));
 
     // Many answers, change allowed after a vote.

@@ -4,7 +4,8 @@
 // "Комментарии" over the comments without their own bar; the editor's
 // record shown at once; another account signed in loads afresh; a failure
 // with its retry; a link's comment off the first page shown first, marked
-// and in view.
+// and in view. Editing from the card's menu offers the service's
+// categories.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -15,6 +16,7 @@
 #include "ui/posts/post_detail_screen.h"
 #include "ui/posts/post_glyphs.h"
 
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -112,24 +114,26 @@ TEST_F(PostDetailScreenTest, ACommentNamedShowsTheCommentsUntitledUnderComments)
     EXPECT_TRUE(comments->cardOf(comment)->focused());
 }
 
-TEST_F(PostDetailScreenTest, TheEditorsRecordShowsAtOnce)
+TEST_F(PostDetailScreenTest, EditingFromTheMenuOffersTheCategoriesAndTheSavedRecordShowsAtOnce)
 {
-    PostsDeps with;
-    std::vector<Json> categoriesSeen;
-    with.discussion.editPost = [&](QWidget *, PostsApi, std::vector<Json> categories, Json post) -> QCoro::Task<std::optional<Json>> {
-        categoriesSeen = categories;
-        post["text"] = "Исправленный текст";
-        co_return post;
-    };
+    control.post(QStringLiteral("/__test/posts/legal"), Json{{"legalRequired", false}});
     const QString anna = annasPost();
-    open(anna, std::nullopt, with);
+    open(anna, std::nullopt, deps());
     ASSERT_TRUE(shown());
     ASSERT_TRUE(screen->card());
-    screen->card()->runMenu(QStringLiteral("edit"));
-    ASSERT_TRUE(processEventsUntil([&] { return screen->post() && postText(*screen->post()) == QStringLiteral("Исправленный текст"); }));
-    EXPECT_FALSE(categoriesSeen.empty());
-    ASSERT_TRUE(processEventsUntil([&] { return screen->card() && postText(screen->card()->post()) == QStringLiteral("Исправленный текст"); }));
-    EXPECT_EQ(requests(QStringLiteral("GET /api/posts/") + anna).size(), 1u);
+    PostEditorScreen *editor = editFromMenu(screen->card());
+    ASSERT_TRUE(editor) << "no editor opened";
+    ASSERT_EQ(categoryChoice(editor), serviceCategories());
+    // "Путешествия" taken with the keyboard, then saved.
+    auto *category = editor->findChild<QComboBox *>(QStringLiteral("post-editor-category"));
+    QTest::keyClick(category, Qt::Key_End);
+    QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("post-editor-publish")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->post() && readText(*screen->post(), {"category"}) == u"travel"; }));
+    const Json saved = requests(QStringLiteral("PATCH /api/posts/:id"));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["body"]["category"], Json("travel"));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->card() && screen->card()->isVisible(); }));
+    EXPECT_EQ(requests(QStringLiteral("GET /api/posts/") + anna).size(), 1u) << "the saved record was loaded again";
 }
 
 TEST_F(PostDetailScreenTest, AnotherAccountLoadsAfreshAFailureOffersTheRetry)
@@ -165,6 +169,17 @@ TEST_F(PostDetailScreenTest, TheScreenAloneAndWithAFocusedCommentAtEachWidthAndT
         ASSERT_TRUE(shown());
         ASSERT_TRUE(screen->card());
         settleEvents();
+        // The posts pages' column: 680 wide and centred on a wide window,
+        // 16 from each side of a narrow one.
+        // (A scroll bar may take a few pixels of the room.)
+        const PostCard *card = screen->card();
+        const int room = screen->body()->width();
+        const int left = card->mapTo(screen->body(), QPoint(0, 0)).x();
+        if (room > 680 + 32 + 16)
+            EXPECT_EQ(card->width(), 680) << look.size.width();
+        else
+            EXPECT_NEAR(card->width(), room - 32, 16) << look.size.width();
+        EXPECT_NEAR(left + card->width() / 2.0, room / 2.0, 8) << look.size.width();
         saveScreenshot(window.root.get(), QStringLiteral("post_detail_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
         open(QStringLiteral("slug:") + kBorisMediaPost, QStringLiteral("focus"));
         ASSERT_TRUE(shown());

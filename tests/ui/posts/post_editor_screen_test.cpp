@@ -5,14 +5,18 @@
 // a batch failing part-way keeping its earlier files as a change, and the
 // bold button around a selection; leaving a new post right after typing
 // saves it and closes without asking; the open preview following each
-// edit line by line as a fresh build of the text shows it.
+// edit line by line as a fresh build of the text shows it; the attach and
+// preview buttons carry their glyphs in the theme's primary colour.
 
 #include "ui/posts/posts_view_test.h"
 
+#include "theme/theme_scope.h"
+#include "theme/velmina_theme.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/posts/post_editor_screen.h"
 #include "ui/posts/post_editor_session.h"
+#include "ui/posts/post_glyphs.h"
 #include "ui/posts/post_rich_text.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
@@ -23,6 +27,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -149,6 +154,32 @@ TEST_F(PostEditorScreenTest, TheLimitIsCountedBeforeAnythingGoesUp)
     EXPECT_TRUE(preview.opened.empty()) << "a file is no photo";
 }
 
+TEST_F(PostEditorScreenTest, TheAttachAndPreviewButtonsShowTheirGlyphsInTheThemesPrimary)
+{
+    const struct {
+        const char *button;
+        PostSymbol symbol;
+    } cases[] = {{"post-editor-attach", PostSymbol::imagePlus}, {"post-editor-preview", PostSymbol::eye}};
+    for (const char *theme : {"light", "dark"}) {
+        window = {};
+        openWindow(QSize(400, 760), QString::fromLatin1(theme));
+        editor = new PostEditorScreen(client(), deps(), {}, std::nullopt);
+        push(editor);
+        ASSERT_TRUE(processEventsUntil([&] { return !editor->session().restoring(); }));
+        settleEvents();
+        const QColor primary = themeOf(editor).scheme.primary;
+        for (const auto &one : cases) {
+            auto *button = editor->findChild<QPushButton *>(QString::fromLatin1(one.button));
+            ASSERT_TRUE(button && button->isVisible()) << one.button;
+            const QImage shown = button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage glyph = VelminaIcons::pixmap(postSymbolIcon(one.symbol), 18, primary).toImage().convertToFormat(
+                QImage::Format_ARGB32);
+            EXPECT_FALSE(glyph.isNull());
+            EXPECT_EQ(shown, glyph) << one.button << " in " << theme;
+        }
+    }
+}
+
 TEST_F(PostEditorScreenTest, OnePhotoOrVideoIsPreviewedAndTwoGoUpDirectly)
 {
     showEditor();
@@ -218,6 +249,29 @@ TEST_F(PostEditorScreenTest, TheFormWithAPollAndThePreviewAtBothWidthsAndThemes)
         EXPECT_TRUE(editor->session().form().pollEnabled);
         EXPECT_TRUE(editor->findChild<QWidget *>(QStringLiteral("post-editor-preview-card"))->isVisible());
         saveScreenshot(window.root.get(), QStringLiteral("post_editor_poll_preview_%1_%2").arg(QString::fromLatin1(theme)).arg(width));
+    }
+}
+
+TEST_F(PostEditorScreenTest, AnEditedPostWithItsCategoryInEachLook)
+{
+    const Json seeded = control.post(QStringLiteral("/__test/posts"),
+                                     Json{{"userId", kAnna.toStdString()},
+                                          {"posts", {{{"text", "Весной в горах **тихо**"}, {"category", "travel"}}}}})["posts"][0];
+    const std::vector<Json> categories = {Json{{"_id", "general"}, {"title", "Общее"}}, Json{{"_id", "tech"}, {"title", "Технологии"}},
+                                          Json{{"_id", "travel"}, {"title", "Путешествия"}}};
+    for (const PostsLook &look : postsLooks()) {
+        window = {};
+        openWindow(look.size, look.theme);
+        push(new QWidget);
+        editor = new PostEditorScreen(client(), deps(), categories, seededPost(toQString(seeded["id"].get<std::string>())));
+        push(editor);
+        settleEvents();
+        auto *category = editor->findChild<QComboBox *>(QStringLiteral("post-editor-category"));
+        ASSERT_TRUE(category && category->isVisible()) << look.name.toStdString();
+        EXPECT_EQ(category->currentText(), QStringLiteral("Путешествия"));
+        QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("post-editor-preview")), Qt::LeftButton);
+        settleEvents();
+        saveScreenshot(window.root.get(), QStringLiteral("post_editor_edit_") + look.name);
     }
 }
 

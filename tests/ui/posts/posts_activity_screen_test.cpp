@@ -246,5 +246,13 @@ TEST_F(PostsActivityScreenTest, TheEmptyList)
     saveScreenshot(window.root.get(), QStringLiteral("posts_activity_empty_dark_1200"));
 }
 
+TEST_F(PostsActivityScreenTest, TheSeededNoticesInEachLook)
+{
+    shootEachLook(QStringLiteral("posts_activity_list_"), [&](const PostsLook &) -> QWidget * {
+        open();
+        return loaded() && screen->items().size() == 6u ? screen.data() : nullptr;
+    });
+}
+
 } // namespace
 } // namespace velmina::testing

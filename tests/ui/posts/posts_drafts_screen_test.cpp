@@ -351,5 +351,13 @@ TEST_F(PostsDraftsScreenTest, AFailedFirstLoadShowsNoEmptyText)
     EXPECT_TRUE(shownNamed(QStringLiteral("posts-drafts-new-post"))->isEnabled());
 }
 
+TEST_F(PostsDraftsScreenTest, TheDraftsInEachLook)
+{
+    shootEachLook(QStringLiteral("posts_drafts_list_"), [&](const PostsLook &) -> QWidget * {
+        open();
+        return loaded() && screen->drafts().size() == 3u ? screen.data() : nullptr;
+    });
+}
+
 } // namespace
 } // namespace velmina::testing

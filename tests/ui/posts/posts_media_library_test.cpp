@@ -317,5 +317,13 @@ TEST_F(PostsMediaLibraryTest, AnEmptyLibrary)
     saveScreenshot(window.root.get(), QStringLiteral("posts_library_empty_dark_1200"));
 }
 
+TEST_F(PostsMediaLibraryTest, TheFilesInEachLook)
+{
+    shootEachLook(QStringLiteral("posts_library_list_"), [&](const PostsLook &) -> QWidget * {
+        open();
+        return loaded() && screen->items().size() == 6u ? screen.data() : nullptr;
+    });
+}
+
 } // namespace
 } // namespace velmina::testing

@@ -175,5 +175,13 @@ TEST_F(PostsNotificationsScreenTest, AnEmptyPage)
     saveScreenshot(window.root.get(), QStringLiteral("posts_notifications_empty_dark_1200"));
 }
 
+TEST_F(PostsNotificationsScreenTest, NoticesDecisionsAndTheRequestInEachLook)
+{
+    shootEachLook(QStringLiteral("posts_notifications_list_"), [&](const PostsLook &) -> QWidget * {
+        open();
+        return loaded() && screen->entries() && screen->entries()->size() == 9u ? screen.data() : nullptr;
+    });
+}
+
 } // namespace
 } // namespace velmina::testing

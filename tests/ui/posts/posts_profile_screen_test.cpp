@@ -7,9 +7,8 @@
 // as "", the articles section asks for articles, the newer load wins, and
 // "Написать" opens the chat titled with the name or says "Чат недоступен".
 // The cover is decoded at the window's width × dpr within 1..1440 and
-// painted 180 high with corners of 24; without one, only its owner sees
-// the picture glyph that invites one, and the avatar's ring parts it from
-// the cover.
+// painted 180 high with corners of 24; without one, every profile shows
+// the large picture glyph, and the avatar's ring parts it from the cover.
 
 #include "ui/posts/posts_view_test.h"
 
@@ -141,7 +140,7 @@ TEST_F(PostsProfileScreenTest, CountersReadInFullOrCompactAndAClosedListIsInert)
     }
     EXPECT_EQ(numbers, (QStringList{QStringLiteral("12345"), QStringLiteral("12,3к"), QStringLiteral("7")}));
     EXPECT_EQ(open, (QList<bool>{false, false, true}));
-    saveScreenshot(window.root.get(), QStringLiteral("posts_profile_other_light_1200"));
+    saveScreenshot(window.root.get(), QStringLiteral("posts_profile_counters_light_1200"));
 }
 
 TEST_F(PostsProfileScreenTest, TheRequestsButtonFollowsThePendingCount)
@@ -380,36 +379,38 @@ TEST_F(PostsProfileScreenTest, TheCoverIsPainted180HighWithCornersOf24)
     saveScreenshot(window.root.get(), QStringLiteral("posts_profile_cover_dark_1200"));
 }
 
-TEST_F(PostsProfileScreenTest, OnlyTheOwnerSeesTheGlyphOnAnEmptyCover)
+TEST_F(PostsProfileScreenTest, AnEmptyCoverShowsTheGlyphOnEveryonesProfileInEachLook)
 {
     const struct {
         QString id;
-        bool glyph;
         const char *shot;
-    } cases[] = {{kBoris, false, "posts_profile_other_dark_400"}, {kAnna, true, "posts_profile_own_dark_400"}};
-    for (const auto &one : cases) {
-        showProfile(one.id, QSize(400, 760), QStringLiteral("dark"));
-        PostsProfileCover *cover = screen->cover();
-        ASSERT_TRUE(cover);
-        ASSERT_FALSE(field(*screen->profile(), "cover")) << one.id.toStdString();
-        const QImage painted = cover->grab().toImage();
-        const double ratio = painted.devicePixelRatio();
-        const auto at = [&](int x, int y) { return painted.pixelColor(QPointF(x * ratio, y * ratio).toPoint()); };
-        // The glyph stands 52 square in the middle of the plain area.
-        const QColor plain = at(40, 40);
-        int marked = 0;
-        for (int y = cover->height() / 2 - 26; y < cover->height() / 2 + 26; ++y)
-            for (int x = cover->width() / 2 - 26; x < cover->width() / 2 + 26; ++x)
-                marked += at(x, y) != plain ? 1 : 0;
-        EXPECT_EQ(marked > 0, one.glyph) << one.id.toStdString() << ": " << marked << " marked pixels";
-        // The avatar's ring, in the page's colour, parts it from the cover.
-        QWidget *header = shown("PostsProfileCoverBlock");
-        ASSERT_TRUE(header);
-        const QImage block = header->grab().toImage();
-        const QColor page = block.pixelColor(QPointF(300 * ratio, 200 * ratio).toPoint());
-        EXPECT_NE(page, plain);
-        EXPECT_EQ(block.pixelColor(QPointF(60 * ratio, 135 * ratio).toPoint()), page) << one.id.toStdString();
-        saveScreenshot(window.root.get(), QString::fromLatin1(one.shot));
+    } cases[] = {{kBoris, "posts_profile_other_"}, {kAnna, "posts_profile_own_"}};
+    for (const PostsLook &look : postsLooks()) {
+        for (const auto &one : cases) {
+            window = {};
+            showProfile(one.id, look.size, look.theme);
+            PostsProfileCover *cover = screen->cover();
+            ASSERT_TRUE(cover);
+            ASSERT_FALSE(field(*screen->profile(), "cover")) << one.id.toStdString();
+            const QImage painted = cover->grab().toImage();
+            const double ratio = painted.devicePixelRatio();
+            const auto at = [&](int x, int y) { return painted.pixelColor(QPointF(x * ratio, y * ratio).toPoint()); };
+            // The glyph stands 52 square in the middle of the plain area.
+            const QColor plain = at(40, 40);
+            int marked = 0;
+            for (int y = cover->height() / 2 - 26; y < cover->height() / 2 + 26; ++y)
+                for (int x = cover->width() / 2 - 26; x < cover->width() / 2 + 26; ++x)
+                    marked += at(x, y) != plain ? 1 : 0;
+            EXPECT_GT(marked, 0) << one.id.toStdString() << " " << look.name.toStdString() << ": no glyph";
+            // The avatar's ring, in the page's colour, parts it from the cover.
+            QWidget *header = shown("PostsProfileCoverBlock");
+            ASSERT_TRUE(header);
+            const QImage block = header->grab().toImage();
+            const QColor page = block.pixelColor(QPointF(300 * ratio, 200 * ratio).toPoint());
+            EXPECT_NE(page, plain);
+            EXPECT_EQ(block.pixelColor(QPointF(60 * ratio, 135 * ratio).toPoint()), page) << one.id.toStdString();
+            saveScreenshot(window.root.get(), QString::fromLatin1(one.shot) + look.name);
+        }
     }
 }
 

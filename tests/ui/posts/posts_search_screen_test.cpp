@@ -120,6 +120,19 @@ TEST_F(PostsSearchScreenTest, BlanksAndTypingSendNothingAndTheHintStays)
     EXPECT_EQ(screen->results().size(), 1u);
 }
 
+TEST_F(PostsSearchScreenTest, EditingAnOwnResultFromItsMenuOffersTheServicesCategories)
+{
+    seedPosts(kAnna, {QStringLiteral("Мой пост про горы")});
+    showSearch();
+    type(QStringLiteral("горы"));
+    submit();
+    waitIdle();
+    ASSERT_FALSE(screen->list()->builtCards().empty());
+    PostEditorScreen *editor = editFromMenu(screen->list()->builtCards().front().second);
+    ASSERT_TRUE(editor) << "no editor opened";
+    EXPECT_EQ(categoryChoice(editor), serviceCategories());
+}
+
 TEST_F(PostsSearchScreenTest, AHashtagQueryReachesBothModesWholeAndTheSwitchClears)
 {
     seedPosts(kAnna, {QStringLiteral("Про #тема слово и горы"), QStringLiteral("Другое")});

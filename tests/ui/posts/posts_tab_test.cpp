@@ -306,7 +306,7 @@ TEST_F(PostsTabTest, ALikeADislikeAndAVoteLeaveTheFeedWhereItWas)
     press(card->voteButton(), "vote");
     ASSERT_FALSE(card->pollVotes().empty());
     ASSERT_TRUE(card->pollVotes()[1]);
-    EXPECT_EQ(card->pollVotes()[1]->text(), QStringLiteral("1 голосов"));
+    EXPECT_EQ(card->pollVotes()[1]->text(), QStringLiteral("1 голос"));
     EXPECT_TRUE(card->pollOptions()[1]->isChecked());
     saveScreenshot(window.root.get(), QStringLiteral("posts_feed_voted_in_place_light_400"));
 }
@@ -503,6 +503,17 @@ TEST_F(PostsTabTest, TheColumnIs680WideOnAWideWindowAndKeeps10PixelsOnANarrowOne
         window.navigator->finishTransition();
         settleEvents();
     }
+}
+
+TEST_F(PostsTabTest, EditingAnOwnPostFromItsMenuOffersTheFeedsCategories)
+{
+    control.post(QStringLiteral("/__test/posts"), Json{{"userId", kAnna.toStdString()}, {"posts", Json::array({Json{{"text", "Мой пост"}}})}});
+    showTab(PostsTabOptions{.authorId = kAnna});
+    ASSERT_FALSE(tab->categories().empty());
+    ASSERT_FALSE(tab->column()->builtCards().empty());
+    PostEditorScreen *editor = editFromMenu(tab->column()->builtCards().front().second);
+    ASSERT_TRUE(editor) << "no editor opened";
+    EXPECT_EQ(categoryChoice(editor), serviceCategories());
 }
 
 TEST_F(PostsTabTest, TheBarAndTheNewPostRowOpenTheirPages)

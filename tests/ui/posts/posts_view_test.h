@@ -10,11 +10,20 @@
 #include "platform/app_lifecycle.h"
 #include "platform/video_player.h"
 #include "state/posts/posts_api.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/navigator_test_window.h"
+#include "ui/posts/post_card.h"
+#include "ui/posts/post_editor_screen.h"
+#include "ui/posts/post_editor_session.h"
 #include "ui/posts/posts_deps.h"
 #include "ui/widgets/export_targets.h"
+#include "ui/widgets/velmina_action_menu.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+
+#include <functional>
 
 #include <vector>
 
@@ -130,6 +139,85 @@ protected:
         QWidget *found = nullptr;
         processEventsUntil([&] { return (found = shownNamed(name)) != nullptr; });
         return found;
+    }
+    // The texts of the page's shown labels that run past the window's
+    // sides: at 400 px nothing is cut off.
+    QStringList labelsPastTheSides(QWidget *page)
+    {
+        QStringList past;
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(window.root.get()) || label->width() <= 0)
+                continue;
+            const int left = label->mapTo(window.root.get(), QPoint(0, 0)).x();
+            if (left < 0 || left + label->width() > window.root->width())
+                past << label->text();
+        }
+        return past;
+    }
+    // The page `open` shows in each look, once loaded (none: it failed):
+    // nothing of it past the window's sides, its screenshot named `shot`
+    // and the look.
+    void shootEachLook(const QString &shot, const std::function<QWidget *(const PostsLook &)> &open)
+    {
+        for (const PostsLook &look : postsLooks()) {
+            window = {};
+            openWindow(look.size, look.theme);
+            QWidget *page = open(look);
+            ASSERT_TRUE(page) << look.name.toStdString();
+            settleEvents();
+            EXPECT_EQ(labelsPastTheSides(page), QStringList()) << look.name.toStdString();
+            saveScreenshot(window.root.get(), shot + look.name);
+        }
+    }
+    // The row of that text in the menu open now.
+    QAbstractButton *menuRow(const QString &text)
+    {
+        if (OverlayLayer *layer = window.overlays->topLayer()) {
+            for (GlassMenuPane *pane : layer->findChildren<GlassMenuPane *>())
+                for (QAbstractButton *row : pane->rows())
+                    if (row->text() == text)
+                        return row;
+            for (VelminaActionSheet *sheet : layer->findChildren<VelminaActionSheet *>())
+                for (QAbstractButton *row : sheet->rows())
+                    if (row->text() == text)
+                        return row;
+        }
+        return nullptr;
+    }
+    // "Редактировать" chosen in the card's menu as a person chooses it: the
+    // editor page it opens, once ready (none when it does not open).
+    PostEditorScreen *editFromMenu(PostCard *card)
+    {
+        QTest::mouseClick(card->menuButton(), Qt::LeftButton);
+        QAbstractButton *edit = nullptr;
+        if (!processEventsUntil([&] { return (edit = menuRow(QStringLiteral("Редактировать"))) != nullptr; }))
+            return nullptr;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        PostEditorScreen *editor = nullptr;
+        processEventsUntil([&] {
+            editor = nullptr;
+            for (PostEditorScreen *one : window.root->findChildren<PostEditorScreen *>())
+                if (one->isVisible() && !one->session().restoring())
+                    editor = one;
+            return editor != nullptr;
+        });
+        window.navigator->finishTransition();
+        settleEvents();
+        return editor;
+    }
+    // The editor's category choice as the person sees it; none while hidden.
+    static QStringList categoryChoice(PostEditorScreen *editor)
+    {
+        QStringList shown;
+        if (auto *box = editor->findChild<QComboBox *>(QStringLiteral("post-editor-category")); box && box->isVisible())
+            for (int i = 0; i < box->count(); ++i)
+                shown << box->itemText(i);
+        return shown;
+    }
+    // The service's categories as the editor offers them.
+    static QStringList serviceCategories()
+    {
+        return {QStringLiteral("Общее"), QStringLiteral("Технологии"), QStringLiteral("Путешествия")};
     }
     PostsDeps deps()
     {

@@ -405,7 +405,7 @@ TEST_F(AccountsPageTest, ASwitchAsksThePostsPagesItTakesAway)
             }, 10000);
             return editor ? editor->findChild<QPlainTextEdit *>(QStringLiteral("post-editor-text")) : nullptr;
         };
-        spawnDetached(withoutResult(openPostEditorPage(home, PostsApi(*state), {}, row.post)));
+        spawnDetached(withoutResult(openPostEditorPage(home, PostsApi(*state), {}, {}, row.post)));
         QPlainTextEdit *text = editorText();
         ASSERT_TRUE(text);
         const QString typed = text->toPlainText() + QStringLiteral(" more");
@@ -436,7 +436,7 @@ TEST_F(AccountsPageTest, ASwitchAsksThePostsPagesItTakesAway)
         if (!row.asks) {
             // Back with Anna, her new post holds what she typed.
             ASSERT_EQ(runTask(state->session().switchAccount(kAnna)), std::nullopt);
-            spawnDetached(withoutResult(openPostEditorPage(home, PostsApi(*state), {}, std::nullopt)));
+            spawnDetached(withoutResult(openPostEditorPage(home, PostsApi(*state), {}, {}, std::nullopt)));
             QPlainTextEdit *again = editorText();
             ASSERT_TRUE(again);
             EXPECT_EQ(again->toPlainText(), typed) << "the draft was not kept as Anna's";
