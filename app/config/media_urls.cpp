@@ -189,6 +189,12 @@ bool isServiceOrigin(const MediaUrlContext &context, const QString &url)
            defaultPort(*uri) == defaultPort(*api);
 }
 
+bool isFetchableServiceMedia(const MediaUrlContext &context, const QString &url)
+{
+    const auto uri = parsedLeniently(resolveMediaUrl(context, url));
+    return uri && uri->scheme() == QLatin1String("https") && isServiceOrigin(context, url);
+}
+
 bool needsAuthorizedMediaRequest(const MediaUrlContext &context, const QString &url)
 {
     const auto uri = parsedLeniently(url);

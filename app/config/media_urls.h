@@ -73,6 +73,10 @@ QString rewriteLegacyMediaOrigin(const MediaUrlContext &context, const QString &
 // port, without user information.
 bool isServiceOrigin(const MediaUrlContext &context, const QString &url);
 
+// Whether media at that path or URL is fetched at all: https on the service's
+// own origin. Pictures and videos from anywhere else are refused alike.
+bool isFetchableServiceMedia(const MediaUrlContext &context, const QString &url);
+
 // Media of the service's origin other than its public stickers and help
 // pictures: private to the signed-in account.
 bool needsAuthorizedMediaRequest(const MediaUrlContext &context, const QString &url);

@@ -174,6 +174,29 @@ TEST(MediaUrls, ServiceOriginAndBearerTable)
     EXPECT_EQ(mediaRequestHeaders(context, std::nullopt, QStringLiteral("/uploads/a.jpg")).size(), 2);
 }
 
+TEST(MediaUrls, OnlyTheServicesOwnHttpsMediaIsFetched)
+{
+    struct Case {
+        const char *origin;
+        const char *url;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"https://api.example.test", "/uploads/story.mp4", true},
+        {"https://api.example.test", "story.png", true},
+        {"https://api.example.test", "https://api.example.test/uploads/story.mp4", true},
+        {"https://api.example.test", "https://other.test/story.mp4", false},
+        {"https://api.example.test", "http://api.example.test/uploads/story.mp4", false},
+        {"https://api.example.test", "https://user@api.example.test/story.png", false},
+        {"https://api.example.test", "file:///etc/passwd", false},
+        // A service on plain http fetches nothing.
+        {"http://api.example.test", "/uploads/story.mp4", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isFetchableServiceMedia(contextOn(QString::fromLatin1(c.origin)), QString::fromLatin1(c.url)), c.fetched)
+            << c.origin << " " << c.url;
+}
+
 TEST(MediaUrls, CanonicalUrlAndSignatureTable)
 {
     const auto context = contextOn(kOrigin);

@@ -197,6 +197,7 @@ StoriesFeedHorizontalList::StoriesFeedHorizontalList(AppState &state, std::funct
 {
     setObjectName(QStringLiteral("StoriesFeedHorizontalList"));
     setAccessibleName(l10n::tr(QStringLiteral("Истории")));
+    installPaintedItemsAccessibility();
     m_pictures = NetworkPictureSource::forAccount(state, this);
     connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
     m_shimmer = new MotionLoop(this, state.clock(), state.performanceSettings(), kShimmerPeriod);
@@ -236,6 +237,36 @@ void StoriesFeedHorizontalList::layEntries()
         m_entries.push_back({x, w});
         x += w + kGap;
     }
+    m_pressable.clear();
+    if (stripFace(int(m_groups.size()), m_selection.loading, m_selection.loaded) == StripFace::loading)
+        return;
+    for (int i = 0; i < int(m_entries.size()); ++i)
+        if (m_entries[i].width > 0)
+            m_pressable.push_back(i);
+}
+
+QString StoriesFeedHorizontalList::itemName(int index) const
+{
+    const int entry = m_pressable[index];
+    return entry == 0 ? l10n::tr(QStringLiteral("Добавить историю")) : ringName(m_state, m_groups[entry - 1]);
+}
+
+QString StoriesFeedHorizontalList::itemKey(int index) const
+{
+    const int entry = m_pressable[index];
+    return entry == 0 ? QStringLiteral("add") : QStringLiteral("ring:") + storyRingId(m_groups[entry - 1]);
+}
+
+void StoriesFeedHorizontalList::pressEntry(int entry)
+{
+    if (entry == 0) {
+        if (m_onAdd)
+            m_onAdd();
+        return;
+    }
+    const Json group = m_groups[entry - 1];
+    if (m_onOpen && !storyGroupItems(group).empty())
+        m_onOpen(group);
 }
 
 QRect StoriesFeedHorizontalList::entryRect(int entry) const
@@ -275,8 +306,7 @@ void StoriesFeedHorizontalList::mouseReleaseEvent(QMouseEvent *event)
         return;
     const QPoint at = event->position().toPoint();
     if (entryRect(0).contains(at)) {
-        if (m_onAdd)
-            m_onAdd();
+        pressEntry(0);
         return;
     }
     if (m_groups.empty())
@@ -286,11 +316,8 @@ void StoriesFeedHorizontalList::mouseReleaseEvent(QMouseEvent *event)
     });
     if (hit != m_entries.end()) {
         const int i = int(hit - m_entries.begin());
-        if (entryRect(i).width() > 0 && entryRect(i).contains(at)) {
-            const Json group = m_groups[i - 1];
-            if (m_onOpen && !storyGroupItems(group).empty())
-                m_onOpen(group);
-        }
+        if (entryRect(i).width() > 0 && entryRect(i).contains(at))
+            pressEntry(i);
     }
 }
 

@@ -5,6 +5,7 @@
 // flow (pick a picture or video, add a caption, publish) they start. One
 // painted, hit-tested row: a ring is a place on it, not a widget.
 
+#include "ui/widgets/painted_items_accessibility.h"
 #include "utils/json.h"
 
 #include <QtCore/QPointer>
@@ -41,7 +42,9 @@ struct StoriesSelection {
 };
 StoriesSelection selectStories(const AppState &state);
 
-class StoriesFeedHorizontalList : public QWidget {
+// For assistive technology the row is a list of buttons: "Добавить историю"
+// and each ring by its author's name.
+class StoriesFeedHorizontalList : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     // `onOpen`: a ring pressed, with its group; `onAdd`: the add tile.
@@ -57,6 +60,13 @@ public:
     // unless told otherwise).
     void setPictureSource(PictureSource *pictures);
 
+    QAccessible::Role itemRole() const override { return QAccessible::Button; }
+    int itemCount() const override { return int(m_pressable.size()); }
+    QString itemName(int index) const override;
+    QRect itemRect(int index) const override { return entryRect(m_pressable[index]); }
+    QString itemKey(int index) const override;
+    void pressItem(int index) override { pressEntry(m_pressable[index]); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -65,6 +75,8 @@ protected:
 private:
     void refresh();
     void layEntries();
+    // The add tile (0) or a ring, as a press on it does.
+    void pressEntry(int entry);
     int contentWidth() const;
     void paintLoading(QPainter &p);
     void paintAddTile(QPainter &p, const QRect &rect);
@@ -84,6 +96,9 @@ private:
         int width;
     };
     std::vector<Entry> m_entries;
+    // The entries that take a press: the add tile and the rings with an
+    // author; none while the row is still loading.
+    std::vector<int> m_pressable;
     QImage m_freshRing;
     QColor m_freshRingAccent;
     int m_scroll = 0;

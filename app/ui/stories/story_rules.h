@@ -49,9 +49,9 @@ std::optional<QString> storyRingPicture(const Json &group, const QString &apiOri
 QStringList twoLines(const QFontMetricsF &metrics, const QString &text, double width);
 
 // A story's media address: a full http(s) address as it is, a path from
-// the origin, a bare name under "/uploads/"; empty stays empty. The loader
-// refuses what is not the service's own https, so those show the
-// placeholder.
+// the origin, a bare name under "/uploads/"; empty stays empty. The viewer
+// fetches neither a picture nor a video that is not the service's own
+// https: those show the placeholder.
 QString storyMediaUrl(const QString &apiOrigin, const QString &url);
 
 // The file name a picked file is sent under: "story" for a blank one.

@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "theme/velmina_colors.h"
 #include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/layout_utils.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -25,7 +26,9 @@ namespace {
 
 QLabel *statsLabel(const QString &text, int px, int weight, QWidget *parent)
 {
+    // Names are the server's text: never read as markup.
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(px);
     font.setWeight(QFont::Weight(weight));
@@ -66,17 +69,48 @@ StoryStatsSheet::StoryStatsSheet(const Json &viewers, const Json &likes, const D
 {
     setObjectName(QStringLiteral("story-stats"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 20, 16, 16);
+    column->setContentsMargins(16, 20, 16, 0);
     column->setSpacing(8);
-    column->addWidget(statsLabel(l10n::tr(QStringLiteral("Статистика истории")), 18, 700, this));
-    addSection(column, l10n::tr(QStringLiteral("❤ Лайки")), l10n::tr(QStringLiteral("Лайков пока нет")), likes, displayName, this);
-    auto *divider = new QWidget(this);
+    m_title = statsLabel(l10n::tr(QStringLiteral("Статистика истории")), 18, 700, this);
+    column->addWidget(m_title);
+    // The sections scroll under the title: a story seen by many lists them
+    // all, by the wheel and by the keyboard.
+    m_scroll = makePageScrollArea(QStringLiteral("story-stats-scroll"));
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    auto *sections = new QWidget;
+    sections->setAutoFillBackground(false);
+    auto *rows = new QVBoxLayout(sections);
+    rows->setContentsMargins(0, 0, 0, 16);
+    rows->setSpacing(8);
+    addSection(rows, l10n::tr(QStringLiteral("❤ Лайки")), l10n::tr(QStringLiteral("Лайков пока нет")), likes, displayName,
+               sections);
+    auto *divider = new QWidget(sections);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: rgba(127,127,127,0.3);"));
-    column->addWidget(divider);
-    addSection(column, l10n::tr(QStringLiteral("👁 Просмотры")), l10n::tr(QStringLiteral("Просмотров пока нет")), viewers,
-               displayName, this);
-    column->addStretch(1);
+    rows->addWidget(divider);
+    addSection(rows, l10n::tr(QStringLiteral("👁 Просмотры")), l10n::tr(QStringLiteral("Просмотров пока нет")), viewers,
+               displayName, sections);
+    rows->addStretch(1);
+    m_scroll->setWidget(sections);
+    column->addWidget(m_scroll, 1);
+    setFocusProxy(m_scroll);
+}
+
+int StoryStatsSheet::heightForWidth(int width) const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    const QWidget *sections = m_scroll->widget();
+    const int content = margins.top() + m_title->heightForWidth(inner) + layout()->spacing() +
+                        (sections->hasHeightForWidth() ? sections->heightForWidth(inner) : sections->sizeHint().height());
+    // As tall as its rows, up to most of the window; past that they scroll.
+    return window() == this ? content : std::min(content, window()->height() * 85 / 100);
+}
+
+void StoryStatsSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_scroll->setFocus(Qt::OtherFocusReason);
 }
 
 void StoryStatsSheet::paintEvent(QPaintEvent *)

@@ -1,5 +1,6 @@
 #include "ui/stories/story_viewer.h"
 
+#include "config/media_urls.h"
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/chat_actions/chat_actions.h"
@@ -26,11 +27,14 @@
 #include "ui/widgets/velmina_dialog.h"
 #include "utils/async.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QRegion>
 #include <QtGui/QTextLayout>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QAccessibleWidget>
 #include <functional>
 
 namespace velmina {
@@ -42,6 +46,18 @@ constexpr double kDragSlop = 24;
 // The progress row and the header, down to the avatar's bottom.
 constexpr double kTopOverlay = 66;
 constexpr Duration kHoldAfter = std::chrono::milliseconds(400);
+// The sheet the viewer opens in rounds its top corners by this much; what
+// the viewer and its children paint keeps inside them.
+constexpr double kSheetRadius = 24;
+
+QPainterPath sheetShape(const QSizeF &size)
+{
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, size.width(), size.height() + kSheetRadius), kSheetRadius, kSheetRadius);
+    QPainterPath whole;
+    whole.addRect(QRectF(QPointF(0, 0), size));
+    return rounded.intersected(whole);
+}
 
 QFont viewerFont(const QWidget *w, int px, int weight)
 {
@@ -153,6 +169,40 @@ private:
     std::function<void(QPainter &)> m_paint;
 };
 
+QString previousStoryAction() { return l10n::tr(QStringLiteral("Предыдущая история")); }
+QString nextStoryAction() { return l10n::tr(QStringLiteral("Следующая история")); }
+
+// The viewer for assistive technology: one container named by the shown
+// place ("История 2 из 3") whose two actions page as the halves do.
+class StoryViewerAccessible final : public QAccessibleWidget {
+public:
+    explicit StoryViewerAccessible(StoryRingViewer *viewer)
+        : QAccessibleWidget(viewer, QAccessible::Grouping)
+    {
+    }
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << previousStoryAction() << nextStoryAction();
+    }
+    void doAction(const QString &name) override
+    {
+        auto *viewer = static_cast<StoryRingViewer *>(widget());
+        if (name == previousStoryAction())
+            viewer->previous();
+        else if (name == nextStoryAction())
+            viewer->next();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface *storyViewerFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("velmina::StoryRingViewer") && object && object->isWidgetType())
+        return new StoryViewerAccessible(static_cast<StoryRingViewer *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 // ---- the like button
@@ -219,6 +269,11 @@ StoryRingViewer::StoryRingViewer(AppState &state, Json group, QString username, 
     , m_authorId(storyRingId(m_group))
 {
     setObjectName(QStringLiteral("story-viewer"));
+    static const bool accessible = [] {
+        QAccessible::installFactory(storyViewerFactory);
+        return true;
+    }();
+    (void)accessible;
     setMinimumSize(280, 360);
     m_pictures = NetworkPictureSource::forAccount(state, this);
     connect(m_pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
@@ -333,17 +388,28 @@ QString StoryRingViewer::shownUrl() const
     const Json now = items();
     if (m_paging.index >= int(now.size()))
         return {};
-    return storyMediaUrl(m_state.mediaUrlContext().apiOrigin, readText(now[m_paging.index], {"url"}));
+    return mediaUrlOf(now[m_paging.index]);
+}
+
+QString StoryRingViewer::mediaUrlOf(const Json &item) const
+{
+    // A picture or a video from anywhere but the service is never fetched:
+    // both show the placeholder, as a story without media does.
+    const MediaUrlContext context = m_state.mediaUrlContext();
+    const QString url = storyMediaUrl(context.apiOrigin, readText(item, {"url"}));
+    return isFetchableServiceMedia(context, url) ? url : QString();
 }
 
 void StoryRingViewer::rebuildBottom()
 {
     const Json now = items();
     const Json item = m_paging.index < int(now.size()) ? now[m_paging.index] : Json::object();
+    setAccessibleName(now.empty() ? QString()
+                                  : l10n::trFormat(QStringLiteral("История {0} из {1}"), {m_paging.index + 1, int(now.size())}));
     const QString id = storyItemId(item);
     m_menu->setVisible(!id.isEmpty());
     // The shown video's player, kept while the same story stays shown.
-    const QString url = storyMediaUrl(m_state.mediaUrlContext().apiOrigin, readText(item, {"url"}));
+    const QString url = mediaUrlOf(item);
     const bool video = readText(item, {"type"}) == u"video" && !url.isEmpty();
     if (m_video && (!video || m_video->property("storyId").toString() != id)) {
         delete m_video;
@@ -396,7 +462,13 @@ void StoryRingViewer::rebuildBottom()
     layoutOverlays();
 }
 
-void StoryRingViewer::resizeEvent(QResizeEvent *) { layoutOverlays(); }
+void StoryRingViewer::resizeEvent(QResizeEvent *)
+{
+    // The video and the notice would square the corners again: the mask
+    // keeps every child inside them.
+    setMask(QRegion(sheetShape(size()).toFillPolygon().toPolygon()));
+    layoutOverlays();
+}
 
 void StoryRingViewer::layoutOverlays()
 {
@@ -514,7 +586,9 @@ void StoryRingViewer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), Qt::black);
+    const QPainterPath shape = sheetShape(size());
+    p.fillPath(shape, Qt::black);
+    p.setClipPath(shape);
     m_shownPicture = QSize();
     const Json now = items();
     if (now.empty())
@@ -559,7 +633,9 @@ void StoryRingViewer::paintOverlays(QPainter &p)
     QLinearGradient top(0, 0, 0, 140);
     top.setColorAt(0, QColor(0, 0, 0, 138));
     top.setColorAt(1, Qt::transparent);
-    p.fillRect(QRectF(0, 0, width(), 140), top);
+    QPainterPath topShade;
+    topShade.addRect(QRectF(0, 0, width(), 140));
+    p.fillPath(sheetShape(size()).intersected(topShade), top);
     QLinearGradient bottom(0, height() - 180, 0, height());
     bottom.setColorAt(0, Qt::transparent);
     bottom.setColorAt(1, QColor(0, 0, 0, 138));
@@ -819,7 +895,7 @@ void StoriesStrip::openViewer(QWidget *context, AppState &state, const Json &gro
     auto *viewer = new StoryRingViewer(state, group, username);
     SheetOptions options;
     options.backgroundColor = QColor(Qt::black);
-    options.topRadius = 24;
+    options.topRadius = kSheetRadius;
     options.isScrollControlled = true;
     options.maxWidth = 720;
     options.dragExtent = SheetDragExtent{.initial = 0.92, .min = 0.55, .max = 0.98};

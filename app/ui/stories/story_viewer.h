@@ -98,6 +98,8 @@ private:
     QCoro::Task<> runMenu();
     QCoro::Task<> openSupport();
     QString shownUrl() const;
+    // The item's media address, or empty when it is not to be fetched.
+    QString mediaUrlOf(const Json &item) const;
     QRectF headerRect() const;
     // What stands over the story's picture or video: the shades, the
     // progress row, the header, the counters and the caption.

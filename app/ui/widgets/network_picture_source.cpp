@@ -42,7 +42,7 @@ std::optional<MediaImageRequest> NetworkPictureSource::requestFor(const QString 
     const MediaUrlContext context = m_context();
     const QString resolved = resolveMediaUrl(context, text);
     const QUrl absolute(resolved, QUrl::StrictMode);
-    if (!absolute.isValid() || absolute.scheme() != QLatin1String("https") || !isServiceOrigin(context, resolved))
+    if (!absolute.isValid() || !isFetchableServiceMedia(context, resolved))
         return std::nullopt;
     // A server-resized copy of an uploaded still picture at about the width
     // shown (animated ones keep their own address), kept on disk under the

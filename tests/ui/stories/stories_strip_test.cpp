@@ -1,6 +1,7 @@
 // The stories strip, the app bar's ring stack and the new-story flow: which
 // groups show and how, the three faces of the strip, where a press lands,
-// and what a publish sends for a blank caption or file name.
+// and what a publish sends for a blank caption or file name; the add tile
+// and the rings by name for assistive technology.
 
 #include "ui/signed_in_window_test.h"
 
@@ -15,6 +16,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -278,6 +280,32 @@ TEST_F(StoriesStripTest, RingsOpenTheirGroupAndAnAuthorWithoutIdIsAnEmptySlot)
     EXPECT_EQ(stack->toolTip(), QStringLiteral("Свернуть истории"));
     QTest::mouseClick(stack, Qt::LeftButton);
     EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(StoriesStripTest, AssistiveTechnologyFindsTheAddTileAndEachRingByNameAndPressesThem)
+{
+    Json idOnly = group(QStringLiteral("x"), "Икс");
+    idOnly["user"] = {{"id", "e"}, {"username", "Эмма"}};
+    feed(Json::array({group(kBoris, "Boris"), idOnly, group(QStringLiteral("d"), "Dmitry", false)}));
+    build();
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(strip);
+    ASSERT_NE(row, nullptr);
+    QStringList names;
+    for (int i = 0; i < row->childCount(); ++i) {
+        EXPECT_EQ(row->child(i)->role(), QAccessible::Button) << i;
+        names << row->child(i)->text(QAccessible::Name);
+    }
+    // The author without an id has no place on the row, so none here.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Добавить историю"), QStringLiteral("Boris"), QStringLiteral("Dmitry")}));
+    row->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(adds, 1);
+    row->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(storyRingId(opened[0]), QStringLiteral("d"));
+
+    // Still loading: nothing to press yet.
+    feed(Json::array(), false, true);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(strip)->childCount(), 0);
 }
 
 TEST_F(StoriesStripTest, SixAuthorsAndTheAppBarsStackOfThree)

@@ -1,9 +1,12 @@
 // The story viewer: paging by the halves, closing on the last story and by
 // a fast downward swipe, holding to pause, following the feed when a story
-// or the author goes, and the menu each kind of story offers.
+// or the author goes, and the menu each kind of story offers; its name and
+// paging actions for assistive technology, its sheet's round top corners,
+// media of other hosts left unfetched, and statistics that scroll.
 
 #include "ui/signed_in_window_test.h"
 
+#include "l10n/app_lang.h"
 #include "state/stories/stories_state.h"
 #include "theme/theme_controller.h"
 #include "ui/layout/chat_open_requests.h"
@@ -14,6 +17,7 @@
 #include "ui/stories/story_viewer.h"
 #include "ui/stories/story_stats_sheet.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -282,6 +286,69 @@ TEST_F(StoryViewerTest, AnOwnStoryShowsItsCountersAndMenuButNoLike)
     shoot(QStringLiteral("own_story"));
 }
 
+TEST_F(StoryViewerTest, AssistiveTechnologyHearsThePlaceAndPagesByTheViewersActions)
+{
+    StoryRingViewer *viewer = open(kBoris);
+    ASSERT_NE(viewer, nullptr);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(viewer);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("История 1 из 3"));
+    QAccessibleActionInterface *actions = face->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QStringLiteral("Следующая история")));
+    ASSERT_TRUE(actions->actionNames().contains(QStringLiteral("Предыдущая история")));
+    actions->doAction(QStringLiteral("Предыдущая история"));
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("История 1 из 3")) << "nothing before the first";
+    actions->doAction(QStringLiteral("Следующая история"));
+    actions->doAction(QStringLiteral("Следующая история"));
+    EXPECT_EQ(viewer->paging().currentId, QStringLiteral("b3"));
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("История 3 из 3"));
+    // A tap pages it as well, and the name follows.
+    tap(viewer, false);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("История 2 из 3"));
+    actions->doAction(QStringLiteral("Следующая история"));
+    actions->doAction(QStringLiteral("Следующая история"));
+    EXPECT_TRUE(closed()) << "next on the last story closes, as the right half does";
+}
+
+TEST_F(StoryViewerTest, TheViewersNameAndActionsInEnglish)
+{
+    AppLang::setChoice(QStringLiteral("en"), nullptr);
+    StoryRingViewer *viewer = open(kBoris);
+    ASSERT_NE(viewer, nullptr);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(viewer);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Story 1 of 3"));
+    EXPECT_TRUE(face->actionInterface()->actionNames().contains(QStringLiteral("Next story")));
+    face->actionInterface()->doAction(QStringLiteral("Next story"));
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Story 2 of 3"));
+    AppLang::resetForTest();
+}
+
+TEST_F(StoryViewerTest, TheSheetsTopCornersAreRoundAtEachWidth)
+{
+    for (const int width : {400, 1200}) {
+        root.resize(width, 760);
+        settle();
+        StoryRingViewer *viewer = open(kBoris);
+        ASSERT_NE(viewer, nullptr);
+        settle();
+        const QImage shot = root.grab().toImage();
+        const double ratio = shot.devicePixelRatio();
+        const auto at = [&](QPoint inViewer) {
+            return shot.pixelColor((QPointF(viewer->mapTo(&root, inViewer)) * ratio).toPoint());
+        };
+        const auto black = [](const QColor &c) { return c.red() < 16 && c.green() < 16 && c.blue() < 16; };
+        // Just inside each top corner the page behind the barrier shows;
+        // a little further in, the story's black.
+        for (const QPoint corner : {QPoint(1, 1), QPoint(viewer->width() - 2, 1)})
+            EXPECT_FALSE(black(at(corner))) << width << ": a square corner at " << corner.x();
+        EXPECT_TRUE(black(at(QPoint(4, 30)))) << width;
+        EXPECT_TRUE(black(at(QPoint(viewer->width() - 5, 30)))) << width;
+        viewer->close();
+        ASSERT_TRUE(closed());
+    }
+}
+
 // The seeded server's stories: the official one opens its support chat.
 class StoryViewerOnServer : public StoryViewerTest {
 protected:
@@ -299,6 +366,16 @@ protected:
         for (const Json &mark : held["marks"])
             marks += readText(mark, {"kind"}) == u"support-open";
         return marks;
+    }
+    // The statistics sheet once it has opened and settled.
+    StoryStatsSheet *shownStatsSheet()
+    {
+        StoryStatsSheet *sheet = nullptr;
+        processEventsUntil([&] {
+            sheet = root.findChild<StoryStatsSheet *>();
+            return sheet && sheet->isVisible() && !overlays->topLayer()->isAnimating();
+        }, 10000);
+        return sheet && sheet->isVisible() ? sheet : nullptr;
     }
     ChatOpenRequests *requests = nullptr;
 };
@@ -405,19 +482,115 @@ TEST_F(StoryViewerOnServer, AnOwnStorysMenuAndItsStatistics)
                 stats = row;
         }
     EXPECT_EQ(rows, (QStringList{"Статистика", "Удалить эту историю", "Удалить все мои истории"}));
-    saveScreenshot(&root, QStringLiteral("stories_viewer_own_menu_400_light"));
-    ASSERT_NE(stats, nullptr);
-    QTest::mouseClick(stats, Qt::LeftButton);
-    StoryStatsSheet *sheet = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        sheet = root.findChild<StoryStatsSheet *>();
-        return sheet && sheet->isVisible() && !overlays->topLayer()->isAnimating();
-    }, 10000));
+    QPointer<QAbstractButton> kept(stats);
+    shoot(QStringLiteral("own_menu"));
+    ASSERT_TRUE(kept) << "the menu went with the window's resizing";
+    QTest::mouseClick(kept, Qt::LeftButton);
+    StoryStatsSheet *sheet = shownStatsSheet();
+    ASSERT_NE(sheet, nullptr);
     QStringList names;
     for (QLabel *label : sheet->findChildren<QLabel *>(QStringLiteral("story-stats-name")))
         names << label->text();
     EXPECT_EQ(names.size(), 2) << "Boris liked and viewed it";
     shoot(QStringLiteral("statistics"));
+}
+
+TEST_F(StoryViewerOnServer, MediaFromAnotherHostIsNotFetchedWhetherPictureOrVideo)
+{
+    StoryRingViewer *viewer = open(kBoris);
+    ASSERT_NE(viewer, nullptr);
+    Json group = authorGroup(kBoris, "Boris", {});
+    group["items"] = Json::array({Json{{"_id", "far-video"}, {"url", "https://elsewhere.example/story.mp4"}, {"type", "video"}},
+                                  Json{{"_id", "far-picture"}, {"url", "https://elsewhere.example/story.png"}},
+                                  Json{{"_id", "own-video"}, {"url", "/uploads/story-boris-video.mp4"}, {"type", "video"}}});
+    AppStateTestAccess::setStoriesFeed(*state, Json::array({group}));
+    settle();
+    struct Case {
+        const char *id;
+        bool fetched;
+    };
+    for (const Case c : {Case{"far-video", false}, Case{"far-picture", false}, Case{"own-video", true}}) {
+        ASSERT_EQ(viewer->paging().currentId, QString::fromLatin1(c.id));
+        settle();
+        EXPECT_EQ(viewer->videoPlayer() != nullptr, c.fetched) << c.id;
+        if (c.fetched && viewer->videoPlayer()) {
+            // Its fetch ends within the test: none outlives the account.
+            EXPECT_TRUE(processEventsUntil([&] { return !viewer->videoPlayer()->loading(); }, 20000));
+        } else {
+            EXPECT_FALSE(viewer->showsPicture()) << c.id;
+            // The placeholder's frame, left of the middle, as a story
+            // without media shows it.
+            const QImage shot = viewer->grab().toImage();
+            const QPointF edge(viewer->width() / 2.0 - 26, viewer->height() / 2.0);
+            const QColor frame = shot.pixelColor((edge * shot.devicePixelRatio()).toPoint());
+            EXPECT_GT(frame.red(), 60) << c.id << ": no placeholder";
+        }
+        tap(viewer, true);
+    }
+}
+
+TEST_F(StoryViewerOnServer, SixtyViewersScrollInTheStatisticsByTheWheelAndTheKeyboard)
+{
+    Json viewers = Json::array();
+    for (int i = 1; i <= 60; ++i)
+        viewers.push_back(Json{{"user", {{"_id", "viewer-" + std::to_string(i)}, {"username", "Зритель " + std::to_string(i)}}}});
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/stories/:id/stats"},
+                                                        {"status", 200},
+                                                        {"body", Json{{"viewers", viewers}, {"likes", Json::array()}}}});
+    StoryRingViewer *viewer = open(kAnna);
+    ASSERT_NE(viewer, nullptr);
+    QTest::mouseClick(viewer->menuButton(), Qt::LeftButton);
+    QAbstractButton *stats = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QAbstractButton *row : overlays->topLayer() ? overlays->topLayer()->findChildren<QAbstractButton *>()
+                                                         : QList<QAbstractButton *>())
+            if (row->isVisible() && row->text() == QStringLiteral("Статистика"))
+                stats = row;
+        return stats != nullptr;
+    }));
+    QTest::mouseClick(stats, Qt::LeftButton);
+    StoryStatsSheet *sheet = shownStatsSheet();
+    ASSERT_NE(sheet, nullptr);
+    settle();
+    const QList<QLabel *> names = sheet->findChildren<QLabel *>(QStringLiteral("story-stats-name"));
+    ASSERT_EQ(names.size(), 60);
+    QWidget *last = names.back()->parentWidget();
+    EXPECT_EQ(names.back()->text(), QStringLiteral("Зритель 60"));
+    QWidget *viewport = sheet->scrollArea()->viewport();
+    const auto inView = [&](QWidget *row) {
+        return viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size())) &&
+               root.rect().contains(QRect(row->mapTo(&root, QPoint(0, 0)), row->size()));
+    };
+    // Nothing squeezed: the rows keep their height and the headings stand apart.
+    EXPECT_GE(last->height(), last->sizeHint().height());
+    EXPECT_TRUE(inView(names.front()->parentWidget())) << "the first row is not in view";
+    EXPECT_FALSE(inView(last));
+    shoot(QStringLiteral("statistics_sixty"));
+
+    // The keyboard: the sheet holds it as it opens.
+    QWidget *keys = root.focusWidget();
+    ASSERT_TRUE(keys && sheet->isAncestorOf(keys)) << "the sheet did not take the keyboard";
+    for (int press = 0; press < 40 && !inView(last); ++press) {
+        QTest::keyClick(keys, Qt::Key_PageDown);
+        settle();
+    }
+    EXPECT_TRUE(inView(last)) << "Page Down never reached the 60th row";
+
+    // Back to the top and down again by the wheel.
+    const auto wheel = [&](int delta) {
+        const QPointF middle(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent event(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+        settle();
+    };
+    for (int turn = 0; turn < 80 && !inView(names.front()->parentWidget()); ++turn)
+        wheel(120);
+    ASSERT_TRUE(inView(names.front()->parentWidget()));
+    ASSERT_FALSE(inView(last));
+    for (int turn = 0; turn < 80 && !inView(last); ++turn)
+        wheel(-120);
+    EXPECT_TRUE(inView(last)) << "the wheel never reached the 60th row";
 }
 
 } // namespace
