@@ -183,8 +183,7 @@ void PostDetailScreen::rebuild()
                                     QTimer::singleShot(0, this, [this] { Navigator::popPageOf(this); });
                                 },
                             .onEdit = [this] { spawnDetached(edit()); }});
-        // The column the comments and the other posts pages keep.
-        around->addWidget(centredColumnHolder(card, PostCommentsScreen::kColumnWidth));
+        around->addWidget(centredColumnHolder(card, kPostsColumnWidth));
         around->addStretch(1);
         scroll->setWidget(inner);
         column->addWidget(scroll);

@@ -43,6 +43,9 @@ struct PostsDesign {
     static PostsDesign of(const QWidget *widget);
 };
 
+// The column the posts pages stand their cards and rows in on a wide window.
+inline constexpr int kPostsColumnWidth = 680;
+
 // The section's text button: the label in the theme's primary colour (the
 // secondary text colour while disabled) at the metrics above, no fill.
 QPushButton *makePostsTextButton(const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);

@@ -58,7 +58,8 @@ QVBoxLayout *makePostsListPage(QWidget *page, const QString &title, const QStrin
     explain->setObjectName(prefix + QStringLiteral("-explain"));
     rows->addWidget(explain);
     QScrollArea *scroll = makePageScrollArea(prefix + QStringLiteral("-list"));
-    scroll->setWidget(list);
+    // The rows in the posts pages' column, their margins around it.
+    scroll->setWidget(centredColumnHolder(list, kPostsColumnWidth + 32));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new VelminaPageScaffold(bar, scroll));

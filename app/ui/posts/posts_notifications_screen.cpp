@@ -7,6 +7,7 @@
 #include "ui/glass/glass_app_bar.h"
 #include "ui/posts/posts_design.h"
 #include "ui/posts/posts_pages.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
@@ -252,7 +253,8 @@ void PostsNotificationsScreen::rebuild()
             cards->addWidget(card);
         }
         cards->addStretch(1);
-        scroll->setWidget(list);
+        // The cards in the posts pages' column, their margins around it.
+        scroll->setWidget(centredColumnHolder(list, kPostsColumnWidth + 24));
         column->addWidget(scroll);
     }
     m_slot->addWidget(m_body);

@@ -78,7 +78,6 @@ StoryStatsSheet::StoryStatsSheet(const Json &viewers, const Json &likes, const D
     m_scroll = makePageScrollArea(QStringLiteral("story-stats-scroll"));
     m_scroll->setFocusPolicy(Qt::StrongFocus);
     auto *sections = new QWidget;
-    sections->setAutoFillBackground(false);
     auto *rows = new QVBoxLayout(sections);
     rows->setContentsMargins(0, 0, 0, 16);
     rows->setSpacing(8);
@@ -92,6 +91,8 @@ StoryStatsSheet::StoryStatsSheet(const Json &viewers, const Json &likes, const D
                displayName, sections);
     rows->addStretch(1);
     m_scroll->setWidget(sections);
+    // The sheet's own surface under the rows (the area would fill them in).
+    sections->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     setFocusProxy(m_scroll);
 }

@@ -16,12 +16,14 @@
 #include "ui/posts/post_editor_screen.h"
 #include "ui/posts/post_editor_session.h"
 #include "ui/posts/posts_deps.h"
+#include "ui/posts/posts_design.h"
 #include "ui/widgets/export_targets.h"
 #include "ui/widgets/velmina_action_menu.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 
 #include <functional>
 
@@ -140,23 +142,29 @@ protected:
         processEventsUntil([&] { return (found = shownNamed(name)) != nullptr; });
         return found;
     }
-    // The texts of the page's shown labels that run past the window's
-    // sides: at 400 px nothing is cut off.
-    QStringList labelsPastTheSides(QWidget *page)
+    // The texts of the shown labels of the page's scrolling content that
+    // run out of its place: the window at 400 px, the posts pages' centred
+    // column (with its margins) on a wide window.
+    QStringList labelsOutOfTheColumn(QWidget *page)
     {
-        QStringList past;
+        const int width = window.root->width();
+        const int band = width > kPostsColumnWidth + 64 ? kPostsColumnWidth + 32 : width;
+        const int from = (width - band) / 2;
+        QStringList out;
         for (QLabel *label : page->findChildren<QLabel *>()) {
             if (!label->isVisibleTo(window.root.get()) || label->width() <= 0)
                 continue;
+            bool scrolled = false;
+            for (QWidget *up = label->parentWidget(); up && up != page && !scrolled; up = up->parentWidget())
+                scrolled = qobject_cast<QScrollArea *>(up) != nullptr;
             const int left = label->mapTo(window.root.get(), QPoint(0, 0)).x();
-            if (left < 0 || left + label->width() > window.root->width())
-                past << label->text();
+            if (scrolled && (left < from || left + label->width() > from + band))
+                out << label->text();
         }
-        return past;
+        return out;
     }
     // The page `open` shows in each look, once loaded (none: it failed):
-    // nothing of it past the window's sides, its screenshot named `shot`
-    // and the look.
+    // its content in its place, its screenshot named `shot` and the look.
     void shootEachLook(const QString &shot, const std::function<QWidget *(const PostsLook &)> &open)
     {
         for (const PostsLook &look : postsLooks()) {
@@ -165,7 +173,7 @@ protected:
             QWidget *page = open(look);
             ASSERT_TRUE(page) << look.name.toStdString();
             settleEvents();
-            EXPECT_EQ(labelsPastTheSides(page), QStringList()) << look.name.toStdString();
+            EXPECT_EQ(labelsOutOfTheColumn(page), QStringList()) << look.name.toStdString();
             saveScreenshot(window.root.get(), shot + look.name);
         }
     }
