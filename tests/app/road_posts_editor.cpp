@@ -20,10 +20,12 @@
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
@@ -154,6 +156,29 @@ void postsEditorRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                 return true;
         return false;
     }, 10000)) << "no card shows the new post";
+
+    // Her post edited from its card's menu: the editor offers the categories
+    // the feed holds, and closes untouched.
+    const QString id = readText(post, {"id"});
+    PostCard *mine = nullptr;
+    ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
+        mine = shownPostCard(tab, id);
+        return mine ? mine->menuButton() : nullptr;
+    }));
+    ASSERT_TRUE(clickWidget(person, mine->menuButton(), "her post's menu"));
+    ASSERT_TRUE(chooseInMenu(person, window, QStringLiteral("Редактировать")));
+    QPointer<PostEditorScreen> editing;
+    ASSERT_TRUE(processEventsUntil([&] {
+        editing = visibleOne<PostEditorScreen>(window);
+        return editing && pageSettled(editing) && !editing->session().restoring();
+    }, 15000)) << "«Редактировать» opened no editor";
+    auto *category = editing->findChild<QComboBox *>(QStringLiteral("post-editor-category"));
+    ASSERT_TRUE(category && category->isVisible()) << "the editor offers no category";
+    EXPECT_EQ(category->count(), int(tab->categories().size()));
+    EXPECT_GT(category->count(), 0);
+    person.shoot(QStringLiteral("posts_editor_edit_from_feed"));
+    ASSERT_TRUE(clickWidget(person, editing->findChild<QToolButton *>(QStringLiteral("post-editor-back")), "the editor's back"));
+    ASSERT_TRUE(processEventsUntil([&] { return !editing || !editing->isVisible(); }, 10000)) << "the untouched editor stayed";
 
     ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
     EXPECT_TRUE(processEventsUntil([&] { return !tab->active(); }));

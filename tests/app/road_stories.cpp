@@ -8,6 +8,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/stories/stories_strip.h"
 #include "ui/stories/story_rules.h"
+#include "ui/stories/story_stats_sheet.h"
 #include "platform/video_player.h"
 #include "ui/chats/chats_header.h"
 #include "ui/chats/chats_tab.h"
@@ -21,6 +22,8 @@
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -269,6 +272,48 @@ void storiesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the viewer did not move to the story left";
     EXPECT_TRUE(topLayer(window) && topLayer(window)->findChild<StoryRingViewer *>()) << "one story left: the viewer stays";
     person.shoot(QStringLiteral("stories_08_own_deleted"));
+
+    // The story left, seen by sixty: its statistics scroll to the last of
+    // them by the wheel and by the keyboard.
+    Json viewers = Json::array();
+    for (int i = 1; i <= 60; ++i)
+        viewers.push_back(Json{{"user", {{"_id", "viewer-" + std::to_string(i)}, {"username", "Зритель " + std::to_string(i)}}}});
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/fault"),
+                                 Json{{"route", "GET /api/stories/:id/stats"},
+                                      {"status", 200},
+                                      {"body", Json{{"viewers", viewers}, {"likes", Json::array()}}}}));
+    ASSERT_TRUE(person.click(own->menuButton(), "the story's menu"));
+    ASSERT_TRUE(chooseMenuRow(person, window, QStringLiteral("Статистика")));
+    StoryStatsSheet *stats = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayLayer *layer = topLayer(window);
+        stats = layer && !layer->isAnimating() ? layer->findChild<StoryStatsSheet *>() : nullptr;
+        return stats && stats->isVisible();
+    }, 10000)) << "no statistics came";
+    const QList<QLabel *> names = stats->findChildren<QLabel *>(QStringLiteral("story-stats-name"));
+    ASSERT_EQ(names.size(), 60);
+    QWidget *last = names.back()->parentWidget();
+    const auto lastInView = [&] {
+        return person.reaches(last, person.pointOf(last, QPoint(4, 4))) &&
+               person.reaches(last, person.pointOf(last, QPoint(last->width() / 2, last->height() - 4)));
+    };
+    ASSERT_FALSE(lastInView());
+    person.shoot(QStringLiteral("stories_09_statistics"));
+    QWidget *list = stats->scrollArea()->viewport();
+    for (int turn = 0; turn < 40 && !lastInView(); ++turn)
+        person.scrollAt(person.pointOf(list), 3);
+    ASSERT_TRUE(lastInView()) << "the wheel did not bring the 60th viewer";
+    person.shoot(QStringLiteral("stories_10_statistics_end"));
+    for (int turn = 0; turn < 40; ++turn)
+        person.scrollAt(person.pointOf(list), -3);
+    ASSERT_FALSE(lastInView());
+    for (int press = 0; press < 40 && !lastInView(); ++press)
+        person.press(Qt::Key_PageDown);
+    EXPECT_TRUE(lastInView()) << "Page Down did not bring the 60th viewer";
+    person.press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !topLayer(window) || !topLayer(window)->findChild<StoryStatsSheet *>(); }))
+        << "Escape left the statistics";
+
     ASSERT_TRUE(person.click(own->closeButton(), "\"Закрыть историю\""));
     ASSERT_TRUE(noLayer(window)) << "the viewer stayed";
 
