@@ -273,7 +273,9 @@ TEST_F(PostMediaViewsTest, ADoubleRetryKeepsOneFileAndTheNewestLoad)
     settleEvents();
     for (std::size_t i = 0; i + 1 < players.size(); ++i)
         EXPECT_FALSE(players[i]) << i;
-    EXPECT_EQ(leftVideos().size(), 1);
+    // A superseded load may still be writing its file on a worker: it
+    // deletes the file as soon as that write ends, never keeps it.
+    EXPECT_TRUE(processEventsUntil([&] { return leftVideos().size() == 1; })) << leftVideos().join(u',').toStdString();
     QPointer<ScriptedVideoPlayer> newest = players.back();
     newest->open(5'000);
     ASSERT_TRUE(processEventsUntil([&] { return page->player() == newest.data(); }));
