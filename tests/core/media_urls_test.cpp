@@ -176,25 +176,20 @@ TEST(MediaUrls, ServiceOriginAndBearerTable)
 
 TEST(MediaUrls, OnlyTheServicesOwnHttpsMediaIsFetched)
 {
-    struct Case {
-        const char *origin;
-        const char *url;
-        bool fetched;
+    const auto context = contextOn(kOrigin);
+    const std::pair<const char *, bool> cases[] = {
+        {"/uploads/story.mp4", true},
+        {"story.png", true},
+        {"https://api.example.test/uploads/story.mp4", true},
+        {"https://other.test/story.mp4", false},
+        {"http://api.example.test/uploads/story.mp4", false},
+        {"https://user@api.example.test/story.png", false},
+        {"file:///etc/passwd", false},
     };
-    const Case cases[] = {
-        {"https://api.example.test", "/uploads/story.mp4", true},
-        {"https://api.example.test", "story.png", true},
-        {"https://api.example.test", "https://api.example.test/uploads/story.mp4", true},
-        {"https://api.example.test", "https://other.test/story.mp4", false},
-        {"https://api.example.test", "http://api.example.test/uploads/story.mp4", false},
-        {"https://api.example.test", "https://user@api.example.test/story.png", false},
-        {"https://api.example.test", "file:///etc/passwd", false},
-        // A service on plain http fetches nothing.
-        {"http://api.example.test", "/uploads/story.mp4", false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(isFetchableServiceMedia(contextOn(QString::fromLatin1(c.origin)), QString::fromLatin1(c.url)), c.fetched)
-            << c.origin << " " << c.url;
+    for (const auto &[url, fetched] : cases)
+        EXPECT_EQ(isFetchableServiceMedia(context, QString::fromLatin1(url)), fetched) << url;
+    // A service on plain http fetches nothing, its own paths included.
+    EXPECT_FALSE(isFetchableServiceMedia(contextOn(QStringLiteral("http://api.example.test")), QStringLiteral("/uploads/a.mp4")));
 }
 
 TEST(MediaUrls, CanonicalUrlAndSignatureTable)
