@@ -63,16 +63,15 @@ std::optional<QString> WorkshopPack::shareCode() const
 
 QString workshopReviewStatusLabel(const QString &status)
 {
-    static const std::pair<const char *, const char *> labels[] = {
-        {"draft", "Черновик"},
-        {"pending", "На проверке"},
-        {"approved", "Одобрен"},
-        {"rejected", "Нужна доработка"},
-    };
-    for (const auto &[key, label] : labels)
-        if (status == QLatin1String(key))
-            return l10n::tr(QString::fromUtf8(label));
-    return status;
+    if (status == QLatin1String("pending"))
+        return l10n::tr(QStringLiteral("На проверке"));
+    if (status == QLatin1String("approved"))
+        return l10n::tr(QStringLiteral("Одобрен"));
+    if (status == QLatin1String("rejected"))
+        return l10n::tr(QStringLiteral("Нужна доработка"));
+    // "draft", and a status this version does not know: the server's own
+    // word is never shown as it stands.
+    return l10n::tr(QStringLiteral("Черновик"));
 }
 
 } // namespace velmina

@@ -46,7 +46,8 @@ private:
     Json m_data;
 };
 
-// The label of a review status ("Черновик" …); the status itself when unknown.
+// The label of a review status in the interface's language; an unknown
+// status reads as a draft.
 QString workshopReviewStatusLabel(const QString &status);
 
 } // namespace velmina

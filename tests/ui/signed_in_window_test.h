@@ -117,6 +117,19 @@ protected:
         settle();
     }
     void load(const Json &list) { ChatsStateTestAccess::applyLoaded(state->chats(), list); }
+    // The window at 400 and 1200 px wide, light and dark, each saved as
+    // "<name>_<width>_<look>"; it ends light at 420 px.
+    void shootWidthsAndLooks(const QString &name, int height = 900)
+    {
+        for (const int width : {400, 1200})
+            for (const QString &look : {QStringLiteral("light"), QStringLiteral("dark")}) {
+                theme->setForceDark(look == u"dark");
+                resize(QSize(width, height));
+                saveScreenshot(&root, QStringLiteral("%1_%2_%3").arg(name).arg(width).arg(look));
+            }
+        theme->setForceDark(false);
+        resize(QSize(420, height));
+    }
 
     QWidget root;
     MediaSettings *media = nullptr;

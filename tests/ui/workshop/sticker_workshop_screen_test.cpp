@@ -1,9 +1,12 @@
-// The workshop page over the test server: the library's rows, the
+// The workshop page over the test server: the library's rows (an own
+// pack's review status in the interface's language), the
 // catalogue's query, pager and search, that only the newest load lands,
 // which returns reload, the creation page's rules, and the notice another
 // account sees.
 
 #include "ui/signed_in_window_test.h"
+
+#include "l10n/app_lang.h"
 
 #include "ui/stickers/workshop/sticker_pack_create_screen.h"
 #include "ui/stickers/workshop/sticker_shelf_settings_screen.h"
@@ -77,6 +80,38 @@ TEST_F(StickerWorkshopScreenTest, TheLibraryShowsOwnPacksWithTheirStatusAndAdded
     ASSERT_EQ(screen->addedPacks().size(), 1);
     EXPECT_EQ(rowMetas(), (QStringList{QStringLiteral("3 стикера · Одобрен"), QStringLiteral("3 стикера · Анна Смирнова")}));
     EXPECT_FALSE(shown(QStringLiteral("workshop_create_first")));
+    shootWidthsAndLooks(QStringLiteral("workshop_mine"));
+}
+
+// In the English interface an own pack's row names its review status in
+// English; a status this version does not know reads as a draft rather
+// than as the server's own word.
+TEST_F(StickerWorkshopScreenTest, AnOwnPacksReviewStatusReadsInTheInterfacesLanguage)
+{
+    const struct {
+        const char *status;
+        const char *english;
+    } cases[] = {{"draft", "Draft"},
+                 {"pending", "Under review"},
+                 {"approved", "Approved"},
+                 {"rejected", "Needs changes"},
+                 {"withheld_by_moderator", "Draft"}};
+    QStringList expected{QStringLiteral("3 stickers · Approved")}; // Kotiki, hers from the seed
+    for (const auto &c : cases) {
+        control.post(QStringLiteral("/__test/sticker-workshop/pack"),
+                     Json{{"ownerId", toStd(kAnna)},
+                          {"pack", Json{{"id", std::string("p-status-") + c.status}, {"title", c.status},
+                                        {"reviewStatus", c.status}, {"items", Json::array()}}}});
+        expected << QStringLiteral("0 stickers · ") + QString::fromUtf8(c.english);
+    }
+    expected << QStringLiteral("3 stickers · Анна Смирнова"); // an added pack names its author
+    AppLang::setChoice(QStringLiteral("en"), nullptr);
+    screen->reload();
+    const bool loaded = idle();
+    const QStringList metas = rowMetas();
+    AppLang::setChoice(QStringLiteral("ru"), nullptr);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(metas, expected);
 }
 
 TEST_F(StickerWorkshopScreenTest, TheCataloguePagesAndASearchReturnsToPageOne)
@@ -92,6 +127,7 @@ TEST_F(StickerWorkshopScreenTest, TheCataloguePagesAndASearchReturnsToPageOne)
     EXPECT_EQ(screen->page(), 2);
     EXPECT_EQ(rows(), 5);
     EXPECT_FALSE(shown<QAbstractButton>(QStringLiteral("workshop_next"))->isEnabled());
+    shootWidthsAndLooks(QStringLiteral("workshop_catalogue"));
 
     QTest::mouseClick(screen->searchField(), Qt::LeftButton);
     screen->searchField()->insert(QStringLiteral(" Набор 1 "));
@@ -217,6 +253,7 @@ TEST_F(StickerPackCreateTest, ABlankTitleSendsNothingAndShowsItsErrorUntilFixed)
     QTest::mouseClick(screen->createButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(screen->titleError()->isVisible());
+    shootWidthsAndLooks(QStringLiteral("workshop_create_blank_title"), 800);
     EXPECT_EQ(control.receivedBodies(kWorkshopCreate).size(), 0u);
     type(screen->titleField(), QStringLiteral("К"));
     EXPECT_FALSE(screen->titleError()->isVisible()) << "after a refusal every change validates";

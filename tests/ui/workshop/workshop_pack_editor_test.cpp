@@ -91,6 +91,7 @@ protected:
 TEST_F(WorkshopPackEditorTest, SavingWithoutChangesSendsNothingYetConfirms)
 {
     WorkshopPackEditor *editor = open(editedPack("p-e1"));
+    shootWidthsAndLooks(QStringLiteral("workshop_editor"));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(idle(editor));
     settle();

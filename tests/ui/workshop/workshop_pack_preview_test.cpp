@@ -106,6 +106,7 @@ TEST_F(WorkshopPackPreviewTest, AnOwnPackHasNoAddButtonAndShareNeedsAPackCode)
     EXPECT_FALSE(preview->addButton());
     EXPECT_TRUE(preview->shareButton());
     EXPECT_TRUE(preview->removeButton()->isVisible());
+    shootWidthsAndLooks(QStringLiteral("workshop_preview_own"), 760);
     navigator->pop();
     settle();
     // A code that is no pack code would travel unencoded in the link.
