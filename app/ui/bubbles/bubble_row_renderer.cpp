@@ -346,6 +346,7 @@ std::unique_ptr<AnimatedEmojiMessage> BubbleRowRenderer::messageEmojiPlayer(cons
 {
     auto player = std::make_unique<AnimatedEmojiMessage>(m_emojiServices, emoji, size, enabled);
     player->setMotionAllowed(m_emojiMotion);
+    player->setAnimationsAllowed(m_animationsAllowed);
     player->setForeground(m_foreground);
     repaintRowOnFrames(*player, rowKey);
     return player;
@@ -382,6 +383,7 @@ AnimatedReactionEmoji &BubbleRowRenderer::reactionPlayerFor(const QString &rowKe
     if (!player) {
         player = std::make_unique<AnimatedReactionEmoji>(m_emojiServices, inputs);
         player->setMotionAllowed(m_emojiMotion);
+        player->setAnimationsAllowed(m_animationsAllowed);
         repaintRowOnFrames(*player, rowKey);
     } else {
         player->update(inputs);
@@ -443,6 +445,17 @@ void BubbleRowRenderer::setEmojiMotion(bool allowed)
         player->setMotionAllowed(allowed);
     for (auto &[key, player] : m_inlinePlayers)
         player->setMotionAllowed(allowed);
+}
+
+void BubbleRowRenderer::setAnimationsAllowed(bool allowed)
+{
+    m_animationsAllowed = allowed;
+    for (auto &[key, player] : m_emojiPlayers)
+        player->setAnimationsAllowed(allowed);
+    for (auto &[key, player] : m_reactionPlayers)
+        player->setAnimationsAllowed(allowed);
+    for (auto &[key, player] : m_inlinePlayers)
+        player->setAnimationsAllowed(allowed);
 }
 
 void BubbleRowRenderer::setForeground(bool resumed)

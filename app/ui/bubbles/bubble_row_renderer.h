@@ -176,6 +176,9 @@ public:
     void setAnimatedEmoji(AnimatedEmojiServices services);
     void setEmojiMotion(bool allowed);
     void setForeground(bool resumed);
+    // False while the list's page lies covered by another page: every
+    // emoji of the rows rests where it is until the page is uncovered.
+    void setAnimationsAllowed(bool allowed);
     AnimatedEmojiMessage *emojiPlayerOf(const QString &rowKey) const;
     // The full reaction row's emoji replay on a new count or a tap of
     // their button; the compact row's stay still.
@@ -259,6 +262,7 @@ private:
     AnimatedEmojiServices m_emojiServices;
     bool m_emojiMotion = true;
     bool m_foreground = true;
+    bool m_animationsAllowed = true;
     std::map<QString, std::unique_ptr<AnimatedEmojiMessage>> m_emojiPlayers; // by row key
     AnimatedReactionEmoji &reactionPlayerFor(const QString &rowKey, const BubbleRowLayout &layout,
                                              const ReactionButtonLayout &button);

@@ -53,6 +53,7 @@
 #include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/layout/live_session_mini_banner_placement.h"
+#include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/file_drop_zone.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -271,6 +272,9 @@ void ChatDetailScreen::resizeEvent(QResizeEvent *event)
 void ChatDetailScreen::hideEvent(QHideEvent *event)
 {
     NavigatorPage::hideEvent(event);
+    // Under another page the rows' emoji rest where they are.
+    if (m_renderer)
+        m_renderer->setAnimationsAllowed(!Navigator::isCovered(this));
     // Covered or gone: the page in front tells its own header.
     if (m_bannerPlacement)
         m_bannerPlacement->resetOffset();
@@ -286,6 +290,8 @@ void ChatDetailScreen::hideEvent(QHideEvent *event)
 void ChatDetailScreen::showEvent(QShowEvent *event)
 {
     NavigatorPage::showEvent(event);
+    if (m_renderer)
+        m_renderer->setAnimationsAllowed(!Navigator::isCovered(this));
     keepMiniBannerOffComposer();
     if (m_buildWhenShown)
         applyBuild();

@@ -54,6 +54,19 @@ std::optional<Navigator::PageTransition> Navigator::pageTransition(const QWidget
                           page->property("velminaPageDrift").toDouble()};
 }
 
+void Navigator::setCovered(QWidget *page, bool covered)
+{
+    page->setProperty("velminaCoveredPage", covered);
+}
+
+bool Navigator::isCovered(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const Navigator *>(w->parentWidget()) && w->property("velminaCoveredPage").toBool())
+            return true;
+    return false;
+}
+
 Navigator *Navigator::of(const QWidget *widget)
 {
     for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
@@ -291,6 +304,7 @@ void Navigator::popRoutes(int keep, std::optional<QVariant> topResult)
     QWidget *incoming = top();
     if (incoming) {
         incoming->setGeometry(rect());
+        setCovered(incoming, false);
         incoming->show();
     }
     // A translucent page coming back shows what lies under it as it slides.
@@ -310,6 +324,7 @@ void Navigator::showUncoveredPages(bool hideCovered)
         if (!page)
             continue;
         if (!covered) {
+            setCovered(page, false);
             if (page->isHidden()) {
                 page->setGeometry(rect());
                 page->show();
@@ -317,6 +332,7 @@ void Navigator::showUncoveredPages(bool hideCovered)
                     page->stackUnder(above);
             }
         } else if (hideCovered && !page->isHidden()) {
+            setCovered(page, true);
             page->hide();
         }
         if (!isTranslucentPage(page))

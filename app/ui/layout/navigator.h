@@ -70,6 +70,12 @@ public:
 
     // The nearest navigator above the widget.
     static Navigator *of(const QWidget *widget);
+    // Whether the widget stands on a page that an opaque page above it
+    // covers, in its navigator or in one that holds it. Such a page is
+    // hidden, and what moves on it rests until it shows again: a covered
+    // page is marked before it hides and unmarked before it shows, so that
+    // a view asks this in its hide and show events.
+    static bool isCovered(const QWidget *widget);
 
     // Shows the page on top; the first page shows without a transition.
     QCoro::Task<std::optional<QVariant>> push(QWidget *page, const QString &routeName = {});
@@ -148,6 +154,7 @@ private:
     void showUncoveredPages(bool hideCovered);
     void animate(QWidget *incoming, QWidget *outgoing, bool forward, std::vector<QPointer<QWidget>> discard);
     static void retire(Route &route, std::optional<QVariant> result);
+    static void setCovered(QWidget *page, bool covered);
 
     std::vector<Route> m_routes;
     QPointer<QVariantAnimation> m_transition;

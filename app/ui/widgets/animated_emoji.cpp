@@ -6,6 +6,7 @@
 #include "services/lottie_animation.h"
 #include "theme/attached.h"
 #include "theme/text_style.h"
+#include "ui/layout/navigator.h"
 #include "ui/widgets/emoji_motion_settings.h"
 
 #include <QtCore/QThreadPool>
@@ -753,6 +754,7 @@ void AnimatedEmojiView::refresh()
             connect(scope, &EmojiMotionSettings::changed, this, &AnimatedEmojiView::refresh);
     }
     m_player->setMotionAllowed(shouldAnimateEmoji(this));
+    m_player->setAnimationsAllowed(!Navigator::isCovered(this));
     if (auto *message = qobject_cast<AnimatedEmojiMessage *>(m_player.get()))
         message->followLifecycle(nearestAttached<AppLifecycle>(this));
     m_player->setVisibleFraction(visibleFraction());
@@ -781,6 +783,7 @@ void AnimatedEmojiView::showEvent(QShowEvent *event)
 void AnimatedEmojiView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    m_player->setAnimationsAllowed(!Navigator::isCovered(this));
     m_player->setVisibleFraction(0);
 }
 
