@@ -439,23 +439,23 @@ void BubbleRowRenderer::setAnimatedEmoji(AnimatedEmojiServices services)
 void BubbleRowRenderer::setEmojiMotion(bool allowed)
 {
     m_emojiMotion = allowed;
-    for (auto &[key, player] : m_emojiPlayers)
-        player->setMotionAllowed(allowed);
-    for (auto &[key, player] : m_reactionPlayers)
-        player->setMotionAllowed(allowed);
-    for (auto &[key, player] : m_inlinePlayers)
-        player->setMotionAllowed(allowed);
+    forEachEmojiPlayer([allowed](EmojiPlayer &player) { player.setMotionAllowed(allowed); });
 }
 
 void BubbleRowRenderer::setAnimationsAllowed(bool allowed)
 {
     m_animationsAllowed = allowed;
+    forEachEmojiPlayer([allowed](EmojiPlayer &player) { player.setAnimationsAllowed(allowed); });
+}
+
+void BubbleRowRenderer::forEachEmojiPlayer(const std::function<void(EmojiPlayer &)> &apply)
+{
     for (auto &[key, player] : m_emojiPlayers)
-        player->setAnimationsAllowed(allowed);
+        apply(*player);
     for (auto &[key, player] : m_reactionPlayers)
-        player->setAnimationsAllowed(allowed);
+        apply(*player);
     for (auto &[key, player] : m_inlinePlayers)
-        player->setAnimationsAllowed(allowed);
+        apply(*player);
 }
 
 void BubbleRowRenderer::setForeground(bool resumed)

@@ -259,6 +259,8 @@ private:
     std::unique_ptr<AnimatedEmojiMessage> messageEmojiPlayer(const QString &rowKey, const QString &emoji, double size,
                                                              bool enabled);
     AnimatedEmojiMessage &emojiPlayerFor(const BubbleRowLayout &layout, const QString &rowKey);
+    // The big, the reaction and the inline emoji's players alike.
+    void forEachEmojiPlayer(const std::function<void(EmojiPlayer &)> &apply);
     AnimatedEmojiServices m_emojiServices;
     bool m_emojiMotion = true;
     bool m_foreground = true;
