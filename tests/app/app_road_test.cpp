@@ -1528,8 +1528,9 @@ const std::vector<SignedInRun> &signedInRuns()
         {"PostsShell",
          {NAMED_ROAD(postsShellRoad)}},
         // The sticker panel of a chat: a send, the recent and favourite
-        // stickers, a search and a video sticker that plays and then rests
-        // on its poster, in a run of its own.
+        // stickers, a search, a video sticker that plays and then rests on
+        // its poster, and two animated emoji picked in a row over a word
+        // selected in the composer, in a run of its own.
         {"Stickers",
          {NAMED_ROAD(stickersRoad)}},
         // The sticker workshop from the panel: a pack made, a sticker picked,

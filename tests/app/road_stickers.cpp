@@ -8,10 +8,14 @@
 #include "state/chats/chats_state.h"
 #include "support/test_support.h"
 #include "ui/bubbles/video_sticker_surface.h"
+#include "models/animated_emoji.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/composer/composer_action_toolbar.h"
+#include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/stickers/sticker_grid.h"
 #include "ui/stickers/sticker_picker.h"
+#include "ui/widgets/animated_emoji.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -44,6 +48,15 @@ QImage cellLook(StickerPicker *picker, const QString &url)
         if (grid->entries().at(i).url() == url)
             return grid->grab(grid->cellRect(i)).toImage();
     return {};
+}
+
+// The animated emoji cell of the panel, where the window shows it whole.
+std::optional<QPoint> emojiCellOf(PersonAtWindow &person, StickerPicker *picker, const QString &emoji)
+{
+    auto *cell = picker->emojiGrid()->findChild<AnimatedEmojiView *>(QStringLiteral("animated_emoji_picker_") + emoji);
+    if (!cell || !cell->isVisible() || cell->visibleRegion().boundingRect() != cell->rect())
+        return std::nullopt;
+    return person.pointOf(cell, cell->rect().center());
 }
 
 QPushButton *favoriteAction()
@@ -140,6 +153,46 @@ void stickersRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     picker->grid()->repaint();
     EXPECT_EQ(cellLook(picker, loopCat), resting) << "the resting sticker still moves";
     person.shoot(QStringLiteral("stickers_07_video_poster"));
+    ASSERT_TRUE(person.click(button, "the sticker button"));
+    EXPECT_TRUE(processEventsUntil([&] { return !picker->isVisible(); })) << "the panel did not close";
+
+    // A word of the composer's text selected, two emoji of the panel picked
+    // in a row: the first takes the word's place, the second follows it,
+    // and the panel stays for a third.
+    MessageTextField *composer = chat->composerField();
+    ASSERT_TRUE(person.click(composer, "the composer"));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == composer; }));
+    person.type(QStringLiteral("Привет, мир!"));
+    ASSERT_TRUE(processEventsUntil([&] { return composer->toPlainText() == QStringLiteral("Привет, мир!"); }));
+    person.press(Qt::Key_Left);
+    for (int i = 0; i < 3; ++i)
+        person.press(Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_EQ(composer->textCursor().selectedText(), QStringLiteral("мир"));
+    ASSERT_TRUE(person.click(button, "the sticker button"));
+    ASSERT_TRUE(processEventsUntil([&] { return picker->isVisible() && !picker->loading(); }))
+        << "the sticker panel did not open again";
+    ASSERT_TRUE(person.click(picker->emojiSectionButton(), "Анимированные эмодзи"));
+    ASSERT_TRUE(processEventsUntil([&] { return picker->section() == StickerPicker::Section::animatedEmoji; }));
+    const QString first = allAnimatedEmojis().at(0);
+    const QString second = allAnimatedEmojis().at(1);
+    ASSERT_TRUE(person.clickWhenSteady(picker->emojiGrid(), [&] { return emojiCellOf(person, picker, first); },
+                                       "the first animated emoji"));
+    ASSERT_TRUE(processEventsUntil([&] { return composer->toPlainText() == QStringLiteral("Привет, ") + first + u'!'; }))
+        << "the first emoji did not take the selected word's place: " << composer->toPlainText().toStdString();
+    EXPECT_TRUE(picker->isVisible()) << "the panel closed after an emoji";
+    ASSERT_TRUE(person.clickWhenSteady(picker->emojiGrid(), [&] { return emojiCellOf(person, picker, second); },
+                                       "the second animated emoji"));
+    EXPECT_TRUE(processEventsUntil([&] { return composer->toPlainText() == QStringLiteral("Привет, ") + first + second + u'!'; }))
+        << "the second emoji did not follow the first: " << composer->toPlainText().toStdString();
+    EXPECT_TRUE(picker->isVisible()) << "the panel closed after the second emoji";
+    // The composer's actions float over the lifted composer, not over the
+    // panel's emoji.
+    if (const QWidget *actions = chat->actionToolbar(); actions && actions->isVisible()) {
+        const QRect shown(actions->mapTo(&window, QPoint()), actions->size());
+        const QRect panel(picker->mapTo(&window, QPoint()), picker->size());
+        EXPECT_FALSE(shown.intersects(panel)) << "the composer's actions stand over the panel";
+    }
+    person.shoot(QStringLiteral("stickers_08_emoji_in_a_row"));
     ASSERT_TRUE(person.click(button, "the sticker button"));
     EXPECT_TRUE(processEventsUntil([&] { return !picker->isVisible(); })) << "the panel did not close";
 }

@@ -2,7 +2,8 @@
 
 // The sticker panel through the window: opened in Boris's chat, a sticker
 // sent from it, found again among the recent ones, held into the
-// favourites, and the cats found by a search.
+// favourites, the cats found by a search, and two animated emoji picked in
+// a row over a word selected in the composer.
 
 class QWidget;
 

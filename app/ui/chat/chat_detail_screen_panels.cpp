@@ -48,7 +48,7 @@ void ChatDetailScreen::syncBotPanel(bool composerShown)
             .onEmoji =
                 [this](const QString &emoji) {
                     if (m_screen)
-                        m_screen->insertIntoComposer(emoji);
+                        m_screen->insertEmojiIntoComposer(emoji);
                 },
             .onClose =
                 [this] {

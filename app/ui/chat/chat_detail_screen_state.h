@@ -242,8 +242,8 @@ public:
     // The back action: the opener's, else closing the page (`closePage`)
     // when allowed, else the step above.
     void handleBack(const std::function<void()> &closePage);
-    // Text from elsewhere in the app into the composer, which takes focus.
-    void insertIntoComposer(const QString &text) { m_composing.insertAtCursor(text); }
+    // An emoji picked in the sticker panel, over the composer's selection.
+    void insertEmojiIntoComposer(const QString &emoji) { m_composing.insertEmoji(emoji); }
 
     // ---- the history: the first load, where the list stands, the jumps (a part of its own)
     ChatPageHistory &history() { return m_history; }

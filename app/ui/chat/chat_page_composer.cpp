@@ -259,12 +259,11 @@ bool ChatPageComposer::isComposerUnchanged(const ComposerSendSnapshot &snapshot)
            editing == snapshot.editingMessageId;
 }
 
-void ChatPageComposer::insertAtCursor(const QString &text)
+void ChatPageComposer::insertEmoji(const QString &emoji)
 {
     if (m_disposed)
         return;
-    m_composer.insert(text);
-    focusComposer(true);
+    m_composer.insertEmoji(emoji);
 }
 
 void ChatPageComposer::dropPendingLongText()

@@ -124,8 +124,10 @@ public:
     bool focused() const { return m_composerFocused; }
     // Replaces the whole composer text, the cursor after it.
     void insertText(const QString &text);
-    // Text from elsewhere in the app at the cursor; the field takes focus.
-    void insertAtCursor(const QString &text);
+    // An emoji picked in the sticker panel, in place of the selection (at
+    // the end without one). The field is left as it is: taking the focus
+    // would close the panel, and emoji are picked several in a row.
+    void insertEmoji(const QString &emoji);
     // Ends the typing activity now.
     void flushTypingStop();
     ComposerSendSnapshot takeSendSnapshot() const;

@@ -204,6 +204,9 @@ void ChatPageComposerView::build()
     // Hidden until one of its actions comes with the composer's options.
     m_toolbar = new ComposerActionToolbar(&m_body);
     m_toolbar->setConfig({.visible = false});
+    // The actions float over the composer wherever it goes: lifted by the
+    // sticker panel, they stayed where it had been, over the panel's cells.
+    m_layer->installEventFilter(this);
 }
 
 void ChatPageComposerView::sync()
@@ -481,6 +484,8 @@ QAbstractButton *ChatPageComposerView::sendButton() const
 
 bool ChatPageComposerView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_layer && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeToolbar();
     if (watched == m_input->field() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         if (ChatDetailScreenState *screen = m_seams.screen()) {
             const bool in = event->type() == QEvent::FocusIn;

@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "models/animated_emoji.h"
 #include "state/app_state.h"
+#include "state/settings/appearance_settings.h"
 #include "state/stickers/stickers_state.h"
 #include "state/wait_guard.h"
 #include "theme/theme_scope.h"
@@ -11,13 +12,15 @@
 #include "theme/velmina_theme.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/navigator.h"
-#include "ui/layout/overlay_host.h"
 #include "ui/bubbles/video_sticker_surface.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/stickers/sticker_grid.h"
 #include "ui/stickers/workshop/sticker_workshop_screen.h"
+#include "ui/widgets/animated_emoji.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/search_field.h"
+#include "ui/widgets/thin_scroll_bar.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
@@ -70,6 +73,15 @@ public:
         // The picker's glass shows through.
         setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         viewport()->setAutoFillBackground(false);
+        styleThinScrollBar(this);
+    }
+    // The area fills its view's background, a pale band behind the cells
+    // on the picker's glass (glaring in dark themes): the glass shows
+    // instead.
+    void setView(QWidget *view)
+    {
+        setWidget(view);
+        view->setAutoFillBackground(false);
     }
     void fit()
     {
@@ -87,22 +99,31 @@ protected:
     }
 };
 
-// The still glyphs of the animated emoji, one painted grid.
-class EmojiGlyphGrid : public QWidget {
+// Every animated emoji, each a player of its own centred in a square cell
+// at most 86 across. The cells stay put inside the grid while the scroll
+// area moves the grid, so a move of the grid is what tells each player how
+// much of it is in view (what scrolled away rests).
+class AnimatedEmojiCells : public QWidget {
 public:
     static constexpr double kMaxCell = 86;
     static constexpr double kSpacing = 8;
+    static constexpr double kEmojiSize = 62;
 
-    EmojiGlyphGrid(std::function<void(const QString &)> onPick, QWidget *parent)
-        : QWidget(parent), m_onPick(std::move(onPick)), m_emoji(allAnimatedEmojis())
+    AnimatedEmojiCells(bool animationsEnabled, const std::function<void(const QString &)> &onPick, QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(QStringLiteral("animated_emoji_picker_grid"));
-        setCursor(Qt::PointingHandCursor);
+        for (const QString &emoji : allAnimatedEmojis()) {
+            auto *view = new AnimatedEmojiView(animatedEmojiServicesOf(parent), emoji, kEmojiSize, animationsEnabled,
+                                               [onPick, emoji] { onPick(emoji); }, /*tapInserts=*/true, this);
+            view->setObjectName(QStringLiteral("animated_emoji_picker_") + emoji);
+            m_cells.append(view);
+        }
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int rows = int((m_emoji.size() + columns(width) - 1) / columns(width));
+        const int rows = int((m_cells.size() + columns(width) - 1) / columns(width));
         return int(std::ceil(rows * cell(width) + std::max(0, rows - 1) * kSpacing));
     }
     QRect cellRect(int index) const
@@ -114,27 +135,29 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void resizeEvent(QResizeEvent *event) override
     {
-        QPainter painter(this);
-        painter.setFont(themeOf(this).textTheme.displaySmall.withSize(cell(width()) * 0.5).font());
-        painter.setPen(VelminaColors::of(this).textMain);
-        for (int i = 0; i < m_emoji.size(); ++i) {
-            const QRect rect = cellRect(i);
-            if (rect.intersects(event->rect()))
-                painter.drawText(rect, Qt::AlignCenter, m_emoji.at(i));
+        QWidget::resizeEvent(event);
+        for (int i = 0; i < m_cells.size(); ++i) {
+            AnimatedEmojiView *view = m_cells.at(i);
+            QRect place(QPoint(), view->size());
+            place.moveCenter(cellRect(i).center());
+            view->move(place.topLeft());
         }
+        followView();
     }
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void moveEvent(QMoveEvent *event) override
     {
-        for (int i = 0; i < m_emoji.size(); ++i)
-            if (cellRect(i).contains(event->position().toPoint())) {
-                m_onPick(m_emoji.at(i));
-                return;
-            }
+        QWidget::moveEvent(event);
+        followView();
     }
 
 private:
+    void followView()
+    {
+        for (AnimatedEmojiView *view : std::as_const(m_cells))
+            view->refresh();
+    }
     int columns(int width) const { return std::max(1, int(std::ceil((width + kSpacing) / (kMaxCell + kSpacing)))); }
     double cell(int width) const
     {
@@ -142,8 +165,7 @@ private:
         return std::max(1.0, (width - kSpacing * (cols - 1)) / cols);
     }
 
-    std::function<void(const QString &)> m_onPick;
-    QStringList m_emoji;
+    QList<AnimatedEmojiView *> m_cells;
 };
 
 // The favourite sheet's still preview of the sticker.
@@ -184,10 +206,9 @@ private:
 
 } // namespace
 
-QWidget *makeAnimatedEmojiGrid(const QWidget *picker, std::function<void(const QString &emoji)> onPick,
+QWidget *makeAnimatedEmojiGrid(bool animationsEnabled, std::function<void(const QString &emoji)> onPick,
                                QWidget *parent)
 {
-    Q_UNUSED(picker);
     auto *page = new QWidget(parent);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -199,7 +220,7 @@ QWidget *makeAnimatedEmojiGrid(const QWidget *picker, std::function<void(const Q
     line->addWidget(count);
     column->addLayout(line);
     auto *scroll = new FittedScrollArea(page);
-    scroll->setWidget(new EmojiGlyphGrid(std::move(onPick), scroll));
+    scroll->setView(new AnimatedEmojiCells(animationsEnabled, onPick, scroll));
     column->addWidget(scroll, 1);
     return page;
 }
@@ -231,6 +252,7 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto *header = new QHBoxLayout;
+    m_header = header;
     header->setSpacing(4);
     m_title = new QLabel(l10n::tr(QStringLiteral("Стикеры")), content);
     QFont titleFont = themeOf(this).textTheme.titleLarge.font();
@@ -243,9 +265,13 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
         m_stickerSection = sectionButton(l10n::tr(QStringLiteral("Стикеры")), QStringLiteral("sticker_section_button"), content);
         connect(m_emojiSection, &QToolButton::clicked, this, [this] { setSection(Section::animatedEmoji); });
         connect(m_stickerSection, &QToolButton::clicked, this, [this] { setSection(Section::stickers); });
-        header->addSpacing(8);
-        header->addWidget(m_emojiSection);
-        header->addWidget(m_stickerSection);
+        m_sections = new QWidget(content);
+        auto *sections = new QHBoxLayout(m_sections);
+        sections->setContentsMargins(8, 0, 0, 0);
+        sections->setSpacing(4);
+        sections->addWidget(m_emojiSection);
+        sections->addWidget(m_stickerSection);
+        header->addWidget(m_sections);
     }
     header->addStretch(1);
     m_searchButton = makeThemedIconButton(kSearchIcon, 22, l10n::tr(QStringLiteral("Найти стикер")), 40, content);
@@ -262,6 +288,11 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
     connect(m_closeButton, &QToolButton::clicked, this, [this] { closePicker(); });
     header->addWidget(m_closeButton);
     column->addLayout(header);
+    // Where the section buttons go when the header is too narrow for them.
+    m_sectionLine = new QHBoxLayout;
+    m_sectionLine->setContentsMargins(0, 0, 0, 0);
+    m_sectionLine->addStretch(1);
+    column->addLayout(m_sectionLine);
 
     m_noticeRow = new QWidget(content);
     auto *noticeLine = new QHBoxLayout(m_noticeRow);
@@ -330,10 +361,7 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
          }},
         embedded ? 84 : 92, embedded ? 10 : 12, gridScroll);
     m_grid->setObjectName(QStringLiteral("sticker_grid"));
-    gridScroll->setWidget(m_grid);
-    // The area fills its view's background, a pale band behind the cells on
-    // the picker's glass (glaring in dark themes): the glass shows instead.
-    m_grid->setAutoFillBackground(false);
+    gridScroll->setView(m_grid);
     m_videoCells = new VideoStickerSurfaces(videoStickerServicesOf(state, m_options.lifecycle), this);
     connect(m_videoCells, &VideoStickerSurfaces::changed, m_grid, qOverload<>(&QWidget::update));
     connect(gridScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followVideoCells(); });
@@ -348,7 +376,9 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
     m_body->addWidget(gridScroll);
     m_body->addWidget(m_empty);
     if (m_options.onAnimatedEmojiSelected) {
-        m_emojiGrid = makeAnimatedEmojiGrid(this, [this](const QString &emoji) { pickAnimatedEmoji(emoji); }, m_body);
+        m_emojiAnimations = m_state.appearance().messageAnimationEnabled();
+        m_emojiGrid = makeAnimatedEmojiGrid(m_emojiAnimations,
+                                            [this](const QString &emoji) { pickAnimatedEmoji(emoji); }, m_body);
         m_body->addWidget(m_emojiGrid);
     }
     column->addWidget(m_body, 1);
@@ -360,16 +390,67 @@ StickerPicker::StickerPicker(AppState &state, PictureSource *pictures, StickerPi
     if (m_options.height)
         setFixedHeight(int(*m_options.height));
 
-    connect(&m_state, &AppState::changed, this, [this] { watchAccount(); });
+    connect(&m_state, &AppState::changed, this, [this] {
+        watchAccount();
+        followMessageAnimations();
+    });
     const QString signedIn = m_state.currentUserId();
     startFor(signedIn);
 }
 
 StickerPicker::~StickerPicker() { *m_alive = false; }
 
+bool StickerPicker::hasHeightForWidth() const { return m_options.height || QWidget::hasHeightForWidth(); }
+
+int StickerPicker::heightForWidth(int width) const
+{
+    return m_options.height ? int(*m_options.height) : QWidget::heightForWidth(width);
+}
+
+void StickerPicker::followMessageAnimations()
+{
+    const bool enabled = m_state.appearance().messageAnimationEnabled();
+    if (!m_emojiGrid || enabled == m_emojiAnimations)
+        return;
+    m_emojiAnimations = enabled;
+    for (AnimatedEmojiView *view : m_emojiGrid->findChildren<AnimatedEmojiView *>())
+        if (auto *message = qobject_cast<AnimatedEmojiMessage *>(&view->player()))
+            message->setEnabled(enabled);
+}
+
+void StickerPicker::placeSections()
+{
+    if (!m_sections)
+        return;
+    // The header's own width: the picker's less its margins and the
+    // content's.
+    const int room = width() - (m_options.embedded ? 0 : 16) - 28;
+    // Measured with the search button, which the emoji section hides, so
+    // that switching sections does not move the buttons.
+    int needed = m_title->sizeHint().width() + m_sections->sizeHint().width();
+    int parts = 2;
+    for (const QToolButton *button : {m_searchButton, m_workshopButton, m_closeButton})
+        if (button != m_closeButton || m_options.showCloseButton) {
+            needed += button->sizeHint().width();
+            ++parts;
+        }
+    needed += m_header->spacing() * parts;
+    const bool inHeader = m_header->indexOf(m_sections) >= 0;
+    if (needed > room && inHeader) {
+        m_header->removeWidget(m_sections);
+        m_sectionLine->insertWidget(0, m_sections);
+        m_sections->layout()->setContentsMargins(0, 0, 0, 0);
+    } else if (needed <= room && !inHeader) {
+        m_sectionLine->removeWidget(m_sections);
+        m_header->insertWidget(1, m_sections);
+        m_sections->layout()->setContentsMargins(8, 0, 0, 0);
+    }
+}
+
 void StickerPicker::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeSections();
     layoutGrid();
     followVideoCells();
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -47,10 +48,12 @@ struct StickerPickerOptions {
     AppLifecycle *lifecycle = nullptr;
 };
 
-// The animated emoji section's grid; each pick goes to `onPick`. One
-// function, so that the grid of moving emoji can take the place of the
-// still glyphs drawn today.
-QWidget *makeAnimatedEmojiGrid(const QWidget *picker, std::function<void(const QString &emoji)> onPick,
+// The animated emoji section: a line saying what a tap does and how many
+// there are, over a scrolling grid of every animated emoji, each a 62 px
+// player that plays while the account's message animations are on
+// (`animationsEnabled`) and motion is allowed there; each pick goes to
+// `onPick`.
+QWidget *makeAnimatedEmojiGrid(bool animationsEnabled, std::function<void(const QString &emoji)> onPick,
                                QWidget *parent);
 
 class StickerPicker : public QWidget {
@@ -101,6 +104,12 @@ public:
 
     static double defaultHeight(double windowHeight);
 
+    // A picker of a given height is that tall at every width: a sheet asks
+    // this, and the contents' own measure (a few lines while loading) would
+    // cut it short.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -123,6 +132,11 @@ private:
     void closePicker();
     void refresh();
     void layoutGrid();
+    // The section buttons beside the title, or on a line of their own
+    // under it when the header has no room for them.
+    void placeSections();
+    // The emoji section's players follow the account's message animations.
+    void followMessageAnimations();
     // Tells the video cells how much of each is in the grid's view.
     void followVideoCells();
     QString imageUrl(const StickerEntry &entry) const;
@@ -151,6 +165,9 @@ private:
     QStringList m_recent;
 
     QLabel *m_title = nullptr;
+    QHBoxLayout *m_header = nullptr;
+    QHBoxLayout *m_sectionLine = nullptr;
+    QWidget *m_sections = nullptr;
     QToolButton *m_emojiSection = nullptr;
     QToolButton *m_stickerSection = nullptr;
     QToolButton *m_searchButton = nullptr;
@@ -168,6 +185,7 @@ private:
     StickerGridView *m_grid = nullptr;
     QLabel *m_empty = nullptr;
     QWidget *m_emojiGrid = nullptr;
+    bool m_emojiAnimations = true;
     VideoStickerSurfaces *m_videoCells = nullptr;
 };
 

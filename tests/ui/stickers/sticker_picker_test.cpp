@@ -1,18 +1,24 @@
 // The sticker picker over the test server: which pack it shows after a
 // load, that only the newest of two loads lands, what a pick sends and
 // records, that a tap under an account the picker has not taken sends
-// nothing, and that a shelf answer for an account left is not told as a
-// failure.
+// nothing, that a shelf answer for an account left is not told as a
+// failure, that the animated emoji section moves and inserts, and that the
+// sheet shows the whole picker in the window.
 
 #include "ui/signed_in_window_test.h"
 
+#include "models/animated_emoji.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/stickers/sticker_grid.h"
 #include "ui/stickers/sticker_picker.h"
+#include "ui/widgets/animated_emoji.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
+
+static void loadEmojiFiles() { Q_INIT_RESOURCE(app); }
 
 namespace velmina::testing {
 namespace {
@@ -26,10 +32,14 @@ protected:
         ASSERT_TRUE(TestServer::instance().ensureStarted());
         signInOnSeededServer();
     }
-    StickerPicker *open(std::optional<QString> initialPackId = std::nullopt)
+    StickerPicker *open(std::optional<QString> initialPackId = std::nullopt, bool takesEmoji = false)
     {
+        std::function<void(const QString &)> onEmoji;
+        if (takesEmoji)
+            onEmoji = [this](const QString &emoji) { inserted << emoji; };
         auto *picker = new StickerPicker(*state, nullptr,
                                          {.onStickerSelected = [this](const QString &url) { sent << url; },
+                                          .onAnimatedEmojiSelected = std::move(onEmoji),
                                           .onClose = [this] { ++closes; },
                                           .initialPackId = std::move(initialPackId),
                                           .embedded = true,
@@ -49,9 +59,126 @@ protected:
     }
     void fault(Json fault) { control.post(QStringLiteral("/__test/fault"), fault); }
 
+    // The window's emoji players move on the test's clock.
+    void emojiMayMove()
+    {
+        loadEmojiFiles();
+        auto *library = new AnimatedEmojiLibrary(AnimatedEmojiLibrary::kDefaultBudget, QStringLiteral(":/velmina/"), &root);
+        auto *ticker = new AnimatedEmojiTicker(clock, [] { return 30; }, &root);
+        attachAnimatedEmojiServices(&root, {library, ticker});
+        media->setReducedMotion(false);
+    }
+
     QStringList sent;
+    QStringList inserted;
     int closes = 0;
 };
+
+int changedPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int changed = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column)
+            changed += x.pixel(column, row) != y.pixel(column, row);
+    return changed;
+}
+
+// The section of animated emoji plays them: every emoji a 62 px player, the
+// section's look changing while they play; a tap inserts the emoji and
+// leaves the panel open, and emoji scrolled out of the grid rest.
+TEST_F(StickerPickerTest, TheAnimatedEmojiSectionPlaysItsEmojiAndATapInsertsOne)
+{
+    emojiMayMove();
+    StickerPicker *picker = open(std::nullopt, /*takesEmoji=*/true);
+    ASSERT_TRUE(loaded(picker));
+    QTest::mouseClick(picker->emojiSectionButton(), Qt::LeftButton);
+    ASSERT_EQ(picker->section(), StickerPicker::Section::animatedEmoji);
+    settle();
+    const QList<AnimatedEmojiView *> cells = picker->emojiGrid()->findChildren<AnimatedEmojiView *>();
+    ASSERT_EQ(cells.size(), allAnimatedEmojis().size());
+    AnimatedEmojiView *first = cells.front();
+    EXPECT_EQ(first->size(), QSize(62, 62));
+    EXPECT_EQ(first->objectName(), QStringLiteral("animated_emoji_picker_") + allAnimatedEmojis().front());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return first->player().drawing() == EmojiPlayer::Drawing::lottie && first->player().isPlaying();
+    })) << "the first emoji does not play";
+
+    auto *scroll = picker->emojiGrid()->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    const QImage before = scroll->viewport()->grab().toImage();
+    for (int step = 0; step < 20; ++step) {
+        clock.advance(30ms);
+        QCoreApplication::processEvents();
+    }
+    int changed = 0;
+    EXPECT_TRUE(processEventsUntil([&] {
+        changed = changedPixels(before, scroll->viewport()->grab().toImage());
+        return changed > 500;
+    })) << "over 600 ms only " << changed << " pixels changed";
+    shootWidthsAndLooks(QStringLiteral("sticker_panel_emoji_section"), 640);
+
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    QTest::mouseClick(cells.at(1), Qt::LeftButton, {}, cells.at(1)->rect().center());
+    EXPECT_EQ(inserted, (QStringList{allAnimatedEmojis().at(0), allAnimatedEmojis().at(1)}));
+    EXPECT_EQ(closes, 0) << "the panel stays open for the next emoji";
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_FALSE(first->player().isPlaying()) << "scrolled out of the grid, it rests";
+    EXPECT_TRUE(processEventsUntil([&] { return cells.back()->player().isPlaying(); }))
+        << "the last emoji, scrolled into the grid, does not play";
+}
+
+// The sheet (behind a sticker message's pack and the thread's composer)
+// stands in the window whole at its height, 0.68 of the window's within 360
+// to 720, the emoji section's header included.
+TEST_F(StickerPickerTest, TheSheetShowsTheWholePickerInTheWindow)
+{
+    new OverlayHost(&root, clock);
+    auto *holder = new QWidget;
+    showPage(holder, QSize(1400, 900));
+    const struct {
+        QSize window;
+        bool takesEmoji;
+    } cases[] = {{{1400, 900}, false}, {{1400, 900}, true}, {{400, 700}, true}, {{1200, 1000}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.window.width() << "x" << c.window.height() << " emoji " << c.takesEmoji);
+        resize(c.window);
+        showStickerPickerSheet(holder, *state, [](const QString &) {}, std::nullopt,
+                               c.takesEmoji ? std::function<void(const QString &)>([](const QString &) {}) : nullptr);
+        StickerPicker *picker = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            picker = root.findChild<StickerPicker *>();
+            return picker && picker->isVisible() && !picker->loading();
+        }));
+        settle();
+        EXPECT_EQ(picker->height(), int(StickerPicker::defaultHeight(c.window.height())));
+        const QRect inWindow(picker->mapTo(&root, QPoint(0, 0)), picker->size());
+        EXPECT_TRUE(root.rect().contains(inWindow)) << "the picker stands at " << inWindow.y() << ".." << inWindow.bottom();
+        EXPECT_EQ(picker->visibleRegion().boundingRect(), picker->rect()) << "part of it is cut off";
+        EXPECT_TRUE(picker->grid()->isVisible());
+        EXPECT_EQ(picker->emojiSectionButton() != nullptr, c.takesEmoji);
+        if (c.window == QSize(1400, 900))
+            saveScreenshot(&root, QStringLiteral("sticker_sheet_%1").arg(c.takesEmoji ? QStringLiteral("emoji") : QStringLiteral("pack")));
+        const QPointer<StickerPicker> shown(picker);
+        QTest::mouseClick(picker->closeButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return !shown; })) << "the sheet did not close";
+    }
+    resize(QSize(1200, 900));
+    showStickerPickerSheet(holder, *state, [](const QString &) {}, std::nullopt, [](const QString &) {});
+    StickerPicker *picker = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        picker = root.findChild<StickerPicker *>();
+        return picker && picker->isVisible() && !picker->loading();
+    }));
+    shootWidthsAndLooks(QStringLiteral("sticker_sheet_stickers"));
+    QTest::mouseClick(picker->emojiSectionButton(), Qt::LeftButton);
+    shootWidthsAndLooks(QStringLiteral("sticker_sheet_emoji_section"));
+}
 
 TEST_F(StickerPickerTest, TheShownPackIsTheAskedOneElseTheLastChosenElseTheFirst)
 {

@@ -113,7 +113,7 @@ void ThreadScreen::buildComposer()
                 spawnDetached(withoutResult(sendComment(
                     {.replyToId = m_replyToId, .content = QString(), .type = QStringLiteral("sticker"), .fileUrl = url})));
             },
-            std::nullopt, [this](const QString &emoji) { m_composer.insert(emoji); });
+            std::nullopt, [this](const QString &emoji) { m_composer.insertEmoji(emoji); });
     });
     connect(m_input, &SmartMessageInput::replyCancelRequested, this, &ThreadScreen::cancelReply);
 }

@@ -7,6 +7,7 @@
 #include "ui/auth/auth_input.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/picture_source.h"
+#include "ui/widgets/thin_scroll_bar.h"
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtGui/QPainter>
@@ -54,6 +55,9 @@ void WorkshopStickerImage::paintEvent(QPaintEvent *)
 QScrollArea *workshopScroll(QWidget *content)
 {
     QScrollArea *scroll = makePageScrollArea();
+    // The platform's bar with its arrows and pale track stood out on the
+    // workshop's dark pages.
+    styleThinScrollBar(scroll);
     if (content) {
         content->setAutoFillBackground(false);
         scroll->setWidget(content);
