@@ -8,6 +8,7 @@
 #include "utils/async.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -15,6 +16,7 @@
 #include <QtWidgets/QStyleOption>
 #include <QtWidgets/QStylePainter>
 #include <QtWidgets/QToolButton>
+#include <cmath>
 
 namespace velmina {
 
@@ -177,7 +179,10 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(labelFont());
-        const int width = metrics.horizontalAdvance(text()) + 2 * kPadding + iconRoom();
+        // The text's exact width rounded up: its rounded advance can be a
+        // fraction short, and the paint then cut "Найти" to "Най…".
+        const int advance = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(text())));
+        const int width = advance + 2 * kPadding + iconRoom();
         return {width, std::max(40, metrics.height() + 16)};
     }
 

@@ -114,8 +114,6 @@ StickerWorkshopScreen::StickerWorkshopScreen(AppState &state, WorkshopStickerCal
     searchLine->addWidget(m_search, 1);
     QPushButton *find = makeOutlinedButton(l10n::tr(QStringLiteral("Найти")));
     find->setObjectName(QStringLiteral("workshop_find"));
-    // Its word whole: at 400 px the field took the room and cut it to "Най…".
-    find->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(find, &QPushButton::clicked, this, [this] { search(); });
     m_find = find;
     searchLine->addWidget(find);
@@ -340,8 +338,6 @@ void StickerWorkshopScreen::rebuildList()
             next->setObjectName(QStringLiteral("workshop_next"));
             next->setEnabled(m_page < m_pages);
             connect(next, &QPushButton::clicked, this, [this] { turnPage(1); });
-            back->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            next->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             pager->addWidget(back);
             pager->addStretch(1);
             pager->addWidget(shown);
