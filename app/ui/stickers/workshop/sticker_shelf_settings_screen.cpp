@@ -229,8 +229,7 @@ void StickerShelfSettingsScreen::rebuild()
         });
         column->addWidget(m_archivedList);
         column->addStretch(1);
-        // A wide window keeps the rows' buttons near their titles.
-        next = workshopScroll(new VelminaContentFrame(content, 640));
+        next = workshopScroll(content);
         next->setObjectName(QStringLiteral("shelf_list"));
     }
     // Later: the press that asked for this may come from the old body.

@@ -13,6 +13,7 @@
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/picture_source.h"
 #include "ui/widgets/search_field.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -127,7 +128,9 @@ StickerWorkshopScreen::StickerWorkshopScreen(AppState &state, WorkshopStickerCal
 
     m_scroll = workshopScroll(nullptr);
     column->addWidget(m_scroll, 1);
-    m_body->addWidget(content);
+    // The segments, the search and the list in one column, as the other
+    // workshop pages keep on a wide window.
+    m_body->addWidget(centredColumnHolder(content, kWorkshopColumnWidth));
     m_body->addWidget(workshopAccountChangedBody());
 
     auto *outer = new QVBoxLayout(this);

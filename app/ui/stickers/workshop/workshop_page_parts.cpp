@@ -7,6 +7,7 @@
 #include "ui/auth/auth_input.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/picture_source.h"
+#include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/thin_scroll_bar.h"
 #include "ui/widgets/velmina_dialog.h"
 
@@ -60,7 +61,9 @@ QScrollArea *workshopScroll(QWidget *content)
     styleThinScrollBar(scroll);
     if (content) {
         content->setAutoFillBackground(false);
-        scroll->setWidget(content);
+        // A wide window keeps the page a column, its buttons near their
+        // titles and its grid's cells near their stickers.
+        scroll->setWidget(new VelminaContentFrame(content, kWorkshopColumnWidth));
     }
     return scroll;
 }

@@ -44,7 +44,10 @@ private:
     QString m_url;
 };
 
-// A frameless scroll area over the page's colour.
+// How wide a workshop page's content grows on a wide window.
+inline constexpr int kWorkshopColumnWidth = 640;
+// A frameless scroll area over the page's colour, its content a centred
+// column at most kWorkshopColumnWidth wide.
 QScrollArea *workshopScroll(QWidget *content);
 // A one-line field in the app's filled look, `hint` inside it; its edit
 // carries `name` (the box it sits in is what goes into a layout).
