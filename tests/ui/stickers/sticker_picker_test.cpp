@@ -8,6 +8,7 @@
 #include "ui/signed_in_window_test.h"
 
 #include "models/animated_emoji.h"
+#include "state/settings/appearance_settings.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/stickers/sticker_grid.h"
 #include "ui/stickers/sticker_picker.h"
@@ -89,7 +90,8 @@ int changedPixels(const QImage &a, const QImage &b)
 
 // The section of animated emoji plays them: every emoji a 62 px player, the
 // section's look changing while they play; a tap inserts the emoji and
-// leaves the panel open, and emoji scrolled out of the grid rest.
+// leaves the panel open, emoji scrolled out of the grid rest, and none
+// plays while the account's message animations are off.
 TEST_F(StickerPickerTest, TheAnimatedEmojiSectionPlaysItsEmojiAndATapInsertsOne)
 {
     emojiMayMove();
@@ -126,9 +128,14 @@ TEST_F(StickerPickerTest, TheAnimatedEmojiSectionPlaysItsEmojiAndATapInsertsOne)
     EXPECT_EQ(inserted, (QStringList{allAnimatedEmojis().at(0), allAnimatedEmojis().at(1)}));
     EXPECT_EQ(closes, 0) << "the panel stays open for the next emoji";
 
+    // With the account's message animations off, what comes into view
+    // rests; turned on again, it plays.
+    runTask(state->appearance().updateMessageAnimationEnabled(false));
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     settle();
     EXPECT_FALSE(first->player().isPlaying()) << "scrolled out of the grid, it rests";
+    EXPECT_FALSE(cells.back()->player().isPlaying()) << "it plays with the account's message animations off";
+    runTask(state->appearance().updateMessageAnimationEnabled(true));
     EXPECT_TRUE(processEventsUntil([&] { return cells.back()->player().isPlaying(); }))
         << "the last emoji, scrolled into the grid, does not play";
 }
