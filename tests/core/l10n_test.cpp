@@ -317,10 +317,13 @@ auto shown = "Халва с орешками"; // after the block's blank line: 
                   .toStdString());
 }
 
-// Every English row keeps its Russian key's placeholders: a lost "{1}" would
-// drop a number from what a person reads.
-TEST_F(L10n, EveryEnglishRowKeepsItsPlaceholders)
+// Every English row keeps its Russian key's placeholders (a lost "{1}" would
+// drop a number from what a person reads) and is English: no Russian but the
+// assistant's own name.
+TEST_F(L10n, EveryEnglishRowKeepsItsPlaceholdersAndIsEnglish)
 {
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    static const QString assistantName = QStringLiteral("ОРВЕН");
     static const QRegularExpression placeholder(QStringLiteral(R"(\{\d\}|%\d)"));
     // A row said at a place of its own ends "@place".
     static const QRegularExpression place(QStringLiteral(R"(@[a-z][a-z ]*\z)"));
@@ -339,7 +342,8 @@ TEST_F(L10n, EveryEnglishRowKeepsItsPlaceholders)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
         for (auto it = table.begin(); it != table.end(); ++it, ++rows)
-            if (of(QString(it.key()).remove(place)) != of(it.value().toString()))
+            if (of(QString(it.key()).remove(place)) != of(it.value().toString())
+                || QString(it.value().toString()).remove(assistantName).contains(cyrillic))
                 mismatched << it.key() + QStringLiteral(" → ") + it.value().toString();
     }
     EXPECT_GT(rows, 4000);
