@@ -138,7 +138,7 @@ function call(info, method, path, { body, rawBody, trust = true, host = '127.0.0
         const text = Buffer.concat(chunks).toString('utf8');
         let json = null;
         try { json = JSON.parse(text); } catch { /* not JSON */ }
-        resolve({ status: res.statusCode, json, text });
+        resolve({ status: res.statusCode, json, text, bytes: Buffer.concat(chunks) });
       });
     }), (opened) => opened.destroy());
     req.setTimeout(timeoutMs, () => req.destroy(Object.assign(new Error('timed out'), { code: 'TIMEOUT' })));
@@ -944,6 +944,54 @@ async function main() {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
+  });
+
+  await check('--worst serves every area at its worst to its account, the pictures at their size and the notebook', async () => {
+    const worst = startServer(['--worst']);
+    const w = await worst.info;
+    const token = (await call(w, 'POST', '/api/auth/login', { body: { email: 'worst@velmina.test', password: 'velmina-test' } })).json.token;
+    const as = (posts = false) => ({ authorization: `Bearer ${token}`, ...(posts ? { 'x-velmina-posts': '1' } : {}) });
+    const author = '6650a1f0c0ffee0000000b02';
+    const long = (await call(w, 'GET', '/api/posts/6650a1f0c0ffee0000000b21', { headers: as(true) })).json.post;
+    assertEqual([long.text.length, long.likesCount, long.author.name.length], [200000, 1e300, 5000], 'the long post');
+    const photos = (await call(w, 'GET', '/api/posts/6650a1f0c0ffee0000000b22', { headers: as(true) })).json.post;
+    assertEqual([photos.media.length, photos.viewsCount], [300, 1e300], 'the post of photos');
+    const photo = await call(w, 'GET', `/api/posts/media/${photos.media[299].id}`, { headers: as() });
+    assertEqual([photo.status, photo.text.slice(1, 4)], [200, 'PNG'], 'its last photo');
+    // Every notice, 24 a page as the app asks.
+    let notices = 0;
+    for (let before = '', pages = 0; pages < 30; pages++) {
+      const page = await call(w, 'GET', `/api/posts/notifications${before}`, { headers: as(true) });
+      notices += page.json.items.length;
+      if (!page.json.nextCursor) break;
+      before = `?before=${encodeURIComponent(page.json.nextCursor)}`;
+    }
+    assertEqual(notices, 600, 'notices');
+    const feed = (await call(w, 'GET', '/api/stories/feed', { headers: as() })).json.stories;
+    assertEqual([feed[0].items[0].viewersCount, feed[0].items[0].desc.length], [60, 200000], 'the own story');
+    assert(feed.some((g) => g.user._id === author && g.user.username.length === 5000), 'the long-named author\'s story');
+    const stats = (await call(w, 'GET', `/api/stories/${feed[0].items[0]._id}/stats`, { headers: as() })).json;
+    assertEqual([stats.viewers.length, stats.likes.length], [60, 30], 'the own story\'s statistics');
+    const packs = (await call(w, 'GET', '/api/stickers', { headers: as() })).json.packs;
+    assertEqual(packs.slice(-2).map((p) => [p.count, p.displayName.length]), [[1e9, 5000], [1e18, 11]], 'the worst packs');
+    const catalog = (await call(w, 'GET', '/api/gifts/catalog', { headers: as() })).json.items;
+    assertEqual(catalog.at(-1).price, 1e300, 'the priceless gift');
+    const winter = (await call(w, 'POST', '/api/winter/progress', { body: { device: 'check', ops: [] }, headers: as() }));
+    assertEqual(winter.text.match(/"flakes":(\d+)/)?.[1], '9223372036854775000', 'the winter balance as the wire carries it');
+    const list = (await call(w, 'GET', '/api/chats/6650a1f0c0ffee0000000b11/messages', { headers: as() })).json;
+    assertEqual(list.map((m) => `${m.mediaWidth}x${m.mediaHeight}`),
+      [...Array(5).fill('1440x18000'), '8000x6000'], 'the chat of pictures');
+    assertEqual(list.at(-1).content.length, 200000, 'the long caption');
+    for (const [name, width, height] of [['worst-tall-3.png', 1440, 18000], ['worst-photo-48mp.png', 8000, 6000]]) {
+      const { bytes } = await call(w, 'GET', `/uploads/${name}`, { timeoutMs: 15000 });
+      assertEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [width, height], `${name} as its header says`);
+    }
+    const book = await call(w, 'GET', `/__test/worst/notebook?owner=${'ab'.repeat(32)}`, { timeoutMs: 15000 });
+    const entries = JSON.parse(book.text).entries;
+    assertEqual([entries.length, entries[0].text.length, entries[0].marks.length], [3001, 512 * 1024, 1000], 'the notebook');
+    assert(entries.slice(1).every((e) => Buffer.byteLength(e.text) > 9000 && Buffer.byteLength(e.text) <= 10 * 1024), 'notes of 10 KB');
+    worst.child.kill('SIGTERM');
+    assertEqual((await withTimeout(worst.exited, 5000, 'exit')).code, 0, 'exit code');
   });
 
   if (failed && server.stderr()) console.log(`server stderr:\n${server.stderr()}`);

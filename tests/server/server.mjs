@@ -152,7 +152,7 @@ try {
 }
 
 const deps = {
-  store: new Store({ withHistory: options.seed, volume: options.volume ? {} : null }),
+  store: new Store({ withHistory: options.seed, volume: options.volume ? {} : null, worst: options.worst }),
   tokens: new TokenIssuer(),
   faults: new Faults(),
   socketFaults: new SocketFaults(),

@@ -2,7 +2,7 @@
 // typo in a test harness shows up at once instead of silently changing nothing.
 
 const USAGE =
-  'usage: node server.mjs [--data-dir DIR] [--port N] [--seed] [--volume] [--keep-alive]\n' +
+  'usage: node server.mjs [--data-dir DIR] [--port N] [--seed] [--volume] [--worst] [--keep-alive]\n' +
   '                       [--ping-interval MS] [--ping-timeout MS]';
 
 function parseInteger(name, text, min, max) {
@@ -18,6 +18,7 @@ export function parseArgs(argv) {
     port: 0,
     seed: false,
     volume: false,
+    worst: false,
     keepAlive: false,
     pingInterval: 25000,
     pingTimeout: 20000,
@@ -43,6 +44,9 @@ export function parseArgs(argv) {
         break;
       case '--volume':
         options.volume = true;
+        break;
+      case '--worst':
+        options.worst = true;
         break;
       case '--keep-alive':
         options.keepAlive = true;

@@ -9,6 +9,7 @@
 import { createHash, randomBytes, timingSafeEqual } from 'node:crypto';
 
 import { seedVolume } from './volume.mjs';
+import { seedWorst } from './worst.mjs';
 import { bandsPng, framesGif } from './seed-pictures.mjs';
 import { SEED_ROUND_VIDEO, seedRoundVideo } from './seed-video.mjs';
 
@@ -141,10 +142,12 @@ function phoneDigits(text) {
 }
 
 export class Store {
-  constructor({ withHistory = false, volume = null, now = () => Date.now() } = {}) {
+  constructor({ withHistory = false, volume = null, worst = false, now = () => Date.now() } = {}) {
     this.now = now;
     this.withHistory = withHistory;
     this.volume = volume;
+    // The worst case of every area (lib/worst.mjs), when started with --worst.
+    this.worst = worst;
     this.idCounter = randomBytes(3).readUIntBE(0, 3);
     this.idRandom = randomBytes(5).toString('hex');
     this.reset();
@@ -291,6 +294,7 @@ export class Store {
     }
     // The large account, when the server was started with --volume.
     if (this.volume) seedVolume(this, this.volume);
+    if (this.worst) seedWorst(this);
   }
 
   // 24 hex digits like the service's ids: seconds, per-process random, counter.

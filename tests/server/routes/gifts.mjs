@@ -20,6 +20,7 @@ import { failure } from '../lib/app.mjs';
 import { emitTo, postMessage } from '../lib/posting.mjs';
 import { bandsPng } from '../lib/seed-pictures.mjs';
 import { SAMPLE_IDS } from '../lib/store.mjs';
+import { WORST_GIFT } from '../lib/worst.mjs';
 
 const CATALOG = [
   { id: 'g-rose', title: 'Роза', image: '/uploads/gifts/rose.png', price: 150 },
@@ -42,6 +43,8 @@ const newId = () => randomBytes(12).toString('hex');
 
 export default function giftRoutes(app, deps) {
   const { store } = deps;
+  // A worst-case server's catalogue adds a gift of a price no shop should show whole.
+  const catalog = store.worst ? [...CATALOG, WORST_GIFT] : CATALOG;
   const fresh = () => {
     const state = { enabled: true, given: [], orders: new Map(), seq: 0 };
     if (store.withHistory) {
@@ -55,7 +58,7 @@ export default function giftRoutes(app, deps) {
   const person = (id) => ({ id, name: store.user(id)?.username ?? 'Пользователь' });
 
   function give(state, { from, to, giftId, anonymous = false, message = '', hidden = false, seen = false }) {
-    const item = CATALOG.find((g) => g.id === giftId) ?? CATALOG[0];
+    const item = catalog.find((g) => g.id === giftId) ?? catalog[0];
     state.seq += 1;
     const gift = {
       id: newId(), giftId: item.id, title: item.title, image: item.image, message, anonymous, hidden, seen,
@@ -92,7 +95,7 @@ export default function giftRoutes(app, deps) {
     res.end(bytes);
   });
 
-  app.get('/api/gifts/catalog', () => ({ enabled: gifts().enabled, items: CATALOG }), { auth: true });
+  app.get('/api/gifts/catalog', () => ({ enabled: gifts().enabled, items: catalog }), { auth: true });
 
   app.get('/api/gifts/sent', ({ user }) => ({
     gifts: newestFirst(gifts().given.filter((g) => g.from === user.id)).map((g) => view(g, user.id)),
@@ -143,7 +146,7 @@ export default function giftRoutes(app, deps) {
   app.post('/api/gifts/orders', ({ body, user, headers }) => {
     const state = gifts();
     if (!state.enabled) throw failure(403, 'Покупка подарков сейчас недоступна', { code: 'GIFTS_DISABLED' });
-    const item = CATALOG.find((g) => g.id === body?.giftId);
+    const item = catalog.find((g) => g.id === body?.giftId);
     if (!item) throw failure(404, 'Подарок не найден', { code: 'GIFT_NOT_FOUND' });
     const recipient = typeof body.recipientId === 'string' ? store.user(body.recipientId) : null;
     if (!recipient || recipient.id === user.id) throw failure(400, 'Выберите, кому подарить', { code: 'GIFT_RECIPIENT' });
@@ -181,7 +184,7 @@ export default function giftRoutes(app, deps) {
     const state = gifts();
     // A buyer and a recipient: an order of theirs made and paid at once.
     if (typeof body?.buyer === 'string' && typeof body?.recipientId === 'string') {
-      const item = CATALOG.find((g) => g.id === body.giftId) ?? CATALOG[0];
+      const item = catalog.find((g) => g.id === body.giftId) ?? catalog[0];
       const id = newId();
       state.orders.set(id, {
         id, buyer: body.buyer, requestKey: newId(), giftId: item.id, title: item.title, recipientId: body.recipientId,

@@ -30,6 +30,7 @@ import { randomBytes } from 'node:crypto';
 import { failure } from '../lib/app.mjs';
 import { emitTo } from '../lib/posting.mjs';
 import { SAMPLE_IDS } from '../lib/store.mjs';
+import { WORST, worstNotices } from '../lib/worst.mjs';
 
 const COMMENTS_PAGE = 20;
 const NOTICE_KINDS = new Set(['like', 'comment', 'reply', 'follow', 'follow-accepted', 'moderation']);
@@ -74,6 +75,7 @@ export default function postsCommentRoutes(app, deps) {
       notice({ type: 'follow-accepted', actorInfo: person(SAMPLE_IDS.dmitry), text: 'Дмитрий принял ваш запрос', createdAt: at(60 * 28), readAt: at(60 * 28) }),
       notice({ type: 'moderation', text: 'Ваш комментарий скрыт модератором', decision: { id: 'decision-open' }, createdAt: at(60 * 50) }),
     ]);
+    if (store.worst) made.notices.set(WORST.userId, worstNotices(person(WORST.authorId)));
     made.decisions.set(anna, [
       { _id: 'decision-open', reason: 'Комментарий нарушает правила', createdAt: at(60 * 50) },
       { _id: 'decision-appealed', text: 'Публикация скрыта из рекомендаций', createdAt: at(60 * 70), appeal: { status: 'pending', text: 'Это не реклама' } },

@@ -36,6 +36,7 @@ import { emitTo } from '../lib/posting.mjs';
 import { isMultipart, parseMultipart } from '../lib/multipart.mjs';
 import { seedRoundVideo } from '../lib/seed-video.mjs';
 import { SAMPLE_IDS } from '../lib/store.mjs';
+import { seedWorstPosts, WORST } from '../lib/worst.mjs';
 import { SEED_LIBRARY, seedLibraryFiles } from './posts-library.mjs';
 
 const CATEGORIES = [
@@ -94,6 +95,13 @@ export default function postsRoutes(app, deps) {
     // attachment and their followers, following and requests.
     seedMediaPost(state);
     seedLibraryFiles(state.media);
+    if (store.worst) {
+      seedWorstPosts((fields) => seedPost(state, WORST.authorId, fields), (kind, name, bytes) => {
+        const id = newId();
+        state.media.set(id, { owner: '*', name, bytes, kind });
+        return { id, kind, name, bytes: bytes.length };
+      }, SEED_PNG);
+    }
     if (store.withHistory) {
       // Anna's cover is her library's cover picture, held by her profile
       // rather than by the seed's mark.

@@ -6,6 +6,7 @@
 import { failure } from '../lib/app.mjs';
 import { bandsPng } from '../lib/seed-pictures.mjs';
 import { seedRoundVideo } from '../lib/seed-video.mjs';
+import { WORST_PACKS } from '../lib/worst.mjs';
 
 // The catalogue: the three built-in packs, one the apps leave out
 // (" Sleepy ", its id padded) and a pack of video stickers.
@@ -41,7 +42,9 @@ export default function stickerRoutes(app, deps) {
   const { store } = deps;
   const made = new Map();
 
-  app.get('/api/stickers', () => ({ packs: OFFICIAL_PACKS }), { auth: true });
+  // A worst-case server's catalogue adds packs of a count no catalogue should send.
+  const packs = store.worst ? [...OFFICIAL_PACKS, ...WORST_PACKS] : OFFICIAL_PACKS;
+  app.get('/api/stickers', () => ({ packs }), { auth: true });
 
   app.get('/public/stickers/:name', ({ params, res }) => {
     if (VIDEO_STICKER.test(params.name)) {

@@ -9,6 +9,7 @@ import { emitTo } from '../lib/posting.mjs';
 import { bandsPng } from '../lib/seed-pictures.mjs';
 import { seedRoundVideo } from '../lib/seed-video.mjs';
 import { SAMPLE_IDS } from '../lib/store.mjs';
+import { seedWorstStories } from '../lib/worst.mjs';
 
 // The official account: not a person anybody signs in as.
 export const OFFICIAL_STORIES_USER = { _id: '776', id: '776', username: 'Velmina', avatar: null };
@@ -41,6 +42,7 @@ function seed(store) {
     official: true,
   }, 60);
   add(SAMPLE_IDS.anna, { url: seedPicture(store, 'story-anna-1.png', [[20, 160, 120], [240, 240, 240]]), viewers: [SAMPLE_IDS.boris], likes: [SAMPLE_IDS.boris] }, 30);
+  if (store.worst) seedWorstStories(add, (name, bands) => seedPicture(store, name, bands));
   // userId -> set of hidden authors; story id -> (userId -> emoji).
   return { stories, hidden: new Map(), reactions: new Map(), marks: [] };
 }

@@ -1,10 +1,11 @@
 // Switches for tests, under /__test/ (loopback only; never logged, never
 // faulted). Each answers {"ok": true, ...} or 400 with the reason.
 
-import { failure } from '../lib/app.mjs';
+import { bytesReply, failure } from '../lib/app.mjs';
 import { userRoom } from '../lib/socket.mjs';
 import { emitTo } from '../lib/posting.mjs';
 import { seedVolume, VOLUME_GROUP_ID, VOLUME_USER_ID } from '../lib/volume.mjs';
+import { worstNotebook } from '../lib/worst.mjs';
 
 const text = (v) => (typeof v === 'string' ? v : '');
 
@@ -108,6 +109,14 @@ export default function testControlRoutes(app, deps) {
     if (![chats, messages, members].every((n) => Number.isInteger(n) && n >= 0 && n <= 100000)) throw failure(400, 'chats, messages and members: 0 to 100000');
     seedVolume(store, { chats, messages, members });
     return { ok: true, userId: VOLUME_USER_ID, groupId: VOLUME_GROUP_ID };
+  });
+
+  // The worst-case account's notebook (lib/worst.mjs), which lives on the
+  // device: the book's bytes for the app's folder of `owner`.
+  app.get('/__test/worst/notebook', ({ query }) => {
+    if (!store.worst) throw failure(404, 'not a worst-case server');
+    if (typeof query.owner !== 'string' || !/^[0-9a-f]{64}$/.test(query.owner)) throw failure(400, 'owner: the folder name');
+    return bytesReply(Buffer.from(worstNotebook(query.owner), 'utf8'));
   });
 
   // Mints tokens without a sign-in; a negative expiresIn gives an expired one.
