@@ -135,6 +135,7 @@
 #include "app/road_live_banner.h"
 #include "app/road_restricted_restart.h"
 #include "app/road_large_account.h"
+#include "app/road_worst_case.h"
 #include "app/road_winter_look.h"
 #include "app/road_tree_room.h"
 #include "app/road_winter_games.h"
@@ -1899,6 +1900,40 @@ TEST(AppRoad, APersonWithTenThousandChatsOpensAChatFromTheListAndStartsAgain)
     const QProcessEnvironment env = runEnvironment(root.path(), server);
     ASSERT_TRUE(runApp(env, QStringLiteral("LargeAccount")));
     EXPECT_TRUE(runApp(env, QStringLiteral("LargeAccountRestart")));
+}
+
+// The account whose every area holds the largest and strangest data it can
+// meet, with the winter look on as the season has it: each area walked as
+// a road of its own, so that the closing note gives each one's longest
+// UI-thread turn.
+TEST_F(AppRun, DISABLED_WorstCase)
+{
+    ASSERT_TRUE(plantWorstNotebook()) << "the worst case's notebook could not be put where the app keeps it";
+    QWidget &window = app.window();
+    signInThroughTheForm(person, window, kWorstCaseEmail);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(passPagesAboveTheShell(person, 1, QStringLiteral("worst_00_page_above_shell")), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return chatsTab(window) != nullptr; }, 20000)) << "the chat list never showed";
+    AppState &state = shell(window)->state();
+    if (!takeRoads(person, window, state,
+                   {NAMED_ROAD(worstFeedRoad), NAMED_ROAD(worstActivityRoad), NAMED_ROAD(worstStoriesRoad),
+                    NAMED_ROAD(worstPicturesRoad), NAMED_ROAD(worstStickersRoad), NAMED_ROAD(worstGiftsRoad),
+                    NAMED_ROAD(worstNotebookRoad), NAMED_ROAD(worstWinterRoad)}))
+        return;
+    markPassed(QStringLiteral("WorstCase"));
+    closeWindow(window);
+}
+
+TEST(AppRoad, APersonWalksEveryAreaAtItsWorstWithoutAStall)
+{
+    TestServer server({QStringLiteral("--worst")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("xdg_data_home/ru.velmina/Velmina"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(QDir(folder).filePath(QStringLiteral("preferences.json")), R"({"winter_theme_enabled": true})");
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("WorstCase")));
 }
 
 // Signed out: an account with two-factor protection signs in with the

@@ -58,9 +58,16 @@ bool pressRing(PersonAtWindow &person, QWidget &window, const QString &authorId)
         auto *strip = visibleOne<StoriesFeedHorizontalList>(window);
         if (!strip || strip->height() < 100)
             return std::nullopt;
-        for (int i = 1; i < strip->entryCount(); ++i)
-            if (storyRingId(strip->groups()[i - 1]) == authorId)
-                return person.pointOf(strip, strip->entryRect(i).center());
+        for (int i = 1; i < strip->entryCount(); ++i) {
+            if (storyRingId(strip->groups()[i - 1]) != authorId)
+                continue;
+            // A ring past the strip's end is brought in by the wheel.
+            const QPoint middle = strip->entryRect(i).center();
+            if (strip->rect().contains(middle))
+                return person.pointOf(strip, middle);
+            person.scrollAt(person.pointOf(strip), middle.x() < 0 ? -1 : 1);
+            return std::nullopt;
+        }
         return std::nullopt;
     }, "a story ring");
 }

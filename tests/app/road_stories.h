@@ -7,14 +7,31 @@
 // dialog, comes after the list's reload, and is deleted from its own
 // viewer's menu.
 
+#include <QtCore/QString>
+
 class QWidget;
 
 namespace velmina {
 class AppState;
+class OverlayLayer;
+class StoryRingViewer;
 namespace testing {
 class PersonAtWindow;
 
 void storiesRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
+// The stories roads' steps at the window.
+namespace stories_road {
+OverlayLayer *topLayer(QWidget &window);
+// The shown viewer once its sheet stands (a failure said when none came).
+StoryRingViewer *shownViewer(QWidget &window);
+// The ring of that author on the strip, pressed where it is drawn.
+bool pressRing(PersonAtWindow &person, QWidget &window, const QString &authorId);
+// No layer above the window any more.
+bool noLayer(QWidget &window);
+// The menu's row of that text, pressed once the menu stands.
+bool chooseMenuRow(PersonAtWindow &person, QWidget &window, const QString &text);
+} // namespace stories_road
 
 } // namespace testing
 } // namespace velmina

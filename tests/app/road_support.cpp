@@ -188,6 +188,20 @@ QAbstractButton *tabEntry(MainShell &shell, const QString &label)
     return nullptr;
 }
 
+QRect scrollBarHandle(const QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+}
+
 bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, const std::function<QWidget *()> &find)
 {
     return processEventsUntil([&] {
@@ -212,17 +226,7 @@ bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, const std::f
         // top may lie under that bar); downwards, near the bar's end.
         QScrollBar *bar = scroller->verticalScrollBar();
         if (bar->isVisible() && above) {
-            QStyleOptionSlider option;
-            option.initFrom(bar);
-            option.orientation = Qt::Vertical;
-            option.minimum = bar->minimum();
-            option.maximum = bar->maximum();
-            option.sliderPosition = bar->sliderPosition();
-            option.sliderValue = bar->value();
-            option.pageStep = bar->pageStep();
-            option.singleStep = bar->singleStep();
-            const QRect handle =
-                bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            const QRect handle = scrollBarHandle(bar);
             const QPoint groove(bar->width() / 2, handle.top() - 4);
             if (handle.top() > 4 && person.reaches(bar, person.pointOf(bar, groove))) {
                 person.clickAt(person.pointOf(bar, groove));

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QScrollBar;
 class QScrollArea;
 
 namespace velmina {
@@ -85,6 +86,9 @@ std::optional<Json> liveBroadcastOnServer(const QString &chatId);
 
 // The bottom bar's or the rail's entry that leads to the tab of that name.
 QAbstractButton *tabEntry(MainShell &shell, const QString &label);
+
+// Where the bar's handle is, in the bar.
+QRect scrollBarHandle(const QScrollBar *bar);
 
 // Scrolls the area (by its scroll bar, else the wheel) until a press at
 // the target's middle reaches it inside the area's view; false when it

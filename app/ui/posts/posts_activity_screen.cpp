@@ -100,15 +100,21 @@ PostsActivityTile::PostsActivityTile(AppState &state, const Json &item, QWidget 
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
+    // The name shows in two lines at most and what was said in four: what
+    // lies past them is cut before it is laid out, so that a name or a
+    // text of thousands of characters costs a tile no more than a long one.
+    constexpr qsizetype kTitleShown = 200;
+    constexpr qsizetype kSaidShown = 400;
     const QString name = actor ? readText(*actor, {"name"}) : QString();
-    QLabel *title = bodyTextLabel(name.isEmpty() ? QStringLiteral("Модерация") : name, 14, 600, false, true);
+    QLabel *title = bodyTextLabel(name.isEmpty() ? QStringLiteral("Модерация") : name.left(kTitleShown), 14, 600, false, true);
     title->setObjectName(QStringLiteral("PostsActivityTitle"));
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(title);
     QString subtitle = readText(item, {"text"});
     const QString preview = notificationPreviewText(field(item, "preview"));
     if (!preview.isEmpty())
         subtitle += QLatin1Char('\n') + preview;
-    QLabel *said = bodyTextLabel(subtitle, 13, 400, true, true);
+    QLabel *said = bodyTextLabel(subtitle.left(kSaidShown), 13, 400, true, true);
     said->setObjectName(QStringLiteral("PostsActivitySubtitle"));
     said->setMaximumHeight(said->fontMetrics().lineSpacing() * 4 + 2);
     texts->addWidget(said);

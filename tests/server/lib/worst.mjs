@@ -138,10 +138,10 @@ function madeOnRead(name, make) {
   return { name, get bytes() { return (bytes ??= make()); } };
 }
 
-const TALL_BANDS = [
-  [[230, 120, 20], [30, 140, 90]], [[40, 90, 200], [250, 250, 250]], [[200, 60, 60], [30, 30, 30]],
-  [[120, 40, 200], [255, 200, 0]], [[20, 160, 120], [240, 240, 240]],
-];
+// One colour each, so that a test tells which one a tile shows wherever
+// the tile cuts it.
+export const WORST_TALL_COLOURS = [[230, 120, 20], [40, 90, 200], [200, 60, 60], [120, 40, 200], [20, 160, 120]];
+export const WORST_PHOTO_COLOUR = [30, 140, 90];
 
 export const worstTallName = (n) => `worst-tall-${n}.png`;
 export const WORST_PHOTO_NAME = 'worst-photo-48mp.png';
@@ -168,12 +168,12 @@ export function seedWorst(store) {
   const at = (minutes) => iso(now - minutes * 60000);
   for (let n = 1; n <= WORST.tallPictures; n++) {
     const name = worstTallName(n);
-    store.uploads.set(name, madeOnRead(name, () => plainPng(WORST.tall.width, WORST.tall.height, TALL_BANDS[n - 1])));
+    store.uploads.set(name, madeOnRead(name, () => plainPng(WORST.tall.width, WORST.tall.height, [WORST_TALL_COLOURS[n - 1]])));
     store.addMessage({ chatId, senderId: WORST.authorId, text: '', createdAt: at(60 - n), fields: {
       type: 'image', fileUrl: `/uploads/${name}`, fileName: name, mediaWidth: WORST.tall.width, mediaHeight: WORST.tall.height } });
   }
   store.uploads.set(WORST_PHOTO_NAME, madeOnRead(WORST_PHOTO_NAME,
-    () => plainPng(WORST.photo.width, WORST.photo.height, [[230, 120, 20], [30, 140, 90]])));
+    () => plainPng(WORST.photo.width, WORST.photo.height, [WORST_PHOTO_COLOUR])));
   store.addMessage({ chatId, senderId: WORST.authorId, text: WORST_CAPTION, createdAt: at(10), fields: {
     type: 'image', fileUrl: `/uploads/${WORST_PHOTO_NAME}`, fileName: WORST_PHOTO_NAME,
     mediaWidth: WORST.photo.width, mediaHeight: WORST.photo.height } });

@@ -133,6 +133,27 @@ TEST_F(PostsActivityScreenTest, TodayTodayAndYesterdayGiveTwoHeaders)
     EXPECT_EQ(headers[1], postsDateLabel(Json(at(24)), zone));
 }
 
+// A name and a text of thousands of characters keep the tile to the lines
+// it shows: two of the name, four of the text.
+TEST_F(PostsActivityScreenTest, ANameAndATextOfThousandsOfCharactersKeepTheTileToItsLines)
+{
+    const QString name = QStringLiteral("Длинное имя ").repeated(420);
+    seedNotices(Json::array({Json{{"type", "like"},
+                                  {"actorInfo", Json{{"id", "6650a1f0c0ffee0000000002"}, {"name", name.toStdString()}}},
+                                  {"text", QStringLiteral("оценил ").repeated(700).toStdString()}}}));
+    open();
+    ASSERT_TRUE(loaded());
+    PostsActivityTile *tile = nullptr;
+    for (PostsActivityTile *one : screen->tiles())
+        if (one->findChild<QLabel *>(QStringLiteral("PostsActivityTitle"))->text().startsWith(QStringLiteral("Длинное")))
+            tile = one;
+    ASSERT_TRUE(tile);
+    // At the width of a narrow window's list.
+    const int lines = tile->findChild<QLabel *>(QStringLiteral("PostsActivityTitle"))->fontMetrics().lineSpacing() * 2 +
+                      tile->findChild<QLabel *>(QStringLiteral("PostsActivitySubtitle"))->fontMetrics().lineSpacing() * 4;
+    EXPECT_LE(tile->heightForWidth(360), lines + 30) << "the tile grew past its lines";
+}
+
 TEST_F(PostsActivityScreenTest, ReactionsAskForLikesThenTheCursorGoesBackIntact)
 {
     seedNotices(Json::array());
