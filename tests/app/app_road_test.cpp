@@ -1903,9 +1903,8 @@ TEST(AppRoad, APersonWithTenThousandChatsOpensAChatFromTheListAndStartsAgain)
 }
 
 // The account whose every area holds the largest and strangest data it can
-// meet, with the winter look on as the season has it: each area walked as
-// a road of its own, so that the closing note gives each one's longest
-// UI-thread turn.
+// meet: each area walked as a road of its own, so that the closing note
+// gives each one's longest UI-thread turn.
 TEST_F(AppRun, DISABLED_WorstCase)
 {
     ASSERT_TRUE(plantWorstNotebook()) << "the worst case's notebook could not be put where the app keeps it";
@@ -1919,7 +1918,8 @@ TEST_F(AppRun, DISABLED_WorstCase)
     if (!takeRoads(person, window, state,
                    {NAMED_ROAD(worstFeedRoad), NAMED_ROAD(worstActivityRoad), NAMED_ROAD(worstStoriesRoad),
                     NAMED_ROAD(worstPicturesRoad), NAMED_ROAD(worstStickersRoad), NAMED_ROAD(worstGiftsRoad),
-                    NAMED_ROAD(worstNotebookRoad), NAMED_ROAD(worstWinterRoad)}))
+                    NAMED_ROAD(worstNotebookRoad), NAMED_ROAD(worstNoteKeyRoad),
+                    NAMED_ROAD(worstWinterRoad)}))
         return;
     markPassed(QStringLiteral("WorstCase"));
     closeWindow(window);
@@ -1930,9 +1930,6 @@ TEST(AppRoad, APersonWalksEveryAreaAtItsWorstWithoutAStall)
     TestServer server({QStringLiteral("--worst")});
     ASSERT_TRUE(server.ensureStarted());
     QTemporaryDir root;
-    const QString folder = QDir(root.path()).filePath(QStringLiteral("xdg_data_home/ru.velmina/Velmina"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    writeFile(QDir(folder).filePath(QStringLiteral("preferences.json")), R"({"winter_theme_enabled": true})");
     ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("WorstCase")));
 }
 

@@ -64,9 +64,8 @@ WinterSeen winterOnTheChatList(QWidget &window)
     return seen;
 }
 
-// Moves the winter card's switch and comes back to the list: on from the
-// card heading Меню → Оформление, off from the one heading the appearance
-// page behind its "Оформление чатов".
+} // namespace
+
 bool switchWinter(PersonAtWindow &person, QWidget &window, bool on)
 {
     WinterAppearanceCard *card = nullptr;
@@ -108,6 +107,8 @@ bool switchWinter(PersonAtWindow &person, QWidget &window, bool on)
     MainShell *shell = visibleOne<MainShell>(window);
     return shell && clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry");
 }
+
+namespace {
 
 struct WinterInAChat {
     bool pattern = false;

@@ -21,5 +21,10 @@ void winterLookRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 // winter shows.
 void winterAnnouncementRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
+// Moves the winter card's switch and comes back to the list: on from the
+// card heading Меню → Оформление, off from the one heading the appearance
+// page behind its "Оформление чатов".
+bool switchWinter(PersonAtWindow &person, QWidget &window, bool on);
+
 } // namespace testing
 } // namespace velmina

@@ -5,6 +5,7 @@
 #include "app/road_posts_support.h"
 #include "app/road_stories.h"
 #include "app/road_support.h"
+#include "app/road_winter_look.h"
 #include "models/message.h"
 #include "state/app_state.h"
 #include "storage/notebook/notebook_book.h"
@@ -370,7 +371,14 @@ void worstNotebookRoad(PersonAtWindow &person, QWidget &window, AppState &)
     const qsizetype length = editor->bodyController().text().size();
     EXPECT_EQ(length, 512 * 1024) << "the 1 MB note opened with another text";
     person.shoot(QStringLiteral("worst_14_big_note"));
+}
 
+void worstNoteKeyRoad(PersonAtWindow &person, QWidget &window, AppState &)
+{
+    using namespace notebook_road;
+    NotebookEditor *editor = visibleOne<NotebookEditor>(window);
+    ASSERT_NE(editor, nullptr) << "the 1 MB note is not open";
+    const qsizetype length = editor->bodyController().text().size();
     // "Редактировать", then a key at the end of its first line.
     ASSERT_TRUE(press(person, editor->findChild<QWidget *>(QStringLiteral("notebook-editor-edit")), "\"Редактировать\""));
     ASSERT_TRUE(processEventsUntil([&] { return editor->bodyField()->isVisible(); })) << "the note did not turn editable";
@@ -386,6 +394,9 @@ void worstNotebookRoad(PersonAtWindow &person, QWidget &window, AppState &)
 
 void worstWinterRoad(PersonAtWindow &person, QWidget &window, AppState &)
 {
+    // The run starts with the look off (its snow over the other areas is
+    // measured by the winter look's own road): on now, for the games.
+    ASSERT_TRUE(switchWinter(person, window, true));
     // The server's day within the season, for the games' date check.
     const QDateTime december6(QDate(2026, 12, 6), QTime(12, 0), Qt::UTC);
     ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/winter"),

@@ -3,7 +3,8 @@
 // The account whose every area holds its largest and strangest data (the
 // test server's "--worst"), walked area by area through the window: each
 // step is a road of its own, so that the run's closing note gives each
-// one's longest UI-thread turn. Each starts and ends on the chat list.
+// one's longest UI-thread turn. Each starts and ends on the chat list, but
+// for the 1 MB note's two.
 
 #include <QtCore/QString>
 
@@ -32,9 +33,12 @@ void worstStoriesRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 void worstStickersRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 // The gift shop with a gift priced 1e300.
 void worstGiftsRoad(PersonAtWindow &person, QWidget &window, AppState &state);
-// The notebook's list of 3,001 notes, the 1 MB one opened and typed in.
+// The notebook's list of 3,001 notes and the 1 MB one opened: it ends on
+// the note, where the next road types in it and leaves it for the list.
 void worstNotebookRoad(PersonAtWindow &person, QWidget &window, AppState &state);
-// The winter games' balance near the largest 64-bit number.
+void worstNoteKeyRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// The winter look switched on, and the winter games' balance near the
+// largest 64-bit number.
 void worstWinterRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 // The chat of five 1440 x 18000 pictures and a 48-megapixel photo, each
 // seen in its tile.

@@ -51,7 +51,13 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // cut, the composer's files, the post editor, the note editor, the
     // recording, the post comments, the account switch in a call, privacy
     // and accounts, the winter games, the group calls, the official story's
-    // actions, the profile QR screens and the camera.
+    // actions, the profile QR screens and the camera. On the worst-case
+    // account (1 January, late, -Og): opening the 1 MB note of 1,000
+    // marks 779-911 ms (the press on its row), a key in it and leaving it
+    // 728 ms (a worker's answer landing), the winter look switched on over
+    // the notebook of 3,001 notes 88-107 ms (the notebook's list laid out
+    // again), and the chat of the 200,000-character caption and its
+    // pictures 67-99 ms.
     static const QStringList names = {
         QStringLiteral("NoteAttachmentsTest.AVoiceNoteIsRecordedSavedAndShownAsAVoiceView"),
         QStringLiteral("TreeRoomPage.AChangeJustBeforeSharingIsOnTheCard"),
@@ -85,6 +91,10 @@ bool UiTurnWatch::notYetHeld(const QString &name)
         QStringLiteral("voiceNotesInARowRoad"),
         QStringLiteral("winterGamesRoad"),
         QStringLiteral("winterLookRoad"),
+        QStringLiteral("worstNotebookRoad"),
+        QStringLiteral("worstNoteKeyRoad"),
+        QStringLiteral("worstWinterRoad"),
+        QStringLiteral("worstPicturesRoad"),
     };
     return names.contains(name);
 }

@@ -486,10 +486,35 @@ bool MessageTextLayout::hasAnimatedEmoji() const
     return std::any_of(m_blocks.begin(), m_blocks.end(), [](const auto &block) { return !block->animated.empty(); });
 }
 
+namespace {
+
+// What of the text the painter can show, in its own coordinates: the
+// device it paints on, within its clip. The layouts skip the lines outside
+// it, so that a text of thousands of lines costs a paint only the lines in
+// view. None (no line skipped) on a device that has no fixed size.
+QRectF shownArea(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device || device->devType() == QInternal::Picture || device->width() <= 0 || device->height() <= 0)
+        return {};
+    bool invertible = false;
+    const QTransform back = painter.worldTransform().inverted(&invertible);
+    if (!invertible)
+        return {};
+    QRectF shown = back.mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (painter.hasClipping())
+        shown = shown.intersected(painter.clipBoundingRect());
+    // Empty but valid: nothing of the text is in view.
+    return shown.isValid() ? shown : QRectF(shown.topLeft(), QSizeF(0.001, 0.001));
+}
+
+} // namespace
+
 void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed,
                              std::pair<int, int> selection, const QColor &selectionColor,
                              const QHash<int, double> &codeScroll, const InlineEmojiPainter *emoji) const
 {
+    const QRectF shown = shownArea(painter);
     int blockStart = 0;
     using Kind = MessageMarkupBlockKind;
     const QColor baseColor = m_base.color;
@@ -594,7 +619,7 @@ void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QStri
         }
         painter.setPen(baseColor);
         if (block->wraps) {
-            block->layout.draw(&painter, at, selected);
+            block->layout.draw(&painter, at, selected, shown);
         } else {
             // Lines that do not wrap show inside the side paddings, moved
             // by the block's sideways scroll; a thumb under them says how

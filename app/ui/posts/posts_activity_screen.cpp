@@ -118,8 +118,11 @@ PostsActivityTile::PostsActivityTile(AppState &state, const Json &item, QWidget 
     said->setObjectName(QStringLiteral("PostsActivitySubtitle"));
     said->setMaximumHeight(said->fontMetrics().lineSpacing() * 4 + 2);
     texts->addWidget(said);
-    for (QLabel *label : {title, said})
+    for (QLabel *label : {title, said}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Cut at the bottom, from the first line on.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     row->addLayout(texts, 1);
 }
 

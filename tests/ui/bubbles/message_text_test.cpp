@@ -189,6 +189,43 @@ TEST(MessageTextCode, LongLinesScrollSidewaysInsideTheirBox)
     EXPECT_EQ(render(scrollers[0].maxOffset + 500), end);
 }
 
+// A text of thousands of lines drawn where only some of them are in view
+// (the painter moved to its middle, with and without a clip): the lines in
+// view are drawn from the view's top to its bottom, whatever the text
+// skips of the others.
+TEST(MessageTextLongText, TheLinesInViewAreDrawnWhereverTheViewIs)
+{
+    auto text = textLayoutOf(QStringLiteral("строка длинного текста ").repeated(6000));
+    const QSizeF size = text->layout(240);
+    ASSERT_GT(size.height(), 20000);
+    struct Case {
+        const char *name;
+        double down;
+        bool clipped;
+    };
+    for (const Case &c : {Case{"at the top", 0, false}, Case{"in the middle", size.height() / 2, false},
+                          Case{"at the end", size.height() - 120, false},
+                          Case{"in the middle, clipped", size.height() / 2, true}}) {
+        QImage image(240, 120, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.translate(0, -c.down);
+            if (c.clipped)
+                painter.setClipRect(QRectF(0, c.down + 10, 240, 100));
+            text->draw(painter, QPointF(0, 0), {});
+        }
+        // Dark pixels in each band of a fifth of the view's height.
+        for (int band = c.clipped ? 1 : 0; band < (c.clipped ? 4 : 5); ++band) {
+            int dark = 0;
+            for (int y = band * 24; y < (band + 1) * 24; ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 128;
+            EXPECT_GT(dark, 0) << c.name << ": nothing drawn in band " << band;
+        }
+    }
+}
+
 TEST(MessageTextStyles, EmojiRunsGetTheirOwnFamilies)
 {
     const QString text = QStringLiteral("hi 👍🏽 and 👨‍👩‍👧 ok ❤️");

@@ -134,24 +134,29 @@ TEST_F(PostsActivityScreenTest, TodayTodayAndYesterdayGiveTwoHeaders)
 }
 
 // A name and a text of thousands of characters keep the tile to the lines
-// it shows: two of the name, four of the text.
+// it shows, two of the name and four of the text, in a narrow window and a
+// wide one, light and dark.
 TEST_F(PostsActivityScreenTest, ANameAndATextOfThousandsOfCharactersKeepTheTileToItsLines)
 {
     const QString name = QStringLiteral("Длинное имя ").repeated(420);
     seedNotices(Json::array({Json{{"type", "like"},
                                   {"actorInfo", Json{{"id", "6650a1f0c0ffee0000000002"}, {"name", name.toStdString()}}},
                                   {"text", QStringLiteral("оценил ").repeated(700).toStdString()}}}));
-    open();
-    ASSERT_TRUE(loaded());
-    PostsActivityTile *tile = nullptr;
-    for (PostsActivityTile *one : screen->tiles())
-        if (one->findChild<QLabel *>(QStringLiteral("PostsActivityTitle"))->text().startsWith(QStringLiteral("Длинное")))
-            tile = one;
-    ASSERT_TRUE(tile);
-    // At the width of a narrow window's list.
-    const int lines = tile->findChild<QLabel *>(QStringLiteral("PostsActivityTitle"))->fontMetrics().lineSpacing() * 2 +
-                      tile->findChild<QLabel *>(QStringLiteral("PostsActivitySubtitle"))->fontMetrics().lineSpacing() * 4;
-    EXPECT_LE(tile->heightForWidth(360), lines + 30) << "the tile grew past its lines";
+    for (const auto &[width, theme] : {std::pair{400, "light"}, std::pair{1200, "dark"}, std::pair{400, "dark"},
+                                       std::pair{1200, "light"}}) {
+        openWindow(QSize(width, 760), QString::fromLatin1(theme));
+        open();
+        ASSERT_TRUE(loaded());
+        PostsActivityTile *tile = nullptr;
+        for (PostsActivityTile *one : screen->tiles())
+            if (one->findChild<QLabel *>(QStringLiteral("PostsActivityTitle"))->text().startsWith(QStringLiteral("Длинное")))
+                tile = one;
+        ASSERT_TRUE(tile);
+        const int lines = tile->findChild<QLabel *>(QStringLiteral("PostsActivityTitle"))->fontMetrics().lineSpacing() * 2 +
+                          tile->findChild<QLabel *>(QStringLiteral("PostsActivitySubtitle"))->fontMetrics().lineSpacing() * 4;
+        EXPECT_LE(tile->heightForWidth(width - 40), lines + 30) << "the tile grew past its lines at " << width;
+        saveScreenshot(window.root.get(), QStringLiteral("posts_activity_long_name_%1_%2").arg(QLatin1String(theme)).arg(width));
+    }
 }
 
 TEST_F(PostsActivityScreenTest, ReactionsAskForLikesThenTheCursorGoesBackIntact)
