@@ -57,7 +57,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleOptionSlider>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -106,19 +105,8 @@ bool reachMenuTopRow(PersonAtWindow &person, MenuTab &menu, QWidget *row)
         if (person.reaches(row, person.pointOf(row))
             && scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
             return true;
-        if (bar->value() > bar->minimum() && bar->isVisible()) {
-            QStyleOptionSlider option;
-            option.initFrom(bar);
-            option.orientation = bar->orientation();
-            option.minimum = bar->minimum();
-            option.maximum = bar->maximum();
-            option.sliderPosition = bar->sliderPosition();
-            option.sliderValue = bar->value();
-            option.pageStep = bar->pageStep();
-            option.singleStep = bar->singleStep();
-            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, handle.top() - 4)));
-        }
+        if (bar->value() > bar->minimum() && bar->isVisible())
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, scrollBarHandle(bar).top() - 4)));
         return false;
     });
 }
@@ -169,19 +157,8 @@ void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] {
         if (person.reaches(qrEntry, person.pointOf(qrEntry)))
             return true;
-        if (bar->value() > bar->minimum() && bar->isVisible()) {
-            QStyleOptionSlider option;
-            option.initFrom(bar);
-            option.orientation = bar->orientation();
-            option.minimum = bar->minimum();
-            option.maximum = bar->maximum();
-            option.sliderPosition = bar->sliderPosition();
-            option.sliderValue = bar->value();
-            option.pageStep = bar->pageStep();
-            option.singleStep = bar->singleStep();
-            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, handle.top() - 4)));
-        }
+        if (bar->value() > bar->minimum() && bar->isVisible())
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, scrollBarHandle(bar).top() - 4)));
         return false;
     })) << "the menu never showed its Мой QR-код";
     ASSERT_TRUE(clickWidget(person, qrEntry, "the menu's Мой QR-код"));

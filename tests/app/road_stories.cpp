@@ -145,15 +145,20 @@ std::string storyVideoFailuresLogged()
     return said;
 }
 
+bool openStrip(PersonAtWindow &person, QWidget &window)
+{
+    return person.clickFound([&]() -> const QWidget * {
+        auto *stack = visibleOne<ChatsStoriesAppBarAvatar>(window);
+        return stack && stack->rings() > 0 ? stack : nullptr;
+    }, "the app bar's story rings");
+}
+
 } // namespace stories_road
 
 void storiesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     using namespace stories_road;
-    ASSERT_TRUE(person.clickFound([&]() -> const QWidget * {
-        auto *stack = visibleOne<ChatsStoriesAppBarAvatar>(window);
-        return stack && stack->rings() > 0 ? stack : nullptr;
-    }, "the app bar's story rings")) << "no rings came to the app bar";
+    ASSERT_TRUE(openStrip(person, window)) << "no rings came to the app bar";
     ASSERT_TRUE(pressRing(person, window, kBorisStories)) << "Boris's ring is not on the strip";
     person.shoot(QStringLiteral("stories_01_strip"));
     StoryRingViewer *viewer = shownViewer(window);

@@ -22,6 +22,8 @@ void storiesRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 // The stories roads' steps at the window.
 namespace stories_road {
+// The app bar's stack of rings pressed, which opens the strip of rings.
+bool openStrip(PersonAtWindow &person, QWidget &window);
 OverlayLayer *topLayer(QWidget &window);
 // The shown viewer once its sheet stands (a failure said when none came).
 StoryRingViewer *shownViewer(QWidget &window);

@@ -31,25 +31,42 @@ int glowingBulb(GarlandMemoryGame *garland)
 
 } // namespace
 
-void winterGamesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+WinterGamePage *openWinterGamesHub(PersonAtWindow &person, QWidget &window)
 {
     // The server's day for the games' date check.
     const QDateTime december6(QDate(2026, 12, 6), QTime(12, 0), Qt::UTC);
-    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/winter"),
-                                 Json{{"date", QLocale::c()
-                                                   .toString(december6, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
-                                                   .toStdString()}}));
+    if (!postToTestServer(QStringLiteral("/__test/winter"),
+                          Json{{"date", QLocale::c()
+                                            .toString(december6, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                                            .toStdString()}})) {
+        ADD_FAILURE() << "the server took no date";
+        return nullptr;
+    }
     MenuTab *menu = openMenu(person, window);
-    ASSERT_TRUE(menu);
+    if (!menu)
+        return nullptr;
     WinterMenuSwitcher *switcher = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (switcher = menu->findChild<WinterMenuSwitcher *>()) != nullptr; }))
-        << "winter is on, yet the menu has no \"Игры\"";
-    ASSERT_TRUE(person.clickFound([&] { return switcher->segment(2); }, "\"Игры\""));
+    if (!processEventsUntil([&] { return (switcher = menu->findChild<WinterMenuSwitcher *>()) != nullptr; })) {
+        ADD_FAILURE() << "winter is on, yet the menu has no \"Игры\"";
+        return nullptr;
+    }
+    if (!person.clickFound([&] { return switcher->segment(2); }, "\"Игры\""))
+        return nullptr;
     WinterGamePage *page = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        page = qobject_cast<WinterGamePage *>(switcher->page(2));
-        return page && page->isVisible() && page->view() == WinterGamePage::View::hub;
-    }, 15000)) << "the games page did not open its hub";
+    if (!processEventsUntil([&] {
+            page = qobject_cast<WinterGamePage *>(switcher->page(2));
+            return page && page->isVisible() && page->view() == WinterGamePage::View::hub;
+        }, 15000)) {
+        ADD_FAILURE() << "the games page did not open its hub";
+        return nullptr;
+    }
+    return page;
+}
+
+void winterGamesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    WinterGamePage *page = openWinterGamesHub(person, window);
+    ASSERT_TRUE(page);
     WinterDayStrip *strip = page->strip();
     ASSERT_TRUE(processEventsUntil([&] { return strip->offset() > 0; })) << "the strip did not scroll to today";
     person.shoot(QStringLiteral("winter_games_a_hub"));

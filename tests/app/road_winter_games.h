@@ -10,10 +10,15 @@ class QWidget;
 
 namespace velmina {
 class AppState;
+class WinterGamePage;
 namespace testing {
 class PersonAtWindow;
 
 void winterGamesRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
+// The test server dated December 6, then Меню → "Игры": the games page once
+// its hub shows; null, with the failure said, when it does not.
+WinterGamePage *openWinterGamesHub(PersonAtWindow &person, QWidget &window);
 
 } // namespace testing
 } // namespace velmina

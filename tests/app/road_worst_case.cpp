@@ -5,6 +5,7 @@
 #include "app/road_posts_support.h"
 #include "app/road_stories.h"
 #include "app/road_support.h"
+#include "app/road_winter_games.h"
 #include "app/road_winter_look.h"
 #include "models/message.h"
 #include "state/app_state.h"
@@ -28,8 +29,6 @@
 #include "ui/posts/posts_social_shell.h"
 #include "ui/posts/posts_tab.h"
 #include "ui/shell/main_shell.h"
-#include "ui/shell/menu_tab.h"
-#include "ui/shell/winter_menu_switcher.h"
 #include "ui/stickers/sticker_grid.h"
 #include "ui/stickers/sticker_picker.h"
 #include "ui/stories/stories_strip.h"
@@ -43,7 +42,6 @@
 #include "utils/app_paths.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QLocale>
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -254,10 +252,7 @@ void worstActivityRoad(PersonAtWindow &person, QWidget &window, AppState &)
 void worstStoriesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     using namespace stories_road;
-    ASSERT_TRUE(person.clickFound([&]() -> const QWidget * {
-        auto *stack = visibleOne<ChatsStoriesAppBarAvatar>(window);
-        return stack && stack->rings() > 0 ? stack : nullptr;
-    }, "the app bar's story rings")) << "no rings came to the app bar";
+    ASSERT_TRUE(openStrip(person, window)) << "no rings came to the app bar";
     person.shoot(QStringLiteral("worst_06_story_strip"));
 
     // The long-named author's ring, and the viewer's header under the name.
@@ -397,23 +392,8 @@ void worstWinterRoad(PersonAtWindow &person, QWidget &window, AppState &)
     // The run starts with the look off (its snow over the other areas is
     // measured by the winter look's own road): on now, for the games.
     ASSERT_TRUE(switchWinter(person, window, true));
-    // The server's day within the season, for the games' date check.
-    const QDateTime december6(QDate(2026, 12, 6), QTime(12, 0), Qt::UTC);
-    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/winter"),
-                                 Json{{"date", QLocale::c()
-                                                   .toString(december6, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
-                                                   .toStdString()}}));
-    MenuTab *menu = openMenu(person, window);
-    ASSERT_TRUE(menu);
-    WinterMenuSwitcher *switcher = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (switcher = menu->findChild<WinterMenuSwitcher *>()) != nullptr; }))
-        << "winter is on, yet the menu has no \"Игры\"";
-    ASSERT_TRUE(person.clickFound([&] { return switcher->segment(2); }, "\"Игры\""));
-    WinterGamePage *page = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        page = qobject_cast<WinterGamePage *>(switcher->page(2));
-        return page && page->isVisible() && page->view() == WinterGamePage::View::hub;
-    }, 15000)) << "the games page did not open its hub";
+    WinterGamePage *page = openWinterGamesHub(person, window);
+    ASSERT_TRUE(page);
     FlakeCount *balance = page->banner()->findChild<FlakeCount *>();
     ASSERT_TRUE(balance);
     EXPECT_TRUE(processEventsUntil([&] { return balance->count() == kWinterFlakes; }, 15000))

@@ -24,20 +24,47 @@ function chunk(type, data) {
 }
 
 // bands: [[r, g, b], ...] from top to bottom, of equal height.
-export function bandsPng(width, height, bands) {
+// A truecolour PNG of the filtered rows given.
+function truecolourPng(width, height, raw, level) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header[8] = 8; // bit depth
   header[9] = 2; // truecolour
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  return Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', deflateSync(raw, { level })), chunk('IEND', Buffer.alloc(0))]);
+}
+
+export function bandsPng(width, height, bands) {
   const raw = Buffer.alloc((width * 3 + 1) * height);
   for (let y = 0; y < height; y++) {
     const [r, g, b] = bands[Math.min(bands.length - 1, Math.floor((y * bands.length) / height))];
     const row = y * (width * 3 + 1);
     for (let x = 0; x < width; x++) raw.set([r, g, b], row + 1 + x * 3);
   }
-  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  return Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  return truecolourPng(width, height, raw, -1);
+}
+
+// A PNG of one colour per band, top to bottom, made without holding its
+// pixels: every row is filtered against its left neighbour (the first of a
+// band) or the row above, so all but a few of its bytes are zeros, which a
+// zeroed buffer gives for free and deflate takes at once.
+export function plainPng(width, height, bands) {
+  const stride = width * 3 + 1;
+  const raw = Buffer.alloc(stride * height);
+  let band = -1;
+  for (let y = 0; y < height; y++) {
+    const now = Math.min(bands.length - 1, Math.floor((y * bands.length) / height));
+    const row = y * stride;
+    if (now !== band) {
+      band = now;
+      raw[row] = 1; // Sub: the first pixel, then differences of zero
+      raw.set(bands[now], row + 1);
+    } else {
+      raw[row] = 2; // Up: the same as the row above
+    }
+  }
+  return truecolourPng(width, height, raw, 1);
 }
 
 // An animated GIF of whole frames, one colour each ([r, g, b] per frame),

@@ -22,8 +22,7 @@
 //   /__test/worst/notebook is a book of 3,000 notes of 10 KB and one of
 //   1 MB with 1,000 marks, for a test to put where the app keeps it.
 
-import { deflateSync } from 'node:zlib';
-
+import { plainPng } from './seed-pictures.mjs';
 import { SAMPLE_PASSWORD, withChatState } from './store.mjs';
 
 const hex = (prefix, n) => prefix + n.toString(16).padStart(24 - prefix.length, '0');
@@ -79,58 +78,6 @@ export const WORST_PACKS = Object.freeze([
 
 // The catalogue's extra gift on a worst-case server.
 export const WORST_GIFT = Object.freeze({ id: 'g-worst', title: 'Бесценный', image: '/uploads/gifts/rose.png', price: WORST.giftPrice });
-
-// A PNG of one colour per band, top to bottom, made without holding its
-// pixels: every row is filtered against its left neighbour (the first of a
-// band) or the row above, so all but a few of its bytes are zeros, which a
-// zeroed buffer gives for free and deflate takes at once.
-export function plainPng(width, height, bands) {
-  const stride = width * 3 + 1;
-  const raw = Buffer.alloc(stride * height);
-  let band = -1;
-  for (let y = 0; y < height; y++) {
-    const now = Math.min(bands.length - 1, Math.floor((y * bands.length) / height));
-    const row = y * stride;
-    if (now !== band) {
-      band = now;
-      raw[row] = 1; // Sub: the first pixel, then differences of zero
-      raw.set(bands[now], row + 1);
-    } else {
-      raw[row] = 2; // Up: the same as the row above
-    }
-  }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8;
-  header[9] = 2;
-  return pngOf(header, deflateSync(raw, { level: 1 }));
-}
-
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function pngOf(header, data) {
-  const chunk = (type, body) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(body.length, 0);
-    head.write(type, 4, 'latin1');
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
-    return Buffer.concat([head, body, crc]);
-  };
-  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  return Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', data), chunk('IEND', Buffer.alloc(0))]);
-}
 
 // A stored file whose bytes are made on the first read and kept.
 function madeOnRead(name, make) {
