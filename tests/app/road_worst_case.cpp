@@ -113,12 +113,12 @@ PostsSocialShell *openPostsSection(PersonAtWindow &person, QWidget &window)
     if (!main || !clickWidget(person, tabEntry(*main, QStringLiteral("Посты")), "the posts entry"))
         return nullptr;
     PostsSocialShell *shell = nullptr;
-    processEventsUntil([&] {
+    const bool shown = processEventsUntil([&] {
         shell = visibleOne<PostsSocialShell>(window);
         return shell && shell->active() && shell->feedPage() && !shell->feedPage()->loading()
                && !shell->feedPage()->posts().empty();
     }, 20000);
-    return shell;
+    return shown ? shell : nullptr;
 }
 
 // The picture's row in the chat's list: its file's address ends so.
@@ -323,7 +323,10 @@ void worstStickersRoad(PersonAtWindow &person, QWidget &window, AppState &)
         ASSERT_TRUE(person.clickWhenSteady(strip, tab, "a huge pack's tab")) << id.toStdString();
         ASSERT_TRUE(processEventsUntil([&] { return picker->selectedPackId() == id && picker->grid()->isVisible(); }))
             << "the pack " << id.toStdString() << " did not open";
-        EXPECT_GT(picker->grid()->entries().size(), 0) << "the pack " << id.toStdString() << " shows nothing";
+        // Its count is far over what a pack holds here: the grid holds the
+        // most a pack may, no more.
+        EXPECT_EQ(picker->grid()->entries().size(), StickerPackDefinition::kMaxOfficialCount)
+            << "the pack " << id.toStdString() << " of a count over any real one";
         person.shoot(QStringLiteral("worst_11_pack_") + id);
     }
     // Closed by the composer's button it stands on.
@@ -377,7 +380,10 @@ void worstNoteKeyRoad(PersonAtWindow &person, QWidget &window, AppState &)
     // "Редактировать", then a key at the end of its first line.
     ASSERT_TRUE(press(person, editor->findChild<QWidget *>(QStringLiteral("notebook-editor-edit")), "\"Редактировать\""));
     ASSERT_TRUE(processEventsUntil([&] { return editor->bodyField()->isVisible(); })) << "the note did not turn editable";
-    ASSERT_TRUE(clickWidget(person, editor->bodyField(), "the note's text"));
+    // On its first line: the field stands as high as all of its text.
+    NoteTextField *body = editor->bodyField();
+    ASSERT_TRUE(person.clickWhenSteady(body, [&] { return std::optional(person.pointOf(body, QPoint(60, 12))); },
+                                       "the note's first line"));
     person.press(Qt::Key_End);
     person.type(QStringLiteral("я"));
     ASSERT_TRUE(processEventsUntil([&] { return editor->bodyController().text().size() == length + 1; }))

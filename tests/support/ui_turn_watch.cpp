@@ -53,11 +53,11 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // and accounts, the winter games, the group calls, the official story's
     // actions, the profile QR screens and the camera. On the worst-case
     // account (1 January, late, -Og): opening the 1 MB note of 1,000
-    // marks 779-911 ms (the press on its row), a key in it and leaving it
-    // 728 ms (a worker's answer landing), the winter look switched on over
-    // the notebook of 3,001 notes 88-107 ms (the notebook's list laid out
-    // again), and the chat of the 200,000-character caption and its
-    // pictures 67-99 ms.
+    // marks 1,158-1,199 ms (the note's answer from its worker landing), a
+    // key in it and leaving it 1,420 ms (the notebook's list of 3,001 notes
+    // built again), the winter look switched on over that list 107-281 ms
+    // (the list laid out again), and the chat of the 200,000-character
+    // caption and its pictures 63-99 ms.
     static const QStringList names = {
         QStringLiteral("NoteAttachmentsTest.AVoiceNoteIsRecordedSavedAndShownAsAVoiceView"),
         QStringLiteral("TreeRoomPage.AChangeJustBeforeSharingIsOnTheCard"),
