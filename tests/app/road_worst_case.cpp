@@ -81,7 +81,8 @@ const QList<std::pair<QString, QColor>> kPictures = {
 // never zero and never below it.
 bool saneCount(const QString &shown)
 {
-    return !shown.isEmpty() && shown != u"0" && !shown.contains(u'-');
+    // At most "999,9трлн": a count never reads as a row of digits.
+    return !shown.isEmpty() && shown != u"0" && !shown.contains(u'-') && shown.size() <= 9;
 }
 
 // The feed builds the cards near its view only: the wheel turned by

@@ -11,13 +11,15 @@ namespace velmina {
 
 QString formatCompactCount(double count)
 {
-    // Past a quadrillion the tenths would no longer fit a 64-bit integer.
-    const double c = count < 0 || !std::isfinite(count) ? 0 : std::min(std::round(count), 1e15);
+    // The largest count said is 999,9 trillion: past it a count reads so,
+    // rather than as a row of digits before the largest unit.
+    const double c = count < 0 || !std::isfinite(count) ? 0 : std::min(std::round(count), 999.9e12);
     struct Step {
         double size;
         QString suffix;
     };
-    const Step steps[] = {{1e9, l10n::tr(QStringLiteral("млрд"))},
+    const Step steps[] = {{1e12, l10n::tr(QStringLiteral("трлн"))},
+                          {1e9, l10n::tr(QStringLiteral("млрд"))},
                           {1e6, l10n::tr(QStringLiteral("млн"))},
                           {1e3, l10n::tr(QStringLiteral("к"))}};
     for (const Step &step : steps) {

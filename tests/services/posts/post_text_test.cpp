@@ -118,7 +118,7 @@ TEST(PostFormats, CompactCountsCutToOneDecimal)
     const std::pair<double, const char *> cases[] = {
         {-3, "0"},         {0, "0"},          {999, "999"},       {1000, "1к"},          {1050, "1к"},
         {1500, "1,5к"},    {1999, "1,9к"},    {1e6, "1млн"},      {2'500'000, "2,5млн"}, {1'234'567'890, "1,2млрд"},
-        {999.6, "1к"},     {1e300, "1000000млрд"}, {1e15, "1000000млрд"},
+        {999.6, "1к"},     {1e12, "1трлн"},       {999.9e12, "999,9трлн"}, {1e15, "999,9трлн"}, {1e300, "999,9трлн"},
     };
     for (const auto &[count, text] : cases)
         EXPECT_EQ(formatCompactCount(count), QString::fromUtf8(text)) << count;
