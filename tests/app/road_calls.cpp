@@ -80,12 +80,18 @@ bool sentInBorisChat(const QString &text)
 // Boris's call starts on his device; true once the window rings.
 IncomingCallView *ringFromBoris(QWidget &window, AppState &boris)
 {
-    spawnDetached([](AppState &from) -> QCoro::Task<> {
+    // What his device answers when it cannot call, so a call that never
+    // rings says why.
+    auto refused = std::make_shared<std::optional<QString>>();
+    spawnDetached([](AppState &from, std::shared_ptr<std::optional<QString>> said) -> QCoro::Task<> {
         auto starting = from.calls().startCall(kBorisChatId, QStringLiteral("audio"));
-        co_await std::move(starting);
-    }(boris));
+        *said = co_await std::move(starting);
+    }(boris, refused));
     IncomingCallView *incoming = nullptr;
-    processEventsUntil([&] { return (incoming = viewOf<IncomingCallView>(window)) != nullptr; }, 15000);
+    processEventsUntil([&] { return (incoming = viewOf<IncomingCallView>(window)) != nullptr || refused->has_value(); },
+                       15000);
+    if (!incoming && refused->has_value())
+        ADD_FAILURE() << "Boris's device did not call: " << (*refused)->toStdString();
     return incoming;
 }
 
