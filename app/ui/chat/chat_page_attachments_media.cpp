@@ -296,9 +296,11 @@ QCoro::Task<> ChatPageAttachments::sendOneMedia(ComposerSendSnapshot snapshot, M
                                                   std::optional<PreparedMedia> prepared, bool withViewDuration)
 {
     const std::weak_ptr<bool> self = m_alive;
+    // The service outlives the page: what was prepared goes even when the page went.
+    MediaPreparationService &preparation = m_state.media().preparation();
     if (!m_seams.sendTargetCurrent(snapshot)) {
         if (prepared)
-            m_state.media().preparation().deletePendingTempFile(*prepared);
+            preparation.deletePendingTempFile(*prepared);
         co_return;
     }
     m_seams.clearComposer(snapshot);
@@ -314,7 +316,7 @@ QCoro::Task<> ChatPageAttachments::sendOneMedia(ComposerSendSnapshot snapshot, M
         m_state.media().sendMediaMessage(snapshot.lease.chatId, preview.caption, name, path, kind, std::move(options));
     const std::optional<QString> error = co_await std::move(sending);
     if (!error && prepared)
-        m_state.media().preparation().deletePendingTempFile(*prepared);
+        preparation.deletePendingTempFile(*prepared);
     if (self.expired() || m_disposed)
         co_return;
     if (error) {
@@ -414,6 +416,8 @@ QCoro::Task<> ChatPageAttachments::pickAndSendPhotoAlbum()
 QCoro::Task<> ChatPageAttachments::sendImageAlbum(QStringList paths, QStringList names)
 {
     const std::weak_ptr<bool> self = m_alive;
+    // The service outlives the page: what was prepared goes even when the page went.
+    MediaPreparationService &preparation = m_state.media().preparation();
     const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     if (paths.isEmpty() || m_disposed)
         co_return;
@@ -421,7 +425,7 @@ QCoro::Task<> ChatPageAttachments::sendImageAlbum(QStringList paths, QStringList
     size_t handedOver = 0;
     const auto dropUnsent = [&] {
         for (size_t i = handedOver; i < prepared.size(); ++i)
-            m_state.media().preparation().deletePendingTempFile(prepared[i]);
+            preparation.deletePendingTempFile(prepared[i]);
     };
     try {
         auto openPreviewTask = openPreview({.fileName = names.value(0),
@@ -475,7 +479,7 @@ QCoro::Task<> ChatPageAttachments::sendImageAlbum(QStringList paths, QStringList
                                                           std::move(options));
             const std::optional<QString> error = co_await std::move(sending);
             if (!error)
-                m_state.media().preparation().deletePendingTempFile(photo);
+                preparation.deletePendingTempFile(photo);
             if (self.expired())
                 co_return;
             // A refused photo does not stop the album.
@@ -605,6 +609,8 @@ QCoro::Task<> ChatPageAttachments::pickAndSendVideoImpl()
 QCoro::Task<> ChatPageAttachments::sendPastedImage(QByteArray bytes)
 {
     const std::weak_ptr<bool> self = m_alive;
+    // The service outlives the page: what was prepared goes even when the page went.
+    MediaPreparationService &preparation = m_state.media().preparation();
     const ComposerSendSnapshot snapshot = m_seams.sendSnapshot();
     if (m_disposed || m_pastingImage || bytes.isEmpty())
         co_return;
@@ -651,7 +657,7 @@ QCoro::Task<> ChatPageAttachments::sendPastedImage(QByteArray bytes)
     const std::optional<QString> replyId = nonEmpty(replyTargetId(snapshot.replyTo));
     if (!m_seams.sendTargetCurrent(snapshot)) {
         if (prepared)
-            m_state.media().preparation().deletePendingTempFile(*prepared);
+            preparation.deletePendingTempFile(*prepared);
         finish();
         m_pastingImage = false;
         co_return;
@@ -674,7 +680,7 @@ QCoro::Task<> ChatPageAttachments::sendPastedImage(QByteArray bytes)
         throw;
     }
     if (!error && prepared)
-        m_state.media().preparation().deletePendingTempFile(*prepared);
+        preparation.deletePendingTempFile(*prepared);
     finish();
     if (self.expired())
         co_return;

@@ -70,6 +70,8 @@ QCoro::Task<> ChatPageComposer::sendAttachedAlbum()
         co_return;
     }
     const std::weak_ptr<bool> self = m_alive;
+    // The service outlives the page: what was prepared goes even when the page went.
+    MediaPreparationService &preparation = m_state.media().preparation();
     const ComposerSendSnapshot snapshot = takeSendSnapshot();
     const QString caption = snapshot.text.trimmed();
     if (m_pendingLongTextFile || graphemeCount(caption) > kCaptionLimit) {
@@ -91,7 +93,7 @@ QCoro::Task<> ChatPageComposer::sendAttachedAlbum()
     size_t handedOver = 0;
     const auto finish = [&] {
         for (size_t i = handedOver; i < prepared.size(); ++i)
-            m_state.media().preparation().deletePendingTempFile(prepared[i]);
+            preparation.deletePendingTempFile(prepared[i]);
         if (self.expired())
             return;
         m_sendingAlbum = false;
@@ -107,9 +109,9 @@ QCoro::Task<> ChatPageComposer::sendAttachedAlbum()
             std::optional<PreparedMedia> photo = co_await std::move(preparing);
             if (self.expired()) {
                 if (photo)
-                    m_state.media().preparation().deletePendingTempFile(*photo);
+                    preparation.deletePendingTempFile(*photo);
                 for (const PreparedMedia &made : prepared)
-                    m_state.media().preparation().deletePendingTempFile(made);
+                    preparation.deletePendingTempFile(made);
                 co_return;
             }
             if (photo)
@@ -140,10 +142,10 @@ QCoro::Task<> ChatPageComposer::sendAttachedAlbum()
                                                           std::move(options));
             const std::optional<QString> error = co_await std::move(sending);
             if (!error)
-                m_state.media().preparation().deletePendingTempFile(photo);
+                preparation.deletePendingTempFile(photo);
             if (self.expired()) {
                 for (size_t j = handedOver; j < prepared.size(); ++j)
-                    m_state.media().preparation().deletePendingTempFile(prepared[j]);
+                    preparation.deletePendingTempFile(prepared[j]);
                 co_return;
             }
             if (!isSendTargetCurrent(snapshot)) {

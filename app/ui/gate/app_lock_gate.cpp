@@ -396,13 +396,19 @@ QCoro::Task<> AppLockGate::applyUnlockedPrivacy()
     QPointer<AppLockGate> self(this);
     try {
         const bool secure = co_await m_deps.security.secureScreenEnabled();
+        if (!self)
+            co_return;
         const bool incognito = co_await m_deps.security.incognitoRecentsEnabled();
-        if (self) {
-            m_secureScreen = secure;
-            m_incognitoRecents = incognito;
-        }
+        if (!self)
+            co_return;
+        m_secureScreen = secure;
+        m_incognitoRecents = incognito;
         co_await m_deps.security.applyScreenProtection(secure);
+        if (!self)
+            co_return;
         co_await m_deps.security.applyPreviewHidden(incognito);
+        if (!self)
+            co_return;
         co_await m_deps.security.applyNotificationPrivacy(secure || incognito);
     } catch (const std::exception &) {
     }

@@ -277,7 +277,7 @@ QCoro::Task<> LockScreen::loadBiometrics()
     bool available = false;
     try {
         available = co_await m_security.biometricsEnabled();
-        if (available)
+        if (available && self)
             available = co_await m_security.canUseBiometrics();
     } catch (const std::exception &) {
         available = false;

@@ -165,10 +165,10 @@ QCoro::Task<> NotebookEditor::insert()
         co_await draw(std::nullopt);
 }
 
-void NotebookEditor::forgetImport(const QString &key)
+void NotebookEditor::forgetImport(NotebookStore &store, const QString &key)
 {
     // The page went while the file was copied in: no record will name it.
-    spawnDetached(withoutFailure(m_params.store.deleteAssetIfUnused(key)));
+    spawnDetached(withoutFailure(store.deleteAssetIfUnused(key)));
 }
 
 void NotebookEditor::putAsset(Json record, const std::optional<QString> &inPlaceOf)
@@ -193,6 +193,7 @@ void NotebookEditor::putAsset(Json record, const std::optional<QString> &inPlace
 QCoro::Task<> NotebookEditor::addPicked(bool photo)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    NotebookStore &store = m_params.store;
     try {
         if (!m_params.media.files)
             throw std::runtime_error("no file picker");
@@ -206,7 +207,7 @@ QCoro::Task<> NotebookEditor::addPicked(bool photo)
         auto importing = m_params.store.importAssetFile(file.path, file.name, photo);
         const Json record = co_await std::move(importing);
         if (!*alive) {
-            forgetImport(readText(record, {"key"}));
+            forgetImport(store, readText(record, {"key"}));
             co_return;
         }
         putAsset(record, std::nullopt);
@@ -223,6 +224,7 @@ QCoro::Task<> NotebookEditor::addPicked(bool photo)
 QCoro::Task<> NotebookEditor::addRecording(bool voice)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    NotebookStore &store = m_params.store;
     RemovedOnExit recorded;
     try {
         if (voice) {
@@ -265,7 +267,7 @@ QCoro::Task<> NotebookEditor::addRecording(bool voice)
         Json record = co_await std::move(importing);
         record["kind"] = std::string(voice ? "voice" : "circle");
         if (!*alive) {
-            forgetImport(readText(record, {"key"}));
+            forgetImport(store, readText(record, {"key"}));
             co_return;
         }
         putAsset(std::move(record), std::nullopt);
@@ -285,6 +287,7 @@ QCoro::Task<> NotebookEditor::draw(std::optional<Json> existing)
     if (!navigator)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
+    NotebookStore &store = m_params.store;
     const QString title = m_title.text().trimmed();
     std::optional<Json> strokes;
     std::optional<QString> oldKey;
@@ -314,7 +317,7 @@ QCoro::Task<> NotebookEditor::draw(std::optional<Json> existing)
         Json record = co_await std::move(importing);
         record["drawing"] = result->strokes;
         if (!*alive) {
-            forgetImport(readText(record, {"key"}));
+            forgetImport(store, readText(record, {"key"}));
             co_return;
         }
         putAsset(std::move(record), oldKey);
@@ -327,7 +330,7 @@ QCoro::Task<> NotebookEditor::draw(std::optional<Json> existing)
     }
     saved = co_await save();
     if (saved && oldKey)
-        forgetImport(*oldKey);
+        forgetImport(store, *oldKey);
 }
 
 void NotebookEditor::removeAsset(const QString &key)

@@ -139,7 +139,8 @@ private:
     void showAssets();
     QWidget *assetRow(const Json &asset);
     void putAsset(Json record, const std::optional<QString> &inPlaceOf);
-    void forgetImport(const QString &key);
+    // Static: a page that went while a file was copied in still forgets it.
+    static void forgetImport(NotebookStore &store, const QString &key);
 
     NotebookEditorParams m_params;
     Json m_entry;
