@@ -4,6 +4,7 @@
 #include "theme/velmina_colors.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/layout_utils.h"
+#include "ui/widgets/thin_scroll_bar.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -77,6 +78,7 @@ StoryStatsSheet::StoryStatsSheet(const Json &viewers, const Json &likes, const D
     // all, by the wheel and by the keyboard.
     m_scroll = makePageScrollArea(QStringLiteral("story-stats-scroll"));
     m_scroll->setFocusPolicy(Qt::StrongFocus);
+    styleThinScrollBar(m_scroll);
     auto *sections = new QWidget;
     auto *rows = new QVBoxLayout(sections);
     rows->setContentsMargins(0, 0, 0, 16);
