@@ -94,12 +94,8 @@ GiftDetailsSheet::GiftDetailsSheet(PresentedGift gift, bool sent, bool withVisib
     body->addWidget(makeGiftPersonLine(sent ? m_gift.to : m_gift.from, giftDetailsPersonText(m_gift, sent), pictures));
     if (m_gift.date)
         body->addWidget(note(giftDetailsDate(*m_gift.date, AppLang::code()), QStringLiteral("gift-details-date")));
-    if (!m_gift.parts.isEmpty()) {
-        QStringList titles;
-        for (const GiftPart &part : m_gift.parts)
-            titles.append(part.title);
-        body->addWidget(note(titles.join(QStringLiteral(" · ")), QStringLiteral("gift-details-parts")));
-    }
+    if (!m_gift.parts.isEmpty())
+        body->addWidget(makeGiftPartsLine(m_gift.parts));
     if (!m_gift.message.isEmpty())
         body->addWidget(new WishBox(m_gift.message));
     if (withVisibility) {
@@ -116,7 +112,7 @@ GiftDetailsSheet::GiftDetailsSheet(PresentedGift gift, bool sent, bool withVisib
                              QStringLiteral("gift-details-visibility-note")));
     }
     if (m_gift.receiptUrl) {
-        auto *receipt = makeGiftTextButton(l10n::tr(QStringLiteral("Открыть чек")), hugeIcon(0xF2D4));
+        auto *receipt = makeGiftTextButton(l10n::tr(QStringLiteral("Открыть чек")), hugeIcon(0xF7F1));
         receipt->setObjectName(QStringLiteral("gift-details-receipt"));
         connect(receipt, &QPushButton::clicked, this, [this] {
             if (!m_launcher)

@@ -520,18 +520,35 @@ QWidget *makeGiftPersonLine(const std::optional<GiftPerson> &person, const QStri
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
     line->addStretch(1);
-    auto *avatar = new InitialsAvatar(person ? person->name : QString(), 16);
-    if (person && person->avatarUrl && !person->avatarUrl->isEmpty())
-        avatar->setImageUrl(person->avatarUrl);
-    if (!person)
-        avatar->setIcon(hugeIcon(0xF7A5));
-    avatar->setPictureSource(pictures);
-    line->addWidget(avatar);
+    // Without a person the text stands alone: no avatar names nobody.
+    if (person) {
+        auto *avatar = new InitialsAvatar(person->name, 16);
+        if (person->avatarUrl && !person->avatarUrl->isEmpty())
+            avatar->setImageUrl(person->avatarUrl);
+        avatar->setPictureSource(pictures);
+        line->addWidget(avatar);
+    }
     auto *label = bodyTextLabel(text, 15, 500, false);
     label->setObjectName(QStringLiteral("gift-person-text"));
     line->addWidget(label);
     line->addStretch(1);
     return row;
+}
+
+QString giftPartsText(const QList<GiftPart> &parts)
+{
+    QStringList titles;
+    for (const GiftPart &part : parts)
+        titles.append(part.title);
+    return l10n::trFormat(QStringLiteral("В наборе: {0}"), {titles.join(QStringLiteral(", "))});
+}
+
+QLabel *makeGiftPartsLine(const QList<GiftPart> &parts)
+{
+    auto *label = bodyTextLabel(giftPartsText(parts), 13, 400, true, true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setObjectName(QStringLiteral("gift-parts"));
+    return label;
 }
 
 } // namespace velmina

@@ -203,6 +203,7 @@ private:
 
 #include <optional>
 
+class QLabel;
 class QPushButton;
 
 namespace velmina {
@@ -225,7 +226,11 @@ private:
     QPointer<PictureSource> m_pictures;
 };
 
-// The person's avatar (the gift icon without a person) and one line of text.
+// The person's avatar (none without a person) and one line of text.
 QWidget *makeGiftPersonLine(const std::optional<GiftPerson> &person, const QString &text, PictureSource *pictures);
+
+// What a set holds: "В наборе: A, B", centred, in the secondary colour.
+QString giftPartsText(const QList<GiftPart> &parts);
+QLabel *makeGiftPartsLine(const QList<GiftPart> &parts);
 
 } // namespace velmina

@@ -107,14 +107,8 @@ GiftPurchaseSheet::GiftPurchaseSheet(const GiftPagesDeps &deps, GiftItem item, s
     body->setSpacing(10);
     column->addLayout(body);
     body->addWidget(new GiftPictureView(item.image, 140, m_deps.pictures));
-    if (item.isSet && !item.parts.isEmpty()) {
-        QStringList titles;
-        for (const GiftPart &part : item.parts)
-            titles.append(part.title);
-        auto *parts = bodyTextLabel(titles.join(QStringLiteral(" · ")), 13, 400, true, true);
-        parts->setAlignment(Qt::AlignCenter);
-        body->addWidget(parts);
-    }
+    if (item.isSet && !item.parts.isEmpty())
+        body->addWidget(makeGiftPartsLine(item.parts));
     body->addWidget(priceTag(item));
 
     auto *recipient = flatRow();
@@ -243,7 +237,8 @@ void GiftPurchaseSheet::refresh()
     m_avatar->setName(person ? person->name : QString());
     m_avatar->setImageUrl(person && person->avatarUrl && !person->avatarUrl->isEmpty() ? person->avatarUrl
                                                                                         : std::nullopt);
-    m_avatar->setIcon(person ? std::nullopt : std::optional<VelminaIcon>(iconly(0xE95C)));
+    // Nobody chosen yet: a person with a plus, the row's ask to choose one.
+    m_avatar->setIcon(person ? std::nullopt : std::optional<VelminaIcon>(iconly(0xE901)));
     const QString name = person ? person->name : l10n::tr(QStringLiteral("Кому подарить?"));
     m_recipientName->setText(name);
     m_recipientRow->setAccessibleName(name);

@@ -6,6 +6,8 @@
 #include "ui/gifts/gift_page_fixture.h"
 
 #include "ui/gifts/gift_details_sheet.h"
+#include "ui/gifts/gift_purchase.h"
+#include "ui/gifts/gift_purchase_sheet.h"
 #include "ui/gifts/gifts_screen.h"
 #include "ui/gifts/gift_views.h"
 
@@ -109,6 +111,35 @@ TEST_F(GiftDetailsSheetTest, EachPlaceShowsWhatBelongsToIt)
     EXPECT_EQ(launcher.opened[0].toString(), *withReceipt.receiptUrl);
     EXPECT_TRUE(shown<GiftDetailsSheet>()) << "the receipt leaves the sheet open";
     close();
+}
+
+TEST_F(GiftDetailsSheetTest, ASetNamesWhatItHoldsAfterInTheSet)
+{
+    const QList<GiftPart> parts{{QStringLiteral("Мишка")}, {QStringLiteral("Шарик")}, {QStringLiteral("Открытка")}};
+    PresentedGift set = detailsRose();
+    set.parts = parts;
+    set.from = kBorisGiftPerson;
+    for (const bool sent : {false, true}) {
+        ASSERT_TRUE(open(set, sent));
+        auto *line = shown<QLabel>(QStringLiteral("gift-parts"));
+        ASSERT_TRUE(line) << "sent " << sent;
+        EXPECT_EQ(line->text(), QStringLiteral("В наборе: Мишка, Шарик, Открытка"));
+        EXPECT_TRUE(line->alignment().testFlag(Qt::AlignHCenter));
+        if (sent)
+            shoot(QStringLiteral("gift_details_set"));
+        close();
+    }
+    ASSERT_TRUE(open(detailsRose(), false));
+    EXPECT_FALSE(has(QStringLiteral("gift-parts"))) << "a single gift names no parts";
+    close();
+
+    GiftItem box{.id = QStringLiteral("g-box"), .title = QStringLiteral("Набор"), .price = 499, .isSet = true,
+                 .parts = {parts[0], parts[1]}};
+    spawnDetached(withoutResult(showGiftPurchase(&root, pages->deps(), box, kBorisGiftPerson)));
+    ASSERT_TRUE(openedSheet<GiftPurchaseSheet>());
+    auto *line = shown<QLabel>(QStringLiteral("gift-parts"));
+    ASSERT_TRUE(line) << "the purchase sheet names the set's parts too";
+    EXPECT_EQ(line->text(), QStringLiteral("В наборе: Мишка, Шарик"));
 }
 
 TEST_F(GiftDetailsSheetTest, TheVisibilityButtonAsksTheOppositeAndCloses)
