@@ -187,7 +187,6 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     new FeatureDemoPlayers(this, [this](FeatureDemo demo) -> QWidget * {
         return new FeatureDemoPlayer(featureDemoScene(demo),
                                      {.clock = m_deps.clock,
-                                      .performance = m_deps.performance,
                                       .lifecycle = m_lifecycle,
                                       .state = m_deps.state});
     });

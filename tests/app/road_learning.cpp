@@ -2,6 +2,7 @@
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
+#include "config/performance_settings.h"
 #include "state/app_state.h"
 #include "state/settings/appearance_settings.h"
 #include "support/test_support.h"
@@ -41,9 +42,9 @@ bool stageMoves(FeatureDemoPlayer *player)
     return processEventsUntil([&] { return player->grab().toImage() != first; });
 }
 
-// The topic opened and its player brought into reach, playing: where the
-// performance settings rest decorative motion (a new install) or its three
-// passes are over, it rests, and a click plays it.
+// The topic opened and its player brought into reach, playing by itself:
+// the app runs on a new install's performance settings (their lowest
+// motion), which must not still a demonstration the person opened.
 QPointer<FeatureDemoPlayer> openPlaying(PersonAtWindow &person, LearningScreen *screen, const QString &title)
 {
     if (!openTopic(person, screen, title))
@@ -64,10 +65,8 @@ QPointer<FeatureDemoPlayer> openPlaying(PersonAtWindow &person, LearningScreen *
     }
     if (!scrollIntoReach(person, scroller(screen), [&]() -> QWidget * { return player.data(); }))
         return {};
-    if (!player->isRunning() && !person.click(player, "a resting player"))
-        return {};
     if (!processEventsUntil([&] { return player && player->isRunning(); })) {
-        ADD_FAILURE() << title.toStdString() << " does not play";
+        ADD_FAILURE() << title.toStdString() << " does not play by itself";
         return {};
     }
     return player;
@@ -142,6 +141,9 @@ using namespace learning_road;
 
 void learningRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
+    // A new install: the performance settings rest decorative motion.
+    ASSERT_TRUE(state.performanceSettings());
+    EXPECT_FALSE(state.performanceSettings()->motionAllowed());
     ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Обучение")));
     LearningScreen *screen = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (screen = visibleOne<LearningScreen>(window)) && pageSettled(screen); }))

@@ -30,7 +30,10 @@ FeatureDemoPlayer::FeatureDemoPlayer(DemoScene scene, Deps deps, std::optional<i
     , m_scene(std::move(scene))
     , m_deps(deps)
     , m_repeat(repeatCount)
-    , m_loop(new MotionLoop(this, deps.clock, deps.performance, std::chrono::seconds(std::max(1, m_scene.loopSeconds))))
+    // The performance settings' lowest motion (where a new install starts)
+    // does not still it: a demonstration is what the person opened to see.
+    // Only the window's reduced motion (the system's animations off) does.
+    , m_loop(new MotionLoop(this, deps.clock, nullptr, std::chrono::seconds(std::max(1, m_scene.loopSeconds))))
 {
     setObjectName(QStringLiteral("feature-demo-player"));
     setCursor(Qt::PointingHandCursor);

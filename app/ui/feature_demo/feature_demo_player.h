@@ -3,8 +3,9 @@
 // Plays one scene as a short silent loop on a fixed 340 x 300 stage scaled
 // to fit, with a thin progress bar under it. A click pauses or resumes it.
 // It draws frames on the injected clock only while it may: not while hidden
-// or minimised, and not where reduced motion or the performance settings
-// bar motion (it rests on its still frame at 0.62 of the loop then). With a
+// or minimised, and not where the window asks for reduced motion (it rests
+// on its still frame at 0.62 of the loop then); the performance settings'
+// lowest-motion mode, a new install's, does not stop it. With a
 // number of passes it plays that many and rests on the still frame.
 
 #include "ui/feature_demo/demo_kit.h"
@@ -19,7 +20,6 @@ namespace velmina {
 class AppLifecycle;
 class AppState;
 class MotionLoop;
-class PerformanceSettings;
 
 inline constexpr double kDemoStillFrame = 0.62;
 
@@ -28,7 +28,6 @@ class FeatureDemoPlayer : public QAbstractButton {
 public:
     struct Deps {
         Clock &clock;
-        PerformanceSettings *performance = nullptr;
         AppLifecycle *lifecycle = nullptr;
         // Read at each frame, never followed: the bubbles' style.
         AppState *state = nullptr;

@@ -97,6 +97,7 @@ void MotionLoop::setPasses(int passes, double endValue)
     m_passes = passes;
     m_endValue = endValue;
     // The count starts afresh from where the loop stands now.
+    m_progress = m_value;
     if (m_timer) {
         stop();
         sync();
@@ -109,6 +110,7 @@ void MotionLoop::setPeriod(Duration period)
         return;
     stop();
     m_period = period;
+    m_progress = m_value;
     sync();
 }
 
@@ -118,6 +120,7 @@ void MotionLoop::setReverse(bool on)
         return;
     stop();
     m_reverse = on;
+    m_progress = m_value;
     sync();
 }
 
@@ -142,8 +145,20 @@ void MotionLoop::sync()
     if (m_timer)
         return;
     m_start = m_clock.monotonic();
-    m_startPhase = m_value;
+    // A loop that was hidden or paused goes on counting its passes where
+    // it stopped; one that came to rest starts from its rest.
+    if (valueAt(m_progress) != m_value)
+        m_progress = m_value;
+    m_startPhase = m_progress;
     m_timer = m_clock.repeating(kMotionFrameInterval, [this] { tick(); });
+}
+
+double MotionLoop::valueAt(double progress) const
+{
+    if (!m_reverse)
+        return std::fmod(progress, 1.0);
+    const double phase = std::fmod(progress, 2.0);
+    return phase <= 1 ? phase : 2 - phase;
 }
 
 void MotionLoop::stop()
@@ -154,19 +169,16 @@ void MotionLoop::stop()
 void MotionLoop::tick()
 {
     const double elapsed = double((m_clock.monotonic() - m_start).count()) / double(m_period.count());
-    if (m_reverse) {
-        const double phase = std::fmod(m_startPhase + elapsed, 2.0);
-        m_value = phase <= 1 ? phase : 2 - phase;
-    } else if (m_passes > 0 && m_startPhase + elapsed >= m_passes) {
+    m_progress = m_startPhase + elapsed;
+    if (!m_reverse && m_passes > 0 && m_progress >= m_passes) {
         m_value = m_endValue;
         m_held = true;
         stop();
         Q_EMIT valueChanged(m_value);
         Q_EMIT finished();
         return;
-    } else {
-        m_value = std::fmod(m_startPhase + elapsed, 1.0);
     }
+    m_value = valueAt(m_progress);
     Q_EMIT valueChanged(m_value);
 }
 

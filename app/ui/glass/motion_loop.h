@@ -63,6 +63,7 @@ private:
     void sync();
     void stop();
     void tick();
+    double valueAt(double progress) const;
 
     QPointer<QWidget> m_host;
     Clock &m_clock;
@@ -78,7 +79,10 @@ private:
     std::optional<double> m_restValue;
     Timer m_timer;
     Duration m_start{};
-    double m_startPhase = 0; // 0..1 for a plain loop, 0..2 back and forth
+    double m_startPhase = 0;
+    // Loops run since the count began: its fraction is the value (back and
+    // forth, 0..2 is one loop there and back).
+    double m_progress = 0;
     double m_value = 0;
 };
 

@@ -702,7 +702,6 @@ void MenuTab::openLearning()
     AppState *state = &m_deps.state;
     const LearningScreen::Deps deps{
         .players = {.clock = m_deps.clock,
-                    .performance = state->performanceSettings(),
                     .lifecycle = m_deps.lifecycle,
                     .state = state},
         .inviteGuide = [state]() -> QWidget * { return new InviteFriendsGuideScreen(inviteDemoHooks(*state)); }};

@@ -78,15 +78,20 @@ const DemoText &demoText(FeatureDemo demo)
 VelminaIcon demoGlyph() { return hugeIcon(0xF4F4); }
 
 // The sheet's body: its top corners rounded on the surface colour; as tall
-// as its header and content, at most `m_most` (its content scrolls then).
+// as its header and content, at most 92 % of its window's height as the
+// window stands now (its content scrolls then).
 class DemoSheetFrame : public QWidget {
 public:
     using QWidget::QWidget;
-    void setParts(QWidget *header, QWidget *content, int most)
+    void setParts(QWidget *header, QWidget *content)
     {
         m_header = header;
         m_content = content;
-        m_most = most;
+    }
+    int most() const
+    {
+        const QWidget *top = window();
+        return top != this ? int(top->height() * 0.92) : QWIDGETSIZE_MAX;
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
@@ -94,7 +99,7 @@ public:
         if (!m_header || !m_content)
             return sizeHint().height();
         const int content = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
-        return std::min(m_header->sizeHint().height() + content, m_most);
+        return std::min(m_header->sizeHint().height() + content, most());
     }
 
 protected:
@@ -113,7 +118,6 @@ protected:
 private:
     QWidget *m_header = nullptr;
     QWidget *m_content = nullptr;
-    int m_most = QWIDGETSIZE_MAX;
 };
 
 QLabel *demoLabel(const QString &text, double size, bool secondary)
@@ -146,12 +150,15 @@ FeatureDemoPlayers *FeatureDemoPlayers::of(const QWidget *widget) { return neare
 namespace {
 
 // Changes the setting and, once the change is done, shows what the setting
-// now reads; a sheet closed meanwhile is left alone.
-QCoro::Task<> changeFromSheet(QPointer<VelminaSwitch> control, FeatureDemoValue value, FeatureDemoChange onChanged,
-                              bool on)
+// now reads; a sheet closed meanwhile is left alone, and so is a page that
+// went away: the reader and the change belong to it.
+QCoro::Task<> changeFromSheet(QPointer<VelminaSwitch> control, QPointer<const QWidget> owner, FeatureDemoValue value,
+                              FeatureDemoChange onChanged, bool on)
 {
+    if (!owner)
+        co_return;
     co_await onChanged(on);
-    if (control)
+    if (control && owner)
         control->setValue(value());
 }
 
@@ -194,21 +201,25 @@ void showFeatureDemoSheet(const QWidget *context, FeatureDemo demo, FeatureDemoV
     body->addWidget(demoLabel(featureDemoDescription(demo), 15, false));
     if (value && onChanged) {
         // The switch follows the setting: it shows what `value` reads once
-        // a change is done, never the wish alone.
+        // a change is done, never the wish alone. The reader and the change
+        // hold the page that opened the sheet, so they live no longer than
+        // it: a page closed under the open sheet leaves the switch dead.
+        const QPointer<const QWidget> owner(context);
         auto control = std::make_shared<QPointer<VelminaSwitch>>();
         auto *tile = new VelminaSwitchListTile(l10n::tr(QStringLiteral("Включить")), value(),
-                                               [control, value, onChanged](bool on) {
-                                                   spawnDetached(changeFromSheet(*control, value, onChanged, on));
+                                               [control, owner, value, onChanged](bool on) {
+                                                   spawnDetached(changeFromSheet(*control, owner, value, onChanged, on));
                                                });
         *control = tile->control();
+        if (context)
+            QObject::connect(context, &QObject::destroyed, tile->control(), [tile] { tile->setEnabled(false); });
         tile->control()->setObjectName(QStringLiteral("feature-demo-switch"));
         tile->control()->setAccessibleName(featureDemoTitle(demo));
         body->addWidget(tile);
     }
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
-    const QWidget *window = context ? context->window() : nullptr;
-    sheet->setParts(header, content, window ? int(window->height() * 0.92) : QWIDGETSIZE_MAX);
+    sheet->setParts(header, content);
     spawnDetached(withoutResult(showAdaptiveModalSheet(context, sheet,
                                                        {.backgroundColor = QColor(Qt::transparent),
                                                         .barrierColor = VelminaColors::of(context).scrim(),

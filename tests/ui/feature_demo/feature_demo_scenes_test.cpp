@@ -135,6 +135,13 @@ TEST(FeatureDemoScenes, EachFrameHoldsWhatItsMomentShows)
          [](const DemoFrame &f) { EXPECT_EQ(valueOf(f, kComposer), 0); }},
         {"attachedComposer", 1.96, "just after half way its corners are square",
          [](const DemoFrame &f) { EXPECT_EQ(valueOf(f, kComposer), 1); }},
+        {"attachedComposer", 3.5, "a chat under its header, the field attached below",
+         [](const DemoFrame &f) {
+             const DemoItem *header = itemOf(f, QStringLiteral("chat-header"), ru("Анна"));
+             ASSERT_NE(header, nullptr);
+             EXPECT_EQ(topOf(header), 0);
+             EXPECT_EQ(f.all(kComposer).size(), 1) << "only the scene's own field";
+         }},
         {"messageAnimation", 3.6, "the last bubble and the lift have not begun",
          [](const DemoFrame &f) {
              EXPECT_EQ(bubbleOf(f, ru("Жду!")), nullptr);

@@ -481,6 +481,30 @@ TEST_F(DemoPlayerTest, ThreePassesThenRestAndATapPlaysThreeMore)
     EXPECT_NEAR(player->value(), 0.62, 1e-9);
 }
 
+TEST_F(DemoPlayerTest, HiddenAndShownAgainItGoesOnCountingItsThreePasses)
+{
+    FeatureDemoPlayer *player = show(3);
+    // Hidden in every pass (a topic scrolled out and back, a page covering
+    // it): the passes played before still count.
+    for (int pass = 0; pass < 2; ++pass) {
+        advance(6 * 0.8);
+        player->hide();
+        QCoreApplication::processEvents();
+        const double kept = player->value();
+        advance(30);
+        EXPECT_EQ(player->value(), kept);
+        player->show();
+        QCoreApplication::processEvents();
+        advance(6 * 0.2);
+        EXPECT_TRUE(player->isRunning()) << "pass " << pass;
+    }
+    advance(6 * 0.9);
+    EXPECT_TRUE(player->isRunning()) << "in its third pass";
+    advance(6 * 0.15);
+    EXPECT_FALSE(player->isRunning()) << "three passes played, it rests";
+    EXPECT_NEAR(player->value(), 0.62, 1e-9);
+}
+
 TEST_F(DemoPlayerTest, ATapFreezesTheFrameAndAnotherResumesItWithoutJumping)
 {
     FeatureDemoPlayer *player = show(3);
@@ -684,6 +708,53 @@ TEST_F(DemoSheetTest, ClosingWhileTheChangeRunsIsHarmless)
     clock.advance(std::chrono::seconds(2));
     settle();
     EXPECT_TRUE(setting);
+}
+
+TEST_F(DemoSheetTest, TheCapFollowsTheWindowAsItIsResized)
+{
+    showFeatureDemoSheet(anchor, FeatureDemo::readReceipts);
+    settle();
+    ASSERT_NE(sheet(), nullptr);
+    QWidget *top = window.root->window();
+    // Each height: the window's, and whether the sheet's whole content fits.
+    const std::pair<int, bool> heights[] = {{420, false}, {900, true}, {300, false}, {700, true}};
+    for (const auto &[height, fits] : heights) {
+        top->resize(400, height);
+        ASSERT_TRUE(processEventsUntil([&] { return window.overlays->topLayer()->height() == height; }));
+        settle();
+        const int most = int(height * 0.92);
+        EXPECT_LE(sheet()->height(), most) << height;
+        if (fits)
+            EXPECT_LT(sheet()->height(), most) << height << ": as tall as its content, no taller";
+        else
+            EXPECT_GE(sheet()->height(), most - 1) << height << ": the cap of the window as it is now";
+    }
+}
+
+TEST_F(DemoSheetTest, ThePageThatOpenedItClosedUnderTheOpenSheetLeavesTheSwitchDead)
+{
+    // The page's reader and change count their calls; neither may run once
+    // the page is gone (they would read and write a freed page).
+    int reads = 0, changes = 0;
+    auto *page = new QWidget(window.navigator);
+    auto *button = new FeatureDemoButton(FeatureDemo::readReceipts, [&reads] { ++reads; return false; },
+                                         [&changes](bool) { ++changes; }, page);
+    page->setGeometry(0, 0, 400, 100);
+    page->show();
+    settle();
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    ASSERT_NE(control(), nullptr);
+    const int readsWhileOpen = reads;
+    delete page;
+    settle();
+    QTest::mouseClick(control(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(reads, readsWhileOpen);
+    EXPECT_FALSE(control()->isEnabled());
+    window.overlays->topLayer()->close();
+    settle();
 }
 
 TEST_F(DemoSheetTest, AtMostMostOfAShortWindowAndScrolling)

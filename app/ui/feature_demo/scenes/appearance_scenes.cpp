@@ -103,12 +103,12 @@ DemoFrame attachedComposerScene(const DemoKit &kit)
     const double inset = 10 * (1 - a);
     const DemoView field = kit.composer(l10n::tr(QStringLiteral("Договорились")),
                                         {.attached = a > 0.5, .width = kDemoStage.width() - 2 * inset});
-    return demo_parts::onBackground(
-        kit, {kit.place(kit.bubble(l10n::tr(QStringLiteral("Во сколько завтра?"))), {.left = 12, .top = 72}),
-              kit.place(kit.bubble(l10n::tr(QStringLiteral("В семь")), {.read = true, .out = true}), {.top = 130, .right = 12}),
-              kit.place(kit.box({kDemoStage.width(), 60}, kit.colors().raised(), 0, QStringLiteral("composer-band")),
-                        {.left = 0, .bottom = 0, .opacity = a}),
-              kit.place(field, {.left = inset, .bottom = 8 * (1 - a)})});
+    // The chat with its header; the scene places its own field, last.
+    return kit.chat({kit.place(kit.bubble(l10n::tr(QStringLiteral("Во сколько завтра?"))), {.left = 12, .top = 72}),
+                     kit.place(kit.bubble(l10n::tr(QStringLiteral("В семь")), {.read = true, .out = true}), {.top = 130, .right = 12}),
+                     kit.place(kit.box({kDemoStage.width(), 60}, kit.colors().raised(), 0, QStringLiteral("composer-band")),
+                               {.left = 0, .bottom = 0, .opacity = a}),
+                     kit.place(field, {.left = inset, .bottom = 8 * (1 - a)})});
 }
 
 DemoFrame floatingNavigationScene(const DemoKit &kit)
