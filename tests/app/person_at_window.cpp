@@ -1,12 +1,12 @@
 #include "app/person_at_window.h"
 
 #include "support/test_support.h"
+#include "support/wheel_turn.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
-#include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
@@ -72,18 +72,7 @@ bool PersonAtWindow::holdAt(QPoint point, const std::function<bool()> &held)
 void PersonAtWindow::scrollAt(QPoint point, int notches)
 {
     QTest::mouseMove(m_window.windowHandle(), point);
-    // The system's wheel goes to the widget under the pointer and on to its
-    // parents until one takes it; one a program sends stops at the first
-    // (a button in a row would keep the row from turning), so the walk up
-    // is the person's own.
-    QWidget *under = m_window.childAt(point);
-    for (QWidget *w = under ? under : &m_window; w; w = w->parentWidget()) {
-        QWheelEvent wheel(QPointF(w->mapFrom(&m_window, point)), QPointF(m_window.mapToGlobal(point)), QPoint(),
-                          QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(w, &wheel);
-        if (wheel.isAccepted() || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation))
-            break;
-    }
+    turnWheelAt(m_window, point, notches);
 }
 
 void PersonAtWindow::dragAt(QPoint from, QPoint to, int steps)

@@ -12,6 +12,7 @@
 #include "ui/settings/appearance_parts.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/settings_rows.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "utils/async.h"
 
@@ -97,6 +98,7 @@ QSlider *hslSlider(const QString &name, int maximum)
     slider->setObjectName(name);
     slider->setRange(0, maximum);
     slider->setTracking(true);
+    new WheelOnlyWhenFocused(slider);
     return slider;
 }
 

@@ -16,6 +16,7 @@
 #include "ui/settings/appearance_chat_behaviour.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/settings_rows.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/emoji_picker_sheet.h"
 #include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/velmina_headers.h"
@@ -768,6 +769,7 @@ QWidget *ChatLookSections::fontSection()
     m_font->setRange(12, 24);
     m_font->setPageStep(1);
     m_font->setSingleStep(1);
+    new WheelOnlyWhenFocused(m_font);
     line->addWidget(settingsLabel(QStringLiteral("A"), 14, QFont::Normal, false));
     line->addWidget(m_font, 1);
     line->addWidget(settingsLabel(QStringLiteral("A"), 22, QFont::DemiBold, false));

@@ -975,6 +975,7 @@ QWidget *AppearanceSettingsScreen::glassSection()
     m_blur->setObjectName(QStringLiteral("appearance-blur-slider"));
     m_blur->setRange(0, 10);
     m_blur->setPageStep(1);
+    new WheelOnlyWhenFocused(m_blur);
     m_blurLabel = settingsLabel({}, 14, QFont::DemiBold, false);
     m_blurLabel->setMinimumWidth(44);
     blur->addWidget(m_blur, 1);
@@ -1036,6 +1037,7 @@ QWidget *AppearanceSettingsScreen::scaleSection()
     m_scale->setPageStep(1);
     m_scale->setSingleStep(1);
     m_scale->setTracking(true);
+    new WheelOnlyWhenFocused(m_scale);
     line->addWidget(small);
     line->addWidget(m_scale, 1);
     line->addWidget(large);

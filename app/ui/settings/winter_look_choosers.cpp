@@ -297,8 +297,10 @@ WinterSamples::WinterSamples(WinterChooser chooser, WinterThemePreferences &pref
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // Without bars the wheel is the mouse's way along the strip.
+    // Without bars the wheel is the mouse's way along the strip, once the
+    // strip has the focus; before that a turn over it scrolls the page.
     new WheelToHorizontal(m_scroll);
+    new WheelOnlyWhenFocused(this, m_scroll->viewport());
     auto *row = new QWidget;
     row->setAutoFillBackground(false);
     auto *layout = new QHBoxLayout(row);

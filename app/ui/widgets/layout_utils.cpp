@@ -9,6 +9,7 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
@@ -74,6 +75,32 @@ bool WheelToHorizontal::eventFilter(QObject *, QEvent *event)
     if (event->type() != QEvent::Wheel || !m_area)
         return false;
     return applyWheelToHorizontal(m_area, static_cast<QWheelEvent *>(event));
+}
+
+WheelOnlyWhenFocused::WheelOnlyWhenFocused(QWidget *owner, QWidget *watched)
+    : QObject(owner)
+    , m_owner(owner)
+{
+    // Nor does a turn give it the focus on its way past.
+    if ((owner->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+        owner->setFocusPolicy(Qt::StrongFocus);
+    (watched ? watched : owner)->installEventFilter(this);
+}
+
+bool WheelOnlyWhenFocused::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel || !m_owner)
+        return false;
+    auto *wheel = static_cast<QWheelEvent *>(event);
+    // A sideways turn (a touchpad's, Shift held) is the control's own.
+    if (wheel->angleDelta().y() == 0 || wheel->modifiers().testFlag(Qt::ShiftModifier))
+        return false;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == m_owner || m_owner->isAncestorOf(focus)))
+        return false;
+    // Ignored, the turn goes on to the page that holds the control.
+    wheel->ignore();
+    return true;
 }
 
 LayoutHeightReporter::LayoutHeightReporter(QWidget *watched, std::function<void(double)> onHeight)

@@ -48,6 +48,23 @@ private:
     QPointer<QAbstractScrollArea> m_area;
 };
 
+// Keeps a vertical wheel turn over a control that the wheel would move (a
+// slider, a sideways strip) for the page around it unless the control, or
+// something inside it, has the keyboard focus: a page scrolled past it is
+// never changed by the turn. `watched` is where the wheel lands (a scroll
+// area's viewport), `owner` the control whose focus counts.
+class WheelOnlyWhenFocused : public QObject {
+    Q_OBJECT
+public:
+    explicit WheelOnlyWhenFocused(QWidget *owner, QWidget *watched = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
 // Reports a widget's height after it changes, at most once per turn of the
 // event loop and never during layout: the latest height, and nothing when
 // it did not change.

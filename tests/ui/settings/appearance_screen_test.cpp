@@ -27,6 +27,8 @@
 #include "utils/completion.h"
 
 #include <QtCore/QTemporaryDir>
+#include "support/wheel_turn.h"
+
 #include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -473,6 +475,41 @@ TEST_F(ChatLookSectionsTest, TheTextSizeSliderRunsFrom12To24AndThePreviewGrows)
     QTest::keyClick(slider, Qt::Key_Home);
     settle();
     EXPECT_DOUBLE_EQ(state->appearance().chatFontPx(), 12.0);
+}
+
+TEST_F(ChatLookSectionsTest, AWheelTurnOverASliderScrollsThePageUntilTheSliderHasTheFocus)
+{
+    open({400, 700});
+    auto *page = root.findChild<QScrollArea *>(QStringLiteral("appearance-scroll"));
+    ASSERT_TRUE(page);
+    for (const QString &name : {QStringLiteral("appearance-chat-font"), QStringLiteral("appearance-scale")}) {
+        auto *slider = root.findChild<QSlider *>(name);
+        ASSERT_TRUE(slider) << name.toStdString();
+        page->ensureWidgetVisible(slider, 0, 200);
+        settle();
+        const int value = slider->value();
+        const double chatFont = state->appearance().chatFontPx();
+        // Two turns over the slider, as a person scrolling past it.
+        for (int turn = 0; turn < 2; ++turn) {
+            const int pageBefore = page->verticalScrollBar()->value();
+            const int notches = pageBefore < page->verticalScrollBar()->maximum() ? 2 : -2;
+            turnWheelAt(root, slider->mapTo(&root, slider->rect().center()), notches);
+            settle();
+            EXPECT_EQ(slider->value(), value) << name.toStdString() << " took the turn meant for the page";
+            EXPECT_NE(page->verticalScrollBar()->value(), pageBefore) << name.toStdString() << ": the page did not scroll";
+            page->ensureWidgetVisible(slider, 0, 200);
+            settle();
+        }
+        EXPECT_DOUBLE_EQ(state->appearance().chatFontPx(), chatFont);
+        // Focused by the keyboard, the wheel is the slider's.
+        slider->setFocus(Qt::TabFocusReason);
+        turnWheelAt(root, slider->mapTo(&root, slider->rect().center()), -1);
+        settle();
+        EXPECT_NE(slider->value(), value) << name.toStdString() << " focused, yet the wheel does not move it";
+        slider->setValue(value);
+        settle();
+        slider->clearFocus();
+    }
 }
 
 TEST_F(ChatLookSectionsTest, BubbleChoicesThreePerRowAt339AndOneWithLargeText)

@@ -21,7 +21,11 @@
 #include "ui/winter/winter_snowfall.h"
 #include "utils/async.h"
 
+#include "support/wheel_turn.h"
+
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLabel>
 
 namespace velmina::testing {
@@ -193,6 +197,37 @@ TEST_F(WinterSettings, StripsGrowWithTheTextScaleUpToTwoSteps)
     settle();
     EXPECT_EQ(screen->samples(QStringLiteral("winter-hat-samples"))->height(), 114);
     shoot(QStringLiteral("winter-settings-text-scale-2"), {400, 3400}, false);
+}
+
+TEST_F(WinterSettings, AWheelTurnOverAStripScrollsThePageUntilTheStripHasTheFocus)
+{
+    open({400, 600});
+    auto *page = screen->findChild<QScrollArea *>(QStringLiteral("winter-settings-scroll"));
+    ASSERT_TRUE(page);
+    for (const QString &name : {QStringLiteral("winter-garland-samples"), QStringLiteral("winter-hat-samples")}) {
+        WinterSamples *strip = screen->samples(name);
+        ASSERT_TRUE(strip);
+        page->ensureWidgetVisible(strip, 0, 150);
+        QCoreApplication::processEvents();
+        auto *along = strip->findChild<QScrollArea *>()->horizontalScrollBar();
+        ASSERT_GT(along->maximum(), 0) << name.toStdString() << " has room to turn sideways";
+        along->setValue(0);
+        // Over the strip's middle, a person scrolling down the page.
+        const QPoint over = strip->mapTo(&root, strip->rect().center());
+        const int pageBefore = page->verticalScrollBar()->value();
+        const int notches = pageBefore < page->verticalScrollBar()->maximum() ? 1 : -1;
+        turnWheelAt(root, over, notches);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(along->value(), 0) << name.toStdString() << " took the turn meant for the page";
+        EXPECT_NE(page->verticalScrollBar()->value(), pageBefore) << name.toStdString() << ": the page did not scroll";
+        // Focused (a tile clicked, or reached by Tab), the strip turns.
+        strip->samples().front()->setFocus(Qt::TabFocusReason);
+        const QPoint again = strip->mapTo(&root, strip->rect().center());
+        turnWheelAt(root, again, 1);
+        QCoreApplication::processEvents();
+        EXPECT_GT(along->value(), 0) << name.toStdString() << " focused, yet the wheel does not move it";
+        screen->setFocus();
+    }
 }
 
 TEST_F(WinterSettings, ALockedHatSaysHowToWinItAndKeepsTheCurrentOne)
