@@ -8,22 +8,17 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
-#include <functional>
-#include <optional>
 
 #include <qcoro/qcorotask.h>
 
 namespace velmina {
 
 class Preferences;
-class WinterTreeStore;
 
+// Keeps no postcard renderer: the tree room draws its postcard itself, and
+// no copy leaving the app would ever ask for one.
 class WinterBackup {
 public:
-    // The postcard renderer (account id, the tree's store or none → PNG
-    // bytes or none); nothing here calls it.
-    using Renderer = std::function<QCoro::Task<std::optional<QByteArray>>(const QString &, const WinterTreeStore *)>;
-
     explicit WinterBackup(Preferences &preferences);
 
     // One restore per account and process; every caller gets its answer.
@@ -34,8 +29,6 @@ public:
     bool isEmpty(const QString &accountId) const;
     // How many restores have been started (one per account).
     int restoresStarted() const { return int(m_restores.size()); }
-
-    Renderer renderer;
 
 private:
     Preferences &m_preferences;

@@ -12,7 +12,10 @@
 #include "support/test_support.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/navigator_test_window.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_icons.h"
 #include "ui/winter_room/games/winter_game_page.h"
+#include "ui/winter_room/games/winter_game_parts.h"
 
 #include <QtCore/QLocale>
 #include <QtTest/QTest>
@@ -23,6 +26,7 @@
 
 using namespace velmina;
 using namespace velmina::testing;
+using namespace velmina::winter_game_parts;
 using namespace std::chrono_literals;
 
 namespace winter_game_page_test {
@@ -190,6 +194,62 @@ TEST_F(WinterGamePageTest, TheCountdownShrinksToFitANarrowWindowOnly)
         EXPECT_EQ(scale, 1);
     EXPECT_EQ(page->lockedView()->digits(), (QStringList{"03", "04", "00", "00"}));
     saveScreenshot(window.root.get(), QStringLiteral("winter_games_locked_dark"));
+}
+
+TEST_F(WinterGamePageTest, ACountdownBoxIsOneFillUnderItsFiguresAndUnit)
+{
+    const QDateTime late = at(2026, 11, 27, 20);
+    serverAt(late);
+    open(late);
+    ASSERT_EQ(page->view(), WinterGamePage::View::locked);
+    const QList<QWidget *> boxes = page->lockedView()->findChildren<QWidget *>(QStringLiteral("winter-countdown-box"));
+    ASSERT_EQ(boxes.size(), 4);
+    for (QWidget *box : boxes) {
+        const QList<QWidget *> texts = box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(texts.size(), 2);
+        const QImage face = box->grab().toImage();
+        const qreal ratio = face.devicePixelRatio();
+        // Beside the unit's word and in the box's own margin, level with it:
+        // the same fill, not a second one behind the word.
+        const QWidget *unit = texts[1];
+        const int y = unit->geometry().center().y();
+        const QColor margin = face.pixelColor(QPoint(3, y) * ratio);
+        const QColor underTheUnit = face.pixelColor(QPoint(unit->geometry().left() + 1, y) * ratio);
+        EXPECT_EQ(underTheUnit.rgba(), margin.rgba()) << "box " << boxes.indexOf(box);
+    }
+}
+
+TEST_F(WinterGamePageTest, TheNeedsNetworkIconIsDrawnNotAnEmptyBox)
+{
+    noServerDate();
+    open(at(2026, 12, 10));
+    ASSERT_EQ(page->view(), WinterGamePage::View::offline);
+    auto *icon = page->findChild<QLabel *>(QStringLiteral("winter-games-offline-icon"));
+    ASSERT_TRUE(icon);
+    const QColor ink = VelminaColors::of(icon).textSec;
+    // A glyph without artwork draws the outlined square of a missing file.
+    const QImage missing = VelminaIcons::pixmap(hugeIcon(0x10FFFF), 48, ink, 2).toImage();
+    EXPECT_TRUE(VelminaIcons::hasArtwork(kOfflineGlyph));
+    EXPECT_NE(icon->pixmap().toImage(), missing);
+}
+
+TEST_F(WinterGamePageTest, TheSnowPostCardsRecordLineStandsUnderItsSubtitle)
+{
+    for (const int width : {320, 400, 1200}) {
+        serverAt(at(2026, 12, 10));
+        open(at(2026, 12, 10), QSize(width, 800), QStringLiteral("{\"best\":{\"post\":1250,\"lights\":7}}"));
+        ASSERT_EQ(page->view(), WinterGamePage::View::hub);
+        for (const int index : {0, 2}) {
+            auto *card = static_cast<GameCard *>(page->gameCards()[index]);
+            const GameCard::Lines lines = card->lines();
+            ASSERT_FALSE(lines.record.isEmpty()) << width;
+            EXPECT_LE(lines.title.bottom(), lines.subtitle.top()) << width;
+            EXPECT_LE(lines.subtitle.bottom(), lines.record.top()) << width << ": the record over the subtitle";
+            EXPECT_LE(lines.record.bottom(), card->height() - 8) << width << ": the record out of the card";
+        }
+        if (width == 320)
+            saveScreenshot(window.root.get(), QStringLiteral("winter_games_cards_320"));
+    }
 }
 
 TEST_F(WinterGamePageTest, AChangeOfGateCrossFadesOver300Milliseconds)

@@ -334,7 +334,7 @@ void WinterGamePage::applyColors()
         note->setStyleSheet(secondary);
     m_footnote->setStyleSheet(secondary + QStringLiteral(" font-size: 12px;"));
     if (auto *icon = findChild<QLabel *>(QStringLiteral("winter-games-offline-icon")))
-        icon->setPixmap(VelminaIcons::pixmap({0xE648, IconFamily::materialRounded}, 48, colors.textSec, 2));
+        icon->setPixmap(VelminaIcons::pixmap(kOfflineGlyph, 48, colors.textSec, 2));
     m_check->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
                                           " padding: 10px 24px; font-weight: 600; }")
                                .arg(colors.accent.name(), colors.onPrimary().name()));

@@ -24,6 +24,7 @@
 #include "ui/winter_room/art/tree_crown_painter.h"
 #include "ui/winter_room/art/tree_toy_painter.h"
 #include "utils/async.h"
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -48,6 +49,9 @@ inline constexpr double kWiggleSide = 38;
 
 // The material set's check mark, the page's tick.
 inline const VelminaIcon kTick{0xE5CA, IconFamily::materialRounded};
+// The struck-through wireless waves the chat list shows while it waits for
+// the network too.
+inline const VelminaIcon kOfflineGlyph = hugeIcon(0xF6F0);
 
 inline QFont pageFont(double size, QFont::Weight weight = QFont::Normal)
 {
@@ -137,18 +141,28 @@ public:
         QStringList toys;
         QRgb from, to;
     };
+    // Where the texts stand on a card of a width: one under another, the
+    // subtitle wrapping, the record line (when there is one) under it; the
+    // card grows to hold them.
+    struct Lines {
+        QRectF title, subtitle, record;
+        double bottom = 0;
+    };
     GameCard(Spec spec, QWidget *parent) : QAbstractButton(parent), m_spec(std::move(spec))
     {
         setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(104);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setMinimumHeight(kMinHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setText(m_spec.title);
         setAccessibleName(m_spec.title);
     }
     void setRecord(std::optional<qint64> record)
     {
+        const bool had = !recordLine().isEmpty();
         m_spec.record = record;
         setAccessibleDescription(recordLine());
+        if (had != !recordLine().isEmpty())
+            updateGeometry();
         update();
     }
     QString recordLine() const
@@ -156,7 +170,29 @@ public:
         return m_spec.record && *m_spec.record > 0 ? l10n::trFormat(QStringLiteral("Рекорд: {0}"), {*m_spec.record})
                                                     : QString();
     }
-    QSize sizeHint() const override { return {320, 104}; }
+    Lines lines(int width) const
+    {
+        const double left = 18, textWidth = std::max(1.0, width - 16.0 - 104 - 26 - left);
+        Lines out;
+        out.title = QRectF(left, 14, textWidth, QFontMetricsF(titleFont()).height());
+        const QRectF wrapped = QFontMetricsF(subtitleFont())
+                                   .boundingRect(QRectF(left, 0, textWidth, 1e6), Qt::AlignLeft | Qt::TextWordWrap,
+                                                 m_spec.subtitle);
+        out.subtitle = QRectF(left, out.title.bottom() + 4, textWidth, wrapped.height());
+        out.bottom = out.subtitle.bottom();
+        if (!recordLine().isEmpty()) {
+            out.record = QRectF(left, out.bottom + 6, textWidth, QFontMetricsF(recordFont()).height());
+            out.bottom = out.record.bottom();
+        }
+        return out;
+    }
+    Lines lines() const { return lines(width()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return std::max(kMinHeight, int(std::ceil(lines(width).bottom + 14)));
+    }
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -172,17 +208,18 @@ protected:
         if (isDown())
             p.fillPath(card, QColor(255, 255, 255, 30));
         const QRectF picture(width() - 16 - 104, (height() - 74) / 2, 104, 74);
-        const QRectF text(18, 14, picture.left() - 26, height() - 28);
+        const Lines at = lines();
         p.setPen(Qt::white);
-        p.setFont(pageFont(17, QFont::Bold));
-        p.drawText(text, Qt::AlignLeft | Qt::AlignTop, m_spec.title);
+        p.setFont(titleFont());
+        p.drawText(at.title, Qt::AlignLeft | Qt::AlignTop,
+                   QFontMetricsF(titleFont()).elidedText(m_spec.title, Qt::ElideRight, at.title.width()));
         p.setPen(QColor(255, 255, 255, 217));
-        p.setFont(pageFont(13));
-        p.drawText(text.adjusted(0, 24, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_spec.subtitle);
+        p.setFont(subtitleFont());
+        p.drawText(at.subtitle, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_spec.subtitle);
         if (const QString record = recordLine(); !record.isEmpty()) {
             p.setPen(QColor::fromRgba(0xFFFFE29A));
-            p.setFont(pageFont(13, QFont::DemiBold));
-            p.drawText(text, Qt::AlignLeft | Qt::AlignBottom, record);
+            p.setFont(recordFont());
+            p.drawText(at.record, Qt::AlignLeft | Qt::AlignTop, record);
         }
         m_picture.paint(p, picture.topLeft(), picture.size(), devicePixelRatioF(), 0, [this](QPainter &q) {
             const QRectF box(0, 0, 104, 74);
@@ -204,6 +241,10 @@ protected:
     }
 
 private:
+    static constexpr int kMinHeight = 104;
+    static QFont titleFont() { return pageFont(17, QFont::Bold); }
+    static QFont subtitleFont() { return pageFont(13); }
+    static QFont recordFont() { return pageFont(13, QFont::DemiBold); }
     Spec m_spec;
     WinterKeptPicture m_picture;
 };

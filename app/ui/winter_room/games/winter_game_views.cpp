@@ -329,8 +329,11 @@ WinterLockedView::WinterLockedView(WinterGame &game, Clock &clock, WinterStills 
     row->setSpacing(8);
     for (const char *unit : {"дней", "часов", "минут", "секунд"}) {
         auto *box = new QWidget(m_row);
+        box->setObjectName(QStringLiteral("winter-countdown-box"));
         box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("background: rgba(255,255,255,36); border-radius: 18px;"));
+        // The box's own fill only: a rule without its name would fill its
+        // figures and its unit a second time, a lighter box in the box.
+        box->setStyleSheet(QStringLiteral("#winter-countdown-box { background: rgba(255,255,255,36); border-radius: 18px; }"));
         auto *inner = new QVBoxLayout(box);
         inner->setContentsMargins(6, 10, 6, 10);
         inner->setSpacing(2);
