@@ -9,6 +9,7 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/video_viewer_screen.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_header.h"
 #include "ui/chat/thread/thread_screen.h"
 #include "ui/chat_info/chat_settings_screen.h"
 #include "ui/composer/message_text_field.h"
@@ -113,10 +114,26 @@ namespace {
 struct WinterInAChat {
     bool pattern = false;
     int cappedBubbles = 0;
+    // The garland hangs full width from the header's bottom edge.
+    bool garland = false;
 };
 
+// Whether the chat's garland shows, 22 high and full width, from 2 px
+// above the header's bottom edge, under the header.
+bool garlandUnderTheHeader(ChatDetailScreen *chat)
+{
+    WinterHeaderGarland *garland = chat->garland();
+    ChatHeader *header = chat->header();
+    if (!garland || !header || !garland->isActive() || !garland->isVisible())
+        return false;
+    const QRect at(garland->mapTo(chat, QPoint()), garland->size());
+    const int headerBottom = header->mapTo(chat, QPoint(0, header->height())).y();
+    return at == QRect(0, headerBottom - 2, chat->width(), 22);
+}
+
 // Boris's chat, opened from the list: whether its background shows the
-// winter pattern and how many of its bubbles wear snow caps.
+// winter pattern, how many of its bubbles wear snow caps and whether its
+// header wears the garland.
 std::optional<WinterInAChat> winterInAChat(PersonAtWindow &person, QWidget &window, bool expected)
 {
     ChatDetailScreen *chat = openChatFromList(person, window, kBorisChat);
@@ -126,8 +143,8 @@ std::optional<WinterInAChat> winterInAChat(PersonAtWindow &person, QWidget &wind
     const auto capped = [chat] { return cappedBubbles(chat->bubbles(), *chat->list()); };
     WinterInAChat seen;
     processEventsUntil([&] {
-        seen = {background->winterPatternShown(), capped()};
-        return seen.pattern == expected && (seen.cappedBubbles > 0) == expected;
+        seen = {background->winterPatternShown(), capped(), garlandUnderTheHeader(chat)};
+        return seen.pattern == expected && (seen.cappedBubbles > 0) == expected && seen.garland == expected;
     });
     return seen;
 }
@@ -247,6 +264,7 @@ void winterLookRoad(PersonAtWindow &person, QWidget &window, AppState &)
     ASSERT_TRUE(chat.has_value()) << "Boris's chat did not open";
     EXPECT_TRUE(chat->pattern) << "the chat shows no winter pattern";
     EXPECT_GT(chat->cappedBubbles, 0) << "no bubble of the chat wears a snow cap";
+    EXPECT_TRUE(chat->garland) << "no garland under the chat's header";
     person.shoot(QStringLiteral("winter_chat"));
     EXPECT_TRUE(snowFadesOverTheVideo(person, window));
     const std::optional<int> comments = cappedComments(person, window);
@@ -264,6 +282,7 @@ void winterLookRoad(PersonAtWindow &person, QWidget &window, AppState &)
     const std::optional<WinterInAChat> left = winterInAChat(person, window, false);
     ASSERT_TRUE(left.has_value()) << "Boris's chat did not open again";
     EXPECT_FALSE(left->pattern) << "the winter pattern stayed in the chat";
+    EXPECT_FALSE(left->garland) << "the garland stayed under the chat's header";
     EXPECT_EQ(left->cappedBubbles, 0) << "snow caps stayed on the bubbles";
 }
 

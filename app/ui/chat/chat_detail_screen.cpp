@@ -58,6 +58,7 @@
 #include "ui/widgets/file_drop_zone.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
+#include "ui/winter/winter_header_garland.h"
 #include "ui/winter/winter_theme_scope.h"
 #include "utils/memory_trim.h"
 #include "utils/worker.h"
@@ -167,6 +168,8 @@ ChatDetailScreen::ChatDetailScreen(const ChatPageFactory::Wiring &wiring, const 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_body, 1);
+    // The winter garland hangs from the header over the messages' top.
+    m_garland = new WinterHeaderGarland(22, false, false, framed);
     m_chatHeader->mount(framed);
     // While messages are chosen their header stands in the chat header's place.
     buildSelectionHeader(framed);
@@ -606,6 +609,9 @@ void ChatDetailScreen::placeFloatingCards()
     // place over a restricted peer, the overlay over everything under them
     // and the join bar over the bottom.
     const int headerHeight = int(std::lround(m_lengths.headerHeight));
+    // Under the header, which is raised over it, and over the messages.
+    m_garland->hangAt(headerHeight - 2);
+    m_garland->raise();
     m_chatHeader->place(width(), headerHeight, m_framed->rect(), m_screen && m_screen->messageSelection().active());
     m_selectionHeader->setGeometry(0, 0, width(), m_selectionHeader->sizeHint().height());
     m_selectionHeader->raise();

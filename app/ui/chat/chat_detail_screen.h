@@ -64,6 +64,7 @@ class PictureSource;
 class ChannelReadonlyActions;
 class ChatBodyClip;
 class ChatJoinBar;
+class WinterHeaderGarland;
 class PeerSecurityRestrictionOverlay;
 class RestrictedChatBackButton;
 class ClockTween;
@@ -198,6 +199,7 @@ public:
     // A channel reader's search and sound buttons in the composer's place.
     ChannelReadonlyActions *channelActions() const;
     ChatJoinBar *joinBar() const { return m_joinBar; }
+    WinterHeaderGarland *garland() const { return m_garland; }
     // Over a chat whose peer the service restricted; null otherwise.
     PeerSecurityRestrictionOverlay *restrictionOverlay() const;
     QWidget *restrictedBackButton() const;
@@ -385,6 +387,7 @@ private:
     ChatPageHeader *m_chatHeader = nullptr;
     bool m_showsBack = false;
     ChatJoinBar *m_joinBar = nullptr;
+    WinterHeaderGarland *m_garland = nullptr;
     bool m_joinBusy = false;
     QWidget *m_framed = nullptr;
     ChatBodyClip *m_bodyClip = nullptr;

@@ -62,9 +62,19 @@ void WinterHeaderGarland::refresh()
 
 void WinterHeaderGarland::hangAlongParentBottom()
 {
-    m_hangs = true;
-    if (parentWidget())
+    if (!m_hangs && parentWidget())
         parentWidget()->installEventFilter(this);
+    m_hangs = true;
+    m_top.reset();
+    placeInParent();
+}
+
+void WinterHeaderGarland::hangAt(int top)
+{
+    if (!m_hangs && parentWidget())
+        parentWidget()->installEventFilter(this);
+    m_hangs = true;
+    m_top = top;
     placeInParent();
 }
 
@@ -81,8 +91,9 @@ void WinterHeaderGarland::placeInParent()
     if (!m_hangs || !host || !m_active)
         return;
     const int h = static_cast<int>(std::ceil(m_height));
-    setGeometry(0, host->height() - h, host->width(), h);
-    raise();
+    setGeometry(0, m_top.value_or(host->height() - h), host->width(), h);
+    if (!m_top)
+        raise();
 }
 
 void WinterHeaderGarland::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 
 #include <QtWidgets/QWidget>
 #include <memory>
+#include <optional>
 
 namespace velmina {
 
@@ -27,6 +28,9 @@ public:
     // Outside a layout: keeps itself along the parent's bottom edge, full
     // width, above the parent's other children.
     void hangAlongParentBottom();
+    // Outside a layout: keeps itself full width at `top` in the parent,
+    // stacked where the parent put it (a header raised later covers it).
+    void hangAt(int top);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,6 +46,7 @@ private:
     bool m_call;
     bool m_active = false;
     bool m_hangs = false;
+    std::optional<int> m_top;
     WinterBeat *m_beat = nullptr;
     std::unique_ptr<WinterBeat::Listener> m_listener;
 };
