@@ -2050,7 +2050,7 @@ TEST(AppRoad, APersonDecoratesTheTreeAndSendsItsPostcard)
     runSignedIn(QStringLiteral("TreeRoom"), R"({"winter_theme_enabled": true})");
 }
 
-TEST(AppRoad, APersonOpensTheDaysGiftAndPlaysTheGarland)
+TEST(AppRoad, APersonOpensTheDaysGiftAndPlaysTheThreeGames)
 {
     runSignedIn(QStringLiteral("WinterGames"), R"({"winter_theme_enabled": true})");
 }
