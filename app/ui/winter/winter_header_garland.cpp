@@ -12,7 +12,7 @@
 namespace velmina {
 
 WinterHeaderGarland::WinterHeaderGarland(double height, bool preview, bool call, QWidget *parent)
-    : QWidget(parent)
+    : SpriteLayer(parent)
     , m_height(height)
     , m_preview(preview)
     , m_call(call)
@@ -51,7 +51,7 @@ void WinterHeaderGarland::refresh()
     const bool move = show && prefs->garlandMotion() != WinterGarlandMotion::steady && winterAnimates(this);
     if (move && !m_listener) {
         m_beat = &scope->clock().slow();
-        m_listener = m_beat->listen([this](double) { update(); });
+        m_listener = m_beat->listen([this](double) { showFrame(); });
     } else if (!move) {
         m_listener.reset();
     }
@@ -96,12 +96,13 @@ void WinterHeaderGarland::placeInParent()
         raise();
 }
 
-void WinterHeaderGarland::paintEvent(QPaintEvent *)
+QRegion WinterHeaderGarland::spriteRegion() { return m_active ? QRegion(rect()) : QRegion(); }
+
+void WinterHeaderGarland::paintSprites(QPainter &painter)
 {
     const WinterThemePreferences *prefs = WinterThemeScope::of(this);
     if (!m_active || !prefs)
         return;
-    QPainter painter(this);
     std::optional<double> time;
     if (m_listener)
         time = m_beat->value();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/winter/sprite_layer.h"
 #include "ui/winter/winter_clock.h"
 
 #include <QtWidgets/QWidget>
@@ -10,8 +11,10 @@ namespace velmina {
 
 // The seasonal garland strip under headers and on call screens: a full-width
 // strip of its height while winter wants garlands there, else a 0 × 0 box.
-// It takes no pointer input and is hidden from assistive technology.
-class WinterHeaderGarland : public QWidget {
+// It takes no pointer input and is hidden from assistive technology. A
+// blink redraws the strip over a copy of what lies under it (a sprite
+// layer), so the header under it is not repainted.
+class WinterHeaderGarland : public SpriteLayer {
     Q_OBJECT
 public:
     // `preview` shows it whatever the season; `call` is the call screens'
@@ -35,7 +38,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    void paintEvent(QPaintEvent *event) override;
+    QRegion spriteRegion() override;
+    void paintSprites(QPainter &painter) override;
 
 private:
     void refresh();

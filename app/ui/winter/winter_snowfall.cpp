@@ -195,7 +195,7 @@ void dropWinterFlakeAtlas()
 }
 
 WinterSnowfall::WinterSnowfall(QWidget *parent, bool preview, Deps deps)
-    : QWidget(parent)
+    : SpriteLayer(parent)
     , m_deps(std::move(deps))
     , m_preview(preview)
 {
@@ -297,10 +297,8 @@ void WinterSnowfall::stepFade()
                                 0.0, 1.0);
     m_opacity = m_fadeFrom + (m_fadeTarget - m_fadeFrom) * t;
     // Only the flakes are painted, so only they change.
-    if (m_covered.isEmpty())
-        update();
-    else
-        update(m_covered);
+    if (isVisible())
+        showFrame();
     if (t < 1)
         return;
     m_fade.reset();
@@ -322,6 +320,7 @@ const SnowFrame &WinterSnowfall::currentFrame()
     if (!(key == m_frameKey)) {
         m_frame = snowFrame(key.size, key.time, key.snow, key.flake, key.wind, key.dark, key.density);
         m_frameKey = key;
+        m_coveredStale = true;
     }
     return m_frame;
 }
@@ -330,15 +329,12 @@ void WinterSnowfall::repaintFlakes()
 {
     if (!m_snowing || !isVisible() || !scope())
         return;
-    // The flakes' old places and their new ones; the rest of the window
-    // under the snow stays as it is. Nothing when the frame is the same.
+    // Nothing when the frame is the same.
     const FrameKey key = m_frameKey;
-    const QRegion before = m_covered;
-    const SnowFrame &frame = currentFrame();
-    if (key == m_frameKey && !before.isEmpty())
+    currentFrame();
+    if (key == m_frameKey && !drawnRegion().isEmpty())
         return;
-    m_covered = snowFrameRegion(frame);
-    update(before | m_covered);
+    showFrame();
 }
 
 bool WinterSnowfall::eventFilter(QObject *watched, QEvent *event)
@@ -348,14 +344,23 @@ bool WinterSnowfall::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void WinterSnowfall::paintEvent(QPaintEvent *)
+QRegion WinterSnowfall::spriteRegion()
 {
-    WinterThemeScope *s = scope();
-    if (!m_snowing || !s || m_opacity <= 0)
+    if (!m_snowing || !scope() || m_opacity <= 0)
+        return {};
+    const SnowFrame &frame = currentFrame();
+    if (m_coveredStale) {
+        m_covered = snowFrameRegion(frame);
+        m_coveredStale = false;
+    }
+    return m_covered;
+}
+
+void WinterSnowfall::paintSprites(QPainter &painter)
+{
+    if (!m_snowing || !scope() || m_opacity <= 0)
         return;
     const SnowFrame &frame = currentFrame();
-    m_covered = snowFrameRegion(frame);
-    QPainter painter(this);
     painter.setOpacity(m_opacity);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmapFragments(frame.fragments.data(), static_cast<int>(frame.fragments.size()),

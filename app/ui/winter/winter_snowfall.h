@@ -5,6 +5,7 @@
 // and the winter clock's time.
 
 #include "state/winter/winter_theme_preferences.h"
+#include "ui/winter/sprite_layer.h"
 #include "utils/clock.h"
 
 #include <QtGui/QPainter>
@@ -39,7 +40,10 @@ QRegion snowFrameRegion(const SnowFrame &frame);
 const QPixmap &winterFlakeAtlas(bool dark);
 void dropWinterFlakeAtlas();
 
-class WinterSnowfall : public QWidget {
+// The flakes are a sprite layer: a frame puts back what lay under the last
+// one's flakes and draws the new ones, without Qt repainting the window
+// under the snow.
+class WinterSnowfall : public SpriteLayer {
     Q_OBJECT
 public:
     struct Deps {
@@ -70,7 +74,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    QRegion spriteRegion() override;
+    void paintSprites(QPainter &painter) override;
 
 private:
     WinterThemeScope *scope() const;
@@ -84,8 +89,7 @@ private:
     bool m_snowing = false;
     WinterSnow m_snow = WinterSnow::light;
     std::unique_ptr<WinterTime> m_time;
-    // The frame painted last and what it covered: a new frame repaints only
-    // around the flakes, never the whole window under the snow.
+    // The frame shown last and what its flakes cover.
     SnowFrame m_frame;
     struct FrameKey {
         QSizeF size;
@@ -98,6 +102,7 @@ private:
         bool operator==(const FrameKey &) const = default;
     } m_frameKey;
     QRegion m_covered;
+    bool m_coveredStale = true;
     bool m_indoors = false;
     double m_opacity = 0;
     double m_fadeFrom = 0;

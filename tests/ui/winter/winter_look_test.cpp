@@ -17,6 +17,7 @@
 #include "ui/winter/art/winter_art.h"
 #include "ui/winter/winter_brand_hat.h"
 #include "ui/winter/winter_header_garland.h"
+#include "ui/winter/sprite_layer.h"
 #include "ui/winter/winter_snowfall.h"
 #include "ui/bubbles/video_viewer_screen.h"
 #include "ui/call_history/call_rows_view.h"
@@ -29,6 +30,8 @@
 #include "utils/async.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -344,53 +347,138 @@ TEST_F(WinterLook, AnIndoorPageFadesTheSnowOutWhileItIsTheTopPage)
     EXPECT_EQ(scope->rooms(), 0) << "a closed viewer leaves the count";
 }
 
-// What a frame of snow makes Qt repaint under it.
+// A page under the snow that counts Qt's repaints of it.
 class PaintedArea : public QWidget {
 public:
-    qint64 area = 0;
+    QRect spot{40, 40, 300, 200};
+    QColor spotColor{0xFF2F6690};
     int paints = 0;
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         ++paints;
-        for (const QRect &r : event->region())
-            area += qint64(r.width()) * r.height();
-        QPainter(this).fillRect(event->rect(), Qt::white);
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Qt::white);
+        painter.fillRect(spot, spotColor);
     }
 };
 
-TEST_F(WinterLook, AFrameOfSnowRepaintsOnlyAroundItsFlakes)
+// What the window shows: its backing store, as Qt and the snow left it.
+QImage shownOf(QWidget &window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// What Qt paints of the window afresh, every widget and the snow.
+QImage paintedAfresh(QWidget &window) { return window.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+TEST_F(WinterLook, AFrameOfSnowAndABlinkOfTheGarlandRepaintNoWidgetUnderThem)
 {
     startWinter();
     winter->setSnow(WinterSnow::storm);
-    auto *page = new PaintedArea;
     auto *column = new QVBoxLayout(&root);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(page);
+    column->setSpacing(0);
+    auto *header = new PaintedArea;
+    header->setFixedHeight(56);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(0, 36, 0, 0);
+    auto *garland = new WinterHeaderGarland(20);
+    headerColumn->addWidget(garland);
+    column->addWidget(header);
+    auto *page = new PaintedArea;
+    column->addWidget(page, 1);
     auto *snow = new WinterSnowfall(&root);
     showRoot({1200, 800});
+    processEventsUntil([&] { return root.windowHandle()->isExposed() && page->paints > 0; });
     ASSERT_TRUE(snow->moving());
-    QCoreApplication::processEvents();
-    // The first frame only starts the clock's count.
-    clock.advance(winterClock->interval());
-    frames.deliver(clock.monotonic());
-    QCoreApplication::processEvents();
-    for (int frame = 1; frame <= 3; ++frame) {
-        page->area = 0;
-        page->paints = 0;
+    ASSERT_TRUE(garland->moving());
+    auto nextFrame = [&] {
         clock.advance(winterClock->interval());
         ASSERT_EQ(frames.pending(), 1);
         frames.deliver(clock.monotonic());
-        processEventsUntil([&] { return page->paints > 0; });
+        QCoreApplication::processEvents();
+    };
+    // The first frame only starts the clock's count.
+    nextFrame();
+    QImage before = shownOf(root);
+    // The garland blinks on every third frame.
+    for (int frame = 1; frame <= 6; ++frame) {
         SCOPED_TRACE(frame);
-        EXPECT_GT(page->area, 0) << "the flakes moved";
-        EXPECT_LT(page->area, 1200 * 800 / 4) << "a frame repaints the flakes' places, not the window";
+        header->paints = page->paints = 0;
+        nextFrame();
+        EXPECT_EQ(header->paints + page->paints, 0) << "nothing under the snow or the garland is repainted";
+        EXPECT_TRUE(snow->lastFrameDirect());
+        const QImage shown = shownOf(root);
+        EXPECT_NE(shown, before) << "the flakes moved";
+        EXPECT_LE(largestColourStep(shown, paintedAfresh(root)), 2) << "the window shows what Qt would paint";
+        before = shown;
     }
-    // Standing still, the snow repaints nothing by itself.
-    winter->setOption(WinterSwitch::animateSnow, false);
+    EXPECT_TRUE(garland->lastFrameDirect());
+
+    // A change under the snow shows, and the frames after it keep it.
+    page->spotColor = QColor(0xFF1B2A36);
+    page->update(page->spot);
+    processEventsUntil([&] { return page->paints > 0; });
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        nextFrame();
+        EXPECT_LE(largestColourStep(shownOf(root), paintedAfresh(root)), 2);
+    }
+    // Snow that stops leaves no flake behind.
+    winter->setSnow(WinterSnow::off);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(snow->isVisible());
+    EXPECT_EQ(largestColourStep(shownOf(root), paintedAfresh(root)), 0);
+    // Standing still, the garland asks for nothing by itself.
+    winter->setGarlandMotion(WinterGarlandMotion::steady);
     QCoreApplication::processEvents();
     EXPECT_FALSE(winterClock->ticking());
+}
+
+TEST(SparseBackdrop, PutsBackExactlyWhatItTookAcrossItsTiles)
+{
+    QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y, (x * y) % 256));
+    const QImage original = image;
+    // Across tile edges (32 px), at the image's edge and beyond it.
+    const QRegion taken = QRegion(30, 30, 40, 5) | QRegion(0, 90, 10, 30) | QRegion(190, 0, 40, 40);
+    SparseBackdrop backdrop;
+    backdrop.take(image, taken);
+    EXPECT_EQ(backdrop.region(), taken & image.rect());
+    image.fill(Qt::black);
+    backdrop.restore(image, QRegion(image.rect()));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(image.pixel(x, y), taken.contains(QPoint(x, y)) ? original.pixel(x, y) : qRgb(0, 0, 0))
+                << x << "," << y;
+    backdrop.keepOnly(QRegion(0, 90, 10, 30));
+    EXPECT_EQ(backdrop.tileCount(), 2) << "the two tiles of what it keeps; those of what it let go of go too";
+}
+
+TEST(SpriteLayerPixels, EdgesRoundOnTheirOwnSoTouchingRectanglesStayTouching)
+{
+    struct Case {
+        double ratio;
+        QRect logical;
+        QRect device;
+    };
+    const Case cases[] = {
+        {1.0, {3, 5, 8, 8}, {3, 5, 8, 8}},
+        {2.0, {3, 5, 8, 8}, {6, 10, 16, 16}},
+        {1.5, {1, 1, 1, 1}, {2, 2, 1, 1}}, // 1.5 rounds to 2, 3 stays 3
+        {1.5, {2, 2, 1, 1}, {3, 3, 2, 2}},
+        {1.25, {0, 0, 8, 8}, {0, 0, 10, 10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ratio);
+        EXPECT_EQ(toDevicePixels(QRegion(c.logical), c.ratio), QRegion(c.device));
+    }
+    const QRegion halves = toDevicePixels(QRegion(0, 0, 1, 1) | QRegion(1, 0, 1, 1), 1.5);
+    EXPECT_EQ(halves, QRegion(0, 0, 3, 2)) << "no gap and no overlap between neighbours";
 }
 
 TEST_F(WinterLook, AvatarsFromThirtyPixelsWearTheGarland)

@@ -1,0 +1,321 @@
+#include "ui/winter/sprite_layer.h"
+
+#include <QtGui/QBackingStore>
+#include <QtGui/QImage>
+#include <QtGui/QPaintEngine>
+#include <QtGui/QPainter>
+#include <QtGui/QWindow>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace velmina {
+
+namespace {
+
+quint32 tileKey(int column, int row) { return (static_cast<quint32>(row) << 16) | static_cast<quint32>(column); }
+
+// The store's own image while its painting is open; anything else (a
+// grab, a platform that paints elsewhere) draws through Qt.
+QImage *storeImage(QBackingStore *store)
+{
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    return image->depth() == 32 && !image->isNull() ? image : nullptr;
+}
+
+std::vector<QWidget *> chainFromWindow(const QWidget *widget)
+{
+    std::vector<QWidget *> chain;
+    for (auto *w = const_cast<QWidget *>(widget); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        chain.push_back(w);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+// Whether Qt paints a before b (both in one window): a parent before its
+// children, a sibling before the ones raised above it.
+bool paintsBefore(const QWidget *a, const QWidget *b)
+{
+    const std::vector<QWidget *> pa = chainFromWindow(a), pb = chainFromWindow(b);
+    std::size_t i = 0;
+    while (i < pa.size() && i < pb.size() && pa[i] == pb[i])
+        ++i;
+    if (i == pa.size() || i == pb.size())
+        return pa.size() < pb.size();
+    const QObjectList &siblings = pa[i - 1]->children();
+    return siblings.indexOf(pa[i]) < siblings.indexOf(pb[i]);
+}
+
+// Shown a band of rows at a time: a platform that shows a region by its
+// bounding box then copies the pictures' rows, not the whole window.
+void flushByBands(QBackingStore &store, QWindow *window, const QRegion &region)
+{
+    constexpr int kBand = 64;
+    const QRect bounds = region.boundingRect();
+    for (int top = bounds.top() - bounds.top() % kBand; top <= bounds.bottom(); top += kBand) {
+        const QRegion band = region & QRect(bounds.left(), top, bounds.width(), kBand);
+        if (!band.isEmpty())
+            store.flush(band.boundingRect(), window);
+    }
+}
+
+} // namespace
+
+// ---- backdrop ---------------------------------------------------------------
+
+void SparseBackdrop::take(const QImage &from, const QRegion &device)
+{
+    const QRegion wanted = device & from.rect();
+    for (const QRect &r : wanted) {
+        for (int row = r.top() / kTile; row <= r.bottom() / kTile; ++row)
+            for (int column = r.left() / kTile; column <= r.right() / kTile; ++column) {
+                std::shared_ptr<quint32[]> &tile = m_tiles[tileKey(column, row)];
+                if (!tile)
+                    tile = std::shared_ptr<quint32[]>(new quint32[kTile * kTile]);
+                const QRect part = r & QRect(column * kTile, row * kTile, kTile, kTile);
+                for (int y = part.top(); y <= part.bottom(); ++y)
+                    std::memcpy(tile.get() + (y - row * kTile) * kTile + (part.left() - column * kTile),
+                                from.constScanLine(y) + part.left() * 4, static_cast<std::size_t>(part.width()) * 4);
+            }
+    }
+    m_region |= wanted;
+}
+
+void SparseBackdrop::restore(QImage &into, const QRegion &device) const
+{
+    const QRegion kept = m_region & device & into.rect();
+    if (kept.isEmpty())
+        return;
+    for (const QRect &r : kept) {
+        for (int row = r.top() / kTile; row <= r.bottom() / kTile; ++row)
+            for (int column = r.left() / kTile; column <= r.right() / kTile; ++column) {
+                const auto found = m_tiles.constFind(tileKey(column, row));
+                if (found == m_tiles.cend())
+                    continue;
+                const QRect part = r & QRect(column * kTile, row * kTile, kTile, kTile);
+                for (int y = part.top(); y <= part.bottom(); ++y)
+                    std::memcpy(into.scanLine(y) + part.left() * 4,
+                                found->get() + (y - row * kTile) * kTile + (part.left() - column * kTile),
+                                static_cast<std::size_t>(part.width()) * 4);
+            }
+    }
+}
+
+void SparseBackdrop::keepOnly(const QRegion &device)
+{
+    m_region &= device;
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        const int column = static_cast<int>(it.key() & 0xFFFF), row = static_cast<int>(it.key() >> 16);
+        if (m_region.intersects(QRect(column * kTile, row * kTile, kTile, kTile)))
+            ++it;
+        else
+            it = m_tiles.erase(it);
+    }
+}
+
+void SparseBackdrop::clear()
+{
+    m_region = QRegion();
+    m_tiles.clear();
+}
+
+QRegion toDevicePixels(const QRegion &logical, double ratio)
+{
+    if (ratio == 1.0)
+        return logical;
+    std::vector<QRect> rects;
+    rects.reserve(static_cast<std::size_t>(logical.rectCount()));
+    for (const QRect &r : logical) {
+        const int left = static_cast<int>(std::lround(r.left() * ratio));
+        const int top = static_cast<int>(std::lround(r.top() * ratio));
+        const int right = static_cast<int>(std::lround((r.right() + 1) * ratio));
+        const int bottom = static_cast<int>(std::lround((r.bottom() + 1) * ratio));
+        if (right > left && bottom > top)
+            rects.emplace_back(left, top, right - left, bottom - top);
+    }
+    QRegion device;
+    device.setRects(rects.data(), static_cast<int>(rects.size()));
+    return device;
+}
+
+// ---- the window's layers ----------------------------------------------------
+
+// The layers seen in one window, kept by the window itself.
+class SpriteStack : public QObject {
+public:
+    using QObject::QObject;
+
+    static SpriteStack &of(QWidget *window)
+    {
+        for (QObject *child : window->children())
+            if (auto *stack = dynamic_cast<SpriteStack *>(child))
+                return *stack;
+        return *new SpriteStack(window);
+    }
+
+    void add(SpriteLayer *layer)
+    {
+        for (const QPointer<SpriteLayer> &known : m_layers)
+            if (known == layer)
+                return;
+        m_layers.emplace_back(layer);
+    }
+
+    // The window's shown layers that paint after `layer`, lowest first.
+    std::vector<SpriteLayer *> above(SpriteLayer *layer)
+    {
+        auto *window = static_cast<QWidget *>(parent());
+        std::erase_if(m_layers, [window](const QPointer<SpriteLayer> &l) { return !l || l->window() != window; });
+        std::vector<SpriteLayer *> found;
+        for (const QPointer<SpriteLayer> &l : m_layers)
+            if (l != layer && l->isVisible() && !l->m_drawn.isEmpty() && paintsBefore(layer, l))
+                found.push_back(l);
+        std::sort(found.begin(), found.end(), paintsBefore);
+        return found;
+    }
+
+private:
+    std::vector<QPointer<SpriteLayer>> m_layers;
+};
+
+// ---- the layer --------------------------------------------------------------
+
+SpriteLayer::SpriteLayer(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+SpriteLayer::~SpriteLayer() = default;
+
+QRegion SpriteLayer::drawableRegion() const
+{
+    const QWidget *window = this->window();
+    QRegion region(QRect(mapTo(window, QPoint()), size()));
+    // Its own children lie above it too.
+    for (const QObject *child : children())
+        if (auto *w = qobject_cast<const QWidget *>(child); w && w->isVisible() && !w->isWindow())
+            region -= QRect(mapTo(window, w->pos()), w->size());
+    for (const QWidget *w = this; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        if (!parent)
+            break;
+        const QPoint origin = parent->mapTo(window, QPoint());
+        if (!parent->isWindow())
+            region &= QRect(origin, parent->size());
+        const QObjectList &siblings = parent->children();
+        for (auto i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
+            auto *sibling = qobject_cast<const QWidget *>(siblings[i]);
+            if (sibling && sibling->isVisible() && !sibling->isWindow() && !qobject_cast<const SpriteLayer *>(sibling))
+                region -= sibling->geometry().translated(origin);
+        }
+    }
+    return region;
+}
+
+void SpriteLayer::paintInto(QImage &store, const QRegion &windowClip)
+{
+    QPainter painter(&store);
+    const QPoint at = mapTo(window(), QPoint());
+    painter.setClipRegion(windowClip);
+    painter.translate(at);
+    paintSprites(painter);
+}
+
+void SpriteLayer::showFrame()
+{
+    m_lastDirect = drawIntoBackingStore();
+    if (m_lastDirect)
+        return;
+    const QPoint at = mapTo(window(), QPoint());
+    update((m_drawn | spriteRegion().translated(at)).translated(-at));
+}
+
+bool SpriteLayer::drawIntoBackingStore()
+{
+    QWidget *window = this->window();
+    QWindow *handle = window->windowHandle();
+    QBackingStore *store = window->backingStore();
+    // A see-through window clears what is painted first; that leaves
+    // nothing to keep.
+    if (!isVisible() || !handle || !store || !handle->isExposed() || handle->surfaceType() != QSurface::RasterSurface
+        || handle->format().hasAlpha() || window->testAttribute(Qt::WA_TranslucentBackground))
+        return false;
+    SpriteStack &stack = SpriteStack::of(window);
+    stack.add(this);
+    const QPoint at = mapTo(window, QPoint());
+    const QRegion drawable = drawableRegion();
+    const QRegion next = spriteRegion().translated(at) & drawable;
+    const QRegion before = m_drawn & drawable;
+    const QRegion changed = before | next;
+    if (changed.isEmpty()) {
+        m_drawn = next;
+        return true;
+    }
+    store->beginPaint(changed);
+    QImage *image = storeImage(store);
+    if (!image) {
+        store->endPaint();
+        return false;
+    }
+    const double ratio = image->devicePixelRatio();
+    // The layers above are lifted off where this frame changes, topmost
+    // first, and put back over it after.
+    const std::vector<SpriteLayer *> above = stack.above(this);
+    std::vector<QRegion> lifted(above.size());
+    for (std::size_t i = above.size(); i-- > 0;) {
+        lifted[i] = above[i]->m_drawn & changed & above[i]->drawableRegion();
+        above[i]->m_backdrop.restore(*image, toDevicePixels(lifted[i], ratio));
+    }
+    m_backdrop.restore(*image, toDevicePixels(before, ratio));
+    const QRegion nextDevice = toDevicePixels(next, ratio);
+    m_backdrop.keepOnly(nextDevice);
+    m_backdrop.take(*image, nextDevice);
+    m_drawn = next;
+    paintInto(*image, next);
+    for (std::size_t i = 0; i < above.size(); ++i) {
+        if (lifted[i].isEmpty())
+            continue;
+        above[i]->m_backdrop.take(*image, toDevicePixels(lifted[i], ratio));
+        above[i]->paintInto(*image, lifted[i]);
+    }
+    store->endPaint();
+    flushByBands(*store, handle, changed);
+    return true;
+}
+
+void SpriteLayer::paintEvent(QPaintEvent *event)
+{
+    QWidget *window = this->window();
+    const QPoint at = mapTo(window, QPoint());
+    const QRegion drawable = drawableRegion().translated(-at);
+    const QRegion sprites = spriteRegion() & drawable;
+    QPainter painter(this);
+    QBackingStore *store = window->backingStore();
+    QImage *image = store ? storeImage(store) : nullptr;
+    // Only a repaint of the window itself refreshes the backdrop; a grab
+    // paints into a picture of its own.
+    if (image && painter.paintEngine() && painter.paintEngine()->paintDevice() == image) {
+        SpriteStack::of(window).add(this);
+        const QRegion painted = event->region().translated(at);
+        const QRegion fresh = sprites.translated(at) & painted;
+        const double ratio = image->devicePixelRatio();
+        m_drawn = (m_drawn - painted) | fresh;
+        m_backdrop.keepOnly(toDevicePixels(m_drawn, ratio));
+        m_backdrop.take(*image, toDevicePixels(fresh, ratio));
+    }
+    painter.setClipRegion(sprites, Qt::IntersectClip);
+    paintSprites(painter);
+}
+
+void SpriteLayer::hideEvent(QHideEvent *event)
+{
+    // Qt repaints what it covered.
+    m_drawn = QRegion();
+    m_backdrop.clear();
+    QWidget::hideEvent(event);
+}
+
+} // namespace velmina
