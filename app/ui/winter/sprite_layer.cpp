@@ -49,17 +49,23 @@ bool paintsBefore(const QWidget *a, const QWidget *b)
     return siblings.indexOf(pa[i]) < siblings.indexOf(pb[i]);
 }
 
-// Shown a band of rows at a time: a platform that shows a region by its
-// bounding box then copies the pictures' rows, not the whole window.
+// Shown in one flush as a few bands of rows, each as wide as what changed
+// in it: a flake's many small rectangles would each be a request to the
+// display, and a platform that shows a region by its bounding box would
+// copy the whole window.
 void flushByBands(QBackingStore &store, QWindow *window, const QRegion &region)
 {
     constexpr int kBand = 64;
     const QRect bounds = region.boundingRect();
+    std::vector<QRect> bands;
     for (int top = bounds.top() - bounds.top() % kBand; top <= bounds.bottom(); top += kBand) {
         const QRegion band = region & QRect(bounds.left(), top, bounds.width(), kBand);
         if (!band.isEmpty())
-            store.flush(band.boundingRect(), window);
+            bands.push_back(band.boundingRect());
     }
+    QRegion shown;
+    shown.setRects(bands.data(), static_cast<int>(bands.size()));
+    store.flush(shown, window);
 }
 
 } // namespace
@@ -116,6 +122,41 @@ void SparseBackdrop::keepOnly(const QRegion &device)
     }
 }
 
+QRegion SparseBackdrop::differing(const QImage &image, const QRegion &device) const
+{
+    std::vector<QRect> runs;
+    for (const QRect &r : m_region & device & image.rect()) {
+        for (int row = r.top() / kTile; row <= r.bottom() / kTile; ++row)
+            for (int column = r.left() / kTile; column <= r.right() / kTile; ++column) {
+                const auto found = m_tiles.constFind(tileKey(column, row));
+                if (found == m_tiles.cend())
+                    continue;
+                const QRect part = r & QRect(column * kTile, row * kTile, kTile, kTile);
+                for (int y = part.top(); y <= part.bottom(); ++y) {
+                    const quint32 *kept = found->get() + (y - row * kTile) * kTile - column * kTile;
+                    const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+                    const std::size_t bytes = static_cast<std::size_t>(part.width()) * 4;
+                    if (std::memcmp(kept + part.left(), line + part.left(), bytes) == 0)
+                        continue;
+                    for (int x = part.left(); x <= part.right();) {
+                        if (kept[x] == line[x]) {
+                            ++x;
+                            continue;
+                        }
+                        const int from = x;
+                        while (x <= part.right() && kept[x] != line[x])
+                            ++x;
+                        runs.emplace_back(from, y, x - from, 1);
+                    }
+                }
+            }
+    }
+    QRegion region;
+    for (const QRect &run : runs)
+        region |= run;
+    return region;
+}
+
 void SparseBackdrop::clear()
 {
     m_region = QRegion();
@@ -139,6 +180,21 @@ QRegion toDevicePixels(const QRegion &logical, double ratio)
     QRegion device;
     device.setRects(rects.data(), static_cast<int>(rects.size()));
     return device;
+}
+
+QRegion fromDevicePixels(const QRegion &device, double ratio)
+{
+    if (ratio == 1.0)
+        return device;
+    QRegion logical;
+    for (const QRect &r : device) {
+        const int left = static_cast<int>(std::floor(r.left() / ratio));
+        const int top = static_cast<int>(std::floor(r.top() / ratio));
+        const int right = static_cast<int>(std::ceil((r.right() + 1) / ratio));
+        const int bottom = static_cast<int>(std::ceil((r.bottom() + 1) / ratio));
+        logical |= QRect(left, top, right - left, bottom - top);
+    }
+    return logical;
 }
 
 // ---- the window's layers ----------------------------------------------------
@@ -230,7 +286,7 @@ void SpriteLayer::showFrame()
     if (m_lastDirect)
         return;
     const QPoint at = mapTo(window(), QPoint());
-    update((m_drawn | spriteRegion().translated(at)).translated(-at));
+    update(m_drawn.translated(-at) | spriteRegion());
 }
 
 bool SpriteLayer::drawIntoBackingStore()
@@ -246,14 +302,15 @@ bool SpriteLayer::drawIntoBackingStore()
     SpriteStack &stack = SpriteStack::of(window);
     stack.add(this);
     const QPoint at = mapTo(window, QPoint());
-    const QRegion drawable = drawableRegion();
-    const QRegion next = spriteRegion().translated(at) & drawable;
-    const QRegion before = m_drawn & drawable;
+    const QRegion next = (spriteRegion() & rect()).translated(at);
+    const QRegion before = m_drawn;
     const QRegion changed = before | next;
-    if (changed.isEmpty()) {
-        m_drawn = next;
+    if (changed.isEmpty())
         return true;
-    }
+    // Where it has not drawn yet, a widget painted after it may lie over
+    // the place: Qt repaints such a frame, in its order.
+    if (!((next - before) - drawableRegion()).isEmpty())
+        return false;
     store->beginPaint(changed);
     QImage *image = storeImage(store);
     if (!image) {
@@ -266,20 +323,28 @@ bool SpriteLayer::drawIntoBackingStore()
     const std::vector<SpriteLayer *> above = stack.above(this);
     std::vector<QRegion> lifted(above.size());
     for (std::size_t i = above.size(); i-- > 0;) {
-        lifted[i] = above[i]->m_drawn & changed & above[i]->drawableRegion();
+        lifted[i] = above[i]->m_drawn & changed;
         above[i]->m_backdrop.restore(*image, toDevicePixels(lifted[i], ratio));
     }
-    m_backdrop.restore(*image, toDevicePixels(before, ratio));
-    const QRegion nextDevice = toDevicePixels(next, ratio);
-    m_backdrop.keepOnly(nextDevice);
+    // Where it drew, what is no longer what it left there is a widget
+    // painted over it since: those pixels stay as they are.
+    const QRegion beforeDevice = toDevicePixels(before, ratio);
+    const QRegion foreign = m_left.differing(*image, beforeDevice);
+    m_backdrop.restore(*image, beforeDevice - foreign);
+    const QRegion nextDevice = toDevicePixels(next, ratio) - foreign;
+    m_backdrop.keepOnly(nextDevice | foreign);
     m_backdrop.take(*image, nextDevice);
     m_drawn = next;
-    paintInto(*image, next);
+    paintInto(*image, foreign.isEmpty() ? next : next - fromDevicePixels(foreign, ratio));
+    m_left.keepOnly(nextDevice | foreign);
+    m_left.take(*image, nextDevice);
     for (std::size_t i = 0; i < above.size(); ++i) {
         if (lifted[i].isEmpty())
             continue;
-        above[i]->m_backdrop.take(*image, toDevicePixels(lifted[i], ratio));
+        const QRegion device = toDevicePixels(lifted[i], ratio);
+        above[i]->m_backdrop.take(*image, device);
         above[i]->paintInto(*image, lifted[i]);
+        above[i]->m_left.take(*image, device);
     }
     store->endPaint();
     flushByBands(*store, handle, changed);
@@ -290,24 +355,32 @@ void SpriteLayer::paintEvent(QPaintEvent *event)
 {
     QWidget *window = this->window();
     const QPoint at = mapTo(window, QPoint());
-    const QRegion drawable = drawableRegion().translated(-at);
-    const QRegion sprites = spriteRegion() & drawable;
+    const QRegion sprites = spriteRegion() & rect();
     QPainter painter(this);
     QBackingStore *store = window->backingStore();
     QImage *image = store ? storeImage(store) : nullptr;
     // Only a repaint of the window itself refreshes the backdrop; a grab
     // paints into a picture of its own.
-    if (image && painter.paintEngine() && painter.paintEngine()->paintDevice() == image) {
+    const bool intoStore = image && painter.paintEngine() && painter.paintEngine()->paintDevice() == image;
+    QRegion freshDevice;
+    if (intoStore) {
         SpriteStack::of(window).add(this);
         const QRegion painted = event->region().translated(at);
         const QRegion fresh = sprites.translated(at) & painted;
         const double ratio = image->devicePixelRatio();
         m_drawn = (m_drawn - painted) | fresh;
-        m_backdrop.keepOnly(toDevicePixels(m_drawn, ratio));
-        m_backdrop.take(*image, toDevicePixels(fresh, ratio));
+        const QRegion drawnDevice = toDevicePixels(m_drawn, ratio);
+        freshDevice = toDevicePixels(fresh, ratio);
+        m_backdrop.keepOnly(drawnDevice);
+        m_backdrop.take(*image, freshDevice);
+        m_left.keepOnly(drawnDevice);
     }
     painter.setClipRegion(sprites, Qt::IntersectClip);
     paintSprites(painter);
+    painter.end();
+    // What it leaves, before any widget above it is painted over it.
+    if (intoStore)
+        m_left.take(*image, freshDevice);
 }
 
 void SpriteLayer::hideEvent(QHideEvent *event)
@@ -315,6 +388,7 @@ void SpriteLayer::hideEvent(QHideEvent *event)
     // Qt repaints what it covered.
     m_drawn = QRegion();
     m_backdrop.clear();
+    m_left.clear();
     QWidget::hideEvent(event);
 }
 

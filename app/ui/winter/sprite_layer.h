@@ -9,7 +9,10 @@
 // pixels as the backdrop there before drawing over them, so what changes
 // underneath is never covered by a stale copy. Layers of one window keep
 // each other's pictures: a frame under another layer lifts that layer off
-// first and puts it back after.
+// first and puts it back after. Widgets painted above a layer are kept as
+// well: where it drew, a pixel no longer what the layer left there is
+// theirs and stays; where it has not drawn yet, one lying there has Qt
+// repaint the frame.
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -33,6 +36,8 @@ public:
     void take(const QImage &from, const QRegion &device);
     // What is kept of the region is put back into the image.
     void restore(QImage &into, const QRegion &device) const;
+    // Of the region, the pixels of the image that are not what is kept.
+    QRegion differing(const QImage &image, const QRegion &device) const;
     // Everything outside the region is let go of.
     void keepOnly(const QRegion &device);
     void clear();
@@ -47,6 +52,8 @@ private:
 // Logical to device pixels, each edge rounded on its own so that touching
 // rectangles stay touching.
 QRegion toDevicePixels(const QRegion &logical, double ratio);
+// Device to logical pixels, each rectangle grown to whole logical ones.
+QRegion fromDevicePixels(const QRegion &device, double ratio);
 
 class SpriteLayer : public QWidget {
     Q_OBJECT
@@ -75,12 +82,16 @@ protected:
 private:
     friend class SpriteStack;
     // The layer's part of the window not covered by widgets painted after
-    // it (other than layers), in window coordinates.
+    // it (other than layers), in window coordinates: only there can it draw
+    // by itself.
     QRegion drawableRegion() const;
     bool drawIntoBackingStore();
     void paintInto(QImage &store, const QRegion &windowClip);
 
     SparseBackdrop m_backdrop;
+    // What it left in the store where it drew: a pixel that differs at its
+    // next frame was painted over by a widget above it since.
+    SparseBackdrop m_left;
     QRegion m_drawn; // window pixels where its pictures are in the store
     bool m_lastDirect = false;
 };
