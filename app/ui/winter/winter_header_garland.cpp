@@ -106,8 +106,20 @@ void WinterHeaderGarland::paintSprites(QPainter &painter)
     std::optional<double> time;
     if (m_listener)
         time = m_beat->value();
-    paintHeaderGarland(painter, QSizeF(width(), m_height), prefs->garlandPalette(), prefs->garlandMotion(),
-                       themeOf(this).dark, time);
+    const QSizeF size(width(), m_height);
+    const bool dark = themeOf(this).dark;
+    const double ratio = painter.device()->devicePixelRatioF();
+    const QSize pixels = (size * ratio).toSize();
+    if (m_wire.size() != pixels || m_wire.devicePixelRatio() != ratio || m_wireDark != dark) {
+        m_wire = QPixmap(pixels);
+        m_wire.setDevicePixelRatio(ratio);
+        m_wire.fill(Qt::transparent);
+        QPainter wire(&m_wire);
+        paintHeaderGarlandWire(wire, size, dark);
+        m_wireDark = dark;
+    }
+    painter.drawPixmap(QPointF(0, 0), m_wire);
+    paintHeaderGarlandBulbs(painter, size, prefs->garlandPalette(), prefs->garlandMotion(), time);
 }
 
 } // namespace velmina

@@ -3,6 +3,7 @@
 #include "ui/winter/sprite_layer.h"
 #include "ui/winter/winter_clock.h"
 
+#include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 #include <memory>
 #include <optional>
@@ -52,6 +53,10 @@ private:
     bool m_hangs = false;
     std::optional<int> m_top;
     WinterBeat *m_beat = nullptr;
+    // The wire drawn once for a size, look and pixel ratio: stroking it
+    // was most of a blink's cost.
+    QPixmap m_wire;
+    bool m_wireDark = false;
     std::unique_ptr<WinterBeat::Listener> m_listener;
 };
 

@@ -132,8 +132,7 @@ HeaderGarlandShape headerGarlandShape(QSizeF size)
     return shape;
 }
 
-void paintHeaderGarland(QPainter &painter, QSizeF size, WinterGarlandPalette palette, WinterGarlandMotion motion,
-                        bool dark, std::optional<double> time)
+void paintHeaderGarlandWire(QPainter &painter, QSizeF size, bool dark)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return;
@@ -147,6 +146,17 @@ void paintHeaderGarland(QPainter &painter, QSizeF size, WinterGarlandPalette pal
     painter.setBrush(Qt::NoBrush);
     painter.setPen(winterPen(winterAlpha(dark ? 0xFF7A9B8B : 0xFF4F7A67, 0.75), 1.2));
     painter.drawPolyline(wire);
+    painter.restore();
+}
+
+void paintHeaderGarlandBulbs(QPainter &painter, QSizeF size, WinterGarlandPalette palette, WinterGarlandMotion motion,
+                             std::optional<double> time)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    const HeaderGarlandShape shape = headerGarlandShape(size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     const QList<QRgb> colors = winterBulbColors(palette);
     const int n = static_cast<int>(shape.bulbs.size());
     for (int i = 0; i < n; ++i) {
@@ -154,6 +164,13 @@ void paintHeaderGarland(QPainter &painter, QSizeF size, WinterGarlandPalette pal
         drawGarlandBulb(painter, shape.bulbs[i], QColor::fromRgb(colors[i % colors.size()]), 2.5, glow);
     }
     painter.restore();
+}
+
+void paintHeaderGarland(QPainter &painter, QSizeF size, WinterGarlandPalette palette, WinterGarlandMotion motion,
+                        bool dark, std::optional<double> time)
+{
+    paintHeaderGarlandWire(painter, size, dark);
+    paintHeaderGarlandBulbs(painter, size, palette, motion, time);
 }
 
 AvatarGarlandBulbs avatarGarlandBulbs(double w)

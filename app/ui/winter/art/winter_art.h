@@ -55,6 +55,11 @@ HeaderGarlandShape headerGarlandShape(QSizeF size);
 // Without a time every bulb is fully lit, whatever the motion.
 void paintHeaderGarland(QPainter &painter, QSizeF size, WinterGarlandPalette palette, WinterGarlandMotion motion,
                         bool dark, std::optional<double> time);
+// Its two parts: the wire, which never changes with the time (a strip that
+// blinks keeps it drawn), and the bulbs over it.
+void paintHeaderGarlandWire(QPainter &painter, QSizeF size, bool dark);
+void paintHeaderGarlandBulbs(QPainter &painter, QSizeF size, WinterGarlandPalette palette, WinterGarlandMotion motion,
+                             std::optional<double> time);
 
 // Bulbs around an avatar of a width: how many and how big.
 struct AvatarGarlandBulbs {
