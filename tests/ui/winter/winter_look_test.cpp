@@ -437,6 +437,39 @@ TEST_F(WinterLook, AFrameOfSnowAndABlinkOfTheGarlandRepaintNoWidgetUnderThem)
     EXPECT_FALSE(winterClock->ticking());
 }
 
+// What the window shows after frames drawn straight into it, as on screen.
+TEST_F(WinterLook, SnowAndGarlandFramesScreenshots)
+{
+    startWinter();
+    auto *column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QLabel(QStringLiteral("Чаты"));
+    header->setFixedHeight(48);
+    column->addWidget(header);
+    column->addWidget(new WinterHeaderGarland(20));
+    for (int row = 0; row < 12; ++row)
+        column->addWidget(new QLabel(QStringLiteral("Собеседник %1 · Привет! Как дела?").arg(row)));
+    column->addStretch();
+    auto *snow = new WinterSnowfall(&root);
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const int width : {400, 1200}) {
+            theme->setThemeKey(key);
+            theme->finishAnimation();
+            showRoot({width, 700});
+            processEventsUntil([&] { return root.windowHandle()->isExposed(); });
+            QCoreApplication::processEvents();
+            for (int frame = 0; frame < 4; ++frame) {
+                clock.advance(winterClock->interval());
+                frames.deliver(clock.monotonic());
+                QCoreApplication::processEvents();
+            }
+            EXPECT_TRUE(snow->lastFrameDirect());
+            EXPECT_LE(largestColourStep(shownOf(root), paintedAfresh(root)), 2);
+            saveScreenshot(shownOf(root), QStringLiteral("winter_frames_%1_%2").arg(width).arg(key));
+        }
+}
+
 TEST(SparseBackdrop, PutsBackExactlyWhatItTookAcrossItsTiles)
 {
     QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
