@@ -342,11 +342,29 @@ Json decodeBody(const QByteArray &raw)
 // well under a millisecond, less than the hop there and back.
 constexpr qsizetype kDecodeOnWorkerFrom = 16 * 1024;
 
+// The body as it came, piece by piece: each piece is read off the reply as
+// it arrives, so no turn copies a whole large answer at its end.
+QByteArray joined(const QByteArrayList &pieces)
+{
+    if (pieces.size() == 1)
+        return pieces.front();
+    return pieces.join();
+}
+
+Json decodePieces(const QByteArrayList &pieces, const std::function<void(Json &)> &shape)
+{
+    Json body = decodeBody(joined(pieces));
+    if (shape)
+        shape(body);
+    return body;
+}
+
 // Not a coroutine: the lambda is made here, where g++ 12 copies what it
 // captures once (see utils/worker.h).
-QCoro::Task<Json> decodeOnWorker(QByteArray raw)
+QCoro::Task<Json> decodeOnWorker(QByteArrayList pieces, std::function<void(Json &)> shape)
 {
-    return runOnWorker<Json>([raw = std::move(raw)] { return decodeBody(raw); });
+    return runOnWorker<Json>(
+        [pieces = std::move(pieces), shape = std::move(shape)] { return decodePieces(pieces, shape); });
 }
 
 // A redirect the transport follows: a redirect status with a place to go,
@@ -552,6 +570,20 @@ QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
         });
     }
 
+    // A body kept in memory is taken off the reply as it comes.
+    const auto pieces = std::make_shared<QByteArrayList>();
+    const auto received = std::make_shared<qsizetype>(0);
+    if (job.bodyFile.isEmpty() && !job.rawBody) {
+        QNetworkReply *raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, pieces, received, redirects = job.maxRedirects] {
+            if (followsRedirect(redirects, *raw))
+                return;
+            QByteArray piece = raw->readAll();
+            *received += piece.size();
+            pieces->append(std::move(piece));
+        });
+    }
+
     co_await replyFinished(reply.get());
 
     // A redirect to follow ends here, its body unread: send() asks again.
@@ -593,14 +625,20 @@ QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
         if (!sink->file && !sink->writer && job.rawBody) {
             response.raw = reply->readAll();
         } else if (!sink->file && !sink->writer) {
-            QByteArray raw = reply->readAll();
-            if (raw.size() < kDecodeOnWorkerFrom) {
-                response.body = decodeBody(raw);
+            if (QByteArray rest = reply->readAll(); !rest.isEmpty()) {
+                *received += rest.size();
+                pieces->append(std::move(rest));
+            }
+            std::function<void(Json &)> shape;
+            if (response.status >= 200 && response.status <= 299)
+                shape = job.shapeBody;
+            if (*received < kDecodeOnWorkerFrom) {
+                response.body = decodePieces(*pieces, shape);
             } else {
                 // Nothing more is read from the reply: it goes now, as the
                 // transport itself may go while the body is decoded.
                 reply.reset();
-                response.body = co_await decodeOnWorker(std::move(raw));
+                response.body = co_await decodeOnWorker(std::move(*pieces), std::move(shape));
                 if (cancelToken && cancelToken->isCancelled())
                     co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
             }

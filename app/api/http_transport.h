@@ -87,6 +87,10 @@ struct HttpRequest {
     // Without a file: the answer's bytes kept in memory exactly as sent, in
     // `HttpResponse::raw`, and not decoded.
     bool rawBody = false;
+    // Not null: run over a 2xx answer's decoded body where it is decoded, on
+    // a worker for a large one, so a walk over the whole tree never holds
+    // the UI thread. It must touch nothing but the body.
+    std::function<void(Json &body)> shapeBody;
 };
 
 struct HttpResponse {

@@ -482,19 +482,25 @@ TEST_F(ApiChainTest, DisplayNamesLoseTheirHtmlEntitiesOtherTextsKeepThem)
             at = &(*at)["next"];
         return readText(*at, {"name"});
     };
-    addFault(Json{{"route", "GET /api/auth/me"},
-                  {"status", 200},
-                  {"body", {{"user", {{"displayName", "Tom &amp; Jerry"}, {"text", "a &amp; b"}}},
-                            {"list", Json::array({Json{{"chatName", "&lt;3"}}})},
-                            {"level15", nested(15)},
-                            {"level16", nested(16)}}}});
-    const ResultMap me = run(api->getMe());
-    ASSERT_TRUE(me.success());
-    EXPECT_EQ(readText(me["user"], {"displayName"}), QStringLiteral("Tom & Jerry"));
-    EXPECT_EQ(readText(me["user"], {"text"}), QStringLiteral("a &amp; b"));
-    EXPECT_EQ(readText(me["list"][0], {"chatName"}), QStringLiteral("<3"));
-    EXPECT_EQ(innermost(me["level15"]), QStringLiteral("deep & deeper"));
-    EXPECT_EQ(innermost(me["level16"]), QStringLiteral("deep &amp; deeper"));
+    // A small answer is decoded as it lands, a large one on a worker: the
+    // names come out the same.
+    for (const int padding : {0, 64 * 1024}) {
+        SCOPED_TRACE(padding);
+        addFault(Json{{"route", "GET /api/auth/me"},
+                      {"status", 200},
+                      {"body", {{"user", {{"displayName", "Tom &amp; Jerry"}, {"text", "a &amp; b"}}},
+                                {"list", Json::array({Json{{"chatName", "&lt;3"}}})},
+                                {"level15", nested(15)},
+                                {"level16", nested(16)},
+                                {"padding", std::string(padding, 'x')}}}});
+        const ResultMap me = run(api->getMe());
+        ASSERT_TRUE(me.success());
+        EXPECT_EQ(readText(me["user"], {"displayName"}), QStringLiteral("Tom & Jerry"));
+        EXPECT_EQ(readText(me["user"], {"text"}), QStringLiteral("a &amp; b"));
+        EXPECT_EQ(readText(me["list"][0], {"chatName"}), QStringLiteral("<3"));
+        EXPECT_EQ(innermost(me["level15"]), QStringLiteral("deep & deeper"));
+        EXPECT_EQ(innermost(me["level16"]), QStringLiteral("deep &amp; deeper"));
+    }
 }
 
 TEST_F(ApiChainTest, CredentialsNeverFollowARedirectToAnotherOrigin)
