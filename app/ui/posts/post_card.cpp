@@ -579,7 +579,10 @@ void PostCard::buildBody(QVBoxLayout *column)
             block->addItem(m_text);
             block->addSpacing(8);
             m_textToggle = makePostsTextButton(QString(), [this] {
-                m_text->setExpanded(!m_text->expanded());
+                if (m_text->hasMore())
+                    m_text->showMore();
+                else
+                    m_text->setExpanded(!m_text->expanded());
                 labelTextToggle();
                 // The column measures the card again at its new height.
                 m_content->layout()->invalidate();
@@ -690,8 +693,9 @@ void PostCard::buildBody(QVBoxLayout *column)
 
 void PostCard::labelTextToggle()
 {
-    m_textToggle->setText(m_text->expanded() ? l10n::tr(QStringLiteral("Свернуть"))
-                                             : l10n::tr(QStringLiteral("Показать полностью")));
+    m_textToggle->setText(m_text->hasMore()    ? l10n::tr(QStringLiteral("Показать ещё"))
+                          : m_text->expanded() ? l10n::tr(QStringLiteral("Свернуть"))
+                                               : l10n::tr(QStringLiteral("Показать полностью")));
 }
 
 QWidget *PostCard::buildPoll()

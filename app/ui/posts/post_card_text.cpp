@@ -16,6 +16,27 @@
 
 namespace velmina {
 
+namespace {
+
+// Where a step of the text from `from` ends: before the last line break in
+// it, else after its last space past its middle, else at the step's length
+// (never inside a surrogate pair).
+qsizetype stepEnd(const QString &text, qsizetype from)
+{
+    const qsizetype limit = from + PostCardText::kShownStep;
+    if (limit >= text.size())
+        return text.size();
+    const qsizetype lineBreak = text.lastIndexOf(QLatin1Char('\n'), limit);
+    if (lineBreak > from)
+        return lineBreak;
+    const qsizetype space = text.lastIndexOf(QLatin1Char(' '), limit);
+    if (space > from + PostCardText::kShownStep / 2)
+        return space + 1;
+    return text.at(limit - 1).isHighSurrogate() ? limit + 1 : limit;
+}
+
+} // namespace
+
 PostCardText::PostCardText(QWidget *surface, QString text, bool alwaysExpanded, PostTextActions actions, bool expanded)
     : PostCardPart(surface)
     , m_text(std::move(text))
@@ -23,13 +44,16 @@ PostCardText::PostCardText(QWidget *surface, QString text, bool alwaysExpanded, 
     , m_expanded(expanded)
     , m_actions(std::move(actions))
 {
+    m_shownUpTo = m_collapsible ? stepEnd(m_text, 0) : m_text.size();
 }
 
 PostCardText::~PostCardText() = default;
 
 QString PostCardText::shownText() const
 {
-    return m_collapsible && !m_expanded ? postTextPreview(m_text) + QStringLiteral("…") : m_text;
+    if (m_collapsible && !m_expanded)
+        return postTextPreview(m_text) + QStringLiteral("…");
+    return m_shownUpTo < m_text.size() ? m_text.left(m_shownUpTo) : m_text;
 }
 
 void PostCardText::setExpanded(bool expanded)
@@ -37,9 +61,33 @@ void PostCardText::setExpanded(bool expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
+    m_shownUpTo = m_collapsible ? stepEnd(m_text, 0) : m_text.size();
     // Built again at the next measure, with no selection of the old text.
     m_document.reset();
     m_anchor = m_position = 0;
+}
+
+bool PostCardText::hasMore() const { return m_collapsible && m_expanded && m_shownUpTo < m_text.size(); }
+
+void PostCardText::showMore()
+{
+    if (!hasMore())
+        return;
+    const qsizetype from = m_shownUpTo;
+    m_shownUpTo = stepEnd(m_text, from);
+    if (!m_document)
+        return;
+    // Written after what is laid out already, in one edit: only the new
+    // blocks are laid out.
+    const bool newLine = m_text.at(from) == QLatin1Char('\n');
+    const QStringList lines = m_text.mid(from + (newLine ? 1 : 0), m_shownUpTo - from - (newLine ? 1 : 0)).split(QLatin1Char('\n'));
+    QTextCursor cursor(m_document.get());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    if (newLine)
+        cursor.insertBlock();
+    insertPostTextLines(cursor, lines, 0, lines.size(), *m_look);
+    cursor.endEditBlock();
 }
 
 void PostCardText::restyle()

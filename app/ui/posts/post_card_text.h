@@ -29,6 +29,11 @@ public:
     bool collapsible() const { return m_collapsible; }
     bool expanded() const { return m_expanded; }
     void setExpanded(bool expanded);
+    // Expanded, a long text shows a step at a time, the next step laid out
+    // below the ones shown: no tap lays out a text of any length at once.
+    static constexpr qsizetype kShownStep = 20000;
+    bool hasMore() const;
+    void showMore();
     // What the card shows: the preview and "…", or the whole text.
     QString shownText() const;
     const QTextDocument &document() const;
@@ -69,6 +74,8 @@ private:
     void repaint() const;
 
     QString m_text;
+    // While expanded: where the shown part of the text ends.
+    qsizetype m_shownUpTo = 0;
     bool m_collapsible;
     bool m_expanded;
     bool m_endsBody = false;

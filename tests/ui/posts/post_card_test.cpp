@@ -753,6 +753,48 @@ TEST_F(PostCardTest, TheTextsLinksAndHashtagsOpenWhereClickedADragSelectsAndCopi
     EXPECT_EQ(searches(), searchesBefore + 1);
 }
 
+// A 200,000-character post opens a step at a time, each step written below
+// the last, until the whole shows and the control closes it again.
+TEST_F(PostCardTest, AVeryLongTextOpensAStepAtATimeUntilTheWholeShows)
+{
+    QString lines;
+    for (int i = 0; lines.size() < 200'000; ++i)
+        lines += QStringLiteral("Строка %1 длинного поста.\n").arg(i);
+    lines.chop(1);
+    QString paragraph;
+    while (paragraph.size() < 200'000)
+        paragraph += QStringLiteral("слово ");
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    const Case cases[] = {{"lines", lines}, {"one paragraph", paragraph.trimmed()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        showCard(Json{{"id", "6650a1f0c0ffee0000000c02"}, {"text", c.text.toStdString()}, {"author", Json{{"name", "Анна"}}}});
+        ASSERT_TRUE(card->textToggle());
+        int steps = 0;
+        QString shownBefore;
+        do {
+            QTest::mouseClick(card->textToggle(), Qt::LeftButton);
+            settleEvents();
+            const QString shown = card->textPart()->document().toPlainText();
+            ASSERT_GT(shown.size(), shownBefore.size()) << "each step shows more";
+            EXPECT_LE(shown.size() - shownBefore.size(), PostCardText::kShownStep + 1);
+            EXPECT_TRUE(c.text.startsWith(shown));
+            shownBefore = shown;
+            ++steps;
+        } while (card->textToggle()->text() == QStringLiteral("Показать ещё") && steps < 40);
+        EXPECT_GE(steps, 10);
+        EXPECT_EQ(card->textToggle()->text(), QStringLiteral("Свернуть"));
+        EXPECT_EQ(card->textPart()->document().toPlainText(), c.text) << "the steps add up to the whole text";
+        QTest::mouseClick(card->textToggle(), Qt::LeftButton);
+        settleEvents();
+        EXPECT_FALSE(card->textPart()->expanded());
+        EXPECT_EQ(card->textToggle()->text(), QStringLiteral("Показать полностью"));
+    }
+}
+
 TEST_F(PostCardTest, TheTextCollapsesToSixLinesAndTheControlShowsTheWhole)
 {
     showCard(Json{{"id", "6650a1f0c0ffee0000000c01"}, {"text", "1\n2\n3\n4\n5\n6\n7"}, {"author", Json{{"name", "Анна"}}}});
