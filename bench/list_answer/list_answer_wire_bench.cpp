@@ -10,20 +10,13 @@
 
 #include "support/test_server.h"
 
-#include "../support/run_benchmarks.h"
+#include "support/run_benchmarks.h"
+#include "support/signed_in_account.h"
+
 #include "api/velmina_api.h"
-#include "config/endpoint_manager.h"
-#include "config/preferences.h"
-#include "offline/drafts/drafts_fakes.h"
-#include "state/app_state.h"
-#include "state/session/session_state.h"
-#include "storage/token_storage.h"
-#include "support/fake_clock.h"
-#include "utils/async.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <benchmark/benchmark.h>
 #include <ctime>
@@ -76,41 +69,36 @@ private:
 TimedApplication *timed() { return static_cast<TimedApplication *>(QCoreApplication::instance()); }
 
 template <typename T>
-T spinFor(QCoro::Task<T> task)
+T valueOf(QCoro::Task<T> task)
 {
-    auto result = std::make_shared<std::optional<T>>();
-    spawnDetached([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> into) -> QCoro::Task<> {
-        *into = co_await std::move(task);
-    }(std::move(task), result));
-    while (!*result)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return std::move(**result);
+    std::optional<T> value;
+    bench::spin([](QCoro::Task<T> task, std::optional<T> &into) -> QCoro::Task<> {
+        into = co_await std::move(task);
+    }(std::move(task), value));
+    return std::move(*value);
 }
 
-struct LargeAccount {
+velmina::testing::TestServer &startedServer()
+{
+    velmina::testing::TestServer &server = velmina::testing::TestServer::instance();
+    if (!server.ensureStarted())
+        throw std::runtime_error("the test server did not start");
+    return server;
+}
+
+// The server's large account, signed in.
+struct LargeAccount : bench::AccountGround {
+    std::unique_ptr<AppState> state;
+
     LargeAccount()
+        : bench::AccountGround(startedServer().origin(), startedServer().sslConfiguration())
+        , state(newState())
     {
-        velmina::testing::TestServer &server = velmina::testing::TestServer::instance();
-        if (!server.ensureStarted())
-            throw std::runtime_error("the test server did not start");
-        transport.setSslConfiguration(server.sslConfiguration());
-        endpoints = std::make_unique<EndpointManager>(server.origin(), transport, nullptr);
-        preferences.load();
-        state = std::make_unique<AppState>(AppStateDeps{.clock = clock,
-                                                        .transport = transport,
-                                                        .endpoints = *endpoints,
-                                                        .socketFactory = {},
-                                                        .vault = vault,
-                                                        .tokens = tokens,
-                                                        .paths = AppPaths::under(dir.path()),
-                                                        .preferences = &preferences});
         const Json volume = control(QStringLiteral("/__test/volume"), Json{{"chats", 10000}, {"messages", 1}});
         const QString userId = readText(volume, {"userId"});
         const Json answer = control(QStringLiteral("/__test/token"), Json{{"userId", userId.toStdString()}});
-        spinFor([](AppState &s, QString id, QString token) -> QCoro::Task<bool> {
-            co_await s.session().activateAccount(User::make({.id = id}), token, std::nullopt);
-            co_return true;
-        }(*state, userId, readText(answer, {"token"})));
+        bench::spin(state->session().activateAccount(User::make({.id = userId}), readText(answer, {"token"}),
+                                                     std::nullopt));
     }
     Json control(const QString &route, const Json &body)
     {
@@ -119,18 +107,9 @@ struct LargeAccount {
         request.url = QUrl(velmina::testing::TestServer::instance().origin() + route);
         setHeader(request.headers, "content-type", "application/json");
         request.body = QByteArray::fromStdString(body.dump());
-        const HttpResult result = spinFor(transport.send(std::move(request)));
+        const HttpResult result = valueOf(transport.send(std::move(request)));
         return result.isResponse() ? result.response().body : Json::object();
     }
-
-    velmina::testing::FakeClock clock;
-    QTemporaryDir dir;
-    velmina::testing::MemoryVault vault;
-    Preferences preferences{dir.path() + QStringLiteral("/preferences.json")};
-    TokenStorageContext tokens{vault, &preferences, clock, QString()};
-    HttpTransport transport{clock};
-    std::unique_ptr<EndpointManager> endpoints;
-    std::unique_ptr<AppState> state;
 };
 
 void BM_ChatListFromTheSocket(benchmark::State &run)
@@ -143,7 +122,7 @@ void BM_ChatListFromTheSocket(benchmark::State &run)
     std::size_t chats = 0;
     for (auto _ : run) {
         timed()->restart();
-        const ResultMap list = spinFor(account.state->api().getChats());
+        const ResultMap list = valueOf(account.state->api().getChats());
         longest = std::max(longest, timed()->longestMs);
         over += timed()->overBudget;
         if (!list.success())

@@ -76,17 +76,24 @@ inline void spin(QCoro::Task<> task)
 }
 
 // What a state stands on: a clock, a data folder that outlives the states
-// made over it, a vault, preferences, and a transport that reaches nowhere.
+// made over it, a vault, preferences, and a transport that reaches nowhere
+// (or the origin given, trusted by the configuration given).
 struct AccountGround {
     testing::FakeClock clock;
     QTemporaryDir dir;
     testing::MemoryVault vault;
     Preferences preferences{dir.path() + QStringLiteral("/preferences.json")};
     TokenStorageContext tokens{vault, &preferences, clock, QString()};
-    HttpTransport transport{clock};
-    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:9"), transport, nullptr};
+    HttpTransport transport;
+    EndpointManager endpoints;
 
-    AccountGround() { preferences.load(); }
+    explicit AccountGround(const QString &origin = QStringLiteral("https://127.0.0.1:9"),
+                           const QSslConfiguration &ssl = sslConfigurationFromEnvironment())
+        : transport(clock, ssl)
+        , endpoints(origin, transport, nullptr)
+    {
+        preferences.load();
+    }
 
     std::unique_ptr<AppState> newState()
     {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace velmina {
 
@@ -72,21 +73,41 @@ void flushByBands(QBackingStore &store, QWindow *window, const QRegion &region)
 
 // ---- backdrop ---------------------------------------------------------------
 
+// Each tile's part of the region, row by row: the tile's row as if it were
+// a line of the image (indexed by the image's x) and the row's y. Over
+// tiles that may change, missing ones are made; else they are skipped.
+template <typename Tiles, typename Row>
+void SparseBackdrop::eachRow(Tiles &tiles, const QRegion &region, Row &&row)
+{
+    for (const QRect &r : region) {
+        for (int tileRow = r.top() / kTile; tileRow <= r.bottom() / kTile; ++tileRow)
+            for (int column = r.left() / kTile; column <= r.right() / kTile; ++column) {
+                quint32 *tile = nullptr;
+                if constexpr (std::is_const_v<Tiles>) {
+                    const auto found = tiles.constFind(tileKey(column, tileRow));
+                    if (found == tiles.cend())
+                        continue;
+                    tile = found->get();
+                } else {
+                    std::shared_ptr<quint32[]> &slot = tiles[tileKey(column, tileRow)];
+                    if (!slot)
+                        slot = std::shared_ptr<quint32[]>(new quint32[kTile * kTile]);
+                    tile = slot.get();
+                }
+                const QRect part = r & QRect(column * kTile, tileRow * kTile, kTile, kTile);
+                for (int y = part.top(); y <= part.bottom(); ++y)
+                    row(tile + (y - tileRow * kTile) * kTile - column * kTile, y, part.left(), part.right());
+            }
+    }
+}
+
 void SparseBackdrop::take(const QImage &from, const QRegion &device)
 {
     const QRegion wanted = device & from.rect();
-    for (const QRect &r : wanted) {
-        for (int row = r.top() / kTile; row <= r.bottom() / kTile; ++row)
-            for (int column = r.left() / kTile; column <= r.right() / kTile; ++column) {
-                std::shared_ptr<quint32[]> &tile = m_tiles[tileKey(column, row)];
-                if (!tile)
-                    tile = std::shared_ptr<quint32[]>(new quint32[kTile * kTile]);
-                const QRect part = r & QRect(column * kTile, row * kTile, kTile, kTile);
-                for (int y = part.top(); y <= part.bottom(); ++y)
-                    std::memcpy(tile.get() + (y - row * kTile) * kTile + (part.left() - column * kTile),
-                                from.constScanLine(y) + part.left() * 4, static_cast<std::size_t>(part.width()) * 4);
-            }
-    }
+    eachRow(m_tiles, wanted, [&from](quint32 *kept, int y, int left, int right) {
+        std::memcpy(kept + left, reinterpret_cast<const quint32 *>(from.constScanLine(y)) + left,
+                    static_cast<std::size_t>(right - left + 1) * 4);
+    });
     m_region |= wanted;
 }
 
@@ -95,19 +116,10 @@ void SparseBackdrop::restore(QImage &into, const QRegion &device) const
     const QRegion kept = m_region & device & into.rect();
     if (kept.isEmpty())
         return;
-    for (const QRect &r : kept) {
-        for (int row = r.top() / kTile; row <= r.bottom() / kTile; ++row)
-            for (int column = r.left() / kTile; column <= r.right() / kTile; ++column) {
-                const auto found = m_tiles.constFind(tileKey(column, row));
-                if (found == m_tiles.cend())
-                    continue;
-                const QRect part = r & QRect(column * kTile, row * kTile, kTile, kTile);
-                for (int y = part.top(); y <= part.bottom(); ++y)
-                    std::memcpy(into.scanLine(y) + part.left() * 4,
-                                found->get() + (y - row * kTile) * kTile + (part.left() - column * kTile),
-                                static_cast<std::size_t>(part.width()) * 4);
-            }
-    }
+    eachRow(m_tiles, kept, [&into](const quint32 *held, int y, int left, int right) {
+        std::memcpy(reinterpret_cast<quint32 *>(into.scanLine(y)) + left, held + left,
+                    static_cast<std::size_t>(right - left + 1) * 4);
+    });
 }
 
 void SparseBackdrop::keepOnly(const QRegion &device)
@@ -124,37 +136,23 @@ void SparseBackdrop::keepOnly(const QRegion &device)
 
 QRegion SparseBackdrop::differing(const QImage &image, const QRegion &device) const
 {
-    std::vector<QRect> runs;
-    for (const QRect &r : m_region & device & image.rect()) {
-        for (int row = r.top() / kTile; row <= r.bottom() / kTile; ++row)
-            for (int column = r.left() / kTile; column <= r.right() / kTile; ++column) {
-                const auto found = m_tiles.constFind(tileKey(column, row));
-                if (found == m_tiles.cend())
-                    continue;
-                const QRect part = r & QRect(column * kTile, row * kTile, kTile, kTile);
-                for (int y = part.top(); y <= part.bottom(); ++y) {
-                    const quint32 *kept = found->get() + (y - row * kTile) * kTile - column * kTile;
-                    const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-                    const std::size_t bytes = static_cast<std::size_t>(part.width()) * 4;
-                    if (std::memcmp(kept + part.left(), line + part.left(), bytes) == 0)
-                        continue;
-                    for (int x = part.left(); x <= part.right();) {
-                        if (kept[x] == line[x]) {
-                            ++x;
-                            continue;
-                        }
-                        const int from = x;
-                        while (x <= part.right() && kept[x] != line[x])
-                            ++x;
-                        runs.emplace_back(from, y, x - from, 1);
-                    }
-                }
+    QRegion found;
+    eachRow(m_tiles, m_region & device & image.rect(), [&](const quint32 *kept, int y, int left, int right) {
+        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        if (std::memcmp(kept + left, line + left, static_cast<std::size_t>(right - left + 1) * 4) == 0)
+            return;
+        for (int x = left; x <= right;) {
+            if (kept[x] == line[x]) {
+                ++x;
+                continue;
             }
-    }
-    QRegion region;
-    for (const QRect &run : runs)
-        region |= run;
-    return region;
+            const int from = x;
+            while (x <= right && kept[x] != line[x])
+                ++x;
+            found |= QRect(from, y, x - from, 1);
+        }
+    });
+    return found;
 }
 
 void SparseBackdrop::clear()

@@ -45,6 +45,8 @@ public:
 
 private:
     static constexpr int kTile = 32;
+    template <typename Tiles, typename Row>
+    static void eachRow(Tiles &tiles, const QRegion &region, Row &&row);
     QRegion m_region;
     QHash<quint32, std::shared_ptr<quint32[]>> m_tiles;
 };
