@@ -6,6 +6,8 @@
 
 #include "support/test_server.h"
 
+#include "support/signed_in_account.h"
+
 #include "api/velmina_api.h"
 #include "config/endpoint_manager.h"
 #include "config/preferences.h"
@@ -84,13 +86,7 @@ struct Account {
     }
     Json control(const QString &route, const Json &body)
     {
-        HttpRequest request;
-        request.method = "POST";
-        request.url = QUrl(velmina::testing::TestServer::instance().origin() + route);
-        setHeader(request.headers, "content-type", "application/json");
-        request.body = QByteArray::fromStdString(body.dump());
-        const HttpResult result = spinFor(transport.send(std::move(request)));
-        return result.isResponse() ? result.response().body : Json::object();
+        return bench::postJson(transport, velmina::testing::TestServer::instance().origin(), route, body);
     }
     void clearDownloads() { QDir(state->paths().downloadsDir()).removeRecursively(); }
 

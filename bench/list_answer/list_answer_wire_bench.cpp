@@ -102,13 +102,7 @@ struct LargeAccount : bench::AccountGround {
     }
     Json control(const QString &route, const Json &body)
     {
-        HttpRequest request;
-        request.method = "POST";
-        request.url = QUrl(velmina::testing::TestServer::instance().origin() + route);
-        setHeader(request.headers, "content-type", "application/json");
-        request.body = QByteArray::fromStdString(body.dump());
-        const HttpResult result = valueOf(transport.send(std::move(request)));
-        return result.isResponse() ? result.response().body : Json::object();
+        return bench::postJson(transport, velmina::testing::TestServer::instance().origin(), route, body);
     }
 };
 

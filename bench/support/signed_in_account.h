@@ -75,6 +75,24 @@ inline void spin(QCoro::Task<> task)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
+// A POST of JSON to a route of the origin (the test server's control
+// routes) over the transport: its answer's body, an empty map when none came.
+inline Json postJson(HttpTransport &transport, const QString &origin, const QString &route, const Json &body)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(origin + route);
+    setHeader(request.headers, "content-type", "application/json");
+    request.body = QByteArray::fromStdString(body.dump());
+    Json answer = Json::object();
+    spin([](HttpTransport &transport, HttpRequest request, Json &into) -> QCoro::Task<> {
+        HttpResult result = co_await transport.send(std::move(request));
+        if (result.isResponse())
+            into = std::move(result.response().body);
+    }(transport, std::move(request), answer));
+    return answer;
+}
+
 // What a state stands on: a clock, a data folder that outlives the states
 // made over it, a vault, preferences, and a transport that reaches nowhere
 // (or the origin given, trusted by the configuration given).

@@ -11,6 +11,8 @@
 
 #include "support/test_server.h"
 
+#include "support/signed_in_account.h"
+
 #include "api/upload_support.h"
 #include "api/velmina_api.h"
 #include "state/media/media_preparation.h"
@@ -72,13 +74,7 @@ struct Upload {
     }
     Json control(const QString &route, const Json &body)
     {
-        HttpRequest request;
-        request.method = "POST";
-        request.url = QUrl(velmina::testing::TestServer::instance().origin() + route);
-        setHeader(request.headers, "content-type", "application/json");
-        request.body = QByteArray::fromStdString(body.dump());
-        const HttpResult result = spinFor(transport->send(std::move(request)));
-        return result.isResponse() ? result.response().body : Json::object();
+        return bench::postJson(*transport, velmina::testing::TestServer::instance().origin(), route, body);
     }
     // The server forgets what it stored, so memory does not grow per run.
     void forget() { control(QStringLiteral("/__test/reset"), Json{{"store", true}}); }
