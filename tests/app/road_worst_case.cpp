@@ -203,7 +203,11 @@ void worstFeedRoad(PersonAtWindow &person, QWidget &window, AppState &)
         card = shownPostCard(tab, kLongPost);
         return card && card->textPart() && card->textPart()->expanded();
     })) << "the long post did not expand";
-    EXPECT_EQ(card->textPart()->shownText().size(), kLongText) << "the expanded post does not show its whole text";
+    // It opens a step at a time: the first step shows, and the control
+    // offers the next.
+    EXPECT_GT(card->textPart()->shownText().size(), PostCardText::kShownStep / 2);
+    EXPECT_LE(card->textPart()->shownText().size(), PostCardText::kShownStep) << "the first step lays out no more than a step";
+    EXPECT_EQ(card->textToggle()->text(), QStringLiteral("Показать ещё"));
     person.shoot(QStringLiteral("worst_03_long_post_expanded"));
     backToChats(person, window);
 }
