@@ -454,14 +454,14 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         connect(m_deps.performance, &PerformanceSettings::changed, this, &VelminaApp::applyAppearance);
     if (m_deps.desktop) {
         connect(m_deps.desktop, &WindowsDesktopService::zoomChanged, this, &VelminaApp::applyTextScale);
-        // The pages over the first are asked before a quit the person asked
-        // for, as the way back asks them: a draft is kept, an unsaved edit
-        // asks, and a "no" keeps the app running.
-        m_deps.desktop->setQuitGuard([navigator = QPointer<Navigator>(m_navigator)]() -> QCoro::Task<bool> {
-            if (!navigator)
+        // What is open is asked before a quit the person asked for, as the
+        // way back asks it: a draft is kept, an unsaved edit asks, and a
+        // "no" keeps the app running.
+        m_deps.desktop->setQuitGuard([self = QPointer<VelminaApp>(this)]() -> QCoro::Task<bool> {
+            if (!self)
                 co_return true;
-            auto popping = navigator->maybePopToFirst();
-            co_return co_await std::move(popping);
+            auto asking = Navigator::mayAllGo(self);
+            co_return co_await std::move(asking);
         });
     }
     if (m_deps.preferences)

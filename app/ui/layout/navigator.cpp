@@ -167,12 +167,11 @@ QCoro::Task<bool> Navigator::maybePop(std::optional<QVariant> result)
         co_return false;
     QPointer<Navigator> self(this);
     QPointer<QWidget> page = top();
-    if (QPointer<NavigatorPage> asking = guardOf(page)) {
-        const bool allowed = co_await asking->willPop();
-        // The stack may have changed while the page was asking.
-        if (!allowed || !self || !page || self->top() != page)
-            co_return false;
-    }
+    auto asking = mayGo(page);
+    const bool allowed = co_await std::move(asking);
+    // The stack may have changed while the page was asking.
+    if (!allowed || !self || !page || self->top() != page)
+        co_return false;
     co_return self->pop(std::move(result));
 }
 
@@ -182,15 +181,59 @@ QCoro::Task<bool> Navigator::maybePopToFirst()
     while (self && self->depth() > 1) {
         QPointer<QWidget> page = self->top();
         const int depth = self->depth();
-        if (QPointer<NavigatorPage> asking = guardOf(page)) {
-            const bool allowed = co_await asking->willPop();
-            if (!self)
-                co_return false;
-            // Whatever changed the stack meanwhile decided on its own.
-            if (!allowed || !page || self->top() != page || self->depth() != depth)
-                co_return self->depth() <= 1;
-        }
+        auto asking = mayGo(page);
+        const bool allowed = co_await std::move(asking);
+        if (!self)
+            co_return false;
+        // Whatever changed the stack meanwhile decided on its own.
+        if (!allowed || !page || self->top() != page || self->depth() != depth)
+            co_return self->depth() <= 1;
         self->popRoutes(depth - 1, std::nullopt);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> Navigator::mayGo(QWidget *routePage)
+{
+    QPointer<NavigatorPage> asking = guardOf(routePage);
+    if (!asking)
+        co_return true;
+    co_return co_await asking->willPop();
+}
+
+QCoro::Task<bool> Navigator::mayAllGo(QWidget *view, const QWidget *asker)
+{
+    if (!view)
+        co_return true;
+    QPointer<QWidget> guarded(view);
+    // The host the view is in, or the ones inside it when it is the window.
+    QList<OverlayHost *> found = view->findChildren<OverlayHost *>();
+    if (OverlayHost *around = OverlayHost::of(view); around && !found.contains(around))
+        found.prepend(around);
+    std::vector<QPointer<OverlayHost>> hosts(found.begin(), found.end());
+    for (const QPointer<OverlayHost> &host : hosts) {
+        if (!host)
+            continue;
+        auto dismissing = host->dismissAll();
+        if (!co_await std::move(dismissing) || !guarded)
+            co_return false;
+    }
+    // The pages of the innermost navigators first: they stand over the
+    // pages that hold them.
+    QList<Navigator *> navigators = guarded->findChildren<Navigator *>();
+    if (auto *own = qobject_cast<Navigator *>(guarded.data()))
+        navigators.prepend(own);
+    std::vector<QPointer<QWidget>> pages;
+    for (auto navigator = navigators.crbegin(); navigator != navigators.crend(); ++navigator)
+        for (int i = (*navigator)->depth() - 1; i >= 1; --i)
+            if (QWidget *page = (*navigator)->pageAt(i); page && !(asker && page->isAncestorOf(asker)) && page != asker)
+                pages.emplace_back(page);
+    for (const QPointer<QWidget> &page : pages) {
+        if (!page)
+            continue;
+        auto asking = mayGo(page);
+        if (!co_await std::move(asking))
+            co_return false;
     }
     co_return true;
 }

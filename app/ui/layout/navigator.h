@@ -90,6 +90,17 @@ public:
     // maybePop does; one that refuses stays on top. True when only the first
     // page is left.
     QCoro::Task<bool> maybePopToFirst();
+    // Whether the route's page may go, answered by its guard (guardOf):
+    // every way out asks through this. True when nobody guards it.
+    static QCoro::Task<bool> mayGo(QWidget *routePage);
+    // Whether everything open in the view may go at once, as before the
+    // account changes under it or the app quits: the layers over it from the
+    // top (OverlayHost::dismissAll closes those that may go), then every
+    // page above the first of each navigator in it, from the top. Pages are
+    // asked, not popped: whoever asked takes the view away; the page that
+    // holds `asker` (the one taking it away) is not asked. False at the
+    // first that stays.
+    static QCoro::Task<bool> mayAllGo(QWidget *view, const QWidget *asker = nullptr);
     // Who answers whether a route's page may go: the page itself when it is
     // a NavigatorPage, else the NavigatorPage it wraps (the nearest one
     // inside it that no navigator of its own holds), so that a wrapper (an

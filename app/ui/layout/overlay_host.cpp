@@ -30,30 +30,29 @@ namespace velmina {
 
 namespace {
 
-// A press outside, Escape or a drag down: a content holding what the person
-// typed is asked first (`LayerDismissGuard`).
-QCoro::Task<> dismissAsked(QPointer<OverlayLayer> layer, QPointer<LayerDismissGuard> guard)
+// Whether the layer may go now: a content holding what the person typed is
+// asked first (`LayerDismissGuard`), once at a time; while its question is
+// out, another way out waits for that answer instead of asking again.
+QCoro::Task<bool> mayGo(QPointer<OverlayLayer> layer)
 {
+    QPointer<LayerDismissGuard> guard = layer ? LayerDismissGuard::in(layer->content()) : nullptr;
+    if (!guard)
+        co_return layer && !layer->isClosing();
+    if (guard->asking())
+        co_return false;
     guard->setAsking(true);
     auto asking = guard->mayDismiss();
     const bool may = co_await std::move(asking);
     if (guard)
         guard->setAsking(false);
-    if (may && layer && !layer->isClosing())
-        layer->close();
+    co_return may && layer && !layer->isClosing();
 }
 
-void dismiss(OverlayLayer *layer)
+QCoro::Task<> dismissAsked(QPointer<OverlayLayer> layer)
 {
-    if (layer->isClosing())
-        return;
-    LayerDismissGuard *guard = LayerDismissGuard::in(layer->content());
-    if (!guard) {
+    auto asking = mayGo(layer);
+    if (co_await std::move(asking) && layer)
         layer->close();
-        return;
-    }
-    if (!guard->asking())
-        spawnDetached(dismissAsked(QPointer(layer), QPointer(guard)));
 }
 
 constexpr int kDialogMargin = 24;
@@ -144,7 +143,7 @@ protected:
         m_pressY.reset();
         if (frame->endHeightDrag())
             if (OverlayLayer *layer = OverlayLayer::enclosing(this))
-                dismiss(layer);
+                layer->dismiss();
     }
 
 private:
@@ -307,6 +306,17 @@ void OverlayLayer::open()
     runAnimation(1.0, m_settings.forward, nullptr);
 }
 
+void OverlayLayer::dismiss()
+{
+    if (m_closing)
+        return;
+    if (!LayerDismissGuard::in(m_content)) {
+        close();
+        return;
+    }
+    spawnDetached(dismissAsked(QPointer(this)));
+}
+
 void OverlayLayer::close(std::optional<QVariant> value)
 {
     if (m_closing)
@@ -390,14 +400,14 @@ void OverlayLayer::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (!panelRect().contains(event->position().toPoint()) && m_settings.barrierDismissible)
-        dismiss(this);
+        dismiss();
 }
 
 void OverlayLayer::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         if (m_settings.barrierDismissible)
-            dismiss(this);
+            dismiss();
         event->accept();
         return;
     }
@@ -647,6 +657,24 @@ OverlayLayer *OverlayHost::topLayer() const
             return *it;
     }
     return nullptr;
+}
+
+QCoro::Task<bool> OverlayHost::dismissAll()
+{
+    QPointer<OverlayHost> self(this);
+    while (self) {
+        QPointer<OverlayLayer> top = self->topLayer();
+        if (!top)
+            co_return true;
+        if (!top->barrierDismissible())
+            co_return false;
+        auto asking = mayGo(top);
+        if (!co_await std::move(asking))
+            co_return false;
+        if (top)
+            top->close();
+    }
+    co_return false;
 }
 
 bool OverlayHost::isTopMost(const QWidget *widget) const

@@ -88,6 +88,10 @@ public:
     // Closes with the value (absent: dismissed); the awaiting side hears it
     // at once, the layer leaves after its closing animation.
     void close(std::optional<QVariant> value = std::nullopt);
+    // As a press outside, Escape or a drag down (whoever calls it has seen
+    // that the layer may be dismissed so): it closes once its content's
+    // guard (LayerDismissGuard) lets it.
+    void dismiss();
     void finishAnimation();
     bool isAnimating() const;
 
@@ -196,6 +200,10 @@ public:
     // The topmost layer that is not closing.
     OverlayLayer *topLayer() const;
     bool hasModalLayer() const { return topLayer() != nullptr; }
+    // Every layer dismissed from the top, each as a press outside would
+    // (its guard asked); false at the first that stays, which then stays on
+    // top. Before a way out that takes away what the layers stand over.
+    QCoro::Task<bool> dismissAll();
     // Whether nothing open covers the widget: no layer at all, or the widget
     // is inside the topmost one.
     bool isTopMost(const QWidget *widget) const;

@@ -83,24 +83,6 @@ QCoro::Task<std::optional<QVariant>> openPostsPage(QWidget *context, AppState &s
     return pushScoped(context, state, user ? std::optional(user->id) : std::nullopt, page, routeName);
 }
 
-QCoro::Task<bool> askPostsPagesToLeave(QWidget *window)
-{
-    std::vector<QPointer<PostsAccountScope>> scopes;
-    if (window)
-        for (PostsAccountScope *scope : window->findChildren<PostsAccountScope *>())
-            if (!scope->isClosing())
-                scopes.emplace_back(scope);
-    for (const QPointer<PostsAccountScope> &scope : scopes) {
-        QPointer<NavigatorPage> guard = scope ? Navigator::guardOf(scope) : nullptr;
-        if (!guard)
-            continue;
-        auto asking = guard->willPop();
-        if (!co_await std::move(asking))
-            co_return false;
-    }
-    co_return true;
-}
-
 void showPostsSnack(QWidget *context, const QString &text)
 {
     if (!context || !context->isVisible())

@@ -48,12 +48,6 @@ QCoro::Task<std::optional<QVariant>> pushPostsPage(QWidget *context, const Posts
 QCoro::Task<std::optional<QVariant>> openPostsPage(QWidget *context, AppState &state, QWidget *page,
                                                    const QString &routeName = {});
 
-// Before the signed-in account changes under them, each open posts page of
-// the window is asked as the way back asks it: a new post keeps its draft
-// as the leaving account's, an unsaved edit asks. False when one of them
-// stays, and the account should stay too.
-QCoro::Task<bool> askPostsPagesToLeave(QWidget *window);
-
 // A snack with the text, or with `postsErrorText` of the error, while the
 // context is shown.
 void showPostsSnack(QWidget *context, const QString &text);

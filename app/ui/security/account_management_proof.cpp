@@ -13,6 +13,7 @@
 #include "ui/auth/phone_auth_screen.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/navigator.h"
+#include "ui/widgets/typed_input_guard.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
 
@@ -155,6 +156,8 @@ QCoro::Task<std::optional<QString>> promptAccountSecret(QWidget *context, QStrin
     field->edit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText
                                        | (secret ? Qt::ImhSensitiveData | Qt::ImhHiddenText : Qt::ImhNone));
     box->addWidget(field);
+    // A typed password is not kept once the form goes: leaving it asks.
+    guardTypedInput(content, [field = QPointer<AuthTextField>(field)] { return field && !field->text().isEmpty(); });
     QObject::connect(field, &AuthTextField::submitted, content,
                      [content, field] { closeEnclosingLayer(content, QVariant(field->text())); });
     auto *cancel = new VelminaDialogAction(

@@ -8,7 +8,7 @@
 #include "ui/auth/login_screen.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/posts/posts_pages.h"
+#include "ui/layout/navigator.h"
 #include "ui/settings/account_rows.h"
 #include "ui/settings/settings_rows.h"
 #include "ui/widgets/initials_avatar.h"
@@ -151,9 +151,9 @@ void AccountsScreen::switchTo(const Json &entry)
 
 QCoro::Task<> AccountsScreen::askThenSwitch(QPointer<AccountsScreen> self, Json entry)
 {
-    // The pages the switch takes away are asked first, as closing the
-    // window asks them; a "no" keeps the account and the pages.
-    auto asking = askPostsPagesToLeave(self->window());
+    // What the switch takes away is asked first, as closing the window
+    // asks it; a "no" keeps the account and the pages.
+    auto asking = Navigator::mayAllGo(self->window(), self);
     const bool left = co_await std::move(asking);
     if (!self)
         co_return;

@@ -124,8 +124,8 @@ bool DesktopShortcuts::onEarlyKey(const QKeyEvent &event)
     if (m_composing == focus)
         return false;
     // A field in a dialog or a sheet leaves Escape to its layer, which
-    // closes; going back would take the page under the layer instead.
-    if (OverlayLayer::enclosing(focus))
+    // closes; the other back key closes the layer as well (goBack).
+    if (escape && OverlayLayer::enclosing(focus))
         return false;
     spawnDetached(goBack());
     return true;
@@ -232,6 +232,15 @@ QCoro::Task<> DesktopShortcuts::goBack()
     }
     QPointer<DesktopShortcuts> self(this);
     Navigator *root = m_deps.rootNavigator ? m_deps.rootNavigator() : nullptr;
+    // A dialog or sheet over the window goes back first, as Escape takes
+    // it: the page under it stays.
+    if (OverlayHost *host = OverlayHost::of(root)) {
+        if (OverlayLayer *layer = host->topLayer()) {
+            if (layer->barrierDismissible())
+                layer->dismiss();
+            co_return;
+        }
+    }
     QPointer<Navigator> rootGuard(root);
     bool askedRoot = false;
     QPointer<Navigator> current = enclosingNavigator(QApplication::focusWidget());
@@ -260,11 +269,16 @@ QCoro::Task<> DesktopShortcuts::goBack()
 
 QCoro::Task<> DesktopShortcuts::selectTab(int tab)
 {
-    // The pages over the tabs are asked first, as the way back asks them:
-    // one holding what the person typed keeps it or asks, and a "no" keeps
-    // it and the tab where they are.
+    // The layers over the window and the pages over the tabs are asked
+    // first, as the way back asks them: one holding what the person typed
+    // keeps it or asks, and a "no" keeps it and the tab where they are.
     QPointer<DesktopShortcuts> self(this);
     if (QPointer<Navigator> root = m_deps.rootNavigator ? m_deps.rootNavigator() : nullptr) {
+        if (QPointer<OverlayHost> host = OverlayHost::of(root)) {
+            auto dismissing = host->dismissAll();
+            if (!co_await std::move(dismissing) || !self || !root)
+                co_return;
+        }
         auto popping = root->maybePopToFirst();
         if (!co_await std::move(popping) || !self)
             co_return;

@@ -1,20 +1,28 @@
 // Leaving a page that holds what the person typed, by every way the desktop
 // window offers (Escape, Alt+Left, the mouse's back button, a tab's digit
-// key): each page is opened over the window's first page as the app opens it
-// (the posts pages inside their account scope), typed into through the
-// window's keys, and left; it then either kept the text itself, so that the
-// page opened again shows it, or asked first, and answering "stay" leaves
-// the page and the text as they were and no tab shown.
+// key, an account switch from the accounts page, closing the window): each
+// page is opened over the window's first page as the app opens it (the posts
+// pages inside their account scope), typed into through the window's keys,
+// and left; it then either kept the text itself, so that the page opened
+// again shows it, or asked first, and answering "stay" leaves the page, the
+// text and the account as they were, no tab shown and the app running.
 
 #include "state/session/app_state_test_support.h"
 
+#include "channel/queued_messenger.h"
+#include "config/preferences.h"
 #include "platform/app_lifecycle.h"
+#include "platform/messenger_pump.h"
+#include "platform/windows_shell.h"
 #include "services/desktop_commands.h"
+#include "services/windows_desktop_service.h"
 #include "state/chats/chats_state.h"
 #include "state/posts/posts_api.h"
 #include "support/fake_clock.h"
+#include "support/fake_desktop_window.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
+#include "ui/auth/auth_input.h"
 #include "ui/broadcasts/broadcast_poll_composer.h"
 #include "ui/broadcasts/broadcast_start_sheet.h"
 #include "ui/chat/thread/thread_screen.h"
@@ -36,6 +44,10 @@
 #include "ui/posts/post_editor_session.h"
 #include "ui/posts/posts_pages.h"
 #include "ui/posts/posts_placeholders.h"
+#include "ui/new_chat/bot_token_dialog.h"
+#include "ui/security/account_management_proof.h"
+#include "ui/settings/account_rows.h"
+#include "ui/settings/accounts_screen.h"
 #include "ui/shell/desktop_shortcuts.h"
 #include "ui/stickers/workshop/sticker_image_editor.h"
 #include "ui/stickers/workshop/workshop_pack_editor.h"
@@ -71,13 +83,25 @@ QString fieldText(const QWidget *field)
     return {};
 }
 
+// A way out of what is open and what it does when nothing stays.
+struct Way {
+    enum class Kind { back, tab, accountSwitch, windowClose };
+    const char *name;
+    std::function<void(QWidget *field)> leave;
+    Kind kind = Kind::back;
+};
+
 class LeavingAPageTest : public AppStateTest {
 protected:
     void SetUp() override
     {
         makeOnServer();
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        // Boris and Anna on this device, Anna current: the accounts page
+        // switches between them.
+        signIn(kBoris, tokensFor(kBoris));
         signIn(kAnna, tokensFor(kAnna));
+        prefs.load();
         runTask(notes->ready());
         app = new QWidget;
         auto *media = new MediaSettings(app);
@@ -102,10 +126,63 @@ protected:
     }
     void TearDown() override
     {
+        desktop.reset();
         window.reset();
         settle();
         finishNotebookWrites(*notes);
+        messenger.runPending();
     }
+
+    // The accounts page over what is open, as the menu opens it, and a
+    // press on Boris's row there.
+    void switchToBoris()
+    {
+        auto *screen = new AccountsScreen(*state);
+        spawnDetached(withoutResult(navigator->push(screen, QStringLiteral("/accounts"))));
+        const auto borisRow = [&] { return screen->findChild<AccountActionRow *>(QStringLiteral("saved-account-") + kBoris); };
+        ASSERT_TRUE(processEventsUntil([&] {
+            navigator->finishTransition();
+            return navigator->top() == screen && !screen->loading() && borisRow() && borisRow()->isVisible();
+        }, 10000));
+        // The list is built again as the saved accounts come: the row of now.
+        settle();
+        AccountActionRow *boris = borisRow();
+        ASSERT_TRUE(boris);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, boris->mapTo(window.get(), boris->rect().center()));
+        QCoreApplication::processEvents();
+    }
+    // Back as Anna once the switch has landed on Boris and the first page.
+    void backAsAnna()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return state->currentUserId() == kBoris && navigator->depth() == 1; }, 10000))
+            << "the switch did not go on";
+        ASSERT_EQ(runTask(state->session().switchAccount(kAnna)), std::nullopt);
+        settle();
+    }
+    // The window's close button, pressed over a desktop service that asks
+    // what is open in the window before it quits, as the app's does.
+    void closeTheWindow()
+    {
+        desktop.reset();
+        desktopWindow = std::make_unique<FakeWindow>();
+        desktop = std::make_unique<WindowsDesktopService>(WindowsDesktopService::Deps{
+            .clock = clock, .shell = shell, .window = *desktopWindow, .preferences = &prefs, .portable = true});
+        runTask(desktop->initialize({}));
+        desktop->setQuitGuard([view = QPointer<QWidget>(app)]() -> QCoro::Task<bool> {
+            auto asking = Navigator::mayAllGo(view);
+            co_return co_await std::move(asking);
+        });
+        Q_EMIT desktopWindow->closeRequested();
+        QCoreApplication::processEvents();
+    }
+    bool quit() const { return desktopWindow && desktopWindow->destroyed; }
+    // The window of the last way out is gone with it.
+    void forgetTheWindowClosed()
+    {
+        desktop.reset();
+        desktopWindow.reset();
+    }
+    std::vector<Way> waysOut();
 
     // Waits for the page opened over the first one; the field inside it.
     QWidget *opened(const QString &fieldName)
@@ -261,6 +338,14 @@ protected:
         return found;
     }
 
+    TempDir prefsDir;
+    Preferences prefs{prefsDir.file(QStringLiteral("prefs.json"))};
+    channel::QueuedMessenger messenger;
+    MessengerPump pump{messenger};
+    WindowsShell shell{messenger.app()};
+    std::unique_ptr<FakeWindow> desktopWindow;
+    std::unique_ptr<WindowsDesktopService> desktop;
+
     DesktopCommands commands;
     std::vector<int> tabsShown;
     QPointer<QWidget> app;
@@ -281,12 +366,25 @@ protected:
     Json commentedPost;
 };
 
-struct Way {
-    const char *name;
-    std::function<void(QWidget *field)> leave;
-    // A tab key: the tab shows once the page has gone.
-    std::optional<int> tab;
-};
+// The ways out of the window's page, but for a press outside, which only a
+// layer has.
+std::vector<Way> LeavingAPageTest::waysOut()
+{
+    return {
+        {"Escape", [this](QWidget *) { key(Qt::Key_Escape); }},
+        {"Alt+Left", [this](QWidget *) { key(Qt::Key_Left, Qt::AltModifier); }},
+        {"the mouse's back button",
+         [this](QWidget *field) {
+             const QPoint at = field->mapTo(window.get(), QPoint(2, 2));
+             QTest::mousePress(window->windowHandle(), Qt::BackButton, {}, at);
+             QTest::mouseRelease(window->windowHandle(), Qt::BackButton, {}, at);
+             QCoreApplication::processEvents();
+         }},
+        {"Ctrl+3", [this](QWidget *) { key(Qt::Key_3, Qt::ControlModifier); }, Way::Kind::tab},
+        {"an account switch", [this](QWidget *) { switchToBoris(); }, Way::Kind::accountSwitch},
+        {"closing the window", [this](QWidget *) { closeTheWindow(); }, Way::Kind::windowClose},
+    };
+}
 
 struct PageRow {
     const char *name;
@@ -300,19 +398,7 @@ struct PageRow {
 
 TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
 {
-    const Way ways[] = {
-        {"Escape", [this](QWidget *) { key(Qt::Key_Escape); }, std::nullopt},
-        {"Alt+Left", [this](QWidget *) { key(Qt::Key_Left, Qt::AltModifier); }, std::nullopt},
-        {"the mouse's back button",
-         [this](QWidget *field) {
-             const QPoint at = field->mapTo(window.get(), QPoint(2, 2));
-             QTest::mousePress(window->windowHandle(), Qt::BackButton, {}, at);
-             QTest::mouseRelease(window->windowHandle(), Qt::BackButton, {}, at);
-             QCoreApplication::processEvents();
-         },
-         std::nullopt},
-        {"Ctrl+3", [this](QWidget *) { key(Qt::Key_3, Qt::ControlModifier); }, 2},
-    };
+    const std::vector<Way> ways = waysOut();
     const PageRow rows[] = {
         {"a new post", [this] { return openPostEditor(std::nullopt); }, {}, {}},
         {"an edit of a published post",
@@ -373,6 +459,7 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
             ASSERT_NO_FATAL_FAILURE(typeBefore(way.name, field, expected));
             QPointer<QWidget> page = navigator->top();
             tabsShown.clear();
+            forgetTheWindowClosed();
             way.leave(field);
             if (!row.question.isEmpty()) {
                 VelminaDialogAction *stay = askedWith(row.question, row.stay);
@@ -380,14 +467,34 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
                 QTest::mouseClick(stay, Qt::LeftButton);
                 settle();
                 ASSERT_TRUE(page);
+                EXPECT_EQ(state->currentUserId(), kAnna) << "the account changed though the person stayed";
+                EXPECT_FALSE(quit()) << "the app quit though the person stayed";
+                EXPECT_TRUE(tabsShown.empty()) << "a tab showed over the page that stayed";
+                if (way.kind == Way::Kind::accountSwitch) {
+                    // Back from the accounts page to the page that stayed.
+                    key(Qt::Key_Left, Qt::AltModifier);
+                    ASSERT_TRUE(processEventsUntil([&] {
+                        navigator->finishTransition();
+                        return navigator->top() == page.data();
+                    }));
+                }
                 EXPECT_EQ(navigator->top(), page.data());
                 EXPECT_EQ(fieldText(field).toStdString(), expected.toStdString());
-                EXPECT_TRUE(tabsShown.empty()) << "a tab showed over the page that stayed";
                 continue;
             }
+            switch (way.kind) {
+            case Way::Kind::accountSwitch: ASSERT_NO_FATAL_FAILURE(backAsAnna()); break;
+            case Way::Kind::windowClose:
+                ASSERT_TRUE(processEventsUntil([&] { return quit(); })) << "the app did not quit";
+                // The process ends: what was open goes unasked.
+                navigator->popToFirst();
+                break;
+            case Way::Kind::tab:
+            case Way::Kind::back: break;
+            }
             ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 1; }, 10000)) << "the page stayed";
-            if (way.tab) {
-                EXPECT_EQ(tabsShown, std::vector<int>{*way.tab});
+            if (way.kind == Way::Kind::tab) {
+                EXPECT_EQ(tabsShown, std::vector<int>{2});
             }
             settle();
             field = row.open();
@@ -400,19 +507,20 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
 }
 
 // A sheet or dialog of the window's overlay that holds what the person typed
-// goes by Escape or a press outside it; it keeps the text itself, or asks
-// first, and answering "stay" leaves it and the text as they were.
+// or shows what cannot be shown again, left by every way out of the window
+// and by a press outside it (not by an account switch: it covers the window,
+// so the accounts page cannot be reached while it is up). One that holds
+// typed text asks first, and answering "stay" leaves it, the text, the tab
+// and the app as they were; one that only its own buttons close stays as it
+// is, unasked.
 TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
 {
-    const Way ways[] = {
-        {"Escape", [this](QWidget *) { key(Qt::Key_Escape); }, std::nullopt},
-        {"a press outside",
-         [this](QWidget *) {
-             QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(4, 4));
-             QCoreApplication::processEvents();
-         },
-         std::nullopt},
-    };
+    std::vector<Way> ways = waysOut();
+    std::erase_if(ways, [](const Way &way) { return way.kind == Way::Kind::accountSwitch; });
+    ways.insert(ways.begin() + 1, Way{"a press outside", [this](QWidget *) {
+                                          QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(4, 4));
+                                          QCoreApplication::processEvents();
+                                      }});
     // Shown as the app shows it, the sheet's field, once it is up.
     const auto shownField = [this](auto field) -> QWidget * {
         QWidget *shown = nullptr;
@@ -426,10 +534,16 @@ TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
         spawnDetached(withoutResult(
             OverlayHost::of(first)->showSheet(sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true})));
     };
+    const auto named = [this](const char *name) {
+        return [this, name]() -> QWidget * { return app->findChild<QWidget *>(QString::fromLatin1(name)); };
+    };
     const struct {
         const char *name;
         // Shows it as the app does; the field the person types into.
         std::function<QWidget *()> open;
+        // Closed only by its own buttons, this one: it shows a bot's token
+        // that is never shown again, and nothing is typed into it.
+        const char *closedBy = nullptr;
     } rows[] = {
         {"the poll sheet",
          [&] {
@@ -472,9 +586,29 @@ TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
              inHost(sheet);
              return shownField([sheet]() -> QWidget * { return sheet->descriptionField(); });
          }},
+        {"the login protection's new password",
+         [&] {
+             spawnDetached(withoutResult(promptAccountSecret(first, QStringLiteral("Новый пароль"), std::nullopt, true)));
+             return shownField([&]() -> QWidget * {
+                 auto *field = app->findChild<AuthTextField *>(QStringLiteral("account-secret-field"));
+                 return field ? field->edit() : nullptr;
+             });
+         }},
+        {"a new bot's token",
+         [&] {
+             spawnDetached(showBotTokenDialog(first, QStringLiteral("123456:ABC-token"), [](const QString &) { return true; }));
+             return shownField(named("bot-token-text"));
+         },
+         "bot-token-saved"},
     };
-    // Every one asks the question the post editor's back arrow asks.
+    // Every one that asks, asks the question the post editor's back arrow asks.
     const QString question = QStringLiteral("Закрыть редактор?");
+    const auto questionShown = [&] {
+        for (QLabel *label : app->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == question)
+                return true;
+        return false;
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         QWidget *field = row.open();
@@ -483,20 +617,42 @@ TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
         QString expected = fieldText(field);
         for (const Way &way : ways) {
             SCOPED_TRACE(way.name);
-            ASSERT_NO_FATAL_FAILURE(typeBefore(way.name, field, expected));
+            tabsShown.clear();
+            forgetTheWindowClosed();
+            if (row.closedBy) {
+                // The keyboard in the dialog, as a click on its text puts it.
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, field->mapTo(window.get(), field->rect().center()));
+                QCoreApplication::processEvents();
+            } else {
+                ASSERT_NO_FATAL_FAILURE(typeBefore(way.name, field, expected));
+            }
             way.leave(field);
-            VelminaDialogAction *stay = askedWith(question, QStringLiteral("Продолжить"));
-            ASSERT_TRUE(stay) << "it went without asking";
-            QTest::mouseClick(stay, Qt::LeftButton);
-            settle();
+            if (row.closedBy) {
+                settle();
+                EXPECT_FALSE(questionShown()) << "a dialog that cannot lose what it shows asked";
+            } else {
+                VelminaDialogAction *stay = askedWith(question, QStringLiteral("Продолжить"));
+                ASSERT_TRUE(stay) << "it went without asking";
+                QTest::mouseClick(stay, Qt::LeftButton);
+                settle();
+            }
             ASSERT_TRUE(shown && shown->isVisible()) << "it went though the person stayed";
             EXPECT_EQ(fieldText(field).toStdString(), expected.toStdString());
+            EXPECT_TRUE(tabsShown.empty()) << "a tab showed under it";
+            EXPECT_FALSE(quit()) << "the app quit under it";
+            EXPECT_EQ(navigator->depth(), 1);
         }
-        // Answering the other way lets it go.
-        key(Qt::Key_Escape);
-        VelminaDialogAction *leave = askedWith(question, QStringLiteral("Закрыть"));
-        ASSERT_TRUE(leave);
-        QTest::mouseClick(leave, Qt::LeftButton);
+        // Answering the other way (or its own button) lets it go.
+        if (row.closedBy) {
+            QWidget *button = app->findChild<QWidget *>(QString::fromLatin1(row.closedBy));
+            ASSERT_TRUE(button);
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window.get(), button->rect().center()));
+        } else {
+            key(Qt::Key_Escape);
+            VelminaDialogAction *leave = askedWith(question, QStringLiteral("Закрыть"));
+            ASSERT_TRUE(leave);
+            QTest::mouseClick(leave, Qt::LeftButton);
+        }
         EXPECT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "it stayed after the person left";
         settle();
     }
