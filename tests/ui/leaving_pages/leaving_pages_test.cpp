@@ -1,20 +1,26 @@
 // Leaving a page that holds what the person typed, by every way the desktop
 // window offers (Escape, Alt+Left, the mouse's back button, a tab's digit
-// key, an account switch from the accounts page, closing the window): each
+// key, an account switch from the accounts page, the app lock, closing the
+// window): each
 // page is opened over the window's first page as the app opens it (the posts
 // pages inside their account scope), typed into through the window's keys,
 // and left; it then either kept the text itself, so that the page opened
 // again shows it, or asked first, and answering "stay" leaves the page, the
-// text and the account as they were, no tab shown and the app running.
+// text and the account as they were, no tab shown and the app running. The
+// app lock takes nothing away: unlocked, the page and its text are as they
+// were, unasked.
 
 #include "state/session/app_state_test_support.h"
 
+#include "channel/method_channel.h"
 #include "channel/queued_messenger.h"
 #include "config/preferences.h"
 #include "platform/app_lifecycle.h"
 #include "platform/messenger_pump.h"
 #include "platform/windows_shell.h"
+#include "offline/drafts/drafts_fakes.h"
 #include "services/desktop_commands.h"
+#include "services/security_service.h"
 #include "services/windows_desktop_service.h"
 #include "state/chats/chats_state.h"
 #include "state/posts/posts_api.h"
@@ -31,6 +37,8 @@
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chats/chat_folders_screen.h"
 #include "ui/composer/create_poll_modal.h"
+#include "ui/gate/app_lock_gate.h"
+#include "ui/gate/lock_screen.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/layout/navigator.h"
@@ -85,7 +93,7 @@ QString fieldText(const QWidget *field)
 
 // A way out of what is open and what it does when nothing stays.
 struct Way {
-    enum class Kind { back, tab, accountSwitch, windowClose };
+    enum class Kind { back, tab, accountSwitch, appLock, windowClose };
     const char *name;
     std::function<void(QWidget *field)> leave;
     Kind kind = Kind::back;
@@ -106,7 +114,7 @@ protected:
         app = new QWidget;
         auto *media = new MediaSettings(app);
         media->setReducedMotion(true);
-        new ThemeController(app);
+        themes = new ThemeController(app);
         auto *box = new QVBoxLayout(app);
         box->setContentsMargins(0, 0, 0, 0);
         navigator = new Navigator;
@@ -120,9 +128,35 @@ protected:
         first = new QWidget;
         spawnDetached(withoutResult(navigator->push(first, QStringLiteral("/"))));
         window->resize(400, 760);
+        // The app lock over it all, with a PIN: it starts locked.
+        runTask(security.setPin(kPin));
+        // The system's side answers that the person is at the keyboard.
+        host.setMethodCallHandler([](const channel::MethodCall &call, std::unique_ptr<channel::MethodResult> result) {
+            if (call.method == "idleSeconds")
+                result->success(channel::EncodableValue(std::int64_t(0)));
+            else
+                result->success();
+        });
+        lock = new AppLockGate({.security = security, .clock = clock, .lifecycle = lifecycle, .shell = &shell}, app);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+        ASSERT_NO_FATAL_FAILURE(unlock());
+    }
+    // The PIN typed at the lock screen, which has the keyboard.
+    void unlock()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return lock->cover() == AppLockGate::Cover::lock && lock->lockScreen(); }));
+        for (const QChar digit : kPin)
+            key(Qt::Key(Qt::Key_0 + (digit.unicode() - '0')));
+        ASSERT_TRUE(processEventsUntil([&] { return lock->cover() == AppLockGate::Cover::none; })) << "the PIN did not unlock";
+        settle();
+    }
+    // The system locks the session: the app locks at once.
+    void lockTheSession()
+    {
+        Q_EMIT shell.events(QStringLiteral("sessionLocked"));
+        QCoreApplication::processEvents();
     }
     void TearDown() override
     {
@@ -317,13 +351,18 @@ protected:
     // left that way, so that each way adds its own; `expected` follows.
     void typeBefore(const char *way, QWidget *field, QString &expected)
     {
+        // The snack bars of the way before (a draft saved) go as their time
+        // runs out, as a person waits for them: one may lie over the field.
+        clock.advance(std::chrono::seconds(6));
+        settle();
         const QString typed = QStringLiteral(" ") + QString::fromLatin1(way).left(3).toLower();
         typeInto(field, typed);
         expected += typed;
         ASSERT_EQ(fieldText(field).toStdString(), expected.toStdString());
     }
-    // The shown dialog with that title, once one shows; null when none did.
-    VelminaDialogAction *askedWith(const QString &title, const QString &action)
+    // The shown dialog with that title, once one shows; null when none did
+    // within the wait.
+    VelminaDialogAction *askedWith(const QString &title, const QString &action, int waitMs = 10000)
     {
         VelminaDialogAction *found = nullptr;
         processEventsUntil([&] {
@@ -334,7 +373,7 @@ protected:
                 if (titled && one->isVisible() && one->text() == action)
                     found = one;
             return found != nullptr;
-        });
+        }, waitMs);
         return found;
     }
 
@@ -342,11 +381,22 @@ protected:
     Preferences prefs{prefsDir.file(QStringLiteral("prefs.json"))};
     channel::QueuedMessenger messenger;
     MessengerPump pump{messenger};
+    channel::MethodChannel host{messenger.host(), WindowsShell::kChannel};
     WindowsShell shell{messenger.app()};
     std::unique_ptr<FakeWindow> desktopWindow;
     std::unique_ptr<WindowsDesktopService> desktop;
 
+    static inline const QString kPin = QStringLiteral("2580");
+    MemoryVault lockVault;
+    std::unique_ptr<LocalAuthentication> localAuth = createSystemLocalAuthentication();
+    SecurityService security{{.vault = lockVault,
+                              .clock = clock,
+                              .localAuth = *localAuth,
+                              .executor = [](std::function<QByteArray()> work) -> QCoro::Task<QByteArray> { co_return work(); }}};
+    QPointer<AppLockGate> lock;
+
     DesktopCommands commands;
+    QPointer<ThemeController> themes;
     std::vector<int> tabsShown;
     QPointer<QWidget> app;
     QPointer<Navigator> navigator;
@@ -382,6 +432,7 @@ std::vector<Way> LeavingAPageTest::waysOut()
          }},
         {"Ctrl+3", [this](QWidget *) { key(Qt::Key_3, Qt::ControlModifier); }, Way::Kind::tab},
         {"an account switch", [this](QWidget *) { switchToBoris(); }, Way::Kind::accountSwitch},
+        {"the app lock", [this](QWidget *) { lockTheSession(); }, Way::Kind::appLock},
         {"closing the window", [this](QWidget *) { closeTheWindow(); }, Way::Kind::windowClose},
     };
 }
@@ -461,6 +512,13 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
             tabsShown.clear();
             forgetTheWindowClosed();
             way.leave(field);
+            if (way.kind == Way::Kind::appLock) {
+                ASSERT_NO_FATAL_FAILURE(unlock());
+                EXPECT_EQ(askedWith(row.question, row.stay, 0), nullptr) << "the lock asked";
+                EXPECT_EQ(navigator->top(), page.data()) << "the page went under the lock";
+                EXPECT_EQ(fieldText(field).toStdString(), expected.toStdString());
+                continue;
+            }
             if (!row.question.isEmpty()) {
                 VelminaDialogAction *stay = askedWith(row.question, row.stay);
                 ASSERT_TRUE(stay) << "the page went without asking";
@@ -490,6 +548,7 @@ TEST_F(LeavingAPageTest, EveryWayOutKeepsTheTypedTextOrAsksFirst)
                 navigator->popToFirst();
                 break;
             case Way::Kind::tab:
+            case Way::Kind::appLock:
             case Way::Kind::back: break;
             }
             ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == 1; }, 10000)) << "the page stayed";
@@ -627,9 +686,12 @@ TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
                 ASSERT_NO_FATAL_FAILURE(typeBefore(way.name, field, expected));
             }
             way.leave(field);
-            if (row.closedBy) {
+            if (way.kind == Way::Kind::appLock) {
+                ASSERT_NO_FATAL_FAILURE(unlock());
+            }
+            if (row.closedBy || way.kind == Way::Kind::appLock) {
                 settle();
-                EXPECT_FALSE(questionShown()) << "a dialog that cannot lose what it shows asked";
+                EXPECT_FALSE(questionShown()) << "asked though nothing was taken away";
             } else {
                 VelminaDialogAction *stay = askedWith(question, QStringLiteral("Продолжить"));
                 ASSERT_TRUE(stay) << "it went without asking";
@@ -655,6 +717,55 @@ TEST_F(LeavingAPageTest, EveryWayOutOfASheetKeepsTheTypedTextOrAsksFirst)
         }
         EXPECT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "it stayed after the person left";
         settle();
+    }
+}
+
+// The question a sheet asks stands over the sheet, which stays drawn beneath
+// it, in a narrow and a wide window, light and dark.
+TEST_F(LeavingAPageTest, TheQuestionOfASheetStandsOverIt)
+{
+    for (const auto &[width, theme] : {std::pair{400, "light"}, std::pair{400, "dark"}, std::pair{1200, "light"},
+                                       std::pair{1200, "dark"}}) {
+        SCOPED_TRACE(width);
+        SCOPED_TRACE(theme);
+        themes->setThemeKey(QString::fromLatin1(theme));
+        window->resize(width, 760);
+        auto *sheet = new GroupChannelEditSheet(*state, {.chatId = QStringLiteral("c-club"),
+                                                         .title = QStringLiteral("Клуб"),
+                                                         .initialName = QStringLiteral("Клуб"),
+                                                         .initialDescription = QStringLiteral("Про книги"),
+                                                         .chatType = QStringLiteral("group")});
+        spawnDetached(withoutResult(
+            OverlayHost::of(first)->showSheet(sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true})));
+        ASSERT_TRUE(processEventsUntil([&] { return sheet->descriptionField()->isVisible(); }));
+        QString expected = fieldText(sheet->descriptionField());
+        ASSERT_NO_FATAL_FAILURE(typeBefore("Escape", sheet->descriptionField(), expected));
+        key(Qt::Key_Escape);
+        VelminaDialogAction *stay = askedWith(QStringLiteral("Закрыть редактор?"), QStringLiteral("Продолжить"));
+        ASSERT_TRUE(stay);
+        OverlayHost *host = OverlayHost::of(first);
+        const QList<OverlayLayer *> layers = host->layers();
+        ASSERT_EQ(layers.size(), 2);
+        OverlayLayer *question = host->topLayer();
+        OverlayLayer *under = OverlayLayer::enclosing(sheet);
+        ASSERT_TRUE(question && under && question != under);
+        for (OverlayLayer *one : layers)
+            one->finishAnimation();
+        settle();
+        EXPECT_TRUE(sheet->isVisible()) << "the sheet went from under its question";
+        EXPECT_TRUE(question->isAncestorOf(stay));
+        const QRect panel = question->panelRect();
+        EXPECT_TRUE(app->rect().contains(QRect(question->mapTo(app.data(), panel.topLeft()), panel.size())))
+            << "the question does not fit the window";
+        saveScreenshot(window.get(), QStringLiteral("leaving_sheet_question_%1_%2").arg(width).arg(QString::fromLatin1(theme)));
+        QTest::mouseClick(stay, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(fieldText(sheet->descriptionField()).toStdString(), expected.toStdString());
+        key(Qt::Key_Escape);
+        VelminaDialogAction *leave = askedWith(QStringLiteral("Закрыть редактор?"), QStringLiteral("Закрыть"));
+        ASSERT_TRUE(leave);
+        QTest::mouseClick(leave, Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return host->layers().isEmpty(); }));
     }
 }
 
