@@ -218,6 +218,15 @@ QCoro::Task<bool> Navigator::mayAllGo(QWidget *view, const QWidget *asker)
         if (!co_await std::move(dismissing) || !guarded)
             co_return false;
     }
+    auto asking = mayPagesGo(guarded, asker);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<bool> Navigator::mayPagesGo(QWidget *view, const QWidget *asker)
+{
+    QPointer<QWidget> guarded(view);
+    if (!guarded)
+        co_return true;
     // The pages of the innermost navigators first: they stand over the
     // pages that hold them.
     QList<Navigator *> navigators = guarded->findChildren<Navigator *>();

@@ -101,6 +101,9 @@ public:
     // holds `asker` (the one taking it away) is not asked. False at the
     // first that stays.
     static QCoro::Task<bool> mayAllGo(QWidget *view, const QWidget *asker = nullptr);
+    // The pages part of mayAllGo alone: what goes is a pane inside the
+    // window, under no layer of its own.
+    static QCoro::Task<bool> mayPagesGo(QWidget *view, const QWidget *asker = nullptr);
     // Who answers whether a route's page may go: the page itself when it is
     // a NavigatorPage, else the NavigatorPage it wraps (the nearest one
     // inside it that no navigator of its own holds), so that a wrapper (an

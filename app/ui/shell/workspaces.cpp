@@ -498,6 +498,32 @@ void LargeSectionWorkspace::select(const SectionDetailSelection &selection)
 {
     if (m_selection && m_selection->key == selection.key)
         return;
+    // The shown section's pages are asked first, as the way back asks them;
+    // a pick made meanwhile waits for that answer in place of this one.
+    m_pendingPick = selection;
+    if (!m_askingPages)
+        spawnDetached(selectOverPages());
+}
+
+QCoro::Task<> LargeSectionWorkspace::selectOverPages()
+{
+    QPointer<LargeSectionWorkspace> self(this);
+    m_askingPages = true;
+    bool left = true;
+    if (QPointer<QWidget> shown = m_detail) {
+        auto asking = Navigator::mayPagesGo(shown);
+        left = co_await std::move(asking);
+    }
+    if (!self)
+        co_return;
+    self->m_askingPages = false;
+    std::optional<SectionDetailSelection> pick = std::exchange(self->m_pendingPick, std::nullopt);
+    if (left && pick && !(self->m_selection && self->m_selection->key == pick->key))
+        self->applySelection(*pick);
+}
+
+void LargeSectionWorkspace::applySelection(const SectionDetailSelection &selection)
+{
     m_selection = selection;
     if (m_detail)
         m_detail->deleteLater();

@@ -198,11 +198,16 @@ protected:
 
 private:
     void applyLayout();
+    QCoro::Task<> selectOverPages();
+    void applySelection(const SectionDetailSelection &selection);
 
     Params m_params;
     AdaptiveLayoutDecision m_decision;
     AdaptiveMasterDetail *m_panes;
     std::optional<SectionDetailSelection> m_selection;
+    // The latest pick while the shown section's pages are asked.
+    std::optional<SectionDetailSelection> m_pendingPick;
+    bool m_askingPages = false;
     QPointer<QWidget> m_detail;
     QPointer<EmbeddedDetailNavigator> m_section;
 };

@@ -32,6 +32,8 @@
 #include <QtCore/QVariantAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -507,6 +509,72 @@ TEST_F(ShellTest, PoppingTheSectionPageClosesThePaneOnce)
     EXPECT_EQ(reports, (std::vector<bool>{true, false}));
     EXPECT_FALSE(workspace->selectedKey().has_value());
     EXPECT_TRUE(workspace->masterDetail()->emptyPane()->isVisible());
+}
+
+// A wide window shows the menu's section beside the menu: picking another
+// row while the profile's edit there holds an unsaved name asks first, as
+// its back arrow does; "Отмена" keeps the edit and its section, "Не
+// сохранять" lets the pick go on.
+TEST_F(ShellTest, PickingAnotherSectionAsksTheShownOneFirst)
+{
+    build({1400, 800});
+    settle();
+    const auto press = [&](QWidget *widget) {
+        ASSERT_TRUE(widget && widget->isVisible());
+        QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {}, widget->mapTo(&root, widget->rect().center()));
+        settle();
+    };
+    const auto shownLabel = [&](const QString &text) -> QWidget * {
+        for (QLabel *label : root.findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == text)
+                return label;
+        return nullptr;
+    };
+    const auto menuRow = [&](const QString &title) -> QWidget * {
+        for (QAbstractButton *row : root.findChildren<QAbstractButton *>(QStringLiteral("menu-row")))
+            if (row->isVisible() && row->text() == title)
+                return row;
+        return nullptr;
+    };
+    const auto answer = [&](const QString &action) -> QWidget * {
+        QWidget *found = nullptr;
+        processEventsUntil([&] {
+            for (QAbstractButton *button : root.findChildren<QAbstractButton *>())
+                if (button->isVisible() && button->text() == action && shownLabel(QStringLiteral("Сохранить изменения?")))
+                    found = button;
+            return found != nullptr;
+        });
+        return found;
+    };
+    ASSERT_NO_FATAL_FAILURE(press(shell->railEntries().at(4)));
+    ASSERT_NO_FATAL_FAILURE(press(root.findChild<QWidget *>(QStringLiteral("menu-avatar"))));
+    QLineEdit *name = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        name = root.findChild<QLineEdit *>(QStringLiteral("profile-edit-name-edit"));
+        return name && name->isVisible();
+    })) << "the profile's edit did not open in the section";
+    ASSERT_NO_FATAL_FAILURE(press(name));
+    QTest::keyClick(root.windowHandle(), Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral(" Z"));
+    const QString typed = name->text();
+    ASSERT_TRUE(typed.endsWith(QStringLiteral(" Z")));
+    LargeSectionWorkspace *sections = shell->settingsWorkspace();
+    ASSERT_TRUE(sections);
+    const std::optional<QString> shown = sections->selectedKey();
+
+    ASSERT_NO_FATAL_FAILURE(press(menuRow(QStringLiteral("Оформление"))));
+    QWidget *stay = answer(QStringLiteral("Отмена"));
+    ASSERT_TRUE(stay) << "the pick went without asking";
+    ASSERT_NO_FATAL_FAILURE(press(stay));
+    EXPECT_EQ(sections->selectedKey(), shown);
+    ASSERT_TRUE(name && name->isVisible()) << "the edit went though the person stayed";
+    EXPECT_EQ(name->text(), typed);
+
+    ASSERT_NO_FATAL_FAILURE(press(menuRow(QStringLiteral("Оформление"))));
+    QWidget *drop = answer(QStringLiteral("Не сохранять"));
+    ASSERT_TRUE(drop);
+    ASSERT_NO_FATAL_FAILURE(press(drop));
+    EXPECT_TRUE(processEventsUntil([&] { return sections->selectedKey() != shown; })) << "the pick did not go on";
 }
 
 // ---- next and previous chat -----------------------------------------------------
