@@ -260,25 +260,7 @@ QCoro::Task<bool> LargeChatsWorkspace::showChatPage()
 
 void LargeChatsWorkspace::select(const ChatSelection &selection)
 {
-    // A pick made while the pages are still asking waits for their answer
-    // in place of the earlier one, rather than asking a second time.
-    m_pendingPick = selection;
-    if (!m_askingPages)
-        spawnDetached(selectOverPages());
-}
-
-QCoro::Task<> LargeChatsWorkspace::selectOverPages()
-{
-    QPointer<LargeChatsWorkspace> self(this);
-    m_askingPages = true;
-    auto leaving = showChatPage();
-    const bool left = co_await std::move(leaving);
-    if (!self)
-        co_return;
-    self->m_askingPages = false;
-    std::optional<ChatSelection> pick = std::exchange(self->m_pendingPick, std::nullopt);
-    if (left && pick)
-        self->applySelection(*pick);
+    m_picks.pick(selection);
 }
 
 void LargeChatsWorkspace::applySelection(const ChatSelection &selection)
@@ -498,28 +480,17 @@ void LargeSectionWorkspace::select(const SectionDetailSelection &selection)
 {
     if (m_selection && m_selection->key == selection.key)
         return;
-    // The shown section's pages are asked first, as the way back asks them;
-    // a pick made meanwhile waits for that answer in place of this one.
-    m_pendingPick = selection;
-    if (!m_askingPages)
-        spawnDetached(selectOverPages());
+    // The shown section's pages are asked first, as the way back asks them.
+    m_picks.pick(selection);
 }
 
-QCoro::Task<> LargeSectionWorkspace::selectOverPages()
+QCoro::Task<bool> LargeSectionWorkspace::sectionMayGo()
 {
-    QPointer<LargeSectionWorkspace> self(this);
-    m_askingPages = true;
-    bool left = true;
-    if (QPointer<QWidget> shown = m_detail) {
-        auto asking = Navigator::mayPagesGo(shown);
-        left = co_await std::move(asking);
-    }
-    if (!self)
-        co_return;
-    self->m_askingPages = false;
-    std::optional<SectionDetailSelection> pick = std::exchange(self->m_pendingPick, std::nullopt);
-    if (left && pick && !(self->m_selection && self->m_selection->key == pick->key))
-        self->applySelection(*pick);
+    QPointer<QWidget> shown = m_detail;
+    if (!shown)
+        co_return true;
+    auto asking = Navigator::mayPagesGo(shown);
+    co_return co_await std::move(asking);
 }
 
 void LargeSectionWorkspace::applySelection(const SectionDetailSelection &selection)

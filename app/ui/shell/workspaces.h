@@ -8,12 +8,15 @@
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/workspace_detail.h"
+#include "utils/async.h"
 #include "utils/clock.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -62,6 +65,53 @@ private:
     bool m_split = false;
     double m_masterWidth = 320;
     double m_offset = 0;
+};
+
+// A pick that takes pages away waits for them to answer whether they may
+// go; a pick made while they are still asking waits in place of the earlier
+// one, rather than asking them a second time. The newest pick is applied
+// once they let it.
+template <typename Pick>
+class PickOverPages {
+public:
+    using Ask = std::function<QCoro::Task<bool>()>;
+    using Apply = std::function<void(const Pick &)>;
+
+    PickOverPages(Ask ask, Apply apply)
+        : m_ask(std::move(ask))
+        , m_apply(std::move(apply))
+    {
+    }
+    ~PickOverPages() { *m_alive = false; }
+    PickOverPages(const PickOverPages &) = delete;
+    PickOverPages &operator=(const PickOverPages &) = delete;
+
+    void pick(Pick chosen)
+    {
+        m_pending = std::move(chosen);
+        if (!m_asking)
+            spawnDetached(askThenApply(this, m_alive));
+    }
+
+private:
+    static QCoro::Task<> askThenApply(PickOverPages *self, std::shared_ptr<bool> alive)
+    {
+        self->m_asking = true;
+        auto asking = self->m_ask();
+        const bool left = co_await std::move(asking);
+        if (!*alive)
+            co_return;
+        self->m_asking = false;
+        std::optional<Pick> chosen = std::exchange(self->m_pending, std::nullopt);
+        if (left && chosen)
+            self->m_apply(*chosen);
+    }
+
+    Ask m_ask;
+    Apply m_apply;
+    std::optional<Pick> m_pending;
+    bool m_asking = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // A list and the chat picked from it. The chats tab's workspace also takes
@@ -120,7 +170,6 @@ private:
     // The shown chat's own page back on top of its pane, the pages over it
     // asked first; false when one of them stays.
     QCoro::Task<bool> showChatPage();
-    QCoro::Task<> selectOverPages();
     void applySelection(const ChatSelection &selection);
     void runEntrance(double target);
     void onEntranceEnded();
@@ -139,9 +188,9 @@ private:
     QPointer<Navigator> m_hostNavigator;
     QPointer<QWidget> m_detail;
     bool m_closing = false;
-    // The latest pick while the pages over the shown chat are asked.
-    std::optional<ChatSelection> m_pendingPick;
-    bool m_askingPages = false;
+    // A pick asks the pages over the shown chat first.
+    PickOverPages<ChatSelection> m_picks{[this] { return showChatPage(); },
+                                         [this](const ChatSelection &selection) { applySelection(selection); }};
     QVariantAnimation *m_entrance;
     double m_t = 0;
     double m_target = 0;
@@ -198,16 +247,19 @@ protected:
 
 private:
     void applyLayout();
-    QCoro::Task<> selectOverPages();
+    QCoro::Task<bool> sectionMayGo();
     void applySelection(const SectionDetailSelection &selection);
 
     Params m_params;
     AdaptiveLayoutDecision m_decision;
     AdaptiveMasterDetail *m_panes;
     std::optional<SectionDetailSelection> m_selection;
-    // The latest pick while the shown section's pages are asked.
-    std::optional<SectionDetailSelection> m_pendingPick;
-    bool m_askingPages = false;
+    // A pick asks the shown section's pages first.
+    PickOverPages<SectionDetailSelection> m_picks{[this] { return sectionMayGo(); },
+                                                  [this](const SectionDetailSelection &selection) {
+                                                      if (!m_selection || m_selection->key != selection.key)
+                                                          applySelection(selection);
+                                                  }};
     QPointer<QWidget> m_detail;
     QPointer<EmbeddedDetailNavigator> m_section;
 };
