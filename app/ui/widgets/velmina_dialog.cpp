@@ -17,6 +17,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -207,7 +208,13 @@ public:
     bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
     int heightForWidth(int width) const override
     {
-        return widget() ? widget()->heightForWidth(width) + 2 * frameWidth() : QScrollArea::heightForWidth(width);
+        if (!widget())
+            return QScrollArea::heightForWidth(width);
+        // Measured as if the scroll bar stood beside the text: a body that
+        // wraps once more beside the bar would otherwise keep the bar it
+        // does not need, and scroll a text that fits.
+        const int bar = verticalScrollBar()->sizeHint().width();
+        return widget()->heightForWidth(std::max(1, width - bar)) + 2 * frameWidth();
     }
 
 protected:

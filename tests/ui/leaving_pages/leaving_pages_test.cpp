@@ -64,6 +64,8 @@
 #include <QtCore/QBuffer>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -757,6 +759,9 @@ TEST_F(LeavingAPageTest, TheQuestionOfASheetStandsOverIt)
         const QRect panel = question->panelRect();
         EXPECT_TRUE(app->rect().contains(QRect(question->mapTo(app.data(), panel.topLeft()), panel.size())))
             << "the question does not fit the window";
+        // The whole question shows: its text does not scroll.
+        for (auto *body : question->findChildren<QScrollArea *>())
+            EXPECT_FALSE(body->verticalScrollBar()->isVisible()) << "the question's text scrolls at " << width;
         saveScreenshot(window.get(), QStringLiteral("leaving_sheet_question_%1_%2").arg(width).arg(QString::fromLatin1(theme)));
         QTest::mouseClick(stay, Qt::LeftButton);
         settle();
