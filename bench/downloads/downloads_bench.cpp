@@ -4,6 +4,7 @@
 // file on the same disk; with the longest pause of the UI loop while each
 // ran ("ui_gap_ms": the loop must keep turning under 16 ms).
 
+#include "support/loop_wait.h"
 #include "support/test_server.h"
 
 #include "support/signed_in_account.h"
@@ -32,22 +33,7 @@ namespace {
 
 constexpr qint64 kSize = 256LL * 1024 * 1024;
 
-template <typename T>
-T spinFor(QCoro::Task<T> task, double *longestGapMs = nullptr)
-{
-    auto result = std::make_shared<std::optional<T>>();
-    spawnDetached([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> into) -> QCoro::Task<> {
-        *into = co_await std::move(task);
-    }(std::move(task), result));
-    QElapsedTimer turn;
-    while (!*result) {
-        turn.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (longestGapMs)
-            *longestGapMs = std::max(*longestGapMs, turn.nsecsElapsed() / 1e6);
-    }
-    return std::move(**result);
-}
+using bench::waitInLoop;
 
 struct Account {
     Account()
@@ -67,7 +53,7 @@ struct Account {
                                                         .paths = AppPaths::under(dir.path()),
                                                         .preferences = &preferences});
         const Json answer = control(QStringLiteral("/__test/token"), Json{{"userId", "6650a1f0c0ffee0000000001"}});
-        spinFor([](AppState &s, QString token) -> QCoro::Task<bool> {
+        waitInLoop([](AppState &s, QString token) -> QCoro::Task<bool> {
             co_await s.session().activateAccount(User::make({.id = QStringLiteral("6650a1f0c0ffee0000000001")}), token,
                                                  std::nullopt);
             co_return true;
@@ -79,7 +65,7 @@ struct Account {
         for (qint64 written = 0; written < kSize; written += block.size())
             file.write(block);
         file.close();
-        const ResultMap stored = spinFor(state->api().uploadLargeFile(source, nullptr, QStringLiteral("big.bin"), {}));
+        const ResultMap stored = waitInLoop(state->api().uploadLargeFile(source, nullptr, QStringLiteral("big.bin"), {}));
         url = readText(stored.json(), {"url", "fileUrl"});
         if (!stored.success() || url.isEmpty())
             throw std::runtime_error("the file did not reach the server");
@@ -127,7 +113,7 @@ void BM_SaveToDownloads(benchmark::State &run)
     Account &a = account();
     double gap = 0;
     for (auto _ : run) {
-        const std::optional<QString> saved = spinFor(
+        const std::optional<QString> saved = waitInLoop(
             a.state->downloads().service().downloadWithHistory(a.url, QStringLiteral("big.bin"), nullptr, {}, {}, std::nullopt),
             &gap);
         if (!saved || QFileInfo(*saved).size() != kSize)
@@ -151,7 +137,7 @@ void BM_DownloadToFile(benchmark::State &run)
     double gap = 0;
     const QString target = a.dir.path() + QStringLiteral("/plain.bin");
     for (auto _ : run) {
-        spinFor([](Account &a, QString target) -> QCoro::Task<bool> {
+        waitInLoop([](Account &a, QString target) -> QCoro::Task<bool> {
             co_await a.state->downloads().service().downloadToFile(a.url, target, {});
             co_return true;
         }(a, target), &gap);

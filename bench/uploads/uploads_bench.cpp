@@ -9,6 +9,7 @@
 // copied into the upload cache, each with the longest pause of the UI loop
 // while it ran ("ui_gap_ms": the loop must keep turning under 16 ms).
 
+#include "support/loop_wait.h"
 #include "support/test_server.h"
 
 #include "support/signed_in_account.h"
@@ -35,24 +36,7 @@ namespace {
 
 constexpr qint64 kSize = 256LL * 1024 * 1024;
 
-// Runs the loop until the task ends; `longestGapMs` gets the longest time
-// one turn of the loop took meanwhile.
-template <typename T>
-T spinFor(QCoro::Task<T> task, double *longestGapMs = nullptr)
-{
-    auto result = std::make_shared<std::optional<T>>();
-    spawnDetached([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> into) -> QCoro::Task<> {
-        *into = co_await std::move(task);
-    }(std::move(task), result));
-    QElapsedTimer turn;
-    while (!*result) {
-        turn.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (longestGapMs)
-            *longestGapMs = std::max(*longestGapMs, turn.nsecsElapsed() / 1e6);
-    }
-    return std::move(**result);
-}
+using bench::waitInLoop;
 
 struct Upload {
     Upload()
@@ -119,7 +103,7 @@ void BM_SingleRequestUpload(benchmark::State &run)
         request.multipart = std::move(form);
         request.sendTimeout = VelminaApi::kUploadSendTimeout;
         request.receiveTimeout = VelminaApi::kUploadReceiveTimeout;
-        const HttpResult result = spinFor(u.api->fetch(std::move(request)));
+        const HttpResult result = waitInLoop(u.api->fetch(std::move(request)));
         if (!result.isResponse() || result.response().status != 200)
             run.SkipWithError("upload failed");
         run.PauseTiming();
@@ -134,7 +118,7 @@ void BM_ChunkedUpload(benchmark::State &run)
 {
     Upload &u = upload();
     for (auto _ : run) {
-        const ResultMap result = spinFor(u.api->uploadLargeFile(u.path, nullptr, QStringLiteral("big.bin"), {}));
+        const ResultMap result = waitInLoop(u.api->uploadLargeFile(u.path, nullptr, QStringLiteral("big.bin"), {}));
         if (!result.success())
             run.SkipWithError("upload failed");
         run.PauseTiming();
@@ -160,7 +144,7 @@ void BM_PreparePhoto4000x3000(benchmark::State &run)
     MediaPreparationService service(folder.path() + QStringLiteral("/temp"));
     double gap = 0;
     for (auto _ : run) {
-        const PreparedMedia prepared = spinFor(service.prepareImage(source, QStringLiteral("big.jpg")), &gap);
+        const PreparedMedia prepared = waitInLoop(service.prepareImage(source, QStringLiteral("big.jpg")), &gap);
         if (!prepared.reencoded)
             run.SkipWithError("the photo was not recompressed");
         service.deletePendingTempFile(prepared);
@@ -188,7 +172,7 @@ void BM_CopyPicked200MiB(benchmark::State &run)
     const auto caller = std::make_shared<bool>(true);
     const WaitGuard noted(caller);
     for (auto _ : run) {
-        const PickedFileRecord copy = spinFor(
+        const PickedFileRecord copy = waitInLoop(
             copyPickedToUploadCache(noted, {source, QStringLiteral("picked.bin"), kPicked}, QStringLiteral("picked.bin"), cache,
                                     ++stamp),
             &gap);
