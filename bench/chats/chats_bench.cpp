@@ -145,56 +145,22 @@ void BM_ReadChatListAnswerEveryChatChanged(benchmark::State &run)
 }
 BENCHMARK(BM_ReadChatListAnswerEveryChatChanged)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The list in two shuffled orders of the same 10,000 chats, given in turn:
-// each ask finds the list holding other chats at its places and sorts it
-// whole (the first answer after a start, or one where every chat moved).
-void BM_SortChatList(benchmark::State &run)
+// The account's list loaded with `count` chats.
+ChatsState &loadedChats(Account &account, int count)
 {
-    const int count = static_cast<int>(run.range(0));
-    Account account;
     ChatsState &chats = account.state->chats();
     Json answer = Json::array();
     for (int i = 0; i < count; ++i)
         answer.push_back(chatMap(i));
     ChatsStateTestAccess::applyLoaded(chats, answer);
-    std::array<std::vector<ChatPtr>, 2> orders;
-    for (const int step : {7919, 7907})
-        for (int i = 0; i < count; ++i)
-            orders[step == 7919 ? 0 : 1].push_back(chats.chats()[std::size_t((i * qint64(step)) % count)]);
-    std::size_t next = 0;
-    for (auto _ : run) {
-        run.PauseTiming();
-        ChatsStateTestAccess::setChats(chats, orders[next]);
-        next = 1 - next;
-        run.ResumeTiming();
-        benchmark::DoNotOptimize(chats.sortedChats());
-    }
-    if (chats.sortedChats()->size() != std::size_t(count))
-        run.SkipWithError("the sorted list lost chats");
-    run.SetItemsProcessed(run.iterations() * run.range(0));
+    return chats;
 }
-BENCHMARK(BM_SortChatList)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
-// A refresh whose every chat came back as a new object that sorts alike (its
-// unread count and presence changed, not its time or pin): the order is kept
-// and only the objects are swapped in, with no sort.
-void BM_RefreshSortedChatListInPlace(benchmark::State &run)
+// Times the order asked for after each switch of the list to the other of
+// two lists; the switch is not timed.
+void timeOrderAfterEachSwitch(benchmark::State &run, ChatsState &chats, const std::array<std::vector<ChatPtr>, 2> &lists)
 {
-    const int count = static_cast<int>(run.range(0));
-    Account account;
-    ChatsState &chats = account.state->chats();
-    Json answer = Json::array();
-    for (int i = 0; i < count; ++i)
-        answer.push_back(chatMap((i * 7919) % count));
-    ChatsStateTestAccess::applyLoaded(chats, answer);
-    std::array<std::vector<ChatPtr>, 2> lists{chats.chats(), {}};
-    for (const ChatPtr &chat : lists[0]) {
-        auto copy = std::make_shared<Chat>(*chat);
-        copy->unreadCount += 1;
-        lists[1].push_back(std::move(copy));
-    }
-    const ChatsState::ChatList first = chats.sortedChats();
-    std::size_t next = 1;
+    std::size_t next = 0;
     for (auto _ : run) {
         run.PauseTiming();
         ChatsStateTestAccess::setChats(chats, lists[next]);
@@ -202,13 +168,49 @@ void BM_RefreshSortedChatListInPlace(benchmark::State &run)
         run.ResumeTiming();
         benchmark::DoNotOptimize(chats.sortedChats());
     }
+    run.SetItemsProcessed(run.iterations() * run.range(0));
+}
+
+// The list in two shuffled orders of the same 10,000 chats, given in turn:
+// each ask finds the list holding other chats at its places and sorts it
+// whole (the first answer after a start, or one where every chat moved).
+void BM_SortChatList(benchmark::State &run)
+{
+    const int count = static_cast<int>(run.range(0));
+    Account account;
+    ChatsState &chats = loadedChats(account, count);
+    std::array<std::vector<ChatPtr>, 2> orders;
+    for (const int step : {7919, 7907})
+        for (int i = 0; i < count; ++i)
+            orders[step == 7919 ? 0 : 1].push_back(chats.chats()[std::size_t((i * qint64(step)) % count)]);
+    timeOrderAfterEachSwitch(run, chats, orders);
+    if (chats.sortedChats()->size() != std::size_t(count))
+        run.SkipWithError("the sorted list lost chats");
+}
+BENCHMARK(BM_SortChatList)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// A refresh whose every chat came back as a new object that sorts alike (its
+// unread count changed, not its time or pin): the order is kept and only the
+// objects are swapped in, with no sort.
+void BM_RefreshSortedChatListInPlace(benchmark::State &run)
+{
+    const int count = static_cast<int>(run.range(0));
+    Account account;
+    ChatsState &chats = loadedChats(account, count);
+    std::array<std::vector<ChatPtr>, 2> lists{{{}, chats.chats()}};
+    for (const ChatPtr &chat : lists[1]) {
+        auto copy = std::make_shared<Chat>(*chat);
+        copy->unreadCount += 1;
+        lists[0].push_back(std::move(copy));
+    }
+    const ChatsState::ChatList first = chats.sortedChats();
+    timeOrderAfterEachSwitch(run, chats, lists);
     const ChatsState::ChatList last = chats.sortedChats();
     for (std::size_t i = 0; i < first->size(); ++i)
         if ((*first)[i]->id != (*last)[i]->id) {
             run.SkipWithError("the refresh moved a chat");
             break;
         }
-    run.SetItemsProcessed(run.iterations() * run.range(0));
 }
 BENCHMARK(BM_RefreshSortedChatListInPlace)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
