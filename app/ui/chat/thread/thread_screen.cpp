@@ -480,7 +480,7 @@ void ThreadScreen::rebuild()
 
     // The rows, newest first.
     const ThemedBubbleLook look = themedBubbleLook(m_list);
-    BubbleEnvironment environment;
+    BubbleEnvironment environment{};
     environment.colors = look.colors;
     environment.isDark = look.isDark;
     environment.fontSize = m_state.appearance().chatFontPx();
