@@ -289,6 +289,12 @@ void SpriteLayer::showFrame()
 
 bool SpriteLayer::drawIntoBackingStore()
 {
+#ifdef Q_OS_WIN
+    // Drawing straight into the window is proven on X11 only: under Wine the
+    // window then shows other pixels than a fresh paint, so the Windows
+    // build keeps Qt's repaint of the frame.
+    return false;
+#endif
     QWidget *window = this->window();
     QWindow *handle = window->windowHandle();
     QBackingStore *store = window->backingStore();

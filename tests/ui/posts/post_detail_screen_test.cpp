@@ -171,14 +171,16 @@ TEST_F(PostDetailScreenTest, TheScreenAloneAndWithAFocusedCommentAtEachWidthAndT
         settleEvents();
         // The posts pages' column: 680 wide and centred on a wide window,
         // 16 from each side of a narrow one.
-        // (A scroll bar may take a few pixels of the room.)
+        // (A scroll bar may take its width of the room: 17 px in the
+        // Windows style.)
         const PostCard *card = screen->card();
+        const int bar = screen->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, screen);
         const int room = screen->body()->width();
         const int left = card->mapTo(screen->body(), QPoint(0, 0)).x();
         if (room > 680 + 32 + 16)
             EXPECT_EQ(card->width(), 680) << look.size.width();
         else
-            EXPECT_NEAR(card->width(), room - 32, 16) << look.size.width();
+            EXPECT_NEAR(card->width(), room - 32, std::max(16, bar + 1)) << look.size.width();
         EXPECT_NEAR(left + card->width() / 2.0, room / 2.0, 8) << look.size.width();
         saveScreenshot(window.root.get(), QStringLiteral("post_detail_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
         open(QStringLiteral("slug:") + kBorisMediaPost, QStringLiteral("focus"));

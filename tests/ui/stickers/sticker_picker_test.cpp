@@ -17,6 +17,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <gtest/gtest.h>
 
 static void loadEmojiFiles() { Q_INIT_RESOURCE(app); }
@@ -148,10 +150,14 @@ TEST_F(StickerPickerTest, TheSheetShowsTheWholePickerInTheWindow)
     new OverlayHost(&root, clock);
     auto *holder = new QWidget;
     showPage(holder, QSize(1400, 900));
-    const struct {
+    struct Case {
         QSize window;
         bool takesEmoji;
-    } cases[] = {{{1400, 900}, false}, {{1400, 900}, true}, {{400, 700}, true}, {{1200, 1000}, false}};
+    };
+    // A window taller than the usual 900, as tall as the screen lets it be
+    // (Wine's desktop is shorter than 1000).
+    const int tall = std::min(1000, QGuiApplication::primaryScreen()->availableGeometry().height());
+    const Case cases[] = {{{1400, 900}, false}, {{1400, 900}, true}, {{400, 700}, true}, {{1200, tall}, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.window.width() << "x" << c.window.height() << " emoji " << c.takesEmoji);
         resize(c.window);
