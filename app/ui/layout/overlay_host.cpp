@@ -201,11 +201,6 @@ OverlayLayer::OverlayLayer(Kind kind, QWidget *content, Settings settings, QWidg
 
 bool OverlayLayer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_entranceWindow) {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-            finishAnimation();
-        return false;
-    }
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
@@ -309,17 +304,6 @@ void OverlayLayer::open()
     }
     layoutPanel();
     runAnimation(1.0, m_settings.forward, nullptr);
-    // A person aims at where the panel is going, not at where a frame of its
-    // entrance happens to hold it: a press during the entrance would land on
-    // the barrier under a rising sheet (dismissing it) or on a part that
-    // slides past the pointer. The window sees the press before any widget
-    // is chosen for it, so the entrance ends there and the press lands in
-    // the settled layer.
-    if (isAnimating())
-        if (QWindow *handle = window()->windowHandle()) {
-            m_entranceWindow = handle;
-            handle->installEventFilter(this);
-        }
 }
 
 void OverlayLayer::dismiss()
@@ -391,8 +375,6 @@ bool OverlayLayer::isAnimating() const
 
 void OverlayLayer::finishAnimation()
 {
-    if (QWindow *handle = std::exchange(m_entranceWindow, nullptr))
-        handle->removeEventFilter(this);
     if (m_animation) {
         QVariantAnimation *running = m_animation;
         m_animation = nullptr;

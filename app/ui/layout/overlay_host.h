@@ -6,7 +6,6 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtGui/QWindow>
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 #include <deque>
@@ -50,8 +49,7 @@ struct SheetOptions {
 
 // One layer above the page: a barrier over the whole window and a panel
 // (a dialog, a sheet or a menu). A press on the barrier dismisses the layer
-// when it allows that; Escape does the same. A press while the layer is
-// still coming in lands where the layer will stand: the entrance ends first.
+// when it allows that; Escape does the same.
 class OverlayLayer : public QWidget {
     Q_OBJECT
 public:
@@ -134,8 +132,6 @@ private:
     double m_progress = 0; // 0 hidden, 1 fully shown
     bool m_closing = false;
     QPointer<QVariantAnimation> m_animation;
-    // The window whose presses end the entrance while it runs.
-    QPointer<QWindow> m_entranceWindow;
     std::function<void()> m_afterAnimation;
 };
 

@@ -221,48 +221,6 @@ TEST_F(StoryViewerTest, ATapHandledLateByABusyWindowStillPages)
     EXPECT_FALSE(viewer->paused());
 }
 
-// A tap on the right half of a story that is still sliding in, delivered
-// through the window as a person's is: the press and its release arrive
-// while the sheet stands on its way up, at first below the tapped point
-// (its barrier there), later with its header under it. Either way the story
-// the person aimed at pages, as it would once the sheet stands.
-TEST_F(StoryViewerTest, ATapWhileTheSheetRisesPagesTheStoryItWillShow)
-{
-    struct Case {
-        int entranceMs;    // how far the sheet's entrance has run
-        bool onTheHeader;  // the tap under its header then, else below it
-    };
-    // The sheet's entrance runs, as on a person's window.
-    media->setReducedMotion(false);
-    for (const Case c : {Case{0, false}, Case{110, true}}) {
-        SCOPED_TRACE(c.entranceMs);
-        for (const Json &g : state->stories().visibleStories())
-            if (storyRingId(g) == kBoris)
-                StoriesStrip::openViewer(page, *state, g);
-        OverlayLayer *layer = overlays->topLayer();
-        ASSERT_NE(layer, nullptr);
-        StoryRingViewer *viewer = layer->findChild<StoryRingViewer *>();
-        ASSERT_NE(viewer, nullptr);
-        // The entrance held at that moment, as a busy window would show it.
-        auto *entrance = layer->findChild<QVariantAnimation *>();
-        ASSERT_NE(entrance, nullptr);
-        entrance->pause();
-        entrance->setCurrentTime(c.entranceMs);
-        const int settledTop = root.height() - viewer->height();
-        const int nowTop = viewer->mapTo(&root, QPoint()).y();
-        const QPoint point(root.width() * 3 / 4, c.onTheHeader ? nowTop + 30 : settledTop + 300);
-        ASSERT_EQ(point.y() < nowTop, !c.onTheHeader) << "the tap is not where the case says";
-        ASSERT_GT(point.y() - settledTop, 100) << "the settled story's header would be under the tap";
-        QTest::mousePress(root.windowHandle(), Qt::LeftButton, {}, point);
-        QTest::mouseRelease(root.windowHandle(), Qt::LeftButton, {}, point);
-        EXPECT_EQ(overlays->topLayer(), layer) << "the tap closed the sheet";
-        EXPECT_EQ(viewer->paging().currentId, QStringLiteral("b2"));
-        if (overlays->topLayer())
-            overlays->topLayer()->close();
-        ASSERT_TRUE(closed());
-    }
-}
-
 TEST_F(StoryViewerTest, TheFeedMovesTheViewerOrLeavesItWithNothing)
 {
     StoryRingViewer *viewer = open(kBoris);
