@@ -20,6 +20,13 @@ quint32 tileKey(int column, int row) { return (static_cast<quint32>(row) << 16) 
 // grab, a platform that paints elsewhere) draws through Qt.
 QImage *storeImage(QBackingStore *store)
 {
+#ifdef Q_OS_WIN
+    // The Windows backing store hands out its image only while it is being
+    // painted (before that it reads a null one), and the Windows build does
+    // not draw straight into its window: its layers paint as widgets do.
+    (void)store;
+    return nullptr;
+#endif
     QPaintDevice *device = store ? store->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image)
         return nullptr;

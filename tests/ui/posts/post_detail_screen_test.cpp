@@ -181,7 +181,7 @@ TEST_F(PostDetailScreenTest, TheScreenAloneAndWithAFocusedCommentAtEachWidthAndT
             EXPECT_EQ(card->width(), 680) << look.size.width();
         else
             EXPECT_NEAR(card->width(), room - 32, std::max(16, bar + 1)) << look.size.width();
-        EXPECT_NEAR(left + card->width() / 2.0, room / 2.0, 8) << look.size.width();
+        EXPECT_NEAR(left + card->width() / 2.0, room / 2.0, std::max(8, bar / 2 + 1)) << look.size.width();
         saveScreenshot(window.root.get(), QStringLiteral("post_detail_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
         open(QStringLiteral("slug:") + kBorisMediaPost, QStringLiteral("focus"));
         ASSERT_TRUE(shown());

@@ -169,7 +169,8 @@ TEST_F(StickerPickerTest, TheSheetShowsTheWholePickerInTheWindow)
             return picker && picker->isVisible() && !picker->loading();
         }));
         settle();
-        EXPECT_EQ(picker->height(), int(StickerPicker::defaultHeight(c.window.height())));
+        // The window the desktop gave (Wine's keeps a tall one within its screen).
+        EXPECT_EQ(picker->height(), int(StickerPicker::defaultHeight(root.height())));
         const QRect inWindow(picker->mapTo(&root, QPoint(0, 0)), picker->size());
         EXPECT_TRUE(root.rect().contains(inWindow)) << "the picker stands at " << inWindow.y() << ".." << inWindow.bottom();
         EXPECT_EQ(picker->visibleRegion().boundingRect(), picker->rect()) << "part of it is cut off";
