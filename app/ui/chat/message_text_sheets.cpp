@@ -8,6 +8,7 @@
 #include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/rounded_surface.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
@@ -32,21 +33,6 @@ namespace velmina {
 
 namespace {
 
-// The translation's box: the surface colour, corners rounded 14.
-class TranslationBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VelminaColors::of(this).surface);
-        painter.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
-};
 
 // A raised sheet with its top corners rounded 24.
 class TextSheetFrame : public QWidget {
@@ -268,7 +254,8 @@ MessageTranslationSheet::MessageTranslationSheet(AppState &state, QString text, 
     m_translate->setObjectName(QStringLiteral("translate"));
     connect(m_translate, &QAbstractButton::clicked, this, [this] { spawnDetached(translate()); });
     body->addWidget(m_translate);
-    m_box = new TranslationBox;
+    // The translation's box: corners rounded 14.
+    m_box = new RoundedSurface(14);
     auto *boxed = new QVBoxLayout(m_box);
     boxed->setContentsMargins(14, 14, 14, 14);
     m_shown = new QLabel;

@@ -50,6 +50,7 @@
 #include "ui/winter_room/winter_tree_room.h"
 #include "state/winter/winter_theme_preferences.h"
 #include "state/media/media_state.h"
+#include "ui/widgets/rounded_surface.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/page_background.h"
@@ -257,24 +258,6 @@ protected:
             painter.drawLine(QPointF(54, y), QPointF(width() - 16, y));
         }
     }
-};
-
-class RoundedSurface : public QWidget {
-public:
-    RoundedSurface(double radius) : m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VelminaColors::of(this).surface);
-        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    }
-
-private:
-    double m_radius;
 };
 
 // The stadium "Выйти" in the error colour.

@@ -50,6 +50,7 @@
 #include "ui/winter_room/winter_tree_room.h"
 #include "state/winter/winter_theme_preferences.h"
 #include "state/media/media_state.h"
+#include "ui/widgets/rounded_surface.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/page_background.h"
@@ -281,20 +282,10 @@ protected:
 
 // The card of the security card's prompts: at most 360 wide on the surface
 // colour, its corners rounded by 24.
-class SecurityPromptCard : public QWidget {
+class SecurityPromptCard : public RoundedSurface {
 public:
-    using QWidget::QWidget;
+    SecurityPromptCard() : RoundedSurface(24) {}
     QSize sizeHint() const override { return {360, QWidget::sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VelminaColors::of(this).surface);
-        painter.drawRoundedRect(QRectF(rect()), 24, 24);
-    }
 };
 
 struct SecurityPrompt {
