@@ -164,6 +164,16 @@ TEST_F(L10n, EnglishTableIsWellFormed)
     }
 }
 
+// A C++ literal's text as the program holds it, for the escapes the app's
+// texts use.
+QString unescape(QString text)
+{
+    text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return text;
+}
+
 // Every literal handed to l10n::tr or l10n::trFormat anywhere under app/ has
 // an English row: a missing one would show Russian to an English user.
 TEST_F(L10n, EveryLiteralPassedToTrHasAnEnglishRow)
@@ -172,12 +182,6 @@ TEST_F(L10n, EveryLiteralPassedToTrHasAnEnglishRow)
     static const QRegularExpression call(QStringLiteral(
         R"re(l10n::tr(?:Format|At)?\(\s*(?:QStringLiteral\(\s*)?((?:"(?:[^"\\]|\\.)*"\s*)+)\)?\s*(?:,\s*"([^"]*)")?)re"));
     static const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
-    const auto unescape = [](QString text) {
-        text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-        text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-        return text;
-    };
     QStringList missing;
     int literals = 0;
     QDirIterator files(QStringLiteral(VELMINA_SOURCE_DIR "/app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
@@ -220,12 +224,6 @@ QStringList russianTextsWithoutEnglish(const QString &root, int *seen = nullptr)
         QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression joiner(QStringLiteral(R"(\A\s*(?:u8|u|U|L)?\z)"));
     static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
-    const auto unescape = [](QString text) {
-        text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-        text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-        return text;
-    };
     QStringList missing;
     int count = 0;
     QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
