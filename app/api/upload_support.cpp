@@ -211,7 +211,7 @@ QString uploadSpeedText(double speed)
     if (megabytes >= 100)
         return l10n::trFormat(QStringLiteral("{0} МБ/с"), {static_cast<qint64>(std::llround(megabytes))});
     return l10n::trFormat(QStringLiteral("{0} МБ/с"),
-                          {QString::number(megabytes, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','))});
+                          {l10n::decimalText(megabytes, 1)});
 }
 
 QString uploadEtaText(double seconds)

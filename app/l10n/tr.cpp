@@ -121,6 +121,15 @@ QString pluralWord(qint64 count, const QString &one, const QString &few, const Q
     return tr(many);
 }
 
+QString decimalText(double value, int decimals)
+{
+    const QString plain = QString::number(value, 'f', decimals);
+    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return plain;
+    return trFormat(QStringLiteral("{0},{1}"), {plain.left(point), plain.mid(point + 1)});
+}
+
 QString lineCountWord(qint64 count)
 {
     return pluralWord(count, QStringLiteral("строка"), QStringLiteral("строки"), QStringLiteral("строк"));

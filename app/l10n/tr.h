@@ -22,6 +22,10 @@ QString tr(const QString &russian);
 QString trFormat(const QString &russian, std::initializer_list<QVariant> args);
 QString trFormat(const QString &russian, const QVariantList &args);
 
+// The number with `decimals` digits after the language's decimal mark:
+// "1,5" in Russian, "1.5" in English.
+QString decimalText(double value, int decimals);
+
 // "строка" / "строки" / "строк" agreeing with the count, through tr().
 QString lineCountWord(qint64 count);
 

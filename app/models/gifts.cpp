@@ -155,7 +155,7 @@ QString formatGiftPrice(double value)
         return QStringLiteral("0") + rouble;
     if (value == std::round(value))
         return QString::number(value + 0.0, 'f', 0) + rouble; // + 0.0: no "-0"
-    return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) + rouble;
+    return l10n::decimalText(value, 2) + rouble;
 }
 
 } // namespace velmina

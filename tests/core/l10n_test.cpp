@@ -97,6 +97,25 @@ TEST_F(L10n, TrFormatGivesNumbersAndListsTheirUsualForm)
         EXPECT_EQ(l10n::trFormat(QStringLiteral("{0}"), {c.value}), c.text) << c.value.typeName();
 }
 
+// A fraction reads with the language's decimal mark, whatever the C locale.
+TEST_F(L10n, DecimalsTakeTheLanguagesMark)
+{
+    const struct {
+        double value;
+        int decimals;
+        const char *russian;
+        const char *english;
+    } cases[] = {
+        {1.5, 1, "1,5", "1.5"}, {99.5, 2, "99,50", "99.50"}, {2, 0, "2", "2"}, {-0.25, 2, "-0,25", "-0.25"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(l10n::decimalText(c.value, c.decimals), QString::fromUtf8(c.russian)) << c.value;
+        useEnglish();
+        EXPECT_EQ(l10n::decimalText(c.value, c.decimals), QString::fromUtf8(c.english)) << c.value;
+        AppLang::resetForTest();
+    }
+}
+
 TEST_F(L10n, LineCountWord)
 {
     for (int n : {1, 21, 101})

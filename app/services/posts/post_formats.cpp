@@ -27,8 +27,7 @@ QString formatCompactCount(double count)
             continue;
         // Tenths counted in whole numbers: 1 999 is 19 tenths of a thousand.
         const auto tenths = static_cast<qint64>(std::floor(c * 10 / step.size + 1e-9));
-        const QString number = tenths % 10 == 0 ? QString::number(tenths / 10)
-                                                : QStringLiteral("%1,%2").arg(tenths / 10).arg(tenths % 10);
+        const QString number = tenths % 10 == 0 ? QString::number(tenths / 10) : l10n::decimalText(tenths / 10.0, 1);
         return number + step.suffix;
     }
     return QString::number(static_cast<qint64>(c));

@@ -19,9 +19,7 @@ QString formatStorageGb(std::optional<double> bytes)
     if (!bytes || !std::isfinite(*bytes))
         return QStringLiteral("—");
     const double gigabytes = std::max(0.0, *bytes) / 1073741824.0;
-    QString number = QString::number(std::round(gigabytes * 10) / 10, 'f', 1);
-    number.replace(QLatin1Char('.'), QLatin1Char(','));
-    return l10n::trFormat(QStringLiteral("{0} ГБ"), {number});
+    return l10n::trFormat(QStringLiteral("{0} ГБ"), {l10n::decimalText(std::round(gigabytes * 10) / 10, 1)});
 }
 
 namespace {

@@ -136,7 +136,7 @@ TEST(PostFormats, AnAnswersVotesAgreeWithTheirCountInRussianAndEnglish)
         {4, "4 голоса", "4 votes"},      {5, "5 голосов", "5 votes"},       {11, "11 голосов", "11 votes"},
         {14, "14 голосов", "14 votes"},  {21, "21 голос", "21 votes"},      {22, "22 голоса", "22 votes"},
         {111, "111 голосов", "111 votes"}, {1.4, "1 голос", "1 vote"},      {1001, "1к голосов", "1K votes"},
-        {1900, "1,9к голосов", "1,9K votes"},
+        {1900, "1,9к голосов", "1.9K votes"},
     };
     for (const Case &c : cases) {
         AppLang::setChoice(QStringLiteral("ru"), nullptr);
