@@ -434,7 +434,7 @@ QWidget *NotebookScreen::folderCard(const Json &entry, int count)
     connect(menu, &QToolButton::clicked, this, [this, id, menu] { spawnDetached(entryMenu(id, menu)); });
     top->addWidget(menu);
     column->addLayout(top);
-    auto *name = new NotebookLinesLabel(notebookEntryName(entry), 2);
+    auto *name = new LinesLabel(notebookEntryName(entry), 2);
     applyTextStyle(name, bodyTextStyle(15, 700, false));
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(name);
@@ -458,13 +458,13 @@ QWidget *NotebookScreen::noteRow(const Json &entry)
     line->addWidget(new NotebookGlyph(fromChat ? NotebookGlyphs::fromChat() : NotebookGlyphs::note()), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new NotebookLinesLabel(notebookEntryName(entry), 2);
+    auto *name = new LinesLabel(notebookEntryName(entry), 2);
     name->setObjectName(QStringLiteral("notebook-row-name"));
     applyTextStyle(name, bodyTextStyle(15, 700, false));
     texts->addWidget(name);
     const QString snippet = notebookSnippet(entry);
     if (!snippet.isEmpty()) {
-        auto *body = new NotebookLinesLabel(snippet, 2);
+        auto *body = new LinesLabel(snippet, 2);
         body->setObjectName(QStringLiteral("notebook-row-text"));
         applyTextStyle(body, bodyTextStyle(13, 400, true));
         texts->addWidget(body);

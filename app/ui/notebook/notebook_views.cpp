@@ -194,80 +194,6 @@ void NotebookPill::paintEvent(QPaintEvent *)
     painter.drawText(QRect(44, 0, width() - 44 - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-NotebookLinesLabel::NotebookLinesLabel(const QString &text, int lines, QWidget *parent)
-    : QLabel(text, parent)
-    , m_lines(std::max(1, lines))
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    // However long the text, it never asks for more width than a word.
-    setMinimumWidth(80);
-}
-
-QStringList NotebookLinesLabel::shownLines(int width) const
-{
-    QStringList shown;
-    QString all = text();
-    all.replace(u'\n', u' ');
-    if (all.isEmpty() || width <= 0)
-        return shown;
-    QTextLayout layout(all, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        const bool last = shown.size() == m_lines - 1;
-        const QString rest = all.mid(line.textStart());
-        if (last && line.textStart() + line.textLength() < all.size()) {
-            shown << fontMetrics().elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        shown << all.mid(line.textStart(), line.textLength());
-        if (last)
-            break;
-    }
-    layout.endLayout();
-    return shown;
-}
-
-int NotebookLinesLabel::heightForWidth(int width) const
-{
-    const QMargins margins = contentsMargins();
-    const int lines = int(shownLines(width - margins.left() - margins.right()).size());
-    return std::max(1, lines) * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
-}
-
-QSize NotebookLinesLabel::sizeHint() const
-{
-    // A long text asks for a usual line's width, not its whole length: the
-    // page's width decides where it wraps.
-    const int width = std::clamp(fontMetrics().horizontalAdvance(text()) + 1, minimumWidth(),
-                                 std::max(minimumWidth(), fontMetrics().averageCharWidth() * 40));
-    return {width, heightForWidth(width)};
-}
-
-QSize NotebookLinesLabel::minimumSizeHint() const
-{
-    return {minimumWidth(), heightForWidth(minimumWidth())};
-}
-
-void NotebookLinesLabel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
-    const QRect box = contentsRect();
-    const int step = fontMetrics().lineSpacing();
-    int y = box.top();
-    for (const QString &line : shownLines(box.width())) {
-        painter.drawText(QRect(box.left(), y, box.width(), step), Qt::AlignLeft | Qt::AlignTop, line);
-        y += step;
-    }
-}
-
 NotebookRow::NotebookRow(VelminaIcon icon, const QString &title, const QString &subtitle, QWidget *parent)
     : NotebookRow(new NotebookGlyph(std::move(icon)), title, subtitle, nullptr, parent)
 {
@@ -288,7 +214,7 @@ NotebookRow::NotebookRow(QWidget *leading, const QString &title, const QString &
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     // A long name takes two lines at most.
-    m_title = new NotebookLinesLabel(title, 2);
+    m_title = new LinesLabel(title, 2);
     applyTextStyle(m_title, bodyTextStyle(15, 700, false));
     m_subtitle = bodyTextLabel(subtitle, 13, 400, true, true);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -6,6 +6,7 @@
 // and the theme they see.
 
 #include "theme/velmina_icons.h"
+#include "ui/widgets/lines_label.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -130,27 +131,6 @@ protected:
 
 private:
     VelminaIcon m_icon;
-};
-
-// A label of plain text wrapped to at most `lines` lines, the last cut with
-// an ellipsis when the text goes on: as high as the lines it shows at its
-// width, so none is cut off at the top or the bottom. Styled as any label.
-class NotebookLinesLabel : public QLabel {
-    Q_OBJECT
-public:
-    NotebookLinesLabel(const QString &text, int lines, QWidget *parent = nullptr);
-    // The lines it shows at that width.
-    QStringList shownLines(int width) const;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    int m_lines;
 };
 
 // A tappable row of a group: glyph, title, subtitle and a chevron.

@@ -14,6 +14,7 @@
 #include "ui/posts/posts_notifications_screen.h"
 #include "ui/posts/posts_people.h"
 #include "ui/posts/posts_placeholders.h"
+#include "ui/widgets/lines_label.h"
 #include "ui/widgets/tab_pull_refresh.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
@@ -106,17 +107,17 @@ PostsActivityTile::PostsActivityTile(AppState &state, const Json &item, QWidget 
     constexpr qsizetype kTitleShown = 200;
     constexpr qsizetype kSaidShown = 400;
     const QString name = actor ? readText(*actor, {"name"}) : QString();
-    QLabel *title = bodyTextLabel(name.isEmpty() ? QStringLiteral("Модерация") : name.left(kTitleShown), 14, 600, false, true);
+    auto *title = new LinesLabel(name.isEmpty() ? l10n::tr(QStringLiteral("Модерация")) : name.left(kTitleShown), 2);
+    applyTextStyle(title, bodyTextStyle(14, 600, false));
     title->setObjectName(QStringLiteral("PostsActivityTitle"));
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(title);
     QString subtitle = readText(item, {"text"});
     const QString preview = notificationPreviewText(field(item, "preview"));
     if (!preview.isEmpty())
         subtitle += QLatin1Char('\n') + preview;
-    QLabel *said = bodyTextLabel(subtitle.left(kSaidShown), 13, 400, true, true);
+    auto *said = new LinesLabel(subtitle.left(kSaidShown), 4, LinesLabel::Breaks::Kept);
+    applyTextStyle(said, bodyTextStyle(13, 400, true));
     said->setObjectName(QStringLiteral("PostsActivitySubtitle"));
-    said->setMaximumHeight(said->fontMetrics().lineSpacing() * 4 + 2);
     texts->addWidget(said);
     for (QLabel *label : {title, said}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -296,7 +296,7 @@ TEST_F(NotebookScreenTest, NoteRowsHoldTheirTwoLinesWholeAtEveryWidthAndTextSize
                     return row && row->isVisible();
                 }));
                 for (const char *name : {"notebook-row-name", "notebook-row-text"}) {
-                    auto *label = row->findChild<NotebookLinesLabel *>(QLatin1String(name));
+                    auto *label = row->findChild<LinesLabel *>(QLatin1String(name));
                     if (!label)
                         continue;
                     const QStringList lines = label->shownLines(label->contentsRect().width());

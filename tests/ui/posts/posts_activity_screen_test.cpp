@@ -14,6 +14,7 @@
 #include "ui/posts/post_detail_screen.h"
 #include "ui/posts/post_glyphs.h"
 #include "ui/posts/posts_activity_screen.h"
+#include "ui/widgets/lines_label.h"
 #include "ui/widgets/tab_pull_refresh.h"
 
 #include <QtWidgets/QLabel>
@@ -155,6 +156,14 @@ TEST_F(PostsActivityScreenTest, ANameAndATextOfThousandsOfCharactersKeepTheTileT
         const int lines = tile->findChild<QLabel *>(QStringLiteral("PostsActivityTitle"))->fontMetrics().lineSpacing() * 2 +
                           tile->findChild<QLabel *>(QStringLiteral("PostsActivitySubtitle"))->fontMetrics().lineSpacing() * 4;
         EXPECT_LE(tile->heightForWidth(width - 40), lines + 30) << "the tile grew past its lines at " << width;
+        // What goes on past the lines it shows says so at the end of its last.
+        for (const auto &[label, most] : {std::pair{"PostsActivityTitle", 2}, std::pair{"PostsActivitySubtitle", 4}}) {
+            auto *text = tile->findChild<LinesLabel *>(QLatin1String(label));
+            ASSERT_TRUE(text) << label;
+            const QStringList shown = text->shownLines(text->contentsRect().width());
+            ASSERT_EQ(shown.size(), most) << label << " at " << width;
+            EXPECT_TRUE(shown.last().endsWith(QChar(0x2026))) << label << " at " << width;
+        }
         saveScreenshot(window.root.get(), QStringLiteral("posts_activity_long_name_%1_%2").arg(QLatin1String(theme)).arg(width));
     }
 }

@@ -1,0 +1,101 @@
+#include "ui/widgets/lines_label.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+#include <algorithm>
+
+namespace velmina {
+
+LinesLabel::LinesLabel(const QString &text, int lines, Breaks breaks, QWidget *parent)
+    : QLabel(text, parent)
+    , m_lines(std::max(1, lines))
+    , m_breaks(breaks)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // However long the text, it never asks for more width than a word.
+    setMinimumWidth(80);
+}
+
+QStringList LinesLabel::shownLines(int width) const
+{
+    QStringList shown;
+    if (text().isEmpty() || width <= 0)
+        return shown;
+    QStringList paragraphs;
+    if (m_breaks == Breaks::Kept) {
+        paragraphs = text().split(u'\n');
+    } else {
+        QString all = text();
+        all.replace(u'\n', u' ');
+        paragraphs << all;
+    }
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (qsizetype p = 0; p < paragraphs.size() && shown.size() < m_lines; ++p) {
+        const QString &paragraph = paragraphs[p];
+        const bool laterParagraphs = p + 1 < paragraphs.size();
+        QTextLayout layout(paragraph, font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            shown << QString(); // an empty paragraph is an empty line
+        for (; line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const qsizetype end = line.textStart() + line.textLength();
+            if (shown.size() == m_lines - 1 && (end < paragraph.size() || laterParagraphs)) {
+                // The last line it may show, with more after it: what is
+                // left, cut to the width with an ellipsis.
+                QString rest = paragraph.mid(line.textStart());
+                if (laterParagraphs)
+                    rest += u' ' + QStringList(paragraphs.mid(p + 1)).join(u' ');
+                shown << fontMetrics().elidedText(rest, Qt::ElideRight, width);
+                break;
+            }
+            shown << paragraph.mid(line.textStart(), line.textLength());
+            if (shown.size() == m_lines)
+                break;
+        }
+        layout.endLayout();
+    }
+    return shown;
+}
+
+int LinesLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int lines = int(shownLines(width - margins.left() - margins.right()).size());
+    return std::max(1, lines) * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+}
+
+QSize LinesLabel::sizeHint() const
+{
+    // A long text asks for a usual line's width, not its whole length: the
+    // page's width decides where it wraps.
+    const int width = std::clamp(fontMetrics().horizontalAdvance(text()) + 1, minimumWidth(),
+                                 std::max(minimumWidth(), fontMetrics().averageCharWidth() * 40));
+    return {width, heightForWidth(width)};
+}
+
+QSize LinesLabel::minimumSizeHint() const
+{
+    return {minimumWidth(), heightForWidth(minimumWidth())};
+}
+
+void LinesLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect box = contentsRect();
+    const int step = fontMetrics().lineSpacing();
+    int y = box.top();
+    for (const QString &line : shownLines(box.width())) {
+        painter.drawText(QRect(box.left(), y, box.width(), step), Qt::AlignLeft | Qt::AlignTop, line);
+        y += step;
+    }
+}
+
+} // namespace velmina
