@@ -23,11 +23,15 @@ QStringList LinesLabel::shownLines(int width) const
     QStringList shown;
     if (text().isEmpty() || width <= 0)
         return shown;
+    // No character is narrower than a pixel: what goes past the lines'
+    // widths in pixels is never shown, and a text of a million characters
+    // is not laid out whole at every measure and paint.
+    const QString shownPart = text().left(qsizetype(m_lines) * width + 1);
     QStringList paragraphs;
     if (m_breaks == Breaks::Kept) {
-        paragraphs = text().split(u'\n');
+        paragraphs = shownPart.split(u'\n');
     } else {
-        QString all = text();
+        QString all = shownPart;
         all.replace(u'\n', u' ');
         paragraphs << all;
     }
