@@ -85,7 +85,11 @@ QSize LinesLabel::sizeHint() const
 
 QSize LinesLabel::minimumSizeHint() const
 {
-    return {minimumWidth(), heightForWidth(minimumWidth())};
+    // As a wrapped label's: its narrowest width, and the lines it takes
+    // where nothing wraps. At its narrowest it would wrap into all its
+    // lines, and a column of such labels would ask, as its least, for far
+    // more than it shows at its real width (which heightForWidth gives).
+    return {minimumWidth(), heightForWidth(QWIDGETSIZE_MAX)};
 }
 
 void LinesLabel::paintEvent(QPaintEvent *)
