@@ -2,11 +2,13 @@
 
 #include "theme/theme_scope.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QSyntaxHighlighter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QPlainTextDocumentLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmina {
@@ -26,6 +28,7 @@ public:
         m_match = match;
         m_marksRevision = m_controller.marksRevision();
         m_active = m_controller.activeRange();
+        m_pieces.reset();
         if (everywhere)
             rehighlight();
     }
@@ -37,21 +40,54 @@ public:
 protected:
     void highlightBlock(const QString &text) override
     {
-        // The pieces of this block only: a keystroke costs its paragraph,
-        // not the whole note's marks.
         const int from = currentBlock().position();
-        const QList<QTextLayout::FormatRange> pieces =
-            m_controller.formats(m_match, false, from, from + int(text.size()));
-        for (const QTextLayout::FormatRange &piece : pieces)
-            if (!piece.format.properties().isEmpty())
-                setFormat(piece.start - from, piece.length, piece.format);
+        const int to = from + int(text.size());
+        // A block of its own (a keystroke's) takes the pieces over its span
+        // alone. A pass over many (the text coming in, the marks changed)
+        // takes them from those of the whole text, worked out once for the
+        // marks as they stand: each of a long note's thousands of paragraphs
+        // going through its thousand marks held the note's opening.
+        const bool again = m_lastRevision == m_controller.marksRevision() && m_lastActive == m_controller.activeRange();
+        m_lastRevision = m_controller.marksRevision();
+        m_lastActive = m_controller.activeRange();
+        if (!again && !piecesCurrent()) {
+            for (const QTextLayout::FormatRange &piece : m_controller.formats(m_match, false, from, to))
+                if (!piece.format.properties().isEmpty())
+                    setFormat(piece.start - from, piece.length, piece.format);
+            return;
+        }
+        if (!piecesCurrent()) {
+            m_pieces = m_controller.formats(m_match, false);
+            m_piecesRevision = m_controller.marksRevision();
+            m_piecesActive = m_controller.activeRange();
+        }
+        auto piece = std::lower_bound(m_pieces->cbegin(), m_pieces->cend(), from,
+                                      [](const QTextLayout::FormatRange &one, int at) { return one.start + one.length <= at; });
+        for (; piece != m_pieces->cend() && piece->start < to; ++piece) {
+            const int start = std::max(piece->start, from);
+            const int end = std::min(piece->start + piece->length, to);
+            if (start < end && !piece->format.properties().isEmpty())
+                setFormat(start - from, end - start, piece->format);
+        }
     }
 
 private:
+    // A typed edit moves the marks, which counts as their change.
+    bool piecesCurrent() const
+    {
+        return m_pieces && m_piecesRevision == m_controller.marksRevision() && m_piecesActive == m_controller.activeRange();
+    }
+
     NoteTextController &m_controller;
     NoteMatchColors m_match;
     quint64 m_marksRevision = 0;
     std::optional<NoteTextRange> m_active;
+    // The marks the last block was styled with, and the whole text's pieces.
+    quint64 m_lastRevision = 0;
+    std::optional<NoteTextRange> m_lastActive;
+    std::optional<QList<QTextLayout::FormatRange>> m_pieces;
+    quint64 m_piecesRevision = 0;
+    std::optional<NoteTextRange> m_piecesActive;
 };
 
 namespace {
@@ -62,24 +98,32 @@ NoteMatchColors matchColors(const QWidget *widget)
     return {scheme.primaryContainer, scheme.onContainer};
 }
 
+// A text from this length on comes into the field on the turn after the
+// field is first shown, or at its first key if that comes sooner:
+// a paragraph is laid out whole, and a note of one paragraph of half a
+// million characters laid out while its page was built, at the field's
+// width before it was shown and again at its own, held the opening for most
+// of a second. On its own turn it is laid out once, at the width it is seen at.
+constexpr qsizetype kShownFirst = 64 * 1024;
+
 } // namespace
 
 NoteTextField::NoteTextField(NoteTextController &controller, const QString &hint, QWidget *parent)
     : QPlainTextEdit(parent)
     , m_controller(controller)
+    , m_hint(hint)
 {
-    setPlaceholderText(hint);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     document()->setDocumentMargin(0);
-    setPlainText(controller.text());
     // Connected before the highlighter: the controller has moved the marks
     // by the time the highlighter reformats the edited blocks.
     connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) { takeEdit(); });
     m_highlighter = new NoteMarksHighlighter(document(), controller);
-    m_highlighter->refresh(matchColors(this), true);
+    if (controller.text().size() < kShownFirst)
+        load();
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteTextField::takeSelection);
     connect(this, &QPlainTextEdit::selectionChanged, this, &NoteTextField::takeSelection);
     connect(&controller, &NoteTextController::changed, this, &NoteTextField::showController);
@@ -92,6 +136,37 @@ NoteTextField::NoteTextField(NoteTextController &controller, const QString &hint
 }
 
 NoteTextField::~NoteTextField() = default;
+
+void NoteTextField::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_syncing = true;
+    setPlaceholderText(m_hint);
+    // The marks are taken before the text comes in: its blocks are styled
+    // as they arrive and laid out once, with their styles.
+    m_highlighter->refresh(matchColors(this), false);
+    setPlainText(m_controller.text());
+    m_syncing = false;
+    showController();
+}
+
+void NoteTextField::showEvent(QShowEvent *event)
+{
+    QPlainTextEdit::showEvent(event);
+    if (!m_loaded)
+        QTimer::singleShot(0, this, &NoteTextField::load);
+}
+
+bool NoteTextField::event(QEvent *event)
+{
+    // A key or a composed text before a long text came brings it first:
+    // what it types lands in the whole text.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
+        load();
+    return QPlainTextEdit::event(event);
+}
 
 void NoteTextField::resizeEvent(QResizeEvent *event)
 {
@@ -159,7 +234,8 @@ NoteTextRange NoteTextField::cursorRange() const
 
 void NoteTextField::takeEdit()
 {
-    if (m_syncing)
+    // Nothing the empty field of a text still to come holds is the note's.
+    if (m_syncing || !m_loaded)
         return;
     QString text = toPlainText();
     if (text == m_controller.text())
@@ -173,7 +249,7 @@ void NoteTextField::takeEdit()
 
 void NoteTextField::takeSelection()
 {
-    if (m_syncing || m_controller.value().selection == cursorRange())
+    if (m_syncing || !m_loaded || m_controller.value().selection == cursorRange())
         return;
     if (toPlainText() != m_controller.text())
         return; // the edit itself arrives next
@@ -184,7 +260,8 @@ void NoteTextField::takeSelection()
 
 void NoteTextField::showController()
 {
-    if (m_syncing)
+    // A text still to come takes the controller as it stands when it comes.
+    if (m_syncing || !m_loaded)
         return;
     m_syncing = true;
     if (toPlainText() != m_controller.text()) {

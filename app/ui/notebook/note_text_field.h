@@ -28,18 +28,24 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 Q_SIGNALS:
     // The person changed the text.
     void edited();
 
 private:
+    // Puts the controller's text into the field (a long one waits for it).
+    void load();
     void takeEdit();
     void takeSelection();
     void showController();
     NoteTextRange cursorRange() const;
 
     NoteTextController &m_controller;
+    QString m_hint;
+    bool m_loaded = false;
     NoteMarksHighlighter *m_highlighter = nullptr;
     bool m_syncing = false;
     int m_minimumLines = 1;

@@ -28,17 +28,12 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+#include <utility>
 
 namespace velmina {
 namespace {
 
 constexpr Duration kAutosave = std::chrono::milliseconds(650);
-
-// Through JSON and back: nothing of the caller's map is shared.
-Json deepCopy(const Json &entry)
-{
-    return Json::parse(entry.dump());
-}
 
 QToolButton *iconAction(const VelminaIcon &icon, const QString &tooltip, const QString &name)
 {
@@ -84,7 +79,9 @@ std::vector<NoteTextRange> findNoteMatches(const QString &text, const QString &q
 NotebookEditor::NotebookEditor(NotebookEditorParams params, QWidget *parent)
     : NavigatorPage(parent)
     , m_params(std::move(params))
-    , m_entry(deepCopy(m_params.entry))
+    // The parameters' own copy: nothing of the caller's map is shared, and a
+    // note of a megabyte is not copied twice on its way in.
+    , m_entry(std::exchange(m_params.entry, Json()))
     , m_title(readText(m_entry, {"title"}))
     , m_body(readText(m_entry, {"text"}), m_entry.contains("marks") ? m_entry["marks"] : Json::array())
     , m_editing(m_params.editing)

@@ -714,6 +714,49 @@ TEST_F(NoteEditorTest, AVeryLongNoteReadToItsEndShowsItsLastLine)
     }, 20000)) << showsAllItsLines(field).message();
 }
 
+// A note of one long paragraph comes into its field on the turn after the
+// field is shown, laid out once with its marks; a key before that lands in
+// the whole text, and a page closed before it loses nothing.
+TEST_F(NoteEditorTest, ALongParagraphComesInWholeWithItsMarksAndNothingBeforeItIsLost)
+{
+    const QString text = QStringLiteral("очень длинный текст без конца и края ").repeated(2'000);
+    NoteTextController note(text, Json::array({Json{{"s", 10}, {"e", 20}, {"k", "bold"}, {"v", 1}}}));
+    NoteTextField field(note, QStringLiteral("Текст заметки"));
+    field.resize(600, 400);
+    field.show();
+    // Pressed before its text came: the key goes into the whole text.
+    QTest::keyClick(&field, Qt::Key_End);
+    typeKeys(&field, QStringLiteral("ж"));
+    EXPECT_EQ(field.toPlainText(), note.text());
+    QString typed = note.text();
+    const qsizetype at = typed.indexOf(u'ж');
+    EXPECT_GT(at, 20) << "the key did not land at the end of the first line";
+    EXPECT_EQ(typed.remove(at, 1), text);
+    bool bold = false;
+    for (const QTextLayout::FormatRange &piece : field.document()->firstBlock().layout()->formats())
+        bold = bold || (piece.format.fontWeight() == QFont::Bold && piece.start <= 10 && piece.start + piece.length >= 20);
+    EXPECT_TRUE(bold) << "the mark is not on the text";
+
+    // Shown by itself, it comes on the next turn.
+    NoteTextController other(text);
+    NoteTextField later(other, {});
+    later.resize(600, 400);
+    later.show();
+    EXPECT_TRUE(processEventsUntil([&] { return later.toPlainText() == text; }));
+
+    // A page left before its text came saves nothing in place of it.
+    const QString id = add(QStringLiteral("Длинная"), text);
+    const int writes = disk.writes;
+    {
+        NotebookEditor editor({.store = *store, .entry = *store->entry(id), .editing = true, .clock = clock});
+        editor.resize(600, 700);
+        editor.show();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored(id), text);
+    EXPECT_EQ(disk.writes, writes);
+}
+
 TEST(NotebookGlyphs, EveryGlyphTheNotebookDrawsHasItsArtwork)
 {
     using namespace NotebookGlyphs;
