@@ -4,9 +4,9 @@
 #include "utils/storage_errors.h"
 
 #include <QtCore/QLocale>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QTimeZone>
 #include <algorithm>
+#include <utility>
 
 namespace velmina {
 
@@ -26,8 +26,27 @@ QString notebookEntryName(const Json &entry)
 
 QString notebookSnippet(const Json &entry)
 {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return readText(entry, {"text"}).trimmed().replace(space, QStringLiteral(" "));
+    // A row shows two lines of it: the first few hundred characters are all
+    // it can hold, and a note of a million would otherwise be gone through
+    // whole each time the list is laid out.
+    constexpr qsizetype kMostShown = 400;
+    const QString text = readText(entry, {"text"});
+    QString snippet;
+    bool gap = false;
+    for (qsizetype i = 0; i < text.size() && snippet.size() < kMostShown; ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            gap = !snippet.isEmpty();
+            continue;
+        }
+        if (std::exchange(gap, false))
+            snippet += u' ';
+        snippet += c;
+    }
+    // Not half of a pair.
+    if (!snippet.isEmpty() && snippet.back().isHighSurrogate())
+        snippet.chop(1);
+    return snippet;
 }
 
 NotebookListing listNotebook(const NotebookEntries &entries, const std::optional<QString> &parent,

@@ -31,7 +31,8 @@ QString notebookEntryId(const Json &entry);
 std::optional<QString> notebookParentId(const Json &entry);
 // The title when it is not blank, else "Без названия".
 QString notebookEntryName(const Json &entry);
-// The body as one line: trimmed, every run of white space one space.
+// The body as one line: trimmed, every run of white space one space, at
+// most its first 400 characters.
 QString notebookSnippet(const Json &entry);
 // The time of day (hours and minutes) for today, "Вчера" for the day before, else the short date.
 QString notebookRowDate(qint64 updatedMillis, const QDateTime &now);

@@ -23,15 +23,15 @@ QStringList LinesLabel::shownLines(int width) const
     QStringList shown;
     if (text().isEmpty() || width <= 0)
         return shown;
-    // No character is narrower than a pixel: what goes past the lines'
-    // widths in pixels is never shown, and a text of a million characters
-    // is not laid out whole at every measure and paint.
-    const QString shownPart = text().left(qsizetype(m_lines) * width + 1);
+    // No character is narrower than a pixel, and a kept break is one more
+    // of a line's: what goes past that is never shown, and a text of a
+    // million characters is not laid out whole at every measure and paint.
+    const QString shownText = text().left(qsizetype(m_lines) * (width + 1) + 1);
     QStringList paragraphs;
     if (m_breaks == Breaks::Kept) {
-        paragraphs = shownPart.split(u'\n');
+        paragraphs = shownText.split(u'\n');
     } else {
-        QString all = shownPart;
+        QString all = shownText;
         all.replace(u'\n', u' ');
         paragraphs << all;
     }
@@ -78,8 +78,8 @@ QSize LinesLabel::sizeHint() const
 {
     // A long text asks for a usual line's width, not its whole length: the
     // page's width decides where it wraps.
-    const int width = std::clamp(fontMetrics().horizontalAdvance(text()) + 1, minimumWidth(),
-                                 std::max(minimumWidth(), fontMetrics().averageCharWidth() * 40));
+    const int widest = std::max(minimumWidth(), fontMetrics().averageCharWidth() * 40);
+    const int width = std::clamp(fontMetrics().horizontalAdvance(text().left(widest + 1)) + 1, minimumWidth(), widest);
     return {width, heightForWidth(width)};
 }
 

@@ -607,6 +607,27 @@ TEST(NotebookListing, RowDatesAroundMidnight)
               QLocale().toString(now.date().addDays(-2), QLocale::ShortFormat));
 }
 
+TEST(NotebookListing, ARowsTextIsTheBodyOnOneLineCutToWhatTwoLinesHold)
+{
+    const QString emoji = QStringLiteral("😀"); // two UTF-16 units
+    const struct {
+        const char *what;
+        QString text, snippet;
+    } cases[] = {
+        {"white space trimmed and each run one space", QStringLiteral("  Купить\n\n хлеб\t и  молоко \n"),
+         QStringLiteral("Купить хлеб и молоко")},
+        {"only white space", QStringLiteral(" \n\t "), QString()},
+        {"a million characters", QStringLiteral("слово ").repeated(200'000), QStringLiteral("слово ").repeated(67).left(400)},
+        {"a pair of units not cut in half", QStringLiteral("a").repeated(399) + emoji.repeated(3),
+         QStringLiteral("a").repeated(399)},
+    };
+    for (const auto &one : cases) {
+        SCOPED_TRACE(one.what);
+        const Json entry{{"text", one.text.toStdString()}};
+        EXPECT_EQ(notebookSnippet(entry), one.snippet);
+    }
+}
+
 TEST(NotebookListing, FolderCardsGoTwoToARowFrom270)
 {
     EXPECT_EQ(notebookFolderColumns(269), 1);
