@@ -23,6 +23,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "ui/layout/navigator.h"
+#include "ui/notebook/note_text_field.h"
 #include "ui/notebook/notebook_editor.h"
 #include "ui/notebook/notebook_screen.h"
 #include "ui/widgets/search_field.h"
@@ -35,6 +36,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QVBoxLayout>
 #include <benchmark/benchmark.h>
 
@@ -236,8 +238,8 @@ BENCHMARK(BM_SearchKeyOver3000NotesOf10KB)->UseManualTime()->Iterations(10)->Uni
 
 // A note of 1,000,000 characters in lines of three sentences with 1,000
 // marks spread over it, opened from its row as a tap opens it (to be read)
-// and as "Редактировать" leaves it (edited), until its first frame is
-// painted. range(0): the window's width; range(1): 1 to open it edited.
+// and as "Редактировать" leaves it (edited), until its first frame with the
+// text is painted. range(0): the window's width; range(1): 1 to open it edited.
 void BM_OpenANoteOf1000000CharactersAnd1000Marks(benchmark::State &run)
 {
     // The book's first entry is a folder; the second is the note.
@@ -265,9 +267,18 @@ void BM_OpenANoteOf1000000CharactersAnd1000Marks(benchmark::State &run)
     const Json stored = *notebook.store.entry(notebookEntryId(entry));
     NotebookWindow window(int(run.range(0)));
     SystemClock clock;
-    window.openAndPaint(run, [&]() -> QWidget * {
-        return new NotebookEditor({.store = notebook.store, .entry = stored, .editing = run.range(1) == 1, .clock = clock});
-    });
+    const bool editing = run.range(1) == 1;
+    // A text this long comes into its field on the turn after the page
+    // shows: the frame timed is the first with the text in it.
+    window.openAndPaint(
+        run,
+        [&]() -> QWidget * { return new NotebookEditor({.store = notebook.store, .entry = stored, .editing = editing, .clock = clock}); },
+        [editing](QWidget *page) {
+            auto *editor = static_cast<NotebookEditor *>(page);
+            const NoteTextField *field =
+                editing ? editor->bodyField() : editor->findChild<NoteTextField *>(QStringLiteral("notebook-editor-body"));
+            return field->document()->characterCount() > 1;
+        });
 }
 BENCHMARK(BM_OpenANoteOf1000000CharactersAnd1000Marks)
     ->Args({400, 0})

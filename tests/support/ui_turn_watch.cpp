@@ -40,7 +40,8 @@ UiTurnWatch *UiTurnWatch::ofApplication()
 bool UiTurnWatch::notYetHeld(const QString &name)
 {
     // Measured on 1 January at -Og (the UI thread's own time): the voice
-    // note's save 394 ms, the tree room's share 126 ms, the expanded
+    // note's save 394 ms (361-408 ms on 2 January, most of it the audio
+    // encoder's work inside the system recorder's stop), the tree room's share 126 ms, the expanded
     // composer's font change over a long caption 194 ms, a 4 MiB socket
     // frame read whole 179 ms; the first turn after
     // the sign-in of most runs, a queued call to the application, 155-233 ms,
@@ -52,12 +53,13 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // recording, the post comments, the account switch in a call, privacy
     // and accounts, the winter games, the group calls, the official story's
     // actions, the profile QR screens and the camera. On the worst-case
-    // account (1 January, late, -Og): opening the 1 MB note of 1,000
-    // marks 1,158-1,199 ms (the note's answer from its worker landing), a
-    // key in it and leaving it 1,420 ms (the notebook's list of 3,001 notes
-    // built again), the winter look switched on over that list 107-281 ms
-    // (the list laid out again), and the chat of the 200,000-character
-    // caption and its pictures 63-99 ms.
+    // account (2 January, -Og): the 1 MB note is one paragraph of 524,288
+    // characters, which Qt lays out whole, once in each of these turns: its
+    // text coming into the field 165-244 ms and a key in it 169-192 ms
+    // (1,158-1,420 ms on 1 January); the winter look switched on over the
+    // notebook's list 66-82 ms (107-281 ms before its rows measured only
+    // what they show), and the chat of the 200,000-character caption and
+    // its pictures 63-109 ms.
     static const QStringList names = {
         QStringLiteral("NoteAttachmentsTest.AVoiceNoteIsRecordedSavedAndShownAsAVoiceView"),
         QStringLiteral("TreeRoomPage.AChangeJustBeforeSharingIsOnTheCard"),
