@@ -25,6 +25,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -34,6 +35,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace velmina {
 namespace {
@@ -407,25 +409,19 @@ ExpandedChatComposer::ExpandedChatComposer(ExpandedComposerConfig config, QWidge
     }
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setAutoFillBackground(false);
-    m_editor->setPlainText(m_config.value.text);
     {
-        QTextCursor cursor = m_editor->textCursor();
-        const int length = int(m_config.value.text.size());
-        if (m_config.value.selectionStart >= 0 && m_config.value.selectionEnd >= 0) {
-            cursor.setPosition(clampOffset(m_config.value.selectionStart, length));
-            cursor.setPosition(clampOffset(m_config.value.selectionEnd, length), QTextCursor::KeepAnchor);
-        } else {
-            cursor.setPosition(length);
-        }
-        m_editor->setTextCursor(cursor);
-        // The line height of long texts: 1.52 of the size.
+        // The line height of long texts: 1.52 of the size, on the first
+        // block before any text, so that the text and the lines typed after
+        // it take it without another layout.
         QTextBlockFormat format;
         format.setLineHeight(kEditorLineHeight * 100, QTextBlockFormat::ProportionalHeight);
-        QTextCursor all(m_editor->document());
-        all.select(QTextCursor::Document);
-        all.mergeBlockFormat(format);
+        QTextCursor(m_editor->document()).setBlockFormat(format);
     }
-    m_previousText = m_editor->toPlainText();
+    // The text goes in when the page is polished (placeText): a paragraph
+    // of two thousand colour emoji takes a fifth of a second to lay out,
+    // and here the editor does not have its final font yet; set now, the
+    // text would be laid out again when the page is placed under its theme.
+    m_previousText = m_config.value.text;
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { rememberDraft(); });
     auto *previewScroll = new QScrollArea;
     previewScroll->setObjectName(QStringLiteral("expanded-preview-scroll"));
@@ -502,8 +498,37 @@ ExpandedChatComposer::ExpandedChatComposer(ExpandedComposerConfig config, QWidge
 
 ExpandedChatComposer::~ExpandedChatComposer() { *m_alive = false; }
 
+bool ExpandedChatComposer::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish)
+        placeText();
+    return NavigatorPage::event(event);
+}
+
+void ExpandedChatComposer::placeText()
+{
+    if (std::exchange(m_textPlaced, true))
+        return;
+    const QString &text = m_config.value.text;
+    QTextDocument *document = m_editor->document();
+    document->setUndoRedoEnabled(false);
+    QTextCursor(document).insertText(text);
+    document->setUndoRedoEnabled(true);
+    QTextCursor cursor = m_editor->textCursor();
+    const int length = int(text.size());
+    if (m_config.value.selectionStart >= 0 && m_config.value.selectionEnd >= 0) {
+        cursor.setPosition(clampOffset(m_config.value.selectionStart, length));
+        cursor.setPosition(clampOffset(m_config.value.selectionEnd, length), QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(length);
+    }
+    m_editor->setTextCursor(cursor);
+}
+
 ExpandedComposerValue ExpandedChatComposer::value() const
 {
+    if (!m_textPlaced)
+        return m_config.value;
     const QTextCursor cursor = m_editor->textCursor();
     return {.text = m_editor->toPlainText(),
             .selectionStart = int(cursor.selectionStart()),
@@ -512,7 +537,7 @@ ExpandedComposerValue ExpandedChatComposer::value() const
 
 bool ExpandedChatComposer::canSend() const
 {
-    return !m_busy && (!m_editor->toPlainText().trimmed().isEmpty() || !m_photos.isEmpty());
+    return !m_busy && (!value().text.trimmed().isEmpty() || !m_photos.isEmpty());
 }
 
 QList<QAbstractButton *> ExpandedChatComposer::photoRemoveButtons() const
@@ -750,7 +775,7 @@ void ExpandedChatComposer::close(bool send)
 {
     if (m_closing || m_busy)
         return;
-    const QString trimmed = m_editor->toPlainText().trimmed();
+    const QString trimmed = value().text.trimmed();
     if (send && !m_photos.isEmpty() && graphemeCount(trimmed) > kCaptionLimit) {
         showNotice(l10n::tr(QStringLiteral("Подпись к фото может содержать до 2000 символов")));
         return;

@@ -116,7 +116,12 @@ public:
 
     QCoro::Task<bool> willPop() override;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    // Puts the text in once, with the editor's final font.
+    void placeText();
     void rememberDraft();
     void refresh();
     void rebuildStrip();
@@ -129,6 +134,7 @@ private:
     bool m_preview = false;
     bool m_busy = false;
     bool m_closing = false;
+    bool m_textPlaced = false;
     QString m_previousText;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
