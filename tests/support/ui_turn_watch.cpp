@@ -41,28 +41,32 @@ bool UiTurnWatch::notYetHeld(const QString &name)
 {
     // Measured on 1 January at -Og (the UI thread's own time): the voice
     // note's save 394 ms (361-408 ms on 2 January, most of it the audio
-    // encoder's work inside the system recorder's stop), the tree room's share 126 ms, the expanded
-    // composer's font change over a long caption 194 ms, a 4 MiB socket
-    // frame read whole 179 ms; the first turn after
-    // the sign-in of most runs, a queued call to the application, 155-233 ms,
+    // encoder's work inside the system recorder's stop), the expanded
+    // composer's font change over a long caption 194 ms (on 2 January its
+    // one layout of the caption, 2,001 colour emoji whose every bitmap Qt
+    // 6.4 decodes to measure it, 191-197 ms), a 4 MiB socket frame read
+    // whole 179 ms; the first turn after the sign-in of most runs, a queued
+    // call to the application, 155-233 ms (on 2 January 166-423 ms, the
+    // first video player's set-up: GStreamer's registry and the frame
+    // converter's OpenGL; the first road of the tree room's, the winter
+    // look's and the settings' runs meets it),
     // the stories' first answer from a worker 173 ms, the feed's first
     // answer 180 ms, the QR card 115 ms. And those that came within three
     // times of the budget's end in one run or another (36-113 ms; the turns
     // of one road move by half between runs on a loaded machine): the video
     // cut, the composer's files, the post editor, the note editor, the
     // recording, the post comments, the account switch in a call, privacy
-    // and accounts, the winter games, the group calls, the official story's
+    // and accounts, the group calls, the official story's
     // actions, the profile QR screens and the camera. On the worst-case
     // account (2 January, -Og): the 1 MB note is one paragraph of 524,288
     // characters, which Qt lays out whole, once in each of these turns: its
     // text coming into the field 165-244 ms and a key in it 169-192 ms
-    // (1,158-1,420 ms on 1 January); the winter look switched on over the
-    // notebook's list 66-82 ms (107-281 ms before its rows measured only
-    // what they show), and the chat of the 200,000-character caption and
-    // its pictures 63-109 ms.
+    // (1,158-1,420 ms on 1 January); and the chat of the 200,000-character
+    // caption and its pictures 63-109 ms. The winter look switched on over
+    // the notebook's list now takes 66-92 ms (107-281 ms before its rows
+    // measured only what they show), held.
     static const QStringList names = {
         QStringLiteral("NoteAttachmentsTest.AVoiceNoteIsRecordedSavedAndShownAsAVoiceView"),
-        QStringLiteral("TreeRoomPage.AChangeJustBeforeSharingIsOnTheCard"),
         QStringLiteral("ExpandedComposer.ALongCaptionStaysWithPhotosAndGoesWithout"),
         QStringLiteral("FaultyPeerTest.FramesUpToTheReadSliceArriveWholeAndLargerOnesEndTheLink"),
         QStringLiteral("OfficialStoryActionsTest.SetAtOnceTakenBackWithoutBurstAndPressesMidRequestIgnored"),
@@ -91,11 +95,9 @@ bool UiTurnWatch::notYetHeld(const QString &name)
         QStringLiteral("storiesRoad"),
         QStringLiteral("treeRoomRoad"),
         QStringLiteral("voiceNotesInARowRoad"),
-        QStringLiteral("winterGamesRoad"),
         QStringLiteral("winterLookRoad"),
         QStringLiteral("worstNotebookRoad"),
         QStringLiteral("worstNoteKeyRoad"),
-        QStringLiteral("worstWinterRoad"),
         QStringLiteral("worstPicturesRoad"),
     };
     return names.contains(name);
