@@ -38,8 +38,24 @@ struct V4 {
     float r = 0, g = 0, b = 0, a = 0;
 };
 
-inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+// std::clamp's result, as the processor's min and max rather than branches
+// (a shaded pixel clamps a dozen values).
+inline float clamp01(float v)
+{
+    const float low = v < 0.0f ? 0.0f : v;
+    return 1.0f < low ? 1.0f : low;
+}
 inline float mix(float a, float b, float t) { return a + (b - a) * t; }
+
+// Four floats worked on lane by lane.
+typedef float Lanes __attribute__((vector_size(16)));
+inline Lanes clamp01(Lanes v)
+{
+    const Lanes zero{};
+    const Lanes one = zero + 1;
+    const Lanes low = v < zero ? zero : v;
+    return one < low ? one : low;
+}
 inline float smoothStep(float e0, float e1, float x)
 {
     const float t = clamp01((x - e0) / (e1 - e0));
@@ -64,32 +80,41 @@ public:
         const int x0 = int(x), y0 = int(y);
         const int x1 = std::min(x0 + 1, m_w - 1), y1 = std::min(y0 + 1, m_h - 1);
         const float fx = x - x0, fy = y - y0;
-        const V4 a = at(x0, y0), b = at(x1, y0), c = at(x0, y1), d = at(x1, y1);
         auto lerp4 = [](const V4 &u, const V4 &v, float t) {
             return V4{mix(u.r, v.r, t), mix(u.g, v.g, t), mix(u.b, v.b, t), mix(u.a, v.a, t)};
         };
-        return lerp4(lerp4(a, b, fx), lerp4(c, d, fx), fy);
+        // A side bends along its normal alone, so its reads fall on whole
+        // columns (or rows): a lerp by zero gives its first end exactly,
+        // and the neighbour it would weigh by nothing is not read.
+        const V4 top = fx == 0 ? at(x0, y0) : lerp4(at(x0, y0), at(x1, y0), fx);
+        if (fy == 0)
+            return top;
+        const V4 bottom = fx == 0 ? at(x0, y1) : lerp4(at(x0, y1), at(x1, y1), fx);
+        return lerp4(top, bottom, fy);
     }
     V4 straight(V2 p) const { return unpremultiply(premultiplied(p)); }
-    // The pixel whose centre is at p (p inside the image).
-    V4 pixelAt(V2 p) const
-    {
-        return at(std::clamp(int(p.x), 0, m_w - 1), std::clamp(int(p.y), 0, m_h - 1));
-    }
 
     static V4 unpremultiply(V4 c)
     {
+        if (c.a == 1.0f) // an opaque backdrop, the usual one: dividing by one changes nothing
+            return c;
         const float a = std::max(c.a, 0.0001f);
         return {c.r / a, c.g / a, c.b / a, c.a};
     }
-
-private:
-    V4 at(int x, int y) const
+    // The pixel whose centre is at p, as stored.
+    QRgb rawAt(V2 p) const
     {
-        const QRgb px = reinterpret_cast<const QRgb *>(m_bits + y * m_stride)[x];
+        const int x = std::clamp(int(p.x), 0, m_w - 1), y = std::clamp(int(p.y), 0, m_h - 1);
+        return reinterpret_cast<const QRgb *>(m_bits + y * m_stride)[x];
+    }
+    static V4 fromRaw(QRgb px)
+    {
         constexpr float k = 1.0f / 255.0f;
         return {qRed(px) * k, qGreen(px) * k, qBlue(px) * k, qAlpha(px) * k};
     }
+
+private:
+    V4 at(int x, int y) const { return fromRaw(reinterpret_cast<const QRgb *>(m_bits + y * m_stride)[x]); }
 
     const uchar *m_bits;
     qsizetype m_stride;
@@ -221,12 +246,17 @@ Optics opticsAt(const Frame &f, const Edge &e)
 
 // The last glass colour worked out along a row. Neighbours often read the
 // same colour with the same optics (a flat backdrop, a side whose bend runs
-// along it), and then the colour is the same.
+// along it), and then the colour is the same. Where nothing bends the
+// colour read is a stored pixel, and that pixel alone is compared.
 struct ColourMemo {
     bool valid = false;
+    bool unbent = false; // src is the stored pixel raw
+    QRgb raw = 0;
     V4 src;
     float protection = 0, reflection = 0;
-    std::array<float, 3> col{};
+    Lanes col{};
+    bool hasOut = false; // out is the pixel this colour gives where no glow reaches
+    QRgb out = 0;
 
     // No value compared here is NaN or a negative zero, so == is identity.
     bool holds(const V4 &c, const Optics &o) const
@@ -234,69 +264,114 @@ struct ColourMemo {
         return valid && c.r == src.r && c.g == src.g && c.b == src.b && c.a == src.a
             && o.protection == protection && o.reflection == reflection;
     }
+    bool holdsRaw(QRgb px, const Optics &o) const
+    {
+        return valid && unbent && px == raw && o.protection == protection && o.reflection == reflection;
+    }
 };
 
 // The glass before the pointer's glow: the plain and the readable glass,
 // then the reflection.
-std::array<float, 3> glassColour(const Frame &f, const V4 &src, const Optics &o)
+Lanes glassColour(const Frame &f, const V4 &src, const Optics &o)
 {
-    // Colour: the plain glass and the readable glass under labels.
+    // Colour: the plain glass and the readable glass under labels. The
+    // channels go side by side in one register (the last lane idle): each
+    // lane does what the scalar sum would, in the same order.
     const float sL = lum(src);
-    const float sc[3] = {src.r - sL, src.g - sL, src.b - sL};
+    const Lanes sc{src.r - sL, src.g - sL, src.b - sL, 0};
     const V3 &eC = f.envChroma;
-    const float ec[3] = {eC.x, eC.y, eC.z};
+    const Lanes ec{eC.x, eC.y, eC.z, 0};
     const float labelL = f.dark ? std::min(sL, 0.34f) : std::max(sL, 0.59f);
     const float adjusted = clamp01(3 * std::fabs(labelL - sL));
     const float labelChroma = mix(1.18f, 0.72f, adjusted);
-    float col[3];
-    for (int i = 0; i < 3; ++i) {
-        const float plain = clamp01(sL + 1.12f * sc[i] + 0.035f * ec[i]);
-        float readable = clamp01(sL + 1.18f * sc[i] + 0.06f * ec[i]);
-        const float labelGlass = clamp01(labelL + sc[i] * labelChroma + 0.06f * ec[i]);
-        readable = mix(readable, labelGlass, o.protection);
-        col[i] = mix(plain, readable, f.neutral);
-    }
-    for (int i = 0; i < 3; ++i)
-        col[i] += (1 - col[i]) * f.reflected[i] * o.reflection;
-    return {col[0], col[1], col[2]};
+    const Lanes plain = clamp01(sL + 1.12f * sc + 0.035f * ec);
+    Lanes readable = clamp01(sL + 1.18f * sc + 0.06f * ec);
+    const Lanes labelGlass = clamp01(labelL + sc * labelChroma + 0.06f * ec);
+    readable = readable + (labelGlass - readable) * o.protection;
+    Lanes col = plain + (readable - plain) * f.neutral;
+    const Lanes reflected{f.reflected[0], f.reflected[1], f.reflected[2], 0};
+    return col + (1 - col) * reflected * o.reflection;
 }
 
-// The glass's colour at p (inside the shape) for its optics.
-QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, const Optics &o, ColourMemo *memo = nullptr)
+// ln(2^-125): expf of anything lower is a subnormal or zero.
+constexpr float kGlowUnderflow = -86.6f;
+
+// Where p lies from the pointer's contact, in the glow's own scale: its x
+// term depends on the column alone and its y term on the row, so a whole
+// image works them out once per column and row.
+inline float glowOffset(float at, float contact, float scale) { return (at - contact) / scale; }
+inline V2 glowOffset(const Frame &f, V2 p)
+{
+    return {glowOffset(p.x, f.contact.x, f.glowScale), glowOffset(p.y, f.contact.y, f.glowScale)};
+}
+
+// The glass's colour at p (inside the shape) for its optics; toContact is
+// glowOffset(f, p).
+QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, V2 toContact, const Optics &o, ColourMemo *memo = nullptr)
 {
     // Past the crown nothing bends: the pixel itself is read, no filtering.
-    const V4 src = (o.bend.x == 0 && o.bend.y == 0) ? Backdrop::unpremultiply(bd.pixelAt(p))
-                                                     : bd.straight({p.x + o.bend.x, p.y + o.bend.y});
-    const float alpha = src.a;
-    std::array<float, 3> col;
-    if (memo && memo->holds(src, o)) {
-        col = memo->col;
+    const bool unbent = o.bend.x == 0 && o.bend.y == 0;
+    V4 src;
+    Lanes col;
+    bool remembered = false;
+    if (unbent) {
+        const QRgb raw = bd.rawAt(p);
+        if (memo && memo->holdsRaw(raw, o)) {
+            src = memo->src;
+            col = memo->col;
+            remembered = true;
+        } else {
+            src = Backdrop::unpremultiply(Backdrop::fromRaw(raw));
+            col = glassColour(f, src, o);
+            if (memo)
+                *memo = {true, true, raw, src, o.protection, o.reflection, col};
+        }
     } else {
-        col = glassColour(f, src, o);
-        if (memo)
-            *memo = {true, src, o.protection, o.reflection, col};
+        src = bd.straight({p.x + o.bend.x, p.y + o.bend.y});
+        if (memo && memo->holds(src, o)) {
+            col = memo->col;
+            remembered = true;
+        } else {
+            col = glassColour(f, src, o);
+            if (memo)
+                *memo = {true, false, 0, src, o.protection, o.reflection, col};
+        }
     }
+    const float alpha = src.a;
 
-    // The soft glow where the pointer touches.
+    // The soft glow where the pointer touches. Far from it the exponential
+    // underflows (below 2^-125 it adds nothing a channel can show), and an
+    // underflowing expf takes libm's slow road: a long lens spent a tenth
+    // of its time there.
+    bool glows = false;
     if (f.light > 0) {
-        const float g = len({(p.x - f.contact.x) / f.glowScale, (p.y - f.contact.y) / f.glowScale});
-        const float glow = std::exp(-3 * g * g) * f.light * 0.1f;
-        for (float &v : col)
-            v += (1 - v) * glow;
+        const float g = len(toContact);
+        const float e = -3 * g * g;
+        if (e > kGlowUnderflow) {
+            glows = true;
+            const float glow = std::exp(e) * f.light * 0.1f;
+            col += (1 - col) * glow;
+        }
     }
+    if (!glows && remembered && memo->hasOut)
+        return memo->out;
 
     const float w = clamp01(f.strength);
-    const float srcc[3] = {src.r, src.g, src.b};
-    int out[3];
-    for (int i = 0; i < 3; ++i)
-        out[i] = int(clamp01(mix(srcc[i], col[i], w)) * alpha * 255.0f + 0.5f);
-    return qRgba(out[0], out[1], out[2], int(clamp01(alpha) * 255.0f + 0.5f));
+    const Lanes srcc{src.r, src.g, src.b, 0};
+    typedef int IntLanes __attribute__((vector_size(16)));
+    const IntLanes out = __builtin_convertvector(clamp01(srcc + (col - srcc) * w) * alpha * 255.0f + 0.5f, IntLanes);
+    const QRgb shaded = qRgba(out[0], out[1], out[2], int(clamp01(alpha) * 255.0f + 0.5f));
+    if (!glows && memo) {
+        memo->hasOut = true;
+        memo->out = shaded;
+    }
+    return shaded;
 }
 
 QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
 {
     const Optics o = opticsAt(f, edgeAt(f, {p.x - f.origin.x - f.half.x, p.y - f.origin.y - f.half.y}));
-    return o.inside ? colourAt(bd, f, p, o) : unchanged;
+    return o.inside ? colourAt(bd, f, p, glowOffset(f, p), o) : unchanged;
 }
 
 // A rounded rectangle's optics, worked out once per row and column. Away
@@ -512,21 +587,28 @@ QImage shade(const QImage &backdrop, const LensUniforms &u)
     // A rounded rectangle's optics come from its rows and columns but in
     // the corners; a circle's are worked out for every pixel.
     std::optional<SideOptics> sides;
-    if (!f.circle)
+    std::vector<float> glowColumns;
+    if (!f.circle) {
         sides.emplace(f, area);
+        glowColumns.resize(size_t(area.width()));
+        for (int x = area.left(); x <= area.right(); ++x)
+            glowColumns[size_t(x - area.left())] = glowOffset(x + 0.5f, f.contact.x, f.glowScale);
+    }
     const auto shadeRows = [&](std::pair<int, int> rows) {
         for (int y = rows.first; y < rows.second; ++y) {
             ColourMemo memo;
             const QRgb *src = reinterpret_cast<const QRgb *>(inBits + y * stride);
             QRgb *dst = reinterpret_cast<QRgb *>(outBits + y * stride);
+            const float glowRow = glowOffset(y + 0.5f, f.contact.y, f.glowScale);
             for (int x = area.left(); x <= area.right(); ++x) {
                 const V2 p{x + 0.5f, y + 0.5f};
                 if (!sides) {
                     dst[x] = shadeAt(bd, f, p, src[x]);
                     continue;
                 }
-                const Optics o = sides->at(x - area.left(), y - area.top());
-                dst[x] = o.inside ? colourAt(bd, f, p, o, &memo) : src[x];
+                const int i = x - area.left();
+                const Optics o = sides->at(i, y - area.top());
+                dst[x] = o.inside ? colourAt(bd, f, p, {glowColumns[size_t(i)], glowRow}, o, &memo) : src[x];
             }
         }
     };
