@@ -243,18 +243,32 @@ void BM_HideMessageBlock(benchmark::State &run)
 }
 BENCHMARK(BM_HideMessageBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The file is sparse: the copy writes a gigabyte, the temp folder holds none.
+// The file is written whole, as a recorded video is: a sparse one's holes
+// are made up by the kernel in the reading thread, zeroed pages of read-ahead
+// in one system call (20 ms stretches of the copy's thread that no pace can
+// break, the loop waiting for the core meanwhile), which no file the app is
+// handed costs.
 void BM_MoveLargeFileToPendingUploadsBlock(benchmark::State &run)
 {
     LargeAccount account;
     const QString source = account.dir.path() + QStringLiteral("/video.mp4");
     {
         QFile file(source);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(1) << 30)) {
-            run.SkipWithError("cannot make the sparse file");
+        const QByteArray block(1 << 20, 'v');
+        bool written = file.open(QIODevice::WriteOnly);
+        for (int i = 0; written && i < 1024; ++i)
+            written = file.write(block) == block.size();
+        if (!written || !file.flush()) {
+            run.SkipWithError("cannot write the file");
             return;
         }
     }
+    // As in the saves above: the setup's freed answer of ten thousand chats
+    // is the heap's to walk at the first large request after it, which fell
+    // in the move's first turn (10-20 ms of the loop's own time, in
+    // `cleanFileName`'s first allocation), though the move's own work there
+    // is a fraction of a millisecond.
+    returnFreedMemory();
     Pauses longest;
     int n = 0;
     for (auto _ : run) {
