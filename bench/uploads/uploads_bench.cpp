@@ -2,7 +2,11 @@
 // multipart request streamed from disk, and in 8 MiB chunks read at their
 // offsets, against a plain copy of the same file on the same disk. The
 // chunked road pays one request per chunk and the server's assembly; both
-// should stay within a small factor of the copy.
+// should stay within a small factor of the copy. The wall time is mostly the
+// test server's (one Node process decrypting, gathering and joining the
+// chunks), so the CPU column is this process's own, every thread of it (the
+// app's part of an upload), and "server_cpu_ms" what the server spent on the
+// same upload.
 //
 // The chat's own preparations beside them: a 4000 x 3000 JPEG made ready to
 // send (recompressed to 1920 px on a worker), and a 200 MiB picked file
@@ -28,6 +32,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <random>
+#include <unistd.h>
 #include <benchmark/benchmark.h>
 
 using namespace velmina;
@@ -77,6 +82,32 @@ Upload &upload()
     return shared;
 }
 
+// The CPU time the test server has used so far, in ms (its user and system
+// time in /proc); 0 where it cannot be read.
+double serverCpuMs()
+{
+    const qint64 pid = velmina::testing::TestServer::instance().processId();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The command name in parentheses may hold spaces: the fields are counted after it.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble(); // utime, stime
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Adds the server's CPU time during `upload` to `spent`.
+template <typename Upload>
+void timingServer(double &spent, Upload upload)
+{
+    const double before = serverCpuMs();
+    upload();
+    spent += serverCpuMs() - before;
+}
+
 void BM_PlainCopy(benchmark::State &run)
 {
     Upload &u = upload();
@@ -89,11 +120,12 @@ void BM_PlainCopy(benchmark::State &run)
     QFile::remove(target);
     run.SetBytesProcessed(run.iterations() * kSize);
 }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_SingleRequestUpload(benchmark::State &run)
 {
     Upload &u = upload();
+    double server = 0;
     for (auto _ : run) {
         auto form = std::make_shared<MultipartForm>();
         form->parts.append({"file", "big.bin", "application/octet-stream", {}, u.path});
@@ -103,31 +135,38 @@ void BM_SingleRequestUpload(benchmark::State &run)
         request.multipart = std::move(form);
         request.sendTimeout = VelminaApi::kUploadSendTimeout;
         request.receiveTimeout = VelminaApi::kUploadReceiveTimeout;
-        const HttpResult result = waitInLoop(u.api->fetch(std::move(request)));
-        if (!result.isResponse() || result.response().status != 200)
-            run.SkipWithError("upload failed");
+        timingServer(server, [&] {
+            const HttpResult result = waitInLoop(u.api->fetch(std::move(request)));
+            if (!result.isResponse() || result.response().status != 200)
+                run.SkipWithError("upload failed");
+        });
         run.PauseTiming();
         u.forget();
         run.ResumeTiming();
     }
     run.SetBytesProcessed(run.iterations() * kSize);
+    run.counters["server_cpu_ms"] = benchmark::Counter(server, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SingleRequestUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SingleRequestUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ChunkedUpload(benchmark::State &run)
 {
     Upload &u = upload();
+    double server = 0;
     for (auto _ : run) {
-        const ResultMap result = waitInLoop(u.api->uploadLargeFile(u.path, nullptr, QStringLiteral("big.bin"), {}));
-        if (!result.success())
-            run.SkipWithError("upload failed");
+        timingServer(server, [&] {
+            const ResultMap result = waitInLoop(u.api->uploadLargeFile(u.path, nullptr, QStringLiteral("big.bin"), {}));
+            if (!result.success())
+                run.SkipWithError("upload failed");
+        });
         run.PauseTiming();
         u.forget();
         run.ResumeTiming();
     }
     run.SetBytesProcessed(run.iterations() * kSize);
+    run.counters["server_cpu_ms"] = benchmark::Counter(server, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ChunkedUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ChunkedUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_PreparePhoto4000x3000(benchmark::State &run)
 {

@@ -26,6 +26,11 @@ TestServer::~TestServer()
     stop();
 }
 
+qint64 TestServer::processId() const
+{
+    return m_process && m_process->state() == QProcess::Running ? m_process->processId() : 0;
+}
+
 bool TestServer::ensureStarted()
 {
 #ifdef Q_OS_WIN

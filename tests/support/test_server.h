@@ -32,6 +32,9 @@ public:
     quint16 port() const { return m_port; }
     QString caPath() const { return m_caPath; }
     QString endpointsPublicKey() const { return m_endpointsKey; }
+    // The server's process, for a benchmark that tells its time apart; 0
+    // when it is not running.
+    qint64 processId() const;
 
     // TLS settings that trust the test CA on top of the system roots.
     QSslConfiguration sslConfiguration() const;
