@@ -58,21 +58,24 @@ BENCHMARK(BM_AppendIndexed)->Arg(100'000)->Unit(benchmark::kMillisecond);
 // A store of `range(0)` messages of which `range(1)` are echoes waiting in
 // one chat. Each iteration finds the oldest echo by its client id, replaces
 // it by the server's message, and puts a new echo in that position, so the
-// store keeps its size: one lookup and two replacements in place. The
-// messages are made beforehand; the figure is the store's own work.
+// store keeps its size: one lookup and two replacements in place. The echoes
+// are made beforehand; the server's copy is made shortly before it is stored,
+// as the socket's handler makes it from the event (64 at a time, outside the
+// timing): a copy made 10,000 replacements before, as the bench took until
+// now, is read back from memory at each replacement, which no confirmation
+// costs. The figure is the store's own work.
 void BM_ReplaceEcho(benchmark::State &state)
 {
     const int total = int(state.range(0));
     const int echoes = int(state.range(1));
     const int pool = echoes * 2;
     const QString chat = QStringLiteral("chat7");
-    std::vector<MessagePtr> echo, confirmed;
-    QStringList clientIds;
+    std::vector<MessagePtr> echo;
+    QStringList clientIds, temps;
     for (int k = 0; k < pool; ++k) {
-        const QString temp = QStringLiteral("temp_%1").arg(k);
+        temps << QStringLiteral("temp_%1").arg(k);
         clientIds << QStringLiteral("k%1").arg(k);
-        echo.push_back(Message::make({.id = temp, .chatId = chat, .clientMessageId = clientIds[k], .tempId = temp}));
-        confirmed.push_back(Message::make({.id = serverId(total + k), .chatId = chat, .clientMessageId = clientIds[k], .tempId = temp}));
+        echo.push_back(Message::make({.id = temps[k], .chatId = chat, .clientMessageId = clientIds[k], .tempId = temps[k]}));
     }
     IndexedMessageStore store;
     store.replaceAll(loadedMessages(total - echoes));
@@ -80,11 +83,22 @@ void BM_ReplaceEcho(benchmark::State &state)
         store.add(echo[std::size_t(k)]);
     store.ensureIndex();
 
+    constexpr int kArriving = 64;
+    std::vector<MessagePtr> confirmed(kArriving);
     qint64 oldest = 0;
     for (auto _ : state) {
+        if (oldest % kArriving == 0) {
+            state.PauseTiming();
+            for (int i = 0; i < kArriving; ++i) {
+                const int k = int((oldest + i) % pool);
+                confirmed[std::size_t(i)] = Message::make(
+                    {.id = serverId(total + k), .chatId = chat, .clientMessageId = clientIds[k], .tempId = temps[k]});
+            }
+            state.ResumeTiming();
+        }
         const int k = int(oldest % pool);
         const qsizetype at = store.lowestIndexOf(chat, {clientIds[k]});
-        store.set(at, confirmed[std::size_t(k)]);
+        store.set(at, confirmed[std::size_t(oldest % kArriving)]);
         store.set(at, echo[std::size_t((oldest + echoes) % pool)]);
         ++oldest;
     }
