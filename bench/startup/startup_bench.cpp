@@ -8,9 +8,13 @@
 // BM_PrivateMemory is the memory probe: the process's anonymous memory
 // (/proc/self/smaps_rollup) with 10,000 chats listed (as kept, and once the
 // server's list has replaced them), after the long group was scrolled
-// through 2,600 messages, and after leaving it. Budgets: 150 MB with the
-// chats and the scrolled chat; back within 10 MB of before it was opened
-// after leaving it.
+// through 2,600 messages, and after leaving it; then the chat list asked
+// for again eight times, as reconnects do: the highest rise of memory over
+// what it was before a refresh (`refresh_rise_MB`, read off a 1 ms probe),
+// and what stands after the eighth. Budgets: 150 MB with the chats and the
+// scrolled chat, and at any time of the refreshes; back within 10 MB of
+// before it was opened after leaving it. Each figure is the median of the
+// three runs.
 //
 // Each figure is a start of this program of its own, composed as the Linux
 // host composes it (the app library linked in rather than loaded), in a
@@ -62,11 +66,18 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sched.h>
 #include <optional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 extern "C" int velmina_app_main(const VelminaHostContext *context);
 
@@ -86,6 +97,7 @@ constexpr const char *kEmail = "volume@velmina.test";
 constexpr const char *kPassword = "velmina-test";
 const QString kLongGroup = QStringLiteral("6650a1f0c0ffee00000000c5");
 constexpr int kScrolledMessages = 2600;
+constexpr int kRefreshes = 8;
 
 qint64 monotonicNs()
 {
@@ -106,6 +118,48 @@ qint64 anonymousKb()
             return line.mid(10).trimmed().split(' ').front().toLongLong();
     return -1;
 }
+
+// The resident anonymous memory from /proc/self/statm, in kilobytes: cheap
+// enough to read every millisecond, which smaps_rollup is not.
+qint64 residentAnonymousKb()
+{
+    std::FILE *file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return -1;
+    long long size = 0, resident = 0, shared = 0;
+    const int read = std::fscanf(file, "%lld %lld %lld", &size, &resident, &shared);
+    std::fclose(file);
+    return read == 3 ? (resident - shared) * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+// The highest resident anonymous memory since the last `take`, read every
+// millisecond on a thread of its own.
+class PeakProbe {
+public:
+    PeakProbe()
+        : m_thread([this] {
+              while (!m_stop.load()) {
+                  const qint64 now = residentAnonymousKb();
+                  qint64 peak = m_peak.load();
+                  while (now > peak && !m_peak.compare_exchange_weak(peak, now)) {
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~PeakProbe()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    qint64 take() { return m_peak.exchange(residentAnonymousKb()); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_peak{0};
+    std::thread m_thread;
+};
 
 // With VELMINA_BENCH_HEAP_MARKS set, a block of 7,777,000 + n bytes is
 // made and freed at each figure of the memory probe (1 listed, 2 scrolled,
@@ -130,6 +184,26 @@ bool runUntil(const std::function<bool()> &done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// Asks for the chat list `times` times, each once the last has landed and
+// what it let go of was freed: the highest rise over the memory before a
+// refresh, in kilobytes.
+qint64 refreshChatList(ChatsState &chats, int times)
+{
+    PeakProbe probe;
+    qint64 highest = 0;
+    for (int i = 0; i < times; ++i) {
+        const qint64 before = residentAnonymousKb();
+        probe.take();
+        QCoro::Task<> refresh = chats.refreshChats();
+        runUntil([&] { return refresh.isReady(); }, 60000);
+        QElapsedTimer settle;
+        settle.start();
+        runUntil([&] { return settle.elapsed() > 1000; }, 2000);
+        highest = std::max(highest, probe.take() - before);
+    }
+    return highest;
 }
 
 template <typename T>
@@ -316,9 +390,12 @@ int runTheApp(int argc, char **argv)
                 },
                 3000);
             traceMark(3);
-            std::printf("memory %lld %lld %lld %lld %d\n", static_cast<long long>(listed),
+            const qint64 leftKb = anonymousKb();
+            const qint64 rise = refreshChatList(shell->state().chats(), kRefreshes);
+            std::printf("memory %lld %lld %lld %lld %d %lld %lld\n", static_cast<long long>(listed),
                         static_cast<long long>(beforeOpen), static_cast<long long>(scrolled),
-                        static_cast<long long>(anonymousKb()), rowsHeld);
+                        static_cast<long long>(leftKb), rowsHeld, static_cast<long long>(rise),
+                        static_cast<long long>(anonymousKb()));
         }
     }
     std::fflush(stdout);
@@ -493,28 +570,41 @@ void BM_PrivateMemory(benchmark::State &run)
         run.SkipWithError(qPrintable(*failed));
         return;
     }
-    double listed = 0, beforeOpen = 0, scrolled = 0, left = 0, rows = 0;
+    // Each run's figures: listed, before open, scrolled, left, rows, the
+    // refreshes' highest rise, after the refreshes, kept after leaving.
+    constexpr int kFigures = 7;
+    std::vector<std::array<double, kFigures + 1>> runs;
     for (auto _ : run) {
         QString output;
         const int code = account.run(QStringLiteral("memory"), &output);
         const QList<QByteArray> figures = fields(output, "memory");
-        if (code != 0 || figures.size() != 5) {
+        if (code != 0 || figures.size() != kFigures) {
             run.SkipWithError(qPrintable(QStringLiteral("the run failed (%1): %2").arg(code).arg(output)));
             return;
         }
-        listed += figures[0].toDouble() / 1024.0;
-        beforeOpen += figures[1].toDouble() / 1024.0;
-        scrolled += figures[2].toDouble() / 1024.0;
-        left += figures[3].toDouble() / 1024.0;
-        rows += figures[4].toDouble();
+        std::array<double, kFigures + 1> one{};
+        for (int i = 0; i < kFigures; ++i)
+            one[std::size_t(i)] = figures[i].toDouble() / (i == 4 ? 1.0 : 1024.0);
+        one[kFigures] = one[3] - one[1];
+        std::fprintf(stderr, "run: %.1f / %.1f / %.1f / %.1f MB (%.1f kept), %.0f rows, refresh rise %.1f MB, after %.1f MB\n",
+                     one[0], one[1], one[2], one[3], one[7], one[4], one[5], one[6]);
+        runs.push_back(one);
     }
-    const double n = double(run.iterations());
-    run.counters["listed_MB"] = listed / n;
-    run.counters["before_open_MB"] = beforeOpen / n;
-    run.counters["scrolled_MB"] = scrolled / n;
-    run.counters["left_MB"] = left / n;
-    run.counters["kept_after_leaving_MB"] = (left - beforeOpen) / n;
-    run.counters["rows_scrolled"] = rows / n;
+    const auto median = [&runs](std::size_t figure) {
+        std::vector<double> values;
+        for (const auto &one : runs)
+            values.push_back(one[figure]);
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    run.counters["listed_MB"] = median(0);
+    run.counters["before_open_MB"] = median(1);
+    run.counters["scrolled_MB"] = median(2);
+    run.counters["left_MB"] = median(3);
+    run.counters["kept_after_leaving_MB"] = median(7);
+    run.counters["rows_scrolled"] = median(4);
+    run.counters["refresh_rise_MB"] = median(5);
+    run.counters["after_refreshes_MB"] = median(6);
 }
 BENCHMARK(BM_PrivateMemory)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
