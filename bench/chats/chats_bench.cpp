@@ -21,6 +21,7 @@
 
 #include <QtCore/QThreadPool>
 
+#include <algorithm>
 #include <array>
 
 using namespace velmina;
@@ -189,16 +190,22 @@ void BM_SortChatList(benchmark::State &run)
 }
 BENCHMARK(BM_SortChatList)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
-// A refresh whose every chat came back as a new object that sorts alike (its
-// unread count changed, not its time or pin): the order is kept and only the
-// objects are swapped in, with no sort.
+// A refresh where `changed` chats of the list came back as new objects that
+// sort alike (their unread counts changed, not their times or pins): the
+// order is kept and only those objects are swapped in, with no sort.
 void BM_RefreshSortedChatListInPlace(benchmark::State &run)
 {
     const int count = static_cast<int>(run.range(0));
+    const int every = std::max(1, count / static_cast<int>(run.range(1)));
     Account account;
     ChatsState &chats = loadedChats(account, count);
     std::array<std::vector<ChatPtr>, 2> lists{{{}, chats.chats()}};
-    for (const ChatPtr &chat : lists[1]) {
+    for (std::size_t i = 0; i < lists[1].size(); ++i) {
+        const ChatPtr &chat = lists[1][i];
+        if (i % std::size_t(every) != 0) {
+            lists[0].push_back(chat);
+            continue;
+        }
         auto copy = std::make_shared<Chat>(*chat);
         copy->unreadCount += 1;
         lists[0].push_back(std::move(copy));
@@ -212,7 +219,7 @@ void BM_RefreshSortedChatListInPlace(benchmark::State &run)
             break;
         }
 }
-BENCHMARK(BM_RefreshSortedChatListInPlace)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshSortedChatListInPlace)->Args({10'000, 10'000})->Args({10'000, 1})->Unit(benchmark::kMillisecond);
 
 void BM_StoreMessages(benchmark::State &run)
 {

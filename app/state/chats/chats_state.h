@@ -30,6 +30,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -478,13 +479,21 @@ private:
     // as the snapshot had them), its display order, each id's first place
     // and what the next load reads of each chat. The landing takes what
     // still fits the list it made and works out the rest.
+    // A list in display order, and for each of its chats its place in the
+    // list it was made of: a refresh that keeps the order takes the chats
+    // at those places again, with no sort and no table of what it replaced.
+    struct SortedOrder {
+        ChatList sorted;
+        std::vector<std::uint32_t> places;
+    };
+    static SortedOrder sortedOrderOf(const std::vector<ChatPtr> &list);
     struct PreparedLanding {
         // The snapshot's own list when every map was shown as it is and
         // kept (`asListed`): then no order or table is made, as the state's
         // hold while nothing moved.
         bool asListed = false;
         std::shared_ptr<const std::vector<ChatPtr>> list;
-        ChatList sorted;
+        SortedOrder order;
         QHash<QString, qsizetype> positions;
         QHash<QString, LoadedChat> loaded;
     };
@@ -501,6 +510,8 @@ private:
     // place, so that a snapshot of an unchanged list shares it.
     std::shared_ptr<const std::vector<ChatPtr>> m_sortedKey;
     ChatList m_sorted;
+    // For each chat of m_sorted, its place in m_sortedKey.
+    std::vector<std::uint32_t> m_sortedPlaces;
     // copy -> the first chat of its chain of presence-only copies; entries
     // go once their copy is gone.
     struct PresenceBase {

@@ -592,10 +592,7 @@ std::shared_ptr<ChatsState::PreparedLanding> ChatsState::prepareLanding(const QH
             fillLoadedChat(*entry, list[i], i, snapshot.storeStamps.of(list[i]->id), snapshot.inputs.mergeInputs(),
                            view.isChatOpen(list[i]->id));
     }
-    auto sorted = std::make_shared<std::vector<ChatPtr>>(list);
-    std::stable_sort(sorted->begin(), sorted->end(),
-                     [](const ChatPtr &a, const ChatPtr &b) { return comesBefore(*a, *b); });
-    prepared->sorted = std::move(sorted);
+    prepared->order = sortedOrderOf(list);
     return prepared;
 }
 
@@ -990,12 +987,14 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
             if (m_sortedKey != prepared->list) {
                 sortedBefore = std::exchange(m_sorted, nullptr);
                 sortedKeyBefore = std::exchange(m_sortedKey, std::move(prepared->list));
+                m_sortedPlaces.clear();
             }
         } else {
             loaded = std::move(prepared->loaded);
             // sortedChats keeps this order for chats replaced by ones that sort alike.
-            sortedBefore = std::exchange(m_sorted, std::move(prepared->sorted));
+            sortedBefore = std::exchange(m_sorted, std::move(prepared->order.sorted));
             sortedKeyBefore = std::exchange(m_sortedKey, std::move(prepared->list));
+            m_sortedPlaces = std::move(prepared->order.places);
         }
     } else {
         const bool refreshInPlace =

@@ -72,43 +72,75 @@ void ChatsState::replacePresenceOnly(const ChatPtr &replaced, const ChatPtr &cop
         replaceListedChat(at, copy);
 }
 
+namespace {
+
+// The list's chats in the order of `places` (the place in the list of each,
+// first to last). The handles are copied in the list's order, where their
+// chats were made one after another, and then moved: copied in the sorted
+// order, each copy reached a chat far from the one before.
+ChatsState::ChatList gathered(const std::vector<ChatPtr> &list, const std::vector<std::uint32_t> &places)
+{
+    std::vector<ChatPtr> held(list);
+    auto sorted = std::make_shared<std::vector<ChatPtr>>();
+    sorted->reserve(places.size());
+    for (const std::uint32_t place : places)
+        sorted->push_back(std::move(held[place]));
+    return sorted;
+}
+
+} // namespace
+
+ChatsState::SortedOrder ChatsState::sortedOrderOf(const std::vector<ChatPtr> &list)
+{
+    // Plain pointers with their places are sorted, stably: chats that sort
+    // alike keep the order of their places, as a sort of the chats
+    // themselves would, and no handle's count is touched while they move.
+    struct Placed {
+        const Chat *chat;
+        std::uint32_t place;
+    };
+    std::vector<Placed> byOrder;
+    byOrder.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        byOrder.push_back({list[i].get(), static_cast<std::uint32_t>(i)});
+    std::stable_sort(byOrder.begin(), byOrder.end(),
+                     [](const Placed &a, const Placed &b) { return comesBefore(*a.chat, *b.chat); });
+    SortedOrder order;
+    order.places.reserve(list.size());
+    for (const Placed &placed : byOrder)
+        order.places.push_back(placed.place);
+    order.sorted = gathered(list, order.places);
+    return order;
+}
+
 ChatsState::ChatList ChatsState::sortedChats()
 {
-    const bool sameLength = m_sorted && m_sortedKey && m_sortedKey->size() == m_chats.size();
+    const bool sameLength = m_sorted && m_sortedKey && m_sortedKey->size() == m_chats.size() &&
+                            m_sortedPlaces.size() == m_chats.size();
     if (sameLength && *m_sortedKey == m_chats)
         return m_sorted;
     if (sameLength) {
         const std::vector<ChatPtr> &key = *m_sortedKey;
-        // A chat replaced by a copy that changed only presence, or by one
-        // that sorts alike at the same place (the stable order is made of the
-        // places and what is compared), keeps its place in the order.
+        // A chat replaced by one that sorts alike at the same place (the
+        // stable order is made of the places and what is compared), or by a
+        // copy that changed only presence, keeps its place in the order:
+        // the order of places stands, and only the chats at them are taken
+        // again, each place on its own (a chat listed twice may be replaced
+        // by two). No chat is compared but the replaced ones.
         bool inPlace = true;
-        QHash<const Chat *, ChatPtr> replacements;
-        for (std::size_t i = 0; i < m_chats.size() && inPlace; ++i) {
-            if (key[i] == m_chats[i])
-                continue;
-            inPlace = presenceBaseOf(key[i]) == presenceBaseOf(m_chats[i]) ||
-                      sortsAlike(*key[i], *m_chats[i]);
-            // A chat listed twice must be replaced by the same one at both places.
-            const auto known = replacements.constFind(key[i].get());
-            inPlace = inPlace && (known == replacements.constEnd() || *known == m_chats[i]);
-            replacements.insert(key[i].get(), m_chats[i]);
-        }
+        for (std::size_t i = 0; i < m_chats.size() && inPlace; ++i)
+            inPlace = key[i] == m_chats[i] || sortsAlike(*key[i], *m_chats[i]) ||
+                      presenceBaseOf(key[i]) == presenceBaseOf(m_chats[i]);
         if (inPlace) {
-            auto swapped = std::make_shared<std::vector<ChatPtr>>(*m_sorted);
-            for (ChatPtr &chat : *swapped)
-                if (const auto it = replacements.constFind(chat.get()); it != replacements.constEnd())
-                    chat = *it;
             m_sortedKey = std::make_shared<const std::vector<ChatPtr>>(m_chats);
-            m_sorted = std::move(swapped);
+            m_sorted = gathered(m_chats, m_sortedPlaces);
             return m_sorted;
         }
     }
     m_sortedKey = std::make_shared<const std::vector<ChatPtr>>(m_chats);
-    auto sorted = std::make_shared<std::vector<ChatPtr>>(m_chats);
-    std::stable_sort(sorted->begin(), sorted->end(),
-                     [](const ChatPtr &a, const ChatPtr &b) { return comesBefore(*a, *b); });
-    m_sorted = std::move(sorted);
+    SortedOrder order = sortedOrderOf(m_chats);
+    m_sorted = std::move(order.sorted);
+    m_sortedPlaces = std::move(order.places);
     return m_sorted;
 }
 

@@ -47,6 +47,45 @@ TEST_F(ChatsTest, TheSortedViewIsTheSameObjectUntilTheListChanges)
     EXPECT_EQ((*resorted)[1]->id, u"old");
 }
 
+// A refresh whose replaced chats sort alike keeps the order and sets each
+// replacement at its own place: the order is the one a whole sort of the new
+// list makes, ties and a chat listed twice (replaced by two) included; a
+// replacement that moves sorts again.
+TEST_F(ChatsTest, ARefreshThatSortsAlikeSetsEachReplacedChatAtItsPlace)
+{
+    load(Json::array({dated(QStringLiteral("a"), 10), dated(QStringLiteral("b"), 20), dated(QStringLiteral("c"), 20),
+                      dated(QStringLiteral("d"), 5)}));
+    const auto wholeSort = [this] {
+        std::vector<ChatPtr> ordered = chats().chats();
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const ChatPtr &x, const ChatPtr &y) { return ChatsState::comesBefore(*x, *y); });
+        return ordered;
+    };
+    std::vector<ChatPtr> listed = chats().chats();
+    listed.push_back(chats().chatById(QStringLiteral("b")));
+    ChatsStateTestAccess::setChats(chats(), listed);
+    const ChatsState::ChatList before = chats().sortedChats();
+    ASSERT_EQ(*before, wholeSort());
+
+    for (ChatPtr &chat : listed)
+        if (chat->id == u"b" || chat->id == u"c")
+            chat = chat->copyWith({.unreadCount = chat->unreadCount + 1});
+    ChatsStateTestAccess::setChats(chats(), listed);
+    const ChatsState::ChatList refreshed = chats().sortedChats();
+    EXPECT_NE(refreshed, before);
+    EXPECT_EQ(*refreshed, wholeSort());
+    EXPECT_EQ(chats().sortedChats(), refreshed) << "kept while the list holds the same chats";
+
+    for (ChatPtr &chat : listed)
+        if (chat->id == u"d") {
+            Chat moved = *chat;
+            moved.updatedAt = DateTimeUs::fromMicros(chat->updatedAt->micros + 3'600'000'000);
+            chat = Chat::make(moved);
+        }
+    ChatsStateTestAccess::setChats(chats(), listed);
+    EXPECT_EQ(*chats().sortedChats(), wholeSort());
+}
+
 TEST_F(ChatsTest, TheBadgeSkipsArchivedChatsAndCountsMarkedUnreadOnes)
 {
     Json archived = privateChat(QStringLiteral("a"));
