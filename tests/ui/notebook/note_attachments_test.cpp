@@ -62,13 +62,23 @@ public:
     }
 };
 
+// What the sheet did with a scripted microphone. The sheet owns its
+// recorder and deletes it as it closes, so a test reads this record, which
+// it shares, never the recorder it has handed over.
+struct RecorderLog {
+    std::optional<AudioRecordSettings> settings;
+    QString path;
+    bool released = false;
+    bool deleted = false;
+};
+
 // A microphone the test scripts: allowed or not, starting or failing.
 class ScriptedRecorder final : public AudioRecorder {
 public:
     bool allowed = true;
     bool startFails = false;
-    std::optional<AudioRecordSettings> settings;
-    QString path;
+    std::shared_ptr<RecorderLog> log = std::make_shared<RecorderLog>();
+    ~ScriptedRecorder() override { log->deleted = true; }
     QCoro::Task<bool> hasPermission() override { co_return allowed; }
     QCoro::Task<bool> isEncoderSupported(AudioEncoder) override { co_return true; }
     QCoro::Task<std::vector<CaptureDeviceInfo>> listInputDevices() override { co_return {}; }
@@ -76,8 +86,8 @@ public:
     {
         if (startFails)
             throw CaptureError("no input");
-        settings = given;
-        path = to;
+        log->settings = given;
+        log->path = to;
         QFile file(to);
         file.open(QIODevice::WriteOnly);
         file.write("voice");
@@ -86,11 +96,11 @@ public:
     void setLevelListener(std::function<void(double)>) override {}
     QCoro::Task<std::optional<QString>> stop() override
     {
-        if (path.isEmpty())
+        if (log->path.isEmpty())
             co_return std::nullopt;
-        co_return path;
+        co_return log->path;
     }
-    void release() override {}
+    void release() override { log->released = true; }
 };
 
 // A small picture file of its own.
@@ -511,26 +521,36 @@ protected:
 
 TEST_F(VoiceRecorderSheetTest, RecordsAtSixtyFourKilobitsWithoutGainAndCancelLeavesNoFile)
 {
-    auto owned = std::make_unique<ScriptedRecorder>();
-    ScriptedRecorder *recorder = owned.get();
-    VoiceRecorderSheet *sheet = show(std::move(owned));
-    ASSERT_TRUE(processEventsUntil([&] { return recorder->settings.has_value(); }));
-    EXPECT_EQ(recorder->settings->bitRate, 64'000);
-    EXPECT_EQ(recorder->settings->encoder, AudioEncoder::aacLc);
-    EXPECT_EQ(recorder->settings->sampleRate, 44'100);
-    EXPECT_EQ(recorder->settings->channels, 2);
-    EXPECT_FALSE(recorder->settings->autoGain);
-    EXPECT_FALSE(recorder->settings->echoCancel);
-    EXPECT_FALSE(recorder->settings->noiseSuppress);
-    clock.advance(std::chrono::seconds(3));
-    EXPECT_EQ(sheet->statusText(), QStringLiteral("Идёт запись · 0:03"));
-    saveScreenshot(window.root.get(), QStringLiteral("notebook_recorder_recording_400_dark"));
-    ASSERT_TRUE(QFile::exists(recorder->path));
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return closed.has_value(); }));
-    EXPECT_FALSE(closed->has_value());
-    EXPECT_FALSE(QFile::exists(recorder->path));
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    // With reduced motion the sheet closes, and is deleted with its
+    // recorder, at once.
+    for (const bool reducedMotion : {false, true}) {
+        SCOPED_TRACE(reducedMotion ? "reduced motion" : "animated");
+        closed.reset();
+        window.media->setReducedMotion(reducedMotion);
+        auto recorder = std::make_unique<ScriptedRecorder>();
+        const std::shared_ptr<RecorderLog> log = recorder->log;
+        VoiceRecorderSheet *sheet = show(std::move(recorder));
+        ASSERT_TRUE(processEventsUntil([&] { return log->settings.has_value(); }));
+        EXPECT_EQ(log->settings->bitRate, 64'000);
+        EXPECT_EQ(log->settings->encoder, AudioEncoder::aacLc);
+        EXPECT_EQ(log->settings->sampleRate, 44'100);
+        EXPECT_EQ(log->settings->channels, 2);
+        EXPECT_FALSE(log->settings->autoGain);
+        EXPECT_FALSE(log->settings->echoCancel);
+        EXPECT_FALSE(log->settings->noiseSuppress);
+        clock.advance(std::chrono::seconds(3));
+        EXPECT_EQ(sheet->statusText(), QStringLiteral("Идёт запись · 0:03"));
+        if (!reducedMotion)
+            saveScreenshot(window.root.get(), QStringLiteral("notebook_recorder_recording_400_dark"));
+        ASSERT_TRUE(QFile::exists(log->path));
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return closed.has_value(); }));
+        EXPECT_FALSE(closed->has_value());
+        ASSERT_TRUE(processEventsUntil([&] { return log->deleted; })) << "the sheet keeps its recorder";
+        EXPECT_TRUE(log->released) << "the microphone is kept";
+        EXPECT_FALSE(QFile::exists(log->path));
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(VoiceRecorderSheetTest, WithoutAMicrophoneOnlyCancelWorks)
