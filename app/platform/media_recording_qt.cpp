@@ -96,8 +96,15 @@ QCoro::Task<bool> recorderReaches(QMediaRecorder *recorder, QMediaRecorder::Reco
     co_return reached;
 }
 
+// A recorder or a camera connection is deleted by its owner (a sheet that
+// closed, a page that went) while one of its waits may still be pending: a
+// wait ends on its own timer at the latest, and what resumes then asks this
+// token before it touches the object.
+using AliveToken = std::shared_ptr<bool>;
+
 class QtAudioRecorder final : public AudioRecorder {
 public:
+    ~QtAudioRecorder() override { *m_alive = false; }
     QCoro::Task<bool> hasPermission() override { co_return !QMediaDevices::audioInputs().isEmpty(); }
     QCoro::Task<bool> isEncoderSupported(AudioEncoder encoder) override { co_return formatEncodes(encoder); }
     QCoro::Task<std::vector<CaptureDeviceInfo>> listInputDevices() override
@@ -128,8 +135,13 @@ public:
         m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
         m_path = path;
         m_recorder->record();
+        const AliveToken alive = m_alive;
         auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::RecordingState);
         const bool recording = co_await std::move(reaching);
+        // A cancel before the microphone started lets the recorder go, and
+        // its owner deletes it, before this wait's timer ends it.
+        if (!*alive)
+            throw CaptureError("the recorder was let go before the recording started");
         if (!recording)
             throw CaptureError(m_recorder ? m_recorder->errorString().toStdString() : "the recording did not start");
         // The levels come from a reader of their own on the same input.
@@ -156,8 +168,11 @@ public:
         if (!m_recorder)
             co_return std::nullopt;
         m_recorder->stop();
+        const AliveToken alive = m_alive;
         auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::StoppedState);
         const bool stopped = co_await std::move(reaching);
+        if (!*alive || !m_recorder)
+            throw CaptureError("the recorder was let go before the recording stopped");
         if (!stopped)
             throw CaptureError("the recording did not stop");
         const QString written = m_recorder->actualLocation().toLocalFile();
@@ -193,6 +208,7 @@ private:
     std::unique_ptr<QTimer> m_levelTimer;
     std::function<void(double)> m_listener;
     QString m_path;
+    AliveToken m_alive = std::make_shared<bool>(true);
 };
 
 class QtCameraConnection final : public CameraConnection {
@@ -203,6 +219,7 @@ public:
         , m_settings(settings)
     {
     }
+    ~QtCameraConnection() override { *m_alive = false; }
     QCoro::Task<> initialize() override
     {
         m_camera = std::make_unique<QCamera>(m_device);
@@ -232,8 +249,12 @@ public:
         QObject::connect(&timeout, &QTimer::timeout, [done] { done->complete(false); });
         timeout.start(5000);
         m_camera->start();
+        const AliveToken alive = m_alive;
         auto waiting = done->wait();
-        if (!co_await std::move(waiting))
+        const bool opened = co_await std::move(waiting);
+        if (!*alive)
+            throw CaptureError("the camera was let go before it opened");
+        if (!opened)
             throw CaptureError("the camera did not open");
         m_initialized = true;
     }
@@ -273,8 +294,12 @@ public:
             throw CaptureError("the video's file could not be made");
         m_recorder->setOutputLocation(QUrl::fromLocalFile(m_path));
         m_recorder->record();
+        const AliveToken alive = m_alive;
         auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::RecordingState);
-        if (!co_await std::move(reaching))
+        const bool recording = co_await std::move(reaching);
+        if (!*alive)
+            throw CaptureError("the camera was let go before the video recording started");
+        if (!recording)
             throw CaptureError("the video recording did not start");
     }
     bool isRecordingVideo() const override
@@ -286,8 +311,12 @@ public:
         if (!m_recorder)
             throw CaptureError("not recording");
         m_recorder->stop();
+        const AliveToken alive = m_alive;
         auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::StoppedState);
-        if (!co_await std::move(reaching))
+        const bool stopped = co_await std::move(reaching);
+        if (!*alive || !m_recorder)
+            throw CaptureError("the camera was let go before the video recording stopped");
+        if (!stopped)
             throw CaptureError("the video recording did not stop");
         const QString written = m_recorder->actualLocation().toLocalFile();
         co_return written.isEmpty() ? m_path : written;
@@ -319,8 +348,13 @@ public:
         QObject::connect(&timeout, &QTimer::timeout, [done] { done->complete(false); });
         timeout.start(5000);
         m_capture->captureToFile(path);
+        const AliveToken alive = m_alive;
         auto waiting = done->wait();
         const bool saved = co_await std::move(waiting);
+        if (!*alive) {
+            QFile::remove(path);
+            throw CaptureError("the camera was let go before the photo was saved");
+        }
         if (m_capture)
             QObject::disconnect(m_capture.get(), nullptr, nullptr, nullptr);
         if (!saved || QFileInfo(path).size() <= 0) {
@@ -400,6 +434,7 @@ private:
     std::function<void()> m_frameListener;
     QString m_path;
     bool m_initialized = false;
+    AliveToken m_alive = std::make_shared<bool>(true);
 };
 
 class QtCameraFacility final : public CameraFacility {
