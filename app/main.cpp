@@ -15,6 +15,7 @@
 #include "platform/data_protection.h"
 #include "platform/call_media_environment.h"
 #include "platform/windows_shell.h"
+#include "platform/video_player.h"
 #include "api/http_transport.h"
 #include "startup/startup.h"
 #include "state/app_state.h"
@@ -309,6 +310,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
         return initializeDesktop(p, window, frame, args);
     };
     hooks.loadPerformanceSettings = [&p] { return loadPerformance(p); };
+    hooks.prepareVideoPlayback = [] { return prepareVideoPlayback(); };
     hooks.installVault = [&p, paths] {
         p.dataProtection = createDataProtection(paths);
         p.vault = std::make_unique<WindowsVault>(paths.dataDir(), *p.dataProtection, p.clock);

@@ -9,6 +9,8 @@
 #include <QtGui/QImage>
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
 namespace velmina {
 
 class VideoPlayer : public QObject {
@@ -39,5 +41,13 @@ Q_SIGNALS:
 // every source fails to load, after the caller's turn, as a real player's
 // failure would come.
 std::unique_ptr<VideoPlayer> makeVideoPlayer(QObject *parent = nullptr);
+
+// Readies the system's media framework for the first player, which would
+// otherwise start it inside the turn that makes it (a sixth of a second and
+// more, the first chat with a video sticker after the sign-in): the
+// framework's own start on a worker where it allows that, then the players'
+// back end and the GUI thread's frame converter, each in a turn of its own.
+// Once the first frame is out; a player made before it ends still works.
+QCoro::Task<> prepareVideoPlayback();
 
 } // namespace velmina

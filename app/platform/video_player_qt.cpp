@@ -12,6 +12,16 @@
 #include <QtMultimedia/QVideoFrameFormat>
 #include <QtMultimedia/QVideoSink>
 #include <cstring>
+#include "utils/async.h"
+#include "utils/worker.h"
+
+#include <QtGui/qtguiglobal.h>
+#if QT_CONFIG(opengl)
+#include <QtGui/QOpenGLContext>
+#endif
+#ifdef VELMINA_MEDIA_OVER_GST
+#include <gst/gst.h>
+#endif
 #endif
 
 namespace velmina {
@@ -146,6 +156,35 @@ private:
 } // namespace
 
 std::unique_ptr<VideoPlayer> makeVideoPlayer(QObject *parent) { return std::make_unique<QtVideoPlayer>(parent); }
+
+QCoro::Task<> prepareVideoPlayback()
+{
+    co_await runOnWorker<bool>([] {
+#ifdef VELMINA_MEDIA_OVER_GST
+        // Qt's back end here is GStreamer, whose start loads its plugins and
+        // reads (on a first start writes) their registry: done here, the
+        // back end's own start finds it done.
+        gst_init(nullptr, nullptr);
+#endif
+#if QT_CONFIG(opengl)
+        // The frame converter draws with OpenGL where Qt has it, and most of
+        // its start is the driver's loading: a context made here loads it,
+        // and the converter's own on the GUI thread then finds it loaded.
+        if (QOpenGLContext::supportsThreadedOpenGL()) {
+            QOpenGLContext context;
+            context.create();
+        }
+#endif
+        return true;
+    });
+    co_await nextTurn();
+    {
+        // The first player makes Qt's media integration for the process.
+        const QMediaPlayer backEnd;
+    }
+    co_await nextTurn();
+    prepareFrameConversion();
+}
 #else
 namespace {
 
@@ -167,6 +206,8 @@ public:
 } // namespace
 
 std::unique_ptr<VideoPlayer> makeVideoPlayer(QObject *parent) { return std::make_unique<UnavailableVideoPlayer>(parent); }
+
+QCoro::Task<> prepareVideoPlayback() { co_return; }
 #endif
 
 } // namespace velmina

@@ -184,6 +184,7 @@ void Startup::startPostFrameJobs()
         removeLeftoverPostVideos(m_appState->paths().tempDir());
     }
     startLimitedJob(m_hooks.loadPerformanceSettings, 5s);
+    startLimitedJob(m_hooks.prepareVideoPlayback, 10s);
 }
 
 } // namespace velmina

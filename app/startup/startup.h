@@ -35,6 +35,8 @@ struct StartupHooks {
     std::function<QCoro::Task<>()> initWinterPreferences;
     std::function<QCoro::Task<>()> clearOrientation;
     std::function<QCoro::Task<>()> loadPerformanceSettings;
+    // Readies the video players before the first one is made.
+    std::function<QCoro::Task<>()> prepareVideoPlayback;
 };
 
 // The start-up sequence: runs the body in its fixed order, each risky step

@@ -264,6 +264,11 @@ void signInThroughTheForm(PersonAtWindow &person, QWidget &window, const QString
     person.type(address);
     person.press(Qt::Key_Tab);
     person.type(QStringLiteral("velmina-test"));
+    // The sign-in is measured from the key that sends it, the main
+    // screen's build and the first answers after it included.
+    UiTurnWatch *watch = UiTurnWatch::ofApplication();
+    if (watch)
+        watch->restart();
     person.press(Qt::Key_Return);
     // What the form shows when it stays: what was typed, whether it still
     // signs in, and what it said.
@@ -278,8 +283,11 @@ void signInThroughTheForm(PersonAtWindow &person, QWidget &window, const QString
     };
     ASSERT_TRUE(processEventsUntil([&] { return visibleOne<MainShell>(window) != nullptr; }, 20000))
         << "sign-in never reached the shell: " << form();
-    // Signed in: the UI thread's turns are measured from here on.
-    if (UiTurnWatch *watch = UiTurnWatch::ofApplication()) {
+    if (watch) {
+        const UiTurnWatch::Turn turn = watch->longest();
+        EXPECT_FALSE(watch->overBudget()) << "the sign-in kept the UI thread " << turn.ms << " ms in one turn ("
+                                          << turn.clockMs << " ms by the clock): " << turn.what.toStdString();
+        // Signed in: what follows is measured afresh.
         watch->restart();
         watch->release();
     }

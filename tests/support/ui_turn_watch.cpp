@@ -45,19 +45,19 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // composer's font change over a long caption 194 ms (on 2 January its
     // one layout of the caption, 2,001 colour emoji whose every bitmap Qt
     // 6.4 decodes to measure it, 191-197 ms), a 4 MiB socket frame read
-    // whole 179 ms; the first turn after the sign-in of most runs, a queued
-    // call to the application, 155-233 ms (on 2 January 166-423 ms, the
-    // first video player's set-up: GStreamer's registry and the frame
-    // converter's OpenGL; the first road of the tree room's, the winter
-    // look's and the settings' runs meets it),
-    // the stories' first answer from a worker 173 ms, the feed's first
-    // answer 180 ms, the QR card 115 ms. And those that came within three
+    // whole 179 ms, the QR card 115-165 ms. And those that came within three
     // times of the budget's end in one run or another (36-113 ms; the turns
     // of one road move by half between runs on a loaded machine): the video
     // cut, the composer's files, the post editor, the note editor, the
     // recording, the post comments, the account switch in a call, privacy
-    // and accounts, the group calls, the official story's
-    // actions, the profile QR screens and the camera. On the worst-case
+    // and accounts, the group calls, the official story's actions, the
+    // profile QR screens and the camera; and on 2 January, once the first
+    // video player's set-up (GStreamer's registry and the frame converter's
+    // OpenGL, 155-423 ms in the first chat, story or post video after the
+    // sign-in) was made after the start's first frame, the stories' press
+    // on their strip and the feed's first video frame 57-67 ms, the sticker
+    // workshop 78-97 ms, the posts profile 61-98 ms and the sticker panel
+    // 51-90 ms. On the worst-case
     // account (2 January, -Og): the 1 MB note is one paragraph of 524,288
     // characters, which Qt lays out whole, once in each of these turns: its
     // text coming into the field 165-244 ms and a key in it 169-192 ms
@@ -75,7 +75,6 @@ bool UiTurnWatch::notYetHeld(const QString &name)
         QStringLiteral("PostsProfileQrTest.TheAvatarSitsInTheMiddleAndTheSharedPictureIsTheCardAlone"),
         QStringLiteral("CameraCaptureTest.Screens"),
         QStringLiteral("CameraCaptureTest.ARightClickStartsRecordingAndASecondStopsWithAVideo"),
-        QStringLiteral("animatedEmojiRoad"),
         QStringLiteral("callAccountSwitchRoad"),
         QStringLiteral("composerFilesRoad"),
         QStringLiteral("groupCallsRoad"),
@@ -85,17 +84,12 @@ bool UiTurnWatch::notYetHeld(const QString &name)
         QStringLiteral("privacyAndAccountsRoad"),
         QStringLiteral("recordingRoad"),
         QStringLiteral("videoTrimRoad"),
-        QStringLiteral("chatLookRoad"),
-        QStringLiteral("contactsRoad"),
         QStringLiteral("postsFeedRoad"),
         QStringLiteral("postsProfileRoad"),
         QStringLiteral("profileQrRoad"),
         QStringLiteral("stickerWorkshopRoad"),
         QStringLiteral("stickersRoad"),
         QStringLiteral("storiesRoad"),
-        QStringLiteral("treeRoomRoad"),
-        QStringLiteral("voiceNotesInARowRoad"),
-        QStringLiteral("winterLookRoad"),
         QStringLiteral("worstNotebookRoad"),
         QStringLiteral("worstNoteKeyRoad"),
         QStringLiteral("worstPicturesRoad"),
