@@ -34,7 +34,7 @@
 #include "services/app_update_service.h"
 #include "services/open_link.h"
 #include "theme/glass_look_settings.h"
-#include "theme/text_style.h"
+#include "theme/carried_fonts.h"
 #include "services/desktop_commands.h"
 #include "services/notification_service.h"
 #include "services/windows_desktop_service.h"
@@ -70,6 +70,9 @@ struct AppProcess {
     // The one end of the host channel; the areas that talk to the host are
     // handed this one.
     std::unique_ptr<WindowsShell> shell;
+    // The fonts the program carries: read on a worker from the start,
+    // the application's before the interface is made.
+    std::unique_ptr<CarriedFonts> fonts;
     std::unique_ptr<Startup> startup;
     // The store of secrets, made by the start-up before anything reads one,
     // and what every TokenStorage shares; handed to whoever keeps secrets.
@@ -298,8 +301,10 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
     const AppPaths paths = AppPaths::standard();
     // The fonts the program carries name the text's families and their
     // fallbacks, so that no character's face depends on the fonts the
-    // system offers (Wine's are the Linux machine's), before any text.
-    addCarriedFonts(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/fonts")));
+    // system offers (Wine's are the Linux machine's). Their 4.5 MB are read
+    // while the start-up goes on; they are installed before any text.
+    p.fonts = std::make_unique<CarriedFonts>(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/fonts")));
     prepareCallMediaEnvironment(QCoreApplication::applicationDirPath(), paths.cacheDir());
     StartupHooks hooks;
     hooks.installSecondaryClickBridge = [&p] {
@@ -317,6 +322,8 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
         p.tokens = std::make_unique<TokenStorageContext>(*p.vault, &p.startup->preferences(), p.clock);
     };
     hooks.createAppState = [&p, paths] {
+        // Before the interface and the failure view, the first texts.
+        p.fonts->install();
         Preferences &preferences = p.startup->preferences();
         p.transport = std::make_unique<HttpTransport>(p.clock);
         p.endpoints = std::make_unique<EndpointManager>(EndpointManager::configuredDefaultOrigin(), *p.transport,
@@ -468,6 +475,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             .winter = p.winter.get(),
             .winterGame = p.winterGame.get(),
             .winterBackup = p.winterBackup.get(),
+            .fallbackFamilies = p.fonts->fallbacks(),
         });
         p.app = app;
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, app, [app](Qt::ApplicationState now) {

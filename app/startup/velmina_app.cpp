@@ -103,7 +103,7 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     title();
     connect(&AppLang::instance(), &AppLang::codeChanged, this, title);
     m_media = new MediaSettings(this);
-    m_theme = new ThemeController(this);
+    m_theme = new ThemeController(this, AppColorPalette::classic(), m_deps.fallbackFamilies);
     // The wallpapers, chat themes and accents of this window's chats.
     new ChatLook(this);
     // The glass of every screen; its light runs on the clock.

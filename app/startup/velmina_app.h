@@ -108,6 +108,9 @@ public:
         // The winter games and backup hooks the winter screens use.
         WinterGame *winterGame = nullptr;
         WinterBackup *winterBackup = nullptr;
+        // The families of the fonts the program carries, every text style's
+        // last fallbacks (`CarriedFonts`); none where it carries none.
+        QStringList fallbackFamilies = {};
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);

@@ -99,7 +99,8 @@ AppColorPalette ChatLocalThemes::wallpaperPalette(const ChatWallpaperSpec &spec,
 
 std::optional<VelminaTheme> ChatLocalThemes::forChatTheme(const std::optional<QString> &chatThemeId,
                                                           const AppColorPalette &appPalette,
-                                                          const std::optional<QString> &currentFontKey)
+                                                          const std::optional<QString> &currentFontKey,
+                                                          const QStringList &fallbackFamilies)
 {
     if (!chatThemeId || *chatThemeId == QLatin1String("chat_app_default"))
         return std::nullopt;
@@ -110,7 +111,7 @@ std::optional<VelminaTheme> ChatLocalThemes::forChatTheme(const std::optional<QS
         // The image shows through every surface that uses the page colour.
         const VelminaWebPalette resolved = appPalette.resolveFor(VelminaWebPalette::dark());
         const QString font = currentFontKey ? currentFontKey->trimmed() : QString();
-        ThemeInputs inputs = VelminaTheme::inputsFrom(resolved, font);
+        ThemeInputs inputs = VelminaTheme::inputsFrom(resolved, font, fallbackFamilies);
         inputs.pageBackground = Qt::transparent;
         return VelminaTheme::buildTheme(inputs);
     }
@@ -119,12 +120,12 @@ std::optional<VelminaTheme> ChatLocalThemes::forChatTheme(const std::optional<QS
         return std::nullopt;
     const std::optional<ChatWallpaperSpec> spec = m_catalog.patternFor(id);
     if (!spec)
-        return VelminaTheme::build(*base, appPalette, std::nullopt, currentFontKey);
+        return VelminaTheme::build(*base, appPalette, std::nullopt, currentFontKey, fallbackFamilies);
     auto it = m_palettes.find(id);
     if (it == m_palettes.end())
         it = m_palettes.emplace(id, wallpaperPalette(*spec, m_catalog.bubblesFor(*spec), id)).first;
     return VelminaTheme::build(spec->isDark ? QStringLiteral("dark") : QStringLiteral("light"), it->second, std::nullopt,
-                               currentFontKey);
+                               currentFontKey, fallbackFamilies);
 }
 
 } // namespace velmina

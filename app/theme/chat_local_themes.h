@@ -45,7 +45,8 @@ public:
     // The theme of a chat, or none where the chat uses the app theme.
     std::optional<VelminaTheme> forChatTheme(const std::optional<QString> &chatThemeId,
                                              const AppColorPalette &appPalette,
-                                             const std::optional<QString> &currentFontKey);
+                                             const std::optional<QString> &currentFontKey,
+                                             const QStringList &fallbackFamilies = {});
 
     int derivedPaletteCount() const { return static_cast<int>(m_palettes.size()); }
 

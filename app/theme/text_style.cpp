@@ -1,6 +1,5 @@
 #include "theme/text_style.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtGui/QFontDatabase>
@@ -38,20 +37,6 @@ bool familyInstalled(const QString &family)
     return installed;
 }
 
-// The families that stand in for the text families, in this order: after the
-// emoji families as well, for the characters the text family lacks (the
-// password field's dot), where the program carries them.
-QStringList textFallbackFamilies() { return {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")}; }
-
-// The families of the fonts the program carries, which fall back for every
-// text style: no lookup of a missing character then depends on what the
-// system offers.
-QStringList &carriedFallbacks()
-{
-    static QStringList families;
-    return families;
-}
-
 // Text is drawn with faces that have outlines only, fallbacks included. Wine
 // offers the machine's fonts as Windows ones, and a colour emoji face with
 // bitmap glyphs only comes as a raster face: Qt's Windows font engine asks
@@ -81,6 +66,8 @@ QStringList familiesWithEmoji(const QString &family)
     return list;
 }
 
+QStringList textFallbackFamilies() { return {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")}; }
+
 QFont TextStyle::font(double scale) const
 {
     QFont f = outlinesOnly(QFont());
@@ -101,7 +88,7 @@ QFont TextStyle::font(double scale) const
                 }
             }
         }
-        for (const QString &fallback : carriedFallbacks())
+        for (const QString &fallback : fallbacks)
             if (!resolved.contains(fallback))
                 resolved.append(fallback);
         f.setFamilies(resolved);
@@ -128,24 +115,6 @@ void installFontFallbacks()
     QFont::insertSubstitutions(QStringLiteral("Manrope"), {noto, dejavu});
     QFont::insertSubstitutions(QStringLiteral("Roboto"), {noto, dejavu});
     QFont::insertSubstitutions(noto, {dejavu});
-}
-
-void addCarriedFonts(const QString &folder)
-{
-    QStringList carried;
-    const QFileInfoList files = folder.isEmpty()
-        ? QFileInfoList()
-        : QDir(folder).entryInfoList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
-    for (const QFileInfo &file : files) {
-        const int id = QFontDatabase::addApplicationFont(file.filePath());
-        if (id >= 0)
-            carried += QFontDatabase::applicationFontFamilies(id);
-    }
-    QStringList &fallbacks = carriedFallbacks();
-    fallbacks.clear();
-    for (const QString &family : textFallbackFamilies())
-        if (carried.contains(family))
-            fallbacks.append(family);
 }
 
 } // namespace velmina

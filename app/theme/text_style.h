@@ -17,6 +17,9 @@ struct TextStyle {
     QColor color;
     double letterSpacing = 0;
     double lineHeight = 0; // a multiple of the size; 0 leaves the font's own
+    // The program's own faces after every family above, for the characters
+    // all of them lack: the theme's, from the fonts it was given.
+    QStringList fallbacks;
 
     // The font at the given text scale (pixel size, weight, spacing).
     QFont font(double scale = 1.0) const;
@@ -31,15 +34,14 @@ struct TextStyle {
 // A family followed by the emoji fallbacks.
 QStringList familiesWithEmoji(const QString &family);
 
+// The families that stand in for the text families, in this order: for the
+// characters the text family lacks (the password field's dot), after the
+// emoji families as well.
+QStringList textFallbackFamilies();
+
 // Substitutes for the app's fonts that a machine may lack (Unbounded, Nunito
 // Sans, …) so that text falls back on a packaged family instead of whatever
 // the system picks. Safe to call more than once.
 void installFontFallbacks();
-
-// Makes the fonts in the folder (the program's own, *.ttf) the application's,
-// and the stand-ins for the text families among them (Noto Sans, DejaVu
-// Sans) every text style's last fallbacks. Before any text is laid out; an
-// empty folder leaves the system's fonts alone to fall back on.
-void addCarriedFonts(const QString &folder);
 
 } // namespace velmina

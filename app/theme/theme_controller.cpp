@@ -8,9 +8,10 @@
 
 namespace velmina {
 
-ThemeController::ThemeController(QWidget *root, const AppColorPalette &palette)
-    : ThemeScope(root, VelminaTheme::build(QStringLiteral("light"), palette))
+ThemeController::ThemeController(QWidget *root, const AppColorPalette &palette, const QStringList &fallbackFamilies)
+    : ThemeScope(root, VelminaTheme::build(QStringLiteral("light"), palette, std::nullopt, std::nullopt, fallbackFamilies))
     , m_palette(palette)
+    , m_fallbackFamilies(fallbackFamilies)
 {
     installFontFallbacks();
     m_target = buildTarget();
@@ -75,7 +76,7 @@ VelminaTheme ThemeController::buildTarget() const
         key = QStringLiteral("dark");
     else if (key.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0)
         key = m_systemDark ? QStringLiteral("dark") : QStringLiteral("light");
-    return VelminaTheme::build(key, m_palette, m_fontKey);
+    return VelminaTheme::build(key, m_palette, std::nullopt, m_fontKey, m_fallbackFamilies);
 }
 
 bool ThemeController::isAnimating() const

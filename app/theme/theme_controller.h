@@ -17,7 +17,10 @@ namespace velmina {
 class ThemeController : public ThemeScope {
     Q_OBJECT
 public:
-    ThemeController(QWidget *root, const AppColorPalette &palette = AppColorPalette::classic());
+    // `fallbackFamilies`: the fonts the program carries, every text style's
+    // last fallbacks (`CarriedFonts`).
+    ThemeController(QWidget *root, const AppColorPalette &palette = AppColorPalette::classic(),
+                    const QStringList &fallbackFamilies = {});
     ~ThemeController() override;
 
     // The palette chat-local themes and previews build with.
@@ -25,6 +28,8 @@ public:
     // Trimmed; absent when empty.
     const std::optional<QString> &currentFontKey() const { return m_fontKey; }
     const QString &themeKey() const { return m_themeKey; }
+    // What chat-local themes fall back on too.
+    const QStringList &fallbackFamilies() const { return m_fallbackFamilies; }
 
     void setAppPalette(const AppColorPalette &palette);
     void setFontKey(const std::optional<QString> &key);
@@ -45,6 +50,7 @@ private:
     void rebuild();
 
     AppColorPalette m_palette;
+    QStringList m_fallbackFamilies;
     std::optional<QString> m_fontKey;
     QString m_themeKey = QStringLiteral("system");
     bool m_systemDark = false;

@@ -65,6 +65,7 @@ TextStyle displayTitleStyle(const QWidget *widget, std::optional<QColor> color)
 {
     TextStyle style;
     style.families = familiesWithEmoji(displayFontFamilyOf(widget));
+    style.fallbacks = themeOf(widget).inputs.fallbackFamilies;
     style.size = 20;
     style.weight = 700;
     style.letterSpacing = 0;
@@ -89,7 +90,8 @@ QColor secondaryTextColor(const QWidget *widget, double opacity)
 TextStyle sectionCaptionStyle(const QWidget *widget)
 {
     const VelminaTheme &theme = themeOf(widget);
-    return TextStyle{familiesWithEmoji(theme.bodyFamily), 13, 600, VelminaColors::of(widget).textSec, 0, 1.35};
+    return TextStyle{familiesWithEmoji(theme.bodyFamily), 13, 600, VelminaColors::of(widget).textSec, 0, 1.35,
+                     theme.inputs.fallbackFamilies};
 }
 
 } // namespace velmina

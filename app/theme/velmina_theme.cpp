@@ -9,15 +9,24 @@ namespace velmina {
 
 namespace {
 
-TextStyle style(const QString &family, double size, int weight, const QColor &color, double letterSpacing = 0,
-                double lineHeight = 0)
-{
-    return TextStyle{familiesWithEmoji(family), size, weight, color, letterSpacing, lineHeight};
-}
+// The styles of one theme in its fonts, falling back last on its carried
+// faces.
+class Styles {
+public:
+    explicit Styles(const QStringList &fallbacks) : m_fallbacks(fallbacks) {}
+    TextStyle operator()(const QString &family, double size, int weight, const QColor &color,
+                         double letterSpacing = 0, double lineHeight = 0) const
+    {
+        return TextStyle{familiesWithEmoji(family), size, weight, color, letterSpacing, lineHeight, m_fallbacks};
+    }
+
+private:
+    const QStringList &m_fallbacks;
+};
 
 // The toolkit's default type scale in the body family and main text colour;
 // the large styles then take the heading family in bold.
-TextTheme textThemeFor(const QString &body, const QString &heading, const QColor &text)
+TextTheme textThemeFor(const Styles &style, const QString &body, const QString &heading, const QColor &text)
 {
     TextTheme t;
     t.displayLarge = style(heading, 57, 700, text, -0.25, 64.0 / 57);
@@ -67,7 +76,8 @@ QString normalizeThemeMode(const QString &key)
     return QStringLiteral("light");
 }
 
-ThemeInputs VelminaTheme::inputsFrom(const VelminaWebPalette &w, const QString &fontKey)
+ThemeInputs VelminaTheme::inputsFrom(const VelminaWebPalette &w, const QString &fontKey,
+                                     const QStringList &fallbackFamilies)
 {
     ThemeInputs in;
     in.pageBackground = w.background;
@@ -82,18 +92,20 @@ ThemeInputs VelminaTheme::inputsFrom(const VelminaWebPalette &w, const QString &
     in.textOnOutgoing = w.outgoingText.value_or(readableTextOn(w.outgoing));
     in.web = w;
     in.fontKey = fontKey;
+    in.fallbackFamilies = fallbackFamilies;
     return in;
 }
 
 VelminaTheme VelminaTheme::build(const QString &key, const AppColorPalette &colors,
-                                 const std::optional<QString> &fontFamily, const std::optional<QString> &currentFontKey)
+                                 const std::optional<QString> &fontFamily, const std::optional<QString> &currentFontKey,
+                                 const QStringList &fallbackFamilies)
 {
     const QString normalized = normalizeThemeMode(key);
     const VelminaWebPalette resolved = colors.resolveFor(VelminaWebPalette::forTheme(normalized));
     QString font = fontFamily ? fontFamily->trimmed() : QString();
     if (font.isEmpty())
         font = currentFontKey ? currentFontKey->trimmed() : QString();
-    return buildTheme(inputsFrom(resolved, font));
+    return buildTheme(inputsFrom(resolved, font, fallbackFamilies));
 }
 
 VelminaTheme VelminaTheme::buildTheme(const ThemeInputs &in)
@@ -132,7 +144,8 @@ VelminaTheme VelminaTheme::buildTheme(const ThemeInputs &in)
     s.outline = s.outlineVariant = in.border;
 
     theme.scaffoldBackground = in.pageBackground;
-    theme.textTheme = textThemeFor(body, heading, in.textMain);
+    const Styles style(in.fallbackFamilies);
+    theme.textTheme = textThemeFor(style, body, heading, in.textMain);
 
     ComponentThemes &c = theme.components;
     c.icon.size = 24;
@@ -232,6 +245,7 @@ VelminaTheme VelminaTheme::lerp(const VelminaTheme &a, const VelminaTheme &b, do
     in.textOnOutgoing = lerpColor(x.textOnOutgoing, y.textOnOutgoing, t);
     in.web = lerpWeb(x.web, y.web, t);
     in.fontKey = t < 0.5 ? x.fontKey : y.fontKey;
+    in.fallbackFamilies = t < 0.5 ? x.fallbackFamilies : y.fallbackFamilies;
     return buildTheme(in);
 }
 

@@ -108,6 +108,7 @@ struct ThemeInputs {
     QColor pageBackground, surface, textMain, textSec, accent, border, sidebar, incoming, outgoing, textOnOutgoing;
     VelminaWebPalette web;
     QString fontKey; // trimmed; empty for the default fonts
+    QStringList fallbackFamilies; // the program's own faces, every style's last
 };
 
 // The whole look of the app for one key and palette: colour scheme, fonts,
@@ -124,15 +125,19 @@ struct VelminaTheme {
     VelminaColors colors;
 
     // The theme for a key over a user palette. The font is `fontFamily` when
-    // not blank, else `currentFontKey`, else the default fonts.
+    // not blank, else `currentFontKey`, else the default fonts; every text
+    // style falls back last on `fallbackFamilies` (the fonts the program
+    // carries, `CarriedFonts`).
     static VelminaTheme build(const QString &key, const AppColorPalette &colors,
                               const std::optional<QString> &fontFamily = std::nullopt,
-                              const std::optional<QString> &currentFontKey = std::nullopt);
+                              const std::optional<QString> &currentFontKey = std::nullopt,
+                              const QStringList &fallbackFamilies = {});
     // The theme from already chosen colours (chat themes with a custom image
     // use a transparent page background this way).
     static VelminaTheme buildTheme(const ThemeInputs &inputs);
     // The inputs that `build` derives from a resolved palette.
-    static ThemeInputs inputsFrom(const VelminaWebPalette &resolved, const QString &fontKey);
+    static ThemeInputs inputsFrom(const VelminaWebPalette &resolved, const QString &fontKey,
+                                  const QStringList &fallbackFamilies = {});
 
     // Interpolates the colour inputs and builds the theme between the two.
     static VelminaTheme lerp(const VelminaTheme &a, const VelminaTheme &b, double t);

@@ -35,7 +35,7 @@ list(APPEND commands
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_CURRENT_SOURCE_DIR}/qt.conf" "${deploy}/")
 # The text's fonts from the build machine's packages (Manrope, the default;
 # Noto Sans and DejaVu Sans, its stand-ins and fallbacks), which the app
-# makes its own at start (addCarriedFonts): a Windows machine has none of
+# makes its own at start (CarriedFonts): a Windows machine has none of
 # them, and Wine offers whatever the Linux machine has.
 file(GLOB carried_fonts /usr/share/fonts/truetype/manrope/Manrope-*.ttf
   /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf /usr/share/fonts/truetype/noto/NotoSans-Bold.ttf

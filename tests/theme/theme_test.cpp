@@ -1,8 +1,11 @@
+#include "theme/carried_fonts.h"
 #include "theme/chat_local_themes.h"
 #include "support/test_values.h"
 #include "theme/color_utils.h"
 #include "theme/velmina_theme.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QFontInfo>
 #include <gtest/gtest.h>
 
@@ -247,6 +250,47 @@ TEST(Fonts, MissingFamiliesFallBackOnPackagedOnes)
     const VelminaTheme nunito = VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic(), QStringLiteral("nunito_sans"));
     EXPECT_EQ(QFontInfo(nunito.textTheme.bodyMedium.font()).family(), QStringLiteral("Noto Sans"));
     EXPECT_EQ(t.textTheme.bodyMedium.font(1.5).pixelSize(), 21);
+}
+
+// The fonts the program carries, from a folder of its own with a file that
+// is no font among them: their stand-ins for the text families fall back
+// last in every style of the themes built with them, in the stand-ins' own
+// order whatever the files' names; a program that carries none adds none.
+TEST(Fonts, CarriedFontsFallBackLastInEveryStyleOfTheirThemes)
+{
+    QTemporaryDir folder;
+    for (const char *font : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                             "/usr/share/fonts/truetype/manrope/Manrope-Regular.ttf"})
+        ASSERT_TRUE(QFile::copy(QString::fromLatin1(font), folder.filePath(QFileInfo(QString::fromLatin1(font)).fileName())));
+    QFile broken(folder.filePath(QStringLiteral("Broken.ttf")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a font");
+    broken.close();
+
+    CarriedFonts fonts(folder.path());
+    EXPECT_TRUE(fonts.fallbacks().isEmpty()) << "fallbacks before the fonts were installed";
+    fonts.install();
+    const QStringList carried{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")};
+    ASSERT_EQ(fonts.fallbacks(), carried);
+    const VelminaTheme light = VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic(), std::nullopt,
+                                                   std::nullopt, fonts.fallbacks());
+    const VelminaTheme dark = VelminaTheme::build(QStringLiteral("dark"), AppColorPalette::classic(), std::nullopt,
+                                                  std::nullopt, fonts.fallbacks());
+    const VelminaTheme between = VelminaTheme::lerp(light, dark, 0.7);
+    for (const VelminaTheme *theme : {&light, &between}) {
+        for (const TextStyle *style : {&theme->textTheme.bodyMedium, &theme->textTheme.displayLarge,
+                                       &theme->components.listTile.title, &theme->components.filledButton.text}) {
+            const QStringList families = style->font().families();
+            EXPECT_EQ(families.mid(families.size() - 2), carried) << families.join(u',').toStdString();
+        }
+    }
+
+    CarriedFonts none{QString()};
+    none.install();
+    EXPECT_TRUE(none.fallbacks().isEmpty());
+    const VelminaTheme plain = VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic());
+    EXPECT_FALSE(plain.textTheme.bodyMedium.font().families().contains(QStringLiteral("DejaVu Sans")));
 }
 
 } // namespace

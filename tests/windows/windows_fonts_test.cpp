@@ -5,6 +5,7 @@
 // machine's fonts to a new user's prefix) it read the face's name through a
 // pointer in a buffer that was never filled, and ended the program.
 
+#include "theme/carried_fonts.h"
 #include "theme/text_style.h"
 #include "theme/velmina_theme.h"
 
@@ -74,10 +75,14 @@ void dirtyTheHeap()
 #ifdef VELMINA_DEPLOY_DIR
 TEST(WindowsFonts, TheDeployedFontsDrawWhatTheTextFamilyLacks)
 {
-    // The program's own fonts, as it makes them the application's at start.
-    addCarriedFonts(QStringLiteral(VELMINA_DEPLOY_DIR "/data/fonts"));
+    // The program's own fonts, as it makes them the application's at start;
+    // gone with `fonts`, so that the other tests of this program see the
+    // system's fonts alone again.
+    CarriedFonts fonts(QStringLiteral(VELMINA_DEPLOY_DIR "/data/fonts"));
+    fonts.install();
     installFontFallbacks();
-    const VelminaTheme theme = VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic());
+    const VelminaTheme theme = VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic(), std::nullopt,
+                                                   std::nullopt, fonts.fallbacks());
     const QFont body = theme.textTheme.bodyMedium.font();
     // The password field's dot is not in the text family: it comes from the
     // deployed fallback named for it, not from the first of the system's
@@ -90,8 +95,6 @@ TEST(WindowsFonts, TheDeployedFontsDrawWhatTheTextFamilyLacks)
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].rawFont().familyName(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(QFontInfo(body).family(), theme.bodyFamily);
-    // The other tests of this program see the system's fonts alone again.
-    addCarriedFonts(QString());
 }
 #endif
 

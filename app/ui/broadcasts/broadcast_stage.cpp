@@ -376,6 +376,7 @@ public:
         applyTextStyle(title, [](const QWidget *w) {
             TextStyle style;
             style.families = {displayFontFamilyOf(w)};
+            style.fallbacks = themeOf(w).inputs.fallbackFamilies;
             style.size = 22;
             style.weight = 400;
             style.color = VelminaColors::of(w).textMain;

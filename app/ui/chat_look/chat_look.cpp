@@ -29,7 +29,8 @@ std::optional<VelminaTheme> ChatLook::chatTheme(const QWidget *context, const st
 {
     const ThemeController *controller = context ? nearestAttached<ThemeController>(context) : nullptr;
     const AppColorPalette palette = controller ? controller->appPalette() : AppColorPalette::classic();
-    return m_themes.forChatTheme(wallpaperId, palette, controller ? controller->currentFontKey() : std::nullopt);
+    return m_themes.forChatTheme(wallpaperId, palette, controller ? controller->currentFontKey() : std::nullopt,
+                                 controller ? controller->fallbackFamilies() : QStringList());
 }
 
 bool ChatLook::usesDefaultPalette(const QWidget *context)

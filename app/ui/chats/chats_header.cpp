@@ -28,6 +28,7 @@ TextStyle titleStyle(const QWidget *w, const QColor &color)
 {
     TextStyle style;
     style.families = familiesWithEmoji(displayFontFamilyOf(w));
+    style.fallbacks = themeOf(w).inputs.fallbackFamilies;
     style.size = 22;
     style.weight = 700;
     style.lineHeight = 1.2;

@@ -218,6 +218,8 @@ QFont DemoKit::fontOf(const DemoTextStyle &style) const
 {
     TextStyle text;
     text.families = style.display ? m_display : m_body;
+    if (m_theme)
+        text.fallbacks = m_theme->inputs.fallbackFamilies;
     text.size = style.size;
     text.weight = style.weight;
     // The stage keeps its designed size whatever the person's text scale.

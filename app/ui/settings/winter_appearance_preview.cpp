@@ -188,6 +188,7 @@ WinterAppearancePreview::WinterAppearancePreview(WinterThemePreferences &prefere
     applyTextStyle(title, [](const QWidget *w) {
         TextStyle style;
         style.families = familiesWithEmoji(displayFontFamilyOf(w));
+        style.fallbacks = themeOf(w).inputs.fallbackFamilies;
         style.size = 22;
         style.weight = 700;
         style.lineHeight = 1.2;

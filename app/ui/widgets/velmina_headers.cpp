@@ -105,6 +105,7 @@ void VelminaSheetHeader::applyTheme()
     const VelminaColors &colors = VelminaColors::of(this);
     TextStyle title;
     title.families = familiesWithEmoji(displayFontFamilyOf(this));
+    title.fallbacks = themeOf(this).inputs.fallbackFamilies;
     title.size = 22;
     title.weight = 700;
     title.lineHeight = 1.2;
@@ -205,6 +206,7 @@ void VelminaTabHeader::applyTheme()
     m_surface->setOptions(options);
     TextStyle title;
     title.families = familiesWithEmoji(displayFontFamilyOf(this));
+    title.fallbacks = themeOf(this).inputs.fallbackFamilies;
     title.size = 22;
     title.weight = 700;
     title.lineHeight = 1.2;
