@@ -209,6 +209,40 @@ void worstFeedRoad(PersonAtWindow &person, QWidget &window, AppState &)
     EXPECT_LE(card->textPart()->shownText().size(), PostCardText::kShownStep) << "the first step lays out no more than a step";
     EXPECT_EQ(card->textToggle()->text(), QStringLiteral("Показать ещё"));
     person.shoot(QStringLiteral("worst_03_long_post_expanded"));
+    // Step by step to the whole text, the control followed down the
+    // feed each time, and closed again.
+    for (int step = 1; card->textToggle()->text() == QStringLiteral("Показать ещё") && step < 20; ++step) {
+        const qsizetype shownBefore = card->textPart()->shownText().size();
+        ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
+            card = shownPostCard(tab, kLongPost);
+            return card ? card->textToggle() : nullptr;
+        })) << "\"Показать ещё\" never came into view after " << shownBefore << " characters";
+        ASSERT_TRUE(clickWidget(person, card->textToggle(), "\"Показать ещё\""));
+        ASSERT_TRUE(processEventsUntil([&] {
+            card = shownPostCard(tab, kLongPost);
+            return card && card->textPart() && card->textPart()->shownText().size() > shownBefore;
+        })) << "\"Показать ещё\" showed nothing more after " << shownBefore << " characters";
+        // The feed measures the card at its own width alone; its text's
+        // box still holds every line shown, the control below them.
+        ASSERT_TRUE(processEventsUntil([&] {
+            card = shownPostCard(tab, kLongPost);
+            const PostCardText *text = card ? card->textPart() : nullptr;
+            return text && text->geometry().height() == text->heightForWidth(text->geometry().width())
+                   && card->textToggle()->geometry().top() > text->geometry().bottom();
+        })) << "the card's text box does not hold its lines after " << shownBefore << " characters";
+    }
+    EXPECT_EQ(card->textPart()->shownText().size(), kLongText) << "the steps end at the whole text";
+    ASSERT_EQ(card->textToggle()->text(), QStringLiteral("Свернуть"));
+    ASSERT_TRUE(scrollIntoReach(person, tab->column(), [&]() -> QWidget * {
+        card = shownPostCard(tab, kLongPost);
+        return card ? card->textToggle() : nullptr;
+    })) << "\"Свернуть\" never came into view";
+    person.shoot(QStringLiteral("worst_03_long_post_whole"));
+    ASSERT_TRUE(clickWidget(person, card->textToggle(), "\"Свернуть\""));
+    EXPECT_TRUE(processEventsUntil([&] {
+        card = shownPostCard(tab, kLongPost);
+        return card && card->textPart() && !card->textPart()->expanded();
+    })) << "the long post did not close";
     backToChats(person, window);
 }
 

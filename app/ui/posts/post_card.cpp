@@ -430,6 +430,8 @@ PostCard::PostCard(const PostsApi &api, Json post, PostCardCallbacks callbacks, 
 
 PostCard::~PostCard() = default;
 
+QSize PostCard::sizeHint() const { return postCardHintAtOwnWidth(*this); }
+
 void PostCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -95,6 +95,9 @@ public:
     // "Показать полностью" / "Свернуть"; none when the text shows whole.
     QPushButton *textToggle() const { return m_textToggle; }
 
+    // At the card's own width once it has one (`postCardHintAtOwnWidth`).
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -270,6 +270,15 @@ void PostCardNote::paint(QPainter &painter) const
 
 // ---- the surface
 
+QSize postCardHintAtOwnWidth(const QWidget &widget)
+{
+    QLayout *layout = widget.layout();
+    if (!layout || !layout->hasHeightForWidth() || !widget.testAttribute(Qt::WA_Resized) || widget.width() <= 0)
+        return widget.QWidget::sizeHint();
+    const QMargins margins = widget.contentsMargins();
+    return {layout->sizeHint().width() + margins.left() + margins.right(), layout->totalHeightForWidth(widget.width())};
+}
+
 PostCardSurface::PostCardSurface(QWidget *parent)
     : QWidget(parent)
 {
@@ -285,9 +294,12 @@ PostCardSurface::PostCardSurface(QWidget *parent)
     });
 }
 
-void PostCardSurface::paintEvent(QPaintEvent *)
+void PostCardSurface::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    // A part paints only what the clip lets through: a long text the lines
+    // in it.
+    painter.setClipRect(event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     for (const PostCardPart *part : m_parts)

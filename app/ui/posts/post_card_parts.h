@@ -170,6 +170,14 @@ private:
     QString m_text;
 };
 
+// A card's or its body's size hint, once a layout gave the widget its
+// width: the layout's height at that width. Qt's own hint asks the height
+// at the hint's width, the narrowest the rows allow, at which the card is
+// never shown: a long text would be laid out there for the hint alone and
+// again at its own width for its place, whole both times, at every measure.
+// Before the widget has a width: Qt's own.
+QSize postCardHintAtOwnWidth(const QWidget &widget);
+
 // What a card's body stands on: it paints the parts added to it, hands a
 // press on a part to the part, shows a part's tip and points the pointer
 // over what takes a press. A selected text copies with the copy keys and
@@ -181,6 +189,7 @@ public:
     // Not owned: the layout the part stands in holds it.
     void addPart(PostCardPart *part) { m_parts.push_back(part); }
     const std::vector<PostCardPart *> &parts() const { return m_parts; }
+    QSize sizeHint() const override { return postCardHintAtOwnWidth(*this); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -149,7 +149,12 @@ void PostCardText::paint(QPainter &painter) const
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = m_surface->palette();
     context.palette.setColor(QPalette::Text, m_look->text);
+    // The lines in the painter's clip only: a text of 200,000 characters
+    // is thousands of lines, of which a screenful shows.
     context.clip = QRectF(0, 0, m_rect.width(), m_rect.height());
+    if (painter.hasClipping())
+        context.clip &= painter.clipBoundingRect();
+
     if (m_anchor != m_position) {
         QTextCursor cursor(&document);
         cursor.setPosition(m_anchor);
@@ -164,7 +169,9 @@ void PostCardText::paint(QPainter &painter) const
     // out the lines outside) and without the surface's antialiasing, which
     // the glyphs do not need.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    document.documentLayout()->draw(&painter, context);
+    // An empty clip would draw the whole.
+    if (!context.clip.isEmpty())
+        document.documentLayout()->draw(&painter, context);
     painter.setRenderHint(QPainter::Antialiasing, true);
     paintPostTextQuotes(painter, document, QPointF(0, 0), *m_look);
     painter.restore();
