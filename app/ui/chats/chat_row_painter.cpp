@@ -30,6 +30,21 @@ QString oneLine(const QString &text)
     return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar(0x2028), QLatin1Char(' '));
 }
 
+// At most what a line `room` wide can show, with "…" when the text goes
+// on: no glyph of the list's fonts is narrower than a pixel, so a name or
+// preview of any length is shaped for a line's worth of characters, not
+// whole (a 5,000-character name and a 200,000-character caption held every
+// repaint of the window tens of milliseconds).
+QString lineHead(const QString &text, double room)
+{
+    qsizetype keep = static_cast<qsizetype>(std::max(0.0, room)) + 16;
+    if (text.size() <= keep)
+        return text;
+    if (text.at(keep - 1).isHighSurrogate())
+        ++keep;
+    return text.left(keep) + QChar(0x2026);
+}
+
 // The text in the painter's font, elided to the box and drawn on its left,
 // centred on the box's height.
 void drawElided(QPainter &p, const QString &text, const QRectF &box)
@@ -49,8 +64,9 @@ OneLineText shapedIn(QPainter &p, const QFont &font, const QString &text)
 
 // Up to `lines` lines of plain text (the painter's font is `font`), the
 // last elided when text remains.
-void drawLines(QPainter &p, const QFont &font, const QString &text, const QRectF &box, int lines)
+void drawLines(QPainter &p, const QFont &font, const QString &whole, const QRectF &box, int lines)
 {
+    const QString text = lineHead(whole, box.width() * std::max(1, lines));
     const QFontMetricsF metrics(font);
     if (lines <= 1) {
         drawElided(p, oneLine(text), QRectF(box.left(), box.top(), box.width(), metrics.height()));
@@ -442,7 +458,7 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
         badges.paint(p, QPointF(titled.left, y + (m_titleHeight - badges.size) / 2));
     const QString &liveText = titled.live;
     const double liveWidth = titled.liveWidth;
-    OneLineText title = shapedIn(p, row.isPinned ? m_titlePinned : m_title, oneLine(row.title));
+    OneLineText title = shapedIn(p, row.isPinned ? m_titlePinned : m_title, oneLine(lineHead(row.title, titled.room)));
     title.elide(titled.room);
     p.setPen(colors.textMain);
     title.draw(p, QRectF(x, y, titled.room, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter);
