@@ -70,8 +70,8 @@ struct AppProcess {
     // The one end of the host channel; the areas that talk to the host are
     // handed this one.
     std::unique_ptr<WindowsShell> shell;
-    // The fonts the program carries: read on a worker from the start,
-    // the application's before the interface is made.
+    // The fonts the program carries: read at the start, the application's
+    // before the interface is made.
     std::unique_ptr<CarriedFonts> fonts;
     std::unique_ptr<Startup> startup;
     // The store of secrets, made by the start-up before anything reads one,
@@ -302,7 +302,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
     // The fonts the program carries name the text's families and their
     // fallbacks, so that no character's face depends on the fonts the
     // system offers (Wine's are the Linux machine's). Their 4.5 MB are read
-    // while the start-up goes on; they are installed before any text.
+    // here; they are installed before any text.
     p.fonts = std::make_unique<CarriedFonts>(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/fonts")));
     prepareCallMediaEnvironment(QCoreApplication::applicationDirPath(), paths.cacheDir());

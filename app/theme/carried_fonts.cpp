@@ -10,8 +10,14 @@ namespace velmina {
 
 CarriedFonts::CarriedFonts(const QString &folder)
 {
-    if (!folder.isEmpty())
-        m_reading = std::async(std::launch::async, &CarriedFonts::read, folder);
+    // Read at once, on the thread that makes it: a read on a thread of the
+    // C++ library, beside the start-up's own file and environment work,
+    // crashed inside Qt on Windows; the files take a few milliseconds.
+    if (!folder.isEmpty()) {
+        std::promise<QList<QByteArray>> read;
+        read.set_value(CarriedFonts::read(folder));
+        m_reading = read.get_future();
+    }
 }
 
 CarriedFonts::CarriedFonts(QList<QByteArray> faces)

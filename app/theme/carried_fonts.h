@@ -13,12 +13,12 @@ namespace velmina {
 // application's for as long as this lives, and the families among them that
 // stand in for the text families (Noto Sans, DejaVu Sans): the last
 // fallbacks of every text style the theme builds, so that no character's
-// face depends on what the system offers. The files (about 4.5 MB) are read
-// on a worker from the moment this is made; Qt's font database takes faces
-// on the GUI thread only, so their registration is all the UI thread does.
+// face depends on what the system offers. The files (about 4.5 MB, a few
+// milliseconds) are read when this is made; Qt's font database takes faces
+// on the GUI thread only, and they are added there by `install`.
 class CarriedFonts {
 public:
-    // Starts reading the folder's fonts; an empty folder carries none.
+    // Reads the folder's fonts; an empty folder carries none.
     explicit CarriedFonts(const QString &folder = QString());
     // Faces already read (`read`), installed by `install` all the same.
     explicit CarriedFonts(QList<QByteArray> faces);
@@ -26,8 +26,7 @@ public:
     CarriedFonts(const CarriedFonts &) = delete;
     CarriedFonts &operator=(const CarriedFonts &) = delete;
 
-    // On the GUI thread, before any text is laid out: takes what the worker
-    // read (waiting for it only if it is still reading) and adds the faces.
+    // On the GUI thread, before any text is laid out: adds the faces read.
     // Only the first call does anything.
     void install();
     // The fallback families among the installed fonts, in the order text

@@ -3,11 +3,10 @@
 // Noto Sans and two DejaVu Sans faces, about 4.5 MB), taken here from the
 // build machine's packages as the deploy step takes them.
 //
-// BM_ReadCarriedFonts is the worker's part, the files read into memory;
-// BM_InstallCarriedFonts the UI thread's, the faces handed to Qt's font
-// database (which takes them on the GUI thread only) and named, and taken
-// away again. Budget: the UI thread's part within 30 ms, its longest
-// start-up turn's share well inside the 100 ms of a turn. On 2 January
+// BM_ReadCarriedFonts is the files read into memory; BM_InstallCarriedFonts
+// the faces handed to Qt's font database (which takes them on the GUI thread
+// only) and named, and taken away again. Both run on the UI thread at the
+// start. Budget: both within 30 ms, well inside the 100 ms of a turn. On 2 January
 // (-O2, one core of a loaded machine, the files in the page cache; medians
 // of three): the read 2.3 ms, the install 0.76 ms.
 //
@@ -83,8 +82,7 @@ void BM_InstallCarriedFonts(benchmark::State &state)
     const CarriedFolder &folder = carriedFolder();
     if (folder.files() != 13)
         state.SkipWithError("the build machine lacks some of the carried fonts");
-    // What the worker read, before the UI thread asks for it, as the
-    // start-up's other work leaves it.
+    // What was read, as the start leaves it before the install.
     const QList<QByteArray> faces = CarriedFonts::read(folder.path());
     for (auto _ : state) {
         state.PauseTiming();
