@@ -346,7 +346,8 @@ TEST_F(PostsDraftsScreenTest, AFailedFirstLoadShowsNoEmptyText)
     fault(Json{{"route", kDraftsList.toStdString()}, {"status", 400}, {"body", Json{{"error", "Сервис занят"}}}});
     open();
     ASSERT_TRUE(processEventsUntil([&] { return screen->error() && !screen->loading(); }));
-    EXPECT_TRUE(shownNamed(QStringLiteral("posts-drafts-retry")));
+    // Qt shows a widget laid into a shown page on its next turn.
+    EXPECT_TRUE(awaitShown(QStringLiteral("posts-drafts-retry")));
     EXPECT_FALSE(shownNamed(QStringLiteral("posts-drafts-empty")));
     EXPECT_TRUE(shownNamed(QStringLiteral("posts-drafts-new-post"))->isEnabled());
 }
