@@ -6,32 +6,22 @@
 #include <QtCore/QFile>
 #include <QtGui/QFontDatabase>
 
+#include <utility>
+
 namespace velmina {
 
+// Read at once, on the thread that makes it: a read on a thread of the C++
+// library, beside the start-up's own file and environment work, crashed
+// inside Qt on Windows; the files take a few milliseconds.
 CarriedFonts::CarriedFonts(const QString &folder)
+    : m_faces(folder.isEmpty() ? QList<QByteArray>() : read(folder))
 {
-    // Read at once, on the thread that makes it: a read on a thread of the
-    // C++ library, beside the start-up's own file and environment work,
-    // crashed inside Qt on Windows; the files take a few milliseconds.
-    if (!folder.isEmpty()) {
-        std::promise<QList<QByteArray>> read;
-        read.set_value(CarriedFonts::read(folder));
-        m_reading = read.get_future();
-    }
 }
 
-CarriedFonts::CarriedFonts(QList<QByteArray> faces)
-{
-    std::promise<QList<QByteArray>> read;
-    read.set_value(std::move(faces));
-    m_reading = read.get_future();
-}
+CarriedFonts::CarriedFonts(QList<QByteArray> faces) : m_faces(std::move(faces)) {}
 
 CarriedFonts::~CarriedFonts()
 {
-    // A read still running ends before its bytes would be dropped.
-    if (m_reading.valid())
-        m_reading.wait();
     for (int id : m_ids)
         QFontDatabase::removeApplicationFont(id);
 }
@@ -50,10 +40,13 @@ QList<QByteArray> CarriedFonts::read(const QString &folder)
 
 void CarriedFonts::install()
 {
-    if (!m_reading.valid())
+    if (m_installed)
         return;
+    m_installed = true;
+    // The font database keeps its own copy of each face.
+    const QList<QByteArray> faces = std::exchange(m_faces, {});
     QStringList carried;
-    for (const QByteArray &face : m_reading.get()) {
+    for (const QByteArray &face : faces) {
         const int id = QFontDatabase::addApplicationFontFromData(face);
         if (id < 0)
             continue;

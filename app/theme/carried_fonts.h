@@ -5,8 +5,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include <future>
-
 namespace velmina {
 
 // The fonts the program carries (the *.ttf files of its folder), the
@@ -37,7 +35,8 @@ public:
     static QList<QByteArray> read(const QString &folder);
 
 private:
-    std::future<QList<QByteArray>> m_reading;
+    QList<QByteArray> m_faces;
+    bool m_installed = false;
     QList<int> m_ids;
     QStringList m_fallbacks;
 };

@@ -30,19 +30,12 @@ QString oneLine(const QString &text)
     return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar(0x2028), QLatin1Char(' '));
 }
 
-// At most what a line `room` wide can show, with "…" when the text goes
-// on: no glyph of the list's fonts is narrower than a pixel, so a name or
-// preview of any length is shaped for a line's worth of characters, not
-// whole (a 5,000-character name and a 200,000-character caption held every
-// repaint of the window tens of milliseconds).
+// At most what lines `room` long can show (`shownHead`), with "…" when the
+// text goes on.
 QString lineHead(const QString &text, double room)
 {
-    qsizetype keep = static_cast<qsizetype>(std::max(0.0, room)) + 16;
-    if (text.size() <= keep)
-        return text;
-    if (text.at(keep - 1).isHighSurrogate())
-        ++keep;
-    return text.left(keep) + QChar(0x2026);
+    const QString head = shownHead(text, static_cast<qsizetype>(std::max(0.0, room)) + 16);
+    return head.size() < text.size() ? head + QChar(0x2026) : head;
 }
 
 // The text in the painter's font, elided to the box and drawn on its left,

@@ -1,5 +1,7 @@
 #include "ui/widgets/lines_label.h"
 
+#include "ui/widgets/one_line_text.h"
+
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 #include <algorithm>
@@ -20,13 +22,18 @@ LinesLabel::LinesLabel(const QString &text, int lines, Breaks breaks, QWidget *p
 
 QStringList LinesLabel::shownLines(int width) const
 {
+    if (m_laid.width != width || m_laid.font != font() || m_laid.text != text())
+        m_laid = Laid{width, text(), font(), layOut(width)};
+    return m_laid.lines;
+}
+
+QStringList LinesLabel::layOut(int width) const
+{
     QStringList shown;
     if (text().isEmpty() || width <= 0)
         return shown;
-    // No character is narrower than a pixel, and a kept break is one more
-    // of a line's: what goes past that is never shown, and a text of a
-    // million characters is not laid out whole at every measure and paint.
-    const QString shownText = text().left(qsizetype(m_lines) * (width + 1) + 1);
+    // A kept break is one more of a line's characters.
+    const QString shownText = shownHead(text(), qsizetype(m_lines) * (width + 1) + 1);
     QStringList paragraphs;
     if (m_breaks == Breaks::Kept) {
         paragraphs = shownText.split(u'\n');

@@ -25,8 +25,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QStringList layOut(int width) const;
+
     int m_lines;
     Breaks m_breaks;
+    // The lines last laid out, and for what: measures and paints ask again
+    // and again for the same width.
+    struct Laid {
+        int width = -1;
+        QString text;
+        QFont font;
+        QStringList lines;
+    };
+    mutable Laid m_laid;
 };
 
 } // namespace velmina

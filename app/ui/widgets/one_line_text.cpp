@@ -4,9 +4,20 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmina {
+
+QString shownHead(const QString &text, qsizetype room)
+{
+    qsizetype keep = std::max<qsizetype>(0, room);
+    if (text.size() <= keep)
+        return text;
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+        ++keep;
+    return text.left(keep);
+}
 
 namespace {
 

@@ -20,6 +20,14 @@ class QTextLayout;
 
 namespace velmina {
 
+// The head of `text` that lines `room` pixels long in all could show: no
+// glyph of the program's fonts is narrower than a pixel, so what lies past
+// `room` characters is never seen, and a name or text of any length is
+// shaped for what shows, not whole (a 5,000-character name or a
+// 200,000-character caption held every repaint tens of milliseconds). Never
+// ends on half of a surrogate pair; the text itself when it is no longer.
+QString shownHead(const QString &text, qsizetype room);
+
 class OneLineText {
 public:
     // `font` as the painter would set it (a painter's font(), or one made

@@ -107,3 +107,22 @@ TEST(OneLineText, MeasuresElidesAndDrawsAsTheMetricsAndDrawTextDo)
     EXPECT_GT(shown, 0);
     EXPECT_GT(elided, 0);
 }
+
+TEST(ShownHead, KeepsWhatTheRoomCanShowAndNeverHalfAPair)
+{
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one emoji, two UTF-16 units
+    struct Case {
+        QString text;
+        qsizetype room;
+        QString head;
+    } cases[] = {
+        {QString(), 5, QString()},
+        {QStringLiteral("abc"), 3, QStringLiteral("abc")},
+        {QStringLiteral("abcdef"), 4, QStringLiteral("abcd")},
+        {QStringLiteral("abc"), -2, QString()},
+        {QStringLiteral("ab") + pair + QStringLiteral("cd"), 3, QStringLiteral("ab") + pair},
+        {pair + pair, 1, pair},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shownHead(c.text, c.room), c.head) << c.text.toStdString() << " in " << c.room;
+}
