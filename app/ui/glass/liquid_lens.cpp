@@ -296,18 +296,40 @@ Lanes glassColour(const Frame &f, const V4 &src, const Optics &o)
 // ln(2^-125): expf of anything lower is a subnormal or zero.
 constexpr float kGlowUnderflow = -86.6f;
 
-// Where p lies from the pointer's contact, in the glow's own scale: its x
-// term depends on the column alone and its y term on the row, so a whole
-// image works them out once per column and row.
-inline float glowOffset(float at, float contact, float scale) { return (at - contact) / scale; }
-inline V2 glowOffset(const Frame &f, V2 p)
+// The pointer's glow falls off as exp(-3 d^2) in the glow's own scale, d
+// the distance from the contact point: exp(-3 dx^2) * exp(-3 dy^2), whose
+// first factor depends on the column alone and its second on the row, so a
+// whole image works them out once per column and row and a pixel multiplies
+// them (an expf and a square root per pixel were a fifth of a lens).
+struct GlowTerm {
+    float exponent = 0; // -3 dx^2 (or dy^2)
+    float factor = 0;   // its exponential; 0 where it alone underflows
+};
+inline GlowTerm glowTerm(float at, float contact, float scale)
 {
-    return {glowOffset(p.x, f.contact.x, f.glowScale), glowOffset(p.y, f.contact.y, f.glowScale)};
+    const float d = (at - contact) / scale;
+    const float e = -3 * d * d;
+    return {e, e > kGlowUnderflow ? std::exp(e) : 0.0f};
+}
+struct Glow {
+    bool reaches = false;
+    float amount = 0; // what it adds toward white
+};
+// Far from the contact point the exponential underflows (below 2^-125 it
+// adds nothing a channel can show), and there the glow is left out.
+inline Glow glowOf(const Frame &f, const GlowTerm &column, const GlowTerm &row)
+{
+    if (f.light <= 0 || !(column.exponent + row.exponent > kGlowUnderflow))
+        return {};
+    return {true, column.factor * row.factor * f.light * 0.1f};
+}
+inline Glow glowAt(const Frame &f, V2 p)
+{
+    return glowOf(f, glowTerm(p.x, f.contact.x, f.glowScale), glowTerm(p.y, f.contact.y, f.glowScale));
 }
 
-// The glass's colour at p (inside the shape) for its optics; toContact is
-// glowOffset(f, p).
-QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, V2 toContact, const Optics &o, ColourMemo *memo = nullptr)
+// The glass's colour at p (inside the shape) for its optics and the glow there.
+QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, const Glow &glow, const Optics &o, ColourMemo *memo = nullptr)
 {
     // Past the crown nothing bends: the pixel itself is read, no filtering.
     const bool unbent = o.bend.x == 0 && o.bend.y == 0;
@@ -339,20 +361,10 @@ QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, V2 toContact, const Opti
     }
     const float alpha = src.a;
 
-    // The soft glow where the pointer touches. Far from it the exponential
-    // underflows (below 2^-125 it adds nothing a channel can show), and an
-    // underflowing expf takes libm's slow road: a long lens spent a tenth
-    // of its time there.
-    bool glows = false;
-    if (f.light > 0) {
-        const float g = len(toContact);
-        const float e = -3 * g * g;
-        if (e > kGlowUnderflow) {
-            glows = true;
-            const float glow = std::exp(e) * f.light * 0.1f;
-            col += (1 - col) * glow;
-        }
-    }
+    // The soft glow where the pointer touches.
+    const bool glows = glow.reaches;
+    if (glows)
+        col += (1 - col) * glow.amount;
     if (!glows && remembered && memo->hasOut)
         return memo->out;
 
@@ -371,7 +383,7 @@ QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, V2 toContact, const Opti
 QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
 {
     const Optics o = opticsAt(f, edgeAt(f, {p.x - f.origin.x - f.half.x, p.y - f.origin.y - f.half.y}));
-    return o.inside ? colourAt(bd, f, p, glowOffset(f, p), o) : unchanged;
+    return o.inside ? colourAt(bd, f, p, glowAt(f, p), o) : unchanged;
 }
 
 // A rounded rectangle's optics, worked out once per row and column. Away
@@ -587,19 +599,19 @@ QImage shade(const QImage &backdrop, const LensUniforms &u)
     // A rounded rectangle's optics come from its rows and columns but in
     // the corners; a circle's are worked out for every pixel.
     std::optional<SideOptics> sides;
-    std::vector<float> glowColumns;
+    std::vector<GlowTerm> glowColumns;
     if (!f.circle) {
         sides.emplace(f, area);
         glowColumns.resize(size_t(area.width()));
         for (int x = area.left(); x <= area.right(); ++x)
-            glowColumns[size_t(x - area.left())] = glowOffset(x + 0.5f, f.contact.x, f.glowScale);
+            glowColumns[size_t(x - area.left())] = glowTerm(x + 0.5f, f.contact.x, f.glowScale);
     }
     const auto shadeRows = [&](std::pair<int, int> rows) {
         for (int y = rows.first; y < rows.second; ++y) {
             ColourMemo memo;
             const QRgb *src = reinterpret_cast<const QRgb *>(inBits + y * stride);
             QRgb *dst = reinterpret_cast<QRgb *>(outBits + y * stride);
-            const float glowRow = glowOffset(y + 0.5f, f.contact.y, f.glowScale);
+            const GlowTerm glowRow = glowTerm(y + 0.5f, f.contact.y, f.glowScale);
             for (int x = area.left(); x <= area.right(); ++x) {
                 const V2 p{x + 0.5f, y + 0.5f};
                 if (!sides) {
@@ -608,7 +620,7 @@ QImage shade(const QImage &backdrop, const LensUniforms &u)
                 }
                 const int i = x - area.left();
                 const Optics o = sides->at(i, y - area.top());
-                dst[x] = o.inside ? colourAt(bd, f, p, {glowColumns[size_t(i)], glowRow}, o, &memo) : src[x];
+                dst[x] = o.inside ? colourAt(bd, f, p, glowOf(f, glowColumns[size_t(i)], glowRow), o, &memo) : src[x];
             }
         }
     };
