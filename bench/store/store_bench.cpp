@@ -58,48 +58,54 @@ BENCHMARK(BM_AppendIndexed)->Arg(100'000)->Unit(benchmark::kMillisecond);
 // A store of `range(0)` messages of which `range(1)` are echoes waiting in
 // one chat. Each iteration finds the oldest echo by its client id, replaces
 // it by the server's message, and puts a new echo in that position, so the
-// store keeps its size: one lookup and two replacements in place. The echoes
-// are made beforehand; the server's copy is made shortly before it is stored,
-// as the socket's handler makes it from the event (64 at a time, outside the
-// timing): a copy made 10,000 replacements before, as the bench took until
-// now, is read back from memory at each replacement, which no confirmation
-// costs. The figure is the store's own work.
+// store keeps its size: one lookup and two replacements in place. As in the
+// app, every server's copy comes with an id the store has not seen, and
+// every new echo with a client id and a temporary id of its own, each made
+// shortly before it is stored (64 at a time, outside the timing), as the
+// socket's handler and a send make them. Until this bench did so, the copies
+// and the echoes came from a pool of twice the echoes made before the run:
+// with ten echoes the same twenty ids and messages were touched over and
+// over and stayed in the cache, which no confirmation of a new message
+// does, while with 10,000 each was read back from memory. The figure is the
+// store's own work.
 void BM_ReplaceEcho(benchmark::State &state)
 {
     const int total = int(state.range(0));
     const int echoes = int(state.range(1));
-    const int pool = echoes * 2;
     const QString chat = QStringLiteral("chat7");
-    std::vector<MessagePtr> echo;
-    QStringList clientIds, temps;
-    for (int k = 0; k < pool; ++k) {
-        temps << QStringLiteral("temp_%1").arg(k);
-        clientIds << QStringLiteral("k%1").arg(k);
-        echo.push_back(Message::make({.id = temps[k], .chatId = chat, .clientMessageId = clientIds[k], .tempId = temps[k]}));
-    }
+    // Echo k is the k-th sent; each iteration confirms the oldest waiting.
+    const auto clientIdOf = [](qint64 k) { return QStringLiteral("k%1").arg(k); };
+    const auto tempIdOf = [](qint64 k) { return QStringLiteral("temp_%1").arg(k); };
+    const auto echoOf = [&](qint64 k) {
+        const QString temp = tempIdOf(k);
+        return Message::make({.id = temp, .chatId = chat, .clientMessageId = clientIdOf(k), .tempId = temp});
+    };
     IndexedMessageStore store;
     store.replaceAll(loadedMessages(total - echoes));
     for (int k = 0; k < echoes; ++k)
-        store.add(echo[std::size_t(k)]);
+        store.add(echoOf(k));
     store.ensureIndex();
 
     constexpr int kArriving = 64;
-    std::vector<MessagePtr> confirmed(kArriving);
+    std::vector<MessagePtr> confirmed(kArriving), sent(kArriving);
+    std::vector<QStringList> lookedFor(kArriving);
     qint64 oldest = 0;
     for (auto _ : state) {
-        if (oldest % kArriving == 0) {
+        const int i = int(oldest % kArriving);
+        if (i == 0) {
             state.PauseTiming();
-            for (int i = 0; i < kArriving; ++i) {
-                const int k = int((oldest + i) % pool);
-                confirmed[std::size_t(i)] = Message::make(
-                    {.id = serverId(total + k), .chatId = chat, .clientMessageId = clientIds[k], .tempId = temps[k]});
+            for (int j = 0; j < kArriving; ++j) {
+                const qint64 k = oldest + j;
+                confirmed[std::size_t(j)] = Message::make({.id = serverId(total + int(k)), .chatId = chat,
+                                                           .clientMessageId = clientIdOf(k), .tempId = tempIdOf(k)});
+                lookedFor[std::size_t(j)] = {clientIdOf(k)};
+                sent[std::size_t(j)] = echoOf(echoes + k);
             }
             state.ResumeTiming();
         }
-        const int k = int(oldest % pool);
-        const qsizetype at = store.lowestIndexOf(chat, {clientIds[k]});
-        store.set(at, confirmed[std::size_t(oldest % kArriving)]);
-        store.set(at, echo[std::size_t((oldest + echoes) % pool)]);
+        const qsizetype at = store.lowestIndexOf(chat, lookedFor[std::size_t(i)]);
+        store.set(at, confirmed[std::size_t(i)]);
+        store.set(at, sent[std::size_t(i)]);
         ++oldest;
     }
     if (store.indexStale())
