@@ -2,11 +2,18 @@
 // multipart request streamed from disk, and in 8 MiB chunks read at their
 // offsets, against a plain copy of the same file on the same disk. The
 // chunked road pays one request per chunk and the server's assembly; both
-// should stay within a small factor of the copy. The wall time is mostly the
-// test server's (one Node process decrypting, gathering and joining the
-// chunks), so the CPU column is this process's own, every thread of it (the
-// app's part of an upload), and "server_cpu_ms" what the server spent on the
-// same upload.
+// should stay within a small factor of the copy. The CPU column is this
+// process's own, every thread of it (the app's part of an upload), and
+// "server_cpu_ms" what the server (one Node process decrypting, gathering
+// and joining the chunks) spent on the same upload.
+//
+// The test server's part of the wall time is not the app's, so the chunked
+// road is also sent to a sink of this bench's own (BM_ChunkedUploadToSink):
+// a thread that takes the TLS connection, reads each body and throws it
+// away, and answers each step at once. Its thread's CPU time is
+// "sink_cpu_ms"; "app_cpu_ms" is this process's own without it. With
+// `VELMINA_BENCH_SINK_CPUS=<core>` the sink runs on that core, so that the
+// app keeps the one it was pinned to.
 //
 // The chat's own preparations beside them: a 4000 x 3000 JPEG made ready to
 // send (recompressed to 1920 px on a worker), and a 200 MiB picked file
@@ -30,8 +37,14 @@
 #include <QtCore/QFile>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtGui/QImage>
+#include <QtNetwork/QSslKey>
+#include <QtNetwork/QSslServer>
+#include <QtNetwork/QSslSocket>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <unistd.h>
 #include <benchmark/benchmark.h>
 
@@ -167,6 +180,167 @@ void BM_ChunkedUpload(benchmark::State &run)
     run.counters["server_cpu_ms"] = benchmark::Counter(server, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ChunkedUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
+
+// The sink: HTTP/1.1 over TLS with the test server's own certificate (which
+// the transport trusts), each body read and dropped, every answer at once.
+class UploadSink {
+public:
+    UploadSink()
+    {
+        m_thread.start();
+        QMetaObject::invokeMethod(m_context.get(), [this] { listen(); }, Qt::BlockingQueuedConnection);
+    }
+    ~UploadSink()
+    {
+        QMetaObject::invokeMethod(m_context.get(), [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    UploadSink(const UploadSink &) = delete;
+    UploadSink &operator=(const UploadSink &) = delete;
+
+    bool listening() const { return m_port != 0; }
+    QString origin() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
+    // The sink thread's CPU time so far, in ms.
+    double cpuMs() const
+    {
+        clockid_t id{};
+        timespec spent{};
+        if (pthread_getcpuclockid(m_native, &id) != 0 || clock_gettime(id, &spent) != 0)
+            return 0;
+        return double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6;
+    }
+
+private:
+    struct Connection {
+        QByteArray requestLine;
+        qint64 length = 0;
+        qint64 bodyLeft = -1; // -1: reading the head
+    };
+
+    void listen()
+    {
+        m_native = pthread_self();
+        if (const QByteArray cpus = qgetenv("VELMINA_BENCH_SINK_CPUS"); !cpus.isEmpty()) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (const QByteArray &cpu : cpus.split(','))
+                CPU_SET(cpu.trimmed().toInt(), &set);
+            pthread_setaffinity_np(m_native, sizeof(set), &set);
+        }
+        const QString folder = QFileInfo(velmina::testing::TestServer::instance().caPath()).absolutePath();
+        QFile cert(folder + QStringLiteral("/server.pem")), key(folder + QStringLiteral("/server.key"));
+        cert.open(QIODevice::ReadOnly);
+        key.open(QIODevice::ReadOnly);
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(cert.readAll(), QSsl::Pem));
+        config.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec, QSsl::Pem)); // the server's key is P-256
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server = std::make_unique<QSslServer>();
+        m_server->setSslConfiguration(config);
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
+                serve(static_cast<QSslSocket *>(socket));
+        });
+        if (m_server->listen(QHostAddress::LocalHost, 0))
+            m_port = m_server->serverPort();
+    }
+
+    void serve(QSslSocket *socket)
+    {
+        auto connection = std::make_shared<Connection>();
+        QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, connection] {
+            Connection &c = *connection;
+            for (;;) {
+                if (c.bodyLeft < 0) {
+                    if (!socket->canReadLine())
+                        return;
+                    const QByteArray line = socket->readLine().trimmed();
+                    if (c.requestLine.isEmpty()) {
+                        c.requestLine = line;
+                        c.length = 0;
+                        continue;
+                    }
+                    if (line.isEmpty()) {
+                        c.bodyLeft = c.length;
+                    } else if (line.toLower().startsWith("content-length:")) {
+                        c.length = line.mid(15).trimmed().toLongLong();
+                    }
+                    continue;
+                }
+                while (c.bodyLeft > 0) {
+                    const qint64 read = socket->read(m_scratch.data(), std::min<qint64>(c.bodyLeft, m_scratch.size()));
+                    if (read <= 0)
+                        return;
+                    c.bodyLeft -= read;
+                }
+                socket->write(answerTo(c.requestLine));
+                c.requestLine.clear();
+                c.bodyLeft = -1;
+            }
+        });
+    }
+
+    static QByteArray answerTo(const QByteArray &requestLine)
+    {
+        QByteArray body = "{}";
+        if (requestLine.contains("/upload/init"))
+            body = R"({"uploadId":"sink","uploadedChunks":[],"status":"uploading"})";
+        else if (requestLine.contains("/upload/chunk"))
+            body = R"({"received":true})";
+        else if (requestLine.contains("/upload/complete"))
+            body = R"({"url":"/uploads/big.bin","fileName":"big.bin","size":268435456})";
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\nConnection: keep-alive\r\n\r\n" + body;
+    }
+
+    QThread m_thread;
+    std::unique_ptr<QObject> m_context = [this] {
+        auto context = std::make_unique<QObject>();
+        context->moveToThread(&m_thread);
+        return context;
+    }();
+    std::unique_ptr<QSslServer> m_server;
+    pthread_t m_native{};
+    quint16 m_port = 0;
+    QByteArray m_scratch = QByteArray(1 << 20, Qt::Uninitialized);
+};
+
+// The CPU time of this process so far, every thread of it, in ms.
+double processCpuMs()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6;
+}
+
+void BM_ChunkedUploadToSink(benchmark::State &run)
+{
+    Upload &u = upload();
+    UploadSink sink;
+    if (!sink.listening()) {
+        run.SkipWithError("the sink did not listen");
+        return;
+    }
+    EndpointManager endpoints(sink.origin(), *u.transport, nullptr);
+    VelminaApi api(VelminaApi::Callbacks{}, endpoints, *u.transport);
+    api.setTokens(u.api->accessToken().value_or(QString()), QString());
+    double sinkCpu = 0, appCpu = 0;
+    for (auto _ : run) {
+        const double sinkBefore = sink.cpuMs(), processBefore = processCpuMs();
+        const ResultMap result = waitInLoop(api.uploadLargeFile(u.path, nullptr, QStringLiteral("big.bin"), {}));
+        const double sinkSpent = sink.cpuMs() - sinkBefore;
+        sinkCpu += sinkSpent;
+        appCpu += processCpuMs() - processBefore - sinkSpent;
+        if (!result.success())
+            run.SkipWithError("upload failed");
+    }
+    run.SetBytesProcessed(run.iterations() * kSize);
+    run.counters["sink_cpu_ms"] = benchmark::Counter(sinkCpu, benchmark::Counter::kAvgIterations);
+    run.counters["app_cpu_ms"] = benchmark::Counter(appCpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ChunkedUploadToSink)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_PreparePhoto4000x3000(benchmark::State &run)
 {
