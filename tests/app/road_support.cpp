@@ -503,7 +503,11 @@ AppearanceSettingsScreen *openAppearanceSettings(PersonAtWindow &person, QWidget
         return nullptr;
     ChatSettingsScreen *settings = nullptr;
     if (!processEventsUntil([&] { return (settings = visibleOne<ChatSettingsScreen>(window)) != nullptr; })) {
-        ADD_FAILURE() << "Оформление opened no chat settings page";
+        std::string seen;
+        for (Navigator *navigator : window.findChildren<Navigator *>())
+            if (navigator->isVisible() && navigator->top())
+                seen += std::string(" ") + navigator->top()->metaObject()->className() + "@" + std::to_string(navigator->depth());
+        ADD_FAILURE() << "Оформление opened no chat settings page; navigators' tops:" << seen;
         return nullptr;
     }
     QWidget *look = nullptr;
