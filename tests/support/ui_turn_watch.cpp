@@ -44,8 +44,7 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // encoder's work inside the system recorder's stop), the expanded
     // composer's font change over a long caption 194 ms (on 2 January its
     // one layout of the caption, 2,001 colour emoji whose every bitmap Qt
-    // 6.4 decodes to measure it, 191-197 ms), a 4 MiB socket frame read
-    // whole 179 ms, the QR card 115-165 ms. And those that came within three
+    // 6.4 decodes to measure it, 191-197 ms), the QR card 115-165 ms. And those that came within three
     // times of the budget's end in one run or another (36-113 ms; the turns
     // of one road move by half between runs on a loaded machine): the video
     // cut, the composer's files, the post editor, the note editor, the
@@ -68,7 +67,6 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     static const QStringList names = {
         QStringLiteral("NoteAttachmentsTest.AVoiceNoteIsRecordedSavedAndShownAsAVoiceView"),
         QStringLiteral("ExpandedComposer.ALongCaptionStaysWithPhotosAndGoesWithout"),
-        QStringLiteral("FaultyPeerTest.FramesUpToTheReadSliceArriveWholeAndLargerOnesEndTheLink"),
         QStringLiteral("OfficialStoryActionsTest.SetAtOnceTakenBackWithoutBurstAndPressesMidRequestIgnored"),
         QStringLiteral("ProfileQrScreenTest.CancelledSaveIsQuietAndAnUnwritablePathSaysSo"),
         QStringLiteral("ProfileQrScreenTest.ShareHandsOverThePngWithTheLinkAndARefusalSaysSo"),

@@ -2,6 +2,7 @@
 
 #include "api/socketio/engineio_packet.h"
 #include "api/tls_recheck.h"
+#include "utils/worker.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRandomGenerator>
@@ -10,6 +11,7 @@
 #include <QtWebSockets/QWebSocket>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 
 namespace velmina::socketio {
 
@@ -42,7 +44,40 @@ constexpr qint64 kFrameHeaderBytes = 14;
 // well under it.
 constexpr std::size_t kKeptFrameBytes = 64 * 1024;
 
+// Messages from this size on (UTF-16 units, as QWebSocket hands them over)
+// are converted and decoded on a worker: a 4 MiB one took the UI thread
+// 179 ms at -Og, nearly all of it the JSON reader. Below it the payload goes
+// to simdjson, and a frame costs the UI thread well under a millisecond.
+constexpr qsizetype kDecodeOnWorkerFrom = 64 * 1024;
+
+std::string utf8Of(const QString &text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    std::string bytes(static_cast<std::size_t>(encoder.requiredSpace(text.size())), '\0');
+    const char *end = encoder.appendToBuffer(bytes.data(), text);
+    bytes.resize(static_cast<std::size_t>(end - bytes.data()));
+    return bytes;
+}
+
 } // namespace
+
+// What a worker made of a large frame: the decoded message, or why it did
+// not decode; a frame that is not a message comes back as its bytes, for
+// the UI thread to read as it reads any other.
+struct SocketIoClient::FrameDecode {
+    explicit FrameDecode(WorkerBell *bell)
+        : line(bell)
+    {
+    }
+    WorkerLine line;
+    // Rung with the answer, for a UI thread that waits for it in place.
+    std::condition_variable answered;
+    bool done = false;
+    bool isMessage = false;
+    std::string frame;
+    std::optional<Packet> message;
+    std::string error;
+};
 
 ClientOptions ClientOptions::fromMap(const QString &origin, const Json &options, const QSslConfiguration &ssl)
 {
@@ -97,7 +132,9 @@ SocketIoClient::SocketIoClient(ClientOptions options, Clock &clock, std::functio
     , m_options(std::move(options))
     , m_clock(clock)
     , m_random(random ? std::move(random) : [] { return QRandomGenerator::global()->generateDouble(); })
+    , m_decodeBell(new WorkerBell(this))
 {
+    QObject::connect(m_decodeBell, &WorkerBell::rung, this, &SocketIoClient::onDecoded);
 }
 
 SocketIoClient::~SocketIoClient()
@@ -235,6 +272,49 @@ void SocketIoClient::emit(const QString &event, Json args, AckCallback ack)
 
 void SocketIoClient::onFrame(const QString &text)
 {
+    if (m_framesWait) {
+        // Behind a decode: taken in order once it is back. The link is read
+        // on meanwhile; past one slice of frames waiting, the UI thread waits
+        // for the decode instead, so the backlog stays in the network.
+        m_waitingFrames.push_back(text);
+        m_waitingUnits += text.size();
+        if (m_decode && m_waitingUnits > m_options.maxFrameBytes) {
+            {
+                std::unique_lock<std::mutex> held = m_decode->line.hold();
+                m_decode->answered.wait(held, [decode = m_decode.get()] { return decode->done; });
+            }
+            onDecoded();
+        }
+        return;
+    }
+    takeFrame(text);
+}
+
+bool SocketIoClient::takeFrame(const QString &text)
+{
+    if (text.size() >= kDecodeOnWorkerFrom && m_handshakeDone) {
+        m_framesWait = true;
+        m_decode = std::make_shared<FrameDecode>(m_decodeBell);
+        startOnWorker(*QThreadPool::globalInstance(), [decode = m_decode, text] {
+            std::string frame = utf8Of(text);
+            std::string error;
+            std::optional<Packet> message;
+            auto engine = decodeEnginePacket(frame, &error);
+            const bool isMessage = engine && engine->type == EngineType::Message;
+            if (isMessage)
+                message = decodePacket(engine->data, &error);
+            decode->line.ringAfter([&] {
+                decode->isMessage = isMessage;
+                decode->message = std::move(message);
+                decode->error = std::move(error);
+                if (!isMessage)
+                    decode->frame = std::move(frame);
+                decode->done = true;
+                decode->answered.notify_all();
+            });
+        });
+        return false;
+    }
     // The one conversion of the frame, into a buffer kept from frame to
     // frame (a frame's own would be one more allocation each); every step
     // after it reads views into these bytes until the payload is parsed.
@@ -252,6 +332,49 @@ void SocketIoClient::onFrame(const QString &text)
     // After a rare large frame its buffer goes rather than being kept.
     if (!alive.expired() && bytes.capacity() <= kKeptFrameBytes)
         m_frameBytes = std::move(bytes);
+    return true;
+}
+
+void SocketIoClient::onDecoded()
+{
+    // A ring of a decode whose link has gone may still come: only the
+    // current link's finished decode is taken.
+    if (!m_decode)
+        return;
+    std::shared_ptr<FrameDecode> decode = m_decode;
+    {
+        const std::unique_lock<std::mutex> held = decode->line.hold();
+        if (!decode->done)
+            return;
+    }
+    m_decode.reset();
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::uint64_t link = m_link;
+    if (decode->isMessage)
+        onMessage(std::move(decode->message), decode->error);
+    else
+        onEnginePacket(decode->frame);
+    // A listener that destroyed the client, or ended or replaced the link,
+    // also dropped the frames that waited.
+    if (alive.expired() || link != m_link || !m_framesWait)
+        return;
+    takeWaitingFrames();
+}
+
+void SocketIoClient::takeWaitingFrames()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::uint64_t link = m_link;
+    while (!m_waitingFrames.empty()) {
+        const QString next = std::move(m_waitingFrames.front());
+        m_waitingFrames.pop_front();
+        m_waitingUnits -= next.size();
+        if (!takeFrame(next))
+            return; // the next decode; the rest waits for it
+        if (alive.expired() || link != m_link || !m_framesWait)
+            return;
+    }
+    m_framesWait = false;
 }
 
 void SocketIoClient::onEnginePacket(std::string_view frame)
@@ -294,12 +417,7 @@ void SocketIoClient::onEnginePacket(std::string_view frame)
         return;
     case EngineType::Message: {
         auto decoded = decodePacket(packet->data, &error);
-        if (!decoded) {
-            qCWarning(lcSocketIo) << "malformed packet:" << error.c_str();
-            drop(QStringLiteral("parse error"), true);
-            return;
-        }
-        onSocketPacket(std::move(*decoded));
+        onMessage(std::move(decoded), error);
         return;
     }
     case EngineType::Close:
@@ -311,6 +429,16 @@ void SocketIoClient::onEnginePacket(std::string_view frame)
     case EngineType::Noop:
         return;
     }
+}
+
+void SocketIoClient::onMessage(std::optional<Packet> decoded, const std::string &error)
+{
+    if (!decoded) {
+        qCWarning(lcSocketIo) << "malformed packet:" << error.c_str();
+        drop(QStringLiteral("parse error"), true);
+        return;
+    }
+    onSocketPacket(std::move(*decoded));
 }
 
 void SocketIoClient::onSocketPacket(Packet packet)
@@ -531,6 +659,15 @@ void SocketIoClient::closeTransport(bool graceful)
     m_pingTimer.reset();
     m_handshakeDone = false;
     m_early.clear();
+    // A decode under way belongs to this link: its answer is dropped, and
+    // so are the frames that waited for it.
+    if (m_decode) {
+        m_decode->line.hangUp();
+        m_decode.reset();
+    }
+    m_framesWait = false;
+    m_waitingFrames.clear();
+    m_waitingUnits = 0;
     QWebSocket *ws = m_transport.data();
     m_transport.clear();
     if (!ws)

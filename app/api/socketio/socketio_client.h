@@ -42,6 +42,7 @@
 #include <QtNetwork/QSslConfiguration>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,10 @@
 #include <vector>
 
 class QWebSocket;
+
+namespace velmina {
+class WorkerBell;
+}
 
 namespace velmina::socketio {
 
@@ -139,7 +144,15 @@ private:
 
     void open();
     void onFrame(const QString &text);
+    // Handles the frame now, or hands a large message to a worker to decode;
+    // false when it went to the worker (the frames after it wait for it).
+    bool takeFrame(const QString &text);
     void onEnginePacket(std::string_view frame);
+    void onMessage(std::optional<Packet> decoded, const std::string &error);
+    // The worker's decode came back: delivered, then the frames behind it.
+    void onDecoded();
+    // The frames that came while a decode ran, in their order.
+    void takeWaitingFrames();
     void onSocketPacket(Packet packet);
     void onConnected(const Packet &packet);
     // Delivers a server event; false when a listener destroyed the client.
@@ -164,6 +177,17 @@ private:
     QStringEncoder m_frameEncoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::string m_frameBytes;
     std::function<double()> m_random;
+
+    // A large message is decoded on a worker (at most one at a time); the
+    // frames that come meanwhile wait here and are taken in order after it,
+    // so events reach listeners in the order the server sent them.
+    struct FrameDecode;
+    std::shared_ptr<FrameDecode> m_decode;
+    WorkerBell *m_decodeBell = nullptr;
+    // Set from a decode's start until every frame behind it was taken.
+    bool m_framesWait = false;
+    std::deque<QString> m_waitingFrames;
+    std::int64_t m_waitingUnits = 0;
 
     State m_state = State::Idle;
     QPointer<QWebSocket> m_transport;

@@ -640,4 +640,52 @@ TEST_F(FaultyPeerTest, FramesUpToTheReadSliceArriveWholeAndLargerOnesEndTheLink)
     EXPECT_EQ(sizes.size(), 1u);
 }
 
+// Large messages are decoded off the UI thread; the events around them must
+// still reach listeners in the order the server sent them, and a large one
+// that does not decode ends the link as a small one does.
+TEST_F(FaultyPeerTest, LargeMessagesKeepTheirPlaceAmongTheEventsAroundThem)
+{
+    auto client = peerClient();
+    std::vector<std::pair<int, std::size_t>> got;
+    client->on(QStringLiteral("e"), [&](const Json &args) {
+        got.emplace_back(args.at(0).get<int>(), args.size() > 1 ? args.at(1).get_ref<const std::string &>().size() : 0);
+    });
+    client->connect();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("connect")));
+
+    const std::size_t large = 256 * 1024;
+    const auto big = [&](int n) { return QStringLiteral(R"(42["e",%1,"%2"])").arg(n).arg(QString(static_cast<qsizetype>(large), u'x')).toStdString(); };
+    peer.command({{"cmd", "send"},
+                  {"frames", {R"(42["e",1])", big(2), big(3), R"(42["e",4])", R"(2probe)", big(5), R"(42["e",6])"}}});
+    ASSERT_TRUE(processEventsUntil([&] { return got.size() == 6; }, 30000));
+    const std::vector<std::pair<int, std::size_t>> sent = {{1, 0}, {2, large}, {3, large}, {4, 0}, {5, large}, {6, 0}};
+    EXPECT_EQ(got, sent);
+    EXPECT_TRUE(client->isConnected());
+
+    peer.send(QStringLiteral(R"(42["e",7,"%1)").arg(QString(static_cast<qsizetype>(large), u'y')));
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("disconnect")));
+    EXPECT_EQ(last("disconnect"), Json::array({"parse error"}));
+    EXPECT_EQ(got.size(), 6u);
+}
+
+// A listener that destroys the client on a large message: the frames that
+// waited behind its decode go with the client.
+TEST_F(FaultyPeerTest, ListenerThatDestroysTheClientOnALargeMessageDropsTheFramesBehindIt)
+{
+    auto client = peerClient();
+    std::vector<int> got;
+    client->on(QStringLiteral("e"), [&](const Json &args) {
+        got.push_back(args.at(0).get<int>());
+        if (got.back() == 2)
+            client.reset();
+    });
+    client->connect();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("connect")));
+
+    const std::string big = QStringLiteral(R"(42["e",2,"%1"])").arg(QString(256 * 1024, u'x')).toStdString();
+    peer.command({{"cmd", "send"}, {"frames", {R"(42["e",1])", big, R"(42["e",3])", R"(42["e",4])"}}});
+    ASSERT_TRUE(peer.waitFor([](const Json &e) { return e.value("event", "") == "closed"; }));
+    EXPECT_EQ(got, std::vector<int>({1, 2}));
+}
+
 } // namespace
