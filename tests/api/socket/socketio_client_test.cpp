@@ -668,6 +668,34 @@ TEST_F(FaultyPeerTest, LargeMessagesKeepTheirPlaceAmongTheEventsAroundThem)
     EXPECT_EQ(got.size(), 6u);
 }
 
+// A burst behind a large message on a link read in small slices: what waits
+// for the decode is bounded by the slice (past it the client waits for the
+// decode in place), and nothing of the burst is lost or reordered.
+TEST_F(FaultyPeerTest, BurstBehindALargeMessageArrivesWholeAndInOrder)
+{
+    ClientOptions options;
+    options.origin = peer.origin();
+    options.ssl = TestServer::instance().sslConfiguration();
+    options.maxFrameBytes = 128 * 1024;
+    SocketIoClient client(options, clock);
+    bool connected = false;
+    std::vector<int> got;
+    client.on(QStringLiteral("connect"), [&](const Json &) { connected = true; });
+    client.on(QStringLiteral("e"), [&](const Json &args) { got.push_back(args.at(0).get<int>()); });
+    client.connect();
+    ASSERT_TRUE(processEventsUntil([&] { return connected; }));
+
+    const std::string pad(1000, 'p');
+    Json frames = Json::array({QStringLiteral(R"(42["e",0,"%1"])").arg(QString(100 * 1024, u'x')).toStdString()});
+    for (int n = 1; n <= 600; ++n)
+        frames.push_back("42[\"e\"," + std::to_string(n) + ",\"" + pad + "\"]");
+    peer.command({{"cmd", "send"}, {"frames", frames}});
+    ASSERT_TRUE(processEventsUntil([&] { return got.size() == 601; }, 30000)) << got.size();
+    for (int n = 0; n <= 600; ++n)
+        ASSERT_EQ(got[static_cast<std::size_t>(n)], n);
+    EXPECT_TRUE(client.isConnected());
+}
+
 // A listener that destroys the client on a large message: the frames that
 // waited behind its decode go with the client.
 TEST_F(FaultyPeerTest, ListenerThatDestroysTheClientOnALargeMessageDropsTheFramesBehindIt)
