@@ -99,12 +99,9 @@ void BM_LargeFrameUiShare(benchmark::State &state)
 {
     const qsizetype textBytes = textBytesOf(state);
     UiTurnWatch *watch = UiTurnWatch::ofApplication();
-    SystemClock clock;
     Peer peer;
-    ClientOptions options;
-    options.origin = peer.origin();
-    options.allowInsecure = true; // a loopback peer without TLS
-    SocketIoClient client(options, clock);
+    SystemClock clock;
+    SocketIoClient client(ClientOptions{.origin = peer.origin(), .allowInsecure = true}, clock); // no TLS on loopback
     std::size_t received = 0;
     client.on(QStringLiteral("big"), [&](const Json &args) { received = args.at(0).get_ref<const std::string &>().size(); });
     client.connect();
