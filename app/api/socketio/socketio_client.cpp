@@ -45,9 +45,10 @@ constexpr qint64 kFrameHeaderBytes = 14;
 constexpr std::size_t kKeptFrameBytes = 64 * 1024;
 
 // Messages from this size on (UTF-16 units, as QWebSocket hands them over)
-// are converted and decoded on a worker: a 4 MiB one took the UI thread
-// 179 ms at -Og, nearly all of it the JSON reader. Below it the payload goes
-// to simdjson, and a frame costs the UI thread well under a millisecond.
+// are converted and decoded on a worker: a 4 MiB one held the UI thread
+// about 50 ms at -Og (179 ms in the test binary), nearly all of it
+// nlohmann's reader. Below it the payload goes to simdjson, and a frame
+// costs the UI thread well under a millisecond.
 constexpr qsizetype kDecodeOnWorkerFrom = 64 * 1024;
 
 std::string utf8Of(const QString &text)
