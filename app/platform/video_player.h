@@ -46,7 +46,7 @@ std::unique_ptr<VideoPlayer> makeVideoPlayer(QObject *parent = nullptr);
 // otherwise start it inside the turn that makes it (a sixth of a second and
 // more, the first chat with a video sticker after the sign-in): the
 // framework's own start on a worker where it allows that, then the players'
-// back end and the GUI thread's frame converter, each in a turn of its own.
+// back end in a turn of its own.
 // Once the first frame is out; a player made before it ends still works.
 QCoro::Task<> prepareVideoPlayback();
 

@@ -11,14 +11,10 @@
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoFrameFormat>
 #include <QtMultimedia/QVideoSink>
-#include <cstring>
+#include "platform/yuv_image.h"
 #include "utils/async.h"
 #include "utils/worker.h"
 
-#include <QtGui/qtguiglobal.h>
-#if QT_CONFIG(opengl)
-#include <QtGui/QOpenGLContext>
-#endif
 #ifdef VELMINA_MEDIA_OVER_GST
 #include <gst/gst.h>
 #endif
@@ -29,25 +25,43 @@ namespace velmina {
 #ifdef VELMINA_HAVE_MULTIMEDIA
 namespace {
 
-// The GUI thread's first frame conversion sets up the converter it uses
-// (OpenGL under X11: a third of a second here). Done inside a playing
-// stream's frame, that wait stops it: Qt 6.4's GStreamer sink gives the
-// GUI thread 300 ms for each frame, then fails with "Internal data stream
-// error". So the first player converts a blank frame of its own before
-// any stream starts. Conversions stay on the GUI thread, where the
-// pipeline's buffers are let go.
-void prepareFrameConversion()
+// A frame's picture. The media library's own conversion draws through
+// OpenGL: its set-up and a shader compiled for each kind of frame took
+// 60-100 ms of the GUI thread each under a software driver, the first at
+// the first frame of the first video (and Qt 6.4's GStreamer sink stops a
+// stream, "Internal data stream error", once the GUI thread keeps one
+// frame over 300 ms). The 4:2:0 frames a decoder gives are made on the CPU
+// instead, on the GUI thread, where the pipeline's buffers are let go
+// (converting on a worker played, but corrupted the heap now and then
+// after the player went); another kind goes to the library's conversion.
+QImage imageOfFrame(const QVideoFrame &shown)
 {
-    static bool prepared = false;
-    if (std::exchange(prepared, true))
-        return;
-    QVideoFrame blank(QVideoFrameFormat(QSize(16, 16), QVideoFrameFormat::Format_YUV420P));
-    if (!blank.map(QVideoFrame::WriteOnly))
-        return;
-    for (int plane = 0; plane < blank.planeCount(); ++plane)
-        std::memset(blank.bits(plane), 128, size_t(blank.mappedBytes(plane)));
-    blank.unmap();
-    (void)blank.toImage();
+    const QVideoFrameFormat::PixelFormat format = shown.pixelFormat();
+    const bool planar = format == QVideoFrameFormat::Format_YUV420P || format == QVideoFrameFormat::Format_YV12;
+    const bool interleaved = format == QVideoFrameFormat::Format_NV12 || format == QVideoFrameFormat::Format_NV21;
+    if (!planar && !interleaved)
+        return shown.toImage();
+    QVideoFrame frame = shown;
+    if (!frame.map(QVideoFrame::ReadOnly))
+        return {};
+    const QVideoFrameFormat surface = frame.surfaceFormat();
+    YuvPlanes planes;
+    planes.luma = frame.bits(0);
+    planes.lumaStride = frame.bytesPerLine(0);
+    const bool swapped = format == QVideoFrameFormat::Format_YV12;
+    planes.u = frame.bits(swapped ? 2 : 1);
+    planes.uStride = frame.bytesPerLine(swapped ? 2 : 1);
+    if (planar) {
+        planes.v = frame.bits(swapped ? 1 : 2);
+        planes.vStride = frame.bytesPerLine(swapped ? 1 : 2);
+    }
+    planes.interleaved = interleaved;
+    planes.vFirst = format == QVideoFrameFormat::Format_NV21;
+    planes.matrix = surface.colorSpace() == QVideoFrameFormat::ColorSpace_BT709 ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
+    planes.fullRange = surface.colorRange() == QVideoFrameFormat::ColorRange_Full;
+    QImage image = imageFromYuv420(frame.size(), planes);
+    frame.unmap();
+    return image;
 }
 
 // Over QMediaPlayer, its frames through a sink; no audio output is made, so
@@ -56,11 +70,10 @@ class QtVideoPlayer final : public VideoPlayer {
 public:
     explicit QtVideoPlayer(QObject *parent) : VideoPlayer(parent), m_player(this), m_sink(this)
     {
-        prepareFrameConversion();
         m_player.setVideoSink(&m_sink);
         m_player.setLoops(QMediaPlayer::Infinite);
         connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            const QImage image = frame.toImage();
+            const QImage image = imageOfFrame(frame);
             if (!image.isNull())
                 Q_EMIT frameReady(image);
         });
@@ -166,15 +179,6 @@ QCoro::Task<> prepareVideoPlayback()
         // back end's own start finds it done.
         gst_init(nullptr, nullptr);
 #endif
-#if QT_CONFIG(opengl)
-        // The frame converter draws with OpenGL where Qt has it, and most of
-        // its start is the driver's loading: a context made here loads it,
-        // and the converter's own on the GUI thread then finds it loaded.
-        if (QOpenGLContext::supportsThreadedOpenGL()) {
-            QOpenGLContext context;
-            context.create();
-        }
-#endif
         return true;
     });
     co_await nextTurn();
@@ -182,8 +186,6 @@ QCoro::Task<> prepareVideoPlayback()
         // The first player makes Qt's media integration for the process.
         const QMediaPlayer backEnd;
     }
-    co_await nextTurn();
-    prepareFrameConversion();
 }
 #else
 namespace {

@@ -414,10 +414,11 @@ QProcessEnvironment runEnvironment(const QString &root, TestServer &server)
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "APPDATA", "LOCALAPPDATA", "DBUS_SESSION_BUS_ADDRESS"})
         env.remove(QString::fromLatin1(name));
     // The OpenGL driver's shader cache is the machine's, not the account's:
-    // a person's first video on a machine compiles the frame converter's
-    // shaders once (80-85 ms of the UI thread under software OpenGL, 11 ms
-    // with them cached), and every later start finds them. A fresh home for
-    // each run would pay that first time in every run.
+    // what the driver compiles on a machine (Qt's frame converter for a
+    // video frame of a kind the players do not convert themselves, 80-85 ms
+    // of the UI thread under software OpenGL, 11 ms cached) is compiled
+    // once, and every later start finds it. A fresh home for each run would
+    // pay that first time in every run.
     if (!env.contains(QStringLiteral("MESA_SHADER_CACHE_DIR")))
         env.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"),
                    QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
