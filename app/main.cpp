@@ -8,6 +8,7 @@
 #include "state/winter/winter_game.h"
 #include "state/winter/winter_theme_preferences.h"
 #include "config/preferences.h"
+#include "platform/icon_theme.h"
 #include "platform/connectivity.h"
 #include "platform/desktop_window.h"
 #include "platform/notification_center.h"
@@ -306,6 +307,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
     p.fonts = std::make_unique<CarriedFonts>(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/fonts")));
     prepareCallMediaEnvironment(QCoreApplication::applicationDirPath(), paths.cacheDir());
+    skipApplicationsOnlyIconTheme();
     StartupHooks hooks;
     hooks.installSecondaryClickBridge = [&p] {
         p.secondaryClick = std::make_unique<SecondaryClickBridge>(p.clock);
