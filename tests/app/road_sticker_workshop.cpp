@@ -264,7 +264,19 @@ void stickerWorkshopRoad(PersonAtWindow &person, QWidget &window, AppState &stat
         << "the second sticker was not added";
     WorkshopRowList *rows = editor->rowList();
     ASSERT_TRUE(scrollIntoReach(person, editorScroll, rows));
-    const QPoint rowHandle = rows->handleRect(1).center();
+    // The list grows to its second row at its next layout: the drag starts
+    // once that row is laid out and both its handle and the first row's top
+    // are in reach.
+    const auto dragEnds = [&] {
+        const QPoint handle = rows->handleRect(1).center();
+        return std::pair{handle, QPoint(handle.x(), rows->rowRect(0).top() + 4)};
+    };
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto [from, to] = dragEnds();
+        return rows->height() > rows->rowRect(1).bottom() && person.reaches(rows, person.pointOf(rows, from))
+               && person.reaches(rows, person.pointOf(rows, to));
+    })) << "the second sticker's handle is not in reach";
+    const QPoint rowHandle = dragEnds().first;
     person.dragAt(person.pointOf(rows, rowHandle), person.pointOf(rows, QPoint(rowHandle.x(), rows->rowRect(0).top() + 4)));
     ASSERT_TRUE(processEventsUntil([&] { return editor->items()[0].label == u"Второй"; }))
         << "the drag did not put the second sticker first";
