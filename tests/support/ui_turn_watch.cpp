@@ -44,24 +44,26 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // encoder's work inside the system recorder's stop), the expanded
     // composer's font change over a long caption 194 ms (on 2 January its
     // one layout of the caption, 2,001 colour emoji whose every bitmap Qt
-    // 6.4 decodes to measure it, 191-197 ms), the QR card 115-165 ms. And those that came within three
-    // times of the budget's end in one run or another (36-113 ms; the turns
-    // of one road move by half between runs on a loaded machine): the video
-    // cut, the composer's files, the post editor, the note editor, the
-    // recording, the post comments, the account switch in a call, privacy
-    // and accounts, the group calls, the official story's actions, the
-    // profile QR screens and the camera; and on 2 January, once the first
-    // video player's set-up (GStreamer's registry and the frame converter's
-    // OpenGL, 155-423 ms in the first chat, story or post video after the
-    // sign-in) was made after the start's first frame, the stories' press
-    // on their strip and the feed's first video frame 57-67 ms, the sticker
-    // workshop 78-97 ms, the posts profile 61-98 ms and the sticker panel
-    // 51-90 ms. On the worst-case
-    // account (2 January, -Og): the 1 MB note is one paragraph of 524,288
-    // characters, which Qt lays out whole, once in each of these turns: its
-    // text coming into the field 165-244 ms and a key in it 169-192 ms
-    // (1,158-1,420 ms on 1 January); and the chat of the 200,000-character
-    // caption and its pictures 63-109 ms. The winter look switched on over
+    // 6.4 decodes to measure it, 191-197 ms), the QR card 115-165 ms. And
+    // those that came within three times of the budget's end in one run or
+    // another (36-113 ms; the turns of one road move by half between runs
+    // on a loaded machine): the note
+    // editor, the recording, the official story's actions, the profile QR
+    // screens, the camera, and privacy and accounts (35-56 ms on 2 January,
+    // an answer's landing). (On 2 January the video players made their
+    // frames' pictures on the CPU, no longer through OpenGL shaders compiled
+    // at the start and at the first frame, 58-110 ms, and Qt's file dialogs
+    // stopped probing the applications-only icon theme's folders, 64-105 ms
+    // at each open: the video cut, the composer's files, the post editor and
+    // comments, the stories, the feed, the posts profile, the sticker panel
+    // and workshop and the group calls came to 5-24 ms and the account
+    // switch in a call to 39-48 ms in six runs, held.) On the
+    // worst-case account (2 January, -Og): the 1 MB note is one paragraph of
+    // 524,288 characters, which Qt lays out whole, once in each of these
+    // turns: its text coming into the field 165-244 ms and a key in it
+    // 169-192 ms (1,158-1,420 ms on 1 January); and the chat of the
+    // 200,000-character caption and its pictures 64-93 ms (the caption's
+    // one layout and its scan for links). The winter look switched on over
     // the notebook's list now takes 66-92 ms (107-281 ms before its rows
     // measured only what they show), held.
     static const QStringList names = {
@@ -73,21 +75,10 @@ bool UiTurnWatch::notYetHeld(const QString &name)
         QStringLiteral("PostsProfileQrTest.TheAvatarSitsInTheMiddleAndTheSharedPictureIsTheCardAlone"),
         QStringLiteral("CameraCaptureTest.Screens"),
         QStringLiteral("CameraCaptureTest.ARightClickStartsRecordingAndASecondStopsWithAVideo"),
-        QStringLiteral("callAccountSwitchRoad"),
-        QStringLiteral("composerFilesRoad"),
-        QStringLiteral("groupCallsRoad"),
         QStringLiteral("noteEditorRoad"),
-        QStringLiteral("postsCommentsRoad"),
-        QStringLiteral("postsEditorRoad"),
         QStringLiteral("privacyAndAccountsRoad"),
         QStringLiteral("recordingRoad"),
-        QStringLiteral("videoTrimRoad"),
-        QStringLiteral("postsFeedRoad"),
-        QStringLiteral("postsProfileRoad"),
         QStringLiteral("profileQrRoad"),
-        QStringLiteral("stickerWorkshopRoad"),
-        QStringLiteral("stickersRoad"),
-        QStringLiteral("storiesRoad"),
         QStringLiteral("worstNotebookRoad"),
         QStringLiteral("worstNoteKeyRoad"),
         QStringLiteral("worstPicturesRoad"),
