@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 
@@ -31,7 +32,7 @@ namespace {
 // of the global pool's workers were busy when the tests ended (the
 // application waits for them). A hang past main (DLL detach under Windows)
 // ends the watch with the process: no line then says that much.
-std::atomic<const char *> exitStep{"destroying the application"};
+std::atomic<const char *> exitStep{"starting the application"};
 
 void watchTheExit(int busyWorkers)
 {
@@ -153,10 +154,21 @@ LONG WINAPI onUnhandledFault(EXCEPTION_POINTERS *fault)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// A library that ends the process through exit() (the CRT's, a runtime
+// error's) would end it with no word under the brief output: what was
+// running then is told. The suite itself never calls it: it ends below with
+// TerminateProcess.
+void onExit()
+{
+    std::fprintf(stderr, "\n*** the process is ending through exit() in %s (%s)\n", runningTest, exitStep.load());
+    std::fflush(stderr);
+}
+
 void nameTheTestOnCrash()
 {
     ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNote);
     SetUnhandledExceptionFilter(onUnhandledFault);
+    std::atexit(onExit);
 }
 
 } // namespace
@@ -197,6 +209,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    // Before the application, whose start can fail too.
+#if defined(Q_OS_WIN) || (defined(__linux__) && !defined(__SANITIZE_ADDRESS__))
+    nameTheTestOnCrash();
+#endif
     int result = 0;
     {
         velmina::testing::WatchedApplication application(argc, argv);
@@ -205,10 +221,9 @@ int main(int argc, char **argv)
         ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);
         auto *budget = new TurnBudget(application.watch());
         ::testing::UnitTest::GetInstance()->listeners().Append(budget);
-#if defined(Q_OS_WIN) || (defined(__linux__) && !defined(__SANITIZE_ADDRESS__))
-        nameTheTestOnCrash();
-#endif
+        exitStep = "running the tests";
         result = RUN_ALL_TESTS();
+        exitStep = "destroying the application";
         if (result == 0 && budget->failed())
             result = 1;
         watchTheExit(QThreadPool::globalInstance()->activeThreadCount());
