@@ -209,6 +209,15 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+#ifdef Q_OS_WIN
+    // wine-run names a file for the program to make once it runs, so that a
+    // run that ends in failure with no word tells a program that never
+    // reached this point (Wine's start, the libraries' load) from one that
+    // did.
+    if (const QByteArray reached = qgetenv("VELMINA_WINE_RUN_REACHED"); !reached.isEmpty())
+        if (std::FILE *file = std::fopen(reached.constData(), "w"))
+            std::fclose(file);
+#endif
     // Before the application, whose start can fail too.
 #if defined(Q_OS_WIN) || (defined(__linux__) && !defined(__SANITIZE_ADDRESS__))
     nameTheTestOnCrash();
