@@ -1,5 +1,6 @@
 #include "platform/media_recording.h"
 #include "utils/async.h"
+#include "utils/worker.h"
 
 #include "platform/libav_stream_file.h"
 #include "platform/tone_writer.h"
@@ -112,6 +113,10 @@ public:
         co_return;
     }
     void setLevelListener(std::function<void(double)> listener) override { m_listener = std::move(listener); }
+    // The tone is encoded on a worker: a long note's took the UI thread a
+    // third of a second. What the wait resumes to is its own (the owner may
+    // let the recorder go meanwhile), so nothing of the recorder is touched
+    // after it.
     QCoro::Task<std::optional<QString>> stop() override
     {
         m_levels.reset();
@@ -119,9 +124,12 @@ public:
             co_return std::nullopt;
         const double seconds = std::chrono::duration<double>(m_clock.monotonic() - *m_startedAt).count();
         m_startedAt.reset();
-        if (!writeGeneratedTone(m_path, m_settings.encoder, seconds))
+        const QString path = m_path;
+        const AudioEncoder encoder = m_settings.encoder;
+        auto writing = runOnWorker<bool>([path, encoder, seconds] { return writeGeneratedTone(path, encoder, seconds); });
+        if (!co_await std::move(writing))
             throw CaptureError("the tone could not be written");
-        co_return copyOf(m_path);
+        co_return path;
     }
     void release() override
     {
@@ -263,6 +271,8 @@ public:
         co_return;
     }
     bool isRecordingVideo() const override { return m_recordingSince.has_value(); }
+    // The video is encoded on a worker, as the recorder's tone is, and
+    // nothing of the connection is touched after the wait.
     QCoro::Task<QString> stopVideoRecording() override
     {
         if (!m_recordingSince)
@@ -277,7 +287,9 @@ public:
             throw CaptureError("the video's file could not be made");
         claim.close();
 #ifdef VELMINA_HAVE_LIBAV
-        const bool written = writePatternVideo(path, seconds, m_settings);
+        auto writing = runOnWorker<bool>(
+            [path, seconds, settings = m_settings] { return writePatternVideo(path, seconds, settings); });
+        const bool written = co_await std::move(writing);
 #else
         const bool written = false;
 #endif

@@ -69,13 +69,29 @@ double rmsDbfs(const QByteArray &bytes)
     return rms > 0 ? 20 * std::log10(rms) : -std::numeric_limits<double>::infinity();
 }
 
-// Waits until the recorder leaves the state it is in, or fails.
-QCoro::Task<bool> recorderReaches(QMediaRecorder *recorder, QMediaRecorder::RecorderState wanted)
+// A recorder or a camera connection is deleted by its owner (a sheet that
+// closed, a page that went) while one of its waits may still be pending: a
+// wait ends on its own timer at the latest. Each wait watches the Qt object
+// it waits on, which the recorder or the connection owns and lets go with
+// itself, and answers none when that went meanwhile: what resumes then
+// touches nothing of its owner. Otherwise the wait's own answer.
+QCoro::Task<std::optional<bool>> waitWhileLives(QObject *watched, std::shared_ptr<Completion<bool>> done)
+{
+    QPointer<QObject> guard(watched);
+    auto waiting = done->wait();
+    const bool answer = co_await std::move(waiting);
+    if (!guard)
+        co_return std::nullopt;
+    co_return answer;
+}
+
+// Waits until the recorder leaves the state it is in, or fails; none when
+// the recorder went meanwhile.
+QCoro::Task<std::optional<bool>> recorderReaches(QMediaRecorder *recorder, QMediaRecorder::RecorderState wanted)
 {
     if (recorder->recorderState() == wanted)
         co_return true;
     auto done = std::make_shared<Completion<bool>>();
-    QPointer<QMediaRecorder> guard(recorder);
     auto changed = QObject::connect(recorder, &QMediaRecorder::recorderStateChanged, recorder,
                                     [done, wanted](QMediaRecorder::RecorderState now) {
                                         if (now == wanted)
@@ -83,28 +99,21 @@ QCoro::Task<bool> recorderReaches(QMediaRecorder *recorder, QMediaRecorder::Reco
                                     });
     auto failed = QObject::connect(recorder, &QMediaRecorder::errorOccurred, recorder,
                                    [done](QMediaRecorder::Error, const QString &) { done->complete(false); });
-    auto timer = std::make_shared<QTimer>();
-    timer->setSingleShot(true);
-    QObject::connect(timer.get(), &QTimer::timeout, [done] { done->complete(false); });
-    timer->start(5000);
-    auto waiting = done->wait();
-    const bool reached = co_await std::move(waiting);
-    if (guard) {
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [done] { done->complete(false); });
+    timeout.start(5000);
+    auto waiting = waitWhileLives(recorder, done);
+    const std::optional<bool> reached = co_await std::move(waiting);
+    if (reached) {
         QObject::disconnect(changed);
         QObject::disconnect(failed);
     }
     co_return reached;
 }
 
-// A recorder or a camera connection is deleted by its owner (a sheet that
-// closed, a page that went) while one of its waits may still be pending: a
-// wait ends on its own timer at the latest, and what resumes then asks this
-// token before it touches the object.
-using AliveToken = std::shared_ptr<bool>;
-
 class QtAudioRecorder final : public AudioRecorder {
 public:
-    ~QtAudioRecorder() override { *m_alive = false; }
     QCoro::Task<bool> hasPermission() override { co_return !QMediaDevices::audioInputs().isEmpty(); }
     QCoro::Task<bool> isEncoderSupported(AudioEncoder encoder) override { co_return formatEncodes(encoder); }
     QCoro::Task<std::vector<CaptureDeviceInfo>> listInputDevices() override
@@ -135,15 +144,14 @@ public:
         m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
         m_path = path;
         m_recorder->record();
-        const AliveToken alive = m_alive;
         auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::RecordingState);
-        const bool recording = co_await std::move(reaching);
+        const std::optional<bool> recording = co_await std::move(reaching);
         // A cancel before the microphone started lets the recorder go, and
         // its owner deletes it, before this wait's timer ends it.
-        if (!*alive)
-            throw CaptureError("the recorder was let go before the recording started");
         if (!recording)
-            throw CaptureError(m_recorder ? m_recorder->errorString().toStdString() : "the recording did not start");
+            throw CaptureError("the recorder was let go before the recording started");
+        if (!*recording)
+            throw CaptureError(m_recorder->errorString().toStdString());
         // The levels come from a reader of their own on the same input.
         QAudioFormat format;
         format.setSampleRate(16'000);
@@ -168,12 +176,11 @@ public:
         if (!m_recorder)
             co_return std::nullopt;
         m_recorder->stop();
-        const AliveToken alive = m_alive;
         auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::StoppedState);
-        const bool stopped = co_await std::move(reaching);
-        if (!*alive || !m_recorder)
-            throw CaptureError("the recorder was let go before the recording stopped");
+        const std::optional<bool> stopped = co_await std::move(reaching);
         if (!stopped)
+            throw CaptureError("the recorder was let go before the recording stopped");
+        if (!*stopped)
             throw CaptureError("the recording did not stop");
         const QString written = m_recorder->actualLocation().toLocalFile();
         co_return written.isEmpty() ? m_path : written;
@@ -208,7 +215,6 @@ private:
     std::unique_ptr<QTimer> m_levelTimer;
     std::function<void(double)> m_listener;
     QString m_path;
-    AliveToken m_alive = std::make_shared<bool>(true);
 };
 
 class QtCameraConnection final : public CameraConnection {
@@ -219,7 +225,6 @@ public:
         , m_settings(settings)
     {
     }
-    ~QtCameraConnection() override { *m_alive = false; }
     QCoro::Task<> initialize() override
     {
         m_camera = std::make_unique<QCamera>(m_device);
@@ -249,12 +254,11 @@ public:
         QObject::connect(&timeout, &QTimer::timeout, [done] { done->complete(false); });
         timeout.start(5000);
         m_camera->start();
-        const AliveToken alive = m_alive;
-        auto waiting = done->wait();
-        const bool opened = co_await std::move(waiting);
-        if (!*alive)
-            throw CaptureError("the camera was let go before it opened");
+        auto waiting = waitWhileLives(m_camera.get(), done);
+        const std::optional<bool> opened = co_await std::move(waiting);
         if (!opened)
+            throw CaptureError("the camera was let go before it opened");
+        if (!*opened)
             throw CaptureError("the camera did not open");
         m_initialized = true;
     }
@@ -294,12 +298,11 @@ public:
             throw CaptureError("the video's file could not be made");
         m_recorder->setOutputLocation(QUrl::fromLocalFile(m_path));
         m_recorder->record();
-        const AliveToken alive = m_alive;
         auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::RecordingState);
-        const bool recording = co_await std::move(reaching);
-        if (!*alive)
-            throw CaptureError("the camera was let go before the video recording started");
+        const std::optional<bool> recording = co_await std::move(reaching);
         if (!recording)
+            throw CaptureError("the camera was let go before the video recording started");
+        if (!*recording)
             throw CaptureError("the video recording did not start");
     }
     bool isRecordingVideo() const override
@@ -311,12 +314,11 @@ public:
         if (!m_recorder)
             throw CaptureError("not recording");
         m_recorder->stop();
-        const AliveToken alive = m_alive;
         auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::StoppedState);
-        const bool stopped = co_await std::move(reaching);
-        if (!*alive || !m_recorder)
-            throw CaptureError("the camera was let go before the video recording stopped");
+        const std::optional<bool> stopped = co_await std::move(reaching);
         if (!stopped)
+            throw CaptureError("the camera was let go before the video recording stopped");
+        if (!*stopped)
             throw CaptureError("the video recording did not stop");
         const QString written = m_recorder->actualLocation().toLocalFile();
         co_return written.isEmpty() ? m_path : written;
@@ -348,16 +350,14 @@ public:
         QObject::connect(&timeout, &QTimer::timeout, [done] { done->complete(false); });
         timeout.start(5000);
         m_capture->captureToFile(path);
-        const AliveToken alive = m_alive;
-        auto waiting = done->wait();
-        const bool saved = co_await std::move(waiting);
-        if (!*alive) {
+        auto waiting = waitWhileLives(m_capture.get(), done);
+        const std::optional<bool> saved = co_await std::move(waiting);
+        if (!saved) {
             QFile::remove(path);
             throw CaptureError("the camera was let go before the photo was saved");
         }
-        if (m_capture)
-            QObject::disconnect(m_capture.get(), nullptr, nullptr, nullptr);
-        if (!saved || QFileInfo(path).size() <= 0) {
+        QObject::disconnect(m_capture.get(), nullptr, nullptr, nullptr);
+        if (!*saved || QFileInfo(path).size() <= 0) {
             QFile::remove(path);
             throw CaptureError("the photo could not be taken");
         }
@@ -434,7 +434,6 @@ private:
     std::function<void()> m_frameListener;
     QString m_path;
     bool m_initialized = false;
-    AliveToken m_alive = std::make_shared<bool>(true);
 };
 
 class QtCameraFacility final : public CameraFacility {

@@ -17,7 +17,11 @@
 //
 // Build with -O2 and -DVELMINA_BUILD_BENCH=ON.
 
+#include "support/fake_clock.h"
+#include "support/loop_wait.h"
 #include "support/signed_in_account.h"
+
+#include "platform/media_recording.h"
 
 #include "state/notebook/notebook_state.h"
 #include "theme/media_settings.h"
@@ -30,6 +34,8 @@
 #include "utils/atomic_file.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QThreadPool>
@@ -136,6 +142,45 @@ void BM_SaveANoteIntoABookOf5000Entries(benchmark::State &run)
     run.counters["entries"] = double(store.entries().size());
 }
 BENCHMARK(BM_SaveANoteIntoABookOf5000Entries)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A voice note of 75 seconds saved: the recorder's stop, from the press
+// until the file is written, as the note's sheet awaits it. The UI thread's
+// own CPU time (manual time; the budget 10 ms) while the tone of the
+// generated microphone is encoded (AAC) on a worker; "wall_ms" is how long
+// the stop took, "longest_turn_ms" the loop's longest pause meanwhile.
+void BM_StopAVoiceNoteOf75Seconds(benchmark::State &run)
+{
+    FakeClock clock;
+    const std::unique_ptr<RecordingDevices> devices = createGeneratedRecordingDevices(clock);
+    QTemporaryDir folder;
+    double wallTotal = 0;
+    double longest = 0;
+    int n = 0;
+    for (auto _ : run) {
+        run.PauseTiming();
+        const std::unique_ptr<AudioRecorder> recorder = devices->createAudioRecorder();
+        const QString path = folder.filePath(QStringLiteral("voice_%1.m4a").arg(n++));
+        bench::waitInLoop([](AudioRecorder &r, QString to) -> QCoro::Task<bool> {
+            co_await r.start({.encoder = AudioEncoder::aacLc, .bitRate = 64'000}, to);
+            co_return true;
+        }(*recorder, path));
+        clock.advance(std::chrono::seconds(75));
+        QElapsedTimer wall;
+        wall.start();
+        const double before = threadCpuSeconds();
+        run.ResumeTiming();
+        const std::optional<QString> written = bench::waitInLoop(recorder->stop(), &longest);
+        run.SetIterationTime(threadCpuSeconds() - before);
+        wallTotal += double(wall.nsecsElapsed()) * 1e-9;
+        if (!written || QFileInfo(*written).size() <= 0)
+            throw std::runtime_error("the voice note was not written");
+        recorder->release();
+        QFile::remove(*written);
+    }
+    run.counters["wall_ms"] = benchmark::Counter(wallTotal * 1e3 / double(run.iterations()));
+    run.counters["longest_turn_ms"] = longest;
+}
+BENCHMARK(BM_StopAVoiceNoteOf75Seconds)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // A window of the app's look holding a navigator, as the notebook opens in.
 struct NotebookWindow {

@@ -53,6 +53,13 @@ Timer FakeClock::singleShot(Duration delay, std::function<void()> callback)
     return std::make_unique<FakeTimer>(*this, entry);
 }
 
+FakeClock::~FakeClock()
+{
+    cancelWaits(true);
+    for (const auto &[key, entry] : m_entries)
+        entry->active = false;
+}
+
 Timer FakeClock::repeating(Duration interval, std::function<void()> callback)
 {
     auto entry = std::make_shared<Entry>();

@@ -13,8 +13,10 @@ namespace velmina::testing {
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(std::int64_t startMicros = 1'767'225'600'000'000); // 2026-01-01T00:00:00Z
-    // What still waits on this clock ends with it (while its timers exist).
-    ~FakeClock() override { cancelWaits(true); }
+    // What still waits on this clock ends with it (while its timers exist),
+    // and a timer that outlives it (held by a recording a detached task
+    // still winds down) cancels nothing of it.
+    ~FakeClock() override;
 
     std::int64_t nowMicros() const override { return m_wallStart + m_elapsed.count(); }
     Duration monotonic() const override { return m_elapsed; }

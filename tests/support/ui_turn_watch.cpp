@@ -39,18 +39,15 @@ UiTurnWatch *UiTurnWatch::ofApplication()
 
 bool UiTurnWatch::notYetHeld(const QString &name)
 {
-    // Measured on 1 January at -Og (the UI thread's own time): the voice
-    // note's save 394 ms (361-408 ms on 2 January, most of it the audio
-    // encoder's work inside the system recorder's stop), the expanded
+    // Measured on 1 January at -Og (the UI thread's own time): the expanded
     // composer's font change over a long caption 194 ms (on 2 January its
     // one layout of the caption, 2,001 colour emoji whose every bitmap Qt
     // 6.4 decodes to measure it, 191-197 ms), the QR card 115-165 ms. And
     // those that came within three times of the budget's end in one run or
     // another (36-113 ms; the turns of one road move by half between runs
-    // on a loaded machine): the note
-    // editor, the recording, the official story's actions, the profile QR
-    // screens, the camera, and privacy and accounts (35-56 ms on 2 January,
-    // an answer's landing). (On 2 January the video players made their
+    // on a loaded machine): the note editor, the official story's actions,
+    // the profile QR screens, and privacy and accounts (35-56 ms on 2
+    // January, an answer's landing). (On 2 January the video players made their
     // frames' pictures on the CPU, no longer through OpenGL shaders compiled
     // at the start and at the first frame, 58-110 ms, and Qt's file dialogs
     // stopped probing the applications-only icon theme's folders, 64-105 ms
@@ -65,19 +62,19 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // 200,000-character caption and its pictures 64-93 ms (the caption's
     // one layout and its scan for links). The winter look switched on over
     // the notebook's list now takes 66-92 ms (107-281 ms before its rows
-    // measured only what they show), held.
+    // measured only what they show), held. The voice note's save (361-408
+    // ms at -Og on 2 January), the chat's recording and the camera page's
+    // video (44-55 ms) encoded the generated microphone's tone or camera's
+    // video in the stop's turn; on a worker now, their turns take 1-10 ms,
+    // held.
     static const QStringList names = {
-        QStringLiteral("NoteAttachmentsTest.AVoiceNoteIsRecordedSavedAndShownAsAVoiceView"),
         QStringLiteral("ExpandedComposer.ALongCaptionStaysWithPhotosAndGoesWithout"),
         QStringLiteral("OfficialStoryActionsTest.SetAtOnceTakenBackWithoutBurstAndPressesMidRequestIgnored"),
         QStringLiteral("ProfileQrScreenTest.CancelledSaveIsQuietAndAnUnwritablePathSaysSo"),
         QStringLiteral("ProfileQrScreenTest.ShareHandsOverThePngWithTheLinkAndARefusalSaysSo"),
         QStringLiteral("PostsProfileQrTest.TheAvatarSitsInTheMiddleAndTheSharedPictureIsTheCardAlone"),
-        QStringLiteral("CameraCaptureTest.Screens"),
-        QStringLiteral("CameraCaptureTest.ARightClickStartsRecordingAndASecondStopsWithAVideo"),
         QStringLiteral("noteEditorRoad"),
         QStringLiteral("privacyAndAccountsRoad"),
-        QStringLiteral("recordingRoad"),
         QStringLiteral("profileQrRoad"),
         QStringLiteral("worstNotebookRoad"),
         QStringLiteral("worstNoteKeyRoad"),

@@ -544,7 +544,9 @@ QCoro::Task<> VoiceRecorderSheet::finish(bool keep)
     } catch (const std::exception &) {
         path.reset();
     }
-    if (!keep) {
+    // A sheet that went while the recording was written (its note or page
+    // closed) hands nothing over, so what it wrote goes too.
+    if (!keep || !*alive) {
         if (path)
             QFile::remove(*path);
         if (!started.isEmpty())

@@ -571,22 +571,28 @@ TEST_F(ReactionRecorderTest, Screens)
 {
     for (const int width : {400, 1200})
         for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-            QWidget root;
-            (new MediaSettings(&root))->setReducedMotion(true);
-            (new ThemeController(&root))->setThemeKey(theme);
-            auto *column = new QVBoxLayout(&root);
+            const int disposed = devices.camera_.disposals;
+            auto root = std::make_unique<QWidget>();
+            (new MediaSettings(root.get()))->setReducedMotion(true);
+            (new ThemeController(root.get()))->setThemeKey(theme);
+            auto *column = new QVBoxLayout(root.get());
             auto *sheet = new LiveVideoReactionRecorder({.devices = devices, .clock = clock, .folder = dir.path(),
                                                          .makePlayer = [] { return std::unique_ptr<VideoPlayer>(new OpeningPlayer); }});
             column->addStretch(1);
             column->addWidget(sheet, 0, Qt::AlignHCenter);
             sheet->setFixedWidth(std::min(width, 440));
-            root.resize(width, 760);
-            root.show();
+            root->resize(width, 760);
+            root->show();
             ASSERT_TRUE(processEventsUntil([&] { return sheet->state().recording(); }));
             advanceBy(2300ms);
             QCoreApplication::processEvents();
             EXPECT_TRUE(sheet->sendButton()->isEnabled());
-            saveScreenshot(&root, QStringLiteral("video_reaction_recorder_%1_%2").arg(width).arg(theme));
+            saveScreenshot(root.get(), QStringLiteral("video_reaction_recorder_%1_%2").arg(width).arg(theme));
+            // The sheet's end stops its recording, which is written on a
+            // worker, and lets the camera go: before the next sheet, and
+            // before the fixture the camera counts into goes.
+            root.reset();
+            ASSERT_TRUE(processEventsUntil([&] { return devices.camera_.disposals == disposed + 1; }));
         }
 }
 

@@ -19,6 +19,7 @@
 #include "ui/notebook/notebook_listing.h"
 #include "ui/notebook/notebook_media.h"
 #include "ui/notebook/notebook_views.h"
+#include "utils/completion.h"
 #include "utils/error_report.h"
 
 #include <QtCore/QDir>
@@ -77,6 +78,7 @@ class ScriptedRecorder final : public AudioRecorder {
 public:
     bool allowed = true;
     bool startFails = false;
+    std::shared_ptr<Completion<>> held;
     std::shared_ptr<RecorderLog> log = std::make_shared<RecorderLog>();
     ~ScriptedRecorder() override { log->deleted = true; }
     QCoro::Task<bool> hasPermission() override { co_return allowed; }
@@ -96,9 +98,16 @@ public:
     void setLevelListener(std::function<void(double)>) override {}
     QCoro::Task<std::optional<QString>> stop() override
     {
-        if (log->path.isEmpty())
+        // A held stop goes on when the test lets it, as a recording still
+        // being written does; it touches nothing of the recorder after.
+        const std::shared_ptr<RecorderLog> written = log;
+        if (held) {
+            auto writing = held->wait();
+            co_await std::move(writing);
+        }
+        if (written->path.isEmpty())
             co_return std::nullopt;
-        co_return log->path;
+        co_return copyOf(written->path);
     }
     void release() override { log->released = true; }
 };
@@ -551,6 +560,26 @@ TEST_F(VoiceRecorderSheetTest, RecordsAtSixtyFourKilobitsWithoutGainAndCancelLea
         EXPECT_FALSE(QFile::exists(log->path));
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
+}
+
+TEST_F(VoiceRecorderSheetTest, ASheetThatGoesWhileItsRecordingIsWrittenLeavesNoFile)
+{
+    auto recorder = std::make_unique<ScriptedRecorder>();
+    recorder->held = std::make_shared<Completion<>>();
+    const std::shared_ptr<Completion<>> held = recorder->held;
+    const std::shared_ptr<RecorderLog> log = recorder->log;
+    VoiceRecorderSheet *sheet = show(std::move(recorder));
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(log->path); }));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet->saveButton()->isEnabled()) << "a second save while the first is written";
+    // The page under the sheet goes, and the sheet with it.
+    window.root.reset();
+    ASSERT_TRUE(log->deleted);
+    held->complete({});
+    ASSERT_TRUE(processEventsUntil([&] { return !QFile::exists(log->path); })) << "the recording outlives its sheet";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(closed.has_value() && closed->has_value()) << "a path from a sheet that went";
 }
 
 TEST_F(VoiceRecorderSheetTest, WithoutAMicrophoneOnlyCancelWorks)
