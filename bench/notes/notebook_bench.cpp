@@ -148,9 +148,16 @@ BENCHMARK(BM_SaveANoteIntoABookOf5000Entries)->UseManualTime()->Iterations(20)->
 // own CPU time (manual time; the budget 10 ms) while the tone of the
 // generated microphone is encoded (AAC) on a worker; "wall_ms" is how long
 // the stop took, "longest_turn_ms" the loop's longest pause meanwhile.
+// Measured here (-O2, `taskset -c 10`, worker and loop on that one core,
+// load average 16-18, the median of three): 5.06 ms of the UI thread, most
+// of it the 1 ms probe's own wakes over the 355 ms the worker took; the
+// longest pause 4.8 ms. Before, the tone was encoded in the stop itself:
+// 341 ms of the UI thread in the press's one turn (the probe never fired).
+// What the system's recorder's stop costs is not measured: Qt has no
+// microphone on these machines.
 void BM_StopAVoiceNoteOf75Seconds(benchmark::State &run)
 {
-    FakeClock clock;
+    testing::FakeClock clock;
     const std::unique_ptr<RecordingDevices> devices = createGeneratedRecordingDevices(clock);
     QTemporaryDir folder;
     double wallTotal = 0;
