@@ -342,29 +342,57 @@ Json decodeBody(const QByteArray &raw)
 // well under a millisecond, less than the hop there and back.
 constexpr qsizetype kDecodeOnWorkerFrom = 16 * 1024;
 
-// The body as it came, piece by piece: each piece is read off the reply as
-// it arrives, so no turn copies a whole large answer at its end.
-QByteArray joined(const QByteArrayList &pieces)
-{
-    if (pieces.size() == 1)
-        return pieces.front();
-    return pieces.join();
-}
+// How a 2xx answer's body is made ready where it is decoded.
+struct BodyShape {
+    std::function<void(Json &)> body;
+    std::string listKey;
+    std::function<void(Json &, int depth)> item;
+};
 
-Json decodePieces(const QByteArrayList &pieces, const std::function<void(Json &)> &shape)
+struct DecodedBody {
+    Json body;
+    std::shared_ptr<const JsonItems> items;
+};
+
+// The body as it came, piece by piece: each piece is read off the reply as
+// it arrives, so no turn copies a whole large answer at its end. The pieces
+// go once they are joined.
+DecodedBody decodePieces(QByteArrayList pieces, const BodyShape &shape)
 {
-    Json body = decodeBody(joined(pieces));
-    if (shape)
-        shape(body);
-    return body;
+    QByteArray text = pieces.size() == 1 ? pieces.front() : pieces.join();
+    pieces = {};
+    DecodedBody decoded;
+    if (!shape.listKey.empty()) {
+        // A long list is never one tree: its items stay text, a tenth of
+        // the tree's size, and are read one at a time.
+        std::optional<SplitJsonList> split =
+            splitJsonList(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), shape.listKey);
+        if (split) {
+            if (std::optional<Json> rest = parseJson(split->rest))
+                decoded.body = std::move(*rest);
+            if (shape.body)
+                shape.body(decoded.body);
+            std::function<void(Json &)> shapeItem;
+            if (shape.item)
+                shapeItem = [item = shape.item, depth = split->itemDepth](Json &value) { item(value, depth); };
+            decoded.items =
+                std::make_shared<const JsonItems>(std::move(text), std::move(split->items), std::move(shapeItem));
+            return decoded;
+        }
+    }
+    decoded.body = decodeBody(text);
+    if (shape.body)
+        shape.body(decoded.body);
+    return decoded;
 }
 
 // Not a coroutine: the lambda is made here, where g++ 12 copies what it
 // captures once (see utils/worker.h).
-QCoro::Task<Json> decodeOnWorker(QByteArrayList pieces, std::function<void(Json &)> shape)
+QCoro::Task<DecodedBody> decodeOnWorker(QByteArrayList pieces, BodyShape shape)
 {
-    return runOnWorker<Json>(
-        [pieces = std::move(pieces), shape = std::move(shape)] { return decodePieces(pieces, shape); });
+    return runOnWorker<DecodedBody>([pieces = std::move(pieces), shape = std::move(shape)]() mutable {
+        return decodePieces(std::move(pieces), shape);
+    });
 }
 
 // A redirect the transport follows: a redirect status with a place to go,
@@ -629,19 +657,22 @@ QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
                 *received += rest.size();
                 pieces->append(std::move(rest));
             }
-            std::function<void(Json &)> shape;
+            BodyShape shape;
             if (response.status >= 200 && response.status <= 299)
-                shape = job.shapeBody;
+                shape = {job.shapeBody, job.listKey, job.shapeItem};
+            DecodedBody decoded;
             if (*received < kDecodeOnWorkerFrom) {
-                response.body = decodePieces(*pieces, shape);
+                decoded = decodePieces(std::move(*pieces), shape);
             } else {
                 // Nothing more is read from the reply: it goes now, as the
                 // transport itself may go while the body is decoded.
                 reply.reset();
-                response.body = co_await decodeOnWorker(std::move(*pieces), std::move(shape));
+                decoded = co_await decodeOnWorker(std::move(*pieces), std::move(shape));
                 if (cancelToken && cancelToken->isCancelled())
                     co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
             }
+            response.body = std::move(decoded.body);
+            response.items = std::move(decoded.items);
         } else if (job.keepPartialBody) {
             if (sink->failed)
                 co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), response};

@@ -10,6 +10,7 @@
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/json.h"
+#include "utils/json_items.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -91,6 +92,15 @@ struct HttpRequest {
     // a worker for a large one, so a walk over the whole tree never holds
     // the UI thread. It must touch nothing but the body.
     std::function<void(Json &body)> shapeBody;
+    // Not empty: a 2xx answer that is a list, or an object holding a list
+    // under this key, is not decoded whole: the list's items stay text, in
+    // `HttpResponse::items`, each made a tree (and handed to `shapeItem`)
+    // only when it is read, and the body holds the rest, that list empty.
+    // An answer of any other shape is decoded whole.
+    std::string listKey;
+    // `depth`: the item's level in the answer (1 in a bare list, 2 in an
+    // object's), as a walk of the whole body would have met it.
+    std::function<void(Json &item, int depth)> shapeItem;
 };
 
 struct HttpResponse {
@@ -100,6 +110,8 @@ struct HttpResponse {
     Json body;
     HttpHeaders headers;
     QByteArray raw; // the bytes of an answer asked for raw
+    // The list under the request's `listKey`, where the answer held one.
+    std::shared_ptr<const JsonItems> items;
 };
 
 enum class HttpErrorKind {

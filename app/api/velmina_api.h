@@ -78,6 +78,9 @@ struct ApiRequest {
     bool followRedirects = true; // false: a redirect is an answer like any other
     // The answer's bytes as sent (`HttpResponse::raw`), not decoded: media.
     bool rawAnswer = false;
+    // A long list the answer holds under this key is kept as its items'
+    // text (`HttpResponse::items`), not decoded whole.
+    std::string listKey;
     CancelTokenPtr cancelToken;
     RequestMarkers markers;
     // The base URL of the first dispatch; retries and replays keep it.
@@ -302,6 +305,16 @@ public:
     void setUploadResumeStore(std::shared_ptr<UploadResumeStore> store) { m_uploadResumes = std::move(store); }
 
     // ---- chats (velmina_api_chats.cpp)
+    // The chat list with its maps kept as their text, each read into a tree
+    // only when asked for: ten thousand chats are never one tree in memory.
+    // `reply` is getChats' answer with its "chats" left empty; `chats` (never
+    // null) holds them.
+    struct ChatListReply {
+        ResultMap reply;
+        std::shared_ptr<const JsonItems> chats;
+    };
+    QCoro::Task<ChatListReply> getChatList();
+    // The same with the maps as one tree under "chats".
     QCoro::Task<ResultMap> getChats();
     QCoro::Task<ResultMap> createChat(QStringList participants, QString type);
     // "mode" "everyone" deletes the chat for every member; none for the user alone.

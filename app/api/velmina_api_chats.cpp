@@ -50,17 +50,39 @@ std::optional<Json> scheduledTimeFields(const QDateTime &time)
 
 // ---- chats ------------------------------------------------------------------------
 
-QCoro::Task<ResultMap> VelminaApi::getChats()
+QCoro::Task<VelminaApi::ChatListReply> VelminaApi::getChatList()
 {
-    HttpResult result = co_await get(QStringLiteral("/chats"));
+    ApiRequest request;
+    request.path = QStringLiteral("/chats");
+    request.listKey = "chats";
+    HttpResult result = co_await fetch(std::move(request));
+    ChatListReply list;
     if (!result.isResponse()) {
         const HttpError &error = result.error();
-        co_return ResultMap::failure(
+        list.reply = ResultMap::failure(
             describeRequestError(error, l10n::tr(QStringLiteral("Не удалось загрузить чаты. Попробуйте ещё раз."))),
             isRetryableRequestError(error));
+        list.chats = std::make_shared<const JsonItems>();
+        co_return list;
     }
-    co_return replies::reply(std::move(result), Shape::List, QStringLiteral("Failed to fetch chats"), ErrorMark::r(),
-                             "chats");
+    std::shared_ptr<const JsonItems> items = result.response().items;
+    list.reply = replies::reply(std::move(result), Shape::List, QStringLiteral("Failed to fetch chats"), ErrorMark::r(),
+                                "chats");
+    // An answer read whole hands its list over as it is.
+    Json &json = list.reply.json();
+    if (const auto listed = json.find("chats"); !items && listed != json.end() && listed->is_array())
+        items = std::make_shared<const JsonItems>(std::make_shared<const Json>(std::exchange(*listed, Json::array())));
+    list.chats = items ? std::move(items) : std::make_shared<const JsonItems>();
+    co_return list;
+}
+
+QCoro::Task<ResultMap> VelminaApi::getChats()
+{
+    ChatListReply list = co_await getChatList();
+    Json &json = list.reply.json();
+    if (const auto listed = json.find("chats"); listed != json.end() && listed->is_array())
+        *listed = list.chats->toJson();
+    co_return std::move(list.reply);
 }
 
 QCoro::Task<ResultMap> VelminaApi::createChat(QStringList participants, QString type)

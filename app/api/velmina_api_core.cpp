@@ -225,6 +225,7 @@ HttpRequest VelminaApi::toHttpRequest(const ApiRequest &request) const
         http.maxRedirects = 0;
     http.cancelToken = request.cancelToken;
     http.rawBody = request.rawAnswer;
+    http.listKey = request.listKey;
     return http;
 }
 
@@ -264,8 +265,10 @@ QCoro::Task<HttpResult> VelminaApi::dispatch(ApiRequest request, bool throughCha
     HttpRequest http = toHttpRequest(request);
     // The names are made plain where the answer is decoded: walking a
     // 10,000-chat list here held the UI thread for 13-17 ms.
-    if (throughChain)
+    if (throughChain) {
         http.shapeBody = [](Json &body) { decodeDisplayNames(body, 0); };
+        http.shapeItem = [](Json &item, int depth) { decodeDisplayNames(item, depth); };
+    }
     HttpResult result = co_await m_transport.send(std::move(http));
     if (!self)
         co_return sessionChanged();

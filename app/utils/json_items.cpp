@@ -13,6 +13,66 @@ namespace velmina {
 
 namespace {
 
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skipSpace(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && isJsonSpace(text[at]))
+        ++at;
+    return at;
+}
+
+// Where the string opening at `at` ends (past its closing quote).
+std::size_t endOfString(std::string_view text, std::size_t at)
+{
+    for (++at; at < text.size(); ++at) {
+        if (text[at] == '\\')
+            ++at;
+        else if (text[at] == '"')
+            return at + 1;
+    }
+    return text.size();
+}
+
+// Where the value starting at `at` ends, in text known to be JSON.
+std::size_t endOfValue(std::string_view text, std::size_t at)
+{
+    if (at >= text.size())
+        return text.size();
+    if (text[at] == '"')
+        return endOfString(text, at);
+    if (text[at] == '{' || text[at] == '[') {
+        int depth = 0;
+        while (at < text.size()) {
+            const char c = text[at];
+            if (c == '"') {
+                at = endOfString(text, at);
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return at + 1;
+            ++at;
+        }
+        return text.size();
+    }
+    while (at < text.size() && !isJsonSpace(text[at]) && text[at] != ',' && text[at] != ']' && text[at] != '}')
+        ++at;
+    return at;
+}
+
+// Whether the key token (quotes and all) names `key`, escapes read as the
+// parser reads them.
+bool namesKey(std::string_view token, std::string_view key)
+{
+    const std::string_view inner = token.substr(1, token.size() - 2);
+    if (inner.find('\\') == std::string_view::npos)
+        return inner == key;
+    const std::optional<Json> decoded = parseJson(token);
+    return decoded && decoded->is_string() && decoded->get_ref<const std::string &>() == key;
+}
+
 const Json *listIn(const Json &value, std::string_view key)
 {
     const Json *list = value.is_object() ? field(value, {key}) : &value;
@@ -90,6 +150,93 @@ Json jsonOf(simdjson::dom::element element)
 }
 
 #endif
+
+std::optional<SplitJsonList> splitJsonList(std::string_view text, std::string_view key)
+{
+    // Judged whole first, as the whole parse would judge it: the scan below
+    // then only finds the places of values in text known to be JSON.
+    if (!jsonDepthWithin(text) || !Json::accept(text.begin(), text.end()))
+        return std::nullopt;
+    std::size_t at = skipSpace(text, 0);
+    if (at >= text.size() || (text[at] != '{' && text[at] != '['))
+        return std::nullopt;
+    std::optional<std::pair<std::size_t, std::size_t>> list; // the list's first and past-last places
+    const bool bare = text[at] == '[';
+    if (bare) {
+        list.emplace(at, endOfValue(text, at));
+    } else {
+        at = skipSpace(text, at + 1);
+        if (at < text.size() && text[at] == '}')
+            return std::nullopt;
+        int named = 0;
+        while (at < text.size()) {
+            const std::size_t keyEnd = endOfString(text, at);
+            const bool ours = namesKey(text.substr(at, keyEnd - at), key);
+            at = skipSpace(text, skipSpace(text, keyEnd) + 1); // past the colon
+            const std::size_t valueEnd = endOfValue(text, at);
+            if (ours && ++named == 1 && text[at] == '[')
+                list.emplace(at, valueEnd);
+            at = skipSpace(text, valueEnd);
+            if (at >= text.size() || text[at] != ',')
+                break;
+            at = skipSpace(text, at + 1);
+        }
+        // A key named twice keeps its last value in the parse: read whole.
+        if (named != 1)
+            return std::nullopt;
+    }
+    if (!list)
+        return std::nullopt;
+    SplitJsonList split;
+    split.itemDepth = bare ? 1 : 2;
+    for (std::size_t item = skipSpace(text, list->first + 1); item < list->second && text[item] != ']';) {
+        const std::size_t itemEnd = endOfValue(text, item);
+        split.items.emplace_back(item, itemEnd - item);
+        item = skipSpace(text, itemEnd);
+        if (item < list->second && text[item] == ',')
+            item = skipSpace(text, item + 1);
+    }
+    split.rest.reserve(text.size() - (list->second - list->first) + 2);
+    split.rest.append(text.substr(0, list->first + 1));
+    split.rest.append(text.substr(list->second - 1));
+    return split;
+}
+
+JsonItems::JsonItems(QByteArray text, std::vector<std::pair<std::size_t, std::size_t>> places,
+                     std::function<void(Json &)> shape)
+    : m_text(std::move(text))
+    , m_places(std::move(places))
+    , m_shape(std::move(shape))
+{
+}
+
+JsonItems::Item JsonItems::at(std::size_t i) const
+{
+    Item item;
+    if (m_tree) {
+        item.m_tree = &(*m_tree)[i];
+        return item;
+    }
+    const auto [offset, length] = m_places[i];
+    // The text was judged whole when it was split: each item parses.
+    if (std::optional<Json> parsed = parseJson(std::string_view(m_text.constData() + offset, length)))
+        item.m_parsed = std::move(*parsed);
+    if (m_shape)
+        m_shape(item.m_parsed);
+    return item;
+}
+
+Json JsonItems::toJson() const
+{
+    if (m_tree)
+        return *m_tree;
+    Json list = Json::array();
+    auto &items = list.get_ref<Json::array_t &>();
+    items.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        items.push_back(std::move(at(i).m_parsed));
+    return list;
+}
 
 bool forEachJsonListItem(std::string_view text, std::string_view key, const std::function<void(const Json &)> &each)
 {

@@ -10,8 +10,9 @@
 // server's list has replaced them), after the long group was scrolled
 // through 2,600 messages, and after leaving it; then the chat list asked
 // for again eight times, as reconnects do: the highest rise of memory over
-// what it was before a refresh (`refresh_rise_MB`, read off a 1 ms probe),
-// and what stands after the eighth. Budgets: 150 MB with the chats and the
+// what it was before a refresh (`refresh_rise_MB`, resident anonymous
+// memory read off a 1 ms probe), the highest reading itself
+// (`refresh_peak_MB`), and what stands after the eighth. Budgets: 150 MB with the chats and the
 // scrolled chat, and at any time of the refreshes; back within 10 MB of
 // before it was opened after leaving it. Each figure is the median of the
 // three runs.
@@ -186,13 +187,20 @@ bool runUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
+// What the refreshes held at their height, in kilobytes of resident
+// anonymous memory: the highest rise over the memory before a refresh, and
+// the highest reading itself.
+struct RefreshHeight {
+    qint64 rise = 0;
+    qint64 peak = 0;
+};
+
 // Asks for the chat list `times` times, each once the last has landed and
-// what it let go of was freed: the highest rise over the memory before a
-// refresh, in kilobytes.
-qint64 refreshChatList(ChatsState &chats, int times)
+// what it let go of was freed.
+RefreshHeight refreshChatList(ChatsState &chats, int times)
 {
     PeakProbe probe;
-    qint64 highest = 0;
+    RefreshHeight height;
     for (int i = 0; i < times; ++i) {
         const qint64 before = residentAnonymousKb();
         probe.take();
@@ -201,9 +209,11 @@ qint64 refreshChatList(ChatsState &chats, int times)
         QElapsedTimer settle;
         settle.start();
         runUntil([&] { return settle.elapsed() > 1000; }, 2000);
-        highest = std::max(highest, probe.take() - before);
+        const qint64 peak = probe.take();
+        height.rise = std::max(height.rise, peak - before);
+        height.peak = std::max(height.peak, peak);
     }
-    return highest;
+    return height;
 }
 
 template <typename T>
@@ -391,11 +401,11 @@ int runTheApp(int argc, char **argv)
                 3000);
             traceMark(3);
             const qint64 leftKb = anonymousKb();
-            const qint64 rise = refreshChatList(shell->state().chats(), kRefreshes);
-            std::printf("memory %lld %lld %lld %lld %d %lld %lld\n", static_cast<long long>(listed),
+            const RefreshHeight height = refreshChatList(shell->state().chats(), kRefreshes);
+            std::printf("memory %lld %lld %lld %lld %d %lld %lld %lld\n", static_cast<long long>(listed),
                         static_cast<long long>(beforeOpen), static_cast<long long>(scrolled),
-                        static_cast<long long>(leftKb), rowsHeld, static_cast<long long>(rise),
-                        static_cast<long long>(anonymousKb()));
+                        static_cast<long long>(leftKb), rowsHeld, static_cast<long long>(height.rise),
+                        static_cast<long long>(anonymousKb()), static_cast<long long>(height.peak));
         }
     }
     std::fflush(stdout);
@@ -571,8 +581,9 @@ void BM_PrivateMemory(benchmark::State &run)
         return;
     }
     // Each run's figures: listed, before open, scrolled, left, rows, the
-    // refreshes' highest rise, after the refreshes, kept after leaving.
-    constexpr int kFigures = 7;
+    // refreshes' highest rise, after the refreshes, their highest reading,
+    // kept after leaving.
+    constexpr int kFigures = 8;
     std::vector<std::array<double, kFigures + 1>> runs;
     for (auto _ : run) {
         QString output;
@@ -586,8 +597,10 @@ void BM_PrivateMemory(benchmark::State &run)
         for (int i = 0; i < kFigures; ++i)
             one[std::size_t(i)] = figures[i].toDouble() / (i == 4 ? 1.0 : 1024.0);
         one[kFigures] = one[3] - one[1];
-        std::fprintf(stderr, "run: %.1f / %.1f / %.1f / %.1f MB (%.1f kept), %.0f rows, refresh rise %.1f MB, after %.1f MB\n",
-                     one[0], one[1], one[2], one[3], one[7], one[4], one[5], one[6]);
+        std::fprintf(stderr,
+                     "run: %.1f / %.1f / %.1f / %.1f MB (%.1f kept), %.0f rows, refresh rise %.1f MB, peak %.1f MB, "
+                     "after %.1f MB\n",
+                     one[0], one[1], one[2], one[3], one[8], one[4], one[5], one[7], one[6]);
         runs.push_back(one);
     }
     const auto median = [&runs](std::size_t figure) {
@@ -601,9 +614,10 @@ void BM_PrivateMemory(benchmark::State &run)
     run.counters["before_open_MB"] = median(1);
     run.counters["scrolled_MB"] = median(2);
     run.counters["left_MB"] = median(3);
-    run.counters["kept_after_leaving_MB"] = median(7);
+    run.counters["kept_after_leaving_MB"] = median(8);
     run.counters["rows_scrolled"] = median(4);
     run.counters["refresh_rise_MB"] = median(5);
+    run.counters["refresh_peak_MB"] = median(7);
     run.counters["after_refreshes_MB"] = median(6);
 }
 BENCHMARK(BM_PrivateMemory)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -62,6 +62,62 @@ TEST(JsonListItems, HandsEveryItemOfTheListOrOfTheObjectsKeyInOrder)
     }
 }
 
+// A list split off its text (a bare list, or an object's under a key) and
+// read item by item is the whole parse: the same items and the same rest,
+// and a text the whole parse refuses (bad, cut short, too deep) or would
+// read otherwise (a key twice) is not split but read whole, so it fails or
+// reads as before.
+TEST(JsonItems, ASplitListReadsAsTheWholeParse)
+{
+    const std::string huge(1 << 18, 'x');
+    const struct {
+        std::string text;
+        bool splits;
+    } cases[] = {
+        {R"({"success":true,"chats":[{"a":1,"b":[2,{"c":"]}"}]},"x\"y",3.5e2,-0,true,null,[],{}],"n":{"chats":[1]}})", true},
+        {" \n{ \"chats\" : [ 1 , \"2\" ,[ ] ] } \t", true},
+        {R"({"chats":[]})", true},
+        {R"({"ch\u0061ts":[1,2]})", true},
+        {R"({"chats":["a\\",{"b":"\"]"},"\\\""]})", true},
+        {R"({"chats":[{"name":")" + huge + R"("}]})", true},
+        {R"({"chats":[)" + lists(kMaxJsonDepth - 2) + "]}", true},
+        {R"({"chats":[1],"chats":[2]})", false},
+        {R"({"chats":5})", false},
+        {R"({"other":[1]})", false},
+        {R"([{"a":[1]},"b"])", true},
+        {" [ ] ", true},
+        {"[1,2] x", false},
+        {"{}", false},
+        {R"({"chats":[1,]})", false},
+        {R"({"chats":[{"a":1},{"b":)", false},
+        {R"({"chats":[1]} x)", false},
+        {R"({"chats":[{"a" 1}]})", false},
+        {R"({"chats":[)" + lists(kMaxJsonDepth - 1) + "]}", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        const std::string_view shown = std::string_view(c.text).substr(0, 60);
+        const std::optional<Json> whole = parseJson(c.text);
+        const std::optional<SplitJsonList> split = splitJsonList(c.text, "chats");
+        ASSERT_EQ(split.has_value(), c.splits) << shown;
+        if (!split)
+            continue;
+        ASSERT_TRUE(whole) << shown;
+        const JsonItems items(QByteArray::fromStdString(c.text), split->items, nullptr);
+        const Json &list = whole->is_array() ? *whole : (*whole)["chats"];
+        EXPECT_EQ(split->itemDepth, whole->is_array() ? 1 : 2) << shown;
+        ASSERT_EQ(items.size(), list.size()) << shown;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(*items.at(i), list[i]) << shown << " item " << i;
+        std::optional<Json> rest = parseJson(split->rest);
+        ASSERT_TRUE(rest) << split->rest;
+        Json &restList = rest->is_array() ? *rest : (*rest)["chats"];
+        EXPECT_EQ(restList, Json::array()) << shown;
+        restList = items.toJson();
+        EXPECT_EQ(*rest, *whole) << shown;
+    }
+}
+
 TEST(JsonReaders, IdToStringTable)
 {
     struct Case {

@@ -20,7 +20,8 @@ QString chatIdOfPayload(const Json &payload)
     return id ? textForm(*id) : QString();
 }
 
-constexpr JsonKeySet kChatStateKeys{std::to_array<std::string_view>({"_id", "id", "isArchived", "markedUnread", "autoDelete"})};
+constexpr auto kChatStateKeyNames = std::to_array<std::string_view>({"_id", "id", "isArchived", "markedUnread", "autoDelete"});
+constexpr JsonKeySet kChatStateKeys{kChatStateKeyNames};
 
 QSet<QString> asSet(const QStringList &list)
 {
@@ -232,6 +233,17 @@ ChatStates::ServerRead ChatStates::readServerChats(const Json &chats)
     return read;
 }
 
+Json ChatStates::serverStateOf(const Json &chat)
+{
+    if (!chat.is_object())
+        return nullptr;
+    Json state = Json::object();
+    for (const std::string_view key : kChatStateKeyNames)
+        if (const auto it = chat.find(key); it != chat.end())
+            appendNewField(state, std::string(key), *it);
+    return state;
+}
+
 void ChatStates::applyServerChats(const std::optional<QString> &accountId, const Json &chats,
                                   std::optional<quint64> listDigest, std::optional<quint64> askedAt,
                                   std::optional<ServerRead> given)
@@ -240,12 +252,22 @@ void ChatStates::applyServerChats(const std::optional<QString> &accountId, const
         return;
     // The same answer again (every refresh of an idle account) is not read again.
     const bool again = listDigest && m_lastRead && m_lastRead->first == *listDigest;
-    ServerRead read = again ? m_lastRead->second : given ? std::move(*given) : readServerChats(chats);
+    applyServerChats(accountId, chats.size(), listDigest, askedAt,
+                     again ? ServerRead() : given ? std::move(*given) : readServerChats(chats));
+}
+
+void ChatStates::applyServerChats(const std::optional<QString> &accountId, std::size_t count,
+                                  std::optional<quint64> listDigest, std::optional<quint64> askedAt, ServerRead given)
+{
+    if (!accountId || accountId != m_accountId)
+        return;
+    const bool again = listDigest && m_lastRead && m_lastRead->first == *listDigest;
+    ServerRead read = again ? m_lastRead->second : std::move(given);
     if (listDigest && !again)
         m_lastRead.emplace(*listDigest, read);
     // A list whose chats never say whether they are archived carries no
     // personal state; an empty one does (everything is cleared).
-    if (!chats.empty() && !read.carriesState)
+    if (count > 0 && !read.carriesState)
         return;
     m_serverStateSeen = true;
     // A chat changed after the list was asked for: the answer cannot know.

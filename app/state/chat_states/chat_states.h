@@ -47,6 +47,9 @@ public:
         bool carriesState = false;
     };
     static ServerRead readServerChats(const Json &chats);
+    // All of a chat's map that readServerChats reads: a list of these reads
+    // as the list of the maps would (null for anything but a map).
+    static Json serverStateOf(const Json &chat);
     // The server's chat list replaces the state, unless none of its chats
     // says whether it is archived. `listDigest` (jsonDigest-based, of the
     // whole list) lets an answer seen just before skip the reading.
@@ -55,6 +58,9 @@ public:
     void applyServerChats(const std::optional<QString> &accountId, const Json &chats,
                           std::optional<quint64> listDigest = std::nullopt,
                           std::optional<quint64> askedAt = std::nullopt, std::optional<ServerRead> read = std::nullopt);
+    // The same for a list of `count` chats whose states were read already.
+    void applyServerChats(const std::optional<QString> &accountId, std::size_t count,
+                          std::optional<quint64> listDigest, std::optional<quint64> askedAt, ServerRead read);
     // Counts the changes of single chats made here or by an event.
     quint64 changeCount() const { return m_changes; }
     // Absent on success, else the text to show; the state is back as it was.

@@ -25,6 +25,7 @@
 #include "storage/indexed_message_store.h"
 #include "utils/clock.h"
 #include "utils/debounced_timer.h"
+#include "utils/json_items.h"
 #include "utils/shared_task.h"
 
 #include <QtCore/QHash>
@@ -360,10 +361,10 @@ private:
     struct LoadedChat;
     // `shown` is taken by value and let go of before the read ends, so that
     // the list's own table is not shared (and copied) when it is changed.
-    static ListRead readChatList(const Json &list, QHash<QString, LoadedChat> shown,
+    static ListRead readChatList(const JsonItems &list, QHash<QString, LoadedChat> shown,
                                  std::shared_ptr<const LastAnswer> last, const std::optional<QString> &userId,
                                  const Clock &clock, std::shared_ptr<const ListSnapshot> merge = nullptr);
-    static void mergeOnWorker(const Json &list, const QHash<QString, LoadedChat> &shown, ListRead &read);
+    static void mergeOnWorker(const JsonItems &list, const QHash<QString, LoadedChat> &shown, ListRead &read);
     static std::shared_ptr<PreparedLanding> prepareLanding(const QHash<QString, LoadedChat> &shown, const ListRead &read);
     // The prepared tables taken for the list now landed, when it holds the
     // chats they were made for at the same places; false: nothing taken.
@@ -371,7 +372,7 @@ private:
     bool adoptPreparedLanding(PreparedLanding &prepared, const ListSnapshot &snapshot, const QSet<QString> &keptLocal,
                               bool sameTable);
     std::shared_ptr<const ListSnapshot> listSnapshot() const;
-    QCoro::Task<ListRead> readOnWorker(std::shared_ptr<const Json> list) const;
+    QCoro::Task<ListRead> readOnWorker(std::shared_ptr<const JsonItems> list) const;
     // Answers handed to a worker to read.
     quint64 m_answerReads = 0;
     // The cached list, read and parsed on a worker; what needs this state
@@ -389,8 +390,8 @@ private:
     bool m_cacheReadOpen = false;
     // Where the cache is read; none: the shared pool.
     QThreadPool *m_cacheReadPool = nullptr;
-    void applyLoadedChats(const Json &list, std::optional<ListAsked> asked = std::nullopt);
-    void applyLoadedChats(const Json &list, std::optional<ListAsked> asked, ListRead read);
+    void applyLoadedChats(const JsonItems &list, std::optional<ListAsked> asked = std::nullopt);
+    void applyLoadedChats(const JsonItems &list, std::optional<ListAsked> asked, ListRead read);
     // Both counts together: grows with every change either sees.
     quint64 changeCount() const;
     ChatPtr parseChat(const Json &map) const;

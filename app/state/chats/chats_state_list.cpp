@@ -39,7 +39,7 @@ constexpr std::array<Duration, 5> kRetryDelays{std::chrono::seconds(2), std::chr
 // A long answer's maps are freed on a worker: freeing ten thousand of them
 // held the UI thread for milliseconds after the merge. Nothing else holds
 // them by then (the worker that read them let go of its share).
-void letGoOfAnswer(std::shared_ptr<const Json> list)
+void letGoOfAnswer(std::shared_ptr<const JsonItems> list)
 {
     if (!list || list->size() < 1024)
         return;
@@ -193,15 +193,16 @@ QCoro::Task<bool> ChatsState::loadChats()
     // answer's to fill.
     WaitGuard session = guard();
     session.whileWanted([this, clears] { return m_listClears == clears; });
-    QCoro::Task<ResultMap> request = api().getChats();
-    ResultMap reply = co_await session.waitFor(std::move(request));
-    if (!readFlag(reply.json(), {"success"}) || !readArray(reply.json(), {"chats"})) {
+    QCoro::Task<VelminaApi::ChatListReply> request = api().getChatList();
+    VelminaApi::ChatListReply reply = co_await session.waitFor(std::move(request));
+    if (!readFlag(reply.reply.json(), {"success"}) || !readArray(reply.reply.json(), {"chats"})) {
         scheduleChatSyncRetry();
         co_return false;
     }
-    // The maps are read on a worker, which owns all it reads: the answer, a
-    // copy of what the list showed, and the time the answer came.
-    const auto list = std::make_shared<const Json>(std::move(reply.json()["chats"]));
+    // The maps are read on a worker, which owns all it reads: the answer's
+    // maps (their text: each is a tree only while it is read), a copy of what
+    // the list showed, and the time the answer came.
+    const std::shared_ptr<const JsonItems> list = std::move(reply.chats);
     ++m_answerReads;
     QCoro::Task<ListRead> reading = readOnWorker(list);
     ListRead read = co_await session.waitFor(std::move(reading));
@@ -231,7 +232,7 @@ private:
 
 // Not a coroutine: the lambda is made here, where g++ 12 copies what it
 // captures once (see utils/worker.h).
-QCoro::Task<ChatsState::ListRead> ChatsState::readOnWorker(std::shared_ptr<const Json> list) const
+QCoro::Task<ChatsState::ListRead> ChatsState::readOnWorker(std::shared_ptr<const JsonItems> list) const
 {
     auto work = [list = std::move(list), shown = m_loadedChats, last = m_lastAnswer,
                  userId = std::optional<QString>(state().currentUserId()), now = clock().nowMicros(),
@@ -290,16 +291,6 @@ void letGoOfRecords(std::size_t count, Held... held)
                       held.reset();
                       returnFreedMemory();
                   });
-}
-
-std::vector<quint64> digestChatMaps(const Json &list)
-{
-    std::vector<quint64> digests(list.size(), 0);
-    forEachMapIndex(list.size(), [&list, &digests](std::size_t i) {
-        if (list[i].is_object())
-            digests[i] = jsonDigest(list[i]);
-    });
-    return digests;
 }
 
 // Reads nothing but its arguments: safe on any thread. The maps of one
@@ -404,63 +395,71 @@ quint64 ChatsState::changeCount() const
     return m_localChanges + state().chatStates().changeCount();
 }
 
-ChatsState::ListRead ChatsState::readChatList(const Json &list, QHash<QString, LoadedChat> shown,
+ChatsState::ListRead ChatsState::readChatList(const JsonItems &list, QHash<QString, LoadedChat> shown,
                                               std::shared_ptr<const LastAnswer> last,
                                               const std::optional<QString> &userId, const Clock &clock,
                                               std::shared_ptr<const ListSnapshot> merge)
 {
-    const std::vector<quint64> digests = digestChatMaps(list);
-    const quint64 listDigest = digestOfDigests(digests);
+    // Each map is a tree once, while all that is read of it is read: its
+    // digest and id, the chat where it differs from what the last load
+    // showed (a map shown as it is may keep its record; whether it does is
+    // for the merge to say, with this state as it is then), the time its
+    // history was cleared and its personal state.
+    const std::size_t count = list.size();
+    std::vector<quint64> digests(count, 0);
+    ListKeys keys(count);
+    std::vector<std::optional<DateTimeUs>> clearedAt(count);
+    Json states = Json::array();
+    states.get_ref<Json::array_t &>().resize(count);
     ListRead read;
+    read.chats.resize(count);
+    read.read.assign(count, 0);
+    SharedUsers users;
+    forEachMapIndex(count, [&](std::size_t i) {
+        const JsonItems::Item item = list.at(i);
+        const Json &map = *item;
+        QString id;
+        if (map.is_object()) {
+            digests[i] = jsonDigest(map);
+            id = idToString(field(map, {"_id", "id"}));
+        }
+        keys[i] = {id, id.isEmpty() ? 0 : digests[i]};
+        const auto it = id.isEmpty() ? shown.constEnd() : shown.constFind(id);
+        if (it == shown.constEnd() || it->digest != keys[i].second) {
+            read.chats[i] = readChatMap(map, userId, clock, &users);
+            read.read[i] = 1;
+        }
+        if (!id.isEmpty())
+            clearedAt[i] = historyClearedAtOf(map);
+        states[i] = ChatStates::serverStateOf(map);
+    });
+    const quint64 listDigest = digestOfDigests(digests);
     // The same answer as the last one (an idle account's refresh) keeps the
     // ids already read.
-    if (last && last->first == listDigest && last->second.size() == list.size()) {
+    if (last && last->first == listDigest && last->second.size() == count)
         read.answer = std::move(last);
-    } else {
-        ListKeys keys;
-        keys.reserve(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const Json &map = list[i];
-            const QString id = map.is_object() ? idToString(field(map, {"_id", "id"})) : QString();
-            keys.emplace_back(id, id.isEmpty() ? 0 : digests[i]);
-        }
+    else
         read.answer = std::make_shared<const LastAnswer>(listDigest, std::move(keys));
-    }
-    // A map shown as it is may keep its record; whether it does is for the
-    // merge to say, with this state as it is then.
-    const ListKeys &keys = read.answer->second;
-    std::vector<std::size_t> toRead;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const auto it = keys[i].first.isEmpty() ? shown.constEnd() : shown.constFind(keys[i].first);
-        if (it == shown.constEnd() || it->digest != keys[i].second)
-            toRead.push_back(i);
-    }
-    read.namesNotes = std::any_of(keys.begin(), keys.end(), [](const auto &key) { return key.first == kLocalNotesId; });
-    read.chats.resize(list.size());
-    read.read.assign(list.size(), 0);
-    SharedUsers users;
-    forEachMapIndex(toRead.size(), [&](std::size_t k) {
-        read.chats[toRead[k]] = readChatMap(list[toRead[k]], userId, clock, &users);
-        read.read[toRead[k]] = 1;
-    });
+    const ListKeys &answerKeys = read.answer->second;
+    read.namesNotes =
+        std::any_of(answerKeys.begin(), answerKeys.end(), [](const auto &key) { return key.first == kLocalNotesId; });
     // A chat read under another id than its map's may be the notes chat.
-    for (const std::size_t i : toRead)
-        if (read.chats[i] && read.chats[i]->id == kLocalNotesId)
+    for (const ChatPtr &chat : read.chats)
+        if (chat && chat->id == kLocalNotesId)
             read.namesNotes = true;
     if (merge) {
         read.merge = std::move(merge);
         mergeOnWorker(list, shown, read);
     }
     QHash<QString, LoadedChat>().swap(shown);
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (!keys[i].first.isEmpty())
-            if (const std::optional<DateTimeUs> at = historyClearedAtOf(list[i]))
-                read.clearedAt.emplace_back(i, *at);
-    read.states = ChatStates::readServerChats(list);
+    for (std::size_t i = 0; i < count; ++i)
+        if (clearedAt[i])
+            read.clearedAt.emplace_back(i, *clearedAt[i]);
+    read.states = ChatStates::readServerChats(states);
     return read;
 }
 
-void ChatsState::mergeOnWorker(const Json &list, const QHash<QString, LoadedChat> &shown, ListRead &read)
+void ChatsState::mergeOnWorker(const JsonItems &list, const QHash<QString, LoadedChat> &shown, ListRead &read)
 {
     const ChatMergeView view = read.merge->inputs.view();
     const std::vector<ChatPtr> &listed = *read.merge->chats;
@@ -643,13 +642,13 @@ bool ChatsState::adoptPreparedLanding(PreparedLanding &prepared, const ListSnaps
     return true;
 }
 
-void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked)
+void ChatsState::applyLoadedChats(const JsonItems &list, std::optional<ListAsked> asked)
 {
     applyLoadedChats(list, asked,
                      readChatList(list, m_loadedChats, m_lastAnswer, state().currentUserId(), clock()));
 }
 
-void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked, ListRead maps)
+void ChatsState::applyLoadedChats(const JsonItems &list, std::optional<ListAsked> asked, ListRead maps)
 {
     // Nothing landed or cleared the list since the worker was handed its table.
     const bool sameLoadedTable =
@@ -670,7 +669,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     // The archived and marked-unread sets and the timers come with the list.
     const std::optional<QString> account = userId.isEmpty() ? std::nullopt : std::optional(userId);
     state().chatStates().load(account);
-    state().chatStates().applyServerChats(account, list, listDigest,
+    state().chatStates().applyServerChats(account, list.size(), listDigest,
                                           asked ? std::optional(asked->states) : std::nullopt,
                                           std::move(maps.states));
 
@@ -738,7 +737,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         const std::size_t at = toMake[k];
         // Read already, unless the read took it for shown as it is and it no
         // longer is (a message hidden, a chat opened meanwhile).
-        ChatPtr chat = maps.read[at] ? std::move(maps.chats[at]) : readChatMap(list[at], view.userId(), clock);
+        ChatPtr chat = maps.read[at] ? std::move(maps.chats[at]) : readChatMap(*list.at(at), view.userId(), clock);
         read[at] = readyForList(view, std::move(chat));
     });
     std::size_t nextToRead = 0;

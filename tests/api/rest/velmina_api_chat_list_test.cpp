@@ -1,6 +1,6 @@
 // The chat list and chat creation against the test server: the list reply
-// and its failures, "transient" for the chat list, and a 201 read as a
-// failure.
+// and its failures, "transient" for the chat list, a 201 read as a failure,
+// and the list read map by map as the whole answer reads.
 
 #include "api_test_support.h"
 
@@ -74,6 +74,110 @@ TEST_F(ApiChatListTest, GetChatsAnswerTable)
         addFault(fault);
         const ResultMap result = run(api->getChats());
         EXPECT_EQ(result.json(), c.expected) << c.what;
+    }
+}
+
+// The list as the chain decodes a whole answer (the names made plain).
+Json wholeAnswer(VelminaApi &api)
+{
+    ApiRequest request;
+    request.path = QStringLiteral("/chats");
+    HttpResult result = runTask(api.fetch(std::move(request)));
+    EXPECT_TRUE(result.isResponse());
+    return result.isResponse() ? result.response().body : Json();
+}
+
+// getChats' answer for a whole body: a bare list (the server's form) under
+// "chats", an object's members over the success flag.
+Json listReplyOf(const Json &whole)
+{
+    return whole.is_array() ? Json{{"success", true}, {"chats", whole}} : ResultMap::merged(whole).json();
+}
+
+// The list read map by map (its maps kept as text) is the list read whole:
+// every map, its names made plain, the rest of the answer, and getChats.
+void expectListReadMapByMapAsWhole(VelminaApi &api, std::size_t atLeast)
+{
+    const Json whole = wholeAnswer(api);
+    const Json &chats = whole.is_array() ? whole : whole["chats"];
+    ASSERT_TRUE(chats.is_array()) << dumpJson(whole).substr(0, 200);
+    ASSERT_GE(chats.size(), atLeast);
+
+    ApiRequest kept;
+    kept.path = QStringLiteral("/chats");
+    kept.listKey = "chats";
+    const HttpResult asText = runTask(api.fetch(std::move(kept)));
+    ASSERT_TRUE(asText.isResponse());
+    ASSERT_TRUE(asText.response().items) << "the list was decoded whole";
+    const Json &rest = asText.response().body;
+    EXPECT_EQ(rest.is_array() ? rest : rest["chats"], Json::array());
+
+    const VelminaApi::ChatListReply list = runTask(api.getChatList());
+    ASSERT_TRUE(list.reply.success());
+    ASSERT_EQ(list.chats->size(), chats.size());
+    for (std::size_t i = 0; i < chats.size(); ++i)
+        ASSERT_EQ(*list.chats->at(i), chats[i]) << "map " << i;
+    EXPECT_EQ(list.reply.json()["chats"], Json::array());
+    EXPECT_EQ(runTask(api.getChats()).json(), listReplyOf(whole));
+}
+
+TEST_F(ApiChatListTest, TheListReadMapByMapIsTheWholeAnswerOnTheSeeds)
+{
+    expectListReadMapByMapAsWhole(*api, 3);
+
+    // The large account: ten thousand chats are the same maps, fewer here.
+    const ServerAnswer volume =
+        serverCall("POST", QStringLiteral("/__test/volume"), Json{{"chats", 300}, {"messages", 1}, {"members", 3}});
+    ASSERT_EQ(volume.status, 200);
+    signInAs(readText(volume.body, {"userId"}));
+    expectListReadMapByMapAsWhole(*api, 300);
+
+    // The worst-case account (names thousands of characters long).
+    TestServer worst({QStringLiteral("--worst")});
+    ASSERT_TRUE(worst.ensureStarted());
+    HttpTransport worstTransport(clock, worst.sslConfiguration());
+    EndpointManager worstEndpoints(worst.origin(), worstTransport, nullptr);
+    VelminaApi worstApi({}, worstEndpoints, worstTransport, nullptr);
+    HttpRequest mint;
+    mint.method = "POST";
+    mint.url = QUrl(worst.origin() + QStringLiteral("/__test/token"));
+    mint.body = QByteArray::fromStdString(dumpJson(Json{{"userId", "6650a1f0c0ffee0000000b01"}}));
+    mint.headers = {{"content-type", "application/json"}};
+    const HttpResult minted = runTask(worstTransport.send(std::move(mint)));
+    ASSERT_TRUE(minted.isResponse());
+    worstApi.setTokens(readText(minted.response().body, {"token"}), readText(minted.response().body, {"refreshToken"}));
+    expectListReadMapByMapAsWhole(worstApi, 1);
+}
+
+// Names are made plain in each map as in the whole answer, at every depth
+// the whole answer's walk reaches, in a bare list (the server's form) as in
+// an object's; what holds no list is read whole as ever.
+TEST_F(ApiChatListTest, MapsReadOneByOneMakeTheirNamesPlainAsTheWholeAnswer)
+{
+    // In an object's list a map's members are three levels down (the
+    // answer, its list, the map), in a bare list two.
+    const auto nested = [](int levels) {
+        Json deep = Json{{"name", "deep &amp; far"}};
+        for (int i = 0; i < levels; ++i)
+            deep = Json{{"inner", deep}};
+        return deep;
+    };
+    const Json bodies[] = {
+        Json{{"success", true},
+             {"chats",
+              {Json{{"id", "c1"}, {"name", "Tom &amp; Jerry"}, {"participants", {Json{{"username", "a&lt;b"}}}}},
+               Json{{"id", "c2"}, {"lastMessage", Json{{"senderName", "&quot;Q&quot;"}, {"text", "&amp;"}}}},
+               Json{{"id", "c3"}, {"deep", nested(12)}}, Json{{"id", "c4"}, {"deep", nested(13)}}, 7, nullptr}},
+             {"name", "top &amp; level"}},
+        Json::array({Json{{"id", "c1"}, {"name", "a &amp; b"}},
+                     Json{{"id", "c2"}, {"deep", nested(13)}}, Json{{"id", "c3"}, {"deep", nested(14)}}}),
+        Json{{"success", true}, {"chats", {{"a", 1}}}},
+    };
+    for (const Json &body : bodies) {
+        resetServer();
+        addFault(Json{{"route", "GET /api/chats"}, {"status", 200}, {"body", body}, {"times", 2}});
+        const Json whole = wholeAnswer(*api);
+        EXPECT_EQ(run(api->getChats()).json(), listReplyOf(whole)) << dumpJson(body);
     }
 }
 
