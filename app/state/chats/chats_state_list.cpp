@@ -202,7 +202,7 @@ QCoro::Task<bool> ChatsState::loadChats()
     // The maps are read on a worker, which owns all it reads: the answer's
     // maps (their text: each is a tree only while it is read), a copy of what
     // the list showed, and the time the answer came.
-    const std::shared_ptr<const JsonItems> list = std::move(reply.chats);
+    std::shared_ptr<const JsonItems> list = std::move(reply.chats);
     ++m_answerReads;
     QCoro::Task<ListRead> reading = readOnWorker(list);
     ListRead read = co_await session.waitFor(std::move(reading));
