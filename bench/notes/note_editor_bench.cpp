@@ -72,6 +72,7 @@ BENCHMARK(KeystrokeInANoteOf20000CharactersAnd1000Marks)
     ->Args({1, 20'000})
     ->Args({0, 1'000'000})
     ->Args({1, 200'000})
+    ->Args({1, 512 * 1024})
     ->Unit(benchmark::kMillisecond);
 
 // 400 strokes of 30 points each (12,000 in all) at the size the sheet has

@@ -291,7 +291,9 @@ BENCHMARK(BM_SearchKeyOver3000NotesOf10KB)->UseManualTime()->Iterations(10)->Uni
 // A note of 1,000,000 characters in lines of three sentences with 1,000
 // marks spread over it, opened from its row as a tap opens it (to be read)
 // and as "Редактировать" leaves it (edited), until its first frame with the
-// text is painted. range(0): the window's width; range(1): 1 to open it edited.
+// text is painted. range(0): the window's width; range(1): 1 to open it
+// edited; range(2): 1 for the worst-case account's note instead, one
+// paragraph of 524,288 characters (1 MB) with its 1,000 marks.
 void BM_OpenANoteOf1000000CharactersAnd1000Marks(benchmark::State &run)
 {
     // The book's first entry is a folder; the second is the note.
@@ -300,15 +302,17 @@ void BM_OpenANoteOf1000000CharactersAnd1000Marks(benchmark::State &run)
     for (const NotebookEntries::Entry &one : notebook.store.entries().values())
         if (!readFlag(*one, {"folder"}))
             entry = *one;
+    const bool oneParagraph = run.range(2) == 1;
+    const int length = oneParagraph ? 512 * 1024 : 1'000'000;
     QString text;
-    for (int line = 0; text.size() < 1'000'000; ++line)
+    for (int line = 0; text.size() < length; ++line)
         text += QStringLiteral("Купить молоко, позвонить маме, дописать отчёт к пятнице. ") +
-                (line % 3 == 2 ? QStringLiteral("\n") : QString());
-    text.truncate(1'000'000);
+                (line % 3 == 2 && !oneParagraph ? QStringLiteral("\n") : QString());
+    text.truncate(length);
     const char *kinds[] = {"bold", "italic", "underline", "highlight"};
     Json marks = Json::array();
     for (int i = 0; i < 1000; ++i) {
-        const int start = i * 997;
+        const int start = i * (length / 1003);
         marks.push_back({{"s", start}, {"e", start + 4 + i % 12}, {"k", kinds[i % 4]},
                          {"v", i % 4 == 3 ? qint64(0xFFFFEB3B) : qint64(1)}});
     }
@@ -333,9 +337,11 @@ void BM_OpenANoteOf1000000CharactersAnd1000Marks(benchmark::State &run)
         });
 }
 BENCHMARK(BM_OpenANoteOf1000000CharactersAnd1000Marks)
-    ->Args({400, 0})
-    ->Args({1200, 0})
-    ->Args({1200, 1})
+    ->Args({400, 0, 0})
+    ->Args({1200, 0, 0})
+    ->Args({1200, 1, 0})
+    ->Args({1200, 0, 1})
+    ->Args({1200, 1, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

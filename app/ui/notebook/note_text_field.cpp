@@ -2,14 +2,20 @@
 
 #include "theme/theme_scope.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QSyntaxHighlighter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QPlainTextDocumentLayout>
+#include <QtWidgets/QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace velmina {
 
@@ -106,6 +112,75 @@ NoteMatchColors matchColors(const QWidget *widget)
 // of a second. On its own turn it is laid out once, at the width it is seen at.
 constexpr qsizetype kShownFirst = 64 * 1024;
 
+// A paragraph longer than twice this is held as pieces of at most this
+// many characters: a key in it lays out its piece alone (a paragraph of
+// half a million characters laid out again at every key held each key for
+// most of 200 ms).
+constexpr qsizetype kPiece = 2048;
+
+// Marks the block break that stands for a cut's space: on the break's own
+// character, which Qt keeps through undo and redo (a block's format would
+// also go to the block a typed Enter splits off).
+constexpr int kCutProperty = QTextFormat::UserProperty + 1;
+
+bool isCut(const QTextBlock &block)
+{
+    return block.charFormat().boolProperty(kCutProperty);
+}
+
+// The spaces the long paragraphs of `text` are cut at: the last space of a
+// piece's second half, or, in a word longer than that, the first after it.
+std::vector<qsizetype> cutsOf(const QString &text)
+{
+    std::vector<qsizetype> cuts;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        if (end - start > 2 * kPiece) {
+            for (qsizetype from = start; end - from > kPiece;) {
+                qsizetype cut = text.lastIndexOf(u' ', from + kPiece);
+                if (cut <= from + kPiece / 2)
+                    cut = text.indexOf(u' ', from + kPiece);
+                if (cut < 0 || cut >= end)
+                    break;
+                cuts.push_back(cut);
+                from = cut + 1;
+            }
+        }
+        start = end + 1;
+    }
+    return cuts;
+}
+
+// How many characters `a` and `b` share from their start; from their end.
+// Compared a run at a time: a key in a note of a million characters
+// changes one of them.
+constexpr qsizetype kComparedRun = 256;
+
+qsizetype sameFromStart(QStringView a, QStringView b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype same = 0;
+    while (same + kComparedRun <= shorter && std::memcmp(a.data() + same, b.data() + same, kComparedRun * sizeof(QChar)) == 0)
+        same += kComparedRun;
+    while (same < shorter && a[same] == b[same])
+        ++same;
+    return same;
+}
+
+qsizetype sameFromEnd(QStringView a, QStringView b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype same = 0;
+    while (same + kComparedRun <= shorter &&
+           std::memcmp(a.data() + a.size() - same - kComparedRun, b.data() + b.size() - same - kComparedRun, kComparedRun * sizeof(QChar)) == 0)
+        same += kComparedRun;
+    while (same < shorter && a[a.size() - 1 - same] == b[b.size() - 1 - same])
+        ++same;
+    return same;
+}
+
 } // namespace
 
 NoteTextField::NoteTextField(NoteTextController &controller, const QString &hint, QWidget *parent)
@@ -124,6 +199,7 @@ NoteTextField::NoteTextField(NoteTextController &controller, const QString &hint
     m_highlighter = new NoteMarksHighlighter(document(), controller);
     if (controller.text().size() < kShownFirst)
         load();
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteTextField::dropCutFormat);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteTextField::takeSelection);
     connect(this, &QPlainTextEdit::selectionChanged, this, &NoteTextField::takeSelection);
     connect(&controller, &NoteTextController::changed, this, &NoteTextField::showController);
@@ -147,9 +223,110 @@ void NoteTextField::load()
     // The marks are taken before the text comes in: its blocks are styled
     // as they arrive and laid out once, with their styles.
     m_highlighter->refresh(matchColors(this), false);
-    setPlainText(m_controller.text());
+    // In one edit, out of the undo history: the blocks are styled once.
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    insertInPieces(cursor, m_controller.text());
+    cursor.endEditBlock();
+    document()->setUndoRedoEnabled(true);
+    setTextCursor(QTextCursor(document()));
     m_syncing = false;
     showController();
+}
+
+void NoteTextField::insertInPieces(QTextCursor &cursor, const QString &text)
+{
+    const QTextCharFormat plain;
+    QTextCharFormat cut;
+    cut.setProperty(kCutProperty, true);
+    qsizetype from = 0;
+    const std::vector<qsizetype> cuts = cutsOf(text);
+    if (!cuts.empty() && !m_inPieces) {
+        m_inPieces = true;
+        // Qt works out the field's scroll range from its last block up
+        // until the blocks fill its view; this field stands as tall as its
+        // text, so that lays out every piece at every resize. Centred on
+        // scroll, Qt counts lines instead. The field never scrolls itself
+        // (the page around it does), so its range stays empty.
+        setCenterOnScroll(true);
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int most) {
+            if (most != 0)
+                verticalScrollBar()->setRange(0, 0);
+        });
+    }
+    for (const qsizetype at : cuts) {
+        cursor.insertText(text.mid(from, at - from), plain);
+        cursor.insertBlock(cursor.blockFormat(), cut);
+        from = at + 1;
+    }
+    cursor.insertText(text.mid(from), plain);
+}
+
+QString NoteTextField::storedText() const
+{
+    QString text = toPlainText();
+    if (m_inPieces)
+        for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next())
+            if (isCut(block))
+                text[block.position() - 1] = u' ';
+    return text;
+}
+
+void NoteTextField::dropCutFormat()
+{
+    // The cursor in a piece emptied of its text takes the format of the cut
+    // before it: what it types, an Enter or a paste, would read as a cut.
+    const QTextCursor cursor = textCursor();
+    if (!m_inPieces || cursor.hasSelection() || !cursor.charFormat().hasProperty(kCutProperty))
+        return;
+    QTextCharFormat format = cursor.charFormat();
+    format.clearProperty(kCutProperty);
+    setCurrentCharFormat(format);
+}
+
+QMimeData *NoteTextField::createMimeDataFromSelection() const
+{
+    // A cut is copied as its space.
+    const QTextCursor cursor = textCursor();
+    auto *data = new QMimeData;
+    data->setText(storedText().mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()));
+    return data;
+}
+
+void NoteTextField::paintEvent(QPaintEvent *event)
+{
+    // Qt's own paint measures every block down to the field's end, which
+    // lays out every piece of a long paragraph: these blocks are painted,
+    // and laid out, only down to the part shown.
+    if (!m_inPieces || document()->isEmpty()) {
+        QPlainTextEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    const bool showsCursor = !isReadOnly() || textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
+    painter.setPen(context.palette.text().color());
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= exposed.bottom(); block = block.next()) {
+        const QRectF box = blockBoundingRect(block).translated(offset);
+        if (box.bottom() >= exposed.top()) {
+            const int start = block.position();
+            const int length = block.length();
+            QList<QTextLayout::FormatRange> selections;
+            for (const QAbstractTextDocumentLayout::Selection &selection : context.selections) {
+                const int from = std::max(selection.cursor.selectionStart() - start, 0);
+                const int to = std::min(selection.cursor.selectionEnd() - start, length);
+                if (from < to)
+                    selections.append({from, to - from, selection.format});
+            }
+            block.layout()->draw(&painter, offset, selections, exposed);
+            if (showsCursor && context.cursorPosition >= start && context.cursorPosition < start + length)
+                block.layout()->drawCursor(&painter, offset, context.cursorPosition - start, cursorWidth());
+        }
+        offset.ry() += box.height();
+    }
 }
 
 void NoteTextField::showEvent(QShowEvent *event)
@@ -237,7 +414,7 @@ void NoteTextField::takeEdit()
     // Nothing the empty field of a text still to come holds is the note's.
     if (m_syncing || !m_loaded)
         return;
-    QString text = toPlainText();
+    QString text = storedText();
     if (text == m_controller.text())
         return; // only the formats were laid out again
     m_syncing = true;
@@ -251,7 +428,7 @@ void NoteTextField::takeSelection()
 {
     if (m_syncing || !m_loaded || m_controller.value().selection == cursorRange())
         return;
-    if (toPlainText() != m_controller.text())
+    if (storedText() != m_controller.text())
         return; // the edit itself arrives next
     m_syncing = true;
     m_controller.setValue({.text = m_controller.text(), .selection = cursorRange(), .composing = {}});
@@ -264,10 +441,20 @@ void NoteTextField::showController()
     if (m_syncing || !m_loaded)
         return;
     m_syncing = true;
-    if (toPlainText() != m_controller.text()) {
-        QTextCursor all(document());
-        all.select(QTextCursor::Document);
-        all.insertText(m_controller.text());
+    const QString shown = storedText();
+    const QString &text = m_controller.text();
+    if (shown != text) {
+        // Only what changed is put in again, so only its blocks are laid
+        // out anew.
+        const qsizetype head = sameFromStart(shown, text);
+        const qsizetype tail = sameFromEnd(QStringView(shown).sliced(head), QStringView(text).sliced(head));
+        QTextCursor changed(document());
+        changed.beginEditBlock();
+        changed.setPosition(int(head));
+        changed.setPosition(int(shown.size() - tail), QTextCursor::KeepAnchor);
+        changed.removeSelectedText();
+        insertInPieces(changed, text.mid(head, text.size() - tail - head));
+        changed.endEditBlock();
     }
     const NoteTextRange selection = m_controller.value().selection;
     if (selection.isValid() && selection != cursorRange()) {

@@ -19,7 +19,9 @@
 #include "ui/notebook/notebook_views.h"
 #include "ui/widgets/share_sheet.h"
 
+#include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextBlock>
 #include <QtTest/QTest>
@@ -29,6 +31,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -653,6 +656,7 @@ TEST_F(NoteEditorTest, ALongNoteShowsEveryLineWhenReadAndWhenEdited)
     } bodies[] = {
         {"forty short paragraphs", paragraphs.join(u'\n')},
         {"one paragraph that wraps", QStringLiteral("Длинная мысль без переносов строки, которая идёт и идёт. ").repeated(60)},
+        {"one paragraph held in pieces", QStringLiteral("Длинная мысль без переносов строки, которая идёт и идёт. ").repeated(300)},
         {"wrapped paragraphs between blank lines", (QStringLiteral("Абзац, который переносится на несколько строк в узком окне и в широком. ").repeated(5) +
                                                     QStringLiteral("\n\n")).repeated(8).trimmed()},
     };
@@ -727,7 +731,7 @@ TEST_F(NoteEditorTest, ALongParagraphComesInWholeWithItsMarksAndNothingBeforeItI
     // Pressed before its text came: the key goes into the whole text.
     QTest::keyClick(&field, Qt::Key_End);
     typeKeys(&field, QStringLiteral("ж"));
-    EXPECT_EQ(field.toPlainText(), note.text());
+    EXPECT_EQ(field.storedText(), note.text());
     QString typed = note.text();
     const qsizetype at = typed.indexOf(u'ж');
     EXPECT_GT(at, 20) << "the key did not land at the end of the first line";
@@ -742,7 +746,7 @@ TEST_F(NoteEditorTest, ALongParagraphComesInWholeWithItsMarksAndNothingBeforeItI
     NoteTextField later(other, {});
     later.resize(600, 400);
     later.show();
-    EXPECT_TRUE(processEventsUntil([&] { return later.toPlainText() == text; }));
+    EXPECT_TRUE(processEventsUntil([&] { return later.storedText() == text; }));
 
     // A page left before its text came saves nothing in place of it.
     const QString id = add(QStringLiteral("Длинная"), text);
@@ -755,6 +759,100 @@ TEST_F(NoteEditorTest, ALongParagraphComesInWholeWithItsMarksAndNothingBeforeItI
     QCoreApplication::processEvents();
     EXPECT_EQ(stored(id), text);
     EXPECT_EQ(disk.writes, writes);
+}
+
+// A paragraph of many thousand characters is held as pieces cut at spaces:
+// the field reads each cut back as its space, so the note comes back as it
+// was, and every edit at a cut, and its undo, lands in the note's text at
+// the place the person made it.
+TEST_F(NoteEditorTest, ALongParagraphIsHeldInPiecesAndEveryEditAtACutLandsInTheNote)
+{
+    QString text = QStringLiteral("Огромная заметка");
+    while (text.size() < 512 * 1024)
+        text += QStringLiteral(" очень длинный текст без конца и края");
+    text.truncate(512 * 1024);
+    Json marks = Json::array();
+    for (int i = 0; i < 1000; ++i)
+        marks.push_back({{"s", i * 524}, {"e", i * 524 + 8}, {"k", i % 2 ? "bold" : "highlight"}, {"v", 1}});
+    NoteTextController note(text, marks);
+    NoteTextField field(note, QStringLiteral("Текст заметки"));
+    field.resize(600, 400);
+    field.show();
+    ASSERT_TRUE(processEventsUntil([&] { return field.document()->characterCount() > 1; }));
+    ASSERT_GT(field.document()->blockCount(), 100) << "the paragraph is held whole";
+    int longest = 0;
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length());
+    EXPECT_LE(longest, 4096) << "a piece is as long as " << longest;
+    EXPECT_EQ(field.storedText(), text) << "the note does not read back as it came";
+    EXPECT_EQ(note.text(), text);
+    EXPECT_EQ(note.marks(), marks) << "coming in moved the marks";
+
+    // A mark across the first cut is laid on both of its pieces.
+    const QTextBlock first = field.document()->firstBlock();
+    const int cut = first.next().position() - 1;
+    ASSERT_EQ(text.at(cut), u' ');
+    note.toggleStyle({cut - 3, cut + 4}, QStringLiteral("underline"), 1);
+    QCoreApplication::processEvents();
+    const auto underlined = [](const QTextBlock &block, int from, int to) {
+        for (const QTextLayout::FormatRange &piece : block.layout()->formats())
+            if (piece.format.fontUnderline() && piece.start <= from && piece.start + piece.length >= to)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(underlined(first, first.length() - 4, first.length() - 1)) << "before the cut";
+    EXPECT_TRUE(underlined(first.next(), 0, 3)) << "after the cut";
+    // Copied across the cut, the text has its space.
+    QTextCursor across = field.textCursor();
+    across.setPosition(cut - 3);
+    across.setPosition(cut + 4, QTextCursor::KeepAnchor);
+    field.setTextCursor(across);
+    field.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text.mid(cut - 3, 7));
+
+    const struct {
+        const char *what;
+        int anchor, position; // the caret or selection, from the cut
+        std::function<void()> keys;
+        QString edited; // the note's text after them
+    } cases[] = {
+        {"Enter at the end of a piece", 0, 0, [&] { QTest::keyClick(&field, Qt::Key_Return); },
+         QString(text).insert(cut, u'\n')},
+        {"Enter at the start of the next", 1, 1, [&] { QTest::keyClick(&field, Qt::Key_Return); },
+         QString(text).insert(cut + 1, u'\n')},
+        {"Backspace joining the pieces", 1, 1, [&] { QTest::keyClick(&field, Qt::Key_Backspace); },
+         QString(text).remove(cut, 1)},
+        {"Delete joining the pieces", 0, 0, [&] { QTest::keyClick(&field, Qt::Key_Delete); },
+         QString(text).remove(cut, 1)},
+        {"a letter at the start of a piece", 1, 1, [&] { typeKeys(&field, QStringLiteral("ж")); },
+         QString(text).insert(cut + 1, u'ж')},
+        {"a letter over a selection across the cut", -2, 3, [&] { typeKeys(&field, QStringLiteral("ж")); },
+         QString(text).replace(cut - 2, 5, u'ж')},
+        {"a piece emptied, then a line typed into it", 1, first.next().length(),
+         [&] {
+             QTest::keyClick(&field, Qt::Key_Backspace);
+             typeKeys(&field, QStringLiteral("ж"));
+             QTest::keyClick(&field, Qt::Key_Return);
+         },
+         QString(text).replace(cut + 1, first.next().length() - 1, QStringLiteral("ж\n"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextCursor cursor = field.textCursor();
+        cursor.setPosition(cut + c.anchor);
+        cursor.setPosition(cut + c.position, QTextCursor::KeepAnchor);
+        field.setTextCursor(cursor);
+        field.setFocus();
+        c.keys();
+        EXPECT_EQ(note.text(), c.edited);
+        EXPECT_EQ(field.storedText(), c.edited);
+        // Undone, key by key, the note is what it was, marks and all.
+        while (note.text() != text && field.document()->isUndoAvailable())
+            QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(note.text(), text);
+        EXPECT_EQ(field.storedText(), text);
+        EXPECT_EQ(field.document()->findBlock(cut + 1).position(), cut + 1) << "the cut did not come back";
+    }
 }
 
 TEST(NotebookGlyphs, EveryGlyphTheNotebookDrawsHasItsArtwork)
