@@ -21,6 +21,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QImage>
+#include <QtGui/QTextBlock>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -253,6 +254,35 @@ TEST_P(NoteEditorScreens, ALongNoteReadAndEdited)
         window.navigator->pop();
         ASSERT_TRUE(settled([&] { return window.navigator->top() != editor; }));
     }
+}
+
+// A paragraph long enough to be held in pieces, edited, at its first cut:
+// the cut ends its line early, a mark goes on across it, and the caret
+// stands at the next piece's start.
+TEST_P(NoteEditorScreens, AParagraphHeldInPiecesAtItsFirstCut)
+{
+    const QString text = QStringLiteral("Длинная мысль без переносов строки, которая идёт и идёт. ").repeated(200);
+    Json entry = store->newEntry({.text = text, .title = QStringLiteral("Одна длинная мысль")});
+    const QString id = notebookEntryId(entry);
+    runTask(store->saveEntry(entry));
+    auto *editor = new NotebookEditor({.store = *store, .entry = *store->entry(id), .editing = true, .clock = clock});
+    spawnDetached(withoutResult(window.navigator->push(editor)));
+    NoteTextField *field = editor->bodyField();
+    ASSERT_TRUE(settled([&] { return window.navigator->top() == editor && field->document()->blockCount() > 1; }));
+    const int cut = field->document()->firstBlock().next().position() - 1;
+    editor->bodyController().toggleStyle({cut - 12, cut + 10}, QStringLiteral("highlight"), 0xFFFFE540);
+    QTextCursor caret = field->textCursor();
+    caret.setPosition(cut + 1);
+    field->setTextCursor(caret);
+    field->setFocus();
+    auto *scroll = editor->findChild<QScrollArea *>(QStringLiteral("notebook-editor-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const int y = field->mapTo(scroll->widget(), field->cursorRect(caret).center()).y();
+    ASSERT_GT(y, 300) << "the cut is on the page's first screen";
+    scroll->verticalScrollBar()->setValue(y - 200);
+    shoot(QStringLiteral("note_editor_pieces_cut"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, NoteEditorScreens,
