@@ -8,7 +8,11 @@
 // 13): the keystroke 5.3 ms in lines of a few sentences and 20.7 ms in one
 // line of 20,000 characters (Qt lays the whole paragraph out again at every
 // key); the frame 0.093 ms (154-179 ms at -O1 while every stroke was drawn
-// on every frame). Figures and their budgets: docs/architecture.md.
+// on every frame). A paragraph that long is now held in pieces, each laid
+// out apart: on 2 January (late night, load average 27-31) one line of
+// 20,000 characters 4.39 ms, of 200,000 3.09 ms, and the worst-case
+// account's note, one line of 524,288, 3.37 ms. Figures and their budgets:
+// docs/architecture.md.
 //
 // Build with -O2 and -DVELMINA_BUILD_BENCH=ON.
 

@@ -53,7 +53,9 @@ NotebookListing listNotebook(const NotebookEntries &entries, const std::optional
                              const QString &query, bool oldestFirst)
 {
     NotebookListing listing;
-    std::vector<const Json *> listed;
+    // With its date read once: a book of thousands sorted by reading each
+    // entry's date at every comparison took most of the list's turn.
+    std::vector<std::pair<qint64, const Json *>> listed;
     for (const NotebookEntries::Entry &shared : entries.values()) {
         const Json &entry = *shared;
         if (readFlag(entry, {"hidden"}))
@@ -65,15 +67,13 @@ NotebookListing listNotebook(const NotebookEntries &entries, const std::optional
             ? above == parent
             : (readText(entry, {"title"}) + QLatin1Char(' ') + readText(entry, {"text"})).toLower().contains(query);
         if (shown)
-            listed.push_back(&entry);
+            listed.emplace_back(readInt(entry, {"updated"}).value_or(0), &entry);
     }
-    std::stable_sort(listed.begin(), listed.end(), [oldestFirst](const Json *a, const Json *b) {
-        const qint64 left = readInt(*a, {"updated"}).value_or(0);
-        const qint64 right = readInt(*b, {"updated"}).value_or(0);
-        return oldestFirst ? left < right : left > right;
+    std::stable_sort(listed.begin(), listed.end(), [oldestFirst](const auto &a, const auto &b) {
+        return oldestFirst ? a.first < b.first : a.first > b.first;
     });
-    for (const Json *entry : listed)
-        (readFlag(*entry, {"folder"}) ? listing.folders : listing.notes).push_back(entry);
+    for (const auto &one : listed)
+        (readFlag(*one.second, {"folder"}) ? listing.folders : listing.notes).push_back(one.second);
     return listing;
 }
 
