@@ -55,10 +55,13 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // comments, the stories, the feed, the posts profile, the sticker panel
     // and workshop and the group calls came to 5-24 ms and the account
     // switch in a call to 39-48 ms in six runs, held.) On the
-    // worst-case account (2 January, -Og): the 1 MB note is one paragraph of
-    // 524,288 characters, which Qt lays out whole, once in each of these
-    // turns: its text coming into the field 165-244 ms and a key in it
-    // 169-192 ms (1,158-1,420 ms on 1 January); and the chat of the
+    // worst-case account (2 January, -Og): the 1 MB note, one paragraph of
+    // 524,288 characters, took 165-244 ms the turn its text came into the
+    // field and 169-192 ms a key in it (1,158-1,420 ms on 1 January) while
+    // Qt laid it out whole; held in pieces now, its own turns are no road's
+    // longest, and those roads' longest is the notebook's answer landing
+    // with its list of 3,001 notes laid out again, 33-43 ms over six runs
+    // (46-60 ms on a machine loaded twice over), held; and the chat of the
     // 200,000-character caption and its pictures 64-93 ms (the caption's
     // one layout and its scan for links). The winter look switched on over
     // the notebook's list now takes 66-92 ms (107-281 ms before its rows
@@ -76,8 +79,6 @@ bool UiTurnWatch::notYetHeld(const QString &name)
         QStringLiteral("noteEditorRoad"),
         QStringLiteral("privacyAndAccountsRoad"),
         QStringLiteral("profileQrRoad"),
-        QStringLiteral("worstNotebookRoad"),
-        QStringLiteral("worstNoteKeyRoad"),
         QStringLiteral("worstPicturesRoad"),
     };
     return names.contains(name);

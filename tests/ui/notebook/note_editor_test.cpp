@@ -784,9 +784,10 @@ TEST_F(NoteEditorTest, ALongParagraphIsHeldInPiecesAndEveryEditAtACutLandsInTheN
     for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next())
         longest = std::max(longest, block.length());
     EXPECT_LE(longest, 4096) << "a piece is as long as " << longest;
-    EXPECT_EQ(field.storedText(), text) << "the note does not read back as it came";
-    EXPECT_EQ(note.text(), text);
-    EXPECT_EQ(note.marks(), marks) << "coming in moved the marks";
+    // Compared as truths: a failure should not print half a million characters.
+    EXPECT_TRUE(field.storedText() == text) << "the note does not read back as it came";
+    EXPECT_TRUE(note.text() == text);
+    EXPECT_TRUE(note.marks() == marks) << "coming in moved the marks";
 
     // A mark across the first cut is laid on both of its pieces.
     const QTextBlock first = field.document()->firstBlock();
@@ -844,13 +845,13 @@ TEST_F(NoteEditorTest, ALongParagraphIsHeldInPiecesAndEveryEditAtACutLandsInTheN
         field.setTextCursor(cursor);
         field.setFocus();
         c.keys();
-        EXPECT_EQ(note.text(), c.edited);
-        EXPECT_EQ(field.storedText(), c.edited);
+        EXPECT_TRUE(note.text() == c.edited) << "the note's text is not the edit";
+        EXPECT_TRUE(field.storedText() == c.edited) << "the field reads back another text";
         // Undone, key by key, the note is what it was, marks and all.
         while (note.text() != text && field.document()->isUndoAvailable())
             QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(note.text(), text);
-        EXPECT_EQ(field.storedText(), text);
+        EXPECT_TRUE(note.text() == text) << "undone, the note is not what it was";
+        EXPECT_TRUE(field.storedText() == text) << "undone, the field reads back another text";
         EXPECT_EQ(field.document()->findBlock(cut + 1).position(), cut + 1) << "the cut did not come back";
     }
 }
