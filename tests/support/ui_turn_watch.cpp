@@ -45,22 +45,23 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // 6.4 decodes to measure it, 191-197 ms), the QR card 115-165 ms. And
     // those that came within three times of the budget's end in one run or
     // another (36-113 ms; the turns of one road move by half between runs
-    // on a loaded machine): the note editor, the official story's actions,
-    // the profile QR screens, and privacy and accounts (35-56 ms on 2
-    // January, an answer's landing). (On 2 January the video players made their
+    // on a loaded machine): the official story's actions, the profile QR
+    // screens, and privacy and accounts (35-56 ms on 2 January, an
+    // answer's landing). (On 2 January the video players made their
     // frames' pictures on the CPU, no longer through OpenGL shaders compiled
     // at the start and at the first frame, 58-110 ms, and Qt's file dialogs
     // stopped probing the applications-only icon theme's folders, 64-105 ms
     // at each open: the video cut, the composer's files, the post editor and
     // comments, the stories, the feed, the posts profile, the sticker panel
     // and workshop and the group calls came to 5-24 ms and the account
-    // switch in a call to 39-48 ms in six runs, held.) On the
+    // switch in a call to 39-48 ms in six runs, held; the note editor's road
+    // to 9-13 ms in three, held.) On the
     // worst-case account (2 January, -Og): the 1 MB note, one paragraph of
     // 524,288 characters, took 165-244 ms the turn its text came into the
     // field and 169-192 ms a key in it (1,158-1,420 ms on 1 January) while
     // Qt laid it out whole; held in pieces now, its own turns are no road's
     // longest, and those roads' longest is the notebook's answer landing
-    // with its list of 3,001 notes laid out again, 33-43 ms over six runs
+    // with its list of 3,001 notes laid out again, 31-43 ms in nine runs of ten (57 in one)
     // (46-60 ms on a machine loaded twice over), held; and the chat of the
     // 200,000-character caption and its pictures 64-93 ms (the caption's
     // one layout and its scan for links). The winter look switched on over
@@ -76,7 +77,6 @@ bool UiTurnWatch::notYetHeld(const QString &name)
         QStringLiteral("ProfileQrScreenTest.CancelledSaveIsQuietAndAnUnwritablePathSaysSo"),
         QStringLiteral("ProfileQrScreenTest.ShareHandsOverThePngWithTheLinkAndARefusalSaysSo"),
         QStringLiteral("PostsProfileQrTest.TheAvatarSitsInTheMiddleAndTheSharedPictureIsTheCardAlone"),
-        QStringLiteral("noteEditorRoad"),
         QStringLiteral("privacyAndAccountsRoad"),
         QStringLiteral("profileQrRoad"),
         QStringLiteral("worstPicturesRoad"),
