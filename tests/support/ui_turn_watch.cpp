@@ -61,8 +61,9 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // field and 169-192 ms a key in it (1,158-1,420 ms on 1 January) while
     // Qt laid it out whole; held in pieces now, its own turns are no road's
     // longest, and those roads' longest is the notebook's answer landing
-    // with its list of 3,001 notes laid out again, 31-43 ms in nine runs of ten (57 in one)
-    // (46-60 ms on a machine loaded twice over), held; and the chat of the
+    // with its list of 3,001 notes laid out again, 31-43 ms in nine runs
+    // of ten (57 in one; 46-60 ms on a machine loaded twice over), held;
+    // and the chat of the
     // 200,000-character caption and its pictures 64-93 ms (the caption's
     // one layout and its scan for links). The winter look switched on over
     // the notebook's list now takes 66-92 ms (107-281 ms before its rows
