@@ -129,18 +129,8 @@ void unlockAndSignOutRoad(PersonAtWindow &person, QWidget &window)
     QAbstractButton *signOut = menu->signOutButton();
     // Down the list to its sign-out.
     QScrollArea *scroller = menu->scroller();
-    ASSERT_TRUE(processEventsUntil([&] {
-        if (person.reaches(signOut, person.pointOf(signOut)) && scroller->viewport()->rect().contains(
-                                                                     signOut->mapTo(scroller->viewport(), signOut->rect().center())))
-            return true;
-        // A press on the scroll bar's groove below its handle pages down.
-        QScrollBar *bar = scroller->verticalScrollBar();
-        if (bar->isVisible())
-            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
-        else
-            person.scrollAt(person.pointOf(scroller->viewport()), 3);
-        return false;
-    })) << "the menu never scrolled to its sign-out: at " << scroller->verticalScrollBar()->value() << " of "
+    ASSERT_TRUE(scrollIntoReach(person, scroller, signOut))
+        << "the menu never scrolled to its sign-out: at " << scroller->verticalScrollBar()->value() << " of "
         << scroller->verticalScrollBar()->maximum() << ", the wheel reached "
         << person.widgetAt(person.pointOf(scroller->viewport()))->metaObject()->className();
     person.shoot(QStringLiteral("lock_06_menu_bottom"));

@@ -62,26 +62,13 @@
 namespace velmina::testing {
 namespace {
 
-// Down the menu until the row is in reach (a press on the scroll bar's
-// groove below its handle pages down), then a click on it.
+// The menu's row brought into reach, then a click on it.
 bool clickDiskMenuRow(PersonAtWindow &person, MenuTab &menu, const QString &title)
 {
     QWidget *row = nullptr;
     if (!processEventsUntil([&] { return (row = menu.row(title)) != nullptr; }))
         return false;
-    QScrollArea *scroller = menu.scroller();
-    const bool reached = processEventsUntil([&] {
-        if (person.reaches(row, person.pointOf(row))
-            && scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
-            return true;
-        QScrollBar *bar = scroller->verticalScrollBar();
-        if (bar->isVisible())
-            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
-        else
-            person.scrollAt(person.pointOf(scroller->viewport()), 3);
-        return false;
-    });
-    return reached && clickWidget(person, row, "a menu row");
+    return scrollIntoReach(person, menu.scroller(), row) && clickWidget(person, row, "a menu row");
 }
 
 // The page's own back button, and the page gone.

@@ -223,12 +223,24 @@ bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, const std::f
         const bool above = sideways ? middle.x() < scroller->viewport()->width() / 2
                                     : middle.y() < scroller->viewport()->height() / 2;
         // Upwards, a press on the groove just above the handle (the bar's
-        // top may lie under that bar); downwards, near the bar's end.
+        // top may lie under that bar); downwards, near the bar's end: its
+        // arrow, a line at a time, so the target never passes the middle.
         QScrollBar *bar = scroller->verticalScrollBar();
         if (bar->isVisible() && above) {
             const QRect handle = scrollBarHandle(bar);
             const QPoint groove(bar->width() / 2, handle.top() - 4);
             if (handle.top() > 4 && person.reaches(bar, person.pointOf(bar, groove))) {
+                person.clickAt(person.pointOf(bar, groove));
+                return false;
+            }
+        }
+        // A target pages away down (the end of a long text) is paged to, by
+        // the groove just below the handle, while a page leaves it below the
+        // middle: a line at a time it takes hundreds of looks.
+        if (bar->isVisible() && !above && !sideways && middle.y() - bar->pageStep() > scroller->viewport()->height() / 2) {
+            const QRect handle = scrollBarHandle(bar);
+            const QPoint groove(bar->width() / 2, handle.bottom() + 4);
+            if (person.reaches(bar, person.pointOf(bar, groove))) {
                 person.clickAt(person.pointOf(bar, groove));
                 return false;
             }
