@@ -22,6 +22,7 @@
 #include "ui/shell/main_shell.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/shell/menu_tab.h"
+#include "ui/shell/workspaces.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -519,6 +520,12 @@ AppearanceSettingsScreen *openAppearanceSettings(PersonAtWindow &person, QWidget
         for (Navigator *navigator : window.findChildren<Navigator *>())
             if (navigator->isVisible() && navigator->top())
                 seen += std::string(" ") + navigator->top()->metaObject()->className() + "@" + std::to_string(navigator->depth());
+        // The section the wide window holds beside the menu, and whether a
+        // chat settings page was built but stands hidden.
+        for (LargeSectionWorkspace *workspace : window.findChildren<LargeSectionWorkspace *>())
+            if (workspace->isVisible())
+                seen += "; beside the menu: " + workspace->selectedKey().value_or(QStringLiteral("nothing")).toStdString();
+        seen += "; chat settings pages built: " + std::to_string(window.findChildren<ChatSettingsScreen *>().size());
         ADD_FAILURE() << "Оформление opened no chat settings page; navigators' tops:" << seen;
         return nullptr;
     }
