@@ -16,7 +16,6 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
-#include <QtCore/QBuffer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -128,24 +127,6 @@ PostsProfileQrScreen::PostsProfileQrScreen(const PostsApi &api, Json profile, Im
 
 PostsProfileQrScreen::~PostsProfileQrScreen() = default;
 
-QByteArray PostsProfileQrScreen::renderCardPng() const
-{
-    if (m_card->size().isEmpty())
-        return {};
-    QImage image(m_card->size() * kCaptureRatio, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    image.setDevicePixelRatio(kCaptureRatio);
-    image.fill(Qt::transparent);
-    m_card->render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return png;
-}
-
 QCoro::Task<> PostsProfileQrScreen::shareImage()
 {
     QPointer<PostsProfileQrScreen> self(this);
@@ -153,7 +134,10 @@ QCoro::Task<> PostsProfileQrScreen::shareImage()
     bool done = false;
     {
         // The captured picture goes with this block, whatever the outcome.
-        QByteArray png = renderCardPng();
+        auto encoding = profileQrPng(profileQrPicture(m_card, QWidget::DrawChildren | QWidget::DrawWindowBackground));
+        QByteArray png = co_await std::move(encoding);
+        if (!self)
+            co_return;
         if (!png.isEmpty()) {
             auto sharing = m_share->shareImage(std::move(png), QStringLiteral("image/png"), url);
             done = co_await std::move(sharing);

@@ -46,7 +46,6 @@ class PostsProfileQrScreen : public NavigatorPage {
     Q_OBJECT
 public:
     static constexpr int kCardWidth = 300;
-    static constexpr int kCaptureRatio = 3;
 
     // `api`: whose avatar pictures the card loads. `share`: none hands the
     // picture to the clipboard.
@@ -54,7 +53,6 @@ public:
     ~PostsProfileQrScreen() override;
 
     // The card alone, as PNG at three times its logical size.
-    QByteArray renderCardPng() const;
     QCoro::Task<> shareImage();
     void copyLink();
 

@@ -13,10 +13,8 @@
 #include "ui/widgets/velmina_switch.h"
 #include "utils/async.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
@@ -169,25 +167,6 @@ void ProfileQrScreen::updateStyle(std::optional<QColor> color, std::optional<boo
     }
 }
 
-QByteArray ProfileQrScreen::renderCardPng() const
-{
-    if (!m_card || m_card->size().isEmpty())
-        return {};
-    constexpr int kScale = 3;
-    QImage image(m_card->size() * kScale, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    image.setDevicePixelRatio(kScale);
-    image.fill(Qt::transparent);
-    m_card->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return png;
-}
-
 QCoro::Task<> ProfileQrScreen::exportCard(bool toShare)
 {
     if (m_busy || !m_deps.user)
@@ -203,7 +182,10 @@ QCoro::Task<> ProfileQrScreen::exportCard(bool toShare)
     if (!self)
         co_return;
     bool done = false;
-    const QByteArray png = renderCardPng();
+    auto encoding = profileQrPng(profileQrPicture(m_card));
+    const QByteArray png = co_await std::move(encoding);
+    if (!self)
+        co_return;
     if (!png.isEmpty()) {
         if (toShare) {
             auto sharing = m_deps.share->shareImage(png, QStringLiteral("image/png"), link->toString());

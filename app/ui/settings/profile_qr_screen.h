@@ -53,10 +53,6 @@ public:
     bool busy() const { return m_busy; }
     ProfileQrCard *card() const { return m_card; }
 
-    // The card's picture as PNG bytes at three pixels per logical pixel;
-    // empty when none could be made.
-    QByteArray renderCardPng() const;
-
 private:
     void rebuild();
     void setBusy(bool busy);

@@ -7,7 +7,9 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "ui/widgets/widget_style.h"
+#include "utils/worker.h"
 
+#include <QtCore/QBuffer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
@@ -111,6 +113,33 @@ void paintQr(QPainter &painter, const QrMatrix &matrix, const QRectF &square, do
     path.setFillRule(Qt::WindingFill);
     painter.drawPath(path);
     painter.restore();
+}
+
+QImage profileQrPicture(QWidget *card, QWidget::RenderFlags flags)
+{
+    constexpr int kScale = 3;
+    if (!card || card->size().isEmpty())
+        return {};
+    QImage image(card->size() * kScale, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(kScale);
+    image.fill(Qt::transparent);
+    card->render(&image, QPoint(), QRegion(), flags);
+    return image;
+}
+
+QCoro::Task<QByteArray> profileQrPng(QImage picture)
+{
+    if (picture.isNull())
+        co_return QByteArray();
+    auto encoding = runOnWorker<QByteArray>([picture = std::move(picture)] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        return picture.save(&buffer, "PNG") ? png : QByteArray();
+    });
+    co_return co_await std::move(encoding);
 }
 
 // ---- card -----------------------------------------------------------------

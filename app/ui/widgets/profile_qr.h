@@ -8,13 +8,17 @@
 
 #include <QtCore/QList>
 #include <QtCore/QPair>
+#include <QtCore/QByteArray>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 
@@ -43,6 +47,15 @@ QList<QPair<QString, QColor>> profileQrColors();
 // logical pixels inside, the modules in `color` (circles when rounded).
 void paintQr(QPainter &painter, const QrMatrix &matrix, const QRectF &square, double margin, const QColor &color,
              bool rounded);
+
+// A code's card as the picture that is saved or shared: drawn here at three
+// pixels to one (widgets draw on their own thread only), null when the card
+// is empty or too large to draw.
+QImage profileQrPicture(QWidget *card, QWidget::RenderFlags flags = QWidget::DrawChildren);
+// The picture as PNG bytes, made on a worker: the encoder takes tens of
+// milliseconds over a card's nine pixels to one. Empty when it could not be
+// written.
+QCoro::Task<QByteArray> profileQrPng(QImage picture);
 
 // The profile card: the product's name, the code of the profile link (or
 // "Ссылка профиля пока недоступна"), the user's name and display handle.

@@ -1,6 +1,6 @@
 // The profile QR page in a signed-in window: the stored look per account,
-// the saved PNG and the shared one, and what a cancelled or failed export
-// shows.
+// the saved PNG and the shared one, what a cancelled or failed export
+// shows, and a page closed while its picture is made.
 
 #include "ui/signed_in_window_test.h"
 
@@ -20,6 +20,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtGui/QCursor>
 #include <QtTest/QTest>
 
@@ -232,6 +233,22 @@ TEST_F(ProfileQrScreenTest, ShareHandsOverThePngWithTheLinkAndARefusalSaysSo)
     click(part(QStringLiteral("profile-qr-share")));
     ASSERT_TRUE(processEventsUntil([&] { return share.shared.size() == 2 && !screen->busy(); }));
     EXPECT_EQ(snack(), QStringLiteral("Не удалось поделиться QR-кодом. Попробуйте ещё раз."));
+}
+
+TEST_F(ProfileQrScreenTest, APageClosedWhileItsPictureIsMadeHandsNothingOver)
+{
+    ProfileQrScreen *screen = open(person(QStringLiteral("anna"), 1042, QStringLiteral("anna")));
+    QWidget *shareButton = part(QStringLiteral("profile-qr-share"));
+    ASSERT_NE(shareButton, nullptr);
+    QTest::mouseClick(shareButton, Qt::LeftButton, {}, shareButton->rect().center());
+    // One turn: the card is taken and its PNG is being made on a worker.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen->busy());
+    delete screen;
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_TRUE(share.shared.empty());
+    EXPECT_TRUE(snack().isEmpty());
 }
 
 TEST_F(ProfileQrScreenTest, AUserWithoutAProfileLinkExportsNothing)
