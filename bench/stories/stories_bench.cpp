@@ -5,12 +5,16 @@
 // size asked for, as the memory cache holds them. A ring's name of 2,000
 // or 5,000 characters cut into its two lines (the budget: 1 ms), and a
 // caption of 120,000 characters repainted once laid out (the budget: 8 ms).
+// An official story's reaction burst: one frame of its nine copies half way
+// up (the budget: 4 ms, a quarter of a 60 Hz frame).
 
+#include "support/fake_clock.h"
 #include "support/signed_in_account.h"
 
 #include "state/stories/stories_state.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
+#include "ui/stories/official_story_actions.h"
 #include "ui/stories/stories_strip.h"
 #include "ui/stories/story_faces.h"
 #include "ui/stories/story_rules.h"
@@ -20,6 +24,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QVBoxLayout>
 #include <benchmark/benchmark.h>
 
@@ -204,5 +209,33 @@ void BM_LongCaptionRepainted(benchmark::State &run)
     }
 }
 BENCHMARK(BM_LongCaptionRepainted)->Unit(benchmark::kMillisecond);
+
+void BM_ReactionBurstFrame(benchmark::State &run)
+{
+    using namespace std::chrono_literals;
+    testing::FakeClock clock;
+    Window window;
+    window.root.resize(400, 700);
+    auto *actions = new OfficialStoryActions(
+        clock, {QStringLiteral("🔥"), QStringLiteral("👍")}, std::nullopt,
+        [](std::optional<QString> emoji) -> QCoro::Task<StoryReactionResult> {
+            co_return StoryReactionResult{emoji, std::nullopt};
+        },
+        [] {}, nullptr, &window.root);
+    actions->setGeometry(16, 500, 368, 120);
+    window.root.show();
+    actions->reactionButton(QStringLiteral("🔥"))->click();
+    clock.advance(550ms);
+    QWidget *burst = actions->burstLayer();
+    QImage frame(burst->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : run) {
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        burst->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+BENCHMARK(BM_ReactionBurstFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "utils/async.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -131,37 +132,64 @@ public:
         setObjectName(QStringLiteral("story-burst"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    void setEmoji(const QString &emoji) { m_emoji = emoji; }
+    void setEmoji(const QString &emoji)
+    {
+        if (emoji != m_emoji)
+            m_picture = QPixmap();
+        m_emoji = emoji;
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QFont font = this->font();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPixmap &picture = emojiPicture();
+        const QSizeF largest = picture.deviceIndependentSize();
         const double t = m_progress.value();
         for (int i = 0; i < kBurstCopies; ++i) {
             const BurstCopy copy = burstCopy(i, t, width());
             if (copy.opacity <= 0)
                 continue;
-            font.setPixelSize(int(std::lround(copy.fontPx)));
-            p.setFont(font);
-            const QFontMetricsF metrics(font);
-            const QSizeF size(metrics.horizontalAdvance(m_emoji), metrics.height());
+            const QSizeF size = largest * (std::lround(copy.fontPx) / double(kLargestPx));
             const QPointF centre(copy.left + size.width() / 2, height() - copy.rise - size.height() / 2);
             p.save();
             p.setOpacity(copy.opacity);
             p.translate(centre);
             p.rotate(copy.rotation * 180 / std::numbers::pi);
-            p.setPen(Qt::white);
-            p.drawText(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), Qt::AlignCenter, m_emoji);
+            p.drawPixmap(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), picture, QRectF(picture.rect()));
             p.restore();
         }
     }
 
 private:
+    // The emoji drawn once at the largest copy's size, each copy a scaled
+    // picture of it: a size of its own for each copy asked the system's
+    // font matching for the emoji's face nine times on the first frame.
+    static constexpr int kLargestPx = 31;
+    const QPixmap &emojiPicture()
+    {
+        const double ratio = devicePixelRatioF();
+        if (!m_picture.isNull() && m_picture.devicePixelRatio() == ratio)
+            return m_picture;
+        QFont font = this->font();
+        font.setPixelSize(kLargestPx);
+        const QFontMetricsF metrics(font);
+        const QSizeF size(std::max(1.0, metrics.horizontalAdvance(m_emoji)), metrics.height());
+        m_picture = QPixmap((size * ratio).toSize().expandedTo(QSize(1, 1)));
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter p(&m_picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(QPointF(), size), Qt::AlignCenter, m_emoji);
+        return m_picture;
+    }
+
     const ClockTween &m_progress;
     QString m_emoji;
+    QPixmap m_picture;
 };
 
 } // namespace

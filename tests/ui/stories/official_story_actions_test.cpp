@@ -131,6 +131,7 @@ TEST_F(OfficialStoryActionsTest, TheBurstFliesForItsLengthAndNotUnderReducedMoti
     EXPECT_EQ(actions->burstLayer()->width(), 368);
     clock.advance(550ms);
     EXPECT_NEAR(actions->burstProgress(), 0.5, 0.02);
+    saveScreenshot(&viewer, QStringLiteral("official_story_burst_400"));
     answered();
     clock.advance(600ms);
     EXPECT_FALSE(actions->bursting());
