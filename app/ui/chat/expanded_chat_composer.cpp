@@ -25,7 +25,9 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -417,10 +419,11 @@ ExpandedChatComposer::ExpandedChatComposer(ExpandedComposerConfig config, QWidge
         format.setLineHeight(kEditorLineHeight * 100, QTextBlockFormat::ProportionalHeight);
         QTextCursor(m_editor->document()).setBlockFormat(format);
     }
-    // The text goes in when the page is polished (placeText): a paragraph
-    // of two thousand colour emoji takes a fifth of a second to lay out,
-    // and here the editor does not have its final font yet; set now, the
-    // text would be laid out again when the page is placed under its theme.
+    // The text goes in when the page is first shown (placeText): a
+    // paragraph of two thousand colour emoji takes a tenth of a second to
+    // shape, for Qt 6.4 decodes every emoji's picture each time it measures
+    // it; here the editor has neither its final font nor its width yet, and
+    // set now, the text would be laid out again at each.
     m_previousText = m_config.value.text;
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { rememberDraft(); });
     auto *previewScroll = new QScrollArea;
@@ -500,7 +503,7 @@ ExpandedChatComposer::~ExpandedChatComposer() { *m_alive = false; }
 
 bool ExpandedChatComposer::event(QEvent *event)
 {
-    if (event->type() == QEvent::Polish)
+    if (event->type() == QEvent::Show)
         placeText();
     return NavigatorPage::event(event);
 }
@@ -511,6 +514,10 @@ void ExpandedChatComposer::placeText()
         return;
     const QString &text = m_config.value.text;
     QTextDocument *document = m_editor->document();
+    // The first paragraph keeps its shaped glyphs once laid out: the
+    // cursor's place and every paint would shape it again otherwise.
+    if (QTextLayout *layout = document->firstBlock().layout())
+        layout->setCacheEnabled(true);
     document->setUndoRedoEnabled(false);
     QTextCursor(document).insertText(text);
     document->setUndoRedoEnabled(true);

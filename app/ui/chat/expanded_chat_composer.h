@@ -120,7 +120,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    // Puts the text in once, with the editor's final font.
+    // Puts the text in once, with the editor's final font and width.
     void placeText();
     void rememberDraft();
     void refresh();
