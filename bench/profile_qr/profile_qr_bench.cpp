@@ -20,7 +20,7 @@ namespace {
 struct Card {
     QWidget root;
     ProfileQrCard *card = nullptr;
-    Card()
+    explicit Card(bool rounded)
     {
         new MediaSettings(&root);
         new ThemeController(&root);
@@ -30,7 +30,7 @@ struct Card {
         user->numericId = 1042;
         user->handle = QStringLiteral("anna");
         auto *box = new QVBoxLayout(&root);
-        card = new ProfileQrCard(user, QColor(0x48, 0x69, 0x86), true);
+        card = new ProfileQrCard(user, QColor(0x48, 0x69, 0x86), rounded);
         box->addWidget(card);
         root.resize(400, 560);
         root.show();
@@ -38,19 +38,20 @@ struct Card {
     }
 };
 
+// range(0): 1 for the rounded modules.
 void BM_ProfileQrCardPicture(benchmark::State &run)
 {
-    Card card;
+    Card card(run.range(0) != 0);
     for (auto _ : run) {
         const QImage picture = profileQrPicture(card.card);
         benchmark::DoNotOptimize(picture.constBits());
     }
 }
-BENCHMARK(BM_ProfileQrCardPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfileQrCardPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ProfileQrCardPng(benchmark::State &run)
 {
-    Card card;
+    Card card(true);
     const QImage picture = profileQrPicture(card.card);
     double longestGapMs = 0;
     for (auto _ : run) {

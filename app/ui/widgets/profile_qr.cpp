@@ -104,14 +104,19 @@ void paintQr(QPainter &painter, const QrMatrix &matrix, const QRectF &square, do
             if (!matrix.dark(x, y))
                 continue;
             const QRectF module(area.left() + x * cell, area.top() + y * cell, cell, cell);
+            // Circles touch their neighbours at a point only and are drawn
+            // one by one: as one path of a thousand ellipses the rasterizer
+            // took 0.3 s over a card's picture.
             if (rounded)
-                path.addEllipse(module);
+                painter.drawEllipse(module);
             else
                 path.addRect(module);
         }
     // One path, so neighbouring squares leave no hairline seams.
-    path.setFillRule(Qt::WindingFill);
-    painter.drawPath(path);
+    if (!rounded) {
+        path.setFillRule(Qt::WindingFill);
+        painter.drawPath(path);
+    }
     painter.restore();
 }
 
