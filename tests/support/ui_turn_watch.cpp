@@ -40,14 +40,14 @@ UiTurnWatch *UiTurnWatch::ofApplication()
 bool UiTurnWatch::notYetHeld(const QString &name)
 {
     // Measured on 1 January at -Og (the UI thread's own time): the expanded
-    // composer's font change over a long caption 194 ms (on 2 January its
-    // one layout of the caption, 2,001 colour emoji whose every bitmap Qt
-    // 6.4 decodes to measure it, 191-197 ms), the QR card 115-165 ms. And
-    // those that came within three times of the budget's end in one run or
-    // another (36-113 ms; the turns of one road move by half between runs
-    // on a loaded machine): the official story's actions, the profile QR
-    // screens, and privacy and accounts (35-56 ms on 2 January, an
-    // answer's landing). (On 2 January the video players made their
+    // composer's first show over a long caption (on 2 January, once its
+    // text went in at the editor's final width and its paragraph kept its
+    // shaped glyphs, its one shaping of 2,001 colour emoji, whose every
+    // bitmap Qt 6.4 decodes to measure it: 105-110 ms, from 191-211 ms for
+    // three). And those that came within three times of the budget's end in
+    // one run or another (36-113 ms; the turns of one road move by half
+    // between runs on a loaded machine): privacy and accounts (35-56 ms on
+    // 2 January, an answer's landing). (On 2 January the video players made their
     // frames' pictures on the CPU, no longer through OpenGL shaders compiled
     // at the start and at the first frame, 58-110 ms, and Qt's file dialogs
     // stopped probing the applications-only icon theme's folders, 64-105 ms
@@ -55,7 +55,10 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // comments, the stories, the feed, the posts profile, the sticker panel
     // and workshop and the group calls came to 5-24 ms and the account
     // switch in a call to 39-48 ms in six runs, held; the note editor's road
-    // to 9-13 ms in three, held.) On the
+    // to 9-13 ms in three, held; with the QR card's PNG written on a
+    // worker, the profile QR road to 10-13 ms in four runs and its screens'
+    // tests to 4-6 ms, and the official story's actions, their burst's
+    // emoji drawn once, to 16-20 ms, held.) On the
     // worst-case account (2 January, -Og): the 1 MB note, one paragraph of
     // 524,288 characters, took 165-244 ms the turn its text came into the
     // field and 169-192 ms a key in it (1,158-1,420 ms on 1 January) while
@@ -74,12 +77,7 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // held.
     static const QStringList names = {
         QStringLiteral("ExpandedComposer.ALongCaptionStaysWithPhotosAndGoesWithout"),
-        QStringLiteral("OfficialStoryActionsTest.SetAtOnceTakenBackWithoutBurstAndPressesMidRequestIgnored"),
-        QStringLiteral("ProfileQrScreenTest.CancelledSaveIsQuietAndAnUnwritablePathSaysSo"),
-        QStringLiteral("ProfileQrScreenTest.ShareHandsOverThePngWithTheLinkAndARefusalSaysSo"),
-        QStringLiteral("PostsProfileQrTest.TheAvatarSitsInTheMiddleAndTheSharedPictureIsTheCardAlone"),
         QStringLiteral("privacyAndAccountsRoad"),
-        QStringLiteral("profileQrRoad"),
         QStringLiteral("worstPicturesRoad"),
     };
     return names.contains(name);
