@@ -66,8 +66,8 @@ class DrainAfterEachTest final : public ::testing::EmptyTestEventListener {
 
 // Every test's longest UI-thread turn is measured from its start; one over
 // the budget is said, naming the event and its receiver, and fails the
-// suite when the watch holds it (VELMINA_HOLD_UI_TURNS=1, but for the tests
-// in `UiTurnWatch::notYetHeld`). A whole-app road measures from its
+// suite when the watch holds it (by default on Linux, see
+// `UiTurnWatch::restart`; but for the tests in `UiTurnWatch::notYetHeld`). A whole-app road measures from its
 // sign-in, each of its roads on its own. The suite's longest turn is said
 // at its end either way.
 class TurnBudget final : public ::testing::EmptyTestEventListener {

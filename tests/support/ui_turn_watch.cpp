@@ -29,6 +29,17 @@ qint64 threadNanos()
 #endif
 }
 
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(Q_OS_WIN)
+constexpr bool kTurnsAreOwnTime = true;
+#else
+constexpr bool kTurnsAreOwnTime = false;
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 } // namespace
 
 UiTurnWatch *UiTurnWatch::ofApplication()
@@ -91,9 +102,16 @@ bool UiTurnWatch::onUiThread()
 
 void UiTurnWatch::restart()
 {
-    // On a shared, loaded machine one test's turns move by half or more
-    // between runs; held by default, the suites would fail by chance.
-    static const bool holding = qEnvironmentVariableIntValue("VELMINA_HOLD_UI_TURNS") == 1;
+    // Held by default where a turn is the thread's own CPU time, the
+    // work's whatever else the machine runs. Only measured where it is the
+    // clock's (Windows: under Wine on a loaded machine a turn waits for the
+    // core), or under a sanitizer, whose checks make every turn many times
+    // longer. VELMINA_HOLD_UI_TURNS=1 or 0 says otherwise.
+    static const bool holding = [] {
+        bool given = false;
+        const int asked = qEnvironmentVariableIntValue("VELMINA_HOLD_UI_TURNS", &given);
+        return given ? asked == 1 : kTurnsAreOwnTime && !kSanitized;
+    }();
     m_longest = Turn{};
     m_held = holding;
     if (m_running) {

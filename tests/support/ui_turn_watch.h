@@ -36,8 +36,9 @@ public:
     static bool notYetHeld(const QString &name);
 
     // Forgets the longest turn so far: what follows is measured afresh, and
-    // held to the budget when the environment asks for it
-    // (VELMINA_HOLD_UI_TURNS=1; measured and said otherwise).
+    // held to the budget where a turn is the thread's own time and no
+    // sanitizer runs (VELMINA_HOLD_UI_TURNS=1 or 0 says otherwise; measured
+    // and said where not held).
     void restart();
     // Held to the budget (or not) until the next restart.
     void hold() { m_held = true; }
