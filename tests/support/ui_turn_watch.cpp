@@ -77,11 +77,11 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // longest, and those roads' longest is the notebook's answer landing
     // with its list of 3,001 notes laid out again, 31-43 ms in nine runs
     // of ten (57 in one; 46-60 ms on a machine loaded twice over), held;
-    // and the chat of the
-    // 200,000-character caption and its pictures 64-93 ms (the caption's
-    // one layout and its scan for links). The winter look switched on over
-    // the notebook's list now takes 66-92 ms (107-281 ms before its rows
-    // measured only what they show), held. The voice note's save (361-408
+    // and the chat of the 200,000-character caption and its pictures came
+    // to 14-15 ms in four runs (64-93 ms while the caption was laid out and
+    // scanned for links whole at each delivery), held. The winter look
+    // switched on over the notebook's list now takes 66-92 ms (107-281 ms
+    // before its rows measured only what they show), held. The voice note's save (361-408
     // ms at -Og on 2 January), the chat's recording and the camera page's
     // video (44-55 ms) encoded the generated microphone's tone or camera's
     // video in the stop's turn; on a worker now, their turns take 1-10 ms,
@@ -89,7 +89,6 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     static const QStringList names = {
         QStringLiteral("ExpandedComposer.ALongCaptionStaysWithPhotosAndGoesWithout"),
         QStringLiteral("privacyAndAccountsRoad"),
-        QStringLiteral("worstPicturesRoad"),
     };
     return names.contains(name);
 }

@@ -20,6 +20,28 @@ namespace {
 
 constexpr qsizetype kCompactLinkTextLimit = 8192;
 
+// A caption is sent with at most 2,000 characters; one the server holds at
+// any length is shown up to this bound and "…", at a word's end where one is
+// near: laid out whole, a caption of 200,000 characters took the UI thread
+// tens of milliseconds at every delivery of its row. Its whole text stays in
+// the message: it is copied, and read in a channel's reading mode, whole.
+constexpr qsizetype kCaptionShownLimit = 4000;
+
+QString shownCaption(const QString &caption)
+{
+    if (caption.size() <= kCaptionShownLimit)
+        return caption;
+    qsizetype end = kCaptionShownLimit;
+    if (caption.at(end - 1).isHighSurrogate())
+        --end;
+    for (qsizetype at = end; at > kCaptionShownLimit - 200; --at)
+        if (caption.at(at - 1).isSpace()) {
+            end = at - 1;
+            break;
+        }
+    return caption.first(end) + QChar(0x2026);
+}
+
 // A text value of a kept map as text; anything else reads as the default.
 QString textOr(const Json &object, std::string_view key, const QString &fallback = {})
 {
@@ -312,7 +334,7 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
                         && !f.isSingleLink && !f.isStickerPackLink && !f.isAnimatedEmoji && !f.isPureForward;
     }
     if ((f.isAlbum || f.kind == QLatin1String("image") || f.kind == QLatin1String("video")) && f.hasCaption) {
-        const QString caption = f.isAlbum ? f.albumCaption : trimmedText;
+        const QString caption = shownCaption(f.isAlbum ? f.albumCaption : trimmedText);
         auto presentation = presentationOf(in.message.get(), caption);
         f.captionBlocks = presentation->blocks;
         f.captionInlineMeta = presentation->content.reasoning.isEmpty() && presentation->content.actions.isEmpty()

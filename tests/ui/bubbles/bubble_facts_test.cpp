@@ -353,3 +353,33 @@ TEST(BubbleFacts, AReceivedFileOrVideoTellsItsSize)
         EXPECT_EQ(factsOf({.message = record(m)}).fileSize, c.expected) << c.type << " " << c.size.dump();
     }
 }
+
+// A caption is laid out only up to its bound: one the server holds at any
+// length is cut there, at a word's end when one is near, never inside a
+// character, and shown with "…"; a caption within the bound is shown whole.
+TEST(BubbleFacts, ACaptionPastItsBoundIsShownCutWithAnEllipsis)
+{
+    const QString words = QStringLiteral("слово ").repeated(40000);
+    const QString emoji = QStringLiteral("\U0001F600").repeated(3000);
+    const struct {
+        const char *name;
+        QString caption;
+        QString shown;
+    } cases[] = {
+        {"within the bound", QStringLiteral("а").repeated(4000), QStringLiteral("а").repeated(4000)},
+        {"words, at the last word's end", words, words.first(3995) + QChar(0x2026)},
+        {"one long word, at the bound", QStringLiteral("а").repeated(200000),
+         QStringLiteral("а").repeated(4000) + QChar(0x2026)},
+        {"emoji, never half of one", emoji, emoji.first(4000) + QChar(0x2026)},
+        {"emoji, a pair across the bound", QStringLiteral("а") + emoji,
+         QStringLiteral("а") + emoji.first(3998) + QChar(0x2026)},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const Json photo{{"_id", "p1"}, {"type", "image"}, {"fileUrl", "/f/1.jpg"}, {"content", toStd(row.caption)}};
+        const BubbleFacts f = factsOf({.message = record(photo)});
+        ASSERT_TRUE(f.hasCaption);
+        ASSERT_EQ(f.captionBlocks.size(), 1);
+        EXPECT_EQ(f.captionBlocks.front().text, row.shown.trimmed());
+    }
+}
