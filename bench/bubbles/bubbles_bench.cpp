@@ -7,7 +7,9 @@
 // albums and the upload overlay) paints within 8 ms once their pictures
 // are in memory. A screen of 30 voice notes (one of them playing) and 20
 // video tiles with their posters in memory paints within 8 ms as well. A
-// scrolled frame of 20 playing emoji-only rows paints within 4 ms.
+// scrolled frame of 20 playing emoji-only rows paints within 4 ms. A photo
+// row whose caption is 200,000 characters lays out, at each delivery,
+// within 8 ms: no more of the caption than its bound.
 
 #include "models/animated_emoji.h"
 #include "models/message.h"
@@ -84,6 +86,36 @@ void BM_LayoutStoredRow(benchmark::State &run)
         benchmark::DoNotOptimize(renderer.layoutAt(0, {QStringLiteral("m1"), ++revision}, width)->height);
 }
 BENCHMARK(BM_LayoutStoredRow)->Arg(400)->Arg(900)->Unit(benchmark::kMicrosecond);
+
+// A photo whose caption the server holds at 200,000 characters (Arg 0) or
+// at the 2,000 a caption is sent with (Arg 1), words with a link now and
+// then: each pass is a delivery of its row, a record made afresh (a copy
+// starts with no parsed text), so its caption is parsed, scanned for links
+// and laid out again.
+void BM_LayoutLongCaptionRow(benchmark::State &run)
+{
+    static const SystemClock clock;
+    const qsizetype length = run.range(0) == 0 ? 200000 : 2000;
+    QString caption;
+    while (caption.size() < length)
+        caption += QStringLiteral("подпись к большому снимку, https://example.org/photo и ещё слова ");
+    caption.truncate(length);
+    const MessagePtr base = Message::fromJson(Json{{"_id", "m1"},
+                                                   {"type", "image"},
+                                                   {"fileUrl", "/uploads/photo.jpg"},
+                                                   {"width", 8000},
+                                                   {"height", 6000},
+                                                   {"content", caption.toStdString()},
+                                                   {"sender", Json{{"_id", "u2"}}},
+                                                   {"createdAt", "2026-03-01T10:00:00.000Z"}},
+                                              clock);
+    const BubbleLayoutOptions options{400, 1.0, QFont(QStringLiteral("DejaVu Sans"))};
+    for (auto _ : run) {
+        const BubbleInputs inputs{.message = Message::make(Message(*base)), .chatType = QStringLiteral("group")};
+        benchmark::DoNotOptimize(BubbleLayouter::layout(inputs, {}, options)->height);
+    }
+}
+BENCHMARK(BM_LayoutLongCaptionRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PaintLaidOutBubble(benchmark::State &run)
 {
