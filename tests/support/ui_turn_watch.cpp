@@ -78,7 +78,7 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // with its list of 3,001 notes laid out again, 31-43 ms in nine runs
     // of ten (57 in one; 46-60 ms on a machine loaded twice over), held;
     // and the chat of the 200,000-character caption and its pictures came
-    // to 14-15 ms in four runs (64-93 ms while the caption was laid out and
+    // to 14-18 ms in seven runs (64-93 ms while the caption was laid out and
     // scanned for links whole at each delivery), held. The winter look
     // switched on over the notebook's list now takes 66-92 ms (107-281 ms
     // before its rows measured only what they show), held. The voice note's save (361-408
