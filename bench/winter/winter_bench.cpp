@@ -127,7 +127,7 @@ void BM_WallpaperStillCopy(benchmark::State &state)
 void BM_HiddenAndIdleKeepNoTimer(benchmark::State &state)
 {
     SystemClock clock;
-    EventLoopFrameScheduler frames(clock);
+    EventLoopFrameScheduler frames(clock, [] { return Duration(std::chrono::milliseconds(16)); });
     ManualAppLifecycle lifecycle(LifecycleState::resumed);
     WinterClock winter({.clock = clock, .frames = frames, .lifecycle = &lifecycle});
     int timers = 0;
@@ -170,7 +170,7 @@ void BM_TreeRoomFrame(benchmark::State &state)
     SystemClock clock;
     WinterThemePreferences winter({.preferences = prefs, .clock = clock});
     winter.init(nullptr, {});
-    EventLoopFrameScheduler frames(clock);
+    EventLoopFrameScheduler frames(clock, [] { return Duration(std::chrono::milliseconds(16)); });
     WinterClock winterClock({.clock = clock, .frames = frames});
     QWidget root;
     new WinterThemeScope(&root, {.preferences = winter, .clock = winterClock});

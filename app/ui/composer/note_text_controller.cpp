@@ -303,7 +303,10 @@ QList<QTextLayout::FormatRange> NoteTextController::formats(const NoteMatchColor
                     highlight = run;
             }
         }
-        if (highlight) {
+        // A colour of no opacity (a value the palette never gives, such as a
+        // small number from elsewhere) paints nothing: its text keeps the
+        // page's colour instead of turning white over a light page.
+        if (highlight && qAlpha(highlight->colour) > 0) {
             const QColor colour = QColor::fromRgba(highlight->colour);
             format.setBackground(colour);
             format.setForeground(relativeLuminance(colour) > 0.38 ? QColor(Qt::black) : QColor(Qt::white));

@@ -239,6 +239,14 @@ TEST(NoteTextController, FormatsSplitAtEveryBoundaryAndPickTheHighlightsTextColo
         lit.setActiveMatch(NoteTextRange{0, 4});
         EXPECT_EQ(lit.formats(match, false)[0].format.background().color(), match.background);
     }
+    // A value of no opacity (the worst-case notes carry 1 to 4) keeps the
+    // text as it was, not white over the page.
+    for (const QRgb none : {QRgb(1), QRgb(4), QRgb(0x00FFEB3B)}) {
+        NoteTextController clear(QStringLiteral("word"), Json::array({run(0, 4, "highlight", none)}));
+        const QTextCharFormat format = clear.formats(match, false)[0].format;
+        EXPECT_FALSE(format.hasProperty(QTextFormat::ForegroundBrush)) << none;
+        EXPECT_FALSE(format.hasProperty(QTextFormat::BackgroundBrush)) << none;
+    }
 
     // An input method composing inside a bold word: bold and underlined.
     NoteTextController composing(QStringLiteral("bold"), Json::array({run(0, 4)}));
