@@ -64,6 +64,10 @@ await() {
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset FONTCONFIG_FILE WINEPATH
+# As wine-run starts them: with the kernel's random address placement on, a
+# start now and then failed before main, Wine unable to map its shared user
+# data at its fixed address.
+wine() { setarch "$(uname -m)" -R wine "$@"; }
 wine wineboot -i </dev/null >/dev/null 2>&1
 backtrace="$(winepath -w "$work/backtrace.txt" 2>/dev/null | sed 's/\\/\\\\/g')"
 cat >"$work/debugger.reg" <<EOF
@@ -87,7 +91,7 @@ log="$appdata/logs/velmina.log"
 # Boris wrote last, so his chat leads the list.
 control POST /__test/messages "{\"chatId\":\"$kChatWithBoris\",\"senderId\":\"$kBoris\",\"count\":1,\"content\":\"Есть минутка?\"}" >/dev/null
 
-(cd "$work/elsewhere" && exec wine "Z:$deploy/Velmina.exe" </dev/null >"$work/program.out" 2>&1) &
+(cd "$work/elsewhere" && exec setarch "$(uname -m)" -R wine "Z:$deploy/Velmina.exe" </dev/null >"$work/program.out" 2>&1) &
 program_pid=$!
 
 window=""
