@@ -9,6 +9,7 @@
 #include "theme/color_utils.h"
 #include "config/media_urls.h"
 #include "ui/gifts/gift_views.h"
+#include "ui/widgets/one_line_text.h"
 
 #include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
@@ -31,9 +32,7 @@ QString shownCaption(const QString &caption)
 {
     if (caption.size() <= kCaptionShownLimit)
         return caption;
-    qsizetype end = kCaptionShownLimit;
-    if (caption.at(end - 1).isHighSurrogate())
-        --end;
+    qsizetype end = shownHead(caption, kCaptionShownLimit, PairAtCut::Drop).size();
     for (qsizetype at = end; at > kCaptionShownLimit - 200; --at)
         if (caption.at(at - 1).isSpace()) {
             end = at - 1;

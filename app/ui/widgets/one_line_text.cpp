@@ -9,13 +9,13 @@
 
 namespace velmina {
 
-QString shownHead(const QString &text, qsizetype room)
+QString shownHead(const QString &text, qsizetype room, PairAtCut pair)
 {
     qsizetype keep = std::max<qsizetype>(0, room);
     if (text.size() <= keep)
         return text;
     if (keep > 0 && text.at(keep - 1).isHighSurrogate())
-        ++keep;
+        keep += pair == PairAtCut::Keep ? 1 : -1;
     return text.left(keep);
 }
 

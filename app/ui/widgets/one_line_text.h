@@ -25,8 +25,11 @@ namespace velmina {
 // `room` characters is never seen, and a name or text of any length is
 // shaped for what shows, not whole (a 5,000-character name or a
 // 200,000-character caption held every repaint tens of milliseconds). Never
-// ends on half of a surrogate pair; the text itself when it is no longer.
-QString shownHead(const QString &text, qsizetype room);
+// ends on half of a surrogate pair: a pair the cut falls in is kept whole
+// (`Keep`, so no less than `room` shows) or left out (`Drop`, so no more
+// than `room` is kept); the text itself when it is no longer.
+enum class PairAtCut { Keep, Drop };
+QString shownHead(const QString &text, qsizetype room, PairAtCut pair = PairAtCut::Keep);
 
 class OneLineText {
 public:

@@ -114,15 +114,19 @@ TEST(ShownHead, KeepsWhatTheRoomCanShowAndNeverHalfAPair)
     struct Case {
         QString text;
         qsizetype room;
+        PairAtCut pair;
         QString head;
     } cases[] = {
-        {QString(), 5, QString()},
-        {QStringLiteral("abc"), 3, QStringLiteral("abc")},
-        {QStringLiteral("abcdef"), 4, QStringLiteral("abcd")},
-        {QStringLiteral("abc"), -2, QString()},
-        {QStringLiteral("ab") + pair + QStringLiteral("cd"), 3, QStringLiteral("ab") + pair},
-        {pair + pair, 1, pair},
+        {QString(), 5, PairAtCut::Keep, QString()},
+        {QStringLiteral("abc"), 3, PairAtCut::Keep, QStringLiteral("abc")},
+        {QStringLiteral("abcdef"), 4, PairAtCut::Keep, QStringLiteral("abcd")},
+        {QStringLiteral("abc"), -2, PairAtCut::Keep, QString()},
+        {QStringLiteral("ab") + pair + QStringLiteral("cd"), 3, PairAtCut::Keep, QStringLiteral("ab") + pair},
+        {pair + pair, 1, PairAtCut::Keep, pair},
+        {QStringLiteral("ab") + pair + QStringLiteral("cd"), 3, PairAtCut::Drop, QStringLiteral("ab")},
+        {pair + pair, 1, PairAtCut::Drop, QString()},
+        {QStringLiteral("ab") + pair + QStringLiteral("cd"), 4, PairAtCut::Drop, QStringLiteral("ab") + pair},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(shownHead(c.text, c.room), c.head) << c.text.toStdString() << " in " << c.room;
+        EXPECT_EQ(shownHead(c.text, c.room, c.pair), c.head) << c.text.toStdString() << " in " << c.room;
 }
