@@ -8,6 +8,7 @@
 
 #include "platform/app_lifecycle.h"
 #include "services/open_link.h"
+#include "support/shown_widget.h"
 #include "support/test_support.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
@@ -66,23 +67,10 @@ protected:
         EXPECT_TRUE(processEventsUntil([&] { return page->isVisible(); }));
         return *page;
     }
-    // A widget laid into a shown page shows on Qt's next turn, by a call
-    // Qt posts to it (or to the part of the page it came in with): those
-    // calls are delivered first, so that what the page has laid out is what
-    // is found, however late the loop comes round on a loaded machine.
     template <typename T>
     T *shown(const QString &name = {})
     {
-        for (T *found : root.findChildren<T *>(name)) {
-            QList<QWidget *> chain;
-            for (QWidget *up = found; up && up != &root; up = up->parentWidget())
-                chain.prepend(up);
-            for (QWidget *widget : chain)
-                QCoreApplication::sendPostedEvents(widget, QEvent::MetaCall);
-            if (found->isVisible() && !found->property("gone").toBool())
-                return found;
-        }
-        return nullptr;
+        return shownChild<T>(&root, name);
     }
     // The sheet of the top layer when it has finished opening.
     template <typename T>

@@ -11,6 +11,7 @@
 #include "platform/video_player.h"
 #include "state/posts/posts_api.h"
 #include "ui/layout/overlay_host.h"
+#include "support/shown_widget.h"
 #include "ui/navigator_test_window.h"
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_editor_screen.h"
@@ -130,10 +131,7 @@ protected:
     template <typename T = QWidget>
     T *shownNamed(const QString &name)
     {
-        for (T *one : window.root->findChildren<T *>(name))
-            if (one->isVisible())
-                return one;
-        return nullptr;
+        return shownChild<T>(window.root.get(), name);
     }
     // The same, once it shows.
     QWidget *awaitShown(const QString &name)
