@@ -55,10 +55,12 @@ public:
     }
 };
 
-// Fails one step of a book's write: the n-th file flush or the rename.
+// Fails one step of a book's write: the n-th file flush or the rename; or
+// only the next rename, so that a write queued behind the failing one runs
+// whenever the store's worker comes to it.
 class FailingLayer final : public FileLayer {
 public:
-    enum class Step { None, SideFile, PendingMark, Rename };
+    enum class Step { None, SideFile, PendingMark, Rename, NextRename };
     std::atomic<Step> failing{Step::None};
     std::atomic<int> syncs{0};
 
@@ -74,6 +76,8 @@ public:
     bool rename(const QString &from, const QString &to) override
     {
         if (failing == Step::Rename)
+            return false;
+        if (Step once = Step::NextRename; failing.compare_exchange_strong(once, Step::None))
             return false;
         return FileLayer::rename(from, to);
     }

@@ -134,12 +134,11 @@ TEST(NotebookStore, AFailedWriteLeavesBookAndMapAndTheNextWriteRuns)
         EXPECT_EQ(bench.store->entries().size(), 1u);
 
         // Queued behind a failing one, it still runs.
-        bench.files.failing = Step::Rename;
+        bench.files.failing = Step::NextRename;
         auto failing = startTask(failed(bench.store->saveEntry(bench.note(QStringLiteral("lost too")))));
         auto next = bench.store->saveEntry(bench.note(QStringLiteral("next")));
         ASSERT_TRUE(processEventsUntil([&] { return failing.done(); }));
         EXPECT_TRUE(failing.result());
-        bench.files.failing = Step::None;
         runTask(std::move(next));
         ASSERT_EQ(bench.store->entries().size(), 2u);
         auto again = bench.make();
