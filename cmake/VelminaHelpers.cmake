@@ -227,8 +227,10 @@ function(velmina_add_test_area area)
       # By the target's name, so that a cross build's emulator (Wine) runs it.
       add_test(NAME ${entry} COMMAND ${target} --gtest_brief=1 ${filter_args} ${ARG_TEST_ARGS})
     endif()
-    set_tests_properties(${entry} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
-      ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+    # The suite is told its timeout, to name the test it hangs in before then.
+    set(timeout 600)
+    set_tests_properties(${entry} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${timeout}
+      ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;VELMINA_SUITE_TIMEOUT_S=${timeout}")
     if(ARG_RESOURCE_LOCK)
       set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()

@@ -166,7 +166,6 @@ void onExit()
 
 void nameTheTestOnCrash()
 {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNote);
     SetUnhandledExceptionFilter(onUnhandledFault);
     std::atexit(onExit);
 }
@@ -178,6 +177,7 @@ void nameTheTestOnCrash()
 #include <csignal>
 #include <cstring>
 #include <execinfo.h>
+#include <pthread.h>
 
 namespace {
 
@@ -195,13 +195,40 @@ void onCrash(int signal)
 
 void nameTheTestOnCrash()
 {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNote);
     for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal(signal, onCrash);
 }
 
 } // namespace
 #endif
+
+namespace {
+
+// CTest ends a suite that outlives its timeout (VELMINA_SUITE_TIMEOUT_S, set
+// beside it) without a word under the brief output: a hung wait names no
+// test. Twenty seconds before, the suite says which test was running; on
+// Linux it then aborts the main thread, whose crash handler prints where
+// that thread stood.
+void sayAHangBeforeTheTimeout()
+{
+    const int timeout = qEnvironmentVariableIntValue("VELMINA_SUITE_TIMEOUT_S");
+    if (timeout <= 60)
+        return;
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+    const pthread_t mainThread = pthread_self();
+#endif
+    std::thread([=] {
+        std::this_thread::sleep_for(std::chrono::seconds(timeout - 20));
+        std::fprintf(stderr, "\n*** the suite is %d s from its timeout, in %s (%s)\n", 20, runningTest,
+                     exitStep.load());
+        std::fflush(stderr);
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+        pthread_kill(mainThread, SIGABRT);
+#endif
+    }).detach();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -222,6 +249,8 @@ int main(int argc, char **argv)
 #if defined(Q_OS_WIN) || (defined(__linux__) && !defined(__SANITIZE_ADDRESS__))
     nameTheTestOnCrash();
 #endif
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNote);
+    sayAHangBeforeTheTimeout();
     int result = 0;
     {
         velmina::testing::WatchedApplication application(argc, argv);
