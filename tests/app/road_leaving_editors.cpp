@@ -7,6 +7,7 @@
 #include "app/road_posts_support.h"
 #include "app/road_support.h"
 #include "support/test_support.h"
+#include "ui/chat_info/chat_settings_screen.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/thread/thread_screen.h"
 #include "ui/composer/message_text_field.h"
@@ -204,6 +205,23 @@ void leavingEditorsRoad(PersonAtWindow &person, QWidget &window, AppState &state
         EXPECT_EQ(editor->findChild<QPlainTextEdit *>(QStringLiteral("post-editor-text"))->toPlainText().toStdString(),
                   expected.toStdString());
         person.shoot(QStringLiteral("leaving_editors_03_post_draft_kept"));
+        const QPointer<PostEditorScreen> left(editor);
+        person.press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !left || !left->isVisible(); }, 15000)) << "the editor stayed";
+    }
+
+    // A section picked from the menu with the mouse, which leaves the
+    // keyboard on the menu's row: each way back closes the section shown
+    // beside the menu all the same.
+    for (const WayBack &way : kWaysBack) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Оформление")));
+        ChatSettingsScreen *settings = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (settings = visibleOne<ChatSettingsScreen>(window)) != nullptr; }))
+            << "Оформление opened no chat settings page";
+        const QPointer<ChatSettingsScreen> left(settings);
+        way.leave(person, settings);
+        ASSERT_TRUE(processEventsUntil([&] { return !left || !left->isVisible(); }, 10000)) << "the section stayed";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "services/windows_desktop_service.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/shell/workspaces.h"
 #include "ui/widgets/refreshable_list.h"
 #include "utils/async.h"
 
@@ -47,6 +48,42 @@ Navigator *enclosingNavigator(QWidget *widget)
         if (auto *navigator = qobject_cast<Navigator *>(w))
             return navigator;
     return nullptr;
+}
+
+// The page a split workspace shows beside the list or menu that holds the
+// keyboard: a section picked with the mouse leaves the focus on the menu's
+// row, and the way back must still close what the person sees open (the
+// mouse's back button over it already did). Its innermost shown navigator,
+// with the master pane it stands beside; none when the focus is elsewhere.
+struct DetailBeside {
+    QPointer<QWidget> master;
+    QPointer<Navigator> navigator;
+};
+
+DetailBeside detailBeside(QWidget *focus)
+{
+    for (QWidget *up = focus; up; up = up->parentWidget()) {
+        auto *panes = qobject_cast<AdaptiveMasterDetail *>(up);
+        if (!panes)
+            continue;
+        if (!panes->split() || !panes->masterPane()->isAncestorOf(focus))
+            return {};
+        Navigator *innermost = nullptr;
+        int deepest = -1;
+        for (Navigator *one : panes->detailPane()->findChildren<Navigator *>()) {
+            if (!one->isVisible())
+                continue;
+            int depth = 0;
+            for (QWidget *w = one->parentWidget(); w && w != panes; w = w->parentWidget())
+                depth += qobject_cast<Navigator *>(w) != nullptr;
+            if (depth > deepest) {
+                deepest = depth;
+                innermost = one;
+            }
+        }
+        return {panes->masterPane(), innermost};
+    }
+    return {};
 }
 
 } // namespace
@@ -243,8 +280,19 @@ QCoro::Task<> DesktopShortcuts::goBack()
     }
     QPointer<Navigator> rootGuard(root);
     bool askedRoot = false;
-    QPointer<Navigator> current = enclosingNavigator(QApplication::focusWidget());
-    while (current) {
+    QWidget *focus = QApplication::focusWidget();
+    QPointer<Navigator> current = enclosingNavigator(focus);
+    // The focus's own pages inside its pane go first (a search opened over
+    // the list), then the page shown beside it, then what holds both.
+    const DetailBeside beside = detailBeside(focus);
+    bool besideNext = beside.navigator != nullptr;
+    for (;;) {
+        if (besideNext && (!current || !beside.master || !beside.master->isAncestorOf(current))) {
+            besideNext = false;
+            current = beside.navigator;
+        }
+        if (!current)
+            break;
         askedRoot = askedRoot || current == root;
         // A page that may go but says no (it asks the person first) ends
         // the way back there: the navigator under it must not go instead.
