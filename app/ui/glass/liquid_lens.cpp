@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace velmina {
 
@@ -47,14 +50,54 @@ inline float clamp01(float v)
 }
 inline float mix(float a, float b, float t) { return a + (b - a) * t; }
 
-// Four floats worked on lane by lane.
+// Four floats worked on lane by lane: four neighbouring pixels at once, each
+// lane doing what one pixel alone would, in the same order, so the bytes do
+// not depend on which lane a pixel was in. The compiler's vectors are SSE2
+// on x86-64 and plain code where there is none.
 typedef float Lanes __attribute__((vector_size(16)));
+typedef int IntLanes __attribute__((vector_size(16)));
+typedef unsigned PixelLanes __attribute__((vector_size(16)));
+// a > b ? a : b and a < b ? a : b lane by lane: one instruction each where
+// the processor has them, as a select would compile to several.
+inline Lanes greater(Lanes a, Lanes b)
+{
+#ifdef __SSE2__
+    return _mm_max_ps(a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+inline Lanes lesser(Lanes a, Lanes b)
+{
+#ifdef __SSE2__
+    return _mm_min_ps(a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
 inline Lanes clamp01(Lanes v)
 {
     const Lanes zero{};
-    const Lanes one = zero + 1;
-    const Lanes low = v < zero ? zero : v;
-    return one < low ? one : low;
+    return lesser(zero + 1, greater(zero, v));
+}
+inline bool anyLane(IntLanes mask)
+{
+#ifdef __SSE2__
+    return _mm_movemask_epi8(__m128i(mask)) != 0;
+#else
+    return mask[0] | mask[1] | mask[2] | mask[3];
+#endif
+}
+inline Lanes mix(Lanes a, Lanes b, Lanes t) { return a + (b - a) * t; }
+inline bool allZero(Lanes v) { return !anyLane(v != 0); }
+
+// The channels of four pixels, a register each, as floats of 0 to 1.
+struct Quad {
+    Lanes r, g, b, a;
+};
+inline Quad mix(const Quad &u, const Quad &v, Lanes t)
+{
+    return {mix(u.r, v.r, t), mix(u.g, v.g, t), mix(u.b, v.b, t), mix(u.a, v.a, t)};
 }
 inline float smoothStep(float e0, float e1, float x)
 {
@@ -73,48 +116,63 @@ public:
     {
     }
 
-    V4 premultiplied(V2 p) const
+    // One read, un-premultiplied.
+    V4 straight(V2 p) const
     {
-        const float x = std::clamp(p.x, 0.5f, m_w - 0.5f) - 0.5f;
-        const float y = std::clamp(p.y, 0.5f, m_h - 0.5f) - 0.5f;
-        const int x0 = int(x), y0 = int(y);
-        const int x1 = std::min(x0 + 1, m_w - 1), y1 = std::min(y0 + 1, m_h - 1);
-        const float fx = x - x0, fy = y - y0;
-        auto lerp4 = [](const V4 &u, const V4 &v, float t) {
-            return V4{mix(u.r, v.r, t), mix(u.g, v.g, t), mix(u.b, v.b, t), mix(u.a, v.a, t)};
-        };
-        // A side bends along its normal alone, so its reads fall on whole
-        // columns (or rows): a lerp by zero gives its first end exactly,
-        // and the neighbour it would weigh by nothing is not read.
-        const V4 top = fx == 0 ? at(x0, y0) : lerp4(at(x0, y0), at(x1, y0), fx);
-        if (fy == 0)
-            return top;
-        const V4 bottom = fx == 0 ? at(x0, y1) : lerp4(at(x0, y1), at(x1, y1), fx);
-        return lerp4(top, bottom, fy);
+        const Quad c = unpremultiply(premultiplied(Lanes{} + p.x, Lanes{} + p.y));
+        return {c.r[0], c.g[0], c.b[0], c.a[0]};
     }
-    V4 straight(V2 p) const { return unpremultiply(premultiplied(p)); }
 
-    static V4 unpremultiply(V4 c)
+    // Four reads, a lane each, premultiplied.
+    Quad premultiplied(Lanes px, Lanes py) const
     {
-        if (c.a == 1.0f) // an opaque backdrop, the usual one: dividing by one changes nothing
+        const Lanes x = clampLanes(px, Lanes{} + 0.5f, Lanes{} + (m_w - 0.5f)) - 0.5f;
+        const Lanes y = clampLanes(py, Lanes{} + 0.5f, Lanes{} + (m_h - 0.5f)) - 0.5f;
+        const IntLanes x0 = __builtin_convertvector(x, IntLanes), y0 = __builtin_convertvector(y, IntLanes);
+        const IntLanes lastX = IntLanes{} + (m_w - 1), lastY = IntLanes{} + (m_h - 1);
+        const IntLanes x1 = lastX < x0 + 1 ? lastX : x0 + 1, y1 = lastY < y0 + 1 ? lastY : y0 + 1;
+        const Lanes fx = x - __builtin_convertvector(x0, Lanes), fy = y - __builtin_convertvector(y0, Lanes);
+        // A lerp by zero gives its first end exactly: where no lane needs
+        // the neighbour, it is not read.
+        const bool across = !allZero(fx);
+        const Quad top = across ? mix(at(x0, y0), at(x1, y0), fx) : at(x0, y0);
+        if (allZero(fy))
+            return top;
+        const Quad bottom = across ? mix(at(x0, y1), at(x1, y1), fx) : at(x0, y1);
+        return mix(top, bottom, fy);
+    }
+    static Quad unpremultiply(const Quad &c)
+    {
+        if (!anyLane(c.a != 1)) // opaque, the usual backdrop: dividing by one changes nothing
             return c;
-        const float a = std::max(c.a, 0.0001f);
+        const Lanes least = Lanes{} + 0.0001f;
+        const Lanes a = greater(least, c.a);
         return {c.r / a, c.g / a, c.b / a, c.a};
-    }
-    // The pixel whose centre is at p, as stored.
-    QRgb rawAt(V2 p) const
-    {
-        const int x = std::clamp(int(p.x), 0, m_w - 1), y = std::clamp(int(p.y), 0, m_h - 1);
-        return reinterpret_cast<const QRgb *>(m_bits + y * m_stride)[x];
-    }
-    static V4 fromRaw(QRgb px)
-    {
-        constexpr float k = 1.0f / 255.0f;
-        return {qRed(px) * k, qGreen(px) * k, qBlue(px) * k, qAlpha(px) * k};
     }
 
 private:
-    V4 at(int x, int y) const { return fromRaw(reinterpret_cast<const QRgb *>(m_bits + y * m_stride)[x]); }
+    Quad at(IntLanes x, IntLanes y) const
+    {
+        PixelLanes px;
+        const QRgb *row = reinterpret_cast<const QRgb *>(m_bits + y[0] * m_stride);
+        if (!anyLane((y != y[0]) | (x - x[0] != IntLanes{0, 1, 2, 3}))) { // four neighbours of one row
+            std::memcpy(&px, row + x[0], sizeof px);
+        } else {
+            for (int l = 0; l < 4; ++l)
+                px[l] = reinterpret_cast<const QRgb *>(m_bits + y[l] * m_stride)[x[l]];
+        }
+        constexpr float k = 1.0f / 255.0f;
+        const PixelLanes byte = PixelLanes{} + 0xffu;
+        auto channel = [&](int shift) {
+            return __builtin_convertvector(IntLanes((px >> shift) & byte), Lanes) * k;
+        };
+        return {channel(16), channel(8), channel(0), channel(24)};
+    }
+    // std::clamp's result lane by lane.
+    static Lanes clampLanes(Lanes v, Lanes low, Lanes high)
+    {
+        return lesser(high, greater(low, v));
+    }
 
     const uchar *m_bits;
     qsizetype m_stride;
@@ -244,55 +302,6 @@ Optics opticsAt(const Frame &f, const Edge &e)
     return o;
 }
 
-// The last glass colour worked out along a row. Neighbours often read the
-// same colour with the same optics (a flat backdrop, a side whose bend runs
-// along it), and then the colour is the same. Where nothing bends the
-// colour read is a stored pixel, and that pixel alone is compared.
-struct ColourMemo {
-    bool valid = false;
-    bool unbent = false; // src is the stored pixel raw
-    QRgb raw = 0;
-    V4 src;
-    float protection = 0, reflection = 0;
-    Lanes col{};
-    bool hasOut = false; // out is the pixel this colour gives where no glow reaches
-    QRgb out = 0;
-
-    // No value compared here is NaN or a negative zero, so == is identity.
-    bool holds(const V4 &c, const Optics &o) const
-    {
-        return valid && c.r == src.r && c.g == src.g && c.b == src.b && c.a == src.a
-            && o.protection == protection && o.reflection == reflection;
-    }
-    bool holdsRaw(QRgb px, const Optics &o) const
-    {
-        return valid && unbent && px == raw && o.protection == protection && o.reflection == reflection;
-    }
-};
-
-// The glass before the pointer's glow: the plain and the readable glass,
-// then the reflection.
-Lanes glassColour(const Frame &f, const V4 &src, const Optics &o)
-{
-    // Colour: the plain glass and the readable glass under labels. The
-    // channels go side by side in one register (the last lane idle): each
-    // lane does what the scalar sum would, in the same order.
-    const float sL = lum(src);
-    const Lanes sc{src.r - sL, src.g - sL, src.b - sL, 0};
-    const V3 &eC = f.envChroma;
-    const Lanes ec{eC.x, eC.y, eC.z, 0};
-    const float labelL = f.dark ? std::min(sL, 0.34f) : std::max(sL, 0.59f);
-    const float adjusted = clamp01(3 * std::fabs(labelL - sL));
-    const float labelChroma = mix(1.18f, 0.72f, adjusted);
-    const Lanes plain = clamp01(sL + 1.12f * sc + 0.035f * ec);
-    Lanes readable = clamp01(sL + 1.18f * sc + 0.06f * ec);
-    const Lanes labelGlass = clamp01(labelL + sc * labelChroma + 0.06f * ec);
-    readable = readable + (labelGlass - readable) * o.protection;
-    Lanes col = plain + (readable - plain) * f.neutral;
-    const Lanes reflected{f.reflected[0], f.reflected[1], f.reflected[2], 0};
-    return col + (1 - col) * reflected * o.reflection;
-}
-
 // ln(2^-125): expf of anything lower is a subnormal or zero.
 constexpr float kGlowUnderflow = -86.6f;
 
@@ -328,99 +337,141 @@ inline Glow glowAt(const Frame &f, V2 p)
     return glowOf(f, glowTerm(p.x, f.contact.x, f.glowScale), glowTerm(p.y, f.contact.y, f.glowScale));
 }
 
-// The glass's colour at p (inside the shape) for its optics and the glow there.
-QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, const Glow &glow, const Optics &o, ColourMemo *memo = nullptr)
+// What four pixels' glass needs besides the backdrop, a lane each: where
+// each reads (its centre moved by its bend), its optics and its glow.
+struct QuadInput {
+    Lanes x, y;
+    Lanes protection, reflection, glow;
+};
+inline void setLane(QuadInput &q, int lane, V2 p, const Optics &o, const Glow &glow)
 {
-    // Past the crown nothing bends: the pixel itself is read, no filtering.
-    const bool unbent = o.bend.x == 0 && o.bend.y == 0;
-    V4 src;
-    Lanes col;
-    bool remembered = false;
-    if (unbent) {
-        const QRgb raw = bd.rawAt(p);
-        if (memo && memo->holdsRaw(raw, o)) {
-            src = memo->src;
-            col = memo->col;
-            remembered = true;
-        } else {
-            src = Backdrop::unpremultiply(Backdrop::fromRaw(raw));
-            col = glassColour(f, src, o);
-            if (memo)
-                *memo = {true, true, raw, src, o.protection, o.reflection, col};
-        }
-    } else {
-        src = bd.straight({p.x + o.bend.x, p.y + o.bend.y});
-        if (memo && memo->holds(src, o)) {
-            col = memo->col;
-            remembered = true;
-        } else {
-            col = glassColour(f, src, o);
-            if (memo)
-                *memo = {true, false, 0, src, o.protection, o.reflection, col};
-        }
-    }
-    const float alpha = src.a;
-
-    // The soft glow where the pointer touches.
-    const bool glows = glow.reaches;
-    if (glows)
-        col += (1 - col) * glow.amount;
-    if (!glows && remembered && memo->hasOut)
-        return memo->out;
-
-    const float w = clamp01(f.strength);
-    const Lanes srcc{src.r, src.g, src.b, 0};
-    typedef int IntLanes __attribute__((vector_size(16)));
-    const IntLanes out = __builtin_convertvector(clamp01(srcc + (col - srcc) * w) * alpha * 255.0f + 0.5f, IntLanes);
-    const QRgb shaded = qRgba(out[0], out[1], out[2], int(clamp01(alpha) * 255.0f + 0.5f));
-    if (!glows && memo) {
-        memo->hasOut = true;
-        memo->out = shaded;
-    }
-    return shaded;
+    q.x[lane] = p.x + o.bend.x;
+    q.y[lane] = p.y + o.bend.y;
+    q.protection[lane] = o.protection;
+    q.reflection[lane] = o.reflection;
+    q.glow[lane] = glow.amount;
 }
 
+// The last four pixels' glass before the glow along a row. Neighbours
+// often read the same colours with the same optics (a flat backdrop, a side
+// whose bend runs along it), and then their glass is the same. No value
+// compared is NaN, and the sign of a zero reaches no output byte, so ==
+// is enough.
+struct GlassMemo {
+    bool valid = false;
+    Quad src;
+    Lanes protection{}, reflection{};
+    Lanes col[3]{};
+
+    bool holds(const Quad &s, const QuadInput &q) const
+    {
+        return valid
+            && !anyLane((s.r != src.r) | (s.g != src.g) | (s.b != src.b) | (s.a != src.a)
+                        | (q.protection != protection) | (q.reflection != reflection));
+    }
+};
+
+// The glass of four pixels inside the shape, premultiplied: the plain and
+// the readable glass under labels, the reflection, then the pointer's glow
+// (adding a glow of nothing changes no bit). A lane's colour is that of its
+// pixel alone, whatever its neighbours.
+PixelLanes colourOf(const Backdrop &bd, const Frame &f, const QuadInput &q, GlassMemo *memo = nullptr)
+{
+    const Quad src = Backdrop::unpremultiply(bd.premultiplied(q.x, q.y));
+    const Lanes *channels[3] = {&src.r, &src.g, &src.b};
+    GlassMemo made;
+    GlassMemo &glass = memo ? *memo : made;
+    if (!glass.holds(src, q)) {
+        const Lanes zero{};
+        const Lanes sL = 0.2126f * src.r + 0.7152f * src.g + 0.0722f * src.b;
+        const Lanes labelL = f.dark ? lesser(zero + 0.34f, sL) : greater(zero + 0.59f, sL);
+        const Lanes apart = labelL - sL;
+        const Lanes adjusted = clamp01(3 * (apart < zero ? -apart : apart));
+        const Lanes labelChroma = mix(zero + 1.18f, zero + 0.72f, adjusted);
+        const float envChroma[3] = {f.envChroma.x, f.envChroma.y, f.envChroma.z};
+        for (int i = 0; i < 3; ++i) {
+            const Lanes sc = *channels[i] - sL;
+            const float ec = envChroma[i];
+            const Lanes plain = clamp01(sL + 1.12f * sc + 0.035f * ec);
+            Lanes readable = clamp01(sL + 1.18f * sc + 0.06f * ec);
+            const Lanes labelGlass = clamp01(labelL + sc * labelChroma + 0.06f * ec);
+            readable = readable + (labelGlass - readable) * q.protection;
+            const Lanes col = plain + (readable - plain) * f.neutral;
+            glass.col[i] = col + (1 - col) * f.reflected[size_t(i)] * q.reflection;
+        }
+        glass = {true, src, q.protection, q.reflection, {glass.col[0], glass.col[1], glass.col[2]}};
+    }
+    const float w = clamp01(f.strength);
+    PixelLanes out[3];
+    for (int i = 0; i < 3; ++i) {
+        const Lanes c = *channels[i];
+        const Lanes col = glass.col[i] + (1 - glass.col[i]) * q.glow;
+        out[i] = PixelLanes(__builtin_convertvector(clamp01(c + (col - c) * w) * src.a * 255.0f + 0.5f, IntLanes));
+    }
+    const PixelLanes alpha = PixelLanes(__builtin_convertvector(clamp01(src.a) * 255.0f + 0.5f, IntLanes));
+    return (alpha << 24) | (out[0] << 16) | (out[1] << 8) | out[2];
+}
+
+// One pixel on its own: its glass inside the shape, unchanged outside.
 QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
 {
     const Optics o = opticsAt(f, edgeAt(f, {p.x - f.origin.x - f.half.x, p.y - f.origin.y - f.half.y}));
-    return o.inside ? colourAt(bd, f, p, glowAt(f, p), o) : unchanged;
+    if (!o.inside)
+        return unchanged;
+    QuadInput q;
+    for (int lane = 0; lane < 4; ++lane)
+        setLane(q, lane, p, o, glowAt(f, p));
+    return colourOf(bd, f, q)[0];
 }
 
 // A rounded rectangle's optics, worked out once per row and column. Away
 // from the corner squares a pixel's edge is the nearest side, so its optics
 // are those of its column (left and right sides) or of its row (top and
 // bottom), in two forms each: the radius, and the sign of the normal's zero
-// component, follow the half of the box the pixel is in.
+// component, follow the half of the box the pixel is in. The columns' are
+// kept lane-ready as well, padded to whole fours with the last column, so
+// that four neighbours take theirs at once.
 class SideOptics {
 public:
     SideOptics(const Frame &f, const QRect &area) : m_f(f)
     {
         const int w = area.width(), h = area.height();
-        m_qx.resize(w);
-        m_qy.resize(h);
-        for (int i = 0; i < w; ++i)
-            m_qx[i] = (area.left() + i + 0.5f) - f.origin.x - f.half.x;
+        const int padded = (w + 3) / 4 * 4;
+        m_qx.resize(size_t(padded));
+        m_qy.resize(size_t(h));
+        for (int i = 0; i < padded; ++i)
+            m_qx[size_t(i)] = (area.left() + std::min(i, w - 1) + 0.5f) - f.origin.x - f.half.x;
         for (int i = 0; i < h; ++i)
-            m_qy[i] = (area.top() + i + 0.5f) - f.origin.y - f.half.y;
+            m_qy[size_t(i)] = (area.top() + i + 0.5f) - f.origin.y - f.half.y;
         // [upper or left half][index]
         for (int half = 0; half < 2; ++half) {
-            m_dx[half].resize(w);
-            m_columns[half].resize(w);
-            for (int i = 0; i < w; ++i) {
-                const float qx = m_qx[i];
+            m_dx[half].resize(size_t(padded));
+            m_columns[half].resize(size_t(padded));
+            ColumnLanes &lanes = m_columnLanes[half];
+            for (std::vector<float> *v : {&lanes.bendX, &lanes.bendY, &lanes.protection, &lanes.reflection})
+                v->resize(size_t(padded));
+            lanes.inside.resize(size_t(padded));
+            for (int i = 0; i < padded; ++i) {
+                const float qx = m_qx[size_t(i)];
                 const float r = quadrantRadius(f.u, {qx, half ? -1.0f : 1.0f});
                 const float d = std::fabs(qx) - f.half.x + r;
-                m_dx[half][i] = d;
-                m_columns[half][i] = opticsAt(f, sideEdge(d, r, {qx < 0 ? -1.0f : 1.0f, half ? -0.0f : 0.0f}));
+                m_dx[half][size_t(i)] = d;
+                const Optics o = opticsAt(f, sideEdge(d, r, {qx < 0 ? -1.0f : 1.0f, half ? -0.0f : 0.0f}));
+                m_columns[half][size_t(i)] = o;
+                lanes.bendX[size_t(i)] = o.bend.x;
+                lanes.bendY[size_t(i)] = o.bend.y;
+                lanes.protection[size_t(i)] = o.protection;
+                lanes.reflection[size_t(i)] = o.reflection;
+                lanes.inside[size_t(i)] = o.inside ? -1 : 0;
             }
-            m_dy[half].resize(h);
-            m_rows[half].resize(h);
+            m_dy[half].resize(size_t(h));
+            m_rows[half].resize(size_t(h));
             for (int i = 0; i < h; ++i) {
-                const float qy = m_qy[i];
+                const float qy = m_qy[size_t(i)];
                 const float r = quadrantRadius(f.u, {half ? -1.0f : 1.0f, qy});
                 const float d = std::fabs(qy) - f.half.y + r;
-                m_dy[half][i] = d;
-                m_rows[half][i] = opticsAt(f, sideEdge(d, r, {half ? -0.0f : 0.0f, qy < 0 ? -1.0f : 1.0f}));
+                m_dy[half][size_t(i)] = d;
+                m_rows[half][size_t(i)] = opticsAt(f, sideEdge(d, r, {half ? -0.0f : 0.0f, qy < 0 ? -1.0f : 1.0f}));
             }
         }
     }
@@ -428,11 +479,40 @@ public:
     // The optics of the pixel at (x, y) of the area, by index.
     Optics at(int i, int j) const
     {
-        const int upper = m_qy[j] < 0, left = m_qx[i] < 0;
-        const float dx = m_dx[upper][i], dy = m_dy[left][j];
+        const int upper = m_qy[size_t(j)] < 0, left = m_qx[size_t(i)] < 0;
+        const float dx = m_dx[upper][size_t(i)], dy = m_dy[left][size_t(j)];
         if (dx > 0 && dy > 0) // a corner square: the edge is the arc
-            return opticsAt(m_f, edgeAt(m_f, {m_qx[i], m_qy[j]}));
-        return dx > dy ? m_columns[upper][i] : m_rows[left][j];
+            return opticsAt(m_f, edgeAt(m_f, {m_qx[size_t(i)], m_qy[size_t(j)]}));
+        return dx > dy ? m_columns[upper][size_t(i)] : m_rows[left][size_t(j)];
+    }
+
+    // The four pixels of row j from column i (a multiple of four) on, their
+    // centres at x and y, picked lane by lane as at() picks one; false,
+    // filling nothing, when one of them lies in a corner square.
+    bool quadAt(int i, int j, Lanes x, float y, QuadInput &q, IntLanes &inside) const
+    {
+        const int upper = m_qy[size_t(j)] < 0;
+        const IntLanes left = load(m_qx, i) < 0;
+        const Lanes dx = load(m_dx[upper], i);
+        const Lanes dy = left ? Lanes{} + m_dy[1][size_t(j)] : Lanes{} + m_dy[0][size_t(j)];
+        const IntLanes corner = (dx > 0) & (dy > 0);
+        if (anyLane(corner))
+            return false;
+        const IntLanes column = dx > dy;
+        const ColumnLanes &c = m_columnLanes[upper];
+        const Optics &rowLeft = m_rows[1][size_t(j)], &rowRight = m_rows[0][size_t(j)];
+        const auto pick = [&](const std::vector<float> &columns, float ofLeftRow, float ofRightRow) {
+            return column ? load(columns, i) : (left ? Lanes{} + ofLeftRow : Lanes{} + ofRightRow);
+        };
+        q.x = x + pick(c.bendX, rowLeft.bend.x, rowRight.bend.x);
+        q.y = y + pick(c.bendY, rowLeft.bend.y, rowRight.bend.y);
+        q.protection = pick(c.protection, rowLeft.protection, rowRight.protection);
+        q.reflection = pick(c.reflection, rowLeft.reflection, rowRight.reflection);
+        IntLanes columnInside;
+        std::memcpy(&columnInside, c.inside.data() + i, sizeof columnInside);
+        const IntLanes rowInside = left ? IntLanes{} - rowLeft.inside : IntLanes{} - rowRight.inside;
+        inside = column ? columnInside : rowInside;
+        return true;
     }
 
 private:
@@ -445,11 +525,23 @@ private:
         e.localRadius = r;
         return e;
     }
+    static Lanes load(const std::vector<float> &v, int i)
+    {
+        Lanes l;
+        std::memcpy(&l, v.data() + i, sizeof l);
+        return l;
+    }
+
+    struct ColumnLanes {
+        std::vector<float> bendX, bendY, protection, reflection;
+        std::vector<int> inside; // -1 inside the shape, as a lane's mask
+    };
 
     const Frame &m_f;
     std::vector<float> m_qx, m_qy;
     std::vector<float> m_dx[2], m_dy[2];
     std::vector<Optics> m_columns[2], m_rows[2];
+    ColumnLanes m_columnLanes[2];
 };
 
 Frame frameFor(const Backdrop &bd, const LensUniforms &u)
@@ -597,30 +689,74 @@ QImage shade(const QImage &backdrop, const LensUniforms &u)
         std::memcpy(to + right * 4, from + right * 4, size_t(in.width() - right) * 4);
     }
     // A rounded rectangle's optics come from its rows and columns but in
-    // the corners; a circle's are worked out for every pixel.
+    // the corners; a circle's are worked out for every pixel. So is the
+    // glow's column term, padded like the columns' optics.
     std::optional<SideOptics> sides;
-    std::vector<GlowTerm> glowColumns;
+    std::vector<float> glowExponents, glowFactors;
     if (!f.circle) {
         sides.emplace(f, area);
-        glowColumns.resize(size_t(area.width()));
-        for (int x = area.left(); x <= area.right(); ++x)
-            glowColumns[size_t(x - area.left())] = glowTerm(x + 0.5f, f.contact.x, f.glowScale);
+        const size_t padded = size_t(area.width() + 3) / 4 * 4;
+        glowExponents.resize(padded);
+        glowFactors.resize(padded);
+        for (size_t i = 0; i < padded; ++i) {
+            const int x = area.left() + std::min(int(i), area.width() - 1);
+            const GlowTerm t = glowTerm(x + 0.5f, f.contact.x, f.glowScale);
+            glowExponents[i] = t.exponent;
+            glowFactors[i] = t.factor;
+        }
     }
+    const auto lanesAt = [](const std::vector<float> &v, int i) {
+        Lanes l;
+        std::memcpy(&l, v.data() + i, sizeof l);
+        return l;
+    };
     const auto shadeRows = [&](std::pair<int, int> rows) {
         for (int y = rows.first; y < rows.second; ++y) {
-            ColourMemo memo;
+            GlassMemo memo;
             const QRgb *src = reinterpret_cast<const QRgb *>(inBits + y * stride);
             QRgb *dst = reinterpret_cast<QRgb *>(outBits + y * stride);
             const GlowTerm glowRow = glowTerm(y + 0.5f, f.contact.y, f.glowScale);
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const V2 p{x + 0.5f, y + 0.5f};
-                if (!sides) {
-                    dst[x] = shadeAt(bd, f, p, src[x]);
+            const int j = y - area.top();
+            // Four neighbours at a time; past the row's end the idle lanes
+            // repeat the last pixel's inputs and are not written.
+            for (int x = area.left(); x <= area.right(); x += 4) {
+                const int count = std::min(4, area.right() + 1 - x);
+                const int i = x - area.left();
+                QuadInput q;
+                IntLanes inside{};
+                const Lanes centres = __builtin_convertvector(IntLanes{x, x + 1, x + 2, x + 3}, Lanes) + 0.5f;
+                if (sides && sides->quadAt(i, j, centres, y + 0.5f, q, inside)) {
+                    // glowOf() lane by lane
+                    const Lanes exponents = lanesAt(glowExponents, i);
+                    const IntLanes reaches = exponents + glowRow.exponent > kGlowUnderflow;
+                    const Lanes amount = lanesAt(glowFactors, i) * glowRow.factor * f.light * 0.1f;
+                    q.glow = f.light <= 0 ? Lanes{} : (reaches ? amount : Lanes{});
+                } else {
+                    for (int lane = 0; lane < 4; ++lane) {
+                        const int at = x + std::min(lane, count - 1);
+                        const V2 p{at + 0.5f, y + 0.5f};
+                        const Optics o = sides
+                            ? sides->at(at - area.left(), j)
+                            : opticsAt(f, edgeAt(f, {p.x - f.origin.x - f.half.x, p.y - f.origin.y - f.half.y}));
+                        inside[lane] = o.inside ? -1 : 0;
+                        setLane(q, lane, p, o, glowAt(f, p));
+                    }
+                }
+                if (!anyLane(inside)) {
+                    std::memcpy(dst + x, src + x, size_t(count) * 4);
                     continue;
                 }
-                const int i = x - area.left();
-                const Optics o = sides->at(i, y - area.top());
-                dst[x] = o.inside ? colourAt(bd, f, p, glowOf(f, glowColumns[size_t(i)], glowRow), o, &memo) : src[x];
+                const PixelLanes glass = colourOf(bd, f, q, &memo);
+                PixelLanes unchanged{};
+                if (count == 4)
+                    std::memcpy(&unchanged, src + x, sizeof unchanged);
+                else
+                    std::memcpy(&unchanged, src + x, size_t(count) * 4);
+                const PixelLanes written = inside ? glass : unchanged;
+                if (count == 4)
+                    std::memcpy(dst + x, &written, sizeof written);
+                else
+                    std::memcpy(dst + x, &written, size_t(count) * 4);
             }
         }
     };

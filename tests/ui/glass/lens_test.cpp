@@ -183,15 +183,20 @@ TEST(LiquidLens, ACircleIgnoresTheRadii)
 
 TEST(LiquidLens, TheWholeImageIsShadedAsEachPixelAlone)
 {
-    // The image is shaded from row and column terms away from the corners;
-    // every pixel must still be what it is on its own, sides, corners and
-    // all, for uneven radii, square corners, a circle and a box off the grid.
-    // Colour changes along both axes, so a bend either way shows.
-    QImage backdrop({90, 70}, QImage::Format_ARGB32_Premultiplied);
+    // The image is shaded from row and column terms away from the corners,
+    // four neighbours at a time, reusing a neighbour's glass where it reads
+    // alike; every pixel must still be what it is on its own, sides, corners
+    // and all, for uneven radii, square corners, a circle and a box off the
+    // grid. On the gradient colour changes along both axes, so a bend either
+    // way shows; on the flat backdrop neighbours read the same colour and
+    // only their optics differ.
+    QImage gradient({90, 70}, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 90; ++x)
-            backdrop.setPixel(x, y, qRgb(x * 255 / 89, y * 255 / 69, (x * 7 + y * 11) % 256));
-    QPainter(&backdrop).fillRect(30, 20, 25, 12, QColor(200, 40, 90, 160));
+            gradient.setPixel(x, y, qRgb(x * 255 / 89, y * 255 / 69, (x * 7 + y * 11) % 256));
+    QImage flat = filled({90, 70}, QColor(70, 120, 200));
+    for (QImage *backdrop : {&gradient, &flat})
+        QPainter(backdrop).fillRect(30, 20, 25, 12, QColor(200, 40, 90, 160));
     struct Case {
         QRectF box;
         CornerRadii radius;
@@ -203,12 +208,14 @@ TEST(LiquidLens, TheWholeImageIsShadedAsEachPixelAlone)
                           Case{QRectF(-6, 4, 90, 58), CornerRadii::all(12), GlassShape::rectangle, true},
                           Case{QRectF(10, 5, 60, 60), CornerRadii::all(0), GlassShape::circle, false}}) {
         const LensUniforms u = uniformsFor(c.box, false, c.beauty, c.radius, c.shape, 0.4, {0.2, -0.5});
-        const QImage out = LiquidLens::shade(backdrop, u);
-        int differing = 0;
-        for (int y = 0; y < backdrop.height(); ++y)
-            for (int x = 0; x < backdrop.width(); ++x)
-                differing += out.pixel(x, y) != LiquidLens::shadePixel(backdrop, u, x, y);
-        EXPECT_EQ(differing, 0) << c.box.x() << "," << c.box.y();
+        for (const QImage *backdrop : {&gradient, &flat}) {
+            const QImage out = LiquidLens::shade(*backdrop, u);
+            int differing = 0;
+            for (int y = 0; y < backdrop->height(); ++y)
+                for (int x = 0; x < backdrop->width(); ++x)
+                    differing += out.pixel(x, y) != LiquidLens::shadePixel(*backdrop, u, x, y);
+            EXPECT_EQ(differing, 0) << c.box.x() << "," << c.box.y() << (backdrop == &flat ? " flat" : " gradient");
+        }
     }
 }
 
