@@ -375,12 +375,10 @@ struct GlassMemo {
 // the readable glass under labels, the reflection, then the pointer's glow
 // (adding a glow of nothing changes no bit). A lane's colour is that of its
 // pixel alone, whatever its neighbours.
-PixelLanes colourOf(const Backdrop &bd, const Frame &f, const QuadInput &q, GlassMemo *memo = nullptr)
+PixelLanes colourOf(const Backdrop &bd, const Frame &f, const QuadInput &q, GlassMemo &glass)
 {
     const Quad src = Backdrop::unpremultiply(bd.premultiplied(q.x, q.y));
     const Lanes *channels[3] = {&src.r, &src.g, &src.b};
-    GlassMemo made;
-    GlassMemo &glass = memo ? *memo : made;
     if (!glass.holds(src, q)) {
         const Lanes zero{};
         const Lanes sL = 0.2126f * src.r + 0.7152f * src.g + 0.0722f * src.b;
@@ -421,7 +419,8 @@ QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
     QuadInput q;
     for (int lane = 0; lane < 4; ++lane)
         setLane(q, lane, p, o, glowAt(f, p));
-    return colourOf(bd, f, q)[0];
+    GlassMemo none;
+    return colourOf(bd, f, q, none)[0];
 }
 
 // A rounded rectangle's optics, worked out once per row and column. Away
@@ -500,18 +499,36 @@ public:
             return false;
         const IntLanes column = dx > dy;
         const ColumnLanes &c = m_columnLanes[upper];
-        const Optics &rowLeft = m_rows[1][size_t(j)], &rowRight = m_rows[0][size_t(j)];
-        const auto pick = [&](const std::vector<float> &columns, float ofLeftRow, float ofRightRow) {
-            return column ? load(columns, i) : (left ? Lanes{} + ofLeftRow : Lanes{} + ofRightRow);
-        };
-        q.x = x + pick(c.bendX, rowLeft.bend.x, rowRight.bend.x);
-        q.y = y + pick(c.bendY, rowLeft.bend.y, rowRight.bend.y);
-        q.protection = pick(c.protection, rowLeft.protection, rowRight.protection);
-        q.reflection = pick(c.reflection, rowLeft.reflection, rowRight.reflection);
+        const auto fromColumns = [&](const std::vector<float> &columns) { return load(columns, i); };
         IntLanes columnInside;
         std::memcpy(&columnInside, c.inside.data() + i, sizeof columnInside);
-        const IntLanes rowInside = left ? IntLanes{} - rowLeft.inside : IntLanes{} - rowRight.inside;
-        inside = column ? columnInside : rowInside;
+        const Optics &rowLeft = m_rows[1][size_t(j)], &rowRight = m_rows[0][size_t(j)];
+        // Most fours lie wholly on a side or wholly under a top or bottom
+        // row of one half; the lane-by-lane pick is for the rest.
+        if (!anyLane(~column)) {
+            q.x = x + fromColumns(c.bendX);
+            q.y = y + fromColumns(c.bendY);
+            q.protection = fromColumns(c.protection);
+            q.reflection = fromColumns(c.reflection);
+            inside = columnInside;
+        } else if (!anyLane(column) && (!anyLane(left) || !anyLane(~left))) {
+            const Optics &row = left[0] ? rowLeft : rowRight;
+            q.x = x + row.bend.x;
+            q.y = (Lanes{} + y) + row.bend.y;
+            q.protection = Lanes{} + row.protection;
+            q.reflection = Lanes{} + row.reflection;
+            inside = IntLanes{} - row.inside;
+        } else {
+            const auto pick = [&](const std::vector<float> &columns, float ofLeftRow, float ofRightRow) {
+                return column ? fromColumns(columns) : (left ? Lanes{} + ofLeftRow : Lanes{} + ofRightRow);
+            };
+            q.x = x + pick(c.bendX, rowLeft.bend.x, rowRight.bend.x);
+            q.y = y + pick(c.bendY, rowLeft.bend.y, rowRight.bend.y);
+            q.protection = pick(c.protection, rowLeft.protection, rowRight.protection);
+            q.reflection = pick(c.reflection, rowLeft.reflection, rowRight.reflection);
+            const IntLanes rowInside = left ? IntLanes{} - rowLeft.inside : IntLanes{} - rowRight.inside;
+            inside = column ? columnInside : rowInside;
+        }
         return true;
     }
 
@@ -746,7 +763,7 @@ QImage shade(const QImage &backdrop, const LensUniforms &u)
                     std::memcpy(dst + x, src + x, size_t(count) * 4);
                     continue;
                 }
-                const PixelLanes glass = colourOf(bd, f, q, &memo);
+                const PixelLanes glass = colourOf(bd, f, q, memo);
                 PixelLanes unchanged{};
                 if (count == 4)
                     std::memcpy(&unchanged, src + x, sizeof unchanged);
