@@ -5,7 +5,10 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QThread>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QHttpMultiPart>
 #include <QtNetwork/QNetworkAccessManager>
@@ -18,6 +21,8 @@
 #include <openssl/x509v3.h>
 
 #include "utils/worker.h"
+
+#include <coroutine>
 
 #include <atomic>
 #include <condition_variable>
@@ -205,7 +210,8 @@ private:
 
 // Aborts a reply that stalls longer than the limit of the phase it is in: a
 // connection that does not come up, a body that stops going out, an answer
-// that does not start or stops coming in.
+// that does not start or stops coming in. A reply of the sending thread
+// tells it its phases through the same calls.
 class Watchdog {
 public:
     Watchdog(Clock &clock, const HttpTimeouts &limits)
@@ -216,22 +222,37 @@ public:
 
     void watch(QNetworkReply *reply)
     {
-        m_reply = reply;
-        arm(Phase::Connect);
-        QObject::connect(reply, &QNetworkReply::encrypted, &m_context, [this] {
-            if (m_phase == Phase::Connect)
-                arm(Phase::Send);
+        start([reply = QPointer<QNetworkReply>(reply)] {
+            if (reply)
+                reply->abort();
         });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this] {
-            if (m_phase != Phase::Receive)
-                arm(Phase::Send);
-        });
-        const auto receiving = [this] { arm(Phase::Receive); };
+        QObject::connect(reply, &QNetworkReply::encrypted, &m_context, [this] { encrypted(); });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this] { sending(); });
+        const auto receiving = [this] { this->receiving(); };
         QObject::connect(reply, &QNetworkReply::requestSent, &m_context, receiving);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, receiving);
         QObject::connect(reply, &QNetworkReply::downloadProgress, &m_context, receiving);
-        QObject::connect(reply, &QNetworkReply::finished, &m_context, [this] { m_timer.reset(); });
+        QObject::connect(reply, &QNetworkReply::finished, &m_context, [this] { finished(); });
     }
+
+    // `abort` ends the exchange when a phase outlasts its limit.
+    void start(std::function<void()> abort)
+    {
+        m_abort = std::move(abort);
+        arm(Phase::Connect);
+    }
+    void encrypted()
+    {
+        if (m_phase == Phase::Connect)
+            arm(Phase::Send);
+    }
+    void sending()
+    {
+        if (m_phase != Phase::Receive)
+            arm(Phase::Send);
+    }
+    void receiving() { arm(Phase::Receive); }
+    void finished() { m_timer.reset(); }
 
     std::optional<HttpErrorKind> expired() const { return m_expired; }
 
@@ -251,14 +272,14 @@ private:
             m_expired = m_phase == Phase::Connect ? HttpErrorKind::ConnectionTimeout
                 : m_phase == Phase::Send          ? HttpErrorKind::SendTimeout
                                                   : HttpErrorKind::ReceiveTimeout;
-            if (m_reply)
-                m_reply->abort();
+            if (m_abort)
+                m_abort();
         });
     }
 
     Clock &m_clock;
     HttpTimeouts m_limits;
-    QPointer<QNetworkReply> m_reply;
+    std::function<void()> m_abort;
     Phase m_phase = Phase::Connect;
     Timer m_timer;
     std::optional<HttpErrorKind> m_expired;
@@ -430,7 +451,218 @@ void redirect(HttpRequest &job, QUrl target, int status)
     removeHeader(job.headers, "content-length");
 }
 
+// What an exchange on the sending thread tells its wait, written and read
+// under their line's lock. The wait takes it whole each time it hears the
+// bell, so the flags say what happened since it last looked.
+struct SendingNews {
+    bool encrypted = false;
+    bool progressed = false;
+    qint64 sent = 0;
+    qint64 total = 0;
+    bool receiving = false;
+    bool finished = false;
+    // From here on, set once the reply has finished.
+    std::optional<int> status;
+    HttpHeaders headers;
+    QByteArrayList body;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+};
+
+struct SendingLine {
+    explicit SendingLine(WorkerBell *bell)
+        : line(bell)
+    {
+    }
+    WorkerLine line;
+    SendingNews news;
+};
+
+// What a request needs on the sending thread: no callback of the caller's
+// crosses over.
+struct SendingJob {
+    QNetworkRequest request;
+    QByteArray method;
+    QByteArray body;
+    QList<QSslCertificate> cas;
+    QString host;
+};
+
+// One request on the sending thread. Made on the thread that sends and moved
+// to the sending thread before it starts; only its wait deletes it
+// (deleteLater), which aborts a reply still running, so nothing of it goes
+// out after its wait has ended.
+class SendingExchange : public QObject {
+public:
+    explicit SendingExchange(std::shared_ptr<SendingLine> line)
+        : m_line(std::move(line))
+    {
+    }
+    ~SendingExchange() override
+    {
+        if (!m_reply)
+            return;
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    SendingExchange(const SendingExchange &) = delete;
+    SendingExchange &operator=(const SendingExchange &) = delete;
+
+    // On the sending thread.
+    void start(QNetworkAccessManager &manager, const SendingJob &job)
+    {
+        HttpRequest plain;
+        plain.method = job.method;
+        plain.body = job.body;
+        QNetworkReply *reply = velmina::start(manager, job.request, plain).release();
+        m_reply = reply;
+        trustOwnCas(reply, job.cas, job.host);
+        QObject::connect(reply, &QNetworkReply::encrypted, this, [this] {
+            m_line->line.ringAfter([&] { m_line->news.encrypted = true; });
+        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+            note([&](SendingNews &news) {
+                news.progressed = true;
+                news.sent = sent;
+                news.total = total;
+            }, sent == total);
+        });
+        const auto receiving = [this] {
+            const bool first = !m_receiving;
+            m_receiving = true;
+            note([](SendingNews &news) { news.receiving = true; }, first);
+        };
+        QObject::connect(reply, &QNetworkReply::requestSent, this, receiving);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, receiving);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, this, receiving);
+        QObject::connect(reply, &QNetworkReply::readyRead, this, [this, reply] { m_body.append(reply->readAll()); });
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            if (QByteArray rest = reply->readAll(); !rest.isEmpty())
+                m_body.append(std::move(rest));
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            HttpHeaders headers;
+            for (const auto &[name, value] : reply->rawHeaderPairs())
+                headers.append({name, value});
+            m_line->line.ringAfter([&] {
+                SendingNews &news = m_line->news;
+                news.finished = true;
+                if (status.isValid())
+                    news.status = status.toInt();
+                news.headers = std::move(headers);
+                news.body = std::move(m_body);
+                news.error = reply->error();
+                news.errorString = reply->errorString();
+            });
+        });
+    }
+
+private:
+    // Progress comes for every 16 KB sent: the wait hears of it at most
+    // once in a while, which is all its watchdog and a progress bar need.
+    static constexpr qint64 kRingEveryMs = 40;
+
+    template <typename Write>
+    void note(Write write, bool now)
+    {
+        if (now || !m_sinceRing.isValid() || m_sinceRing.elapsed() >= kRingEveryMs) {
+            m_sinceRing.start();
+            m_line->line.ringAfter([&] { write(m_line->news); });
+            return;
+        }
+        const std::unique_lock<std::mutex> held = m_line->line.hold();
+        write(m_line->news);
+    }
+
+    std::shared_ptr<SendingLine> m_line;
+    QPointer<QNetworkReply> m_reply;
+    QByteArrayList m_body;
+    QElapsedTimer m_sinceRing;
+    bool m_receiving = false;
+};
+
+// Resumes its coroutine on the bell's next ring, at once and once. (The
+// library's signal awaiter is queued: two rings before it is resumed would
+// resume it twice, the second time after it has gone.)
+class NextRing {
+public:
+    explicit NextRing(WorkerBell *bell)
+        : m_bell(bell)
+    {
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        QObject::connect(m_bell, &WorkerBell::rung, m_bell, [waiting] { waiting.resume(); }, Qt::SingleShotConnection);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    WorkerBell *m_bell;
+};
+
 } // namespace
+
+// A thread with a network access manager of its own, for the requests whose
+// bodies are handed to the network from there.
+class HttpTransport::SendingThread {
+public:
+    SendingThread()
+    {
+        m_thread.setObjectName(QStringLiteral("Velmina sending"));
+        m_root->moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~SendingThread()
+    {
+        // Its replies go with the manager, on the thread they live on.
+        QMetaObject::invokeMethod(m_root.get(), [this] { m_manager.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    SendingThread(const SendingThread &) = delete;
+    SendingThread &operator=(const SendingThread &) = delete;
+
+    SendingExchange *start(std::shared_ptr<SendingLine> line, SendingJob job)
+    {
+        auto *exchange = new SendingExchange(std::move(line));
+        exchange->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            exchange, [this, exchange, job = std::move(job)] { exchange->start(manager(), job); }, Qt::QueuedConnection);
+        return exchange;
+    }
+
+private:
+    // On the sending thread only.
+    QNetworkAccessManager &manager()
+    {
+        if (!m_manager) {
+            m_manager = std::make_unique<QNetworkAccessManager>();
+            m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy); // as the transport's own
+        }
+        return *m_manager;
+    }
+
+    QThread m_thread;
+    std::unique_ptr<QObject> m_root = std::make_unique<QObject>();
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+// The sending side of one request, on the thread that sent it: it hears the
+// exchange's news, and is cut short by a cancel, a time-out or cancelAll.
+class HttpTransport::SendingWait : public WorkerBell {
+public:
+    bool cut = false;
+
+    // Resumes the wait at once, as an aborted reply does.
+    void cutShort()
+    {
+        if (cut)
+            return;
+        cut = true;
+        Q_EMIT rung();
+    }
+};
 
 HttpErrorKind httpErrorKind(QNetworkReply::NetworkError error)
 {
@@ -491,6 +723,10 @@ void HttpTransport::cancelAll()
     for (const QPointer<QNetworkReply> &reply : replies)
         if (reply && reply->isRunning())
             reply->abort();
+    const std::vector<QPointer<SendingWait>> waits = m_sendingWaits;
+    for (const QPointer<SendingWait> &wait : waits)
+        if (wait)
+            wait->cutShort();
 }
 
 QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
@@ -531,6 +767,9 @@ QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
     // a server set during one account's session travels with another's.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    if (job.fromSendingThread && !job.multipart && job.bodyFile.isEmpty() && !job.rawBody && job.listKey.empty())
+        co_return co_await sendFromSendingThread(std::move(job), std::move(request));
 
     Watchdog watchdog(m_clock, job.timeouts);
     ReplyPtr reply = start(*m_manager, request, job);
@@ -690,6 +929,92 @@ QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
         co_return response;
     }
     co_return HttpError{httpErrorKind(reply->error()), reply->errorString(), std::nullopt};
+}
+
+QCoro::Task<HttpResult> HttpTransport::sendFromSendingThread(HttpRequest job, QNetworkRequest prepared)
+{
+    if (!m_sendingThread)
+        m_sendingThread = std::make_unique<SendingThread>();
+    SendingWait wait;
+    std::erase_if(m_sendingWaits, [](const QPointer<SendingWait> &gone) { return !gone; });
+    m_sendingWaits.emplace_back(&wait);
+    const auto line = std::make_shared<SendingLine>(&wait);
+    const WorkerLine::HangUp hangUp(line->line);
+    SendingExchange *exchange = m_sendingThread->start(
+        line, SendingJob{std::move(prepared), job.method, job.body, m_ssl.caCertificates(), job.url.host()});
+    const auto dropExchange = qScopeGuard([exchange] { exchange->deleteLater(); });
+
+    const CancelTokenPtr cancelToken = job.cancelToken;
+    if (cancelToken)
+        QObject::connect(cancelToken.get(), &CancelToken::cancelled, &wait, [&wait] { wait.cutShort(); });
+    Watchdog watchdog(m_clock, job.timeouts);
+    watchdog.start([&wait] { wait.cutShort(); });
+    SendingNews outcome;
+    // News is taken before each wait, so a ring heard while this was busy
+    // (a progress callback may run a loop of its own) loses nothing; and a
+    // progress callback may cut the wait short itself.
+    while (!wait.cut) {
+        SendingNews news;
+        {
+            const std::unique_lock<std::mutex> held = line->line.hold();
+            news = std::exchange(line->news, SendingNews{});
+        }
+        if (!news.encrypted && !news.progressed && !news.receiving && !news.finished) {
+            co_await NextRing(&wait);
+            continue;
+        }
+        if (news.encrypted)
+            watchdog.encrypted();
+        if (news.progressed) {
+            watchdog.sending();
+            if (job.onSendProgress)
+                job.onSendProgress(news.sent, news.total);
+        }
+        if (news.receiving)
+            watchdog.receiving();
+        if (news.finished) {
+            outcome = std::move(news);
+            break;
+        }
+    }
+    watchdog.finished();
+
+    if (cancelToken && cancelToken->isCancelled())
+        co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
+    if (const auto expired = watchdog.expired())
+        co_return HttpError{*expired, QStringLiteral("Timed out"), std::nullopt};
+    if (wait.cut)
+        co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
+    if (!outcome.status)
+        co_return HttpError{httpErrorKind(outcome.error), outcome.errorString, std::nullopt};
+
+    HttpResponse response;
+    response.status = *outcome.status;
+    response.headers = std::move(outcome.headers);
+    // A redirect to follow ends here, its body unread: send() asks again.
+    if (outcome.error == QNetworkReply::NoError
+        && followsRedirect(job.maxRedirects, response.status, headerValue(response.headers, "location").has_value()))
+        co_return response;
+    BodyShape shape;
+    if (response.status >= 200 && response.status <= 299)
+        shape = {job.shapeBody, job.listKey, job.shapeItem};
+    qsizetype received = 0;
+    for (const QByteArray &piece : outcome.body)
+        received += piece.size();
+    DecodedBody decoded;
+    if (received < kDecodeOnWorkerFrom) {
+        decoded = decodePieces(std::move(outcome.body), shape);
+    } else {
+        decoded = co_await decodeOnWorker(std::move(outcome.body), std::move(shape));
+        if (cancelToken && cancelToken->isCancelled())
+            co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
+    }
+    response.body = std::move(decoded.body);
+    response.items = std::move(decoded.items);
+    if (job.acceptStatus && !job.acceptStatus(response.status))
+        co_return HttpError{HttpErrorKind::BadResponse, QStringLiteral("HTTP ") + QString::number(response.status),
+                            std::move(response)};
+    co_return response;
 }
 
 } // namespace velmina

@@ -15,15 +15,18 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QPair>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QSslConfiguration>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <variant>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -63,6 +66,14 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body; // sent as given (set "content-type" in headers)
+    // The body handed to the network from a thread of the transport's own,
+    // not from the thread that sends: Qt's network thread asks the thread
+    // that made a request for each next piece of its body (16 KB at a time),
+    // so an 8 MiB body cost the UI thread some 500 wakes and copies. For a
+    // plain body whose answer is decoded in memory (no multipart, body file,
+    // raw answer or list key: those go out as usual); time-outs, cancelling,
+    // redirects and the answer are as for any other request.
+    bool fromSendingThread = false;
     std::shared_ptr<const MultipartForm> multipart;
     HttpTimeouts timeouts;
     int maxRedirects = 5; // same-origin redirects only; 0: a redirect is answered as it came
@@ -201,12 +212,20 @@ public:
     void cancelAll();
 
 private:
+    class SendingThread;
+    class SendingWait;
+
     // One exchange, a redirect not followed: that is send()'s.
     QCoro::Task<HttpResult> sendOnce(HttpRequest request);
+    // The same for a request sent from the sending thread.
+    QCoro::Task<HttpResult> sendFromSendingThread(HttpRequest request, QNetworkRequest prepared);
 
     Clock &m_clock;
     QSslConfiguration m_ssl;
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    // Made with the first request that asks for it.
+    std::unique_ptr<SendingThread> m_sendingThread;
+    std::vector<QPointer<SendingWait>> m_sendingWaits; // for cancelAll
 };
 
 } // namespace velmina

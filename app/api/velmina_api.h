@@ -70,6 +70,9 @@ struct ApiRequest {
     QueryItems query;
     std::optional<Json> json; // sent as JSON
     std::optional<QByteArray> rawBody; // sent as given (set "content-type" in headers)
+    // The raw body handed to the network from the transport's sending thread
+    // (HttpRequest::fromSendingThread): a large one.
+    bool rawBodyFromSendingThread = false;
     std::shared_ptr<const MultipartForm> multipart;
     HttpHeaders headers; // win over the client's defaults
     std::optional<Duration> sendTimeout;

@@ -217,6 +217,7 @@ HttpRequest VelminaApi::toHttpRequest(const ApiRequest &request) const
         http.body = QByteArray::fromStdString(dumpJson(*request.json));
     else if (request.rawBody)
         http.body = *request.rawBody;
+    http.fromSendingThread = request.rawBodyFromSendingThread && request.rawBody && !request.json;
     http.multipart = request.multipart;
     http.timeouts = {kConnectTimeout, request.sendTimeout.value_or(kSendTimeout),
                      request.receiveTimeout.value_or(kReceiveTimeout)};

@@ -6,6 +6,7 @@
 
 #include "api/upload_support.h"
 #include "l10n/tr.h"
+#include "utils/worker.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -49,6 +50,22 @@ HttpResponse responseOrThrow(HttpResult result)
 HttpError cancelError()
 {
     return HttpError{HttpErrorKind::Cancel, QStringLiteral("Upload cancelled"), std::nullopt};
+}
+
+// One chunk read at its own offset, on a worker: a fresh 8 MiB read is some
+// two thousand page faults, a few ms the UI thread need not spend. Not a
+// coroutine: the lambda is made here (see utils/worker.h).
+QCoro::Task<QByteArray> readChunkOnWorker(QString path, qint64 start, qint64 length)
+{
+    return runOnWorker<QByteArray>([path = std::move(path), start, length] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(start))
+            throw std::runtime_error("The file to send cannot be read");
+        QByteArray bytes = file.read(length);
+        if (bytes.size() != length)
+            throw std::runtime_error("The file changed while it was sent");
+        return bytes;
+    });
 }
 
 } // namespace
@@ -215,6 +232,8 @@ QCoro::Task<ResultMap> VelminaApi::uploadLargeFile(QString pathGiven, CancelToke
             report(QStringLiteral("uploading"), size > 0 ? static_cast<double>(sent) / static_cast<double>(size) : 0.0,
                    uploadSpeedText(perSecond), uploadEtaText(left));
         };
+        // Held open for the upload's length; a file that cannot be read fails
+        // here, before any chunk (each is read on a worker).
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("The file to send cannot be read");
 
@@ -226,12 +245,10 @@ QCoro::Task<ResultMap> VelminaApi::uploadLargeFile(QString pathGiven, CancelToke
                 done += length;
                 continue;
             }
-            // Only this chunk is in memory, read at its own offset.
-            if (!file.seek(start))
-                throw std::runtime_error("The file to send cannot be read");
-            const QByteArray bytes = file.read(length);
-            if (bytes.size() != length)
-                throw std::runtime_error("The file changed while it was sent");
+            // Only this chunk is in memory.
+            QCoro::Task<QByteArray> reading = readChunkOnWorker(path, start, length);
+            const QByteArray bytes = co_await std::move(reading);
+            ensureSession();
             QCoro::Task<HttpResult> sent = pause->run(cancelToken, [&](CancelTokenPtr attemptToken) -> QCoro::Task<HttpResult> {
                 speed.reset();
                 reportBytes(done);
@@ -243,6 +260,7 @@ QCoro::Task<ResultMap> VelminaApi::uploadLargeFile(QString pathGiven, CancelToke
                     request.query = {{QStringLiteral("uploadId"), serverId},
                                      {QStringLiteral("chunkIndex"), QString::number(index)}};
                     request.rawBody = bytes;
+                    request.rawBodyFromSendingThread = true;
                     request.headers.append({QByteArrayLiteral("content-type"), QByteArrayLiteral("application/octet-stream")});
                     request.sendTimeout = kChunkTimeout;
                     request.receiveTimeout = kChunkTimeout;

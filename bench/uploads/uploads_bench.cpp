@@ -11,7 +11,8 @@
 // road is also sent to a sink of this bench's own (BM_ChunkedUploadToSink):
 // a thread that takes the TLS connection, reads each body and throws it
 // away, and answers each step at once. Its thread's CPU time is
-// "sink_cpu_ms"; "app_cpu_ms" is this process's own without it. With
+// "sink_cpu_ms"; "app_cpu_ms" is this process's own without it, of it the
+// UI loop's thread "ui_cpu_ms", and "ui_gap_ms" the loop's longest pause. With
 // `VELMINA_BENCH_SINK_CPUS=<core>` the sink runs on that core, so that the
 // app keeps the one it was pinned to.
 //
@@ -315,6 +316,14 @@ double processCpuMs()
     return double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6;
 }
 
+// The CPU time of the calling thread so far (the UI loop's), in ms.
+double threadCpuMs()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6;
+}
+
 void BM_ChunkedUploadToSink(benchmark::State &run)
 {
     Upload &u = upload();
@@ -326,19 +335,22 @@ void BM_ChunkedUploadToSink(benchmark::State &run)
     EndpointManager endpoints(sink.origin(), *u.transport, nullptr);
     VelminaApi api(VelminaApi::Callbacks{}, endpoints, *u.transport);
     api.setTokens(u.api->accessToken().value_or(QString()), QString());
-    double sinkCpu = 0, appCpu = 0;
+    double sinkCpu = 0, appCpu = 0, uiCpu = 0, gap = 0;
     for (auto _ : run) {
-        const double sinkBefore = sink.cpuMs(), processBefore = processCpuMs();
-        const ResultMap result = waitInLoop(api.uploadLargeFile(u.path, nullptr, QStringLiteral("big.bin"), {}));
+        const double sinkBefore = sink.cpuMs(), processBefore = processCpuMs(), uiBefore = threadCpuMs();
+        const ResultMap result = waitInLoop(api.uploadLargeFile(u.path, nullptr, QStringLiteral("big.bin"), {}), &gap);
         const double sinkSpent = sink.cpuMs() - sinkBefore;
         sinkCpu += sinkSpent;
         appCpu += processCpuMs() - processBefore - sinkSpent;
+        uiCpu += threadCpuMs() - uiBefore;
         if (!result.success())
             run.SkipWithError("upload failed");
     }
     run.SetBytesProcessed(run.iterations() * kSize);
     run.counters["sink_cpu_ms"] = benchmark::Counter(sinkCpu, benchmark::Counter::kAvgIterations);
     run.counters["app_cpu_ms"] = benchmark::Counter(appCpu, benchmark::Counter::kAvgIterations);
+    run.counters["ui_cpu_ms"] = benchmark::Counter(uiCpu, benchmark::Counter::kAvgIterations);
+    run.counters["ui_gap_ms"] = gap;
 }
 BENCHMARK(BM_ChunkedUploadToSink)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

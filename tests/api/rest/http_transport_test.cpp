@@ -310,6 +310,95 @@ TEST_F(HttpTransportTest, RedirectsAreFollowedOnceEachAsTheirStatusAsks)
     EXPECT_EQ(parseJson(readFile(toFile.bodyFile)), (Json{{"ok", true}}));
 }
 
+// A body handed to the network from the sending thread: the server gets the
+// request and the caller the answer that the same request sent from here
+// gets, a redirect that repeats it included; a time-out, a cancel and cancelAll end it as they end
+// any other request, and later requests still go out.
+TEST_F(HttpTransportTest, ABodySentFromTheSendingThreadGoesAndEndsAsAnyOther)
+{
+    HttpTransport transport(clock, TestServer::instance().sslConfiguration());
+    const QString path = QStringLiteral("/api/cluster/health");
+    const QByteArray body = "{\"note\":\"" + QByteArray(60 * 1024, 'b') + "\"}"; // pieces of 16 KB go out
+    struct Outcome {
+        std::vector<std::string> sent;
+        std::vector<Json> bodies;
+        int status = 0;
+        Json answer;
+    };
+    const auto post = [&](bool fromSendingThread, int status) {
+        resetServer();
+        addFault(Json{{"route", "POST " + toStd(path)},
+                      {"status", status},
+                      {"body", "refused"},
+                      {"headers", {{"location", toStd(path + QStringLiteral("?hop=1"))}}}});
+        Outcome outcome;
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(TestServer::instance().origin() + path);
+        request.body = body;
+        request.fromSendingThread = fromSendingThread;
+        setHeader(request.headers, "content-type", "application/json");
+        const HttpResult result = runTask(transport.send(std::move(request)));
+        for (const Json &logged : serverRequests(path)) {
+            const QString hop = readText(logged.at("query"), {"hop"});
+            outcome.sent.push_back(toStd(readText(logged, {"method"})) + ' ' + (hop.isEmpty() ? "-" : toStd(hop)));
+            outcome.bodies.push_back(logged.at("body"));
+        }
+        if (result.isResponse()) {
+            outcome.status = result.response().status;
+            outcome.answer = result.response().body;
+        }
+        return outcome;
+    };
+    for (const int status : {307, 418}) {
+        SCOPED_TRACE(status);
+        const Outcome here = post(false, status);
+        const Outcome there = post(true, status);
+        EXPECT_EQ(there.sent, here.sent);
+        EXPECT_EQ(there.bodies, here.bodies);
+        EXPECT_EQ(there.status, here.status);
+        EXPECT_EQ(there.answer, here.answer);
+        EXPECT_EQ(there.status, status == 307 ? 404 : 418);
+        EXPECT_EQ(there.sent.size(), status == 307 ? 2u : 1u);
+    }
+
+    QTcpServer silent; // accepts connections, never speaks TLS
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<QTcpSocket>> accepted; // kept open to the end
+    enum class End { TimeOut, Cancel, CancelAll };
+    for (const End end : {End::TimeOut, End::Cancel, End::CancelAll}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        // Each on a transport of its own: Qt opens no second connection to
+        // a peer whose handshake it gave up on a moment ago.
+        HttpTransport own(clock, TestServer::instance().sslConfiguration());
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(silent.serverPort()));
+        request.body = body;
+        request.fromSendingThread = true;
+        request.timeouts = {std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(5)};
+        request.cancelToken = std::make_shared<CancelToken>();
+        const CancelTokenPtr token = request.cancelToken;
+        const Started<HttpResult> hanging = startTask(own.send(std::move(request)));
+        ASSERT_TRUE(processEventsUntil([&] { return silent.hasPendingConnections(); }));
+        accepted.emplace_back(silent.nextPendingConnection());
+        if (end == End::TimeOut)
+            fake.advance(std::chrono::seconds(5));
+        else if (end == End::Cancel)
+            token->cancel();
+        else
+            own.cancelAll();
+        ASSERT_TRUE(processEventsUntil([&] { return hanging.done(); }));
+        ASSERT_FALSE(hanging.result().isResponse());
+        EXPECT_EQ(hanging.result().error().kind,
+                  end == End::TimeOut ? HttpErrorKind::ConnectionTimeout : HttpErrorKind::Cancel);
+    }
+    EXPECT_EQ(post(true, 418).status, 418);
+    const HttpResult later = get(transport, health());
+    ASSERT_TRUE(later.isResponse());
+    EXPECT_EQ(later.response().status, 200);
+}
+
 TEST_F(HttpTransportTest, MultipartNamesCannotBreakOutOfTheirHeader)
 {
     HttpTransport transport(clock, TestServer::instance().sslConfiguration());

@@ -1,6 +1,7 @@
 // The chunked upload's own rules: resume records and their limits, the
-// account of a token, and a chunk the server refuses for good. (A failure
-// worth keeping is resumed by a later call: media_resume_test.cpp.)
+// account of a token, a chunk the server refuses for good or fails for a
+// while, and a cancel while a chunk is out. (A failure worth keeping is
+// resumed by a later call: media_resume_test.cpp.)
 
 #include "media_test_support.h"
 
@@ -94,6 +95,105 @@ TEST_F(MediaTest, ARefusedChunkOrCompletionIsNotRetriedAndItsRecordGoes)
         if (c.abortedSessions) {
             EXPECT_EQ(stages, (std::vector<QString>{QStringLiteral("preparing"), QStringLiteral("uploading")}));
         }
+        for (const QString &key : preferences.keys())
+            EXPECT_FALSE(key.startsWith(UploadResumeStore::kPrefix)) << key.toStdString();
+    }
+}
+
+// A chunk that keeps failing (the server's 500, or its connection dropped in
+// the middle of the body) is tried five times, then the upload ends worth
+// resuming: its record stays, the server's session is asked about once and
+// kept.
+TEST_F(MediaTest, AChunkThatKeepsFailingIsTriedFiveTimesAndTheUploadStaysResumable)
+{
+    connectedAs(kAnna);
+    struct Case {
+        const char *name;
+        bool dropped;
+    };
+    for (const Case c : {Case{"answered 500", false}, Case{"connection dropped", true}}) {
+        SCOPED_TRACE(c.name);
+        control.post(QStringLiteral("/__test/reset"));
+        for (const QString &key : preferences.keys())
+            if (key.startsWith(UploadResumeStore::kPrefix))
+                preferences.remove(key);
+        if (c.dropped)
+            uploadSwitch(Json{{"cutAfterBytes", 100'000}, {"cutRoute", "POST /api/upload/chunk"}, {"cutTimes", 20}});
+        else
+            restFault(Json{{"route", "POST /api/upload/chunk"}, {"status", 500}, {"times", 5}});
+        const QString path = makeFile(QStringLiteral("two.bin"), VelminaApi::kUploadChunkSize + 100, 't');
+        const Started<ResultMap> upload = startTask(state->api().uploadLargeFile(path, nullptr, QStringLiteral("two.bin"), {}));
+        using std::chrono::milliseconds;
+        for (const milliseconds wait : {milliseconds(400), milliseconds(1000), milliseconds(2200), milliseconds(4500)}) {
+            ASSERT_TRUE(processEventsUntil([&] { return clock.hasTimerDueIn(wait); }, 30000));
+            clock.advance(wait);
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return upload.done(); }, 30000));
+        uploadSwitch(Json::object());
+        const ResultMap &result = upload.result();
+        EXPECT_FALSE(result.success());
+        EXPECT_TRUE(result.transient());
+        EXPECT_FALSE(readFlag(result.json(), {"cancelled"}));
+        EXPECT_EQ(readInt(result.json(), {"statusCode"}), c.dropped ? std::nullopt : std::optional<qint64>(500));
+        if (!c.dropped) {
+            EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload/chunk")), 5);
+        }
+        EXPECT_EQ(requestsTo(QStringLiteral("GET /api/upload/status/:id")), 1);
+        EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload/complete")), 0);
+        EXPECT_EQ(requestsTo(QStringLiteral("DELETE /api/upload/session/:id")), 0);
+        int records = 0;
+        for (const QString &key : preferences.keys())
+            records += key.startsWith(UploadResumeStore::kPrefix) ? 1 : 0;
+        EXPECT_EQ(records, 1);
+    }
+}
+
+// A cancel while a chunk is out ends the upload as cancelled: no later chunk
+// and no completion go out (the session's drop is all that follows), no
+// progress is reported after it, and the chunk's late answer changes
+// nothing. Cancelled while the chunk's answer is held, and from the report
+// of its first bytes going out.
+TEST_F(MediaTest, ACancelWhileAChunkIsOutSendsAndReportsNothingMore)
+{
+    connectedAs(kAnna);
+    for (const bool fromProgress : {false, true}) {
+        SCOPED_TRACE(fromProgress ? "cancelled as its first bytes went" : "cancelled while its answer was held");
+        control.post(QStringLiteral("/__test/reset"));
+        if (!fromProgress)
+            restFault(Json{{"route", "POST /api/upload/chunk"}, {"afterRoute", true}, {"hold", true}});
+        const QString path = makeFile(QStringLiteral("three.bin"), 2 * VelminaApi::kUploadChunkSize + 100, 'c');
+        const auto token = std::make_shared<CancelToken>();
+        bool cancelled = false;
+        int reportsAfter = 0;
+        const Started<ResultMap> upload = startTask(state->api().uploadLargeFile(
+            path, token, QStringLiteral("three.bin"),
+            [&](const QString &stage, double fraction, const QString &, const QString &) {
+                if (cancelled) {
+                    ++reportsAfter;
+                } else if (fromProgress && stage == u"uploading" && fraction > 0) {
+                    cancelled = true;
+                    token->cancel();
+                }
+            }));
+        if (!fromProgress) {
+            ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/upload/chunk")) == 1; }));
+            cancelled = true;
+            token->cancel();
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return upload.done(); }));
+        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(upload.result().success());
+        EXPECT_TRUE(readFlag(upload.result().json(), {"cancelled"}));
+        control.post(QStringLiteral("/__test/release"));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        clock.advance(std::chrono::seconds(10));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(reportsAfter, 0);
+        EXPECT_LE(requestsTo(QStringLiteral("POST /api/upload/chunk")), 1);
+        EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload/complete")), 0);
+        EXPECT_EQ(requestsTo(QStringLiteral("DELETE /api/upload/session/:id")), 1);
         for (const QString &key : preferences.keys())
             EXPECT_FALSE(key.startsWith(UploadResumeStore::kPrefix)) << key.toStdString();
     }
