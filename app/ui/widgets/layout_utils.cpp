@@ -9,7 +9,6 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QAbstractScrollArea>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
@@ -95,7 +94,10 @@ bool WheelOnlyWhenFocused::eventFilter(QObject *, QEvent *event)
     // A sideways turn (a touchpad's, Shift held) is the control's own.
     if (wheel->angleDelta().y() == 0 || wheel->modifiers().testFlag(Qt::ShiftModifier))
         return false;
-    const QWidget *focus = QApplication::focusWidget();
+    // The window's own focus, kept while another window is active: a wheel
+    // turned over a window in the background still goes where it points,
+    // and the strip focused there is still the one the person chose.
+    const QWidget *focus = m_owner->window()->focusWidget();
     if (focus && (focus == m_owner || m_owner->isAncestorOf(focus)))
         return false;
     // Ignored, the turn goes on to the page that holds the control.

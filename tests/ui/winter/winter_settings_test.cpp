@@ -226,6 +226,18 @@ TEST_F(WinterSettings, AWheelTurnOverAStripScrollsThePageUntilTheStripHasTheFocu
         turnWheelAt(root, again, 1);
         QCoreApplication::processEvents();
         EXPECT_GT(along->value(), 0) << name.toStdString() << " focused, yet the wheel does not move it";
+        // Another window active (Windows turns the wheel of the window under
+        // the pointer): the strip focused in this one still turns.
+        {
+            QWidget elsewhere;
+            elsewhere.show();
+            QApplication::setActiveWindow(&elsewhere);
+            const int turned = along->value();
+            turnWheelAt(root, again, 1);
+            QCoreApplication::processEvents();
+            EXPECT_GT(along->value(), turned) << name.toStdString() << " focused in a window in the background, yet the wheel does not move it";
+        }
+        QApplication::setActiveWindow(&root);
         screen->setFocus();
     }
 }
