@@ -55,10 +55,11 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // text went in at the editor's final width and its paragraph kept its
     // shaped glyphs, its one shaping of 2,001 colour emoji, whose every
     // bitmap Qt 6.4 decodes to measure it: 105-110 ms, from 191-211 ms for
-    // three). And those that came within three times of the budget's end in
-    // one run or another (36-113 ms; the turns of one road move by half
-    // between runs on a loaded machine): privacy and accounts (35-56 ms on
-    // 2 January, an answer's landing). (On 2 January the video players made their
+    // three; 90-92 ms later that day: the field lays the caption's one
+    // paragraph out whole). (On 2 January privacy and accounts, whose longest
+    // turn is the added account's sign-in answer landing, the new account's
+    // shell built in it, came to 25-29 ms in nine runs, 35-56 ms earlier on a
+    // machine loaded more, held; the video players made their
     // frames' pictures on the CPU, no longer through OpenGL shaders compiled
     // at the start and at the first frame, 58-110 ms, and Qt's file dialogs
     // stopped probing the applications-only icon theme's folders, 64-105 ms
@@ -88,7 +89,6 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // held.
     static const QStringList names = {
         QStringLiteral("ExpandedComposer.ALongCaptionStaysWithPhotosAndGoesWithout"),
-        QStringLiteral("privacyAndAccountsRoad"),
     };
     return names.contains(name);
 }
