@@ -73,6 +73,12 @@ void appendUtf16(std::u16string& out, char32_t codePoint)
 
 } // namespace
 
+std::size_t utf8SequenceLength(std::string_view text, std::size_t pos)
+{
+    const Decoded d = decodeUtf8At(text, pos);
+    return d.ok ? d.length : 0;
+}
+
 bool isValidUtf8(std::string_view text)
 {
     for (std::size_t pos = 0; pos < text.size();) {

@@ -12,6 +12,9 @@
 namespace velmina::channel {
 
 bool isValidUtf8(std::string_view text);
+// The length of the well-formed sequence starting at `pos` (1 to 4 bytes),
+// 0 where none does (`pos` inside the text).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t pos);
 
 std::optional<std::u16string> utf8ToUtf16(std::string_view text);
 std::optional<std::string> utf16ToUtf8(std::u16string_view text);

@@ -375,13 +375,10 @@ struct DecodedBody {
     std::shared_ptr<const JsonItems> items;
 };
 
-// The body as it came, piece by piece: each piece is read off the reply as
-// it arrives, so no turn copies a whole large answer at its end. The pieces
-// go once they are joined.
-DecodedBody decodePieces(QByteArrayList pieces, const BodyShape &shape)
+// The body as it came, in the one block it was read into: neither a list
+// of pieces joined at the end nor a copy of it is ever held beside it.
+DecodedBody decodeText(QByteArray text, const BodyShape &shape)
 {
-    QByteArray text = pieces.size() == 1 ? pieces.front() : pieces.join();
-    pieces = {};
     DecodedBody decoded;
     if (!shape.listKey.empty()) {
         // A long list is never one tree: its items stay text, a tenth of
@@ -402,6 +399,7 @@ DecodedBody decodePieces(QByteArrayList pieces, const BodyShape &shape)
         }
     }
     decoded.body = decodeBody(text);
+    text = {};
     if (shape.body)
         shape.body(decoded.body);
     return decoded;
@@ -409,12 +407,40 @@ DecodedBody decodePieces(QByteArrayList pieces, const BodyShape &shape)
 
 // Not a coroutine: the lambda is made here, where g++ 12 copies what it
 // captures once (see utils/worker.h).
-QCoro::Task<DecodedBody> decodeOnWorker(QByteArrayList pieces, BodyShape shape)
+QCoro::Task<DecodedBody> decodeOnWorker(QByteArray text, BodyShape shape)
 {
-    return runOnWorker<DecodedBody>([pieces = std::move(pieces), shape = std::move(shape)]() mutable {
-        return decodePieces(std::move(pieces), shape);
+    return runOnWorker<DecodedBody>([text = std::move(text), shape = std::move(shape)]() mutable {
+        return decodeText(std::move(text), shape);
     });
 }
+
+// A body kept in memory, read off the reply into one block as it comes: no
+// turn copies a whole large answer at its end, and no piece is held beside
+// the block. The block is taken at once where the answer announces its
+// length (up to a bound, so that no header reserves what never comes).
+struct BodyInMemory {
+    QByteArray text;
+    bool sized = false;
+
+    void readFrom(QNetworkReply &reply)
+    {
+        const qint64 available = reply.bytesAvailable();
+        if (available <= 0)
+            return;
+        if (!sized) {
+            sized = true;
+            bool known = false;
+            const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            constexpr qint64 kReservedAtMost = 64 * 1024 * 1024;
+            if (known && announced > available)
+                text.reserve(static_cast<qsizetype>(std::min(announced, kReservedAtMost)));
+        }
+        const qsizetype had = text.size();
+        text.resize(had + static_cast<qsizetype>(available));
+        const qint64 read = reply.read(text.data() + had, available);
+        text.resize(had + static_cast<qsizetype>(std::max<qint64>(read, 0)));
+    }
+};
 
 // A redirect the transport follows: a redirect status with a place to go,
 // to a request that follows redirects. Its body is nobody's.
@@ -464,7 +490,7 @@ struct SendingNews {
     // From here on, set once the reply has finished.
     std::optional<int> status;
     HttpHeaders headers;
-    QByteArrayList body;
+    QByteArray body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
 };
@@ -576,7 +602,7 @@ private:
 
     std::shared_ptr<SendingLine> m_line;
     QPointer<QNetworkReply> m_reply;
-    QByteArrayList m_body;
+    QByteArray m_body;
     QElapsedTimer m_sinceRing;
     bool m_receiving = false;
 };
@@ -838,16 +864,13 @@ QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
     }
 
     // A body kept in memory is taken off the reply as it comes.
-    const auto pieces = std::make_shared<QByteArrayList>();
-    const auto received = std::make_shared<qsizetype>(0);
+    const auto body = std::make_shared<BodyInMemory>();
     if (job.bodyFile.isEmpty() && !job.rawBody) {
         QNetworkReply *raw = reply.get();
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, pieces, received, redirects = job.maxRedirects] {
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body, redirects = job.maxRedirects] {
             if (followsRedirect(redirects, *raw))
                 return;
-            QByteArray piece = raw->readAll();
-            *received += piece.size();
-            pieces->append(std::move(piece));
+            body->readFrom(*raw);
         });
     }
 
@@ -892,21 +915,18 @@ QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
         if (!sink->file && !sink->writer && job.rawBody) {
             response.raw = reply->readAll();
         } else if (!sink->file && !sink->writer) {
-            if (QByteArray rest = reply->readAll(); !rest.isEmpty()) {
-                *received += rest.size();
-                pieces->append(std::move(rest));
-            }
+            body->readFrom(*reply);
             BodyShape shape;
             if (response.status >= 200 && response.status <= 299)
                 shape = {job.shapeBody, job.listKey, job.shapeItem};
             DecodedBody decoded;
-            if (*received < kDecodeOnWorkerFrom) {
-                decoded = decodePieces(std::move(*pieces), shape);
+            if (body->text.size() < kDecodeOnWorkerFrom) {
+                decoded = decodeText(std::exchange(body->text, {}), shape);
             } else {
                 // Nothing more is read from the reply: it goes now, as the
                 // transport itself may go while the body is decoded.
                 reply.reset();
-                decoded = co_await decodeOnWorker(std::move(*pieces), std::move(shape));
+                decoded = co_await decodeOnWorker(std::exchange(body->text, {}), std::move(shape));
                 if (cancelToken && cancelToken->isCancelled())
                     co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
             }
@@ -998,12 +1018,9 @@ QCoro::Task<HttpResult> HttpTransport::sendFromSendingThread(HttpRequest job, QN
     BodyShape shape;
     if (response.status >= 200 && response.status <= 299)
         shape = {job.shapeBody, job.listKey, job.shapeItem};
-    qsizetype received = 0;
-    for (const QByteArray &piece : outcome.body)
-        received += piece.size();
     DecodedBody decoded;
-    if (received < kDecodeOnWorkerFrom) {
-        decoded = decodePieces(std::move(outcome.body), shape);
+    if (outcome.body.size() < kDecodeOnWorkerFrom) {
+        decoded = decodeText(std::move(outcome.body), shape);
     } else {
         decoded = co_await decodeOnWorker(std::move(outcome.body), std::move(shape));
         if (cancelToken && cancelToken->isCancelled())

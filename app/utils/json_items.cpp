@@ -2,6 +2,8 @@
 
 #include "utils/json_depth.h"
 
+#include "channel/utf.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -15,63 +17,297 @@ namespace {
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::size_t skipSpace(std::string_view text, std::size_t at)
-{
-    while (at < text.size() && isJsonSpace(text[at]))
-        ++at;
-    return at;
-}
+// One pass over a JSON text that judges it as nlohmann's reader does (its
+// grammar, its UTF-8 and escape rules, a UTF-8 byte order mark at the start,
+// a number it cannot hold refused, the nesting limit of outside text) and
+// notes, on the way, where the items of the list it holds are. A long answer
+// was read three times before any item was (the nesting check, the
+// reader's own judgement, the scan for the places): 61 ms of 10,000 chats,
+// this pass 6 ms.
+class ListScanner {
+public:
+    ListScanner(std::string_view text, std::string_view key) : m_text(text), m_key(key) {}
 
-// Where the string opening at `at` ends (past its closing quote).
-std::size_t endOfString(std::string_view text, std::size_t at)
-{
-    for (++at; at < text.size(); ++at) {
-        if (text[at] == '\\')
-            ++at;
-        else if (text[at] == '"')
-            return at + 1;
+    std::optional<SplitJsonList> split()
+    {
+        if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
+            m_at = 3;
+        else if (!m_text.empty() && m_text[0] == '\xEF')
+            return std::nullopt; // a mark cut short: nlohmann's reader refuses it
+        skipSpace();
+        if (m_at >= m_text.size() || (m_text[m_at] != '{' && m_text[m_at] != '['))
+            return std::nullopt;
+        m_bare = m_text[m_at] == '[';
+        if (!value(0))
+            return std::nullopt;
+        skipSpace();
+        // A key named twice keeps its last value in the parse: read whole.
+        if (m_at != m_text.size() || !m_list || (!m_bare && m_named != 1))
+            return std::nullopt;
+        SplitJsonList split;
+        split.items = std::move(m_items);
+        split.itemDepth = m_bare ? 1 : 2;
+        split.rest.reserve(m_text.size() - (m_list->second - m_list->first) + 2);
+        split.rest.append(m_text.substr(0, m_list->first + 1));
+        split.rest.append(m_text.substr(m_list->second - 1));
+        return split;
     }
-    return text.size();
-}
 
-// Where the value starting at `at` ends, in text known to be JSON.
-std::size_t endOfValue(std::string_view text, std::size_t at)
-{
-    if (at >= text.size())
-        return text.size();
-    if (text[at] == '"')
-        return endOfString(text, at);
-    if (text[at] == '{' || text[at] == '[') {
-        int depth = 0;
-        while (at < text.size()) {
-            const char c = text[at];
-            if (c == '"') {
-                at = endOfString(text, at);
-                continue;
-            }
-            if (c == '{' || c == '[')
-                ++depth;
-            else if ((c == '}' || c == ']') && --depth == 0)
-                return at + 1;
-            ++at;
+private:
+    void skipSpace()
+    {
+        while (m_at < m_text.size() && isJsonSpace(m_text[m_at]))
+            ++m_at;
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (m_text.substr(m_at, word.size()) != word)
+            return false;
+        m_at += word.size();
+        return true;
+    }
+
+    bool digits()
+    {
+        const std::size_t from = m_at;
+        while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9')
+            ++m_at;
+        return m_at > from;
+    }
+
+    bool number()
+    {
+        const std::size_t from = m_at;
+        if (m_text[m_at] == '-')
+            ++m_at;
+        if (m_at >= m_text.size())
+            return false;
+        if (m_text[m_at] == '0')
+            ++m_at;
+        else if (!digits())
+            return false;
+        bool whole = true;
+        if (m_at < m_text.size() && m_text[m_at] == '.') {
+            ++m_at;
+            whole = false;
+            if (!digits())
+                return false;
         }
-        return text.size();
+        if (m_at < m_text.size() && (m_text[m_at] == 'e' || m_text[m_at] == 'E')) {
+            ++m_at;
+            whole = false;
+            if (m_at < m_text.size() && (m_text[m_at] == '+' || m_text[m_at] == '-'))
+                ++m_at;
+            if (!digits())
+                return false;
+        }
+        // A whole number of up to 18 digits fits 64 bits; any other may be
+        // past what a double holds, which the parse refuses: its own
+        // reader judges that number (rare in a service's answers).
+        const std::string_view token = m_text.substr(from, m_at - from);
+        return (whole && token.size() <= 18) || Json::accept(token.begin(), token.end());
     }
-    while (at < text.size() && !isJsonSpace(text[at]) && text[at] != ',' && text[at] != ']' && text[at] != '}')
-        ++at;
-    return at;
-}
 
-// Whether the key token (quotes and all) names `key`, escapes read as the
-// parser reads them.
-bool namesKey(std::string_view token, std::string_view key)
-{
-    const std::string_view inner = token.substr(1, token.size() - 2);
-    if (inner.find('\\') == std::string_view::npos)
-        return inner == key;
-    const std::optional<Json> decoded = parseJson(token);
-    return decoded && decoded->is_string() && decoded->get_ref<const std::string &>() == key;
-}
+    // Four hex digits at `at`, their value in `unit`.
+    bool hex4(std::size_t at, unsigned &unit) const
+    {
+        if (at + 4 > m_text.size())
+            return false;
+        unit = 0;
+        for (std::size_t i = at; i < at + 4; ++i) {
+            const char c = m_text[i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return false;
+            unit = unit * 16 + static_cast<unsigned>(digit);
+        }
+        return true;
+    }
+
+    bool escape()
+    {
+        // At the character after the backslash.
+        if (m_at >= m_text.size())
+            return false;
+        switch (m_text[m_at]) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+            ++m_at;
+            return true;
+        case 'u':
+            break;
+        default:
+            return false;
+        }
+        unsigned unit = 0;
+        if (!hex4(m_at + 1, unit))
+            return false;
+        m_at += 5;
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return false; // a low surrogate alone
+        if (unit < 0xD800 || unit > 0xDBFF)
+            return true;
+        unsigned low = 0;
+        if (m_text.substr(m_at, 2) != "\\u" || !hex4(m_at + 2, low) || low < 0xDC00 || low > 0xDFFF)
+            return false;
+        m_at += 6;
+        return true;
+    }
+
+    // From an opening quote past its closing one.
+    bool string()
+    {
+        ++m_at;
+        while (m_at < m_text.size()) {
+            const auto c = static_cast<unsigned char>(m_text[m_at]);
+            if (c == '"') {
+                ++m_at;
+                return true;
+            }
+            if (c == '\\') {
+                ++m_at;
+                if (!escape())
+                    return false;
+            } else if (c < 0x20) {
+                return false;
+            } else if (c < 0x80) {
+                ++m_at;
+            } else if (const std::size_t length = channel::utf8SequenceLength(m_text, m_at)) {
+                m_at += length; // UTF-8 as RFC 3629 has it, as the parse reads it
+            } else {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // Whether the key token (quotes and all) names the list's key, escapes
+    // read as the parser reads them.
+    bool namesKey(std::string_view token) const
+    {
+        const std::string_view inner = token.substr(1, token.size() - 2);
+        if (inner.find('\\') == std::string_view::npos)
+            return inner == m_key;
+        const std::optional<Json> decoded = parseJson(token);
+        return decoded && decoded->is_string() && decoded->get_ref<const std::string &>() == m_key;
+    }
+
+    // The value at the current place, `depth` lists and objects deep.
+    bool value(int depth)
+    {
+        if (m_at >= m_text.size())
+            return false;
+        switch (m_text[m_at]) {
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return list(depth + 1);
+        case '"':
+            return string();
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default:
+            return (m_text[m_at] == '-' || (m_text[m_at] >= '0' && m_text[m_at] <= '9')) && number();
+        }
+    }
+
+    // `depth`: this list's own level (1 for the text's own).
+    bool list(int depth)
+    {
+        if (depth > kMaxJsonDepth)
+            return false;
+        const std::size_t open = m_at;
+        // The list split: the text's own when it is one, or its object's
+        // under the key (its first, a second one reads the text whole).
+        const bool split = (m_bare && depth == 1) || (m_inKeyedValue && depth == 2);
+        ++m_at;
+        skipSpace();
+        if (m_at < m_text.size() && m_text[m_at] == ']') {
+            ++m_at;
+        } else {
+            const bool inKeyedValue = std::exchange(m_inKeyedValue, false);
+            for (;;) {
+                const std::size_t item = m_at;
+                if (!value(depth))
+                    return false;
+                if (split)
+                    m_items.emplace_back(item, m_at - item);
+                skipSpace();
+                if (m_at >= m_text.size())
+                    return false;
+                if (m_text[m_at] == ']') {
+                    ++m_at;
+                    break;
+                }
+                if (m_text[m_at] != ',')
+                    return false;
+                ++m_at;
+                skipSpace();
+            }
+            m_inKeyedValue = inKeyedValue;
+        }
+        if (split)
+            m_list.emplace(open, m_at);
+        return true;
+    }
+
+    bool object(int depth)
+    {
+        if (depth > kMaxJsonDepth)
+            return false;
+        ++m_at;
+        skipSpace();
+        if (m_at < m_text.size() && m_text[m_at] == '}') {
+            ++m_at;
+            return true;
+        }
+        for (;;) {
+            if (m_at >= m_text.size() || m_text[m_at] != '"')
+                return false;
+            const std::size_t key = m_at;
+            if (!string())
+                return false;
+            const bool ours = depth == 1 && !m_bare && namesKey(m_text.substr(key, m_at - key)) && ++m_named == 1;
+            skipSpace();
+            if (m_at >= m_text.size() || m_text[m_at] != ':')
+                return false;
+            ++m_at;
+            skipSpace();
+            m_inKeyedValue = ours;
+            const bool read = value(depth);
+            m_inKeyedValue = false;
+            if (!read)
+                return false;
+            skipSpace();
+            if (m_at >= m_text.size())
+                return false;
+            if (m_text[m_at] == '}') {
+                ++m_at;
+                return true;
+            }
+            if (m_text[m_at] != ',')
+                return false;
+            ++m_at;
+            skipSpace();
+        }
+    }
+
+    std::string_view m_text;
+    std::string_view m_key;
+    std::size_t m_at = 0;
+    bool m_bare = false;
+    bool m_inKeyedValue = false; // the value being read is the key's, at the text's first level
+    int m_named = 0;
+    std::optional<std::pair<std::size_t, std::size_t>> m_list; // the list's first and past-last places
+    std::vector<std::pair<std::size_t, std::size_t>> m_items;
+};
 
 const Json *listIn(const Json &value, std::string_view key)
 {
@@ -153,53 +389,7 @@ Json jsonOf(simdjson::dom::element element)
 
 std::optional<SplitJsonList> splitJsonList(std::string_view text, std::string_view key)
 {
-    // Judged whole first, as the whole parse would judge it: the scan below
-    // then only finds the places of values in text known to be JSON.
-    if (!jsonDepthWithin(text) || !Json::accept(text.begin(), text.end()))
-        return std::nullopt;
-    std::size_t at = skipSpace(text, 0);
-    if (at >= text.size() || (text[at] != '{' && text[at] != '['))
-        return std::nullopt;
-    std::optional<std::pair<std::size_t, std::size_t>> list; // the list's first and past-last places
-    const bool bare = text[at] == '[';
-    if (bare) {
-        list.emplace(at, endOfValue(text, at));
-    } else {
-        at = skipSpace(text, at + 1);
-        if (at < text.size() && text[at] == '}')
-            return std::nullopt;
-        int named = 0;
-        while (at < text.size()) {
-            const std::size_t keyEnd = endOfString(text, at);
-            const bool ours = namesKey(text.substr(at, keyEnd - at), key);
-            at = skipSpace(text, skipSpace(text, keyEnd) + 1); // past the colon
-            const std::size_t valueEnd = endOfValue(text, at);
-            if (ours && ++named == 1 && text[at] == '[')
-                list.emplace(at, valueEnd);
-            at = skipSpace(text, valueEnd);
-            if (at >= text.size() || text[at] != ',')
-                break;
-            at = skipSpace(text, at + 1);
-        }
-        // A key named twice keeps its last value in the parse: read whole.
-        if (named != 1)
-            return std::nullopt;
-    }
-    if (!list)
-        return std::nullopt;
-    SplitJsonList split;
-    split.itemDepth = bare ? 1 : 2;
-    for (std::size_t item = skipSpace(text, list->first + 1); item < list->second && text[item] != ']';) {
-        const std::size_t itemEnd = endOfValue(text, item);
-        split.items.emplace_back(item, itemEnd - item);
-        item = skipSpace(text, itemEnd);
-        if (item < list->second && text[item] == ',')
-            item = skipSpace(text, item + 1);
-    }
-    split.rest.reserve(text.size() - (list->second - list->first) + 2);
-    split.rest.append(text.substr(0, list->first + 1));
-    split.rest.append(text.substr(list->second - 1));
-    return split;
+    return ListScanner(text, key).split();
 }
 
 JsonItems::JsonItems(QByteArray text, std::vector<std::pair<std::size_t, std::size_t>> places,

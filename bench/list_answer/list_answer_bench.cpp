@@ -19,6 +19,7 @@
 #include "theme/theme_controller.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
+#include "utils/json_items.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
@@ -202,5 +203,22 @@ BENCHMARK(BM_AnswerBytesToPaintedList)
     ->Args({10'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The answer's text judged whole and its maps' places found, as the app does
+// on a worker before any map is read (each is then parsed as it is read).
+void BM_SplitChatListAnswer(benchmark::State &run)
+{
+    const std::size_t count = std::size_t(run.range(0));
+    const QByteArray bytes = QByteArray(R"({"success":true,"chats":)") + answerBytes(int(count)) + "}";
+    const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+    for (auto _ : run) {
+        std::optional<SplitJsonList> split = splitJsonList(text, "chats");
+        if (!split || split->items.size() != count)
+            run.SkipWithError("the answer was not split into its maps");
+        benchmark::DoNotOptimize(split);
+    }
+    run.counters["answer_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_SplitChatListAnswer)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 } // namespace

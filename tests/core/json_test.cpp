@@ -94,6 +94,40 @@ TEST(JsonItems, ASplitListReadsAsTheWholeParse)
         {R"({"chats":[{"a" 1}]})", false},
         {R"({"chats":[)" + lists(kMaxJsonDepth - 1) + "]}", false},
         {"", false},
+        // Cut short, in a string, an escape, a number, a literal.
+        {R"({"chats":[{"a":"bc)", false},
+        {R"({"chats":["\u00)", false},
+        {R"({"chats":[-)", false},
+        {R"({"chats":[tru)", false},
+        {R"({"chats":[1]})" "\n", true},
+        // What the whole parse refuses anywhere in the text, the split refuses.
+        {R"({"chats":[01]})", false},
+        {R"({"chats":[1.]})", false},
+        {R"({"chats":[1e]})", false},
+        {R"({"chats":[+1]})", false},
+        {R"({"chats":[1e400]})", false},
+        {R"({"chats":[-1e-400,1E+2,123456789012345678901234567890]})", true},
+        {R"({"chats":[nul]})", false},
+        {R"({"chats":["a\x"]})", false},
+        {R"({"chats":["\ud83d"]})", false},
+        {R"({"chats":["\ude00"]})", false},
+        {R"({"chats":["\ud83d\ude00\u0000\/"]})", true},
+        {"{\"chats\":[\"a\tb\"]}", false},
+        {"{\"chats\":[\"\xC0\x80\"]}", false},
+        {"{\"chats\":[\"\xED\xA0\x80\"]}", false},
+        {"{\"chats\":[\"\xF4\x90\x80\x80\"]}", false},
+        {"{\"chats\":[\"\xE2\x82\"]}", false},
+        {"{\"chats\":[\"\xF0\x9F\x98\x80\x7F\"]}", true},
+        {"\xEF\xBB\xBF[1]", true},
+        {"\xEF\xBB[1]", false},
+        {R"({"chats":[1]}})", false},
+        {R"({"chats":[1]],"x":1})", false},
+        {R"({"x":1,"chats":[{"deep":)" + lists(kMaxJsonDepth - 2) + R"(}],"y":[[1]]})", false},
+        {R"({"x":1,"chats":[{"deep":)" + lists(kMaxJsonDepth - 3) + R"(}],"y":[[1]]})", true},
+        // Lists elsewhere in the text are not the key's.
+        {R"({"n":{"chats":[1]},"chats":[2]})", true},
+        {R"({"chats":{"chats":[1]}})", false},
+        {R"({"chats":[1],"ch\u0061ts":[2]})", false},
     };
     for (const auto &c : cases) {
         const std::string_view shown = std::string_view(c.text).substr(0, 60);
@@ -116,6 +150,58 @@ TEST(JsonItems, ASplitListReadsAsTheWholeParse)
         restList = items.toJson();
         EXPECT_EQ(*rest, *whole) << shown;
     }
+}
+
+// Wherever a fault falls in an answer, the one pass judges it as the whole
+// parse does: every cut of a sample answer is refused, and every byte of it
+// replaced by each of a set that breaks JSON or UTF-8 splits exactly when
+// the whole parse reads a list under the key, into the parse's items.
+TEST(JsonItems, EveryCutOrCorruptedAnswerIsJudgedAsTheWholeParseJudgesIt)
+{
+    const std::string answer =
+        R"({"success":true,"chats":[{"_id":"c1","name":"Чат \"один\" \\ \ud83d\ude00","n":-12.5e-3,)"
+        R"("u":[1,0,{"x":null}],"t":true,"f":false},"s",{"_id":"c2","big":123456789012345678901},[]],"more":{}})";
+    ASSERT_TRUE(splitJsonList(answer, "chats"));
+    for (std::size_t cut = 0; cut < answer.size(); ++cut)
+        EXPECT_FALSE(splitJsonList(std::string_view(answer).substr(0, cut), "chats")) << cut;
+    const std::string_view breakers("\0\x01 \"\\,:[]{}0-.e\x7f\x80\xbf\xc0\xc2\xe0\xed\xf0\xf4\xf5\xff", 26);
+    for (std::size_t at = 0; at < answer.size(); ++at) {
+        for (const char breaker : breakers) {
+            std::string text = answer;
+            text[at] = breaker;
+            const std::optional<Json> whole = parseJson(text);
+            const Json *list = whole && whole->is_object() ? field(*whole, {"chats"}) : nullptr;
+            const std::optional<SplitJsonList> split = splitJsonList(text, "chats");
+            ASSERT_EQ(split.has_value(), list && list->is_array()) << at << " " << int(breaker) << " " << text;
+            if (!split)
+                continue;
+            const JsonItems items(QByteArray::fromStdString(text), split->items, nullptr);
+            EXPECT_EQ(items.toJson(), *list) << text;
+        }
+    }
+}
+
+// A long answer of many maps, some large, splits into every map as it came.
+TEST(JsonItems, AHugeListSplitsIntoEveryMap)
+{
+    std::string text = R"({"success":true,"chats":[)";
+    constexpr int kMaps = 20000;
+    for (int i = 0; i < kMaps; ++i) {
+        const std::string name = i % 1000 == 0 ? std::string(100000, 'n') : "чат " + std::to_string(i);
+        text += (i ? "," : "") + std::string(R"({"_id":")") + std::to_string(i) + R"(","name":")" + name +
+                R"(","unread":)" + std::to_string(i) + "}";
+    }
+    text += "]}";
+    const std::optional<SplitJsonList> split = splitJsonList(text, "chats");
+    ASSERT_TRUE(split);
+    ASSERT_EQ(split->items.size(), std::size_t(kMaps));
+    const JsonItems items(QByteArray::fromStdString(text), split->items, nullptr);
+    for (const int i : {0, 1, 999, 1000, kMaps - 1}) {
+        EXPECT_EQ(readText(*items.at(std::size_t(i)), {"_id"}), QString::number(i));
+        EXPECT_EQ(readInt(*items.at(std::size_t(i)), {"unread"}), i);
+    }
+    EXPECT_EQ(readText(*items.at(1000), {"name"}).size(), 100000);
+    EXPECT_EQ(split->rest, R"({"success":true,"chats":[]})");
 }
 
 TEST(JsonReaders, IdToStringTable)
