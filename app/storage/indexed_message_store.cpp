@@ -3,6 +3,7 @@
 #include "utils/text_rules.h"
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace velmina {
@@ -168,17 +169,43 @@ MessagePtr IndexedMessageStore::removeAt(qsizetype index)
 
 void IndexedMessageStore::removeWhere(const std::function<bool(const MessagePtr &)> &test)
 {
-    if (std::erase_if(m_list, test) > 0) {
+    // Only the chats of the messages removed moved: a history let go of as
+    // its page closes leaves what was derived from every other chat current
+    // (counted for all, it had a 10,000-chat list made afresh, and held twice,
+    // at the next refresh).
+    const auto removed = std::erase_if(m_list, [&](const MessagePtr &message) {
+        if (!test(message))
+            return false;
+        noteChanged(*message);
+        return true;
+    });
+    if (removed > 0)
         m_stale = true;
-        noteAllChanged();
-    }
 }
 
 void IndexedMessageStore::sort(const std::function<bool(const MessagePtr &, const MessagePtr &)> &less)
 {
-    std::stable_sort(m_list.begin(), m_list.end(), less);
+    // Only the chats whose messages came out in another order moved: the
+    // sort after a history page is merged leaves every other chat's
+    // messages as they were, and what was derived from them current.
+    std::vector<std::size_t> order(m_list.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return less(m_list[a], m_list[b]); });
+    QHash<QString, std::size_t> lastPlace; // each chat's message met last, by its place before
+    std::vector<MessagePtr> sorted;
+    sorted.reserve(m_list.size());
+    for (const std::size_t from : order) {
+        const MessagePtr &message = m_list[from];
+        const auto last = lastPlace.find(message->chatId);
+        if (last == lastPlace.end())
+            lastPlace.insert(message->chatId, from);
+        else if (std::exchange(*last, from) > from)
+            noteChanged(*message);
+        sorted.push_back(std::move(m_list[from]));
+    }
+    m_list = std::move(sorted);
     m_stale = true;
-    noteAllChanged();
 }
 
 void IndexedMessageStore::clear()
