@@ -74,6 +74,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <malloc.h>
 #include <sched.h>
 #include <optional>
 #include <thread>
@@ -134,18 +135,36 @@ qint64 residentAnonymousKb()
 }
 
 // The highest resident anonymous memory since the last `take`, read every
-// millisecond on a thread of its own.
+// millisecond on a thread of its own. With VELMINA_BENCH_HEAP_LOG naming a
+// file, the heap's own account at each new height (what is in use, what it
+// holds free) is written there, to tell the two apart.
 class PeakProbe {
 public:
     PeakProbe()
         : m_thread([this] {
+              const QByteArray logPath = qgetenv("VELMINA_BENCH_HEAP_LOG");
+              std::FILE *log = logPath.isEmpty() ? nullptr : std::fopen(logPath.constData(), "a");
+              qint64 logged = 0;
               while (!m_stop.load()) {
                   const qint64 now = residentAnonymousKb();
                   qint64 peak = m_peak.load();
+                  const qint64 before = peak;
                   while (now > peak && !m_peak.compare_exchange_weak(peak, now)) {
+                  }
+                  if (before < logged) // taken since: a new height starts
+                      logged = 0;
+                  if (log && now > before && now > logged + 1024) {
+                      logged = now;
+                      const struct mallinfo2 heap = mallinfo2();
+                      std::fprintf(log, "%lld resident %lld KB, in use %zu KB (mapped %zu), free held %zu KB\n",
+                                   static_cast<long long>(monotonicNs() / 1000000), static_cast<long long>(now),
+                                   (heap.uordblks + heap.hblkhd) / 1024, heap.hblkhd / 1024, heap.fordblks / 1024);
+                      std::fflush(log);
                   }
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
+              if (log)
+                  std::fclose(log);
           })
     {
     }
