@@ -143,9 +143,10 @@ public:
     void ensureIndex() const;
     bool indexStale() const { return m_stale; }
 
-    // Grows whenever a message of the chat may have changed (any change that
-    // is not one message's counts for every chat), so that work derived from
-    // a chat's messages can tell it is still current without comparing them.
+    // Grows whenever a message of the chat may have changed (a removal or a
+    // sort counts for the chats whose messages it removed or moved, a cut, a
+    // replacement or a clear for every chat), so that work derived from a
+    // chat's messages can tell it is still current without comparing them.
     quint64 chatStamp(const QString &chatId) const { return std::max(m_wholeChangedAt, m_chatChangedAt.value(chatId)); }
     // The stamps as they are now, for a worker to read while the store goes
     // on: the copy shares the table's data, so taking one costs a handle.
