@@ -29,6 +29,26 @@ void forEachIdentity(const Message &message, Visit visit)
     }
 }
 
+// A temporary list's key for a position: mixed, for consecutive positions
+// (a run of echoes) would fill one run of slots that every erase walks.
+std::size_t positionKey(qsizetype position)
+{
+    quint64 key = quint64(position);
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return std::size_t(key);
+}
+
+// A message's identity hashes (at most two), kept while its indexes change.
+struct IdentityHashes {
+    std::size_t hashes[2] = {};
+    int count = 0;
+    void add(std::size_t hash) { hashes[count++] = hash; }
+    const std::size_t *begin() const { return hashes; }
+    const std::size_t *end() const { return hashes + count; }
+};
+
 bool hasIdentity(const Message &message, QStringView identity)
 {
     bool found = false;
@@ -52,6 +72,21 @@ void checkMessage(const MessagePtr &message)
         throw std::invalid_argument("a message store holds no null messages");
 }
 
+// A replaced message is usually an echo stored many sends before, long gone
+// from the cache, and its destructor reads every one of its fields: asking
+// for all its lines at once lets them arrive while the indexes are updated,
+// instead of one after another as the destructor reaches them.
+void startLoading(const Message &message)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    const char *bytes = reinterpret_cast<const char *>(&message);
+    for (std::size_t at = 0; at < sizeof(Message); at += 64)
+        __builtin_prefetch(bytes + at);
+#else
+    Q_UNUSED(message);
+#endif
+}
+
 } // namespace
 
 QStringList identityStringsOf(const Message &message)
@@ -65,17 +100,18 @@ QStringList identityStringsOf(const Message &message)
 
 void IndexedMessageStore::TempList::append(qsizetype position)
 {
-    slotOf.insert(position, static_cast<qsizetype>(positions->size()));
+    slotOf.insert(positionKey(position), static_cast<qsizetype>(positions->size()));
     positions->push_back(position);
 }
 
 void IndexedMessageStore::TempList::remove(qsizetype position)
 {
-    const auto slot = slotOf.constFind(position);
-    if (slot == slotOf.cend())
+    const qsizetype slot
+        = slotOf.find(positionKey(position), [&](qsizetype at) { return (*positions)[std::size_t(at)] == position; });
+    if (slot < 0)
         return;
-    (*positions)[static_cast<std::size_t>(*slot)] = -1;
-    slotOf.erase(slot);
+    (*positions)[static_cast<std::size_t>(slot)] = -1;
+    slotOf.erase(positionKey(position), slot);
     ++holes;
     if (holes > 16 && holes * 2 > static_cast<qsizetype>(positions->size()))
         compact();
@@ -93,7 +129,7 @@ void IndexedMessageStore::TempList::compact()
     std::erase(*positions, -1);
     slotOf.clear();
     for (std::size_t i = 0; i < positions->size(); ++i)
-        slotOf.insert((*positions)[i], static_cast<qsizetype>(i));
+        slotOf.insert(positionKey((*positions)[i]), static_cast<qsizetype>(i));
     holes = 0;
 }
 
@@ -123,6 +159,7 @@ void IndexedMessageStore::set(qsizetype index, MessagePtr message)
     checkPosition(index, length());
     checkMessage(message);
     const MessagePtr old = std::exchange(m_list[static_cast<std::size_t>(index)], message);
+    startLoading(*old);
     noteChanged(*old);
     noteChanged(*message);
     if (!m_stale && !replaceInIndexes(index, *old, *message))
@@ -298,21 +335,38 @@ bool IndexedMessageStore::replaceInIndexes(qsizetype position, const Message &ol
 {
     if (m_duplicateIds.contains(old.id) || old.chatId != replacement.chatId)
         return false;
-    // The slot already holds the replacement, so an entry at this position
-    // reads as the replacement's id: only an entry elsewhere is a conflict.
+    // Every slot this replacement touches is asked for before any is read:
+    // an echo's were last touched when it was sent, and one after another
+    // they would each wait for memory.
+    const std::size_t oldHash = keyHash(old.id);
     const std::size_t newHash = keyHash(replacement.id);
-    const qsizetype taken = firstPositionOf(newHash, replacement.id);
-    if (taken >= 0 && taken != position)
-        return false;
+    m_idIndex.prefetch(oldHash);
+    m_idIndex.prefetch(newHash);
+    IdentityHashes oldIdentities, newIdentities;
+    forEachIdentity(old, [&](QStringView identity) { oldIdentities.add(keyHash(identity)); });
+    forEachIdentity(replacement, [&](QStringView identity) { newIdentities.add(keyHash(identity)); });
+    for (const std::size_t hash : oldIdentities)
+        m_identityIndex.prefetch(hash);
+    for (const std::size_t hash : newIdentities)
+        m_identityIndex.prefetch(hash);
     ChatIndex *chat = findChat(old.chatId);
     if (!chat)
         return false;
+    chat->temps.slotOf.prefetch(positionKey(position));
+
+    // The slot already holds the replacement, so an entry at this position
+    // reads as the replacement's id: only an entry elsewhere is a conflict.
+    const qsizetype taken = firstPositionOf(newHash, replacement.id);
+    if (taken >= 0 && taken != position)
+        return false;
 
     // The chat's list reads the new message through the position already.
-    m_idIndex.erase(keyHash(old.id), position);
+    m_idIndex.erase(oldHash, position);
     m_idIndex.insert(newHash, position);
-    forEachIdentity(old, [&](QStringView identity) { m_identityIndex.erase(keyHash(identity), position); });
-    forEachIdentity(replacement, [&](QStringView identity) { m_identityIndex.insert(keyHash(identity), position); });
+    for (const std::size_t hash : oldIdentities)
+        m_identityIndex.erase(hash, position);
+    for (const std::size_t hash : newIdentities)
+        m_identityIndex.insert(hash, position);
     if (isTempId(old.id))
         chat->temps.remove(position);
     if (isTempId(replacement.id))

@@ -185,7 +185,7 @@ private:
 
     struct TempList {
         std::shared_ptr<Positions> positions = std::make_shared<Positions>(); // -1: removed
-        QHash<qsizetype, qsizetype> slotOf;
+        PositionTable slotOf; // a message's position -> its slot in `positions`
         qsizetype holes = 0;
 
         void append(qsizetype position);

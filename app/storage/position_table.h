@@ -4,7 +4,8 @@
 // and position: the key itself is read back from the list by the caller's
 // match function. The message store keeps one entry per message id and per
 // client identity, so this keeps 100,000 entries in flat memory without a
-// string copy or an allocation per entry. Several entries may share a hash
+// string copy or an allocation per entry; a chat's list of echoes keeps one
+// per echo, keyed by its position. Several entries may share a hash
 // (or a key): lookups visit every entry with the hash.
 //
 // Open addressing with linear probing, at most half full; an erased entry
@@ -51,6 +52,18 @@ public:
         for (std::size_t at = hash & m_mask; m_entries[at].position >= 0; at = (at + 1) & m_mask)
             if (m_entries[at].hash == hash)
                 visit(m_entries[at].position);
+    }
+
+    // Starts loading the slot where a lookup, insert or erase of the hash
+    // begins, so that several such loads can be on their way at once.
+    void prefetch(std::size_t hash) const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        if (!m_entries.empty())
+            __builtin_prefetch(&m_entries[hash & m_mask]);
+#else
+        Q_UNUSED(hash);
+#endif
     }
 
     void insert(std::size_t hash, qsizetype position);

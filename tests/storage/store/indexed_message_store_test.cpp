@@ -116,6 +116,47 @@ TEST(MessageStore, EchoIsReplacedInPlaceWithoutRebuild)
     expectIndexesMatchList(store, {q("m0"), q("temp_100"), q("65a000000000000000000001"), q("k1")});
 }
 
+// Echoes confirmed in an order unlike the one they were sent in, in place,
+// with new echoes sent in between: the chat's waiting list (emptied slot by
+// slot and compacted as it thins) keeps exactly the echoes not yet confirmed.
+TEST(MessageStore, ManyEchoesConfirmedOutOfOrderLeaveTheRestWaiting)
+{
+    IndexedMessageStore store;
+    std::vector<MessagePtr> waiting;
+    int sent = 0;
+    auto send = [&] {
+        const QString temp = q("temp_%1").arg(sent);
+        waiting.push_back(msg(temp, q("c1"), q("k%1").arg(sent), temp));
+        store.add(waiting.back());
+        ++sent;
+    };
+    for (int i = 0; i < 300; ++i)
+        send();
+    store.ensureIndex();
+    std::mt19937 random(7);
+    for (int confirmed = 0; confirmed < 400; ++confirmed) {
+        const std::size_t which = random() % waiting.size();
+        const MessagePtr echo = waiting[which];
+        waiting.erase(waiting.begin() + qsizetype(which));
+        const qsizetype at = store.lowestIndexOf(q("c1"), {*echo->clientMessageId});
+        ASSERT_GE(at, 0);
+        ASSERT_EQ(store[at], echo);
+        store.set(at, msg(q("65a%1").arg(confirmed, 21, 10, QLatin1Char('0')), q("c1"), echo->clientMessageId,
+                          echo->tempId));
+        if (confirmed % 3 == 0)
+            send();
+        if (confirmed % 50 == 49 || waiting.size() < 20) {
+            std::vector<MessagePtr> listed = toVector(store.tempMessagesOf(q("c1"))), expected = waiting;
+            std::sort(listed.begin(), listed.end());
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(listed, expected) << "after " << confirmed + 1 << " confirmations";
+        }
+        if (waiting.empty())
+            break;
+    }
+    EXPECT_FALSE(store.indexStale());
+}
+
 TEST(MessageStore, EditedMessageKeepsItsPlaceAndIdentities)
 {
     IndexedMessageStore store;
