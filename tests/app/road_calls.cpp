@@ -3,6 +3,7 @@
 #include "app/person_at_window.h"
 #include "app/road_boris_device.h"
 #include "app/road_support.h"
+#include "api/velmina_socket.h"
 #include "support/generated_audio_devices.h"
 #include "windows/received_media.h"
 #include "services/call_services.h"
@@ -77,28 +78,57 @@ bool sentInBorisChat(const QString &text)
     return false;
 }
 
+// What each end did about the calls, for a call that did not ring.
+std::string callsSeen(AppState &anna, AppState &boris)
+{
+    std::string seen;
+    for (auto [who, device] : {std::pair{"her", &anna}, std::pair{"his", &boris}}) {
+        const VelminaSocket *socket = device->socket();
+        seen += std::string("\n") + who + " socket counted " + (device->session().socketConnectedFlag() ? "up" : "down")
+            + ", its link " + (socket && socket->isConnected() ? "up" : "down") + ", call phase "
+            + std::to_string(static_cast<int>(device->calls().callPhase())) + ", call log:";
+        for (const QString &line : device->calls().callActionLog())
+            seen += "\n  " + line.toStdString();
+    }
+    const std::optional<Json> offers = getFromTestServer(QStringLiteral("/__test/socket/events?event=call_offer"));
+    const Json *events = offers ? field(*offers, "events") : nullptr;
+    seen += "\noffers the server heard: " + std::to_string(events && events->is_array() ? events->size() : 0);
+    return seen;
+}
+
 // Boris's call starts on his device; true once the window rings.
-IncomingCallView *ringFromBoris(QWidget &window, AppState &boris)
+IncomingCallView *ringFromBoris(QWidget &window, AppState &anna, AppState &boris)
 {
     // What his device answers when it cannot call, so a call that never
     // rings says why.
-    auto refused = std::make_shared<std::optional<QString>>();
-    spawnDetached([](AppState &from, std::shared_ptr<std::optional<QString>> said) -> QCoro::Task<> {
+    struct Start {
+        bool ended = false;
+        std::optional<QString> refusal;
+    };
+    auto start = std::make_shared<Start>();
+    spawnDetached([](AppState &from, std::shared_ptr<Start> told) -> QCoro::Task<> {
         auto starting = from.calls().startCall(kBorisChatId, QStringLiteral("audio"));
-        *said = co_await std::move(starting);
-    }(boris, refused));
+        told->refusal = co_await std::move(starting);
+        told->ended = true;
+    }(boris, start));
     IncomingCallView *incoming = nullptr;
-    processEventsUntil([&] { return (incoming = viewOf<IncomingCallView>(window)) != nullptr || refused->has_value(); },
+    processEventsUntil([&] { return (incoming = viewOf<IncomingCallView>(window)) != nullptr || start->refusal; },
                        15000);
-    if (!incoming && refused->has_value())
-        ADD_FAILURE() << "Boris's device did not call: " << (*refused)->toStdString();
+    if (!incoming && start->refusal)
+        ADD_FAILURE() << "Boris's device did not call: " << start->refusal->toStdString();
+    else if (!incoming)
+        ADD_FAILURE() << "his start " << (start->ended ? "ended" : "still ran") << callsSeen(anna, boris);
     return incoming;
 }
 
 // Boris's device signed in, connected and with his chats; `ahead`: how far
 // his clock runs first (a call's session is named by its caller's time).
+// It runs before his socket connects: a jump past the socket's heartbeat
+// deadline drops the link, and a call started then waits for it on his
+// clock, which stands still.
 void signInBoris(BorisDevice &boris, std::chrono::milliseconds ahead)
 {
+    boris.clock.advance(ahead);
     const std::optional<Json> token = postToTestServer(QStringLiteral("/__test/token"), Json{{"userId", kBorisId.toStdString()}});
     ASSERT_TRUE(token) << "no token for Boris";
     runTask(boris.state().session().activateAccount(User::make({.id = kBorisId}),
@@ -107,7 +137,6 @@ void signInBoris(BorisDevice &boris, std::chrono::milliseconds ahead)
     spawnDetached(boris.state().session().ensureSocketConnected());
     ASSERT_TRUE(processEventsUntil([&] { return boris.state().session().socketConnectedFlag(); }, 10000))
         << "Boris's device did not connect";
-    boris.clock.advance(ahead);
     runTask(boris.state().chats().refreshChats());
 }
 
@@ -128,7 +157,7 @@ void callsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // keyboard as it opens) and sent by Enter: his call ends, the reply
     // goes to his chat.
     {
-        IncomingCallView *ringing = calls_road::ringFromBoris(window, boris.state());
+        IncomingCallView *ringing = calls_road::ringFromBoris(window, state, boris.state());
         ASSERT_TRUE(ringing) << "Boris's first call did not ring";
         ASSERT_TRUE(processEventsUntil([&] { return ringing->replyOptionsButton()->isVisible(); }))
             << "no decline with a message in Boris's private chat";
@@ -303,7 +332,7 @@ void chosenSpeakerRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     // Boris calls, she answers by a click: his tone plays on the chosen speaker.
     const long long loudBefore = generatedSpeakerLoudBuffers();
-    IncomingCallView *incoming = calls_road::ringFromBoris(window, boris.state());
+    IncomingCallView *incoming = calls_road::ringFromBoris(window, state, boris.state());
     ASSERT_TRUE(incoming) << "Boris's call did not ring";
     ASSERT_TRUE(clickWidget(person, incoming->answerButton(), "the answer button"));
     ASSERT_TRUE(processEventsUntil([&] { return calls_road::bothConnected(state, boris.state()); }, 20000))
