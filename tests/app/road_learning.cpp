@@ -91,7 +91,11 @@ bool leaveAppearance(PersonAtWindow &person, QWidget &window, AppState &state)
         return false;
     const auto button = [page]() -> QWidget * { return page->findChild<QAbstractButton *>(QStringLiteral("demo-messageAnimation")); };
     auto *scroll = page->findChild<QScrollArea *>();
-    if (!scroll || !scrollIntoReach(person, scroll, button) || !person.clickFound(button, "the play button of «Анимации сообщений»"))
+    if (!scroll || !scrollIntoReach(person, scroll, button)) {
+        ADD_FAILURE() << "the play button of «Анимации сообщений» stayed out of reach";
+        return false;
+    }
+    if (!person.clickFound(button, "the play button of «Анимации сообщений»"))
         return false;
     VelminaSwitch *control = nullptr;
     const auto findSwitch = [&] {

@@ -550,8 +550,12 @@ bool leaveAppearanceSettings(PersonAtWindow &person, QWidget &window)
         auto *button = page->findChild<QAbstractButton *>(buttonName);
         if (!button || !button->isVisible())
             return true;
-        return clickWidget(person, button, "the back button")
-            && processEventsUntil([&] { return !shown || !shown->isVisible(); });
+        if (!clickWidget(person, button, "the back button"))
+            return false;
+        if (processEventsUntil([&] { return !shown || !shown->isVisible(); }))
+            return true;
+        ADD_FAILURE() << "the back button left " << page->metaObject()->className() << " open";
+        return false;
     };
     return leave(visibleOne<AppearanceSettingsScreen>(window), QStringLiteral("appearance-back"))
         && leave(visibleOne<ChatSettingsScreen>(window), QStringLiteral("chat-settings-back"));
