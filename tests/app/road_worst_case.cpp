@@ -42,8 +42,10 @@
 #include "utils/app_paths.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -427,9 +429,18 @@ void worstNoteKeyRoad(PersonAtWindow &person, QWidget &window, AppState &)
     person.type(QStringLiteral("я"));
     ASSERT_TRUE(processEventsUntil([&] { return editor->bodyController().text().size() == length + 1; }))
         << "the key did not reach the 1 MB note";
+    const QPointer<NotebookEditor> open(editor);
     person.press(Qt::Key_Escape);
-    ASSERT_TRUE(processEventsUntil([&] { return visibleOne<NotebookEditor>(window) == nullptr; }, 15000))
-        << "Escape left the note open";
+    if (!processEventsUntil([&] { return visibleOne<NotebookEditor>(window) == nullptr; }, 15000)) {
+        // Where the key went and what the page was doing with it.
+        const QWidget *focus = QApplication::focusWidget();
+        const OverlayHost *host = window.findChild<OverlayHost *>();
+        FAIL() << "Escape left the note open: the keyboard at "
+               << (focus ? focus->metaObject()->className() : "nothing") << ", a layer "
+               << (host && host->topLayer() ? "over the window" : "nowhere") << ", the note "
+               << (open && open->isDirty() ? "unsaved" : "saved")
+               << (open && open->saveError() ? ": " + open->saveError()->toStdString() : std::string());
+    }
 }
 
 void worstWinterRoad(PersonAtWindow &person, QWidget &window, AppState &)
