@@ -136,6 +136,9 @@ QCoro::Task<> StoryVideoPlayer::load(int generation, QString url)
     if (alive.expired() || generation != m_generation)
         co_return;
     if (!path) {
+        // The log says why each attempt failed, a download that did not
+        // come as well as the platform's refusal.
+        qWarning().noquote() << "story video failed: the file did not download";
         fail(l10n::tr(QStringLiteral("Ошибка загрузки видео")));
         co_return;
     }

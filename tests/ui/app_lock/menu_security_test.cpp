@@ -8,6 +8,7 @@
 #include "services/security_service.h"
 #include "state/session/session_state.h"
 #include "state/settings/account_settings.h"
+#include "support/qt_warnings.h"
 #include "support/test_support.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/security/phone_account_screen.h"
@@ -229,30 +230,6 @@ TEST_F(MenuTabTest, TheMenuAndTheSignInPageShowTheBuildsOneVersion)
             versions.append(label->text());
     EXPECT_EQ(versions, QStringList({QStringLiteral("Версия ") + shown}));
 }
-
-// The Qt warnings of the test's thread while a check runs.
-class QtWarnings {
-public:
-    QtWarnings() { s_lines = &m_lines; s_previous = qInstallMessageHandler(&QtWarnings::handle); }
-    ~QtWarnings()
-    {
-        qInstallMessageHandler(s_previous);
-        s_lines = nullptr;
-    }
-    const QStringList &lines() const { return m_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (s_lines && type == QtWarningMsg)
-            s_lines->append(text);
-        if (s_previous)
-            s_previous(type, context, text);
-    }
-    static inline QStringList *s_lines = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-    QStringList m_lines;
-};
 
 // The menu paints each of its parts with one painter, at rest and while
 // the header moves with the list.

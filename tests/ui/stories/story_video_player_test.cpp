@@ -1,8 +1,9 @@
 // The story video player over a scripted player: a bad address, a decoder
-// error and "Повторить", holding and resuming, the ratio's bounds, and one
+// error and "Повторить", a download that did not come, holding and resuming, the ratio's bounds, and one
 // player only after a quick change of address.
 
 #include "platform/video_player.h"
+#include "support/qt_warnings.h"
 #include "support/test_support.h"
 #include "ui/stories/story_video_player.h"
 
@@ -56,6 +57,8 @@ protected:
                     },
                 .fetch = [this](QString url) -> QCoro::Task<std::optional<QString>> {
                     fetched.push_back(url);
+                    if (downloadFails)
+                        co_return std::nullopt;
                     co_return QStringLiteral("/cache/") + QString::number(fetched.size()) + QStringLiteral(".mp4");
                 }};
     }
@@ -67,6 +70,7 @@ protected:
     int alive = 0;
     std::vector<ScriptedPlayer *> made;
     QStringList fetched;
+    bool downloadFails = false;
 };
 
 TEST_F(StoryVideoPlayerTest, ARelativeOrEmptyAddressIsRefusedWithRetry)
@@ -98,6 +102,24 @@ TEST_F(StoryVideoPlayerTest, ADecoderErrorShowsItsTextAndRetryLoadsAgain)
     ASSERT_TRUE(processEventsUntil([&] { return made.size() == 2; }));
     EXPECT_TRUE(player.loading());
     EXPECT_EQ(fetched.size(), 2);
+}
+
+// A file that did not download: the person reads that it did not load and
+// may try again, and the log says why each attempt failed.
+TEST_F(StoryVideoPlayerTest, ADownloadThatDidNotComeIsToldAndLoggedEachTime)
+{
+    downloadFails = true;
+    const QtWarnings warnings;
+    StoryVideoPlayer player(deps(), QStringLiteral("https://api.test/uploads/v.mp4"), true);
+    player.resize(300, 500);
+    ASSERT_TRUE(processEventsUntil([&] { return player.error().has_value(); }));
+    EXPECT_EQ(player.error(), QStringLiteral("Ошибка загрузки видео"));
+    EXPECT_FALSE(player.retryButton()->isHidden());
+    EXPECT_TRUE(made.empty()) << "no player for a file that is not there";
+    EXPECT_EQ(warnings.lines().filter(QStringLiteral("story video failed")).size(), 1) << warnings.lines().join(u'\n').toStdString();
+    QTest::mouseClick(player.retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return fetched.size() == 2 && player.error().has_value(); }));
+    EXPECT_EQ(warnings.lines().filter(QStringLiteral("story video failed")).size(), 2) << "the second attempt's failure";
 }
 
 TEST_F(StoryVideoPlayerTest, HoldingPausesAndTheResumeButtonPlays)
