@@ -995,9 +995,14 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     // page has changed, and a click during that is lost the same way.
     settled();
     click(kStoryNext);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    const bool saidFailed = QTest::qWaitFor([&] {
         return logMentions(data.path(), "story video failed") >= 1 && litPixels(grabClient(), kStoryRetry) > 2000;
-    }, 30000)) << "his video story does not say it did not load, or the log does not say why";
+    }, 30000);
+    if (!saidFailed)
+        shot(QStringLiteral("story_video_error_missing"));
+    ASSERT_TRUE(saidFailed) << "his video story does not say it did not load, or the log does not say why: the log names "
+                            << logMentions(data.path(), "story video failed") << " failures, the retry's place has "
+                            << litPixels(grabClient(), kStoryRetry) << " lit pixels";
     const int failures = logMentions(data.path(), "story video failed");
     shot(QStringLiteral("story_video_error"));
     const QImage failed = grabClient();
