@@ -211,7 +211,7 @@ void learningRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         ASSERT_TRUE(clickWidget(person, back, "the learning screen's back"));
         ASSERT_TRUE(processEventsUntil([&] { return !visibleOne<LearningScreen>(window); }));
     }
-    EXPECT_TRUE(leaveAppearance(person, window, state));
+    ASSERT_TRUE(leaveAppearance(person, window, state)) << "the appearance settings stayed open for the next road";
 }
 
 } // namespace velmina::testing
