@@ -448,6 +448,22 @@ void EmbeddedDetailNavigator::onStackChanged()
 
 // ---- LargeSectionWorkspace ------------------------------------------------------
 
+namespace {
+
+// The pages a section opened above its own page go from the top, each asked
+// as the way back asks it; one that stays (it asks the person first) ends
+// the walk there. The navigator may go with its section meanwhile.
+QCoro::Task<> backToSectionPage(QPointer<Navigator> navigator)
+{
+    while (navigator && navigator->depth() > 2) {
+        auto popping = navigator->maybePop();
+        if (!co_await std::move(popping))
+            co_return;
+    }
+}
+
+} // namespace
+
 LargeSectionWorkspace::LargeSectionWorkspace(Params params, AdaptiveLayoutDecision decision, QWidget *parent)
     : QWidget(parent)
     , m_params(std::move(params))
@@ -478,8 +494,13 @@ std::optional<QString> LargeSectionWorkspace::selectedKey() const
 
 void LargeSectionWorkspace::select(const SectionDetailSelection &selection)
 {
-    if (m_selection && m_selection->key == selection.key)
+    if (m_selection && m_selection->key == selection.key) {
+        // The shown section's row picked again: its own page, as its back
+        // arrows would step there.
+        if (m_section)
+            spawnDetached(backToSectionPage(m_section->navigator()));
         return;
+    }
     // The shown section's pages are asked first, as the way back asks them.
     m_picks.pick(selection);
 }

@@ -511,6 +511,44 @@ TEST_F(ShellTest, PoppingTheSectionPageClosesThePaneOnce)
     EXPECT_TRUE(workspace->masterDetail()->emptyPane()->isVisible());
 }
 
+// The shown section's row picked again, with a page the section opened over
+// its own: the section's page shows again, and the section stays.
+TEST_F(ShellTest, PickingTheShownSectionAgainShowsItsOwnPage)
+{
+    std::vector<bool> reports;
+    auto *workspace = new LargeSectionWorkspace(
+        {.masterBuilder = [](LargeSectionWorkspace::Select) { return new QWidget; },
+         .emptyDetail = new QWidget,
+         .onDetailChanged = [&](bool open) { reports.push_back(open); }},
+        resolveAdaptiveLayout(BoxConstraints::tight(1000, 800)));
+    page = workspace;
+    spawnDetached(withoutResult(navigator->push(workspace)));
+    root.resize(1000, 800);
+    root.show();
+    settle();
+    const SectionDetailSelection look{.key = QStringLiteral("/look"), .builder = [] { return new QWidget; }};
+    workspace->select(look);
+    settle();
+    ASSERT_TRUE(workspace->sectionNavigator());
+    Navigator *section = workspace->sectionNavigator()->navigator();
+    for (const char *route : {"/look/chat", "/look/chat/colours"})
+        spawnDetached(withoutResult(section->push(new QWidget, QString::fromLatin1(route))));
+    section->finishTransition();
+    settle();
+    ASSERT_EQ(section->depth(), 4);
+    workspace->select(look);
+    ASSERT_TRUE(processEventsUntil([&] {
+        section->finishTransition();
+        return section->depth() == 2;
+    }));
+    EXPECT_EQ(section->topRouteName(), QStringLiteral("/detail"));
+    workspace->select(look);
+    settle();
+    EXPECT_EQ(section->depth(), 2) << "a pick of the section at its own page took it away";
+    EXPECT_EQ(workspace->selectedKey(), look.key);
+    EXPECT_EQ(reports, (std::vector<bool>{true}));
+}
+
 // A wide window shows the menu's section beside the menu: picking another
 // row while the profile's edit there holds an unsaved name asks first, as
 // its back arrow does; "Отмена" keeps the edit and its section, "Не
