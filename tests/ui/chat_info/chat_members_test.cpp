@@ -516,8 +516,16 @@ TEST_F(ChatMembersTest, ASettingChangedKeepsThePlaceAndTheCollapsedTitle)
     for (const auto &[name, change] : changes) {
         const int before = info->rebuilds();
         const int at = bar->value();
+        // The change reloads the statistics, their card short until they
+        // come: they come late here, and the place is judged (and the next
+        // one taken) once they are back.
+        hold(QStringLiteral("GET /api/chats/:id/stats"));
         change();
         ASSERT_GT(info->rebuilds(), before) << name;
+        settle();
+        ASSERT_TRUE(info->statsLoading()) << name;
+        ASSERT_TRUE(release(QStringLiteral("GET /api/chats/:id/stats"))) << name;
+        ASSERT_TRUE(processEventsUntil([&] { return !info->statsLoading(); })) << name;
         settle();
         EXPECT_EQ(bar->value(), std::min(at, bar->maximum())) << name << ": the page moved";
         EXPECT_DOUBLE_EQ(info->titleView()->progress(), 1) << name;
