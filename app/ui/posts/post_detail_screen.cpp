@@ -189,6 +189,10 @@ void PostDetailScreen::rebuild()
         column->addWidget(scroll);
     }
     m_slot->addWidget(m_body);
+    // A widget added to a shown layout shows only on the next turn: until
+    // then the page is blank and the card's controls take no click (its
+    // menu would not open for a person quick after the load).
+    m_body->show();
 }
 
 QCoro::Task<> PostDetailScreen::edit()
