@@ -57,6 +57,22 @@ protected:
         SignedInWindowTest::makeWindow();
         requests = new ChatOpenRequests(&root);
     }
+    // A menu and its section pane alone, shown wide; `reports` takes each
+    // report of the pane opening or closing.
+    LargeSectionWorkspace *showSectionWorkspace(std::vector<bool> &reports)
+    {
+        auto *workspace = new LargeSectionWorkspace(
+            {.masterBuilder = [](LargeSectionWorkspace::Select) { return new QWidget; },
+             .emptyDetail = new QWidget,
+             .onDetailChanged = [&reports](bool open) { reports.push_back(open); }},
+            resolveAdaptiveLayout(BoxConstraints::tight(1000, 800)));
+        page = workspace;
+        spawnDetached(withoutResult(navigator->push(workspace)));
+        root.resize(1000, 800);
+        root.show();
+        settle();
+        return workspace;
+    }
 
     void threeChats()
     {
@@ -485,19 +501,11 @@ TEST_F(ShellTest, TheChatsBackHandlersAreAskedFirst)
 
 // ---- the section pane -----------------------------------------------------------
 
+
 TEST_F(ShellTest, PoppingTheSectionPageClosesThePaneOnce)
 {
     std::vector<bool> reports;
-    auto *workspace = new LargeSectionWorkspace(
-        {.masterBuilder = [](LargeSectionWorkspace::Select) { return new QWidget; },
-         .emptyDetail = new QWidget,
-         .onDetailChanged = [&](bool open) { reports.push_back(open); }},
-        resolveAdaptiveLayout(BoxConstraints::tight(1000, 800)));
-    page = workspace;
-    spawnDetached(withoutResult(navigator->push(workspace)));
-    root.resize(1000, 800);
-    root.show();
-    settle();
+    LargeSectionWorkspace *workspace = showSectionWorkspace(reports);
     EXPECT_TRUE(workspace->masterDetail()->emptyPane()->isVisible());
     workspace->select({.key = QStringLiteral("/accounts"), .builder = [] { return new QWidget; }});
     settle();
@@ -516,16 +524,7 @@ TEST_F(ShellTest, PoppingTheSectionPageClosesThePaneOnce)
 TEST_F(ShellTest, PickingTheShownSectionAgainShowsItsOwnPage)
 {
     std::vector<bool> reports;
-    auto *workspace = new LargeSectionWorkspace(
-        {.masterBuilder = [](LargeSectionWorkspace::Select) { return new QWidget; },
-         .emptyDetail = new QWidget,
-         .onDetailChanged = [&](bool open) { reports.push_back(open); }},
-        resolveAdaptiveLayout(BoxConstraints::tight(1000, 800)));
-    page = workspace;
-    spawnDetached(withoutResult(navigator->push(workspace)));
-    root.resize(1000, 800);
-    root.show();
-    settle();
+    LargeSectionWorkspace *workspace = showSectionWorkspace(reports);
     const SectionDetailSelection look{.key = QStringLiteral("/look"), .builder = [] { return new QWidget; }};
     workspace->select(look);
     settle();
