@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -179,6 +180,10 @@ template <typename Result, typename Work>
 QCoro::Task<Result> runOnWorker(QThreadPool &pool, Work work)
 {
     WorkerBell bell;
+    // The work's type names its caller, so that a long turn of the answer's
+    // landing is told by what was asked (the UI thread's watch names the
+    // receiver).
+    bell.setObjectName(QLatin1String(typeid(Work).name()));
     auto handover = std::make_shared<detail::WorkerHandover<Result, Work>>(&bell, std::move(work));
     const WorkerLine::HangUp hangUp(handover->line);
     detail::WorkerJob<Result, Work> *job = nullptr;
