@@ -14,6 +14,7 @@
 #include "ui/posts/post_card.h"
 #include "ui/posts/post_comments_screen.h"
 #include "ui/posts/post_detail_screen.h"
+#include "ui/posts/post_media_views.h"
 #include "ui/posts/post_glyphs.h"
 
 #include <QtWidgets/QComboBox>
@@ -182,6 +183,14 @@ TEST_F(PostDetailScreenTest, TheScreenAloneAndWithAFocusedCommentAtEachWidthAndT
         else
             EXPECT_NEAR(card->width(), room - 32, std::max(16, bar + 1)) << look.size.width();
         EXPECT_NEAR(left + card->width() / 2.0, room / 2.0, std::max(8, bar / 2 + 1)) << look.size.width();
+        // The shot shows the post's pictures, not their loading rings.
+        ASSERT_TRUE(processEventsUntil([&] {
+            for (const PostPrivateImage *image : screen->card()->findChildren<PostPrivateImage *>())
+                if (image->isVisible() && image->phase() == PostPrivateImage::Phase::loading)
+                    return false;
+            return true;
+        })) << "the post's pictures did not load";
+        settleEvents();
         saveScreenshot(window.root.get(), QStringLiteral("post_detail_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
         open(QStringLiteral("slug:") + kBorisMediaPost, QStringLiteral("focus"));
         ASSERT_TRUE(shown());
