@@ -101,13 +101,18 @@ bool MethodChannel::invokeMethod(std::string method, EncodableValue arguments,
     } catch (const std::invalid_argument&) {
         return false;
     }
+    invokeEncoded(std::move(message), std::move(onReply));
+    return true;
+}
+
+void MethodChannel::invokeEncoded(std::vector<std::uint8_t> message, ReplyHandler onReply)
+{
     BinaryReply reply;
     if (onReply) {
         auto sent = std::make_shared<SentCall>(pending_, pending_->add(std::move(onReply)));
         reply = [sent = std::move(sent)](std::vector<std::uint8_t> bytes) { sent->end(decodeReply(bytes)); };
     }
     messenger_.send(name_, std::move(message), std::move(reply));
-    return true;
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "channel/binary_messenger.h"
 #include "channel/method_codec.h"
@@ -43,6 +44,9 @@ public:
     // into either.
     bool invokeMethod(std::string method, EncodableValue arguments = {},
                       ReplyHandler onReply = {});
+    // The same for a call already encoded (encodeMethodCall), so that a large
+    // one can be encoded on another thread than the one that sends it.
+    void invokeEncoded(std::vector<std::uint8_t> message, ReplyHandler onReply = {});
 
     // An empty handler removes it; calls then answer "not implemented". A
     // call whose bytes cannot be decoded is answered with an error

@@ -18,6 +18,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QTemporaryDir>
 
+#include <stdexcept>
+#include <vector>
+
 namespace velmina {
 
 using channel::EncodableList;
@@ -28,7 +31,7 @@ using channel::MethodReply;
 NotebookArchiveChannel::NotebookArchiveChannel(channel::BinaryMessenger *messenger)
 {
     if (messenger)
-        m_channel = std::make_unique<channel::MethodChannel>(*messenger, "velmina/notebook");
+        m_channel = std::make_shared<channel::MethodChannel>(*messenger, "velmina/notebook");
 }
 
 NotebookArchiveChannel::~NotebookArchiveChannel() = default;
@@ -37,9 +40,30 @@ QCoro::Task<MethodReply> NotebookArchiveChannel::call(std::string method, Encoda
 {
     if (!m_channel)
         co_return MethodReply::notImplemented();
-    Completion<std::optional<MethodReply>> replied;
-    if (!m_channel->invokeMethod(std::move(method), EncodableValue(std::move(arguments)), replied.completer()))
+    // A publish carries the whole book, tens of megabytes at its longest, and
+    // its encoding checks and copies every byte: the worker does it, and the
+    // arguments are let go there too.
+    auto encode = [call = channel::MethodCall{std::move(method), EncodableValue(std::move(arguments))}]() mutable
+        -> std::optional<std::vector<std::uint8_t>> {
+        const channel::MethodCall taken = std::move(call);
+        try {
+            return channel::encodeMethodCall(taken);
+        } catch (const std::invalid_argument &) {
+            return std::nullopt;
+        }
+    };
+    const std::weak_ptr<channel::MethodChannel> sender = m_channel;
+    std::optional<std::vector<std::uint8_t>> message =
+        co_await runOnWorker<std::optional<std::vector<std::uint8_t>>>(std::move(encode));
+    if (!message)
         co_return MethodReply::error("unencodable");
+    // The store that asked may have gone with its channel while the worker
+    // encoded: nothing is sent then.
+    const std::shared_ptr<channel::MethodChannel> open = sender.lock();
+    if (!open)
+        co_return MethodReply::error(std::string(channel::kClosedCode));
+    Completion<std::optional<MethodReply>> replied;
+    open->invokeEncoded(std::move(*message), replied.completer());
     auto waiting = replied.wait();
     const std::optional<MethodReply> reply = co_await std::move(waiting);
     co_return reply ? *reply : MethodReply::error("undecodable");

@@ -50,7 +50,9 @@ public:
     QCoro::Task<channel::MethodReply> call(std::string method, channel::EncodableMap arguments) override;
 
 private:
-    std::unique_ptr<channel::MethodChannel> m_channel;
+    // Shared so that a call encoding on a worker can tell, when it comes
+    // back, whether the channel is still there to send on.
+    std::shared_ptr<channel::MethodChannel> m_channel;
 };
 
 // The platform side refused: `code` as it answered ("folder": a copy folder

@@ -1,5 +1,8 @@
 #include "notebook_fixture.h"
 
+#include "channel/method_channel.h"
+#include "channel/queued_messenger.h"
+
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -227,6 +230,49 @@ TEST_F(NotebookArchiveTest, FolderChoiceIsTrueOnlyWhenThePlatformSaysSo)
     EXPECT_FALSE(runTask(bench.store->chooseCopyFolder()));
     bench.archive.answer = [](const FakeArchiveHost::Call &) { return MethodReply::notImplemented(); };
     EXPECT_THROW(runTask(bench.store->chooseCopyFolder()), NotebookHostMissing);
+}
+
+// The archive's real channel to the host: a publish's book reaches the host's
+// side whole, byte for byte, and a channel that goes while its call is still
+// being made ready sends nothing and answers closed.
+TEST(NotebookArchiveChannelTest, ABookArrivesWholeAndAChannelThatWentSendsNothing)
+{
+    channel::QueuedMessenger messenger;
+    QObject loop;
+    messenger.setWakeUp([&] { QMetaObject::invokeMethod(&loop, [&] { messenger.pump(); }, Qt::QueuedConnection); });
+    channel::MethodChannel host(messenger.host(), "velmina/notebook");
+    std::vector<std::string> manifests;
+    host.setMethodCallHandler([&](const channel::MethodCall &call, std::unique_ptr<channel::MethodResult> result) {
+        const auto *arguments = call.arguments.getIf<channel::EncodableMap>();
+        const auto manifest = arguments ? arguments->find("manifest") : channel::EncodableMap::const_iterator{};
+        const std::string *text = arguments && manifest != arguments->end() ? manifest->second.getIf<std::string>() : nullptr;
+        manifests.push_back(text ? *text : std::string());
+        result->success(EncodableValue("copy.vlbook"));
+    });
+    std::string book;
+    for (int i = 0; book.size() < 3'000'000; ++i)
+        book += "«записка» " + std::to_string(i) + " 🎄\n";
+    const auto publish = [&] {
+        channel::EncodableMap arguments;
+        arguments.emplace("manifest", EncodableValue(book));
+        return arguments;
+    };
+
+    NotebookArchiveChannel archive(&messenger.app());
+    const MethodReply reply = runTask(archive.call("publish", publish()));
+    ASSERT_TRUE(reply.isSuccess());
+    EXPECT_EQ(*reply.result(), EncodableValue("copy.vlbook"));
+    ASSERT_EQ(manifests.size(), 1u);
+    EXPECT_TRUE(manifests.front() == book);
+
+    auto gone = std::make_unique<NotebookArchiveChannel>(&messenger.app());
+    QCoro::Task<MethodReply> late = gone->call("publish", publish());
+    gone.reset();
+    const MethodReply closed = runTask(std::move(late));
+    ASSERT_NE(closed.errorInfo(), nullptr);
+    EXPECT_EQ(closed.errorInfo()->code, channel::kClosedCode);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manifests.size(), 1u);
 }
 
 } // namespace
