@@ -548,8 +548,8 @@ void PostCard::buildBody(QVBoxLayout *column)
     m_menu->setObjectName(QStringLiteral("PostMenu"));
     m_menu->setToolTip(l10n::tr(QStringLiteral("Действия с публикацией")));
     m_menu->setAccessibleName(m_menu->toolTip());
-    m_menu->setIcon(QIcon(VelminaIcons::pixmap(postSymbolIcon(PostSymbol::more), 21, secondaryTextColor(this), devicePixelRatioF())));
     m_menu->setIconSize(QSize(21, 21));
+    tintMenu();
     m_menu->setAutoRaise(true);
     m_menu->setMinimumSize(40, 40);
     head->addWidget(m_menu, 0, Qt::AlignTop);
@@ -1019,7 +1019,24 @@ void PostCard::onImpressionTick()
 void PostCard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    tintMenu();
     scheduleImpression();
+}
+
+void PostCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintMenu();
+}
+
+// The card is made before it is put in its page, so its theme is known only
+// once it is shown there (and again when the theme changes).
+void PostCard::tintMenu()
+{
+    if (m_menu)
+        m_menu->setIcon(QIcon(VelminaIcons::pixmap(postSymbolIcon(PostSymbol::more), 21, secondaryTextColor(this),
+                                                   devicePixelRatioF())));
 }
 
 void PostCard::hideEvent(QHideEvent *event)

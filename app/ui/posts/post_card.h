@@ -101,9 +101,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void tintMenu();
     void build();
     void buildBody(QVBoxLayout *column);
     QWidget *buildPoll();

@@ -16,6 +16,7 @@
 #include "ui/posts/post_detail_screen.h"
 #include "ui/posts/post_media_views.h"
 #include "ui/posts/post_glyphs.h"
+#include "theme/theme_scope.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -191,6 +192,19 @@ TEST_F(PostDetailScreenTest, TheScreenAloneAndWithAFocusedCommentAtEachWidthAndT
             return true;
         })) << "the post's pictures did not load";
         settleEvents();
+        // The menu's mark wears the theme of the page the card is shown in,
+        // not the one it had when it was made, before it had a page.
+        const QImage mark = card->menuButton()->icon().pixmap(QSize(21, 21)).toImage();
+        QColor strongest(Qt::transparent);
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width(); ++x)
+                if (const QColor pixel = mark.pixelColor(x, y); pixel.alpha() > strongest.alpha())
+                    strongest = pixel;
+        const QColor wanted = VelminaColors::of(card).textSec;
+        EXPECT_LE(std::abs(strongest.red() - wanted.red()) + std::abs(strongest.green() - wanted.green())
+                      + std::abs(strongest.blue() - wanted.blue()),
+                  24)
+            << look.theme << " " << strongest.name().toStdString() << " against " << wanted.name().toStdString();
         saveScreenshot(window.root.get(), QStringLiteral("post_detail_%1_%2").arg(QLatin1String(look.theme)).arg(look.size.width()));
         open(QStringLiteral("slug:") + kBorisMediaPost, QStringLiteral("focus"));
         ASSERT_TRUE(shown());
