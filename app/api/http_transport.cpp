@@ -1,4 +1,5 @@
 #include "api/http_transport.h"
+#include "api/http1_exchange.h"
 #include "api/reply_finished.h"
 
 #include "api/tls_recheck.h"
@@ -487,12 +488,7 @@ struct SendingNews {
     qint64 total = 0;
     bool receiving = false;
     bool finished = false;
-    // From here on, set once the reply has finished.
-    std::optional<int> status;
-    HttpHeaders headers;
-    QByteArray body;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorString;
+    Http1Answer answer; // set once it has finished
 };
 
 struct SendingLine {
@@ -502,89 +498,57 @@ struct SendingLine {
     }
     WorkerLine line;
     SendingNews news;
+    // Set by the wait as it ends, read by the exchange before each piece
+    // of the body: a cut wait's body stops going out at once.
+    std::atomic_bool cut = false;
 };
 
-// What a request needs on the sending thread: no callback of the caller's
-// crosses over.
-struct SendingJob {
-    QNetworkRequest request;
-    QByteArray method;
-    QByteArray body;
-    QList<QSslCertificate> cas;
-    QString host;
-};
-
-// One request on the sending thread. Made on the thread that sends and moved
-// to the sending thread before it starts; only its wait deletes it
-// (deleteLater), which aborts a reply still running, so nothing of it goes
-// out after its wait has ended.
+// One request on the sending thread, over an exchange of the transport's
+// own (api/http1_exchange.h): Qt's HTTP connections leave Nagle's algorithm
+// on, and each 8 MiB chunk's last segment waited some 40 ms for the peer's
+// delayed acknowledgement. Made on the thread that sends and moved to the
+// sending thread before it starts; only its wait deletes it (deleteLater),
+// which closes a socket still open, so nothing of it goes out after its
+// wait has ended.
 class SendingExchange : public QObject {
 public:
     explicit SendingExchange(std::shared_ptr<SendingLine> line)
         : m_line(std::move(line))
     {
     }
-    ~SendingExchange() override
-    {
-        if (!m_reply)
-            return;
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
     SendingExchange(const SendingExchange &) = delete;
     SendingExchange &operator=(const SendingExchange &) = delete;
 
     // On the sending thread.
-    void start(QNetworkAccessManager &manager, const SendingJob &job)
+    void start(Http1Request request)
     {
-        HttpRequest plain;
-        plain.method = job.method;
-        plain.body = job.body;
-        QNetworkReply *reply = velmina::start(manager, job.request, plain).release();
-        m_reply = reply;
-        trustOwnCas(reply, job.cas, job.host);
-        QObject::connect(reply, &QNetworkReply::encrypted, this, [this] {
-            m_line->line.ringAfter([&] { m_line->news.encrypted = true; });
-        });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        Http1Exchange::Listener listener;
+        listener.encrypted = [this] { m_line->line.ringAfter([&] { m_line->news.encrypted = true; }); };
+        listener.sending = [this](qint64 sent, qint64 total) {
             note([&](SendingNews &news) {
                 news.progressed = true;
                 news.sent = sent;
                 news.total = total;
             }, sent == total);
-        });
-        const auto receiving = [this] {
+        };
+        listener.receiving = [this] {
             const bool first = !m_receiving;
             m_receiving = true;
             note([](SendingNews &news) { news.receiving = true; }, first);
         };
-        QObject::connect(reply, &QNetworkReply::requestSent, this, receiving);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, receiving);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, this, receiving);
-        QObject::connect(reply, &QNetworkReply::readyRead, this, [this, reply] { m_body.append(reply->readAll()); });
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            if (QByteArray rest = reply->readAll(); !rest.isEmpty())
-                m_body.append(std::move(rest));
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            HttpHeaders headers;
-            for (const auto &[name, value] : reply->rawHeaderPairs())
-                headers.append({name, value});
+        listener.finished = [this](Http1Answer answer) {
             m_line->line.ringAfter([&] {
                 SendingNews &news = m_line->news;
                 news.finished = true;
-                if (status.isValid())
-                    news.status = status.toInt();
-                news.headers = std::move(headers);
-                news.body = std::move(m_body);
-                news.error = reply->error();
-                news.errorString = reply->errorString();
+                news.answer = std::move(answer);
             });
-        });
+        };
+        listener.cut = [line = m_line] { return line->cut.load(); };
+        (new Http1Exchange(std::move(listener), this))->start(std::move(request));
     }
 
 private:
-    // Progress comes for every 16 KB sent: the wait hears of it at most
+    // Progress comes for every piece sent: the wait hears of it at most
     // once in a while, which is all its watchdog and a progress bar need.
     static constexpr qint64 kRingEveryMs = 40;
 
@@ -601,8 +565,6 @@ private:
     }
 
     std::shared_ptr<SendingLine> m_line;
-    QPointer<QNetworkReply> m_reply;
-    QByteArray m_body;
     QElapsedTimer m_sinceRing;
     bool m_receiving = false;
 };
@@ -629,49 +591,36 @@ private:
 
 } // namespace
 
-// A thread with a network access manager of its own, for the requests whose
-// bodies are handed to the network from there.
+// A thread of the transport's own, for the requests whose bodies go out
+// from there.
 class HttpTransport::SendingThread {
 public:
     SendingThread()
     {
         m_thread.setObjectName(QStringLiteral("Velmina sending"));
-        m_root->moveToThread(&m_thread);
         m_thread.start();
     }
     ~SendingThread()
     {
-        // Its replies go with the manager, on the thread they live on.
-        QMetaObject::invokeMethod(m_root.get(), [this] { m_manager.reset(); }, Qt::BlockingQueuedConnection);
+        // Exchanges whose waits deleted them go as the thread ends.
         m_thread.quit();
         m_thread.wait();
     }
     SendingThread(const SendingThread &) = delete;
     SendingThread &operator=(const SendingThread &) = delete;
 
-    SendingExchange *start(std::shared_ptr<SendingLine> line, SendingJob job)
+    SendingExchange *start(std::shared_ptr<SendingLine> line, Http1Request request)
     {
         auto *exchange = new SendingExchange(std::move(line));
         exchange->moveToThread(&m_thread);
         QMetaObject::invokeMethod(
-            exchange, [this, exchange, job = std::move(job)] { exchange->start(manager(), job); }, Qt::QueuedConnection);
+            exchange, [exchange, request = std::move(request)]() mutable { exchange->start(std::move(request)); },
+            Qt::QueuedConnection);
         return exchange;
     }
 
 private:
-    // On the sending thread only.
-    QNetworkAccessManager &manager()
-    {
-        if (!m_manager) {
-            m_manager = std::make_unique<QNetworkAccessManager>();
-            m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy); // as the transport's own
-        }
-        return *m_manager;
-    }
-
     QThread m_thread;
-    std::unique_ptr<QObject> m_root = std::make_unique<QObject>();
-    std::unique_ptr<QNetworkAccessManager> m_manager;
 };
 
 // The sending side of one request, on the thread that sent it: it hears the
@@ -785,6 +734,9 @@ QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
     if (cancelToken && cancelToken->isCancelled())
         co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
 
+    if (job.fromSendingThread && !job.multipart && job.bodyFile.isEmpty() && !job.rawBody && job.listKey.empty())
+        co_return co_await sendFromSendingThread(std::move(job));
+
     QNetworkRequest request(job.url);
     request.setSslConfiguration(m_ssl);
     for (const auto &[name, value] : job.headers)
@@ -793,9 +745,6 @@ QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
     // a server set during one account's session travels with another's.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-
-    if (job.fromSendingThread && !job.multipart && job.bodyFile.isEmpty() && !job.rawBody && job.listKey.empty())
-        co_return co_await sendFromSendingThread(std::move(job), std::move(request));
 
     Watchdog watchdog(m_clock, job.timeouts);
     ReplyPtr reply = start(*m_manager, request, job);
@@ -951,7 +900,7 @@ QCoro::Task<HttpResult> HttpTransport::sendOnce(HttpRequest job)
     co_return HttpError{httpErrorKind(reply->error()), reply->errorString(), std::nullopt};
 }
 
-QCoro::Task<HttpResult> HttpTransport::sendFromSendingThread(HttpRequest job, QNetworkRequest prepared)
+QCoro::Task<HttpResult> HttpTransport::sendFromSendingThread(HttpRequest job)
 {
     if (!m_sendingThread)
         m_sendingThread = std::make_unique<SendingThread>();
@@ -960,9 +909,13 @@ QCoro::Task<HttpResult> HttpTransport::sendFromSendingThread(HttpRequest job, QN
     m_sendingWaits.emplace_back(&wait);
     const auto line = std::make_shared<SendingLine>(&wait);
     const WorkerLine::HangUp hangUp(line->line);
+    // Cookies are the caller's to send, and the exchange keeps none.
     SendingExchange *exchange = m_sendingThread->start(
-        line, SendingJob{std::move(prepared), job.method, job.body, m_ssl.caCertificates(), job.url.host()});
-    const auto dropExchange = qScopeGuard([exchange] { exchange->deleteLater(); });
+        line, Http1Request{job.method, job.url, job.headers, job.body, m_ssl, m_ssl.caCertificates()});
+    const auto dropExchange = qScopeGuard([exchange, line] {
+        line->cut = true;
+        exchange->deleteLater();
+    });
 
     const CancelTokenPtr cancelToken = job.cancelToken;
     if (cancelToken)
@@ -1005,24 +958,24 @@ QCoro::Task<HttpResult> HttpTransport::sendFromSendingThread(HttpRequest job, QN
         co_return HttpError{*expired, QStringLiteral("Timed out"), std::nullopt};
     if (wait.cut)
         co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
-    if (!outcome.status)
-        co_return HttpError{httpErrorKind(outcome.error), outcome.errorString, std::nullopt};
+    if (!outcome.answer.status)
+        co_return HttpError{httpErrorKind(outcome.answer.error), outcome.answer.errorString, std::nullopt};
 
     HttpResponse response;
-    response.status = *outcome.status;
-    response.headers = std::move(outcome.headers);
+    response.status = *outcome.answer.status;
+    response.headers = std::move(outcome.answer.headers);
     // A redirect to follow ends here, its body unread: send() asks again.
-    if (outcome.error == QNetworkReply::NoError
+    if (outcome.answer.error == QNetworkReply::NoError
         && followsRedirect(job.maxRedirects, response.status, headerValue(response.headers, "location").has_value()))
         co_return response;
     BodyShape shape;
     if (response.status >= 200 && response.status <= 299)
         shape = {job.shapeBody, job.listKey, job.shapeItem};
     DecodedBody decoded;
-    if (outcome.body.size() < kDecodeOnWorkerFrom) {
-        decoded = decodeText(std::move(outcome.body), shape);
+    if (outcome.answer.body.size() < kDecodeOnWorkerFrom) {
+        decoded = decodeText(std::move(outcome.answer.body), shape);
     } else {
-        decoded = co_await decodeOnWorker(std::move(outcome.body), std::move(shape));
+        decoded = co_await decodeOnWorker(std::move(outcome.answer.body), std::move(shape));
         if (cancelToken && cancelToken->isCancelled())
             co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
     }

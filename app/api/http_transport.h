@@ -66,13 +66,15 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body; // sent as given (set "content-type" in headers)
-    // The body handed to the network from a thread of the transport's own,
-    // not from the thread that sends: Qt's network thread asks the thread
-    // that made a request for each next piece of its body (16 KB at a time),
-    // so an 8 MiB body cost the UI thread some 500 wakes and copies. For a
-    // plain body whose answer is decoded in memory (no multipart, body file,
-    // raw answer or list key: those go out as usual); time-outs, cancelling,
-    // redirects and the answer are as for any other request.
+    // The body sent from a thread of the transport's own, not from the
+    // thread that sends (Qt's network thread asks the thread that made a
+    // request for each next 16 KB of its body: an 8 MiB body cost the UI
+    // thread some 500 wakes), over an HTTP/1.1 exchange of the transport's
+    // own with Nagle's algorithm off (api/http1_exchange.h), a connection
+    // per request. For a plain body whose answer is decoded in memory (no
+    // multipart, body file, raw answer or list key: those go out as usual)
+    // and is at most 16 MiB; TLS trust, time-outs, cancelling, redirects and
+    // the answer are as for any other request.
     bool fromSendingThread = false;
     std::shared_ptr<const MultipartForm> multipart;
     HttpTimeouts timeouts;
@@ -218,7 +220,7 @@ private:
     // One exchange, a redirect not followed: that is send()'s.
     QCoro::Task<HttpResult> sendOnce(HttpRequest request);
     // The same for a request sent from the sending thread.
-    QCoro::Task<HttpResult> sendFromSendingThread(HttpRequest request, QNetworkRequest prepared);
+    QCoro::Task<HttpResult> sendFromSendingThread(HttpRequest request);
 
     Clock &m_clock;
     QSslConfiguration m_ssl;
