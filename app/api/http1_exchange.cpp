@@ -399,7 +399,7 @@ void Http1Exchange::writeHead()
 
 void Http1Exchange::topUp()
 {
-    if (m_ended || !m_encrypted)
+    if (m_ended || !m_encrypted || m_sent)
         return;
     if (m_listener.cut && m_listener.cut())
         return; // the wait has ended: its deleting this closes the socket
