@@ -16,9 +16,14 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace velmina::testing {
 
@@ -131,6 +136,48 @@ void composerFilesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                }) != nullptr;
     }, 20000)) << "the file from the attach menu never showed";
     person.shoot(QStringLiteral("composer_files_d_photo_and_file_sent"));
+
+    // A file over the single request's limit goes in chunks, each over the
+    // transport's own exchange: the server puts back together what was picked.
+    const QString largePath = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("road_composer_archive.bin"));
+    QByteArray large(24 * 1024 * 1024 + 4321, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 131 + i / 4099) & 0xff);
+    {
+        QFile file(largePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(large), large.size());
+    }
+    ASSERT_TRUE(chooseAttachEntry(person, window, chat, QStringLiteral("Файл")));
+    ASSERT_TRUE(pickInFileDialog(window, largePath));
+    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("composer_files_c2_large_file_preview")));
+    MessagePtr sentLarge;
+    ASSERT_TRUE(processEventsUntil([&] {
+        sentLarge = newestShown(chat, [&](const Message &m) {
+            return own(m) && m.fileName.value_or(QString()) == u"road_composer_archive.bin";
+        });
+        return sentLarge != nullptr;
+    }, 60000)) << "the large file never showed as sent";
+    // The server's log holds each chunk's request: one upload's four, whole.
+    const std::optional<Json> chunks = getFromTestServer(QStringLiteral("/__test/requests?route=POST%20%2Fapi%2Fupload%2Fchunk"));
+    const Json *logged = chunks ? readArray(*chunks, {"requests"}) : nullptr;
+    ASSERT_TRUE(logged) << "the server's log of chunks could not be read";
+    std::map<std::string, std::pair<std::set<std::string>, qint64>> uploads;
+    for (const Json &request : *logged) {
+        const std::string upload = request.value("query", Json::object()).value("uploadId", std::string());
+        uploads[upload].first.insert(request.value("query", Json::object()).value("chunkIndex", std::string()));
+        uploads[upload].second += request.value("bodyBytes", qint64(0));
+    }
+    EXPECT_TRUE(std::any_of(uploads.begin(), uploads.end(), [&](const auto &upload) {
+        return upload.second.first == std::set<std::string>{"0", "1", "2", "3"} && upload.second.second == large.size();
+    })) << "the large file did not go in four chunks of 8 MiB at most";
+    ASSERT_TRUE(sentLarge->fileUrl.has_value());
+    const std::optional<QByteArray> stored =
+        storedBytesAt(QUrl(*sentLarge->fileUrl).path(), state.sessionToken().value_or(QString()));
+    ASSERT_TRUE(stored.has_value()) << "the server gives no bytes for the large file";
+    EXPECT_TRUE(*stored == large) << "the server's copy of the large file is not what was picked: " << stored->size()
+                                  << " bytes against " << large.size();
+    QFile::remove(largePath);
 
     // "Поменять медиа" on the photo: the upload is held so the progress
     // shows, then the same message carries the new picture.
