@@ -611,10 +611,21 @@ public:
 
     SendingExchange *start(std::shared_ptr<SendingLine> line, Http1Request request)
     {
+        // Held while the exchange and its call are made here and when the
+        // sending thread first takes them, so that what they carry was
+        // written before, in an order a thread checker can prove (Qt's event
+        // queue hands them over under locks it cannot see).
+        const std::lock_guard<std::mutex> starting(workerStartLock());
         auto *exchange = new SendingExchange(std::move(line));
         exchange->moveToThread(&m_thread);
         QMetaObject::invokeMethod(
-            exchange, [exchange, request = std::move(request)]() mutable { exchange->start(std::move(request)); },
+            exchange,
+            [exchange, request = std::move(request)]() mutable {
+                std::unique_lock<std::mutex> started(workerStartLock());
+                Http1Request taken = std::move(request);
+                started.unlock();
+                exchange->start(std::move(taken));
+            },
             Qt::QueuedConnection);
         return exchange;
     }
