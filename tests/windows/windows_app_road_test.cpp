@@ -369,6 +369,21 @@ int logMentions(const QString &dataFolder, const QByteArray &what)
     return mentions;
 }
 
+// The lines of the program's logs in the data folder that mention `what`.
+QStringList logLines(const QString &dataFolder, const QByteArray &what)
+{
+    QStringList lines;
+    QDirIterator logs(dataFolder, {QStringLiteral("velmina.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        if (log.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : log.readAll().split('\n'))
+                if (line.contains(what))
+                    lines.append(QString::fromUtf8(line));
+    }
+    return lines;
+}
+
 // ---- the server's record ------------------------------------------------------------
 
 std::vector<Json> requests(const QString &route)
@@ -575,6 +590,8 @@ protected:
         // machine no network.
         environment.insert(QStringLiteral("VELMINA_GENERATED_MEDIA"), QStringLiteral("1"));
         environment.insert(QStringLiteral("VELMINA_ICE_SERVERS"), QStringLiteral("[]"));
+        // The story viewer says in the log what each press came to.
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("stories.viewer.debug=true"));
         process.setProgram(program);
         process.setWorkingDirectory(elsewhere.path());
         process.setProcessEnvironment(environment);
@@ -1002,7 +1019,8 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
         shot(QStringLiteral("story_video_error_missing"));
     ASSERT_TRUE(saidFailed) << "his video story does not say it did not load, or the log does not say why: the log names "
                             << logMentions(data.path(), "story video failed") << " failures, the retry's place has "
-                            << litPixels(grabClient(), kStoryRetry) << " lit pixels";
+                            << litPixels(grabClient(), kStoryRetry) << " lit pixels; the viewer's presses:\n"
+                            << logLines(data.path(), "story ").join(QLatin1Char('\n')).toStdString();
     const int failures = logMentions(data.path(), "story video failed");
     shot(QStringLiteral("story_video_error"));
     const QImage failed = grabClient();

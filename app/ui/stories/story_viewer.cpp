@@ -34,12 +34,18 @@
 #include <QtGui/QRegion>
 #include <QtGui/QTextLayout>
 #include <QtGui/QWheelEvent>
+#include <QtCore/QLoggingCategory>
 #include <QtWidgets/QAccessibleWidget>
 #include <functional>
 
 namespace velmina {
 
 namespace {
+
+// What each press on the viewer came to, for a run that asks
+// (QT_LOGGING_RULES "stories.viewer.debug=true"): a tap that did not page
+// says why.
+Q_LOGGING_CATEGORY(lcStoryViewer, "stories.viewer", QtWarningMsg)
 
 constexpr double kCloseSpeed = 300; // px/s downward
 constexpr double kDragSlop = 24;
@@ -492,6 +498,9 @@ void StoryRingViewer::layoutOverlays()
 
 void StoryRingViewer::mousePressEvent(QMouseEvent *event)
 {
+    qCDebug(lcStoryViewer).nospace() << "story press at " << event->position().x() << "," << event->position().y()
+                                     << " with " << event->button() << " on story " << m_paging.index << " (stamp "
+                                     << event->timestamp() << ")";
     if (event->button() != Qt::LeftButton)
         return;
     m_pressAt = event->globalPosition();
@@ -563,19 +572,27 @@ void StoryRingViewer::mouseReleaseEvent(QMouseEvent *event)
     const bool dragged = std::exchange(m_dragging, false);
     AdaptiveModalFrame *frame = dragged ? AdaptiveModalFrame::enclosing(this) : nullptr;
     const bool pulledAway = frame && frame->endHeightDrag();
+    const QPointF at = event->position();
+    const auto ended = [&](const char *how) {
+        qCDebug(lcStoryViewer).nospace() << "story tap at " << at.x() << "," << at.y() << " of " << width() << "x"
+                                         << height() << " on story " << m_paging.index << ": " << how << " (down "
+                                         << seconds << " s, stamps " << m_pressStamp << ".." << event->timestamp()
+                                         << ", moved " << dy << ")";
+    };
     // A fast downward drag closes, at the end of a hold as well.
     if (pulledAway || (dy > kDragSlop && seconds > 0 && dy / seconds > kCloseSpeed)) {
+        ended("closes");
         close();
         return;
     }
     if (std::exchange(m_panned, false))
-        return;
+        return ended("panned");
     if (dragged || std::abs(dy) > kDragSlop || held || longPress)
-        return;
+        return ended(dragged || std::abs(dy) > kDragSlop ? "dragged" : "held");
     // The header and the caption take their taps: they never page.
-    const QPointF at = event->position();
     if (at.y() < kTopOverlay || m_captionBox.contains(at))
-        return;
+        return ended("on the header or the caption");
+    ended(at.x() < width() / 2.0 ? "pages back" : "pages on");
     if (at.x() < width() / 2.0)
         previous();
     else
