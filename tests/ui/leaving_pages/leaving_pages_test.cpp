@@ -360,7 +360,10 @@ protected:
         const QString typed = QStringLiteral(" ") + QString::fromLatin1(way).left(3).toLower();
         typeInto(field, typed);
         expected += typed;
-        ASSERT_EQ(fieldText(field).toStdString(), expected.toStdString());
+        const QWidget *focus = QApplication::focusWidget();
+        ASSERT_EQ(fieldText(field).toStdString(), expected.toStdString())
+            << "the keyboard is on " << (focus ? focus->metaObject()->className() : "nothing") << " "
+            << (focus ? focus->objectName().toStdString() : std::string());
     }
     // The shown dialog with that title, once one shows; null when none did
     // within the wait.
