@@ -356,31 +356,32 @@ int litPixels(const QImage &picture, QRect area)
     return lit;
 }
 
-// How often the program's logs in the data folder mention `what`.
-int logMentions(const QString &dataFolder, const QByteArray &what)
+// What the program's logs in the data folder say, one after the other.
+QByteArray programLogs(const QString &dataFolder)
 {
-    int mentions = 0;
+    QByteArray text;
     QDirIterator logs(dataFolder, {QStringLiteral("velmina.log")}, QDir::Files, QDirIterator::Subdirectories);
     while (logs.hasNext()) {
         QFile log(logs.next());
         if (log.open(QIODevice::ReadOnly))
-            mentions += static_cast<int>(log.readAll().count(what));
+            text += log.readAll() + '\n';
     }
-    return mentions;
+    return text;
+}
+
+// How often the program's logs in the data folder mention `what`.
+int logMentions(const QString &dataFolder, const QByteArray &what)
+{
+    return static_cast<int>(programLogs(dataFolder).count(what));
 }
 
 // The lines of the program's logs in the data folder that mention `what`.
 QStringList logLines(const QString &dataFolder, const QByteArray &what)
 {
     QStringList lines;
-    QDirIterator logs(dataFolder, {QStringLiteral("velmina.log")}, QDir::Files, QDirIterator::Subdirectories);
-    while (logs.hasNext()) {
-        QFile log(logs.next());
-        if (log.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : log.readAll().split('\n'))
-                if (line.contains(what))
-                    lines.append(QString::fromUtf8(line));
-    }
+    for (const QByteArray &line : programLogs(dataFolder).split('\n'))
+        if (line.contains(what))
+            lines.append(QString::fromUtf8(line));
     return lines;
 }
 
