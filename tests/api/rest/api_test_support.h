@@ -121,7 +121,7 @@ class SignedInApiTest : public ApiTest {
 protected:
     void SetUp() override
     {
-        ApiTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ApiTest::SetUp());
         signInAs(QString::fromLatin1(kAnna));
     }
 };

@@ -65,7 +65,7 @@ class DuoStatusApiTest : public SignedInApiTest {
 protected:
     void SetUp() override
     {
-        SignedInApiTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignedInApiTest::SetUp());
         duo = std::make_unique<DuoStatusApi>(*api);
         boris = mintTokens(QString::fromLatin1(kBoris)).token;
     }

@@ -87,7 +87,7 @@ class LegalDocumentFallbackTest : public ApiTest {
 protected:
     void SetUp() override
     {
-        ApiTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ApiTest::SetUp());
         resetServer();
     }
 

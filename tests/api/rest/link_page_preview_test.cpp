@@ -49,7 +49,7 @@ class LinkPreviewTest : public ApiTest {
 protected:
     void SetUp() override
     {
-        ApiTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ApiTest::SetUp());
         makeService();
     }
 

@@ -244,7 +244,7 @@ class FaultyPeerTest : public SocketIoClientTest {
 protected:
     void SetUp() override
     {
-        SocketIoClientTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SocketIoClientTest::SetUp());
         ASSERT_TRUE(peer.start());
     }
     std::unique_ptr<SocketIoClient> peerClient(Json auth = {{"token", "secret-token"}}, double random = 0.5)

@@ -28,7 +28,7 @@ class ActivityTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         load(Json::array({privateChat(kChatB), groupChat(kChatG)}));
     }
     ActivityState &activity() { return state->activity(); }

@@ -26,7 +26,7 @@ class AssistantLimitTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         load(Json::array({aiChat(), privateChat(kChatB)}));
     }
     AssistantState &assistant() { return state->assistant(); }

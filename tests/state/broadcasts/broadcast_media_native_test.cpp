@@ -76,7 +76,7 @@ protected:
     {
         if (!systemCallMediaAvailable())
             GTEST_SKIP() << "no WebRTC library on this platform";
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         makeOnServer();
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         const Json made = control.post(QStringLiteral("/__test/chat"),

@@ -35,7 +35,7 @@ protected:
         rooms.script.localIdentity = kAnna;
         groupCallRooms = rooms.factory();
         broadcastMedia = [log = annaMedia] { return std::make_unique<FakeBroadcastMedia>(log); };
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         makeOnServer();
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         // Эмма's channel, which the others read.

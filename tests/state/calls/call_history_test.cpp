@@ -218,7 +218,7 @@ class CallHistoryServerTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         connectedOnSeededServer(kAnna);
     }
     CallHistory &history() { return state->calls().history(); }

@@ -79,7 +79,7 @@ protected:
     {
         if (!systemCallMediaAvailable())
             GTEST_SKIP() << "no WebRTC library on this platform";
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         connectedOnSeededServer(kAnna);
         peer = std::make_unique<MediaPeer>(clock);
         const Tokens t = tokensFor(kBoris);
@@ -196,7 +196,7 @@ protected:
     void SetUp() override
     {
         callCapture.video = QStringLiteral("no device");
-        CallsMediaServerTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CallsMediaServerTest::SetUp());
     }
 };
 
@@ -223,7 +223,7 @@ protected:
     void SetUp() override
     {
         callCapture.audioOutput = QStringLiteral("fakesink state-error=ready-to-paused");
-        CallsMediaServerTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CallsMediaServerTest::SetUp());
     }
 };
 
@@ -257,7 +257,7 @@ protected:
         if (!offerGeneratedAudioDevices())
             GTEST_SKIP() << "no call media library to offer devices to";
         callCapture.audio = QStringLiteral("audiotestsrc wave=silence");
-        CallsMediaServerTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CallsMediaServerTest::SetUp());
     }
 };
 

@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         callMedia = &media;
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         connectedOnSeededServer(kAnna);
         borisClient = std::make_unique<BorisClient>(clock);
         const Tokens t = tokensFor(kBoris);

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         callMedia = &media;
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         load(Json::array({privateChat(kChatB)}));
         calls().setDesktop(CallDesktop{
             .isAllowed = [this](WindowsDevice device) -> QCoro::Task<bool> { co_return !desk.denied.contains(device); },

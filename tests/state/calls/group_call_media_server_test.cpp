@@ -40,7 +40,7 @@ protected:
                                                                  .media = layer});
             };
         }
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         connectedOnSeededServer(kAnna);
     }
     void TearDown() override
@@ -225,7 +225,7 @@ protected:
         if (!systemCallMediaAvailable())
             GTEST_SKIP() << "no WebRTC library on this platform";
         scripted = false;
-        GroupCallMediaTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(GroupCallMediaTest::SetUp());
     }
     AppState &dmitryState()
     {

@@ -36,7 +36,7 @@ protected:
         if (!liveKitRoomAvailable())
             GTEST_SKIP() << "built without the room client";
         callMedia = &media;
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         connectedOnSeededServer(kAnna);
     }
     void TearDown() override

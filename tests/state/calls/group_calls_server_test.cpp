@@ -38,7 +38,7 @@ protected:
         rooms.script.localIdentity = kAnna;
         dmitryRooms.script.localIdentity = kDmitry;
         groupCallRooms = rooms.factory();
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         connectedOnSeededServer(kAnna);
     }
     void TearDown() override

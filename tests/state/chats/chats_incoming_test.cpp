@@ -89,7 +89,7 @@ class DeletionTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         Json group = privateChat(kChatG);
         group["type"] = "group";
         load(Json::array({privateChat(kChatB), group}));

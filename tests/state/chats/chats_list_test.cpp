@@ -535,7 +535,7 @@ class CachedListTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         ChatsStateTestAccess::setCacheReadPool(chats(), &pool);
     }
     void TearDown() override

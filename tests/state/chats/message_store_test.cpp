@@ -18,7 +18,7 @@ class MessageStoreTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         load(Json::array({privateChat(kChatB), privateChat(kChatG)}));
     }
     // A message `offset` seconds from now.

@@ -15,7 +15,7 @@ class FileDownloadTest : public DownloadsTest {
 protected:
     void SetUp() override
     {
-        DownloadsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(DownloadsTest::SetUp());
         signInAs(kAnna);
         url = upload(QStringLiteral("a.bin"), kBody);
     }

@@ -9,7 +9,7 @@ class InlineDownloadsTest : public DownloadsTest {
 protected:
     void SetUp() override
     {
-        DownloadsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(DownloadsTest::SetUp());
         signInAs(kAnna);
         slow = upload(QStringLiteral("slow.bin"), QByteArray(4096, 's'));
         quick = upload(QStringLiteral("quick.bin"), QByteArray(4096, 'q'));

@@ -16,7 +16,7 @@ class PlaybackCacheTest : public DownloadsTest {
 protected:
     void SetUp() override
     {
-        DownloadsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(DownloadsTest::SetUp());
         signInAs(kAnna);
         url = upload(QStringLiteral("clip.mp4"), kVideo);
     }

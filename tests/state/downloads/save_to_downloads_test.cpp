@@ -28,7 +28,7 @@ class SaveToDownloadsTest : public DownloadsTest {
 protected:
     void SetUp() override
     {
-        DownloadsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(DownloadsTest::SetUp());
         signInAs(kAnna);
         url = upload(QStringLiteral("doc.pdf"), kPdf);
     }

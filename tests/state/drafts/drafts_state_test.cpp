@@ -18,7 +18,7 @@ class DraftsStateTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         QObject::connect(&preferences, &Preferences::changed, [this](const QString &key) {
             if (key.startsWith(ChatDraftStore::kKeyPrefix))
                 ++draftWrites;

@@ -17,7 +17,7 @@ class MediaTest : public SendingTest {
 protected:
     void SetUp() override
     {
-        SendingTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SendingTest::SetUp());
         control.post(QStringLiteral("/__test/uploads/switch"), Json::object());
     }
 

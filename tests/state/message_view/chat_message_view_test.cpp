@@ -13,7 +13,7 @@ class ChatMessageViewTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         load(Json::array({privateChat(kChatB)}));
         for (int i = 1; i <= 3; ++i)
             chats().storeMessage(message(messageMap(QStringLiteral("m%1").arg(i), kChatB, kBoris, i * 10)));

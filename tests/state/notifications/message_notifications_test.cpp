@@ -23,7 +23,7 @@ class MessageNotificationsTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         Json muted = privateChat(QStringLiteral("c-muted"));
         muted["isMuted"] = true;
         load(Json::array({privateChat(kChatB), muted}));

@@ -120,7 +120,7 @@ class NotesTest : public SendingTest {
 protected:
     void SetUp() override
     {
-        SendingTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SendingTest::SetUp());
         signIn(kAnna, tokensFor(kAnna));
     }
     QString notesFile() { return sending().localNotesAccountDir(kAnna) + QStringLiteral("/messages.json"); }

@@ -16,7 +16,7 @@ class ChatWallpapersTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         load(Json::array({privateChat(kChatB), privateChat(QStringLiteral("chat:с пробелом"))}));
     }
     ChatWallpapers &wallpapers() { return state->wallpapers(); }

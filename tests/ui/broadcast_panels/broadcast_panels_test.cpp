@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         broadcastMedia = [log = mediaLog] { return std::make_unique<FakeBroadcastMedia>(log); };
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
     }
     void TearDown() override
     {

@@ -67,7 +67,7 @@ protected:
     {
         callMedia = &media;
         broadcastMedia = [log = mediaLog] { return std::make_unique<FakeBroadcastMedia>(log); };
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         makeOnServer();
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         const Json made = control.post(QStringLiteral("/__test/chat"),

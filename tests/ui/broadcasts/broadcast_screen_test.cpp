@@ -87,7 +87,7 @@ protected:
         rooms.script.localIdentity = kAnna;
         groupCallRooms = rooms.factory();
         broadcastMedia = [log = annaMedia] { return std::make_unique<FakeBroadcastMedia>(log); };
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         makeOnServer();
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         const Json made = control.post(QStringLiteral("/__test/chat"),

@@ -31,7 +31,7 @@ protected:
     {
         callMedia = &callMediaFake;
         broadcastMedia = [log = mediaLog] { return std::make_unique<FakeBroadcastMedia>(log); };
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         makeOnServer();
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         const Json made = control.post(QStringLiteral("/__test/chat"),

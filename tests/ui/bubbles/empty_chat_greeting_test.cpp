@@ -310,7 +310,7 @@ class PeerThoughtsTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         load(Json::array({privateChat(kChatB)}));
     }
     void think(const QString &text) { state->activity().applyPeerTypingPreview(kChatB, kBoris, text); }

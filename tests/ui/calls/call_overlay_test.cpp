@@ -99,7 +99,7 @@ protected:
     void SetUp() override
     {
         callMedia = &media;
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         load(Json::array({privateChat(kChatB)}));
         QCursor::setPos(-100, -100);
     }

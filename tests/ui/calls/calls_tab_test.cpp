@@ -339,7 +339,7 @@ protected:
     {
         media.carries = false;
         callMedia = &media;
-        CallsTabTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CallsTabTest::SetUp());
     }
     FakeCallMedia media;
 };

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         groupCallRooms = rooms.factory();
-        SeededChatListFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SeededChatListFixture::SetUp());
     }
     // Joins the team chat's call through a server that lets in at once.
     void joinTeamCall()

@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         QCursor::setPos(-100, -100);
-        ChatScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatScreenTest::SetUp());
     }
     void TearDown() override
     {

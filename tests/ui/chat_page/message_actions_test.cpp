@@ -196,7 +196,7 @@ class MessageActionMenuTest : public ChatScreenTest {
 protected:
     void SetUp() override
     {
-        ChatScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatScreenTest::SetUp());
         root = std::make_unique<QWidget>();
         auto *media = new MediaSettings(root.get());
         media->setReducedMotion(true);
@@ -505,7 +505,7 @@ class MessageDeletionTest : public MessageActionMenuTest {
 protected:
     void SetUp() override
     {
-        MessageActionMenuTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MessageActionMenuTest::SetUp());
         chatOptions.setChatOption(state->currentUserId(), ChatOption::undoDelete, true);
     }
     int forMe() { return requestsTo(QStringLiteral("POST /api/messages/:id/delete-for-me")); }

@@ -105,7 +105,7 @@ class ArrivalsTest : public ChatScreenTest {
 protected:
     void SetUp() override
     {
-        ChatScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatScreenTest::SetUp());
         // Read long ago: the newest known message is 20 minutes old.
         storeAt(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaa01"), kBoris, -1300);
         storeAt(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaa02"), kBoris, -1200);

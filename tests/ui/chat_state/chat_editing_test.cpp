@@ -16,7 +16,7 @@ protected:
     {
         // No socket comes up: every send takes REST, where faults apply.
         socketOrigin = QStringLiteral("https://127.0.0.1:9");
-        ChatScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatScreenTest::SetUp());
     }
     ChatDetailScreenState &open(ChatDetailScreenParams params)
     {

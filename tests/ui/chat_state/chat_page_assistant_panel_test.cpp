@@ -17,7 +17,7 @@ class ChatPageAssistantPanelTest : public ChatScreenTest {
 protected:
     void SetUp() override
     {
-        ChatScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatScreenTest::SetUp());
         page = std::make_unique<QWidget>();
         (new MediaSettings(page.get()))->setReducedMotion(true);
         part = new ChatPageAssistantPanel(

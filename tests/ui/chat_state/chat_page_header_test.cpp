@@ -16,7 +16,7 @@ class ChatPageHeaderTest : public ChatPagePartTest {
 protected:
     void SetUp() override
     {
-        ChatPagePartTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatPagePartTest::SetUp());
         const auto nothing = [] {};
         part = new ChatPageHeader(*state, page, {},
                                   {.chatId = [this] { return chatId; },

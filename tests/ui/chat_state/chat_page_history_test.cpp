@@ -16,7 +16,7 @@ class ChatPageHistoryTest : public ChatScreenTest {
 protected:
     void SetUp() override
     {
-        ChatScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatScreenTest::SetUp());
         part = std::make_unique<ChatPageHistory>(
             *state, ChatPageHistory::Deps{.viewport = viewport, .scrollMemory = memory},
             ChatPageHistory::Seams{

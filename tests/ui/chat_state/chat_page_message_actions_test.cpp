@@ -21,7 +21,7 @@ class ChatPageMessageActionsTest : public ChatScreenTest {
 protected:
     void SetUp() override
     {
-        ChatScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatScreenTest::SetUp());
         openScreen();
         root = std::make_unique<QWidget>();
         (new MediaSettings(root.get()))->setReducedMotion(true);

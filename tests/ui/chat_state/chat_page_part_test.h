@@ -18,7 +18,7 @@ class ChatPagePartTest : public ChatScreenTest {
 protected:
     void SetUp() override
     {
-        ChatScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatScreenTest::SetUp());
         root = std::make_unique<QWidget>();
         (new MediaSettings(root.get()))->setReducedMotion(true);
         overlays = new OverlayHost(root.get(), clock);

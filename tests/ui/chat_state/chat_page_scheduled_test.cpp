@@ -21,7 +21,7 @@ class ChatPageScheduledTest : public ChatPagePartTest {
 protected:
     void SetUp() override
     {
-        ChatPagePartTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatPagePartTest::SetUp());
         part = new ChatPageScheduled(*state, page,
                                      {.chatId = [this] { return chatId; },
                                       .mounted = [this] { return mounted; },

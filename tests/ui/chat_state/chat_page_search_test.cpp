@@ -18,7 +18,7 @@ class ChatPageSearchTest : public ChatPagePartTest {
 protected:
     void SetUp() override
     {
-        ChatPagePartTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatPagePartTest::SetUp());
         part = new ChatPageSearch(*state, page,
                                   {.chatId = [this] { return chatId; },
                                    .mounted = [this] { return mounted; },

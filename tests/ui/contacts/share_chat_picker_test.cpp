@@ -59,7 +59,7 @@ class SharePickerTest : public SignedInWindowTest {
 protected:
     void SetUp() override
     {
-        SignedInWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignedInWindowTest::SetUp());
         overlays = new OverlayHost(&root, clock);
         Json list = Json::array();
         const char *names[] = {"Алла", "Борис", "Вера", "Глеб", "Дина", "Егор"};

@@ -56,7 +56,7 @@ protected:
         callMedia = &media;
         rooms.script.localIdentity = kAnna;
         groupCallRooms = rooms.factory();
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
     }
     void TearDown() override
     {

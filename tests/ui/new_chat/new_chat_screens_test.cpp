@@ -55,7 +55,7 @@ class NewChatScreens : public SeededChatListFixture {
 protected:
     void SetUp() override
     {
-        SeededChatListFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SeededChatListFixture::SetUp());
         // The offscreen pointer rests at the window's top left, over the
         // back button; no person put it there, so pictures show no hover.
         QCursor::setPos(-100, -100);

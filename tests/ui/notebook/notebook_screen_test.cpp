@@ -55,7 +55,7 @@ protected:
         // The platform side answers as a test scripts it ("not implemented"
         // unless told otherwise, as on Windows).
         notebookArchive = &archive;
-        ChatsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ChatsTest::SetUp());
         window = showNavigatorTestWindow(clock, {400, 760}, QStringLiteral("light"));
     }
     void TearDown() override

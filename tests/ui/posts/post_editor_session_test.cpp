@@ -25,7 +25,7 @@ class PostEditorSessionTest : public PostsViewTest {
 public:
     void SetUp() override
     {
-        PostsViewTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PostsViewTest::SetUp());
         openWindow();
         host = new QWidget;
         push(host);

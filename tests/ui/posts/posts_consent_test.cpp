@@ -34,7 +34,7 @@ class PostsConsentTest : public PostsViewTest {
 public:
     void SetUp() override
     {
-        PostsViewTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PostsViewTest::SetUp());
         // The account as the app knows it once signed in: its name and mail.
         runTask(state->session().activateAccount(
             User::make({.id = kAnna, .username = QStringLiteral("Анна Смирнова"), .email = QStringLiteral("anna@velmina.test")}),

@@ -17,7 +17,7 @@ class PostsPagesTest : public SignedInWindowTest {
 protected:
     void SetUp() override
     {
-        SignedInWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignedInWindowTest::SetUp());
         showPage(new QLabel(QStringLiteral("чаты")), QSize(400, 700));
     }
     // A page pushed beside the test; `ended` once its push completed.

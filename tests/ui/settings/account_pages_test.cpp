@@ -324,7 +324,7 @@ class AccountsPageTest : public AccountPagesTest {
 protected:
     void SetUp() override
     {
-        AccountPagesTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AccountPagesTest::SetUp());
         // Boris and Anna on this device, Anna current.
         signIn(kBoris, tokensFor(kBoris));
         signIn(kAnna, tokensFor(kAnna));

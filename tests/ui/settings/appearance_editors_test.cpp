@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         QCursor::setPos(-100, -100);
-        SignedInWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignedInWindowTest::SetUp());
         overlays = new OverlayHost(&root, clock);
         // The root view applies a stored palette as soon as it changes.
         QObject::connect(state->preferences(), &Preferences::changed, &root, [this](const QString &key) {

@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         QCursor::setPos(-100, -100);
-        SignedInWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignedInWindowTest::SetUp());
         overlays = new OverlayHost(&root, clock);
     }
     void TearDown() override
@@ -330,7 +330,7 @@ class ChatLookSectionsTest : public AppearanceScreenTest {
 protected:
     void SetUp() override
     {
-        AppearanceScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AppearanceScreenTest::SetUp());
         makeOnServer();
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         signIn(kAnna, tokensFor(kAnna));

@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         QCursor::setPos(-100, -100);
-        SignedInWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignedInWindowTest::SetUp());
         overlays = new OverlayHost(&root, clock);
     }
     ProfileQrScreen *open(UserPtr user)

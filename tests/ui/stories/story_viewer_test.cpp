@@ -107,7 +107,7 @@ protected:
     }
     void SetUp() override
     {
-        SignedInWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignedInWindowTest::SetUp());
         AppStateTestAccess::setStoriesFeed(*state, Json::array({authorGroup(kBoris, "Boris", {"b1", "b2", "b3"}),
                                                                 authorGroup(kAnna, "Анна", {"a1"})}));
         showPage(new QWidget, {400, 760});
