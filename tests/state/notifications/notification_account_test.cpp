@@ -68,7 +68,10 @@ protected:
     QStringList authorsOf(const char16_t *text)
     {
         QStringList authors;
-        for (const Json &message : runTask(state->api().getChatMessages(kTeamChat))["messages"]) {
+        // The answer is kept whole while its list is walked: a loop over the
+        // list of a temporary answer would read it after it is gone.
+        const ResultMap answer = runTask(state->api().getChatMessages(kTeamChat));
+        for (const Json &message : answer["messages"]) {
             if (readText(message, {"content"}) != text)
                 continue;
             const Json *sender = field(message, "sender");
