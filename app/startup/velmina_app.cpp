@@ -533,6 +533,9 @@ VelminaApp::~VelminaApp()
         disconnect(m_deps.state, nullptr, this, nullptr);
         m_deps.state->webRtc().setCallAudio(nullptr);
         m_deps.state->downloads().manager().setCardHost({});
+        // The state outlives this window, and its end stops any ring: the
+        // window's sound service goes with the window.
+        m_deps.state->calls().setRingtones({}, {});
     }
     if (m_deps.performance)
         disconnect(m_deps.performance, nullptr, this, nullptr);

@@ -14,6 +14,7 @@
 #include "channel/queued_messenger.h"
 #include "platform/messenger_pump.h"
 #include "platform/windows_shell.h"
+#include "state/calls/calls_state.h"
 #include "services/windows_desktop_service.h"
 #include "startup/velmina_app.h"
 #include "services/notification_service.h"
@@ -997,6 +998,43 @@ TEST_F(Gate, AProfileLinkWaitsForSignInAResetLinkDoesNot)
     settle();
     ASSERT_EQ(nav().topRouteName(), QStringLiteral("ProfileScreen"));
     EXPECT_EQ(nav().top()->property("reference").toString(), QStringLiteral("anna"));
+}
+
+// The shared state outlives the window. The rings its calls start go
+// through the window's sounds, which go with the window: the state's end,
+// which stops any ring, must not reach them after it has gone.
+TEST_F(Gate, TheStateOutlivingTheWindowRingsNoMoreThroughIt)
+{
+    int ringCalls = 0;
+    host.setMethodCallHandler([&](const channel::MethodCall &call, std::unique_ptr<channel::MethodResult> result) {
+        if (call.method.starts_with("ringtone"))
+            ++ringCalls;
+        result->success();
+    });
+    useDesktop();
+    HttpTransport transport{clock};
+    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:1"), transport, nullptr};
+    velmina::testing::MemoryVault vault;
+    TokenStorageContext tokens{vault, nullptr, clock, QString()};
+    AppState state(AppStateDeps{.clock = clock,
+                                .transport = transport,
+                                .endpoints = endpoints,
+                                .socketFactory = {},
+                                .vault = vault,
+                                .tokens = tokens,
+                                .paths = AppPaths::under(dir.path()),
+                                .preferences = nullptr,
+                                .trace = {}});
+    appState = &state;
+    makeApp();
+    app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    messenger.runPending();
+    ringCalls = 0;
+    state.calls().dispose();
+    messenger.runPending();
+    settle();
+    EXPECT_EQ(ringCalls, 0) << "the state rang through the window's sounds after the window had gone";
 }
 
 // With the shared state the root view builds the pages a link names: a
