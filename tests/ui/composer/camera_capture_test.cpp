@@ -420,6 +420,14 @@ protected:
                              ++finishes;
                          });
     }
+    // A closed recorder lets its camera go in the background; that ends
+    // before the camera, its count and the folder it recorded into go.
+    void TearDown() override
+    {
+        state.reset();
+        EXPECT_TRUE(processEventsUntil([&] { return devices.camera_.disposals == devices.camera_.opens; }))
+            << devices.camera_.opens << " cameras opened, " << devices.camera_.disposals << " let go";
+    }
     void startRecording()
     {
         spawnDetached(state->open());

@@ -505,10 +505,18 @@ protected:
         QDir().mkpath(dir.path());
         window = showNavigatorTestWindow(clock, {400, 760}, QStringLiteral("dark"));
     }
-    void TearDown() override { window.root.reset(); }
+    // The sheet's answer comes after its window has gone: the task that
+    // writes it into `closed` ends before the test does.
+    void TearDown() override
+    {
+        window.root.reset();
+        if (shown)
+            EXPECT_TRUE(processEventsUntil([&] { return closed.has_value(); })) << "the sheet never answered";
+    }
     // The sheet over the window; `closed` gets its answer.
     VoiceRecorderSheet *show(std::unique_ptr<AudioRecorder> recorder)
     {
+        shown = true;
         spawnDetached([](QWidget *at, std::unique_ptr<AudioRecorder> r, Clock *c, QString temp,
                          std::optional<std::optional<QString>> *out) -> QCoro::Task<> {
             auto showing = showVoiceRecorderSheet(at, std::move(r), *c, temp);
@@ -526,6 +534,7 @@ protected:
     TempDir dir;
     NavigatorTestWindow window;
     std::optional<std::optional<QString>> closed;
+    bool shown = false;
 };
 
 TEST_F(VoiceRecorderSheetTest, RecordsAtSixtyFourKilobitsWithoutGainAndCancelLeavesNoFile)
