@@ -510,8 +510,9 @@ protected:
     void TearDown() override
     {
         window.root.reset();
-        if (shown)
+        if (shown) {
             EXPECT_TRUE(processEventsUntil([&] { return closed.has_value(); })) << "the sheet never answered";
+        }
     }
     // The sheet over the window; `closed` gets its answer.
     VoiceRecorderSheet *show(std::unique_ptr<AudioRecorder> recorder)
