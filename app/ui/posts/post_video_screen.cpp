@@ -196,11 +196,14 @@ void PostVideoScreen::load()
             QObject::connect(player, &VideoPlayer::failed, player, [ready](const QString &reason) {
                 ready(reason.isEmpty() ? l10n::tr(QStringLiteral("Не удалось открыть видео")) : reason);
             });
-            Load *kept = load.get();
-            QObject::connect(player, &VideoPlayer::frameReady, player, [kept](const QImage &frame) {
-                if (kept->firstFrame.isNull())
-                    kept->firstFrame = frame;
-            });
+            // The player outlives the load once the page takes it over, and
+            // goes on sending frames: the load is only kept while it lasts.
+            QObject::connect(player, &VideoPlayer::frameReady, player,
+                             [kept = std::weak_ptr<Load>(load)](const QImage &frame) {
+                                 const std::shared_ptr<Load> still = kept.lock();
+                                 if (still && still->firstFrame.isNull())
+                                     still->firstFrame = frame;
+                             });
             player->setSource(load->file);
             const QString refused = co_await load->ready.wait();
             if (!current()) {

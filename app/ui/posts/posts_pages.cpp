@@ -30,6 +30,11 @@ PostsAccountScope::PostsAccountScope(AppState &state, std::optional<QString> acc
     follow();
 }
 
+// The page inside goes after this body, with the widget's children, and may
+// change the state as it goes (a chat page clears the open chat): what that
+// tells must not reach this scope, which is no longer whole by then.
+PostsAccountScope::~PostsAccountScope() { disconnect(&m_state, nullptr, this, nullptr); }
+
 void PostsAccountScope::follow()
 {
     m_shownFor = m_state.currentUserId();

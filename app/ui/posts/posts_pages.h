@@ -24,6 +24,7 @@ class PostsAccountScope : public QWidget {
 public:
     // No account: the page never shows and closes at once.
     PostsAccountScope(AppState &state, std::optional<QString> accountId, QWidget *child, QWidget *parent = nullptr);
+    ~PostsAccountScope() override;
 
     const std::optional<QString> &accountId() const { return m_accountId; }
     QWidget *child() const { return m_child; }
