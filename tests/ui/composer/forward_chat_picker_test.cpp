@@ -70,17 +70,18 @@ struct Fixture {
         s.sortedChats = [this] { return chats; };
         s.isChatMember = [this](const Chat &c) { return memberOf.contains(c.id); };
         s.chatTitle = [](const Chat &c) { return c.name.value_or(c.id); };
+        // Only the test holds the answers: one it never gives is dropped
+        // with the test, and the wait on it ends, as a transport's would.
+        // Held by the waiting frame too, it would wait on it for good.
         s.searchGlobal = [this](QString query) -> QCoro::Task<Json> {
             searched << query;
-            auto answer = std::make_shared<Completion<Json>>();
-            answers.push_back(answer);
-            auto wait = answer->wait();
+            answers.push_back(std::make_shared<Completion<Json>>());
+            auto wait = answers.back()->wait();
             co_return co_await std::move(wait);
         };
         s.openPrivateChat = [this](QString) -> QCoro::Task<OpenChatResult> {
-            auto opening = std::make_shared<Completion<OpenChatResult>>();
-            openings.push_back(opening);
-            auto wait = opening->wait();
+            openings.push_back(std::make_shared<Completion<OpenChatResult>>());
+            auto wait = openings.back()->wait();
             co_return co_await std::move(wait);
         };
         s.clock = &clock;
