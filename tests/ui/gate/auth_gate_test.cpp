@@ -239,6 +239,31 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// The shared state over a transport that reaches no server, for the tests
+// that need its settings or its calls.
+struct OfflineState {
+    OfflineState(Clock &clock, const QString &folder)
+        : transport(clock)
+        , endpoints(QStringLiteral("https://127.0.0.1:1"), transport, nullptr)
+        , tokens(vault, nullptr, clock, QString())
+        , state(AppStateDeps{.clock = clock,
+                             .transport = transport,
+                             .endpoints = endpoints,
+                             .socketFactory = {},
+                             .vault = vault,
+                             .tokens = tokens,
+                             .paths = AppPaths::under(folder),
+                             .preferences = nullptr,
+                             .trace = {}})
+    {
+    }
+    HttpTransport transport;
+    EndpointManager endpoints;
+    velmina::testing::MemoryVault vault;
+    TokenStorageContext tokens;
+    AppState state;
+};
+
 class Gate : public ::testing::Test {
 protected:
     void SetUp() override { preferences.load(); }
@@ -655,19 +680,8 @@ TEST_F(Gate, PromptsWaitForTheHomeScreenAndTheForegroundThenShowOncePerAccountAn
 // seen it on this computer, gets nothing.
 TEST_F(Gate, AnAccountWhoseSetUpIsDueGetsTheLoginSecurityWalkAndOtherAccountsNone)
 {
-    HttpTransport transport{clock};
-    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:1"), transport, nullptr};
-    velmina::testing::MemoryVault vault;
-    TokenStorageContext tokens{vault, nullptr, clock, QString()};
-    AppState state(AppStateDeps{.clock = clock,
-                                .transport = transport,
-                                .endpoints = endpoints,
-                                .socketFactory = {},
-                                .vault = vault,
-                                .tokens = tokens,
-                                .paths = AppPaths::under(dir.path()),
-                                .preferences = nullptr,
-                                .trace = {}});
+    OfflineState offline(clock, dir.path());
+    AppState &state = offline.state;
     appState = &state;
     struct Case {
         const char *account;
@@ -1012,19 +1026,8 @@ TEST_F(Gate, TheStateOutlivingTheWindowRingsNoMoreThroughIt)
         result->success();
     });
     useDesktop();
-    HttpTransport transport{clock};
-    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:1"), transport, nullptr};
-    velmina::testing::MemoryVault vault;
-    TokenStorageContext tokens{vault, nullptr, clock, QString()};
-    AppState state(AppStateDeps{.clock = clock,
-                                .transport = transport,
-                                .endpoints = endpoints,
-                                .socketFactory = {},
-                                .vault = vault,
-                                .tokens = tokens,
-                                .paths = AppPaths::under(dir.path()),
-                                .preferences = nullptr,
-                                .trace = {}});
+    OfflineState offline(clock, dir.path());
+    AppState &state = offline.state;
     appState = &state;
     makeApp();
     app.reset();
@@ -1042,19 +1045,8 @@ TEST_F(Gate, TheStateOutlivingTheWindowRingsNoMoreThroughIt)
 // every settings page by its kind for the pages that name one.
 TEST_F(Gate, WithTheSharedStateAProfileLinkOpensTheProfileAndTheWindowBuildsSettingsPages)
 {
-    HttpTransport transport{clock};
-    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:1"), transport, nullptr};
-    velmina::testing::MemoryVault vault;
-    TokenStorageContext tokens{vault, nullptr, clock, QString()};
-    AppState state(AppStateDeps{.clock = clock,
-                                .transport = transport,
-                                .endpoints = endpoints,
-                                .socketFactory = {},
-                                .vault = vault,
-                                .tokens = tokens,
-                                .paths = AppPaths::under(dir.path()),
-                                .preferences = nullptr,
-                                .trace = {}});
+    OfflineState offline(clock, dir.path());
+    AppState &state = offline.state;
     appState = &state;
     // The window goes before the state it shows, also when a check fails.
     const auto closeApp = qScopeGuard([this] {
@@ -1170,19 +1162,8 @@ TEST_F(Gate, AStoredPalettePaintsDarkWhileTheDesktopIsDarkAndFollowsBothLive)
 // light or dark stands whatever the desktop says.
 TEST_F(Gate, TheChosenThemeReachesTheRootViewLive)
 {
-    HttpTransport transport{clock};
-    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:1"), transport, nullptr};
-    velmina::testing::MemoryVault vault;
-    TokenStorageContext tokens{vault, nullptr, clock, QString()};
-    AppState state(AppStateDeps{.clock = clock,
-                                .transport = transport,
-                                .endpoints = endpoints,
-                                .socketFactory = {},
-                                .vault = vault,
-                                .tokens = tokens,
-                                .paths = AppPaths::under(dir.path()),
-                                .preferences = nullptr,
-                                .trace = {}});
+    OfflineState offline(clock, dir.path());
+    AppState &state = offline.state;
     appState = &state;
     session.state.completed = true;
     systemDark = true;
