@@ -213,8 +213,12 @@ protected:
     {
         ASSERT_TRUE(TestServer::instance().ensureStarted());
         transport.setSslConfiguration(TestServer::instance().sslConfiguration());
-        control.post(QStringLiteral("/__test/reset"));
+        // The old state goes before the server forgets what it was sent: a
+        // request of its still on the way would otherwise land in the new
+        // test's record (a feed load of the last sign-in counted as this
+        // test's reload).
         state.reset();
+        control.post(QStringLiteral("/__test/reset"));
         vault.values.clear();
         if (preferences.isLoaded())
             for (const QString &key : preferences.keys())
