@@ -7,6 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
 using namespace velmina;
 
 namespace {
@@ -68,7 +72,21 @@ BENCHMARK(BM_AppendIndexed)->Arg(100'000)->Unit(benchmark::kMillisecond);
 // over and stayed in the cache, which no confirmation of a new message
 // does, while with 10,000 each was read back from memory. The figure is the
 // store's own work.
-void BM_ReplaceEcho(benchmark::State &state)
+// Reads a buffer four times a core's own caches (1 MiB of L2 on the
+// machine the table was measured on), as the UI thread's other work between
+// an echo's send and its confirmation does: the round trip's socket frame
+// decoded, the chat repainted. The shared cache is left as it is.
+void passThroughOtherWork()
+{
+    static std::vector<std::uint64_t> other(std::size_t(4) << 20 >> 3, 1);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < other.size(); i += 8) // a line at a time
+        sum += other[i];
+    benchmark::DoNotOptimize(sum);
+}
+
+template <bool AfterOtherWork>
+void replaceEcho(benchmark::State &state)
 {
     const int total = int(state.range(0));
     const int echoes = int(state.range(1));
@@ -90,29 +108,58 @@ void BM_ReplaceEcho(benchmark::State &state)
     std::vector<MessagePtr> confirmed(kArriving), sent(kArriving);
     std::vector<QStringList> lookedFor(kArriving);
     qint64 oldest = 0;
-    for (auto _ : state) {
-        const int i = int(oldest % kArriving);
-        if (i == 0) {
-            state.PauseTiming();
-            for (int j = 0; j < kArriving; ++j) {
-                const qint64 k = oldest + j;
-                confirmed[std::size_t(j)] = Message::make({.id = serverId(total + int(k)), .chatId = chat,
-                                                           .clientMessageId = clientIdOf(k), .tempId = tempIdOf(k)});
-                lookedFor[std::size_t(j)] = {clientIdOf(k)};
-                sent[std::size_t(j)] = echoOf(echoes + k);
-            }
-            state.ResumeTiming();
+    const auto prepare = [&] {
+        for (int j = 0; j < kArriving; ++j) {
+            const qint64 k = oldest + j;
+            confirmed[std::size_t(j)] = Message::make({.id = serverId(total + int(k)), .chatId = chat,
+                                                       .clientMessageId = clientIdOf(k), .tempId = tempIdOf(k)});
+            lookedFor[std::size_t(j)] = {clientIdOf(k)};
+            sent[std::size_t(j)] = echoOf(echoes + k);
         }
+    };
+    const auto replace = [&](int i) {
         const qsizetype at = store.lowestIndexOf(chat, lookedFor[std::size_t(i)]);
         store.set(at, confirmed[std::size_t(i)]);
         store.set(at, sent[std::size_t(i)]);
+    };
+    for (auto _ : state) {
+        const int i = int(oldest % kArriving);
+        if constexpr (AfterOtherWork) {
+            // Timed by hand: the time outside the replacement is not counted.
+            if (i == 0)
+                prepare();
+            passThroughOtherWork();
+            const auto start = std::chrono::steady_clock::now();
+            replace(i);
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        } else {
+            if (i == 0) {
+                state.PauseTiming();
+                prepare();
+                state.ResumeTiming();
+            }
+            replace(i);
+        }
         ++oldest;
     }
     if (store.indexStale())
         state.SkipWithError("a replacement left the in-place road");
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ReplaceEcho)->Args({1'000, 10})->Args({100'000, 10})->Args({100'000, 10'000});
+
+void BM_ReplaceEcho(benchmark::State &state) { replaceEcho<false>(state); }
+BENCHMARK(BM_ReplaceEcho)->Args({1'000, 10})->Args({100'000, 10})->Args({100'000, 10'000})->Args({100'000, 100'000});
+
+// The same replacement met as the app meets it: the core's own caches
+// passed through by other work since the echo was sent, at every size.
+void BM_ReplaceEchoAfterOtherWork(benchmark::State &state) { replaceEcho<true>(state); }
+BENCHMARK(BM_ReplaceEchoAfterOtherWork)
+    ->Args({1'000, 10})
+    ->Args({100'000, 10})
+    ->Args({100'000, 10'000})
+    ->Args({100'000, 100'000})
+    ->UseManualTime()
+    ->Iterations(20'000);
 
 } // namespace
 
