@@ -69,9 +69,13 @@ bool TestServer::ensureStarted()
         ADD_FAILURE() << "cannot start node: " << m_process->errorString().toStdString();
         return false;
     }
+    // It prints its first line within a fifth of a second; a machine short
+    // of memory (no swap, the page cache giving up node's own pages while
+    // builds link beside the suites) has held that for over half a minute.
+    // Its start is not what any suite tests.
     QByteArray line;
     while (!line.contains('\n')) {
-        if (!m_process->waitForReadyRead(30000)) {
+        if (!m_process->waitForReadyRead(120000)) {
             ADD_FAILURE() << "the test server printed nothing: " << m_process->readAllStandardError().toStdString();
             m_process->kill();
             return false;
