@@ -15,7 +15,7 @@ public:
     virtual void stop() = 0;
 };
 
-// Qt Multimedia when the build has it; otherwise a player that never plays.
+// GStreamer when the build has it; otherwise a player that never plays.
 std::unique_ptr<RingtonePlayer> createRingtonePlayer();
 
 } // namespace velmina
