@@ -69,10 +69,9 @@ bool TestServer::ensureStarted()
         ADD_FAILURE() << "cannot start node: " << m_process->errorString().toStdString();
         return false;
     }
-    // It prints its first line within a fifth of a second; a machine short
-    // of memory (no swap, the page cache giving up node's own pages while
-    // builds link beside the suites) has held that for over half a minute.
-    // Its start is not what any suite tests.
+    // It prints its first line within a fifth of a second; a start that has
+    // not printed in two minutes has failed (node once hung in its own key
+    // generation, tests/server/lib/keys.mjs).
     QByteArray line;
     while (!line.contains('\n')) {
         if (!m_process->waitForReadyRead(120000)) {

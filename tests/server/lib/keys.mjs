@@ -7,8 +7,17 @@ import { join } from 'node:path';
 
 const SIGNING_KEY_FILE = 'endpoints-signing-key.pem';
 
+// Made as text and read back. Node shares one lock between a generated key
+// and the job that made it; a collection that ends the job while an export
+// of the key holds that lock (the JWK export of rawPublicKey) waited on
+// itself for good, and the server never printed its first line.
 export function newSigningKey() {
-  return generateKeyPairSync('ec', { namedCurve: 'prime256v1' }).privateKey;
+  const { privateKey } = generateKeyPairSync('ec', {
+    namedCurve: 'prime256v1',
+    privateKeyEncoding: { type: 'pkcs8', format: 'pem' },
+    publicKeyEncoding: { type: 'spki', format: 'pem' },
+  });
+  return createPrivateKey(privateKey);
 }
 
 // The key the client pins on first trust; kept in the data folder so that a
