@@ -13,6 +13,7 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/expanded_chat_composer.h"
+#include "ui/widgets/emoji_text_edit.h"
 #include "ui/chat/message_action_popup.h"
 #include "ui/chat/message_list_items.h"
 #include "ui/chat/message_text_sheets.h"
@@ -188,6 +189,13 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(clickWidget(person, emoji, "an emoji"));
     ASSERT_TRUE(processEventsUntil([&] { return !sheet || !sheet->isVisible(); }));
     ASSERT_TRUE(processEventsUntil([&] { return editor->value().text.startsWith(QStringLiteral("План: **в горы")); }));
+    // Emoji typed on the keyboard: the field draws them itself, and a skin
+    // tone typed after a thumb joins it; the text keeps their characters.
+    const int before = int(editor->value().text.size());
+    person.type(QStringLiteral(" 👍🏽🇫🇷"));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->value().text.size() > before; }));
+    EXPECT_TRUE(editor->value().text.contains(QStringLiteral(" 👍🏽🇫🇷"))) << editor->value().text.toStdString();
+    person.shoot(QStringLiteral("chat_conveniences_03_emoji_typed"));
     const QString written = editor->value().text;
     EXPECT_TRUE(written.endsWith(QStringLiteral("**"))) << written.toStdString();
     EXPECT_GT(written.size(), QStringLiteral("План: **в горы**").size()) << "no emoji came in";

@@ -50,13 +50,12 @@ UiTurnWatch *UiTurnWatch::ofApplication()
 
 bool UiTurnWatch::notYetHeld(const QString &name)
 {
-    // Measured on 1 January at -Og (the UI thread's own time): the expanded
-    // composer's first show over a long caption (on 2 January, once its
-    // text went in at the editor's final width and its paragraph kept its
-    // shaped glyphs, its one shaping of 2,001 colour emoji, whose every
-    // bitmap Qt 6.4 decodes to measure it: 105-110 ms, from 191-211 ms for
-    // three; 90-92 ms later that day: the field lays the caption's one
-    // paragraph out whole). (On 2 January privacy and accounts, whose longest
+    // None now. The last was the expanded composer's first show over a
+    // caption of 2,001 colour emoji, whose every bitmap Qt 6.4 decodes to
+    // measure it: 191-211 ms on 1 January at -Og (the UI thread's own time),
+    // 90-146 ms on 2 January with the caption laid out once; with the emoji
+    // drawn as objects of the field's own, 13-14 ms, held (2 January, evening).
+    // (On 2 January privacy and accounts, whose longest
     // turn is the added account's sign-in answer landing, the new account's
     // shell built in it, came to 25-29 ms in nine runs, 35-56 ms earlier on a
     // machine loaded more, held; the video players made their
@@ -87,9 +86,7 @@ bool UiTurnWatch::notYetHeld(const QString &name)
     // video (44-55 ms) encoded the generated microphone's tone or camera's
     // video in the stop's turn; on a worker now, their turns take 1-10 ms,
     // held.
-    static const QStringList names = {
-        QStringLiteral("ExpandedComposer.ALongCaptionStaysWithPhotosAndGoesWithout"),
-    };
+    static const QStringList names = {};
     return names.contains(name);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/emoji_picker_sheet.h"
+#include "ui/widgets/emoji_text_edit.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
@@ -31,7 +32,6 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QToolButton>
@@ -399,7 +399,7 @@ ExpandedChatComposer::ExpandedChatComposer(ExpandedComposerConfig config, QWidge
     col->addWidget(toolsScroll);
 
     // The editor, or the preview in its place.
-    m_editor = new QPlainTextEdit;
+    m_editor = new EmojiTextEdit;
     m_editor->setObjectName(QStringLiteral("expanded-editor"));
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlaceholderText(l10n::tr(QStringLiteral("Сообщение…")));
@@ -419,11 +419,11 @@ ExpandedChatComposer::ExpandedChatComposer(ExpandedComposerConfig config, QWidge
         format.setLineHeight(kEditorLineHeight * 100, QTextBlockFormat::ProportionalHeight);
         QTextCursor(m_editor->document()).setBlockFormat(format);
     }
-    // The text goes in when the page is first shown (placeText): a
-    // paragraph of two thousand colour emoji takes a tenth of a second to
-    // shape, for Qt 6.4 decodes every emoji's picture each time it measures
-    // it; here the editor has neither its final font nor its width yet, and
-    // set now, the text would be laid out again at each.
+    // The text goes in when the page is first shown (placeText): here the
+    // editor has neither its final font nor its width yet, and set now, a
+    // long text would be laid out again at each. Its emoji are objects the
+    // field draws itself (EmojiTextEdit), as Qt 6.4 decodes a colour emoji's
+    // picture each time it measures it as text.
     m_previousText = m_config.value.text;
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { rememberDraft(); });
     auto *previewScroll = new QScrollArea;
@@ -519,15 +519,16 @@ void ExpandedChatComposer::placeText()
     if (QTextLayout *layout = document->firstBlock().layout())
         layout->setCacheEnabled(true);
     document->setUndoRedoEnabled(false);
-    QTextCursor(document).insertText(text);
+    QTextCursor start(document);
+    EmojiTextEdit::insertText(start, text);
     document->setUndoRedoEnabled(true);
     QTextCursor cursor = m_editor->textCursor();
     const int length = int(text.size());
     if (m_config.value.selectionStart >= 0 && m_config.value.selectionEnd >= 0) {
-        cursor.setPosition(clampOffset(m_config.value.selectionStart, length));
-        cursor.setPosition(clampOffset(m_config.value.selectionEnd, length), QTextCursor::KeepAnchor);
+        cursor.setPosition(m_editor->position(clampOffset(m_config.value.selectionStart, length)));
+        cursor.setPosition(m_editor->position(clampOffset(m_config.value.selectionEnd, length)), QTextCursor::KeepAnchor);
     } else {
-        cursor.setPosition(length);
+        cursor.movePosition(QTextCursor::End);
     }
     m_editor->setTextCursor(cursor);
 }
@@ -537,9 +538,9 @@ ExpandedComposerValue ExpandedChatComposer::value() const
     if (!m_textPlaced)
         return m_config.value;
     const QTextCursor cursor = m_editor->textCursor();
-    return {.text = m_editor->toPlainText(),
-            .selectionStart = int(cursor.selectionStart()),
-            .selectionEnd = int(cursor.selectionEnd())};
+    return {.text = m_editor->text(),
+            .selectionStart = m_editor->textOffset(cursor.selectionStart()),
+            .selectionEnd = m_editor->textOffset(cursor.selectionEnd())};
 }
 
 bool ExpandedChatComposer::canSend() const
@@ -558,7 +559,7 @@ QList<QAbstractButton *> ExpandedChatComposer::photoRemoveButtons() const
 
 void ExpandedChatComposer::rememberDraft()
 {
-    const QString text = m_editor->toPlainText();
+    const QString text = m_editor->text();
     if (text == m_previousText)
         return;
     m_previousText = text;
@@ -576,11 +577,11 @@ void ExpandedChatComposer::wrapSelection(const ComposerWrap &wrap)
     QTextCursor cursor(m_editor->document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
-    cursor.insertText(next.text);
+    EmojiTextEdit::insertText(cursor, next.text);
     cursor.endEditBlock();
     QTextCursor placed = m_editor->textCursor();
-    placed.setPosition(next.selectionStart);
-    placed.setPosition(next.selectionEnd, QTextCursor::KeepAnchor);
+    placed.setPosition(m_editor->position(next.selectionStart));
+    placed.setPosition(m_editor->position(next.selectionEnd), QTextCursor::KeepAnchor);
     m_editor->setTextCursor(placed);
     m_editor->setFocus(Qt::OtherFocusReason);
 }
@@ -590,7 +591,7 @@ void ExpandedChatComposer::togglePreview()
     if (!m_preview)
         m_editor->clearFocus();
     m_preview = !m_preview;
-    static_cast<ComposerPreview *>(m_previewView)->setText(m_editor->toPlainText());
+    static_cast<ComposerPreview *>(m_previewView)->setText(m_editor->text());
     m_stack->setCurrentIndex(m_preview ? 1 : 0);
     if (!m_preview)
         QMetaObject::invokeMethod(
@@ -684,7 +685,7 @@ QCoro::Task<> ExpandedChatComposer::pickEmoji()
     if (!*alive || !picked || m_closing)
         co_return;
     QTextCursor cursor = m_editor->textCursor();
-    cursor.insertText(*picked);
+    EmojiTextEdit::insertText(cursor, *picked);
     m_editor->setTextCursor(cursor);
     m_editor->setFocus(Qt::OtherFocusReason);
 }

@@ -23,12 +23,12 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
-class QPlainTextEdit;
 class QStackedLayout;
 class QToolButton;
 
 namespace velmina {
 
+class EmojiTextEdit;
 class FilePicker;
 class LocalChatOptions;
 class GlassAppBar;
@@ -92,7 +92,7 @@ public:
     bool isPreview() const { return m_preview; }
     bool isBusy() const { return m_busy; }
     bool canSend() const;
-    QPlainTextEdit *editor() const { return m_editor; }
+    EmojiTextEdit *editor() const { return m_editor; }
     QWidget *previewView() const { return m_previewView; }
     // The toolbar's buttons in order, the emoji button last.
     const QList<QAbstractButton *> &toolbarButtons() const { return m_toolbar; }
@@ -143,7 +143,7 @@ private:
     QAbstractButton *m_previewToggle = nullptr;
     QList<QAbstractButton *> m_toolbar;
     QStackedLayout *m_stack = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    EmojiTextEdit *m_editor = nullptr;
     QWidget *m_previewView = nullptr;
     QWidget *m_strip = nullptr;
     QHBoxLayout *m_stripRow = nullptr;

@@ -7,6 +7,7 @@
 #include "theme/theme_controller.h"
 #include "ui/chat/chat_date_scrubber.h"
 #include "ui/chat/expanded_chat_composer.h"
+#include "ui/widgets/emoji_text_edit.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
