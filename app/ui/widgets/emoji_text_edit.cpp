@@ -13,6 +13,7 @@
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -304,6 +305,7 @@ int EmojiTextEdit::textOffset(int position) const
 int EmojiTextEdit::position(int textOffset) const
 {
     const QTextDocument &doc = *document();
+    textOffset = std::max(0, textOffset);
     int offset = 0;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {

@@ -106,6 +106,7 @@ TEST(EmojiTextEdit, OffsetsOfTheTextAndPositionsOfTheDocumentMapBothWays)
     // An offset inside an emoji is taken to its end; past the text, the end.
     EXPECT_EQ(field.position(3), field.position(6)) << "inside the toned thumb";
     EXPECT_EQ(field.position(int(text.size()) + 10), last);
+    EXPECT_EQ(field.position(-5), 0);
     EXPECT_EQ(field.textOffset(last + 10), int(text.size()));
 }
 
