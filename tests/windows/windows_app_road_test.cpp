@@ -992,8 +992,9 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     // Boris's stories from the rings over the chat list. Under Wine the
     // media framework opens no MP4: his video story, the third, says it did
     // not load and offers "Повторить", which tries again (the program's log
-    // says each attempt's failure). A story's progress never stands still,
-    // so changes are awaited there, not a settled window.
+    // says each attempt's failure). A picture story stands still once shown
+    // (its progress row marks the stories up to it); the video's failure is
+    // awaited by the log and the retry's light.
     click(kRailChatsItem.center());
     const QImage chats = settled();
     click(kStoriesStack);
@@ -1002,10 +1003,15 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     click(kBorisRing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return changedPixels(strip, grabClient(), kStoryArea) >= 60; }, 20000))
         << "Boris's stories did not open";
-    // The second «next» waits until the first has shown his second story: on
-    // a busy machine a click while the viewer is still changing is lost, and
-    // the first story's white then lit the retry's place.
-    const QImage firstStory = grabClient();
+    // The first «next» waits until the sheet has risen and his first story
+    // has settled: pressed while the sheet still slid up under the pointer,
+    // it landed on the header, which never pages (the log said "on the
+    // header or the caption"), and his first story's picture coming in then
+    // passed for the second story. The second «next» waits until the first
+    // has shown his second story: on a busy machine a click while the
+    // viewer is still changing is lost, and the first story's white then
+    // lit the retry's place.
+    const QImage firstStory = settled();
     click(kStoryNext);
     ASSERT_TRUE(QTest::qWaitFor([&] { return changedPixels(firstStory, grabClient(), kStoryPicture) >= 2000; }, 20000))
         << "«next» did not show his second story";
