@@ -18,12 +18,14 @@ case "${1:-}" in
 esac
 data="$(mktemp -d)"
 coproc SERVER { exec node "$root/tests/server/server.mjs" --data-dir "$data" "${server_options[@]}"; }
-trap 'kill "$SERVER_PID" 2>/dev/null || true; rm -rf "$data"' EXIT
+# Bash forgets a coprocess's pid once it has ended; the trap keeps its own.
+server_pid=$SERVER_PID
+trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$data"' EXIT
 # The server's first line says where it listens; a start that has said
 # nothing in two minutes has failed (as the Linux suites' harness holds it),
 # and the suite ends then instead of at ctest's own limit.
 if ! read -r -t 120 line <&"${SERVER[0]}"; then
-  echo "with_test_server.sh: the test server gave no first line in 120 s" >&2
+  echo "with_test_server.sh: the test server ended or said nothing in 120 s before saying where it listens" >&2
   exit 1
 fi
 field() { node -e 'console.log(JSON.parse(process.argv[1])[process.argv[2]] ?? "")' "$line" "$1"; }
