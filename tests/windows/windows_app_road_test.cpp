@@ -1168,9 +1168,13 @@ TEST_F(WindowsAppRoad, OpensAStickerAPostANoteAndTheWinterSettingsAndABalloonOpe
     ASSERT_FALSE(listed.isNull()) << "the note's editor stayed";
     EXPECT_GT(changedPixels(notebook, listed, kNotebook.list), 200) << "the notebook does not list the note";
     shot(QStringLiteral("notebook_with_note"));
-    QFile stored(QDir(book).filePath(QStringLiteral("book.json")));
-    EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll().contains("Written on Windows"))
-        << "the note is not in the book on disk";
+    // The book is written by its store's worker once the editor has gone,
+    // which on a loaded machine may come after the list shows the note.
+    const QString storedPath = QDir(book).filePath(QStringLiteral("book.json"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile stored(storedPath);
+        return stored.open(QIODevice::ReadOnly) && stored.readAll().contains("Written on Windows");
+    }, 20000)) << "the note is not in the book on disk";
     click(kNotebook.firstNote);
     const QImage reopened = changedFrom(listed, 20000);
     ASSERT_FALSE(reopened.isNull()) << "the listed note did not open";
