@@ -474,9 +474,9 @@ bool runApp(const QProcessEnvironment &env, const QString &run, const QString &s
         child.waitForFinished(20000);
     }
     const QByteArray output = child.readAll();
-    // The run's closing note of its roads' longest UI-thread turns, passed
-    // on whether it passed or not.
-    if (const qsizetype note = output.indexOf(kTurnNote); note >= 0) {
+    // The run's closing notes of its roads' longest UI-thread turns (one for
+    // each group of roads it took), passed on whether it passed or not.
+    for (qsizetype note = output.indexOf(kTurnNote); note >= 0; note = output.indexOf(kTurnNote, note + 1)) {
         qsizetype end = output.indexOf('\n', note);
         while (end >= 0 && output.mid(end + 1, 2) == "  ")
             end = output.indexOf('\n', end + 1);
