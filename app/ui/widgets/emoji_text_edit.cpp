@@ -57,6 +57,11 @@ bool isEmoji(QStringView cluster)
 
 bool holdsEmoji(const QString &text)
 {
+    // Asked at every key: most text has no unit an emoji needs, and is
+    // answered without cutting it into clusters.
+    const auto mayBe = [](QChar c) { return c.isHighSurrogate() || c.unicode() == 0xFE0F || c.unicode() == 0x20E3; };
+    if (std::none_of(text.cbegin(), text.cend(), mayBe))
+        return false;
     bool found = false;
     qsizetype start = 0;
     forEachClusterEnd(text, [&](qsizetype end) {
