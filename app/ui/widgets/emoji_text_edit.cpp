@@ -128,6 +128,16 @@ QString textBetween(const QTextDocument &document, int from, int to)
     return out;
 }
 
+// An emoji laid out as a line of its own, as it is measured and drawn.
+QTextLine layOutAlone(QTextLayout &layout)
+{
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return line;
+}
+
 // A plain layout that sizes and paints the emoji objects itself. The
 // line an emoji stands on takes the height its characters would give it.
 class EmojiDocumentLayout final : public QPlainTextDocumentLayout {
@@ -188,13 +198,10 @@ protected:
                 // Drawn as a layout of its own: QPainter::drawText takes
                 // the font as the pixmap's and draws with other faces.
                 QTextLayout layout(emoji, font);
-                layout.beginLayout();
-                QTextLine line = layout.createLine();
-                line.setLineWidth(1e6);
-                layout.endLayout();
+                layOutAlone(layout);
                 QPainter draw(made);
                 draw.setPen(pen);
-                layout.draw(&draw, QPointF(margin, margin + shape.ascent - line.ascent()));
+                layout.draw(&draw, QPointF(margin, margin));
             }
             const int bytes = made->width() * made->height() * 4;
             if (!m_pictures.insert(key, made, bytes))
@@ -229,10 +236,7 @@ private:
         if (found != m_shapes.constEnd())
             return *found;
         QTextLayout layout(emoji, font);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(1e6);
-        layout.endLayout();
+        const QTextLine line = layOutAlone(layout);
         return *m_shapes.insert(key, {line.naturalTextWidth(), line.ascent(), line.descent()});
     }
 
